@@ -1,0 +1,33 @@
+# Debian packages Quorvale needs, and an idempotent installer for them.
+# Sourced by scripts/setup and scripts/test.
+
+QUORVALE_BUILD_PACKAGES=(
+  g++ cmake ninja-build pkg-config binutils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libicu-dev qt6-base-dev
+  libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
+  libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev
+)
+QUORVALE_TEST_PACKAGES=(
+  xvfb openbox x11-xserver-utils x11-utils xterm xdotool
+)
+
+# Installs whatever of the given packages is missing; does nothing (and needs
+# no network) when everything is there already.
+quorvale_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+quorvale_jobs() {
+  nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,180 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace quorvale::atomicfile {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+// Closes on every path out, including a throw; a failing close after a
+// successful fsync loses nothing, so only the explicit close is checked.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+fs::path folderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// The temporary file is created exclusively: a name left behind by an
+// earlier crashed process with the same pid is skipped, never reused.
+std::pair<fs::path, int> createTemporary(const fs::path& target) {
+    static std::atomic<unsigned long> counter{0};
+    const std::string prefix = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (;;) {
+        fs::path candidate = target.parent_path() / (prefix + std::to_string(counter.fetch_add(1)));
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return {candidate, fd};
+        if (errno == EINTR || errno == EEXIST) continue;
+        throwErrno(errno, "cannot create a temporary file for " + target.string());
+    }
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& temporary) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "cannot write " + temporary.string());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Makes the rename itself durable. The new file is already in place when
+// this runs, so a failure here is not reported: saying the write failed
+// would claim the target is untouched when it is not.
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &parts);
+    return buffer;
+}
+
+// Moves `from` to `to` only when `to` does not exist yet. False when it does.
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) {
+        throwErrno(errno, "cannot move " + from.string() + " aside");
+    }
+    // The file system has no no-replace rename: a hard link fails just as
+    // atomically when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throwErrno(errno, "cannot move " + from.string() + " aside");
+    }
+    if (::unlink(from.c_str()) != 0) {
+        int error = errno;
+        ::unlink(to.c_str());
+        throwErrno(error, "cannot move " + from.string() + " aside");
+    }
+    return true;
+}
+
+}  // namespace
+
+void write(const fs::path& target, std::string_view bytes, const BeforeRenameHook& beforeRename) {
+    fs::create_directories(folderOf(target));
+
+    auto [temporary, fd] = createTemporary(target);
+    FileDescriptor file(fd);
+    try {
+        // A replaced file keeps its permissions: a private file stays private.
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0) {
+            ::fchmod(file.get(), existing.st_mode & 07777);
+        }
+        writeAll(file.get(), bytes, temporary);
+        if (::fsync(file.get()) != 0) throwErrno(errno, "cannot flush " + temporary.string());
+        if (::close(file.release()) != 0) throwErrno(errno, "cannot close " + temporary.string());
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+
+    // What the hook throws stands for a crash: the temporary file stays
+    // behind as it would after one.
+    if (beforeRename) beforeRename(temporary);
+
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throwErrno(error, "cannot replace " + target.string());
+    }
+    syncFolder(folderOf(target));
+}
+
+std::optional<std::string> read(const fs::path& file) {
+    int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throwErrno(errno, "cannot open " + file.string());
+    }
+    FileDescriptor fd(raw);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "cannot read " + file.string());
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+fs::path setAside(const fs::path& file, const std::string& label) {
+    const std::string base = file.filename().string() + "." + label + "-" + utcStamp();
+    for (unsigned n = 1;; ++n) {
+        fs::path candidate = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (renameNoReplace(file, candidate)) {
+            syncFolder(folderOf(file));
+            return candidate;
+        }
+    }
+}
+
+}  // namespace quorvale::atomicfile

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvale {
+
+// Whole-file reads and crash-safe writes. A write goes to a temporary file in
+// the same folder, is flushed to disk, and replaces the target by rename: a
+// crash at any point leaves either the old file whole or the new one whole.
+namespace atomicfile {
+
+// Called after the temporary file is complete and before the rename; a test
+// throws from it to stand for a crash at the worst moment.
+using BeforeRenameHook = std::function<void(const std::filesystem::path& temporary)>;
+
+// Creates the parent folder when missing. Throws std::system_error (or what
+// the hook throws); on failure the target is untouched and the temporary
+// file is removed unless the hook threw.
+void write(const std::filesystem::path& target, std::string_view bytes,
+           const BeforeRenameHook& beforeRename = {});
+
+// Nothing when the file does not exist; throws std::system_error when it
+// exists and cannot be read.
+std::optional<std::string> read(const std::filesystem::path& file);
+
+// Moves a file that cannot be used out of the way, keeping its bytes:
+// `<name>.<label>-<UTC time stamp>[-<n>]` in the same folder, never
+// overwriting an earlier one. Returns the new path.
+std::filesystem::path setAside(const std::filesystem::path& file, const std::string& label);
+
+}  // namespace atomicfile
+}  // namespace quorvale

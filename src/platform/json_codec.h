@@ -1,0 +1,85 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/date.h"
+#include "platform/geometry.h"
+
+namespace quorvale {
+
+using Json = nlohmann::json;
+
+// Why a stored value could not be read back: the four kinds a JSON decoder
+// reports. what() names the kind, the coding path and the description, for
+// logs; `debugDescription()` is the description alone.
+class DecodingError : public std::runtime_error {
+public:
+    enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
+
+    DecodingError(Kind kind, std::vector<std::string> codingPath, std::string debugDescription);
+
+    static DecodingError keyNotFound(const std::string& key, std::vector<std::string> path = {});
+    static DecodingError valueNotFound(const std::string& expectedType, std::vector<std::string> path = {});
+    static DecodingError typeMismatch(const std::string& expectedType, std::vector<std::string> path = {});
+    static DecodingError dataCorrupted(const std::string& debugDescription, std::vector<std::string> path = {});
+
+    Kind kind() const { return kind_; }
+    const std::vector<std::string>& codingPath() const { return codingPath_; }
+    const std::string& debugDescription() const { return debugDescription_; }
+
+private:
+    Kind kind_;
+    std::vector<std::string> codingPath_;
+    std::string debugDescription_;
+};
+
+// The JSON forms of the geometry types, as stored files carry them:
+// a point [x, y], a size [w, h], a rectangle [[x, y], [w, h]]. Decoding
+// throws DecodingError::typeMismatch for anything of another shape.
+// No non-finite number is ever written: encoding one throws
+// std::domain_error, so a bad value can never reach a file.
+namespace jsoncodec {
+
+Json encodePoint(const Point& p);
+Json encodeSize(const Size& s);
+Json encodeRect(const Rect& r);
+Point decodePoint(const Json& j);
+Size decodeSize(const Json& j);
+Rect decodeRect(const Json& j);
+
+// Dates as seconds since 2001-01-01 UTC (a JSON number), or as ISO 8601 text.
+Json encodeDate(const Date& d);
+Date decodeDate(const Json& j);
+Json encodeIso8601Date(const Date& d);
+Date decodeIso8601Date(const Json& j);
+
+// Throws std::domain_error when `value` is NaN or infinite.
+double requireFinite(double value, const char* what);
+
+// Reading fields of a record. A key that is absent is keyNotFound for
+// `require`; a key that is absent or null is nothing for `optional`. A
+// value of the wrong JSON type is typeMismatch. Keys the reader does not
+// ask for are ignored. Supported T: bool, int, int64_t, double, std::string,
+// Json, and any type with a from_json overload (its DecodingError passes
+// through with the key prepended to its path).
+template <class T>
+T require(const Json& object, const char* key);
+template <class T>
+std::optional<T> optional(const Json& object, const char* key);
+
+// Writing fields of a record: an empty optional is omitted, not null.
+template <class T>
+void putOptional(Json& object, const char* key, const std::optional<T>& value) {
+    if (value) object[key] = *value;
+}
+
+}  // namespace jsoncodec
+}  // namespace quorvale
+
+#include "platform/json_codec_impl.h"

@@ -1,0 +1,264 @@
+#include "platform/qt/qt_scheduler.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace quorvale::qt {
+
+namespace {
+
+int toMilliseconds(Duration d) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+class RealMutex final : public Mutex {
+public:
+    void lock() override { mutex_.lock(); }
+    void unlock() override { mutex_.unlock(); }
+
+private:
+    std::mutex mutex_;
+};
+
+class RealGroup final : public TaskGroup {
+public:
+    RealGroup(Scheduler& scheduler, std::string label) : scheduler_(scheduler), label_(std::move(label)) {}
+    void enter() override {
+        std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    void leave() override {
+        std::vector<std::function<void()>> ready;
+        {
+            std::lock_guard lock(mutex_);
+            if (count_ == 0) throw std::logic_error("group \"" + label_ + "\" left more often than entered");
+            if (--count_ == 0) {
+                ready.swap(notifications_);
+                changed_.notify_all();
+            }
+        }
+        for (auto& fn : ready) scheduler_.post(std::move(fn));
+    }
+    void wait() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return count_ == 0; });
+    }
+    void notifyOnMain(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (count_ != 0) {
+                notifications_.push_back(std::move(fn));
+                return;
+            }
+        }
+        scheduler_.post(std::move(fn));
+    }
+
+private:
+    Scheduler& scheduler_;
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+    std::vector<std::function<void()>> notifications_;
+};
+
+// A serial queue drains on one pool thread at a time; a concurrent queue
+// hands each item to the pool.
+class RealQueue final : public TaskQueue {
+public:
+    RealQueue(QThreadPool& pool, std::string label, Kind kind) : state_(std::make_shared<State>()), pool_(pool), kind_(kind) {
+        state_->label = std::move(label);
+    }
+
+    const std::string& label() const override { return state_->label; }
+
+    void async(std::function<void()> fn) override {
+        if (kind_ == Kind::concurrent) {
+            pool_.start(std::move(fn));
+            return;
+        }
+        std::lock_guard lock(state_->mutex);
+        state_->items.push_back(std::move(fn));
+        startDrainLocked();
+    }
+
+    void sync(std::function<void()> fn) override {
+        if (kind_ == Kind::concurrent) {
+            fn();
+            return;
+        }
+        auto marker = std::make_shared<Marker>();
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->worker == std::this_thread::get_id()) {
+                throw std::logic_error("sync onto serial queue \"" + state_->label + "\" from its own item");
+            }
+            state_->items.push_back([marker] {
+                std::unique_lock l(marker->mutex);
+                marker->reached = true;
+                marker->changed.notify_all();
+                marker->changed.wait(l, [&] { return marker->done; });
+            });
+            startDrainLocked();
+        }
+        {
+            std::unique_lock l(marker->mutex);
+            marker->changed.wait(l, [&] { return marker->reached; });
+        }
+        struct Release {
+            Marker& m;
+            ~Release() {
+                std::lock_guard l(m.mutex);
+                m.done = true;
+                m.changed.notify_all();
+            }
+        } release{*marker};
+        fn();
+    }
+
+private:
+    struct State {
+        std::string label;
+        std::mutex mutex;
+        std::deque<std::function<void()>> items;
+        bool draining = false;
+        std::thread::id worker;
+    };
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool done = false;
+    };
+
+    void startDrainLocked() {
+        if (state_->draining) return;
+        state_->draining = true;
+        pool_.start([state = state_] {
+            for (;;) {
+                std::function<void()> item;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (state->items.empty()) {
+                        state->draining = false;
+                        state->worker = {};
+                        return;
+                    }
+                    state->worker = std::this_thread::get_id();
+                    item = std::move(state->items.front());
+                    state->items.pop_front();
+                }
+                item();
+            }
+        });
+    }
+
+    std::shared_ptr<State> state_;
+    QThreadPool& pool_;
+    Kind kind_;
+};
+
+}  // namespace
+
+QtScheduler::QtScheduler() : context_(std::make_unique<QObject>()), pool_(std::make_unique<QThreadPool>()) {
+    pool_->setMaxThreadCount(64);
+}
+
+QtScheduler::~QtScheduler() { waitForBackgroundWork(); }
+
+void QtScheduler::waitForBackgroundWork() { pool_->waitForDone(); }
+
+MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
+
+Date QtScheduler::wallNow() const { return Date::fromSystemClock(std::chrono::system_clock::now()); }
+
+void QtScheduler::post(std::function<void()> fn) {
+    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+TimerHandle QtScheduler::postAfter(Duration delay, std::function<void()> fn) {
+    auto state = std::make_shared<TimerHandle::State>();
+    const int ms = toMilliseconds(delay);
+    QObject* context = context_.get();
+    post([context, ms, state, fn = std::move(fn)]() mutable {
+        QTimer::singleShot(ms, Qt::PreciseTimer, context, [state, fn = std::move(fn)] {
+            if (state->cancelled) return;
+            state->fired = true;
+            fn();
+        });
+    });
+    return TimerHandle(state);
+}
+
+TimerHandle QtScheduler::scheduleRepeating(Duration interval, std::function<void()> fn) {
+    if (interval <= Duration::zero()) throw std::invalid_argument("a repeating timer needs a positive interval");
+    auto state = std::make_shared<TimerHandle::State>();
+    state->repeating = true;
+    const int ms = std::max(1, toMilliseconds(interval));
+    QObject* context = context_.get();
+    post([context, ms, state, fn = std::move(fn)]() mutable {
+        auto* timer = new QTimer(context);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(ms);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, state, fn = std::move(fn)] {
+            if (state->cancelled) {
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+            fn();
+        });
+        timer->start();
+    });
+    return TimerHandle(state);
+}
+
+void QtScheduler::runOnMainSync(std::function<void()> fn) {
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool QtScheduler::isMainThread() const { return QThread::currentThread() == context_->thread(); }
+
+void QtScheduler::sleepFor(Duration delay) {
+    if (delay > Duration::zero()) std::this_thread::sleep_for(delay);
+}
+
+void QtScheduler::runInBackground(std::function<void()> fn, std::string /*label*/) { pool_->start(std::move(fn)); }
+
+std::unique_ptr<TaskQueue> QtScheduler::makeQueue(std::string label, TaskQueue::Kind kind) {
+    return std::make_unique<RealQueue>(*pool_, std::move(label), kind);
+}
+
+std::unique_ptr<TaskGroup> QtScheduler::makeGroup(std::string label) {
+    return std::make_unique<RealGroup>(*this, label.empty() ? "group" : std::move(label));
+}
+
+std::unique_ptr<Mutex> QtScheduler::makeMutex(std::string /*label*/) { return std::make_unique<RealMutex>(); }
+
+}  // namespace quorvale::qt

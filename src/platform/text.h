@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Unicode text handling for names, titles and searches. All texts are UTF-8;
+// the work is done by ICU, never by byte-wise tricks.
+namespace quorvale::text {
+
+// White space and line breaks (Unicode's definition) removed at both ends.
+std::string trimmed(std::string_view s);
+// Canonical composition (NFC), so that "é" typed two ways compares equal.
+std::string nfc(std::string_view s);
+std::string lowercased(std::string_view s);
+std::string uppercased(std::string_view s);
+
+// Case-insensitive after NFC and full case folding.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Case-insensitive containment in the current locale. The empty needle is
+// contained nowhere, as on the desktop platforms' own search.
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
+
+// Locale-aware ordering for lists shown to people: negative, zero or
+// positive. `caseInsensitive` ignores case but not accents.
+int localizedCompare(std::string_view a, std::string_view b, bool caseInsensitive = true);
+
+// Number of user-perceived characters (grapheme clusters).
+std::size_t characterCount(std::string_view s);
+
+// The locale used by the functions above (from LANG / LC_ALL at start, or
+// what a test sets), as an ICU locale id like "en_US".
+std::string currentLocale();
+void setCurrentLocale(const std::string& localeId);
+
+}  // namespace quorvale::text

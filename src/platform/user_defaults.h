@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/json_codec.h"
+
+namespace quorvale {
+
+// The user's settings: typed values under string keys. Every setting is read
+// at its point of use with a fallback, so reads never fail; the typed readers
+// convert as the desktop's defaults store does (see each one).
+//
+// A persistent store lives in one JSON object file, rewritten atomically after
+// every change. Byte blobs ("data") are held as JSON binary values and written
+// as {"$data": "<base64>"}. A file that cannot be parsed is set aside with its
+// bytes (`setAsideFile()` tells where) and the store starts empty; a file that
+// exists but cannot be read makes the store refuse to write, so it is never
+// overwritten blindly. Values registered with `registerDefaults` answer for
+// absent keys and are never written. Safe to use from any thread.
+class UserDefaults {
+public:
+    using Data = std::vector<std::uint8_t>;
+
+    // In memory only: nothing is read or written.
+    UserDefaults();
+    // Loads `file` now (missing: empty) and writes it after every change.
+    explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The stored value, else the registered default, else nothing.
+    std::optional<Json> object(const std::string& key) const;
+    bool contains(const std::string& key) const { return object(key).has_value(); }
+
+    // Absent: false. A number is true when not zero; a text when it is "yes"
+    // or "true" in any case, or an integer other than 0. Anything else: false.
+    bool boolValue(const std::string& key) const;
+    // Absent or unusable: 0. Numbers are truncated, booleans are 0 or 1, a
+    // text is read from its leading integer.
+    std::int64_t integer(const std::string& key) const;
+    // Absent or unusable: 0. Booleans are 0 or 1, a text is read as a number.
+    double doubleValue(const std::string& key) const;
+    // As doubleValue, narrowed to float precision.
+    float floatValue(const std::string& key) const;
+    // A text as it is, a number as its text; anything else: nothing.
+    std::optional<std::string> string(const std::string& key) const;
+    std::optional<Data> data(const std::string& key) const;
+    std::optional<Json> array(const std::string& key) const;
+    // Only when every element is a text.
+    std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
+    std::optional<Json> dictionary(const std::string& key) const;
+
+    void setObject(const std::string& key, const Json& value);
+    void setBool(const std::string& key, bool value);
+    void setInteger(const std::string& key, std::int64_t value);
+    void setDouble(const std::string& key, double value);
+    void setFloat(const std::string& key, float value);
+    void setString(const std::string& key, const std::string& value);
+    void setData(const std::string& key, const Data& value);
+    void setStringArray(const std::string& key, const std::vector<std::string>& value);
+    void removeObject(const std::string& key);
+
+    void registerDefaults(const Json& values);
+
+    // Every stored key and value (registered defaults excluded).
+    Json dictionaryRepresentation() const;
+
+    // Writes now when a write is pending or failed earlier. True when the
+    // file holds what the store holds.
+    bool synchronize();
+
+    const std::optional<std::filesystem::path>& file() const { return file_; }
+    // Where a damaged file was moved at load, if one was.
+    std::optional<std::filesystem::path> setAsideFile() const;
+    // Why the last write failed, if it did; cleared by a good write.
+    std::optional<std::string> lastWriteError() const;
+
+    // Tests: stands for a crash between writing the new file and the rename.
+    void setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook hook);
+
+    // The standard user defaults of the process, at AppPaths().defaultsFile().
+    static UserDefaults& standard();
+    // Tests and the program's start: replace the standard store.
+    static void replaceStandard(std::shared_ptr<UserDefaults> defaults);
+
+private:
+    void persistLocked();
+
+    mutable std::mutex mutex_;
+    std::optional<std::filesystem::path> file_;
+    Json values_ = Json::object();
+    Json registered_ = Json::object();
+    bool readOnly_ = false;
+    std::string readOnlyReason_;
+    bool dirty_ = false;
+    std::optional<std::filesystem::path> setAside_;
+    std::optional<std::string> lastWriteError_;
+    atomicfile::BeforeRenameHook beforeRename_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,155 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(std::getenv("HOME")) /
+                  ("atomic-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::set<std::string> namesInFolder(const fs::path& folder) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static std::string stampAt(std::time_t t) {
+        std::tm parts{};
+        ::gmtime_r(&t, &parts);
+        char buffer[32];
+        std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &parts);
+        return buffer;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(AtomicFileTest, WriteCreatesFolderReplacesTargetAndLeavesNoTemporary) {
+    const fs::path target = folder_ / "a" / "b" / "file.json";
+    atomicfile::write(target, "first");
+    atomicfile::write(target, std::string("sec\0ond", 7));
+
+    EXPECT_EQ(atomicfile::read(target), std::string("sec\0ond", 7));
+    EXPECT_EQ(namesInFolder(target.parent_path()), std::set<std::string>{"file.json"});
+}
+
+TEST_F(AtomicFileTest, WriteKeepsThePermissionsOfTheFileItReplaces) {
+    const fs::path target = folder_ / "private.json";
+    atomicfile::write(target, "one");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    atomicfile::write(target, "two");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(AtomicFileTest, CrashBeforeRenameLeavesTheOldFileWhole) {
+    const fs::path target = folder_ / "file.json";
+    atomicfile::write(target, "old");
+
+    fs::path seen;
+    EXPECT_THROW(atomicfile::write(target, "new",
+                                   [&](const fs::path& temporary) {
+                                       seen = temporary;
+                                       // The new bytes are complete on disk, beside the target.
+                                       EXPECT_EQ(atomicfile::read(temporary), "new");
+                                       throw std::runtime_error("crash");
+                                   }),
+                 std::runtime_error);
+
+    EXPECT_EQ(seen.parent_path(), target.parent_path());
+    EXPECT_NE(seen.filename(), target.filename());
+    EXPECT_EQ(atomicfile::read(target), "old");
+}
+
+TEST_F(AtomicFileTest, FailedRenameThrowsAndRemovesTheTemporary) {
+    const fs::path target = folder_ / "taken";
+    fs::create_directories(target / "inside");  // a non-empty folder cannot be replaced by a file
+
+    EXPECT_THROW(atomicfile::write(target, "bytes"), std::system_error);
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(namesInFolder(folder_), std::set<std::string>{"taken"});
+}
+
+TEST_F(AtomicFileTest, ReadAnswersNothingForAMissingFileAndThrowsForAnUnreadableOne) {
+    EXPECT_EQ(atomicfile::read(folder_ / "missing.json"), std::nullopt);
+    fs::create_directories(folder_ / "folder.json");
+    EXPECT_THROW(atomicfile::read(folder_ / "folder.json"), std::system_error);
+}
+
+TEST_F(AtomicFileTest, SetAsideMovesTheBytesToATimeStampedName) {
+    const fs::path file = folder_ / "defaults.json";
+    const std::string bytes("{not json\0\xff", 11);
+    atomicfile::write(file, bytes);
+
+    const fs::path aside = atomicfile::setAside(file, "damaged");
+
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(aside.parent_path(), folder_);
+    EXPECT_TRUE(std::regex_match(aside.filename().string(), std::regex(R"(defaults\.json\.damaged-\d{8}-\d{6})")))
+        << aside;
+    EXPECT_EQ(atomicfile::read(aside), bytes);
+}
+
+TEST_F(AtomicFileTest, SetAsideNeverOverwritesAnEarlierOne) {
+    const fs::path file = folder_ / "defaults.json";
+    atomicfile::write(file, "first");
+    const fs::path first = atomicfile::setAside(file, "damaged");
+    atomicfile::write(file, "second");
+    const fs::path second = atomicfile::setAside(file, "damaged");
+    atomicfile::write(file, "third");
+    const fs::path third = atomicfile::setAside(file, "damaged");
+
+    EXPECT_EQ(std::set<fs::path>({first, second, third}).size(), 3u);
+    EXPECT_EQ(atomicfile::read(first), "first");
+    EXPECT_EQ(atomicfile::read(second), "second");
+    EXPECT_EQ(atomicfile::read(third), "third");
+    // Within one second the names are numbered.
+    if (second.filename().string().starts_with(first.filename().string())) {
+        EXPECT_EQ(second.filename().string(), first.filename().string() + "-2");
+    }
+}
+
+TEST_F(AtomicFileTest, SetAsideSkipsNamesThatAreAlreadyTaken) {
+    // Blocks the plain name for this second and the next, whichever the call lands in.
+    const std::time_t now = std::time(nullptr);
+    std::set<fs::path> blockers;
+    for (std::time_t t : {now, now + 1}) {
+        fs::path blocker = folder_ / ("defaults.json.damaged-" + stampAt(t));
+        atomicfile::write(blocker, "earlier");
+        blockers.insert(blocker);
+    }
+    const fs::path file = folder_ / "defaults.json";
+    atomicfile::write(file, "bytes");
+
+    const fs::path aside = atomicfile::setAside(file, "damaged");
+
+    EXPECT_EQ(blockers.count(aside), 0u);
+    // Numbered beside the blocked name of its second.
+    const std::string name = aside.string();
+    ASSERT_TRUE(name.ends_with("-2")) << name;
+    EXPECT_EQ(blockers.count(fs::path(name.substr(0, name.size() - 2))), 1u) << name;
+    EXPECT_EQ(atomicfile::read(aside), "bytes");
+    for (const auto& blocker : blockers) EXPECT_EQ(atomicfile::read(blocker), "earlier");
+}
+
+}  // namespace
+}  // namespace quorvale

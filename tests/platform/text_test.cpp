@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/text_locale.h"
+
+namespace quorvale {
+namespace {
+
+const std::string kComposedE = "\xC3\xA9";       // é, U+00E9
+const std::string kDecomposedE = "e\xCC\x81";    // e + U+0301
+
+// Every test starts from a known locale and leaves the process's as it was.
+class TextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = text::currentLocale();
+        text::setCurrentLocale("en_US");
+    }
+    void TearDown() override { text::setCurrentLocale(saved_); }
+
+private:
+    std::string saved_;
+};
+
+TEST_F(TextTest, NfcMakesBothSpellingsOfAnAccentEqual) {
+    ASSERT_NE(kComposedE, kDecomposedE);
+    EXPECT_EQ(text::nfc(kDecomposedE), kComposedE);
+    EXPECT_EQ(text::nfc("Caf" + kDecomposedE), "Caf" + kComposedE);
+    EXPECT_TRUE(text::equalsIgnoringCase("CAF\xC3\x89", "caf" + kDecomposedE));  // É vs e + accent
+    EXPECT_FALSE(text::equalsIgnoringCase("cafe", "caf" + kComposedE));
+    EXPECT_EQ(text::characterCount(kDecomposedE), 1u);
+    EXPECT_EQ(text::localizedCompare(kComposedE, kDecomposedE, false), 0);
+}
+
+TEST_F(TextTest, ContainsIgnoringCase) {
+    const struct {
+        std::string haystack;
+        std::string needle;
+        bool expected;
+    } cases[] = {
+        {"Logging enabled", "LOGGING", true},
+        {"Logging enabled", "ENABLED", true},
+        {"Logging enabled", "disabled", false},
+        {"Logging enabled", "", false},
+        {"", "", false},
+        {"", "a", false},
+        {"   ", " ", true},  // blanks are a real needle
+        {"Stra\xC3\x9F" "e", "STRASSE", true},  // ß folds to ss
+        {"STRASSE", "stra\xC3\x9F" "e", true},
+        {"Caf" + kDecomposedE + " au lait", "CAF\xC3\x89", true},
+        {"Caf" + kComposedE, "cafe", false},  // accents still count
+        {"resume", kComposedE, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::containsIgnoringCase(c.haystack, c.needle), c.expected)
+            << '"' << c.haystack << "\" / \"" << c.needle << '"';
+    }
+}
+
+TEST_F(TextTest, TurkishDottedAndDotlessIFollowTheLocale) {
+    const std::string dotlessI = "\xC4\xB1";   // ı
+    const std::string dottedCapitalI = "\xC4\xB0";  // İ
+    EXPECT_TRUE(text::containsIgnoringCase("Istanbul", "istanbul"));
+    EXPECT_FALSE(text::containsIgnoringCase("KIRMIZI", "k" + dotlessI + "rm"));
+
+    text::setCurrentLocale("tr_TR");
+    EXPECT_TRUE(text::containsIgnoringCase("KIRMIZI", "k" + dotlessI + "rm"));
+    EXPECT_TRUE(text::containsIgnoringCase(dottedCapitalI + "stanbul", "istanbul"));
+    EXPECT_FALSE(text::containsIgnoringCase("ISTANBUL", "istanbul"));
+}
+
+TEST_F(TextTest, TrimsUnicodeWhiteSpaceAndLineBreaksOnly) {
+    const std::string nbsp = "\xC2\xA0";
+    const std::string ideographicSpace = "\xE3\x80\x80";
+    const std::string lineSeparator = "\xE2\x80\xA8";
+    EXPECT_EQ(text::trimmed("  \t\n hello world \r\n"), "hello world");
+    EXPECT_EQ(text::trimmed(nbsp + ideographicSpace + "Fen" + nbsp + "ster" + lineSeparator), "Fen" + nbsp + "ster");
+    EXPECT_EQ(text::trimmed(" \n\t "), "");
+    EXPECT_EQ(text::trimmed(""), "");
+    EXPECT_EQ(text::trimmed("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // zero-width space is not white space
+}
+
+TEST_F(TextTest, CaseMappingIsFullUnicode) {
+    EXPECT_EQ(text::uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(text::lowercased("\xCE\xA3\xCE\x91\xCE\xA3"), "\xCF\x83\xCE\xB1\xCF\x82");  // final sigma
+}
+
+TEST_F(TextTest, LocalizedOrderingInterleavesCases) {
+    EXPECT_LT(text::localizedCompare("a", "B"), 0);
+    EXPECT_LT(text::localizedCompare("B", "c"), 0);
+    EXPECT_EQ(text::localizedCompare("Finder", "finder"), 0);
+    EXPECT_NE(text::localizedCompare("Finder", "finder", false), 0);
+    EXPECT_GT(text::localizedCompare("zebra", "Apple"), 0);
+
+    std::vector<std::string> names = {"zeta", "Beta", "alpha", "\xC3\x84rger", "Gamma"};
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return text::localizedCompare(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "\xC3\x84rger", "Beta", "Gamma", "zeta"}));
+}
+
+TEST_F(TextTest, OrderingFollowsTheCurrentLocale) {
+    // Swedish puts Ä after Z; English with the other A's.
+    EXPECT_LT(text::localizedCompare("\xC3\x84pple", "Zebra"), 0);
+    text::setCurrentLocale("sv_SE");
+    EXPECT_EQ(text::currentLocale(), "sv_SE");
+    EXPECT_GT(text::localizedCompare("\xC3\x84pple", "Zebra"), 0);
+}
+
+TEST_F(TextTest, CountsUserPerceivedCharacters) {
+    EXPECT_EQ(text::characterCount(""), 0u);
+    EXPECT_EQ(text::characterCount("abc"), 3u);
+    EXPECT_EQ(text::characterCount("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 1u);  // thumbs up + skin tone
+    EXPECT_EQ(text::characterCount("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), 1u);  // flag: two regional indicators
+}
+
+TEST(TextLocaleTest, ComesFromThePosixVariablesInPrecedenceOrder) {
+    const struct {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* expected;
+    } cases[] = {
+        {nullptr, nullptr, "en_US.UTF-8", "en_US"},
+        {nullptr, nullptr, "de_DE.UTF-8@euro", "de_DE"},
+        {nullptr, "fr_FR.UTF-8", "en_US.UTF-8", "fr_FR"},
+        {"sv_SE", "fr_FR", "en_US", "sv_SE"},
+        {"", "", "tr_TR.UTF-8", "tr_TR"},  // empty counts as unset
+        {nullptr, nullptr, "C", "en_US_POSIX"},
+        {nullptr, nullptr, "C.UTF-8", "en_US_POSIX"},
+        {"POSIX", nullptr, "de_DE", "en_US_POSIX"},
+        {nullptr, nullptr, nullptr, "en_US_POSIX"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::localeIdFromPosixVariables(c.lcAll, c.lcMessages, c.lang), c.expected)
+            << (c.lcAll ? c.lcAll : "-") << " / " << (c.lcMessages ? c.lcMessages : "-") << " / "
+            << (c.lang ? c.lang : "-");
+    }
+}
+
+TEST_F(TextTest, SafeToUseFromManyThreads) {
+    std::atomic<int> failures{0};
+    std::vector<std::future<void>> workers;
+    // One thread keeps switching locales under the others' feet.
+    workers.push_back(std::async(std::launch::async, [] {
+        for (int i = 0; i < 200; ++i) text::setCurrentLocale(i % 2 ? "en_GB" : "en_US");
+    }));
+    for (int t = 0; t < 4; ++t) {
+        workers.push_back(std::async(std::launch::async, [&failures] {
+            for (int i = 0; i < 500; ++i) {
+                if (text::localizedCompare("a", "B") >= 0) ++failures;
+                if (!text::containsIgnoringCase("Logging enabled", "LOGGING")) ++failures;
+            }
+        }));
+    }
+    for (auto& w : workers) w.get();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,0 +1,104 @@
+#include "platform/qt/qt_scheduler.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace quorvale::qt {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Runs the event loop until `done` holds; a loop that never gets there is a
+// failure after a generous bound, never a hang.
+template <class Pred>
+bool spinUntil(Pred done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+TEST(QtScheduler, BackgroundWorkPostsBackToTheMainThreadInOrder) {
+    QtScheduler s;
+    std::vector<int> order;
+    std::atomic<bool> allOnMain{true};
+    s.runInBackground([&] {
+        for (int i = 0; i < 5; ++i) {
+            s.post([&, i] {
+                allOnMain = allOnMain && s.isMainThread();
+                order.push_back(i);
+            });
+        }
+    });
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 5; }));
+    EXPECT_THAT(order, ElementsAre(0, 1, 2, 3, 4));
+    EXPECT_TRUE(allOnMain);
+}
+
+TEST(QtScheduler, RunOnMainSyncReturnsAfterTheMainThreadRanIt) {
+    QtScheduler s;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> sawMain{false};
+    s.runInBackground([&] {
+        bool ranOnMain = false;
+        s.runOnMainSync([&] { ranOnMain = s.isMainThread(); });
+        sawMain = ranOnMain;
+        finished = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(sawMain);
+}
+
+TEST(QtScheduler, GroupWaitAndNotifyFollowEveryItem) {
+    QtScheduler s;
+    auto group = s.makeGroup("items");
+    auto queue = s.makeQueue("work", TaskQueue::Kind::concurrent);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 8; ++i) queue->async(*group, [&] { ++done; });
+    std::atomic<int> seenByWaiter{-1};
+    s.runInBackground([&] {
+        group->wait();
+        seenByWaiter = done.load();
+    });
+    bool notified = false;
+    group->notifyOnMain([&] { notified = true; });
+    ASSERT_TRUE(spinUntil([&] { return notified && seenByWaiter.load() >= 0; }));
+    EXPECT_EQ(seenByWaiter.load(), 8);
+}
+
+TEST(QtScheduler, SerialQueueKeepsOrderAndSyncSeesEarlierItems) {
+    QtScheduler s;
+    auto queue = s.makeQueue("state", TaskQueue::Kind::serial);
+    std::vector<int> order;  // touched only from the queue
+    for (int i = 0; i < 50; ++i) queue->async([&, i] { order.push_back(i); });
+    std::size_t seen = 0;
+    queue->sync([&] { seen = order.size(); });
+    EXPECT_EQ(seen, 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+TEST(QtScheduler, CancelledTimerNeverFires) {
+    QtScheduler s;
+    bool cancelledFired = false;
+    bool laterFired = false;
+    TimerHandle cancelled = s.postAfter(std::chrono::milliseconds(1), [&] { cancelledFired = true; });
+    cancelled.cancel();
+    s.postAfter(std::chrono::milliseconds(5), [&] { laterFired = true; });
+    ASSERT_TRUE(spinUntil([&] { return laterFired; }));
+    EXPECT_FALSE(cancelledFired);
+}
+
+}  // namespace
+}  // namespace quorvale::qt
