@@ -1,0 +1,181 @@
+#include "window/snap_position.h"
+
+#include <array>
+#include <ostream>
+
+namespace quorvale {
+
+namespace {
+
+// Texts in declaration order; the last one is "custom".
+constexpr std::array<std::string_view, 20> kSnapPositionTexts = {
+    "leftHalf", "rightHalf", "topHalf", "bottomHalf", "fullscreen", "center", "leftThird",
+    "centerThird", "rightThird", "topLeftQuarter", "topRightQuarter", "bottomLeftQuarter",
+    "bottomRightQuarter", "leftTwoThirds", "centerTwoThirds", "rightTwoThirds", "topThird",
+    "centerVerticalThird", "bottomThird", "custom",
+};
+static_assert(kSnapPositionTexts.size() == SnapPosition::custom + 1);
+
+constexpr std::array<std::string_view, 30> kWindowDirectionTexts = {
+    "leftHalf", "rightHalf", "topHalf", "bottomHalf", "topLeft", "topRight", "bottomLeft",
+    "bottomRight", "maximize", "center", "leftThird", "centerThird", "rightThird", "leftTwoThirds",
+    "centerTwoThirds", "rightTwoThirds", "topThird", "centerVerticalThird", "bottomThird",
+    "topLeftQuarter", "topRightQuarter", "bottomLeftQuarter", "bottomRightQuarter", "larger",
+    "smaller", "largerWidth", "smallerWidth", "almostMaximize", "specified", "custom",
+};
+static_assert(kWindowDirectionTexts.size() == WindowDirection::custom + 1);
+
+template <class T, std::size_t N>
+std::optional<T> namedCaseFromText(const std::array<std::string_view, N>& texts, std::string_view text) {
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (texts[i] == text) return T(static_cast<typename T::Case>(i));
+    }
+    return std::nullopt;
+}
+
+template <class T, std::size_t N>
+std::vector<T> namedCases() {
+    std::vector<T> cases;
+    cases.reserve(N - 1);
+    for (std::size_t i = 0; i + 1 < N; ++i) cases.emplace_back(static_cast<typename T::Case>(i));
+    return cases;
+}
+
+template <class T>
+bool sameValue(const T& a, const T& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind != T::custom || a.rect == b.rect;
+}
+
+template <class T>
+void encode(Json& j, const T& value) {
+    j = Json::object();
+    j["type"] = value.typeText();
+    if (value.kind == T::custom) {
+        const Rect& r = value.rect;
+        j["rect"] = Json::array({jsoncodec::requireFinite(r.x(), "rect x"), jsoncodec::requireFinite(r.y(), "rect y"),
+                                 jsoncodec::requireFinite(r.width(), "rect width"),
+                                 jsoncodec::requireFinite(r.height(), "rect height")});
+    }
+}
+
+// The rectangle of a custom value: exactly four numbers x, y, width, height.
+Rect decodeCustomRect(const Json& j) {
+    const Json rect = jsoncodec::require<Json>(j, "rect");
+    if (rect.is_null()) throw DecodingError::valueNotFound("Array<Double>", {"rect"});
+    if (!rect.is_array()) throw DecodingError::typeMismatch("Array<Double>", {"rect"});
+    std::vector<double> values;
+    values.reserve(rect.size());
+    for (std::size_t i = 0; i < rect.size(); ++i) {
+        const Json& element = rect[i];
+        const auto path = [i] { return std::vector<std::string>{"rect", "Index " + std::to_string(i)}; };
+        if (element.is_null()) throw DecodingError::valueNotFound("Double", path());
+        // Checked here: get<double>() alone would read a bool as 0 or 1.
+        if (!element.is_number()) throw DecodingError::typeMismatch("Double", path());
+        values.push_back(element.get<double>());
+    }
+    if (values.size() != 4) throw DecodingError::dataCorrupted("Expected 4 values for rect", {"rect"});
+    return Rect(values[0], values[1], values[2], values[3]);
+}
+
+template <class T, std::size_t N>
+T decode(const Json& j, const std::array<std::string_view, N>& texts, const char* typeName) {
+    const auto text = jsoncodec::require<std::string>(j, "type");
+    if (text == texts[N - 1]) return T::makeCustom(decodeCustomRect(j));
+    if (auto named = namedCaseFromText<T>(texts, text)) return *named;
+    throw DecodingError::dataCorrupted(
+        std::string("Cannot initialize ") + typeName + " from invalid String value " + text, {"type"});
+}
+
+template <class T>
+std::ostream& print(std::ostream& os, const T& value) {
+    os << value.typeText();
+    if (value.kind == T::custom) os << '(' << value.rect << ')';
+    return os;
+}
+
+}  // namespace
+
+// SnapPosition
+
+SnapPosition SnapPosition::makeCustom(const Rect& r) {
+    SnapPosition p(custom);
+    p.rect = r;
+    return p;
+}
+
+std::string SnapPosition::typeText() const { return std::string(kSnapPositionTexts.at(kind)); }
+
+std::optional<SnapPosition> SnapPosition::fromTypeText(std::string_view text) {
+    return namedCaseFromText<SnapPosition>(kSnapPositionTexts, text);
+}
+
+const std::vector<SnapPosition>& SnapPosition::allNamedCases() {
+    static const std::vector<SnapPosition> cases = namedCases<SnapPosition, kSnapPositionTexts.size()>();
+    return cases;
+}
+
+bool operator==(const SnapPosition& a, const SnapPosition& b) { return sameValue(a, b); }
+
+// WindowDirection
+
+WindowDirection WindowDirection::makeCustom(const Rect& r) {
+    WindowDirection d(custom);
+    d.rect = r;
+    return d;
+}
+
+std::string WindowDirection::typeText() const { return std::string(kWindowDirectionTexts.at(kind)); }
+
+std::optional<WindowDirection> WindowDirection::fromTypeText(std::string_view text) {
+    return namedCaseFromText<WindowDirection>(kWindowDirectionTexts, text);
+}
+
+const std::vector<WindowDirection>& WindowDirection::allNamedCases() {
+    static const std::vector<WindowDirection> cases = namedCases<WindowDirection, kWindowDirectionTexts.size()>();
+    return cases;
+}
+
+bool operator==(const WindowDirection& a, const WindowDirection& b) { return sameValue(a, b); }
+
+// Conversion
+
+WindowDirection directionFor(const SnapPosition& position) {
+    switch (position.kind) {
+        case SnapPosition::leftHalf: return WindowDirection::leftHalf;
+        case SnapPosition::rightHalf: return WindowDirection::rightHalf;
+        case SnapPosition::topHalf: return WindowDirection::topHalf;
+        case SnapPosition::bottomHalf: return WindowDirection::bottomHalf;
+        case SnapPosition::fullscreen: return WindowDirection::maximize;
+        case SnapPosition::center: return WindowDirection::center;
+        case SnapPosition::leftThird: return WindowDirection::leftThird;
+        case SnapPosition::centerThird: return WindowDirection::centerThird;
+        case SnapPosition::rightThird: return WindowDirection::rightThird;
+        case SnapPosition::topLeftQuarter: return WindowDirection::topLeftQuarter;
+        case SnapPosition::topRightQuarter: return WindowDirection::topRightQuarter;
+        case SnapPosition::bottomLeftQuarter: return WindowDirection::bottomLeftQuarter;
+        case SnapPosition::bottomRightQuarter: return WindowDirection::bottomRightQuarter;
+        case SnapPosition::leftTwoThirds: return WindowDirection::leftTwoThirds;
+        case SnapPosition::centerTwoThirds: return WindowDirection::centerTwoThirds;
+        case SnapPosition::rightTwoThirds: return WindowDirection::rightTwoThirds;
+        case SnapPosition::topThird: return WindowDirection::topThird;
+        case SnapPosition::centerVerticalThird: return WindowDirection::centerVerticalThird;
+        case SnapPosition::bottomThird: return WindowDirection::bottomThird;
+        case SnapPosition::custom: return WindowDirection::makeCustom(position.rect);
+    }
+    return WindowDirection::maximize;  // unreachable: every case is handled above
+}
+
+// JSON
+
+void to_json(Json& j, const SnapPosition& p) { encode(j, p); }
+void from_json(const Json& j, SnapPosition& p) { p = decode<SnapPosition>(j, kSnapPositionTexts, "SnapPosition"); }
+void to_json(Json& j, const WindowDirection& d) { encode(j, d); }
+void from_json(const Json& j, WindowDirection& d) {
+    d = decode<WindowDirection>(j, kWindowDirectionTexts, "WindowDirection");
+}
+
+std::ostream& operator<<(std::ostream& os, const SnapPosition& p) { return print(os, p); }
+std::ostream& operator<<(std::ostream& os, const WindowDirection& d) { return print(os, d); }
+
+}  // namespace quorvale

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/json_codec.h"
+
+namespace quorvale {
+
+// Where a request asks a window to go. Callers name a case directly
+// (`SnapPosition p = SnapPosition::leftHalf;`); only `custom` carries a
+// rectangle, an absolute frame in screen space, built with makeCustom.
+// The "type" text of every case is its name.
+struct SnapPosition {
+    enum Case {
+        leftHalf,
+        rightHalf,
+        topHalf,
+        bottomHalf,
+        fullscreen,
+        center,
+        leftThird,
+        centerThird,
+        rightThird,
+        topLeftQuarter,
+        topRightQuarter,
+        bottomLeftQuarter,
+        bottomRightQuarter,
+        leftTwoThirds,
+        centerTwoThirds,
+        rightTwoThirds,
+        topThird,
+        centerVerticalThird,
+        bottomThird,
+        custom,
+    };
+
+    Case kind = leftHalf;
+    Rect rect;  // meaningful for `custom` only
+
+    SnapPosition() = default;
+    SnapPosition(Case c) : kind(c) {}  // NOLINT(google-explicit-constructor): cases read as values
+    static SnapPosition makeCustom(const Rect& r);
+
+    std::string typeText() const;
+    // Exact and case-sensitive; "custom" is not a named case and gives nothing.
+    static std::optional<SnapPosition> fromTypeText(std::string_view text);
+    // Every case but `custom`, in declaration order.
+    static const std::vector<SnapPosition>& allNamedCases();
+
+    // Same case; for `custom`, rectangles equal as rectangles.
+    friend bool operator==(const SnapPosition& a, const SnapPosition& b);
+};
+
+// The vocabulary of the rectangle calculation, the mover and the drag zones:
+// every position (with `fullscreen` called `maximize`) plus corners, size
+// steps, almost-maximise and the specified size.
+struct WindowDirection {
+    enum Case {
+        leftHalf,
+        rightHalf,
+        topHalf,
+        bottomHalf,
+        topLeft,
+        topRight,
+        bottomLeft,
+        bottomRight,
+        maximize,
+        center,
+        leftThird,
+        centerThird,
+        rightThird,
+        leftTwoThirds,
+        centerTwoThirds,
+        rightTwoThirds,
+        topThird,
+        centerVerticalThird,
+        bottomThird,
+        topLeftQuarter,
+        topRightQuarter,
+        bottomLeftQuarter,
+        bottomRightQuarter,
+        larger,
+        smaller,
+        largerWidth,
+        smallerWidth,
+        almostMaximize,
+        specified,
+        custom,
+    };
+
+    Case kind = leftHalf;
+    Rect rect;  // meaningful for `custom` only
+
+    WindowDirection() = default;
+    WindowDirection(Case c) : kind(c) {}  // NOLINT(google-explicit-constructor): cases read as values
+    static WindowDirection makeCustom(const Rect& r);
+
+    std::string typeText() const;
+    static std::optional<WindowDirection> fromTypeText(std::string_view text);
+    static const std::vector<WindowDirection>& allNamedCases();
+
+    friend bool operator==(const WindowDirection& a, const WindowDirection& b);
+};
+
+// Same-named direction, except fullscreen -> maximize; custom keeps its rectangle.
+WindowDirection directionFor(const SnapPosition& position);
+
+// {"type": "<case>"}, and for custom also "rect": [x, y, width, height].
+// Decoding reads nothing but "type" for a named case. Encoding a custom
+// rectangle with a non-finite number throws std::domain_error.
+void to_json(Json& j, const SnapPosition& p);
+void from_json(const Json& j, SnapPosition& p);
+void to_json(Json& j, const WindowDirection& d);
+void from_json(const Json& j, WindowDirection& d);
+
+std::ostream& operator<<(std::ostream& os, const SnapPosition& p);
+std::ostream& operator<<(std::ostream& os, const WindowDirection& d);
+
+}  // namespace quorvale
