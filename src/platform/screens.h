@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace quorvale {
+
+// One screen as the window system shows it. Frames are in screen space
+// (origin at the bottom-left of the primary screen, y up).
+struct ScreenInfo {
+    // The display identifier the screen belongs to ("NSScreenNumber"); a
+    // screen without one belongs to no display.
+    std::optional<std::uint32_t> number;
+    Rect frame;
+    // The frame without the panels and docks that reserve space on it.
+    Rect visibleFrame;
+    double backingScaleFactor = 1.0;
+    // The name people know the screen by; may be empty.
+    std::string localizedName;
+
+    friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
+};
+
+// The displays: the window system's screen list and the window server's
+// display services. Change notifications go out on the program's
+// notification centre as `kScreenParametersChanged`.
+class Screens {
+public:
+    virtual ~Screens() = default;
+
+    // The screen list; the primary screen (the one holding the origin) first.
+    virtual std::vector<ScreenInfo> screens() const = 0;
+    // The screen the user works on (the one with the focused window); may be
+    // absent, e.g. while no window has the focus.
+    virtual std::optional<ScreenInfo> mainScreen() const = 0;
+
+    // The window server's active display identifiers, in its order; nothing
+    // (with `error` set) when the query fails.
+    virtual std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const = 0;
+    virtual std::uint32_t mainDisplayId() const = 0;
+    // The display's bounds in top-left form (origin at the top-left of the
+    // main display, y down); the zero rectangle for an unknown display.
+    virtual Rect displayBounds(std::uint32_t displayId) const = 0;
+};
+
+// Posted on the default notification centre after the screens changed
+// (added, removed, moved or resized).
+inline constexpr const char* kScreenParametersChanged = "NSApplicationDidChangeScreenParametersNotification";
+
+}  // namespace quorvale

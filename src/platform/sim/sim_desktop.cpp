@@ -1,0 +1,599 @@
+#include "platform/sim/sim_desktop.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quorvale::sim {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// --- SimWindow -----------------------------------------------------------------
+
+SimWindow::SimWindow(SimDesktop& desktop, SimApplication& app, std::uint32_t number, Rect frame)
+    : desktop_(desktop), app_(app), number_(number), frame_(frame) {}
+
+pid_t SimWindow::pid() const { return app_.pid(); }
+
+AXElement SimWindow::element() const { return AXElement{app_.pid(), number_}; }
+
+Rect SimWindow::frame() const {
+    Lock lock(desktop_.mutex_);
+    return frame_;
+}
+
+Rect SimWindow::screenFrame() const { return desktop_.toScreenSpace(frame()); }
+
+void SimWindow::setFrame(const Rect& accessibilityFrame) {
+    Lock lock(desktop_.mutex_);
+    frame_ = accessibilityFrame;
+}
+
+void SimWindow::setScreenFrame(const Rect& screenSpaceFrame) {
+    setFrame(desktop_.toAccessibilitySpace(screenSpaceFrame));
+}
+
+std::string SimWindow::title() const {
+    Lock lock(desktop_.mutex_);
+    return title_;
+}
+
+void SimWindow::setTitle(const std::string& title) {
+    Lock lock(desktop_.mutex_);
+    title_ = title;
+}
+
+void SimWindow::setMinimumSize(Size size) {
+    Lock lock(desktop_.mutex_);
+    minimumSize_ = size;
+}
+
+bool SimWindow::isFullScreen() const {
+    Lock lock(desktop_.mutex_);
+    return fullScreen_;
+}
+
+void SimWindow::setFullScreen(bool fullScreen) {
+    Lock lock(desktop_.mutex_);
+    fullScreen_ = fullScreen;
+}
+
+bool SimWindow::isMinimized() const {
+    Lock lock(desktop_.mutex_);
+    return minimized_;
+}
+
+void SimWindow::setMinimized(bool minimized) {
+    Lock lock(desktop_.mutex_);
+    minimized_ = minimized;
+}
+
+int SimWindow::layer() const {
+    Lock lock(desktop_.mutex_);
+    return layer_;
+}
+
+void SimWindow::setLayer(int layer) {
+    Lock lock(desktop_.mutex_);
+    layer_ = layer;
+}
+
+void SimWindow::setSupportsFullScreenAttribute(bool supported) {
+    Lock lock(desktop_.mutex_);
+    supportsFullScreen_ = supported;
+}
+
+void SimWindow::setAttribute(const std::string& name, AXAttributeValue value) {
+    Lock lock(desktop_.mutex_);
+    attributes_[name] = std::move(value);
+}
+
+void SimWindow::removeAttribute(const std::string& name) {
+    Lock lock(desktop_.mutex_);
+    attributes_.erase(name);
+}
+
+WindowFaults& SimWindow::faults() { return faults_; }
+
+void SimWindow::driftAfter(Duration delay, const Rect& accessibilityFrame) {
+    desktop_.at(delay, [this, accessibilityFrame] { setFrame(accessibilityFrame); });
+}
+
+void SimWindow::close() {
+    Lock lock(desktop_.mutex_);
+    closed_ = true;
+}
+
+bool SimWindow::isClosed() const {
+    Lock lock(desktop_.mutex_);
+    return closed_;
+}
+
+std::vector<SimWrite> SimWindow::writes() const {
+    Lock lock(desktop_.mutex_);
+    return writes_;
+}
+
+void SimWindow::clearWrites() {
+    Lock lock(desktop_.mutex_);
+    writes_.clear();
+}
+
+// --- SimApplication ------------------------------------------------------------------
+
+SimApplication::SimApplication(SimDesktop& desktop, pid_t pid, std::string bundleIdentifier, std::string name,
+                               ActivationPolicy policy)
+    : desktop_(desktop),
+      pid_(pid),
+      bundleIdentifier_(std::move(bundleIdentifier)),
+      name_(std::move(name)),
+      policy_(policy) {}
+
+RunningApplication SimApplication::info() const {
+    Lock lock(desktop_.mutex_);
+    return RunningApplication{pid_, bundleIdentifier_, name_, policy_, hidden_};
+}
+
+SimWindow& SimApplication::addWindow(const Rect& accessibilityFrame, const std::string& title) {
+    Lock lock(desktop_.mutex_);
+    auto window = std::unique_ptr<SimWindow>(
+        new SimWindow(desktop_, *this, desktop_.nextWindowNumber_++, accessibilityFrame));
+    window->title_ = title;
+    SimWindow& ref = *window;
+    desktop_.windows_.push_back(std::move(window));
+    desktop_.stacking_.insert(desktop_.stacking_.begin(), &ref);
+    return ref;
+}
+
+std::vector<SimWindow*> SimApplication::windows() const {
+    Lock lock(desktop_.mutex_);
+    std::vector<SimWindow*> out;
+    for (SimWindow* w : desktop_.stacking_) {
+        if (&w->app_ == this && !w->closed_) out.push_back(w);
+    }
+    return out;
+}
+
+void SimApplication::setFocusedWindow(SimWindow* window) {
+    Lock lock(desktop_.mutex_);
+    focused_ = window;
+}
+
+SimWindow* SimApplication::focusedWindow() const {
+    Lock lock(desktop_.mutex_);
+    if (focused_) return (*focused_ && !(*focused_)->closed_) ? *focused_ : nullptr;
+    for (SimWindow* w : windows()) {
+        if (!w->minimized_) return w;
+    }
+    return nullptr;
+}
+
+void SimApplication::setActivationPolicy(ActivationPolicy policy) {
+    Lock lock(desktop_.mutex_);
+    policy_ = policy;
+}
+
+void SimApplication::setHidden(bool hidden) {
+    Lock lock(desktop_.mutex_);
+    hidden_ = hidden;
+}
+
+void SimApplication::setUnresponsive(AXError code) {
+    Lock lock(desktop_.mutex_);
+    unresponsive_ = code;
+}
+
+void SimApplication::setAttribute(const std::string& name, AXAttributeValue value) {
+    Lock lock(desktop_.mutex_);
+    attributes_[name] = std::move(value);
+}
+
+void SimApplication::terminate() {
+    Lock lock(desktop_.mutex_);
+    terminated_ = true;
+    for (auto& w : desktop_.windows_) {
+        if (&w->app_ == this) w->closed_ = true;
+    }
+    if (desktop_.frontmost_ == this) desktop_.frontmost_ = nullptr;
+}
+
+// --- SimDesktop: set-up ----------------------------------------------------------------
+
+SimDesktop::SimDesktop() = default;
+SimDesktop::~SimDesktop() = default;
+
+Desktop SimDesktop::desktop() { return Desktop{scheduler_, *this, *this, *this, *this, notifications_}; }
+
+ScreenInfo& SimDesktop::addScreen(const Rect& frame, std::optional<Rect> visibleFrame, double scale,
+                                  const std::string& name) {
+    ScreenInfo* added = nullptr;
+    {
+        Lock lock(mutex_);
+        ScreenInfo screen;
+        screen.number = nextDisplayId_++;
+        screen.frame = frame;
+        screen.visibleFrame = visibleFrame.value_or(frame);
+        screen.backingScaleFactor = scale;
+        screen.localizedName = name;
+        screens_.push_back(screen);
+        added = &screens_.back();
+    }
+    screensChanged();
+    return *added;
+}
+
+void SimDesktop::setVisibleFrame(std::size_t screenIndex, const Rect& visibleFrame) {
+    {
+        Lock lock(mutex_);
+        screens_.at(screenIndex).visibleFrame = visibleFrame;
+    }
+    screensChanged();
+}
+
+void SimDesktop::setScreenFrame(std::size_t screenIndex, const Rect& frame) {
+    {
+        Lock lock(mutex_);
+        screens_.at(screenIndex).frame = frame;
+    }
+    screensChanged();
+}
+
+void SimDesktop::removeScreen(std::size_t screenIndex) {
+    {
+        Lock lock(mutex_);
+        if (screenIndex >= screens_.size()) throw std::out_of_range("no such screen");
+        screens_.erase(screens_.begin() + static_cast<std::ptrdiff_t>(screenIndex));
+        if (mainScreen_ && *mainScreen_ >= screens_.size()) mainScreen_ = screens_.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    }
+    screensChanged();
+}
+
+void SimDesktop::setMainScreen(std::optional<std::size_t> screenIndex) {
+    Lock lock(mutex_);
+    mainScreen_ = screenIndex;
+}
+
+void SimDesktop::failNextDisplayQuery(const std::string& error) {
+    Lock lock(mutex_);
+    failNextDisplayQuery_ = error;
+}
+
+double SimDesktop::primaryHeight() const {
+    Lock lock(mutex_);
+    return screens_.empty() ? 0.0 : screens_.front().frame.maxY();
+}
+
+Rect SimDesktop::toScreenSpace(const Rect& accessibilityFrame) const {
+    const double p = primaryHeight();
+    return Rect(accessibilityFrame.x(), p - (accessibilityFrame.y() + accessibilityFrame.height()),
+                accessibilityFrame.width(), accessibilityFrame.height());
+}
+
+Rect SimDesktop::toAccessibilitySpace(const Rect& screenFrame) const {
+    // The flip is its own inverse.
+    return toScreenSpace(screenFrame);
+}
+
+void SimDesktop::screensChanged() { notifications_.post(kScreenParametersChanged); }
+
+SimApplication& SimDesktop::addApplication(const std::string& bundleIdentifier, const std::string& name,
+                                           ActivationPolicy policy) {
+    Lock lock(mutex_);
+    const std::string shownName = name.empty() ? bundleIdentifier.substr(bundleIdentifier.rfind('.') + 1) : name;
+    apps_.push_back(std::unique_ptr<SimApplication>(
+        new SimApplication(*this, nextPid_++, bundleIdentifier, shownName, policy)));
+    return *apps_.back();
+}
+
+SimApplication* SimDesktop::application(pid_t pid) const {
+    Lock lock(mutex_);
+    for (const auto& app : apps_) {
+        if (app->pid_ == pid) return app.get();
+    }
+    return nullptr;
+}
+
+void SimDesktop::setFrontmost(SimApplication& app) {
+    RunningApplication info;
+    {
+        Lock lock(mutex_);
+        frontmost_ = &app;
+        app.hidden_ = false;
+        info = RunningApplication{app.pid_, app.bundleIdentifier_, app.name_, app.policy_, app.hidden_};
+    }
+    notifications_.post(kApplicationActivated, info);
+}
+
+void SimDesktop::setSelf(SimApplication& app) {
+    Lock lock(mutex_);
+    selfPid_ = app.pid_;
+}
+
+void SimDesktop::setTrusted(bool trusted) {
+    Lock lock(mutex_);
+    trusted_ = trusted;
+}
+
+void SimDesktop::raise(SimWindow& window) {
+    Lock lock(mutex_);
+    auto it = std::find(stacking_.begin(), stacking_.end(), &window);
+    if (it != stacking_.end()) stacking_.erase(it);
+    stacking_.insert(stacking_.begin(), &window);
+}
+
+void SimDesktop::at(Duration delay, std::function<void()> fn) {
+    scheduler_.runInBackground(
+        [this, delay, fn = std::move(fn)] {
+            scheduler_.sleepFor(delay);
+            fn();
+        },
+        "desktop");
+}
+
+// --- Screens ---------------------------------------------------------------------------------
+
+std::vector<ScreenInfo> SimDesktop::screens() const {
+    Lock lock(mutex_);
+    return {screens_.begin(), screens_.end()};
+}
+
+std::optional<ScreenInfo> SimDesktop::mainScreen() const {
+    Lock lock(mutex_);
+    if (!mainScreen_ || *mainScreen_ >= screens_.size()) return std::nullopt;
+    return screens_[*mainScreen_];
+}
+
+std::optional<std::vector<std::uint32_t>> SimDesktop::activeDisplays(std::string* error) const {
+    Lock lock(mutex_);
+    if (failNextDisplayQuery_) {
+        if (error) *error = *failNextDisplayQuery_;
+        failNextDisplayQuery_.reset();
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> ids;
+    for (const auto& s : screens_) {
+        if (s.number) ids.push_back(*s.number);
+    }
+    return ids;
+}
+
+std::uint32_t SimDesktop::mainDisplayId() const {
+    Lock lock(mutex_);
+    return screens_.empty() ? 0 : screens_.front().number.value_or(0);
+}
+
+Rect SimDesktop::displayBounds(std::uint32_t displayId) const {
+    Lock lock(mutex_);
+    for (const auto& s : screens_) {
+        if (s.number == displayId) return toScreenSpace(s.frame);
+    }
+    return Rect::zero();
+}
+
+// --- Accessibility --------------------------------------------------------------------------------
+
+bool SimDesktop::isProcessTrusted() const {
+    Lock lock(mutex_);
+    return trusted_;
+}
+
+AXElement SimDesktop::applicationElement(pid_t pid) const { return AXElement{pid, 0}; }
+
+SimWindow* SimDesktop::windowOf(const AXElement& element) const {
+    for (const auto& w : windows_) {
+        if (w->number_ == element.id && w->app_.pid_ == element.pid) return w.get();
+    }
+    return nullptr;
+}
+
+AXError SimDesktop::pidOf(const AXElement& element, pid_t& pid) const {
+    Lock lock(mutex_);
+    if (!trusted_) return AXError::apiDisabled;
+    if (!element.isApplication()) {
+        const SimWindow* w = windowOf(element);
+        if (!w || w->closed_) return AXError::invalidUIElement;
+    }
+    pid = element.pid;
+    return AXError::success;
+}
+
+AXError SimDesktop::copyAttributeValue(const AXElement& element, const std::string& attribute,
+                                       AXAttributeValue& out) const {
+    Lock lock(mutex_);
+    if (!trusted_) return AXError::apiDisabled;
+    const SimApplication* app = application(element.pid);
+    if (!app || app->terminated_) return AXError::cannotComplete;
+    if (app->unresponsive_ != AXError::success) return app->unresponsive_;
+
+    auto fromMap = [&](const std::map<std::string, AXAttributeValue>& map) -> std::optional<AXError> {
+        auto it = map.find(attribute);
+        if (it == map.end()) return std::nullopt;
+        if (it->second.isEmpty()) return AXError::noValue;
+        out = it->second;
+        return AXError::success;
+    };
+
+    if (element.isApplication()) {
+        if (auto code = fromMap(app->attributes_)) return *code;
+        if (attribute == ax::windows) {
+            AXAttributeValue::List list;
+            for (SimWindow* w : app->windows()) list.emplace_back(w->element());
+            out = AXAttributeValue(std::move(list));
+            return AXError::success;
+        }
+        if (attribute == ax::focusedWindow) {
+            SimWindow* w = app->focusedWindow();
+            if (!w) return AXError::noValue;
+            out = w->element();
+            return AXError::success;
+        }
+        if (attribute == ax::title) {
+            out = app->name_;
+            return AXError::success;
+        }
+        if (attribute == ax::role) {
+            out = "AXApplication";
+            return AXError::success;
+        }
+        return AXError::attributeUnsupported;
+    }
+
+    const SimWindow* w = windowOf(element);
+    if (!w || w->closed_) return AXError::invalidUIElement;
+    if (w->faults_.readError != AXError::success) return w->faults_.readError;
+    if (auto code = fromMap(w->attributes_)) return *code;
+    if (attribute == ax::position) {
+        out = w->frame_.origin;
+    } else if (attribute == ax::size) {
+        out = w->frame_.size;
+    } else if (attribute == ax::title) {
+        out = w->title_;
+    } else if (attribute == ax::fullScreen) {
+        if (!w->supportsFullScreen_) return AXError::attributeUnsupported;
+        out = w->fullScreen_;
+    } else if (attribute == ax::minimized) {
+        out = w->minimized_;
+    } else if (attribute == ax::role) {
+        out = "AXWindow";
+    } else if (attribute == ax::subrole) {
+        out = "AXStandardWindow";
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError SimDesktop::setAttributeValue(const AXElement& element, const std::string& attribute,
+                                      const AXAttributeValue& value) {
+    Lock lock(mutex_);
+    if (!trusted_) return AXError::apiDisabled;
+    SimApplication* app = application(element.pid);
+    if (!app || app->terminated_) return AXError::cannotComplete;
+    if (app->unresponsive_ != AXError::success) return app->unresponsive_;
+    if (element.isApplication()) return AXError::attributeUnsupported;
+
+    SimWindow* w = windowOf(element);
+    if (!w || w->closed_) return AXError::invalidUIElement;
+
+    const AXWrappedValue* wrapped = value.asWrapped();
+    if (attribute == ax::position) {
+        if (!wrapped || !std::holds_alternative<Point>(*wrapped)) return AXError::illegalArgument;
+        if (w->faults_.positionWriteError != AXError::success) return w->faults_.positionWriteError;
+    } else if (attribute == ax::size) {
+        if (!wrapped || !std::holds_alternative<Size>(*wrapped)) return AXError::illegalArgument;
+        if (w->faults_.sizeWriteError != AXError::success) return w->faults_.sizeWriteError;
+    } else if (attribute == ax::fullScreen) {
+        if (!w->supportsFullScreen_) return AXError::attributeUnsupported;
+        if (!value.asBool() && !value.asNumber()) return AXError::illegalArgument;
+    } else if (attribute == ax::minimized) {
+        if (!value.asBool() && !value.asNumber()) return AXError::illegalArgument;
+    } else {
+        return AXError::attributeUnsupported;
+    }
+
+    w->writes_.push_back(SimWrite{attribute, value, scheduler_.elapsed()});
+    const Duration delay = w->faults_.applyDelay;
+    if (delay > Duration::zero()) {
+        at(delay, [this, w, attribute, value] {
+            Lock inner(mutex_);
+            applyWrite(*w, attribute, value);
+        });
+    } else {
+        applyWrite(*w, attribute, value);
+    }
+    return AXError::success;
+}
+
+void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AXAttributeValue& value) {
+    if (w.closed_) return;
+    auto truthy = [&] { return value.asBool() ? *value.asBool() : (value.asNumber() && *value.asNumber() != 0); };
+    if (attribute == ax::position) {
+        w.frame_.origin = std::get<Point>(*value.asWrapped());
+    } else if (attribute == ax::size) {
+        Size s = std::get<Size>(*value.asWrapped());
+        s.width = std::max(s.width, w.minimumSize_.width);
+        s.height = std::max(s.height, w.minimumSize_.height);
+        if (w.faults_.sizeFilter) s = w.faults_.sizeFilter(s);
+        w.frame_.size = s;
+    } else if (attribute == ax::fullScreen) {
+        w.fullScreen_ = truthy();
+    } else if (attribute == ax::minimized) {
+        w.minimized_ = truthy();
+    }
+}
+
+AXError SimDesktop::performAction(const AXElement& element, const std::string& action) {
+    Lock lock(mutex_);
+    if (!trusted_) return AXError::apiDisabled;
+    SimApplication* app = application(element.pid);
+    if (!app || app->terminated_) return AXError::cannotComplete;
+    if (app->unresponsive_ != AXError::success) return app->unresponsive_;
+    if (element.isApplication()) return AXError::actionUnsupported;
+    SimWindow* w = windowOf(element);
+    if (!w || w->closed_) return AXError::invalidUIElement;
+    if (action != ax::raiseAction) return AXError::actionUnsupported;
+    raise(*w);
+    app->focused_ = w;
+    return AXError::success;
+}
+
+// --- WindowServer -------------------------------------------------------------------------------
+
+std::optional<std::vector<WindowServerEntry>> SimDesktop::onScreenWindows() const {
+    Lock lock(mutex_);
+    std::vector<WindowServerEntry> out;
+    for (const SimWindow* w : stacking_) {
+        if (w->closed_ || w->minimized_ || w->app_.hidden_ || w->app_.terminated_) continue;
+        out.push_back(WindowServerEntry{w->number_, w->app_.pid_, w->app_.name_, w->frame_, w->layer_, w->title_, 1.0});
+    }
+    return out;
+}
+
+// --- Applications ----------------------------------------------------------------------------------
+
+std::vector<RunningApplication> SimDesktop::runningApplications() const {
+    Lock lock(mutex_);
+    std::vector<RunningApplication> out;
+    for (const auto& app : apps_) {
+        if (!app->terminated_) out.push_back(app->info());
+    }
+    return out;
+}
+
+std::optional<RunningApplication> SimDesktop::frontmostApplication() const {
+    Lock lock(mutex_);
+    if (frontmost_ && !frontmost_->terminated_) return frontmost_->info();
+    for (const auto& app : apps_) {
+        if (!app->terminated_ && app->policy_ == ActivationPolicy::regular) return app->info();
+    }
+    return std::nullopt;
+}
+
+pid_t SimDesktop::currentProcessId() const {
+    Lock lock(mutex_);
+    return selfPid_;
+}
+
+bool SimDesktop::activate(pid_t pid) {
+    SimApplication* app = application(pid);
+    if (!app || app->terminated_) return false;
+    setFrontmost(*app);
+    return true;
+}
+
+bool SimDesktop::hide(pid_t pid) {
+    Lock lock(mutex_);
+    SimApplication* app = application(pid);
+    if (!app || app->terminated_) return false;
+    app->hidden_ = true;
+    return true;
+}
+
+bool SimDesktop::unhide(pid_t pid) {
+    Lock lock(mutex_);
+    SimApplication* app = application(pid);
+    if (!app || app->terminated_) return false;
+    app->hidden_ = false;
+    return true;
+}
+
+}  // namespace quorvale::sim

@@ -1,0 +1,254 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/sim/sim_scheduler.h"
+
+namespace quorvale::sim {
+
+class SimDesktop;
+class SimApplication;
+
+// How an application misbehaves when asked to move or resize one window.
+struct WindowFaults {
+    // A refused write answers this code and changes nothing.
+    AXError positionWriteError = AXError::success;
+    AXError sizeWriteError = AXError::success;
+    // Every read of the window answers this code (an application that hangs).
+    AXError readError = AXError::success;
+    // The size the application really applies for a requested one (after the
+    // minimum size), e.g. one that keeps the window 30 points narrower.
+    std::function<Size(Size requested)> sizeFilter;
+    // Writes answer success at once but take effect this much later.
+    Duration applyDelay{0};
+};
+
+// One write that reached the window, for tests that check the order.
+struct SimWrite {
+    std::string attribute;  // "AXPosition", "AXSize", "AXFullScreen", ...
+    AXAttributeValue value;
+    Duration at;  // virtual time since the desktop was made
+};
+
+// A window of a simulated application. Its frame lives in accessibility space
+// (top-left of the primary screen, y down), as the application sees it.
+class SimWindow {
+public:
+    std::uint32_t number() const { return number_; }
+    pid_t pid() const;
+    AXElement element() const;
+    SimApplication& application() const { return app_; }
+
+    Rect frame() const;
+    // The frame in screen space (bottom-left origin, y up).
+    Rect screenFrame() const;
+    // Move or resize as the user would: no faults, no minimum size.
+    void setFrame(const Rect& accessibilityFrame);
+    void setScreenFrame(const Rect& screenSpaceFrame);
+
+    std::string title() const;
+    void setTitle(const std::string& title);
+    // Size writes are clamped to at least this (0 × 0: no minimum).
+    void setMinimumSize(Size size);
+    bool isFullScreen() const;
+    void setFullScreen(bool fullScreen);
+    bool isMinimized() const;
+    void setMinimized(bool minimized);
+    int layer() const;
+    void setLayer(int layer);
+    // Without it, "AXFullScreen" answers attribute-unsupported.
+    void setSupportsFullScreenAttribute(bool supported);
+    // Any further attribute as the application reports it (e.g. an
+    // "AXMinimumSize" in one of its forms, "AXDocument", "kCGWindowNumber").
+    // An empty value answers no-value.
+    void setAttribute(const std::string& name, AXAttributeValue value);
+    void removeAttribute(const std::string& name);
+
+    WindowFaults& faults();
+    // The application moves the window on its own after `delay`.
+    void driftAfter(Duration delay, const Rect& accessibilityFrame);
+    // The window goes away: its element answers invalid-element from now on.
+    void close();
+    bool isClosed() const;
+
+    std::vector<SimWrite> writes() const;
+    void clearWrites();
+
+private:
+    friend class SimDesktop;
+    friend class SimApplication;
+    SimWindow(SimDesktop& desktop, SimApplication& app, std::uint32_t number, Rect frame);
+
+    SimDesktop& desktop_;
+    SimApplication& app_;
+    std::uint32_t number_;
+    Rect frame_;
+    std::string title_;
+    Size minimumSize_;
+    bool fullScreen_ = false;
+    bool minimized_ = false;
+    int layer_ = 0;
+    bool supportsFullScreen_ = true;
+    bool closed_ = false;
+    std::map<std::string, AXAttributeValue> attributes_;
+    WindowFaults faults_;
+    std::vector<SimWrite> writes_;
+};
+
+class SimApplication {
+public:
+    pid_t pid() const { return pid_; }
+    const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+    const std::string& name() const { return name_; }
+    AXElement element() const { return AXElement{pid_, 0}; }
+    RunningApplication info() const;
+
+    // A new window in accessibility space, in front of all others.
+    SimWindow& addWindow(const Rect& accessibilityFrame, const std::string& title = {});
+    // The application's windows, front to back, closed ones left out.
+    std::vector<SimWindow*> windows() const;
+
+    // The window "AXFocusedWindow" names; by default the frontmost one.
+    void setFocusedWindow(SimWindow* window);
+    SimWindow* focusedWindow() const;
+
+    void setActivationPolicy(ActivationPolicy policy);
+    void setHidden(bool hidden);
+    // Every accessibility call to the application answers this code.
+    void setUnresponsive(AXError code);
+    // Any further attribute of the application element (e.g. "AXMenuBar").
+    void setAttribute(const std::string& name, AXAttributeValue value);
+    // The application quits: its windows close and it leaves the list.
+    void terminate();
+
+private:
+    friend class SimDesktop;
+    friend class SimWindow;
+    SimApplication(SimDesktop& desktop, pid_t pid, std::string bundleIdentifier, std::string name,
+                   ActivationPolicy policy);
+
+    SimDesktop& desktop_;
+    pid_t pid_;
+    std::string bundleIdentifier_;
+    std::string name_;
+    ActivationPolicy policy_;
+    bool hidden_ = false;
+    bool terminated_ = false;
+    AXError unresponsive_ = AXError::success;
+    std::optional<SimWindow*> focused_;  // set: explicitly chosen (nullptr: none)
+    std::map<std::string, AXAttributeValue> attributes_;
+};
+
+// The simulated desktop every unit test runs against: screens, applications
+// and windows in memory, the accessibility interface over them with the
+// platform's result codes, the window server's list, and misbehaviour
+// scripted on the scheduler's virtual timeline.
+//
+//     SimDesktop desk;
+//     desk.addScreen(Rect(0, 0, 1440, 900));
+//     SimWindow& w = desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 800, 600));
+class SimDesktop final : public Screens, public Accessibility, public WindowServer, public Applications {
+public:
+    SimDesktop();
+    ~SimDesktop() override;
+    SimDesktop(const SimDesktop&) = delete;
+    SimDesktop& operator=(const SimDesktop&) = delete;
+
+    SimScheduler& scheduler() { return scheduler_; }
+    NotificationCenter& notifications() { return notifications_; }
+    Desktop desktop();
+
+    // --- screens (frames in screen space; the first one added is primary) ---
+    // Visible frame: the frame unless given. Display ids count from 1.
+    ScreenInfo& addScreen(const Rect& frame, std::optional<Rect> visibleFrame = {}, double scale = 1.0,
+                          const std::string& name = {});
+    void setVisibleFrame(std::size_t screenIndex, const Rect& visibleFrame);
+    void setScreenFrame(std::size_t screenIndex, const Rect& frame);
+    void removeScreen(std::size_t screenIndex);
+    // Makes `screenIndex` the main screen; nullopt: no main screen.
+    void setMainScreen(std::optional<std::size_t> screenIndex);
+    // The next display-list query fails with this error text.
+    void failNextDisplayQuery(const std::string& error);
+    // Height of the primary screen: accessibility y = height − screen maxY.
+    double primaryHeight() const;
+    Rect toScreenSpace(const Rect& accessibilityFrame) const;
+    Rect toAccessibilitySpace(const Rect& screenFrame) const;
+
+    // --- applications ---
+    SimApplication& addApplication(const std::string& bundleIdentifier, const std::string& name = {},
+                                   ActivationPolicy policy = ActivationPolicy::regular);
+    SimApplication* application(pid_t pid) const;
+    // Makes the application frontmost and posts kApplicationActivated.
+    void setFrontmost(SimApplication& app);
+    // This program's own application entry (for "is this program frontmost").
+    void setSelf(SimApplication& app);
+    void setTrusted(bool trusted);
+    // Brings the window to the front of the stacking order.
+    void raise(SimWindow& window);
+
+    // Runs `fn` on the virtual timeline `delay` from now (as a task of its own).
+    void at(Duration delay, std::function<void()> fn);
+
+    // --- Screens ---
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<ScreenInfo> mainScreen() const override;
+    std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const override;
+    std::uint32_t mainDisplayId() const override;
+    Rect displayBounds(std::uint32_t displayId) const override;
+
+    // --- Accessibility ---
+    bool isProcessTrusted() const override;
+    AXElement applicationElement(pid_t pid) const override;
+    AXError pidOf(const AXElement& element, pid_t& pid) const override;
+    AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
+                               AXAttributeValue& out) const override;
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXAttributeValue& value) override;
+    AXError performAction(const AXElement& element, const std::string& action) override;
+
+    // --- WindowServer ---
+    std::optional<std::vector<WindowServerEntry>> onScreenWindows() const override;
+
+    // --- Applications ---
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    pid_t currentProcessId() const override;
+    bool activate(pid_t pid) override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+
+private:
+    friend class SimWindow;
+    friend class SimApplication;
+
+    SimWindow* windowOf(const AXElement& element) const;
+    void screensChanged();
+    void applyWrite(SimWindow& window, const std::string& attribute, const AXAttributeValue& value);
+
+    SimScheduler scheduler_;
+    NotificationCenter notifications_;
+    mutable std::recursive_mutex mutex_;
+    std::deque<ScreenInfo> screens_;
+    std::optional<std::size_t> mainScreen_{0};
+    mutable std::optional<std::string> failNextDisplayQuery_;
+    std::uint32_t nextDisplayId_ = 1;
+    std::deque<std::unique_ptr<SimApplication>> apps_;
+    std::deque<std::unique_ptr<SimWindow>> windows_;
+    std::vector<SimWindow*> stacking_;  // front to back
+    pid_t nextPid_ = 1001;
+    std::uint32_t nextWindowNumber_ = 101;
+    SimApplication* frontmost_ = nullptr;
+    pid_t selfPid_ = 1;
+    bool trusted_ = true;
+};
+
+}  // namespace quorvale::sim
