@@ -1,0 +1,167 @@
+#include "window/accessibility_element.h"
+
+#include <algorithm>
+
+#include "logging/logging_service.h"
+#include "platform/screens.h"
+#include "window/window_errors.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kServiceName = "AccessibilityElement";
+
+bool isKnownKind(AXValueKind kind) {
+    const int raw = static_cast<int>(kind);
+    return raw >= static_cast<int>(AXValueKind::point) && raw <= static_cast<int>(AXValueKind::range);
+}
+
+// The numbers of a list that holds nothing but numbers.
+std::optional<std::vector<double>> numbersOf(const AXAttributeValue& value) {
+    const AXAttributeValue::List* list = value.asList();
+    if (!list) return std::nullopt;
+    std::vector<double> numbers;
+    numbers.reserve(list->size());
+    for (const auto& item : *list) {
+        const double* number = item.asNumber();
+        if (!number) return std::nullopt;
+        numbers.push_back(*number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+AccessibilityElement::AccessibilityElement(Accessibility& accessibility, Screens& screens, LoggingService& logger)
+    : accessibility_(accessibility), screens_(screens), logger_(logger) {}
+
+std::optional<double> AccessibilityElement::primaryMaxY() const {
+    const std::vector<ScreenInfo> screens = screens_.screens();
+    if (screens.empty()) return std::nullopt;
+    return screens.front().frame.maxY();
+}
+
+WindowInfo AccessibilityElement::getWindowInfo(const AXElement& element) {
+    WindowInfo info;
+    info.frame = getFrame(element);
+    info.isFullscreen = isFullScreen(element);
+    return info;
+}
+
+Rect AccessibilityElement::getFrame(const AXElement& element) {
+    const Point position = getPosition(element);
+    const Size size = getSize(element);
+    // Screens may come and go between calls, so P is looked up every time.
+    const std::optional<double> top = primaryMaxY();
+    const double y = top ? *top - (position.y + size.height) : position.y;
+    return Rect(position.x, y, size.width, size.height);
+}
+
+void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame) {
+    const Rect current = getFrame(element);
+
+    const std::optional<double> top = primaryMaxY();
+    const double accessibilityY = (top && !frame.isNull()) ? *top - frame.maxY() : frame.y();
+
+    logger_.debug(
+        [&] {
+            return "Setting window frame from " + current.description() + " to " + frame.description() +
+                   " (AX: " + formatNumber(frame.x()) + ", " + formatNumber(accessibilityY) + ", " +
+                   formatNumber(frame.width()) + ", " + formatNumber(frame.height()) + ")";
+        },
+        kServiceName);
+
+    setSize(element, frame.size);
+    setPosition(element, Point{frame.x(), accessibilityY});
+    setSize(element, frame.size);
+
+    const Rect after = getFrame(element);
+    logger_.debug([&] { return "After setting frame, window is at: " + after.description(); }, kServiceName);
+}
+
+Size AccessibilityElement::getMinimumSize(const AXElement& element) {
+    std::optional<AXAttributeValue> reported;
+    try {
+        reported = getAttribute(element, ax::minimumSize);
+    } catch (const AccessibilityError& error) {
+        logger_.debug([&] { return std::string("Failed to get minimum size attribute: ") + error.what(); },
+                      kServiceName);
+    }
+    if (reported) {
+        if (const auto numbers = numbersOf(*reported); numbers && numbers->size() >= 2) {
+            return Size{(*numbers)[0], (*numbers)[1]};
+        }
+    }
+
+    try {
+        const Size size = getSize(element);
+        return Size{std::min(size.width, fallbackMinimumDimension), std::min(size.height, fallbackMinimumDimension)};
+    } catch (const AccessibilityError& error) {
+        logger_.debug([&] { return std::string("Failed to get current size: ") + error.what(); }, kServiceName);
+        return Size{fallbackMinimumDimension, fallbackMinimumDimension};
+    }
+}
+
+Point AccessibilityElement::getPosition(const AXElement& element) {
+    return std::get<Point>(getValue(element, ax::position, AXValueKind::point));
+}
+
+Size AccessibilityElement::getSize(const AXElement& element) {
+    return std::get<Size>(getValue(element, ax::size, AXValueKind::size));
+}
+
+void AccessibilityElement::setPosition(const AXElement& element, const Point& position) {
+    setValue(element, ax::position, position, AXValueKind::point);
+}
+
+void AccessibilityElement::setSize(const AXElement& element, const Size& size) {
+    setValue(element, ax::size, size, AXValueKind::size);
+}
+
+bool AccessibilityElement::isFullScreen(const AXElement& element) {
+    // Not through getAttribute: a window that lacks the attribute must fail
+    // here, not read as "not full screen".
+    AXAttributeValue value;
+    const AXError result = accessibility_.copyAttributeValue(element, ax::fullScreen, value);
+    if (result != AXError::success) throw AccessibilityError::failedToGetAttribute(result);
+    if (const bool* flag = value.asBool()) return *flag;
+    // A boolean may arrive as a number object; only 0 and 1 are booleans.
+    if (const double* number = value.asNumber()) return *number == 1;
+    return false;
+}
+
+void AccessibilityElement::setFullScreen(const AXElement& element, bool fullScreen) {
+    const AXError result = accessibility_.setAttributeValue(element, ax::fullScreen, AXAttributeValue(fullScreen));
+    if (result != AXError::success) throw AccessibilityError::failedToSetAttribute(result);
+}
+
+std::optional<AXAttributeValue> AccessibilityElement::getAttribute(const AXElement& element,
+                                                                   const std::string& attribute) {
+    AXAttributeValue value;
+    const AXError result = accessibility_.copyAttributeValue(element, attribute, value);
+    if (result == AXError::attributeUnsupported || result == AXError::noValue) return std::nullopt;
+    if (result != AXError::success) throw AccessibilityError::failedToGetAttribute(result);
+    if (value.isEmpty()) return std::nullopt;
+    return value;
+}
+
+AXWrappedValue AccessibilityElement::getValue(const AXElement& element, const std::string& attribute,
+                                              AXValueKind kind) {
+    AXAttributeValue value;
+    const AXError result = accessibility_.copyAttributeValue(element, attribute, value);
+    if (result != AXError::success) throw AccessibilityError::failedToGetAttribute(result);
+    const AXWrappedValue* wrapped = value.asWrapped();
+    if (!wrapped || !isKnownKind(kind) || kindOf(*wrapped) != kind) throw AccessibilityError::invalidValue();
+    return *wrapped;
+}
+
+void AccessibilityElement::setValue(const AXElement& element, const std::string& attribute,
+                                    const AXWrappedValue& value, AXValueKind kind) {
+    if (!isKnownKind(kind)) throw AccessibilityError::invalidValue();
+    if (kindOf(value) != kind) throw AccessibilityError::failedToCreateValue();
+    const AXError result = accessibility_.setAttributeValue(element, attribute, AXAttributeValue(value));
+    if (result != AXError::success) throw AccessibilityError::failedToSetAttribute(result);
+}
+
+}  // namespace quorvale

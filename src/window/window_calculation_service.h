@@ -1,0 +1,44 @@
+#pragma once
+
+#include "logging/logging_service.h"
+#include "platform/geometry.h"
+#include "platform/screens.h"
+#include "window/display_scale_manager.h"
+#include "window/screen_detection_service.h"
+#include "window/snap_position.h"
+#include "window/standard_position_calculation.h"
+#include "window/window_calculation.h"
+#include "workspaces/window_info.h"
+
+namespace quorvale {
+
+// Turns a window action into the window's target rectangle on one screen:
+// picks the calculation class for the action, lets it compute, and fits the
+// result onto its screen in whole points. Every snap goes through here.
+//
+// Holds no state of its own after creation; safe to call from any thread as
+// far as the screen detection is.
+class WindowCalculationService {
+public:
+    static constexpr const char* serviceName = "WindowCalculationService";
+
+    WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger);
+    WindowCalculationService(const WindowCalculationService&) = delete;
+    WindowCalculationService& operator=(const WindowCalculationService&) = delete;
+
+    // The adjusted target rectangle of `window` for `direction` on `screen`
+    // (the screen the caller determined for the window), in screen space;
+    // the null rectangle when the action has no rectangle.
+    Rect calculate(const WindowDirection& direction, const WindowInfo& window, const ScreenInfo& screen) const;
+
+private:
+    // Nothing for an action no calculation here serves.
+    const WindowCalculation* calculationFor(const WindowDirection& action) const;
+
+    ScreenDetectionService& screenDetection_;
+    LoggingService& logger_;
+    StandardPositionCalculation standardPositionCalculation_;
+    DisplayScaleManager displayScaleManager_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logging/logging_service.h"
+#include "platform/notification_center.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/user_defaults.h"
+#include "window/display_scale_manager.h"
+#include "window/screen_detection_service.h"
+#include "window/window_calculation_service.h"
+
+namespace quorvale {
+namespace {
+
+using tallywick::Tallywick;
+
+// A logger whose console lines the test reads, letting debug lines through.
+class CapturedLog {
+public:
+    CapturedLog() {
+        module.setEnabled(true);
+        module.setMinimumLevel(tallywick::LogLevel::debug);
+    }
+
+    std::vector<std::string> linesContaining(const std::string& text) const {
+        std::vector<std::string> found;
+        for (const auto& line : printed)
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    }
+
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    std::vector<std::string> printed;
+    Tallywick module{defaults, notifications, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
+                     [this](std::string_view line) { printed.emplace_back(line); }};
+    LoggingService logger{module, defaults};
+};
+
+ScreenInfo screenWithFrame(const Rect& frame) {
+    ScreenInfo screen;
+    screen.frame = frame;
+    screen.visibleFrame = frame;
+    return screen;
+}
+
+TEST(DisplayScaleManagerTest, FitsTheRectangleOntoTheScreenInWholePoints) {
+    const ScreenInfo primary = screenWithFrame({0, 0, 1920, 1080});
+    const ScreenInfo leftOfPrimary = screenWithFrame({-1920, 0, 1920, 1080});
+    struct Case {
+        Rect rect;
+        const ScreenInfo& screen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{100.6, 200.4, 800.9, 600.2}, primary, {100, 200, 800, 600}},
+        // Sticking out on the right: moved left, width kept.
+        {{1500, 0, 800, 600}, primary, {1120, 0, 800, 600}},
+        // Wider than the screen: cut to its width, then moved onto it.
+        {{-50, 100, 2500, 600}, primary, {0, 100, 1920, 600}},
+        // Rounded down, away from zero.
+        {{-960.5, 0, 100, 100}, leftOfPrimary, {-961, 0, 100, 100}},
+        {{10, 1000, 100, 200}, primary, {10, 880, 100, 200}},
+        {{10, -50, 100, 2000}, primary, {10, 0, 100, 1080}},
+        // The full frame counts, not the visible one.
+        {{0, 0, 1920, 1080}, primary, {0, 0, 1920, 1080}},
+    };
+    CapturedLog log;
+    const DisplayScaleManager manager(log.logger);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rect.description());
+        EXPECT_EQ(manager.adjustRectForScreen(c.rect, c.screen), c.expected);
+    }
+    const auto lines = log.linesContaining("adjustRectForScreen: ");
+    ASSERT_EQ(lines.size(), std::size(cases));
+    EXPECT_TRUE(lines[0].ends_with(
+        "[DisplayScaleManager] [general] adjustRectForScreen: (100.6, 200.4, 800.9, 600.2) → (100.0, 200.0, 800.0, 600.0)"))
+        << lines[0];
+}
+
+// Two screens: a wide primary with a dock strip at its top, and a smaller one
+// to its right whose usable area starts above a 20-point dock.
+class WindowCalculationServiceTest : public ::testing::Test {
+protected:
+    WindowCalculationServiceTest() {
+        desk.addScreen({0, 0, 2560, 1440}, Rect(0, 0, 2560, 1415));
+        desk.addScreen({2560, 0, 1440, 900}, Rect(2560, 20, 1440, 875));
+        const auto screens = desk.screens();
+        wide = screens.at(0);
+        small = screens.at(1);
+    }
+
+    WindowInfo windowWithFrame(const Rect& frame) const {
+        WindowInfo window;
+        window.frame = frame;
+        window.appBundleIdentifier = "org.example.Editor";
+        return window;
+    }
+
+    sim::SimDesktop desk;
+    CapturedLog log;
+    ScreenDetectionService detection{desk, desk, desk.notifications(), log.logger};
+    WindowCalculationService service{detection, log.logger};
+    ScreenInfo wide;
+    ScreenInfo small;
+};
+
+TEST_F(WindowCalculationServiceTest, PositionsComeOutFittedToTheGivenScreen) {
+    const WindowInfo window = windowWithFrame({100, 100, 800, 600});
+    struct Case {
+        WindowDirection action;
+        const ScreenInfo& screen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {WindowDirection::rightThird, small, {3520, 20, 480, 875}},
+        {WindowDirection::topHalf, small, {2560, 457, 1440, 438}},
+        {WindowDirection::leftHalf, wide, {0, 0, 1280, 1415}},
+        {WindowDirection::bottomRight, wide, {1280, 0, 1280, 707}},
+        {WindowDirection::center, small, {2880, 157, 800, 600}},
+        // Larger than the screen: the centred rectangle (1780, -43, 3000,
+        // 1000) is cut to the full frame of the screen and moved onto it.
+        {WindowDirection::center, small, {2560, 0, 1440, 900}},
+        // Partly off its screen, then lying on another screen altogether.
+        {WindowDirection::makeCustom({3900, 800, 500, 300}), small, {3500, 600, 500, 300}},
+        {WindowDirection::makeCustom({100.7, 100.2, 400, 300}), small, {2560, 100, 400, 300}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.action.typeText() + " #" + std::to_string(i));
+        const WindowInfo subject = i == 5 ? windowWithFrame({0, 0, 3000, 1000}) : window;
+        EXPECT_EQ(service.calculate(c.action, subject, c.screen), c.expected);
+    }
+}
+
+TEST_F(WindowCalculationServiceTest, ActionsWithoutARectangleHereGiveTheNullRectangle) {
+    const WindowInfo window = windowWithFrame({100, 100, 800, 600});
+    const WindowDirection::Case actions[] = {WindowDirection::larger,       WindowDirection::smaller,
+                                             WindowDirection::largerWidth,  WindowDirection::smallerWidth,
+                                             WindowDirection::almostMaximize, WindowDirection::specified};
+    for (const auto action : actions) {
+        SCOPED_TRACE(WindowDirection(action).typeText());
+        EXPECT_TRUE(service.calculate(action, window, wide).isNull());
+    }
+    EXPECT_TRUE(log.linesContaining("Calculated").empty());
+    EXPECT_TRUE(log.linesContaining("adjustRectForScreen").empty());
+}
+
+TEST_F(WindowCalculationServiceTest, LogsEveryRectangleThatCameOut) {
+    const WindowInfo window = windowWithFrame({100, 100, 800, 600});
+    service.calculate(WindowDirection::rightThird, window, small);
+    service.calculate(WindowDirection::larger, window, small);
+    service.calculate(WindowDirection::makeCustom({3900, 800, 500, 300}), window, small);
+
+    const auto lines = log.linesContaining("Calculated ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(
+        "[WindowCalculationService] [windowCalculation] Calculated rightThird → (3520.0, 20.0, 480.0, 875.0)"))
+        << lines[0];
+    EXPECT_NE(lines[1].find("Calculated custom"), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(" → (3500.0, 600.0, 500.0, 300.0)")) << lines[1];
+}
+
+}  // namespace
+}  // namespace quorvale
