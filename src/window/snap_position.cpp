@@ -1,5 +1,7 @@
 #include "window/snap_position.h"
 
+#include <sstream>
+
 #include <array>
 #include <ostream>
 
@@ -173,6 +175,18 @@ void from_json(const Json& j, SnapPosition& p) { p = decode<SnapPosition>(j, kSn
 void to_json(Json& j, const WindowDirection& d) { encode(j, d); }
 void from_json(const Json& j, WindowDirection& d) {
     d = decode<WindowDirection>(j, kWindowDirectionTexts, "WindowDirection");
+}
+
+std::string SnapPosition::description() const {
+    std::ostringstream out;
+    print(out, *this);
+    return out.str();
+}
+
+std::string WindowDirection::description() const {
+    std::ostringstream out;
+    print(out, *this);
+    return out.str();
 }
 
 std::ostream& operator<<(std::ostream& os, const SnapPosition& p) { return print(os, p); }

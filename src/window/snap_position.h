@@ -47,6 +47,8 @@ struct SnapPosition {
     static SnapPosition makeCustom(const Rect& r);
 
     std::string typeText() const;
+    // The case name; `custom` with its rectangle: "custom((0.0, 0.0, 10.0, 10.0))".
+    std::string description() const;
     // Exact and case-sensitive; "custom" is not a named case and gives nothing.
     static std::optional<SnapPosition> fromTypeText(std::string_view text);
     // Every case but `custom`, in declaration order.
@@ -101,6 +103,7 @@ struct WindowDirection {
     static WindowDirection makeCustom(const Rect& r);
 
     std::string typeText() const;
+    std::string description() const;
     static std::optional<WindowDirection> fromTypeText(std::string_view text);
     static const std::vector<WindowDirection>& allNamedCases();
 

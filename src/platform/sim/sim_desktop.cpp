@@ -490,6 +490,10 @@ AXError SimDesktop::setAttributeValue(const AXElement& element, const std::strin
         return AXError::attributeUnsupported;
     }
 
+    if (w->faults_.beforeWrite) {
+        const AXError code = w->faults_.beforeWrite(attribute);
+        if (code != AXError::success) return code;
+    }
     w->writes_.push_back(SimWrite{attribute, value, scheduler_.elapsed()});
     const Duration delay = w->faults_.applyDelay;
     if (delay > Duration::zero()) {
@@ -507,7 +511,8 @@ void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AX
     if (w.closed_) return;
     auto truthy = [&] { return value.asBool() ? *value.asBool() : (value.asNumber() && *value.asNumber() != 0); };
     if (attribute == ax::position) {
-        w.frame_.origin = std::get<Point>(*value.asWrapped());
+        const Point requested = std::get<Point>(*value.asWrapped());
+        w.frame_.origin = w.faults_.positionFilter ? w.faults_.positionFilter(requested) : requested;
     } else if (attribute == ax::size) {
         Size s = std::get<Size>(*value.asWrapped());
         s.width = std::max(s.width, w.minimumSize_.width);

@@ -28,6 +28,13 @@ struct WindowFaults {
     // The size the application really applies for a requested one (after the
     // minimum size), e.g. one that keeps the window 30 points narrower.
     std::function<Size(Size requested)> sizeFilter;
+    // Likewise the position it really applies (in accessibility space).
+    std::function<Point(Point requested)> positionFilter;
+    // Asked before every write, with the attribute's name: anything but
+    // success refuses that one write with the code. Runs while the desktop is
+    // locked, so it may change the desktop (a dock hiding mid-move) but must
+    // not wait.
+    std::function<AXError(const std::string& attribute)> beforeWrite;
     // Writes answer success at once but take effect this much later.
     Duration applyDelay{0};
 };

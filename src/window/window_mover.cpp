@@ -1,0 +1,165 @@
+#include "window/window_mover.h"
+
+#include <cmath>
+#include <exception>
+
+#include "logging/logging_service.h"
+#include "window/accessibility_element.h"
+#include "window/screen_detection_service.h"
+#include "window/window_calculation_service.h"
+#include "window/window_errors.h"
+
+namespace quorvale {
+
+namespace {
+
+// A change of the usable area's height or bottom edge beyond this is a dock
+// appearing, hiding or resizing; also how far a bottom-aligned window may sit
+// above the usable area's bottom.
+constexpr double kDockChangeThreshold = 10.0;
+// An edge this close to the usable area's edge is on it.
+constexpr double kEdgeSnapDistance = 2.0;
+
+bool within(double a, double b, double tolerance) {
+    const double difference = std::fabs(a - b);
+    return difference <= tolerance;  // NaN compares false: too large
+}
+
+}  // namespace
+
+WindowMover::WindowMover(AccessibilityElement& accessibilityElement, WindowCalculationService& calculationService,
+                         ScreenDetectionService& screenDetection, Screens& screens, Scheduler& scheduler,
+                         LoggingService& logger)
+    : accessibilityElement_(accessibilityElement),
+      calculationService_(calculationService),
+      screenDetection_(screenDetection),
+      screens_(screens),
+      scheduler_(scheduler),
+      logger_(logger) {
+    logger_.debug("Initialized", serviceName);
+}
+
+ScreenInfo WindowMover::current(const ScreenInfo& screen) const {
+    for (const ScreenInfo& s : screens_.screens()) {
+        if (screen.number ? s.number == screen.number : s == screen) return s;
+    }
+    return screen;
+}
+
+bool WindowMover::isMainScreen(const ScreenInfo& screen) const {
+    const std::optional<ScreenInfo> main = screens_.mainScreen();
+    if (!main) return false;
+    return screen.number ? main->number == screen.number : *main == screen;
+}
+
+bool WindowMover::isBottomAligned(const WindowDirection& direction) {
+    switch (direction.kind) {
+        case WindowDirection::bottomHalf:
+        case WindowDirection::bottomLeft:
+        case WindowDirection::bottomRight:
+        case WindowDirection::bottomThird:
+        case WindowDirection::bottomLeftQuarter:
+        case WindowDirection::bottomRightQuarter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, int maxAttempts,
+                             bool isBottomAligned, const std::optional<WindowDirection>& direction,
+                             const std::optional<ScreenInfo>& screen) {
+    try {
+        accessibilityElement_.getWindowInfo(element);
+    } catch (const AccessibilityError&) {
+        throw WindowMoveError(WindowMoveError::Case::failedToGetWindowInfo);
+    }
+
+    std::optional<ScreenInfo> chosen = screen;
+    if (!chosen) chosen = screenDetection_.screenForFrame(targetFrame);
+    if (!chosen) chosen = screens_.mainScreen();
+    if (!chosen) throw WindowMoveError(WindowMoveError::Case::noTargetScreen);
+    const ScreenInfo targetScreen = *chosen;
+
+    std::exception_ptr lastError;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const Rect before = current(targetScreen).visibleFrame;
+            accessibilityElement_.setFrame(element, targetFrame);
+            const Rect actual = accessibilityElement_.getFrame(element);
+            const Rect after = current(targetScreen).visibleFrame;
+
+            const bool dockChanged = std::fabs(before.height() - after.height()) > kDockChangeThreshold ||
+                                     std::fabs(before.minY() - after.minY()) > kDockChangeThreshold ||
+                                     (isBottomAligned && std::fabs(actual.minY() - after.minY()) > kDockChangeThreshold);
+            if (dockChanged) {
+                logger_.debug("Detected dock appearance/disappearance during window positioning", serviceName);
+                logger_.debug([&] { return "Visible frame before: " + before.description() + ", after: " + after.description(); },
+                              serviceName);
+                if (isBottomAligned) {
+                    logger_.debug("Recalculating frame for bottom-aligned window after dock change", serviceName);
+                    recalculateAfterDockChange(element, direction, current(targetScreen));
+                    return;
+                }
+            }
+
+            const double base = isMainScreen(targetScreen) ? (attempt == 1 ? 1.0 : 2.0) : (attempt == 1 ? 2.0 : 4.0);
+            const double yTolerance = isBottomAligned ? 3 * base : base;
+            const double sizeTolerance = 5 * base;
+            const bool verified = within(actual.x(), targetFrame.x(), base) &&
+                                  within(actual.y(), targetFrame.y(), yTolerance) &&
+                                  within(actual.width(), targetFrame.width(), sizeTolerance) &&
+                                  within(actual.height(), targetFrame.height(), sizeTolerance);
+            if (verified) {
+                logger_.debug([&] { return "Window positioned successfully on attempt " + std::to_string(attempt); },
+                              serviceName);
+                return;
+            }
+            logger_.debug(
+                [&] { return "Window position verification failed on attempt " + std::to_string(attempt) + ", retrying..."; },
+                serviceName);
+        } catch (const QuorvaleError& error) {
+            logger_.error([&] { return std::string("Error setting window frame: ") + error.what(); }, serviceName);
+            if (attempt >= maxAttempts) throw;
+            lastError = std::current_exception();
+            continue;
+        }
+        // The wait follows the last attempt too, before the failure is reported.
+        scheduler_.sleepFor(std::chrono::milliseconds(50) * attempt);
+        if (attempt >= maxAttempts) {
+            if (lastError) std::rethrow_exception(lastError);
+            throw WindowMoveError(WindowMoveError::Case::verificationFailed);
+        }
+    }
+}
+
+void WindowMover::recalculateAfterDockChange(const AXElement& element, const std::optional<WindowDirection>& direction,
+                                             const ScreenInfo& screen) {
+    WindowInfo info;
+    try {
+        info = accessibilityElement_.getWindowInfo(element);
+    } catch (const AccessibilityError&) {
+        return;
+    }
+    const WindowDirection chosen = direction.value_or(WindowDirection(WindowDirection::bottomHalf));
+    logger_.debug([&] { return "Recalculating with direction: " + chosen.description(); }, serviceName);
+    const Rect target = calculationService_.calculate(chosen, info, screen);
+    logger_.debug([&] { return "New target frame after dock change: " + target.description(); }, serviceName);
+    accessibilityElement_.setFrame(element, target);
+    const Rect finalFrame = accessibilityElement_.getFrame(element);
+    logger_.debug([&] { return "Final frame after dock change adjustment: " + finalFrame.description(); }, serviceName);
+}
+
+Rect WindowMover::applyLayoutSpacing(double spacing, const Rect& rect, const Rect& visibleFrame) {
+    const double gap = spacing * 0.5;
+    auto inset = [gap](double edge, double screenEdge) {
+        return std::fabs(edge - screenEdge) < kEdgeSnapDistance ? 0.0 : gap;
+    };
+    const double left = inset(rect.minX(), visibleFrame.minX());
+    const double right = inset(rect.maxX(), visibleFrame.maxX());
+    const double bottom = inset(rect.minY(), visibleFrame.minY());
+    const double top = inset(rect.maxY(), visibleFrame.maxY());
+    return Rect(rect.x() + left, rect.y() + bottom, rect.width() - left - right, rect.height() - bottom - top);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/accessibility.h"
+#include "platform/geometry.h"
+#include "platform/scheduler.h"
+#include "platform/screens.h"
+#include "window/snap_position.h"
+
+namespace quorvale {
+
+class AccessibilityElement;
+class LoggingService;
+class ScreenDetectionService;
+class WindowCalculationService;
+
+// Puts one window on a target rectangle and makes sure it got there: writes
+// the frame, reads it back, checks it within tolerances that depend on the
+// screen, the attempt and whether the window sits on the bottom edge, and
+// retries. A window meant for the bottom edge is re-targeted when the usable
+// area of its screen changes during the move (a dock appearing or hiding).
+//
+// Keeps nothing between calls; several moves may run at once. All rectangles
+// are in screen space.
+class WindowMover {
+public:
+    static constexpr const char* serviceName = "WindowMover";
+
+    WindowMover(AccessibilityElement& accessibilityElement, WindowCalculationService& calculationService,
+                ScreenDetectionService& screenDetection, Screens& screens, Scheduler& scheduler,
+                LoggingService& logger);
+    virtual ~WindowMover() = default;
+    WindowMover(const WindowMover&) = delete;
+    WindowMover& operator=(const WindowMover&) = delete;
+
+    // Throws WindowMoveError::failedToGetWindowInfo when the window cannot be
+    // read first; WindowMoveError::noTargetScreen when no screen can be
+    // chosen; the last failed step's error, or verificationFailed, after
+    // `maxAttempts` attempts. `direction` serves only the re-targeting.
+    virtual void moveWindow(const AXElement& element, const Rect& targetFrame, int maxAttempts,
+                            bool isBottomAligned, const std::optional<WindowDirection>& direction,
+                            const std::optional<ScreenInfo>& screen);
+
+    // Computes the window's rectangle again for `screen` as it is now (for
+    // `direction`, bottomHalf when none) and writes it, unverified.
+    virtual void recalculateAfterDockChange(const AXElement& element, const std::optional<WindowDirection>& direction,
+                                            const ScreenInfo& screen);
+
+    // Moves the edges of `rect` that are not on the edge of `visibleFrame` in
+    // by half the spacing, so that neighbouring windows end one gap apart.
+    static Rect applyLayoutSpacing(double spacing, const Rect& rect, const Rect& visibleFrame);
+
+    // Whether a snap in `direction` keeps the window on the bottom edge.
+    static bool isBottomAligned(const WindowDirection& direction);
+
+    WindowCalculationService& calculationService() { return calculationService_; }
+    LoggingService& logger() { return logger_; }
+
+private:
+    // The screen as the system shows it now (its usable area may have changed
+    // since `screen` was read).
+    ScreenInfo current(const ScreenInfo& screen) const;
+    bool isMainScreen(const ScreenInfo& screen) const;
+
+    AccessibilityElement& accessibilityElement_;
+    WindowCalculationService& calculationService_;
+    ScreenDetectionService& screenDetection_;
+    Screens& screens_;
+    Scheduler& scheduler_;
+    LoggingService& logger_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logging/logging_service.h"
+#include "logging/tallywick/tallywick.h"
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+
+namespace quorvale::testing {
+
+// A logging service of its own for one test: every level and category on,
+// each printed line kept for the test to look at.
+class LogCapture {
+public:
+    LogCapture()
+        : module_(defaults_, notifications_, "Tallywick", 500, {},
+                  [this](std::string_view line) { lines_.emplace_back(line); }),
+          service_(module_, defaults_) {
+        module_.setEnabled(true);
+        module_.setMinimumLevel(tallywick::LogLevel::debug);
+    }
+
+    LoggingService& service() { return service_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    // Whether some line contains `text`.
+    bool contains(std::string_view text) const {
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+    std::size_t count(std::string_view text) const {
+        return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+
+private:
+    UserDefaults defaults_;
+    NotificationCenter notifications_;
+    tallywick::Tallywick module_;
+    LoggingService service_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace quorvale::testing

@@ -1,0 +1,181 @@
+#include "window/window_mover.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/window_rig.h"
+#include "window/window_errors.h"
+
+namespace quorvale {
+namespace {
+
+using testing::WindowRig;
+
+int positionWrites(const sim::SimWindow& w) {
+    int n = 0;
+    for (const auto& write : w.writes()) n += write.attribute == ax::position ? 1 : 0;
+    return n;
+}
+
+// One 1440 × 900 main screen with a 25-point bar on top, and a second screen
+// to its right that is not the main one.
+struct MoverTest : ::testing::Test {
+    WindowRig rig;
+    sim::SimWindow* window = nullptr;
+
+    void SetUp() override {
+        rig.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        rig.desk.addScreen(Rect(1440, 0, 1920, 1080));
+        window = &rig.desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 500, 400));
+    }
+
+    void move(const Rect& target, bool bottomAligned = false, std::optional<WindowDirection> direction = {},
+              std::optional<ScreenInfo> screen = {}) {
+        rig.mover.moveWindow(window->element(), target, 3, bottomAligned, direction, screen);
+    }
+};
+
+TEST_F(MoverTest, AWindowKeptNarrowerFailsAfterThreeAttemptsAndTheirWaits) {
+    window->faults().sizeFilter = [](Size s) { return Size{s.width - 30, s.height}; };
+    try {
+        move(Rect(0, 0, 720, 875));
+        FAIL() << "expected the move to fail";
+    } catch (const WindowMoveError& e) {
+        EXPECT_EQ(e.kind(), WindowMoveError::Case::verificationFailed);
+        EXPECT_STREQ(e.what(), "Failed to verify window position after move");
+    }
+    EXPECT_EQ(positionWrites(*window), 3);
+    EXPECT_NEAR(rig.elapsed(), 0.05 + 0.10 + 0.15, 1e-9);
+    EXPECT_EQ(rig.log.count("Window position verification failed on attempt"), 3u);
+}
+
+TEST_F(MoverTest, ToleranceGrowsWithTheAttemptAndDependsOnTheScreen) {
+    struct Case {
+        const char* name;
+        double xOffset;  // how far off the application puts the window
+        double yOffset;
+        bool onMainScreen;
+        bool bottomAligned;
+        int expectedWrites;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"1.5 off on the main screen passes the second attempt", 1.5, 0, true, false, 2, true},
+        {"1.0 off on the main screen passes at once", 1.0, 0, true, false, 1, true},
+        {"3.0 off elsewhere passes the second attempt", 3.0, 0, false, false, 2, true},
+        {"bottom-aligned 10 off in y elsewhere passes the second attempt", 0, 10, false, true, 2, true},
+        {"not bottom-aligned, 3 off in y elsewhere passes the second attempt", 0, 3, false, false, 2, true},
+        {"5 off in x on the main screen never passes", 5.0, 0, true, false, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig local;
+        local.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        local.desk.addScreen(Rect(1440, 0, 1920, 1080));
+        sim::SimWindow& w = local.desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 500, 400));
+        // Screen-space y down by yOffset is accessibility y up by it.
+        w.faults().positionFilter = [&](Point p) { return Point{p.x + c.xOffset, p.y - c.yOffset}; };
+        const Rect target = c.onMainScreen ? Rect(0, 0, 720, 875) : Rect(1440, 0, 960, 540);
+        bool succeeded = true;
+        try {
+            local.mover.moveWindow(w.element(), target, 3, c.bottomAligned, std::nullopt, std::nullopt);
+        } catch (const WindowMoveError& e) {
+            succeeded = false;
+            EXPECT_EQ(e.kind(), WindowMoveError::Case::verificationFailed);
+        }
+        EXPECT_EQ(succeeded, c.succeeds);
+        EXPECT_EQ(positionWrites(w), c.expectedWrites);
+    }
+}
+
+TEST_F(MoverTest, AnApplicationThatAppliesWritesLateIsVerifiedOnALaterAttempt) {
+    window->faults().applyDelay = fromSeconds(0.03);
+    move(Rect(0, 0, 720, 875));
+    EXPECT_EQ(window->screenFrame(), Rect(0, 0, 720, 875));
+    EXPECT_EQ(positionWrites(*window), 2);
+    EXPECT_TRUE(rig.log.contains("Window positioned successfully on attempt 2"));
+}
+
+TEST_F(MoverTest, AFailedWriteIsRetriedAtOnceAndItsErrorOutlivesLaterMisses) {
+    int positionAttempts = 0;
+    window->faults().beforeWrite = [&](const std::string& attribute) {
+        if (attribute == ax::position && ++positionAttempts == 1) return AXError::cannotComplete;
+        return AXError::success;
+    };
+    window->faults().sizeFilter = [](Size s) { return Size{s.width - 30, s.height}; };
+    try {
+        move(Rect(0, 0, 720, 875));
+        FAIL() << "expected the move to fail";
+    } catch (const AccessibilityError& e) {
+        EXPECT_EQ(e.code(), AXError::cannotComplete);
+    }
+    // No wait after the failed write: 100 and 150 ms after attempts 2 and 3.
+    EXPECT_NEAR(rig.elapsed(), 0.25, 1e-9);
+    EXPECT_TRUE(rig.log.contains("Error setting window frame: Failed to set accessibility attribute: -25204"));
+}
+
+TEST_F(MoverTest, AnUnreadableWindowFailsBeforeAnythingIsWritten) {
+    window->faults().readError = AXError::cannotComplete;
+    EXPECT_THROW(move(Rect(0, 0, 720, 875)), WindowMoveError);
+    EXPECT_TRUE(window->writes().empty());
+}
+
+TEST_F(MoverTest, AUsableAreaChangeMidMoveRetargetsOnlyBottomAlignedWindows) {
+    struct Case {
+        WindowDirection direction;
+        bool retargeted;
+    };
+    const Case cases[] = {
+        {WindowDirection::bottomHalf, true},
+        {WindowDirection::bottomThird, true},
+        {WindowDirection::bottomRightQuarter, true},
+        {WindowDirection::leftHalf, false},
+        {WindowDirection::topHalf, false},
+        {WindowDirection::maximize, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction.description());
+        WindowRig local;
+        local.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 70, 1440, 805));  // a 70-point dock below
+        sim::SimWindow& w = local.desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 500, 400));
+        const ScreenInfo screen = local.desk.screens()[0];
+        const Rect target = local.calculation.calculate(c.direction, local.element.getWindowInfo(w.element()), screen);
+        // The dock hides while the window is being written.
+        w.faults().beforeWrite = [&](const std::string& attribute) {
+            if (attribute == ax::position && local.desk.screens()[0].visibleFrame.minY() != 0) {
+                local.desk.setVisibleFrame(0, Rect(0, 0, 1440, 875));
+            }
+            return AXError::success;
+        };
+        local.mover.moveWindow(w.element(), target, 3, WindowMover::isBottomAligned(c.direction), c.direction,
+                               screen);
+        const ScreenInfo after = local.desk.screens()[0];
+        const Rect expected =
+            c.retargeted ? local.calculation.calculate(c.direction, local.element.getWindowInfo(w.element()), after) : target;
+        EXPECT_EQ(w.screenFrame(), expected);
+        EXPECT_EQ(local.log.contains("Recalculating frame for bottom-aligned window after dock change"), c.retargeted);
+        EXPECT_TRUE(local.log.contains("Detected dock appearance/disappearance during window positioning"));
+    }
+}
+
+TEST(WindowMoverSpacing, InnerEdgesMoveInByHalfTheGap) {
+    const Rect screen(0, 0, 1440, 900);
+    struct Case {
+        Rect rect;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 720, 900), Rect(0, 0, 715, 900)},            // only the right edge is inside
+        {Rect(720, 0, 720, 900), Rect(725, 0, 715, 900)},        // only the left edge
+        {Rect(1.9, 0, 718.1, 900), Rect(1.9, 0, 713.1, 900)},    // 1.9 from the edge is on it
+        {Rect(2.0, 0, 718, 900), Rect(7.0, 0, 708, 900)},        // 2.0 is not
+        {Rect(0, 450, 720, 450), Rect(0, 455, 715, 445)},        // top-left quarter
+        {Rect(360, 225, 720, 450), Rect(365, 230, 710, 440)},    // floating in the middle
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowMover::applyLayoutSpacing(10, c.rect, screen), c.expected) << c.rect;
+    }
+}
+
+}  // namespace
+}  // namespace quorvale
