@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "displays/window_layout_manager.h"
-#include "logging/logging_service.h"
-#include "platform/notification_center.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/user_defaults.h"
+#include "support/log_capture.h"
 
 namespace quorvale {
 namespace {
@@ -38,36 +37,16 @@ struct FakeScreens final : Screens {
 
 class WindowLayoutManagerTest : public ::testing::Test {
 protected:
-    WindowLayoutManagerTest() {
-        module.setEnabled(true);
-        module.setMinimumLevel(tallywick::LogLevel::debug);
-    }
-
     // The console lines of the display model, as "[category] message".
-    std::vector<std::string> logged() const {
-        std::vector<std::string> out;
-        const std::string tag = "[WindowLayoutManager] ";
-        for (const auto& line : lines) {
-            const auto at = line.find(tag);
-            if (at != std::string::npos) out.push_back(line.substr(at + tag.size()));
-        }
-        return out;
-    }
+    std::vector<std::string> logged() const { return log.entries("WindowLayoutManager"); }
     bool loggedLine(const std::string& text) const {
-        for (const auto& line : logged()) {
-            if (line == text) return true;
-        }
-        return false;
+        const auto entries = logged();
+        return std::find(entries.begin(), entries.end(), text) != entries.end();
     }
 
-    UserDefaults defaults;
-    NotificationCenter logNotifications;
-    std::vector<std::string> lines;
-    tallywick::Tallywick module{defaults, logNotifications, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
-                                [this](std::string_view line) { lines.emplace_back(line); }};
-    LoggingService logger{module, defaults};
+    testing::LogCapture log;
     SimDesktop desk;
-    WindowLayoutManager manager{desk, logger};
+    WindowLayoutManager manager{desk, log.service()};
 };
 
 std::vector<std::uint32_t> ids(const std::vector<DisplayInfo>& displays) {
@@ -137,7 +116,7 @@ TEST_F(WindowLayoutManagerTest, SecondaryDisplaysFormRowsWithinTenPoints) {
         d.addScreen(Rect(0, 0, 1920, 1080));
         d.addScreen(Rect(1920, 0, 1920, 1080));
         d.addScreen(Rect(3840, c.lift, 1920, 1080));
-        WindowLayoutManager m(d, logger);
+        WindowLayoutManager m(d, log.service());
         EXPECT_EQ(ids(m.getAllDisplays()), c.expected);
     }
 }
@@ -155,7 +134,7 @@ TEST_F(WindowLayoutManagerTest, DisplayOrderDoesNotDependOnTheWindowServersOrder
         d.addScreen(Rect(0, 0, 1920, 1080));
         d.addScreen(Rect(3840, c.lift, 1920, 1080));
         d.addScreen(Rect(1920, 0, 1920, 1080));
-        WindowLayoutManager m(d, logger);
+        WindowLayoutManager m(d, log.service());
         EXPECT_EQ(ids(m.getAllDisplays()), c.expected);
     }
 }
@@ -208,7 +187,7 @@ TEST_F(WindowLayoutManagerTest, DisplayWithoutScreenFallsBackToItsBounds) {
                        ScreenInfo{std::nullopt, Rect(1440, 0, 1440, 900), Rect(1440, 0, 1440, 900), 2.0, "Stray"}};
     fake.displays = {1, 7};
     fake.bounds = {{1, Rect(0, 0, 1440, 900)}, {7, Rect(1440, 100, 1280, 800)}};
-    WindowLayoutManager m(fake, logger);
+    WindowLayoutManager m(fake, log.service());
 
     const auto displays = m.getAllDisplays();
     ASSERT_EQ(ids(displays), (std::vector<std::uint32_t>{1, 7}));
@@ -225,7 +204,7 @@ TEST_F(WindowLayoutManagerTest, NoScreenAtAllMakesTopLeftYTheNegatedMaxY) {
     FakeScreens fake;
     fake.displays = {1};
     fake.bounds = {{1, Rect(0, 0, 1440, 900)}};
-    WindowLayoutManager m(fake, logger);
+    WindowLayoutManager m(fake, log.service());
     const auto displays = m.getAllDisplays();
     ASSERT_EQ(displays.size(), 1u);
     EXPECT_EQ(displays[0].visibleFrameTopLeft, Rect(0, -900, 1440, 900));
@@ -239,7 +218,7 @@ TEST_F(WindowLayoutManagerTest, OnlyTheFirstThirtyTwoDisplaysAreListed) {
         fake.displays.push_back(id);
         fake.bounds.emplace_back(id, Rect(1000.0 * id, 0, 1000, 1000));
     }
-    WindowLayoutManager m(fake, logger);
+    WindowLayoutManager m(fake, log.service());
     const auto displays = m.getAllDisplays();
     ASSERT_EQ(displays.size(), 32u);
     EXPECT_EQ(displays.back().id, 32u);
@@ -252,7 +231,7 @@ TEST_F(WindowLayoutManagerTest, EmptyScreenNameCountsAsNoName) {
     fake.screenList = {ScreenInfo{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900), 1.0, ""},
                        ScreenInfo{2, Rect(1440, 0, 1440, 900), Rect(1440, 0, 1440, 900), 1.0, ""},
                        ScreenInfo{2, Rect(1440, 0, 1440, 900), Rect(1440, 0, 1440, 900), 1.0, "Later"}};
-    WindowLayoutManager m(fake, logger);
+    WindowLayoutManager m(fake, log.service());
     EXPECT_EQ(m.localizedDisplayName(2), std::nullopt);
     EXPECT_EQ(m.localizedDisplayName(1), std::nullopt);
     EXPECT_EQ(m.displayInfo(fake.screenList[0]).name, "Built-in Display");
@@ -263,7 +242,7 @@ TEST_F(WindowLayoutManagerTest, DisplayInfoOfOneScreenStaysInScreenSpace) {
     desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
     const ScreenInfo upper = desk.addScreen(Rect(0, 900, 1920, 1080), Rect(0, 900, 1920, 1055), 2.0, "LG");
 
-    lines.clear();
+    log.clear();
     const DisplayInfo info = manager.displayInfo(upper);
     EXPECT_EQ(info.id, 2u);
     EXPECT_EQ(info.logicalFrame, Rect(0, 900, 1920, 1080));

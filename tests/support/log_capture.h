@@ -18,7 +18,7 @@ namespace quorvale::testing {
 class LogCapture {
 public:
     LogCapture()
-        : module_(defaults_, notifications_, "Tallywick", 500, {},
+        : module_(defaults_, notifications_, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
                   [this](std::string_view line) { lines_.emplace_back(line); }),
           service_(module_, defaults_) {
         module_.setEnabled(true);
@@ -27,12 +27,43 @@ public:
 
     LoggingService& service() { return service_; }
     const std::vector<std::string>& lines() const { return lines_; }
+    // Forgets what was printed so far, so that a test can look at one step alone.
+    void clear() { lines_.clear(); }
 
     // Whether some line contains `text`.
     bool contains(std::string_view text) const {
         return std::any_of(lines_.begin(), lines_.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
+    std::vector<std::string> linesContaining(std::string_view text) const {
+        std::vector<std::string> out;
+        for (const auto& line : lines_) {
+            if (line.find(text) != std::string::npos) out.push_back(line);
+        }
+        return out;
+    }
+
+    // What one service logged, each line from its category on:
+    // "[category] message".
+    std::vector<std::string> entries(std::string_view serviceName) const {
+        std::vector<std::string> out;
+        const std::string tag = "[" + std::string(serviceName) + "] ";
+        for (const auto& line : lines_) {
+            const auto at = line.find(tag);
+            if (at != std::string::npos) out.push_back(line.substr(at + tag.size()));
+        }
+        return out;
+    }
+    // What one service logged, the messages alone.
+    std::vector<std::string> messages(std::string_view serviceName) const {
+        std::vector<std::string> out;
+        for (const auto& entry : entries(serviceName)) {
+            const auto end = entry.find("] ");
+            out.push_back(end == std::string::npos ? entry : entry.substr(end + 2));
+        }
+        return out;
+    }
+
     std::size_t count(std::string_view text) const {
         return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;

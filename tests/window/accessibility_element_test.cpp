@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "logging/logging_service.h"
-#include "platform/notification_center.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/user_defaults.h"
+#include "support/log_capture.h"
 #include "window/accessibility_element.h"
 #include "window/window_errors.h"
 
@@ -44,33 +42,18 @@ protected:
     AccessibilityElementTest() {
         desk.addScreen(Rect(0, 0, 1440, 900));
         desk.addScreen(Rect(0, 900, 1920, 1200));
-        module.setEnabled(true);
-        module.setMinimumLevel(tallywick::LogLevel::debug);
     }
 
     SimWindow& addWindow(const Rect& accessibilityFrame) {
         return desk.addApplication("org.example.Editor").addWindow(accessibilityFrame, "Notes");
     }
 
-    // Printed lines from the element, each without its time stamp and prefix.
-    std::vector<std::string> messages() const {
-        const std::string marker = "[AccessibilityElement] [accessibility] ";
-        std::vector<std::string> out;
-        for (const auto& line : printed) {
-            const auto at = line.find(marker);
-            if (at != std::string::npos) out.push_back(line.substr(at + marker.size()));
-        }
-        return out;
-    }
+    // Printed lines from the element, the messages alone.
+    std::vector<std::string> messages() const { return log.messages("AccessibilityElement"); }
 
     SimDesktop desk;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    std::vector<std::string> printed;
-    tallywick::Tallywick module{defaults, notifications, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
-                                [this](std::string_view line) { printed.emplace_back(line); }};
-    LoggingService logger{module, defaults};
-    AccessibilityElement element{desk, desk, logger};
+    testing::LogCapture log;
+    AccessibilityElement element{desk, desk, log.service()};
 };
 
 TEST_F(AccessibilityElementTest, SetFrameWritesSizePositionSizeInAccessibilitySpace) {
@@ -123,11 +106,8 @@ TEST_F(AccessibilityElementTest, FramesFlipAgainstThePrimaryScreenBothWays) {
 
 TEST(AccessibilityElementNoScreenTest, WithoutAnyScreenYIsTakenOverUnconverted) {
     SimDesktop desk;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    tallywick::Tallywick module{defaults, notifications, "Tallywick", 500, {}, [](std::string_view) {}};
-    LoggingService logger{module, defaults};
-    AccessibilityElement element{desk, desk, logger};
+    testing::LogCapture log;
+    AccessibilityElement element{desk, desk, log.service()};
     SimWindow& window = desk.addApplication("org.example.Editor").addWindow(Rect(10, 20, 300, 200));
 
     EXPECT_EQ(element.getFrame(window.element()), Rect(10, 20, 300, 200));
@@ -194,7 +174,7 @@ TEST_F(AccessibilityElementTest, MinimumSizeOfAnUnreadableWindowIsTheFallback) {
                               "Failed to get current size: Failed to get accessibility attribute: -25204",
                           }));
 
-    printed.clear();
+    log.clear();
     SimWindow& oddSize = addWindow(Rect(0, 0, 150, 600));
     oddSize.setAttribute("AXSize", "large");
     EXPECT_EQ(element.getMinimumSize(oddSize.element()), (Size{200, 200}));

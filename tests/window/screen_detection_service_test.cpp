@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/user_defaults.h"
+#include "support/log_capture.h"
 #include "window/screen_detection_service.h"
 
 namespace quorvale {
@@ -46,26 +46,11 @@ private:
 
 class ScreenDetectionServiceTest : public ::testing::Test {
 protected:
-    ScreenDetectionServiceTest() {
-        module.setEnabled(true);
-        module.setMinimumLevel(tallywick::LogLevel::debug);
-    }
-
     // The console lines of one service, as "[category] message".
-    std::vector<std::string> logged(const std::string& serviceName) const {
-        std::vector<std::string> out;
-        const std::string tag = "[" + serviceName + "] ";
-        for (const auto& line : lines) {
-            const auto at = line.find(tag);
-            if (at != std::string::npos) out.push_back(line.substr(at + tag.size()));
-        }
-        return out;
-    }
+    std::vector<std::string> logged(const std::string& serviceName) const { return log.entries(serviceName); }
     bool loggedLine(const std::string& serviceName, const std::string& text) const {
-        for (const auto& line : logged(serviceName)) {
-            if (line == text) return true;
-        }
-        return false;
+        const auto entries = logged(serviceName);
+        return std::find(entries.begin(), entries.end(), text) != entries.end();
     }
 
     // A window given in screen space.
@@ -73,15 +58,10 @@ protected:
         return desk.addApplication("org.example.Editor").addWindow(desk.toAccessibilitySpace(screenFrame));
     }
 
-    UserDefaults defaults;
-    NotificationCenter logNotifications;
-    std::vector<std::string> lines;
-    tallywick::Tallywick module{defaults, logNotifications, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
-                                [this](std::string_view line) { lines.emplace_back(line); }};
-    LoggingService logger{module, defaults};
+    testing::LogCapture log;
     SimDesktop desk;
     CountingAccessibility accessibility{desk};
-    ScreenDetectionService service{desk, accessibility, desk.notifications(), logger};
+    ScreenDetectionService service{desk, accessibility, desk.notifications(), log.service()};
 };
 
 std::vector<std::uint32_t> numbers(const std::vector<ScreenInfo>& screens) {
@@ -124,7 +104,7 @@ TEST_F(ScreenDetectionServiceTest, OrdersTopRowFirstThenLeftToRight) {
         SCOPED_TRACE(c.name);
         SimDesktop d;
         for (const auto& frame : c.frames) d.addScreen(frame);
-        ScreenDetectionService s(d, d, d.notifications(), logger);
+        ScreenDetectionService s(d, d, d.notifications(), log.service());
         EXPECT_EQ(numbers(s.orderedScreens()), c.expected);
     }
 }
@@ -209,7 +189,7 @@ TEST_F(TwoScreensTest, OffScreenWindowFallsBackToTheMainScreenOrTheFirstScreen) 
     desk.setMainScreen(0);
     EXPECT_EQ(service.detectScreens(window.element())->currentScreen.number, 1u);
 
-    lines.clear();
+    log.clear();
     desk.setMainScreen(std::nullopt);
     const auto result = service.detectScreens(window.element());
     ASSERT_TRUE(result.has_value());
@@ -224,7 +204,7 @@ TEST_F(TwoScreensTest, UnreadableWindowIsTakenAsTheZeroRectangle) {
     const auto unread = service.detectScreens(window.element());
     EXPECT_TRUE(loggedLine("ScreenDetectionService", "[screenDetection] Failed to get window frame, using zero rect"));
 
-    lines.clear();
+    log.clear();
     const auto noWindow = service.detectScreens(std::nullopt);
     EXPECT_EQ(unread, noWindow);
     // Without a window no read is tried, so there is nothing to warn about.
@@ -254,14 +234,7 @@ TEST_F(TwoScreensTest, EqualShareKeepsTheEarlierScreenOfTheGivenList) {
 }
 
 TEST(UsableScreensTest, NextScreenWrapsAroundAndKeepsAScreenNotInTheList) {
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    std::vector<std::string> lines;
-    tallywick::Tallywick module{defaults, notifications, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
-                                [&](std::string_view line) { lines.emplace_back(line); }};
-    LoggingService logger{module, defaults};
-    module.setEnabled(true);
-    module.setMinimumLevel(tallywick::LogLevel::debug);
+    testing::LogCapture log;
 
     const ScreenInfo left{1, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055), 1.0, ""};
     const ScreenInfo middle{2, Rect(1920, 0, 1920, 1080), Rect(1920, 0, 1920, 1080), 1.0, ""};
@@ -281,18 +254,18 @@ TEST(UsableScreensTest, NextScreenWrapsAroundAndKeepsAScreenNotInTheList) {
         {{left}, left, left},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ((UsableScreens{c.screens, c.current}.nextScreen(logger)), c.expected);
+        EXPECT_EQ((UsableScreens{c.screens, c.current}.nextScreen(log.service())), c.expected);
     }
 
-    lines.clear();
-    (void)UsableScreens{{left, middle, right}, right}.nextScreen(logger);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("[UsableScreens] [windowCalculation] Moving from screen 2 to 0"), std::string::npos);
+    log.clear();
+    (void)UsableScreens{{left, middle, right}, right}.nextScreen(log.service());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("[UsableScreens] [windowCalculation] Moving from screen 2 to 0"), std::string::npos);
 }
 
 TEST_F(ScreenDetectionServiceTest, OrderIsKeptUntilTheScreensChange) {
     NotificationCenter quiet;  // hears only what the test posts
-    ScreenDetectionService cached(desk, accessibility, quiet, logger);
+    ScreenDetectionService cached(desk, accessibility, quiet, log.service());
     desk.addScreen(Rect(0, 0, 1920, 1080));
     desk.addScreen(Rect(1920, 0, 1920, 1080));
     EXPECT_EQ(numbers(cached.orderedScreens()), (std::vector<std::uint32_t>{1, 2}));
@@ -317,7 +290,7 @@ TEST_F(ScreenDetectionServiceTest, PluggedInScreenIsSortedOnTheNextCall) {
 
 TEST_F(ScreenDetectionServiceTest, ScreenChangeAfterTheServiceIsGoneReachesNothing) {
     NotificationCenter notifications;
-    auto shortLived = std::make_unique<ScreenDetectionService>(desk, accessibility, notifications, logger);
+    auto shortLived = std::make_unique<ScreenDetectionService>(desk, accessibility, notifications, log.service());
     shortLived.reset();
     notifications.post(kScreenParametersChanged);  // would touch a dead cache
     SUCCEED();

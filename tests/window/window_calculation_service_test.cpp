@@ -3,10 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "logging/logging_service.h"
-#include "platform/notification_center.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/user_defaults.h"
+#include "support/log_capture.h"
 #include "window/display_scale_manager.h"
 #include "window/screen_detection_service.h"
 #include "window/window_calculation_service.h"
@@ -14,30 +12,7 @@
 namespace quorvale {
 namespace {
 
-using tallywick::Tallywick;
-
-// A logger whose console lines the test reads, letting debug lines through.
-class CapturedLog {
-public:
-    CapturedLog() {
-        module.setEnabled(true);
-        module.setMinimumLevel(tallywick::LogLevel::debug);
-    }
-
-    std::vector<std::string> linesContaining(const std::string& text) const {
-        std::vector<std::string> found;
-        for (const auto& line : printed)
-            if (line.find(text) != std::string::npos) found.push_back(line);
-        return found;
-    }
-
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    std::vector<std::string> printed;
-    Tallywick module{defaults, notifications, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
-                     [this](std::string_view line) { printed.emplace_back(line); }};
-    LoggingService logger{module, defaults};
-};
+using testing::LogCapture;
 
 ScreenInfo screenWithFrame(const Rect& frame) {
     ScreenInfo screen;
@@ -67,8 +42,8 @@ TEST(DisplayScaleManagerTest, FitsTheRectangleOntoTheScreenInWholePoints) {
         // The full frame counts, not the visible one.
         {{0, 0, 1920, 1080}, primary, {0, 0, 1920, 1080}},
     };
-    CapturedLog log;
-    const DisplayScaleManager manager(log.logger);
+    LogCapture log;
+    const DisplayScaleManager manager(log.service());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rect.description());
         EXPECT_EQ(manager.adjustRectForScreen(c.rect, c.screen), c.expected);
@@ -100,9 +75,9 @@ protected:
     }
 
     sim::SimDesktop desk;
-    CapturedLog log;
-    ScreenDetectionService detection{desk, desk, desk.notifications(), log.logger};
-    WindowCalculationService service{detection, log.logger};
+    LogCapture log;
+    ScreenDetectionService detection{desk, desk, desk.notifications(), log.service()};
+    WindowCalculationService service{detection, log.service()};
     ScreenInfo wide;
     ScreenInfo small;
 };
