@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace quorvale {
+
+// A key combination as stored shortcuts keep it: the desktop's virtual key
+// code of an ANSI keyboard and the modifier flags in these bits. That is the
+// file format; a backend maps it to its own keys.
+struct KeyCombination {
+    std::uint16_t keyCode = 0;
+    std::uint64_t modifiers = 0;
+
+    friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
+};
+
+namespace modifier {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+inline constexpr std::uint64_t function = 0x800000;
+// The bits a hot key is made of; every other bit is ignored.
+inline constexpr std::uint64_t hotKeyMask = shift | control | option | command | function;
+}  // namespace modifier
+
+// System-wide hot keys: a combination registered under an id calls the
+// handler with that id when pressed, whichever application is frontmost.
+class HotKeys {
+public:
+    enum class Result {
+        registered,
+        // Another program (or the desktop itself) holds the combination.
+        taken,
+        // This keyboard has no key for the key code.
+        unsupported,
+    };
+    using Handler = std::function<void(std::uint32_t hotKeyId)>;
+
+    virtual ~HotKeys() = default;
+
+    // Called on the main thread for each key-down of a registered combination.
+    virtual void setHotKeyHandler(Handler handler) = 0;
+    // Registering an id again replaces its combination.
+    virtual Result registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) = 0;
+    virtual void unregisterHotKey(std::uint32_t hotKeyId) = 0;
+    // Whether someone else holds the combination (this program's own hot
+    // keys do not count).
+    virtual bool isTaken(const KeyCombination& combination) = 0;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/hot_keys.h"
+#include "platform/json_codec.h"
+
+namespace quorvale {
+
+// A key combination as the program keeps and exchanges it: the virtual key
+// code and the modifier flags exactly as recorded. Unlike a registered hot
+// key, every bit is kept (caps lock, keypad, device-dependent bits), so two
+// values that look alike on screen can still differ.
+//
+// JSON: {"keyCode": <integer>, "_modifiers": <unsigned integer>}.
+struct Shortcut {
+    std::int64_t keyCode = 0;
+    // Stored as "_modifiers"; read it through modifiers().
+    std::uint64_t modifiers_ = 0;
+
+    Shortcut() = default;
+    Shortcut(std::int64_t code, std::uint64_t flags) : keyCode(code), modifiers_(flags) {}
+
+    std::uint64_t modifiers() const { return modifiers_; }
+
+    friend bool operator==(const Shortcut&, const Shortcut&) = default;
+};
+
+// nlohmann::json keeps object keys sorted, so the written order is only
+// "keyCode" first with an ordered_json; readers never depend on the order.
+void to_json(Json& j, const Shortcut& shortcut);
+void to_json(nlohmann::ordered_json& j, const Shortcut& shortcut);
+// Both keys are required: DecodingError (keyNotFound, valueNotFound or
+// typeMismatch) otherwise.
+void from_json(const Json& j, Shortcut& shortcut);
+
+// The text that shows a combination: ⌃ ⌥ ⇧ ⌘ for the modifiers that are set,
+// always in that order, then the key's name in capitals ("⌃⌥←", "⌘SPACE"),
+// or the key code in brackets for a key without a name ("[10]"). Every other
+// flag bit, the function bit included, is never shown. Nothing when the text
+// would hold no more than the modifier glyphs.
+std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers);
+
+// Moves a combination between the program's own value and the hot-key form.
+class ShortcutConverter {
+public:
+    ShortcutConverter() = delete;
+
+    // The hot-key flags only, as a registered combination answers them.
+    static Shortcut toShortcut(const KeyCombination& combination);
+    // Keeps only the bits a hot key is made of (modifier::hotKeyMask). Key
+    // codes are 16-bit on every keyboard; callers only pass real keys.
+    static KeyCombination toRegistryShortcut(const Shortcut& shortcut);
+
+    // Nothing for a key code outside 0…65535: no key has one.
+    static std::optional<std::string> displayString(const Shortcut& shortcut);
+    static std::optional<std::string> displayString(const KeyCombination& combination);
+};
+
+}  // namespace quorvale
+
+template <>
+struct std::hash<quorvale::Shortcut> {
+    std::size_t operator()(const quorvale::Shortcut& shortcut) const noexcept;
+};

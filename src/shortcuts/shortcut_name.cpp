@@ -1,0 +1,93 @@
+#include "shortcuts/shortcut_name.h"
+
+#include <utility>
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+constexpr std::uint64_t kShiftControlOption = modifier::shift | kControlOption;
+constexpr std::uint64_t kControlOptionCommand = kControlOption | modifier::command;
+
+}  // namespace
+
+ShortcutName::ShortcutName(std::string rawValue, std::optional<KeyCombination> defaultShortcut)
+    : rawValue_(std::move(rawValue)), defaultShortcut_(defaultShortcut) {}
+
+// Each constant is made once, on first use; function-local statics make that
+// safe from any thread.
+#define QUORVALE_SHORTCUT_NAME(accessor, raw)     \
+    const ShortcutName& ShortcutName::accessor() { \
+        static const ShortcutName name(raw);       \
+        return name;                               \
+    }
+#define QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(accessor, raw, keyCode, modifiers)   \
+    const ShortcutName& ShortcutName::accessor() {                                \
+        static const ShortcutName name(raw, KeyCombination{keyCode, modifiers}); \
+        return name;                                                              \
+    }
+
+QUORVALE_SHORTCUT_NAME(tempWorkspaceShortcut, "temp_workspace_shortcut")
+QUORVALE_SHORTCUT_NAME(tempLayoutShortcut, "temp_layout_shortcut")
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(leftHalf, "leftHalf", 123, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(rightHalf, "rightHalf", 124, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(topHalf, "topHalf", 126, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(bottomHalf, "bottomHalf", 125, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(topLeftQuarter, "topLeftQuarter", 32, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(topRightQuarter, "topRightQuarter", 34, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(bottomLeftQuarter, "bottomLeftQuarter", 38, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(bottomRightQuarter, "bottomRightQuarter", 40, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(leftThird, "leftThird", 2, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(centerThird, "centerThird", 3, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(rightThird, "rightThird", 5, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(leftTwoThirds, "leftTwoThirds", 14, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(centerTwoThirds, "centerTwoThirds", 15, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(rightTwoThirds, "rightTwoThirds", 17, kControlOption)
+QUORVALE_SHORTCUT_NAME(topThird, "topThird")
+QUORVALE_SHORTCUT_NAME(centerVerticalThird, "centerVerticalThird")
+QUORVALE_SHORTCUT_NAME(bottomThird, "bottomThird")
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(fullscreen, "fullscreen", 36, kControlOption)
+QUORVALE_SHORTCUT_NAME(center, "center")
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(saveWorkspace, "saveWorkspace", 1, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(newLayout, "newLayout", 37, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(addSpace, "addSpace", 45, kControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(quitApp, "quitApp", 12, kShiftControlOption)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(moveToNextDisplay, "moveToNextDisplay", 124, kControlOptionCommand)
+QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(moveToPreviousDisplay, "moveToPreviousDisplay", 123, kControlOptionCommand)
+QUORVALE_SHORTCUT_NAME(cycleWorkspaces, "cycleWorkspaces")
+QUORVALE_SHORTCUT_NAME(cycleSpaces, "cycleSpaces")
+QUORVALE_SHORTCUT_NAME(commandPalette, "commandPalette")
+QUORVALE_SHORTCUT_NAME(applyLayoutHalves, "applyLayoutHalves")
+QUORVALE_SHORTCUT_NAME(applyLayoutThirds, "applyLayoutThirds")
+QUORVALE_SHORTCUT_NAME(applyLayoutFourths, "applyLayoutFourths")
+QUORVALE_SHORTCUT_NAME(applyLayoutMainLeft, "applyLayoutMainLeft")
+QUORVALE_SHORTCUT_NAME(applyLayoutMainRight, "applyLayoutMainRight")
+QUORVALE_SHORTCUT_NAME(applyLayoutFull, "applyLayoutFull")
+
+#undef QUORVALE_SHORTCUT_NAME
+#undef QUORVALE_SHORTCUT_NAME_WITH_DEFAULT
+
+std::vector<ShortcutName> ShortcutName::predefinedNames() {
+    return {
+        leftHalf(),          rightHalf(),          topHalf(),
+        bottomHalf(),        topLeftQuarter(),     topRightQuarter(),
+        bottomLeftQuarter(), bottomRightQuarter(), leftThird(),
+        centerThird(),       rightThird(),         leftTwoThirds(),
+        centerTwoThirds(),   rightTwoThirds(),     topThird(),
+        centerVerticalThird(), bottomThird(),      fullscreen(),
+        center(),            moveToNextDisplay(),  moveToPreviousDisplay(),
+        saveWorkspace(),     addSpace(),           quitApp(),
+        cycleWorkspaces(),   cycleSpaces(),        commandPalette(),
+        applyLayoutHalves(), applyLayoutThirds(),  applyLayoutFourths(),
+        applyLayoutMainLeft(), applyLayoutMainRight(), applyLayoutFull(),
+    };
+}
+
+ShortcutName ShortcutName::workspace(const Uuid& id) { return ShortcutName("workspace_" + id.uuidString()); }
+
+ShortcutName ShortcutName::space(const Uuid& id) { return ShortcutName("space_" + id.uuidString()); }
+
+ShortcutName ShortcutName::layout(const Uuid& id) { return ShortcutName("layout_" + id.uuidString()); }
+
+}  // namespace quorvale

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hot_keys.h"
+#include "platform/uuid.h"
+
+namespace quorvale {
+
+// The identifier of one global shortcut: the key under which the shortcut
+// registry stores its combination and calls its handlers, plus the
+// combination the registry seeds for it when nothing is stored yet.
+//
+// Names compare and hash by their raw text alone, so a name rebuilt from text
+// (say, from a notification) finds the constant of the same text in any map.
+class ShortcutName {
+public:
+    explicit ShortcutName(std::string rawValue, std::optional<KeyCombination> defaultShortcut = std::nullopt);
+
+    const std::string& rawValue() const { return rawValue_; }
+    const std::optional<KeyCombination>& defaultShortcut() const { return defaultShortcut_; }
+
+    friend bool operator==(const ShortcutName& a, const ShortcutName& b) { return a.rawValue_ == b.rawValue_; }
+
+    // Recorders of items that have no id yet keep their combination here.
+    static const ShortcutName& tempWorkspaceShortcut();
+    static const ShortcutName& tempLayoutShortcut();
+
+    static const ShortcutName& leftHalf();
+    static const ShortcutName& rightHalf();
+    static const ShortcutName& topHalf();
+    static const ShortcutName& bottomHalf();
+    static const ShortcutName& topLeftQuarter();
+    static const ShortcutName& topRightQuarter();
+    static const ShortcutName& bottomLeftQuarter();
+    static const ShortcutName& bottomRightQuarter();
+    static const ShortcutName& leftThird();
+    static const ShortcutName& centerThird();
+    static const ShortcutName& rightThird();
+    static const ShortcutName& leftTwoThirds();
+    static const ShortcutName& centerTwoThirds();
+    static const ShortcutName& rightTwoThirds();
+    static const ShortcutName& topThird();
+    static const ShortcutName& centerVerticalThird();
+    static const ShortcutName& bottomThird();
+    static const ShortcutName& fullscreen();
+    static const ShortcutName& center();
+    static const ShortcutName& saveWorkspace();
+    static const ShortcutName& newLayout();
+    static const ShortcutName& addSpace();
+    static const ShortcutName& quitApp();
+    static const ShortcutName& moveToNextDisplay();
+    static const ShortcutName& moveToPreviousDisplay();
+    static const ShortcutName& cycleWorkspaces();
+    static const ShortcutName& cycleSpaces();
+    static const ShortcutName& commandPalette();
+    static const ShortcutName& applyLayoutHalves();
+    static const ShortcutName& applyLayoutThirds();
+    static const ShortcutName& applyLayoutFourths();
+    static const ShortcutName& applyLayoutMainLeft();
+    static const ShortcutName& applyLayoutMainRight();
+    static const ShortcutName& applyLayoutFull();
+
+    // The 33 action names the conflict finder walks and the backup exports,
+    // in that order. The two temporary names and newLayout are not among them.
+    static std::vector<ShortcutName> predefinedNames();
+
+    // Per-item names: the kind, "_" and the item's id in upper case. They
+    // never carry a default.
+    static ShortcutName workspace(const Uuid& id);
+    static ShortcutName space(const Uuid& id);
+    static ShortcutName layout(const Uuid& id);
+
+private:
+    std::string rawValue_;
+    std::optional<KeyCombination> defaultShortcut_;
+};
+
+}  // namespace quorvale
+
+template <>
+struct std::hash<quorvale::ShortcutName> {
+    std::size_t operator()(const quorvale::ShortcutName& name) const noexcept {
+        return std::hash<std::string>{}(name.rawValue());
+    }
+};

@@ -1,0 +1,247 @@
+#include "shortcuts/shortcut_registry.h"
+
+#include <algorithm>
+#include <any>
+#include <limits>
+
+#include "logging/logging_service.h"
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+
+namespace quorvale {
+
+ShortcutRegistry::ShortcutRegistry(HotKeys& hotKeys, UserDefaults& defaults, NotificationCenter& notifications,
+                                   LoggingService& logger)
+    : hotKeys_(hotKeys), defaults_(defaults), notifications_(notifications), logger_(logger) {
+    hotKeys_.setHotKeyHandler([this](std::uint32_t hotKeyId) { handlePress(hotKeyId); });
+}
+
+ShortcutRegistry::~ShortcutRegistry() {
+    hotKeys_.setHotKeyHandler({});
+    for (const auto& [key, binding] : bindings_) {
+        if (binding.result == HotKeys::Result::registered) hotKeys_.unregisterHotKey(binding.hotKeyId);
+    }
+}
+
+std::string ShortcutRegistry::storageKey(const std::string& rawValue) { return userDefaultsKeyPrefix + rawValue; }
+
+ShortcutRegistry::ComboKey ShortcutRegistry::comboKey(const KeyCombination& combination) {
+    return {combination.keyCode, combination.modifiers};
+}
+
+void ShortcutRegistry::meet(const ShortcutName& name) {
+    const auto& fallback = name.defaultShortcut();
+    if (!fallback) return;
+    const std::string& raw = name.rawValue();
+    knownDefaults_.emplace(raw, *fallback);
+    if (!seeded_.insert(raw).second) return;
+    // Any entry at all, even a cleared one, is the user's choice and stays.
+    if (defaults_.contains(storageKey(raw))) return;
+    if (write(raw, *fallback)) {
+        refreshHotKeys();
+        postChange(raw);
+    }
+}
+
+std::optional<KeyCombination> ShortcutRegistry::stored(const std::string& rawValue) const {
+    const auto entry = defaults_.object(storageKey(rawValue));
+    if (!entry || !entry->is_object()) return std::nullopt;
+    try {
+        const auto shortcut = entry->get<Shortcut>();
+        if (shortcut.keyCode < 0 || shortcut.keyCode > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+        return ShortcutConverter::toRegistryShortcut(shortcut);
+    } catch (const DecodingError&) {
+        // An entry written by something else: the name holds no combination,
+        // and the entry still counts as present for seeding.
+        return std::nullopt;
+    }
+}
+
+bool ShortcutRegistry::write(const std::string& rawValue, const std::optional<KeyCombination>& combination) {
+    const auto before = stored(rawValue);
+    if (combination) {
+        const KeyCombination value{combination->keyCode, combination->modifiers & modifier::hotKeyMask};
+        if (before == value) return false;
+        defaults_.setObject(storageKey(rawValue), Json(ShortcutConverter::toShortcut(value)));
+        return true;
+    }
+    if (!before) return false;
+    if (knownDefaults_.contains(rawValue)) {
+        defaults_.setObject(storageKey(rawValue), Json(false));
+    } else {
+        defaults_.removeObject(storageKey(rawValue));
+    }
+    return true;
+}
+
+void ShortcutRegistry::postChange(const std::string& rawValue) {
+    notifications_.post(shortcutByNameDidChange, {}, {{"name", std::any(rawValue)}});
+}
+
+std::optional<Shortcut> ShortcutRegistry::getShortcut(const ShortcutName& name) {
+    meet(name);
+    const auto combination = stored(name.rawValue());
+    if (!combination) return std::nullopt;
+    return ShortcutConverter::toShortcut(*combination);
+}
+
+void ShortcutRegistry::setShortcut(const std::optional<Shortcut>& shortcut, const ShortcutName& name) {
+    meet(name);
+    std::optional<KeyCombination> combination;
+    if (shortcut) combination = ShortcutConverter::toRegistryShortcut(*shortcut);
+    if (!write(name.rawValue(), combination)) return;
+    refreshHotKeys();
+    postChange(name.rawValue());
+}
+
+void ShortcutRegistry::reset(const std::vector<ShortcutName>& names) {
+    std::vector<std::string> changed;
+    for (const auto& name : names) {
+        meet(name);
+        std::optional<KeyCombination> fallback;
+        if (const auto it = knownDefaults_.find(name.rawValue()); it != knownDefaults_.end()) fallback = it->second;
+        if (write(name.rawValue(), fallback)) changed.push_back(name.rawValue());
+    }
+    if (changed.empty()) return;
+    refreshHotKeys();
+    for (const auto& raw : changed) postChange(raw);
+}
+
+void ShortcutRegistry::resetAll() {
+    const std::string prefix = userDefaultsKeyPrefix;
+    std::vector<std::string> changed;
+    const Json everything = defaults_.dictionaryRepresentation();
+    for (const auto& [key, value] : everything.items()) {
+        if (!key.starts_with(prefix)) continue;
+        const std::string raw = key.substr(prefix.size());
+        const bool held = stored(raw).has_value();
+        defaults_.removeObject(key);
+        if (held) changed.push_back(raw);
+    }
+    refreshHotKeys();
+    for (const auto& raw : changed) postChange(raw);
+}
+
+void ShortcutRegistry::disable(const ShortcutName& name) {
+    meet(name);
+    if (disabled_.insert(name.rawValue()).second) refreshHotKeys();
+}
+
+void ShortcutRegistry::enable(const ShortcutName& name) {
+    meet(name);
+    if (disabled_.erase(name.rawValue()) > 0) refreshHotKeys();
+}
+
+void ShortcutRegistry::onKeyDown(const ShortcutName& name, Handler handler) {
+    meet(name);
+    auto& list = handlers_[name.rawValue()];
+    if (list.empty()) handlerOrder_.push_back(name.rawValue());
+    list.push_back(std::move(handler));
+    refreshHotKeys();
+}
+
+void ShortcutRegistry::removeAllHandlers() {
+    handlers_.clear();
+    handlerOrder_.clear();
+    refreshHotKeys();
+}
+
+void ShortcutRegistry::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    refreshHotKeys();
+}
+
+bool ShortcutRegistry::isTaken(const Shortcut& shortcut) const {
+    const KeyCombination combination = ShortcutConverter::toRegistryShortcut(shortcut);
+    if (const auto it = bindings_.find(comboKey(combination));
+        it != bindings_.end() && it->second.result == HotKeys::Result::registered) {
+        return false;
+    }
+    return hotKeys_.isTaken(combination);
+}
+
+std::optional<HotKeys::Result> ShortcutRegistry::registrationResult(const ShortcutName& name) const {
+    for (const auto& [key, binding] : bindings_) {
+        if (std::find(binding.names.begin(), binding.names.end(), name.rawValue()) != binding.names.end()) {
+            return binding.result;
+        }
+    }
+    return std::nullopt;
+}
+
+void ShortcutRegistry::refreshHotKeys() {
+    std::map<ComboKey, std::vector<std::string>> wanted;
+    if (enabled_) {
+        for (const auto& raw : handlerOrder_) {
+            if (disabled_.contains(raw)) continue;
+            if (const auto combination = stored(raw)) wanted[comboKey(*combination)].push_back(raw);
+        }
+    }
+
+    for (auto it = bindings_.begin(); it != bindings_.end();) {
+        if (wanted.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.result == HotKeys::Result::registered) hotKeys_.unregisterHotKey(it->second.hotKeyId);
+        it = bindings_.erase(it);
+    }
+
+    for (auto& [key, names] : wanted) {
+        const KeyCombination combination{key.first, key.second};
+        if (auto it = bindings_.find(key); it != bindings_.end()) {
+            // Kept as it is; a combination the platform refused is tried
+            // again only once it has been let go and is wanted anew.
+            Binding& binding = it->second;
+            if (binding.result != HotKeys::Result::registered) {
+                for (const auto& raw : names) {
+                    if (std::find(binding.names.begin(), binding.names.end(), raw) == binding.names.end()) {
+                        logFailure(raw, combination, binding.result);
+                    }
+                }
+            }
+            binding.names = std::move(names);
+            continue;
+        }
+        auto [idIt, fresh] = hotKeyIds_.try_emplace(key, nextHotKeyId_);
+        if (fresh) ++nextHotKeyId_;
+        Binding binding;
+        binding.hotKeyId = idIt->second;
+        binding.result = hotKeys_.registerHotKey(binding.hotKeyId, combination);
+        binding.names = std::move(names);
+        if (binding.result != HotKeys::Result::registered) {
+            for (const auto& raw : binding.names) logFailure(raw, combination, binding.result);
+        }
+        bindings_.emplace(key, std::move(binding));
+    }
+}
+
+void ShortcutRegistry::logFailure(const std::string& rawValue, const KeyCombination& combination,
+                                  HotKeys::Result result) const {
+    const std::string shown = ShortcutConverter::displayString(combination).value_or("?");
+    const char* why = result == HotKeys::Result::taken ? "is taken by another application"
+                                                        : "has no key on this keyboard";
+    logger_.warning([&] { return "Shortcut '" + rawValue + "' (" + shown + ") " + why + "; it was not registered"; },
+                    serviceName);
+}
+
+void ShortcutRegistry::handlePress(std::uint32_t hotKeyId) {
+    if (paused_) return;
+    std::vector<Handler> toCall;
+    for (const auto& [key, binding] : bindings_) {
+        if (binding.hotKeyId != hotKeyId || binding.result != HotKeys::Result::registered) continue;
+        for (const auto& raw : binding.names) {
+            if (const auto it = handlers_.find(raw); it != handlers_.end()) {
+                toCall.insert(toCall.end(), it->second.begin(), it->second.end());
+            }
+        }
+        break;
+    }
+    // Copies: a handler may add or remove handlers while the others run.
+    for (const auto& handler : toCall) {
+        if (handler) handler();
+    }
+}
+
+}  // namespace quorvale

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/hot_keys.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+
+namespace quorvale {
+
+class LoggingService;
+class NotificationCenter;
+class UserDefaults;
+
+// The global keyboard-shortcut registry: the live store of every named
+// shortcut's combination and the owner of the system-wide hot keys.
+//
+// Each name's combination lives in the user defaults under
+// "KeyboardShortcuts_" + its raw value as {"keyCode": …, "_modifiers": …},
+// hot-key bits only. A cleared name that has a default keeps the entry as
+// `false`, so its default never comes back at a later launch; a cleared name
+// without one loses the entry.
+//
+// The first time the registry meets a name that carries a default, it seeds
+// that default when the user defaults hold no entry at all for the name; any
+// entry, even `false`, is left as it is.
+//
+// A name's hot key is grabbed while the registry is enabled, the name has at
+// least one handler and a combination, and the name is not disabled. Names
+// that share a combination share one hot key, and a press calls them all.
+// Every change of a stored combination posts `shortcutByNameDidChange` on the
+// given centre with the raw value under "name" (a std::string), after the hot
+// keys are already in step with it.
+//
+// Main thread only, like the handlers it calls.
+class ShortcutRegistry {
+public:
+    using Handler = std::function<void()>;
+
+    static constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortcutByNameDidChange";
+    static constexpr const char* userDefaultsKeyPrefix = "KeyboardShortcuts_";
+    static constexpr const char* serviceName = "KeyboardShortcutManager";
+
+    // Starts switched off: nothing is grabbed until setEnabled(true).
+    ShortcutRegistry(HotKeys& hotKeys, UserDefaults& defaults, NotificationCenter& notifications,
+                     LoggingService& logger);
+    ~ShortcutRegistry();
+    ShortcutRegistry(const ShortcutRegistry&) = delete;
+    ShortcutRegistry& operator=(const ShortcutRegistry&) = delete;
+
+    // The stored combination (hot-key bits only), or nothing when none is
+    // stored or the entry cannot be read.
+    std::optional<Shortcut> getShortcut(const ShortcutName& name);
+    // Stores the combination's hot-key bits, or clears the name. Storing what
+    // is already there, or clearing a name that holds nothing, changes and
+    // posts nothing.
+    void setShortcut(const std::optional<Shortcut>& shortcut, const ShortcutName& name);
+    // Each name gets its default back, or loses its combination when it has
+    // no default.
+    void reset(const std::vector<ShortcutName>& names);
+    // Every entry the registry keeps in the user defaults is removed, per-item
+    // and temporary names included. A name met earlier in this process is not
+    // seeded again; the next launch seeds it.
+    void resetAll();
+
+    // Lets go of the name's hot key until enable(); handlers and the stored
+    // combination stay.
+    void disable(const ShortcutName& name);
+    void enable(const ShortcutName& name);
+
+    // Adds a handler; a name's handlers run in the order they were added.
+    void onKeyDown(const ShortcutName& name, Handler handler);
+    // Every handler of every name; stored combinations are untouched.
+    void removeAllHandlers();
+
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return enabled_; }
+    // While a recorder listens: hot keys stay grabbed but call no handler,
+    // so an existing shortcut can be recorded instead of run.
+    void setPaused(bool paused) { paused_ = paused; }
+    bool isPaused() const { return paused_; }
+
+    // Whether another program holds the combination. Combinations this
+    // registry grabbed itself do not count.
+    bool isTaken(const Shortcut& shortcut) const;
+
+    // What the platform answered for the name's combination, while the name
+    // should be grabbed (enabled, handlers, a combination, not disabled);
+    // nothing otherwise.
+    std::optional<HotKeys::Result> registrationResult(const ShortcutName& name) const;
+
+private:
+    using ComboKey = std::pair<std::uint16_t, std::uint64_t>;
+    struct Binding {
+        std::uint32_t hotKeyId = 0;
+        HotKeys::Result result = HotKeys::Result::registered;
+        // The names that want this combination, in the order they got their
+        // first handler.
+        std::vector<std::string> names;
+    };
+
+    static std::string storageKey(const std::string& rawValue);
+    static ComboKey comboKey(const KeyCombination& combination);
+
+    // Remembers the name's default and seeds it on the first meeting.
+    void meet(const ShortcutName& name);
+    std::optional<KeyCombination> stored(const std::string& rawValue) const;
+    // True when the stored combination changed.
+    bool write(const std::string& rawValue, const std::optional<KeyCombination>& combination);
+    void postChange(const std::string& rawValue);
+    // Brings the grabbed hot keys in step with handlers, combinations and
+    // switches.
+    void refreshHotKeys();
+    void logFailure(const std::string& rawValue, const KeyCombination& combination, HotKeys::Result result) const;
+    void handlePress(std::uint32_t hotKeyId);
+
+    HotKeys& hotKeys_;
+    UserDefaults& defaults_;
+    NotificationCenter& notifications_;
+    LoggingService& logger_;
+
+    bool enabled_ = false;
+    bool paused_ = false;
+    std::unordered_set<std::string> seeded_;
+    std::unordered_map<std::string, KeyCombination> knownDefaults_;
+    std::unordered_map<std::string, std::vector<Handler>> handlers_;
+    std::vector<std::string> handlerOrder_;
+    std::unordered_set<std::string> disabled_;
+    std::map<ComboKey, Binding> bindings_;
+    // Each combination keeps the id it got first, so ids stay small.
+    std::map<ComboKey, std::uint32_t> hotKeyIds_;
+    std::uint32_t nextHotKeyId_ = 1;
+};
+
+}  // namespace quorvale

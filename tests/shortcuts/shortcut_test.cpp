@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "shortcuts/shortcut.h"
+
+namespace quorvale {
+namespace {
+
+constexpr std::uint64_t kShift = modifier::shift;
+constexpr std::uint64_t kControl = modifier::control;
+constexpr std::uint64_t kOption = modifier::option;
+constexpr std::uint64_t kCommand = modifier::command;
+constexpr std::uint64_t kFunction = modifier::function;
+constexpr std::uint64_t kCapsLock = 0x10000;
+
+struct DisplayCase {
+    std::uint16_t keyCode;
+    std::uint64_t modifiers;
+    std::optional<std::string> expected;
+};
+
+TEST(ShortcutDisplayString, ShowsModifiersInFixedOrderThenTheKeyInCapitals) {
+    const DisplayCase cases[] = {
+        {123, kControl | kOption, "⌃⌥←"},
+        {12, kShift | kControl | kOption, "⌃⌥⇧Q"},
+        {49, kCommand, "⌘SPACE"},
+        {10, 0, "[10]"},
+        {114, 0, "HELP"},
+        {0, kCommand | kShift | kOption | kControl, "⌃⌥⇧⌘A"},
+        // Keypad Enter shows as Return.
+        {76, kControl, "⌃⏎"},
+        {36, kControl, "⌃⏎"},
+        // Keypad and main-row digits look the same.
+        {82, 0, "0"},
+        {29, 0, "0"},
+        {90, kOption, "⌥F20"},
+        {50, 0, "`"},
+        {42, 0, "\\"},
+        {39, 0, "'"},
+        // The function bit, caps lock and device bits never show.
+        {122, kFunction, "F1"},
+        {0, kFunction | kCapsLock | 0x100 | 0x2, "A"},
+        {200, kCommand, "⌘[200]"},
+        {65535, 0, "[65535]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortcutDisplayString(c.keyCode, c.modifiers), c.expected)
+            << "key " << c.keyCode << " modifiers " << std::hex << c.modifiers;
+    }
+}
+
+TEST(ShortcutDisplayString, NamesEveryKeyOfTheTableExactlyOnce) {
+    int named = 0;
+    // Every named key sits below 128; the rest of the range is brackets.
+    for (int code = 0; code < 512; ++code) {
+        const auto text = shortcutDisplayString(static_cast<std::uint16_t>(code), 0);
+        ASSERT_TRUE(text.has_value()) << code;
+        if (*text != "[" + std::to_string(code) + "]") ++named;
+    }
+    EXPECT_EQ(named, 99);
+}
+
+TEST(ShortcutConverter, KeepsOnlyHotKeyBitsForTheRegistry) {
+    const Shortcut recorded(123, kControl | kOption | kCapsLock | 0x100);
+    const KeyCombination combination = ShortcutConverter::toRegistryShortcut(recorded);
+    EXPECT_EQ(combination, (KeyCombination{123, kControl | kOption}));
+    EXPECT_EQ(ShortcutConverter::toShortcut(combination), Shortcut(123, kControl | kOption));
+    EXPECT_EQ(ShortcutConverter::toShortcut(KeyCombination{5, kFunction | kCapsLock}), Shortcut(5, kFunction));
+}
+
+TEST(ShortcutConverter, DisplayStringOfEachForm) {
+    EXPECT_EQ(ShortcutConverter::displayString(Shortcut(124, 0x1c0000)), "⌃⌥⌘→");
+    EXPECT_EQ(ShortcutConverter::displayString(KeyCombination{124, 0x1c0000}), "⌃⌥⌘→");
+    EXPECT_EQ(ShortcutConverter::displayString(Shortcut(70000, kControl)), std::nullopt);
+    EXPECT_EQ(ShortcutConverter::displayString(Shortcut(-1, kControl)), std::nullopt);
+}
+
+TEST(Shortcut, EqualityAndHashCountEveryModifierBit) {
+    const Shortcut plain(12, kControl | kOption);
+    const Shortcut fromEvent(12, kControl | kOption | 0x100);
+    EXPECT_NE(plain, fromEvent);
+    EXPECT_EQ(plain, Shortcut(12, kControl | kOption));
+    EXPECT_NE(plain, Shortcut(13, kControl | kOption));
+    const std::unordered_set<Shortcut> set{plain, fromEvent, Shortcut(12, kControl | kOption)};
+    EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(Shortcut, JsonRoundTripKeepsEveryBit) {
+    const Shortcut original(123, kControl | kOption | 0x100);
+    const Json json = original;
+    EXPECT_EQ(json, Json::parse(R"({"keyCode": 123, "_modifiers": 786688})"));
+    EXPECT_EQ(json.get<Shortcut>(), original);
+
+    const nlohmann::ordered_json ordered = original;
+    EXPECT_EQ(ordered.dump(), R"({"keyCode":123,"_modifiers":786688})");
+}
+
+TEST(Shortcut, DecodingRequiresBothKeysOfTheRightType) {
+    struct Case {
+        const char* json;
+        DecodingError::Kind kind;
+    };
+    const Case cases[] = {
+        {R"({"keyCode": 12})", DecodingError::Kind::keyNotFound},
+        {R"({"_modifiers": 0})", DecodingError::Kind::keyNotFound},
+        {R"({"keyCode": 12, "_modifiers": null})", DecodingError::Kind::valueNotFound},
+        {R"({"keyCode": 12, "_modifiers": -1})", DecodingError::Kind::typeMismatch},
+        {R"({"keyCode": 12, "_modifiers": 1.5})", DecodingError::Kind::typeMismatch},
+        {R"({"keyCode": "12", "_modifiers": 0})", DecodingError::Kind::typeMismatch},
+        {R"(false)", DecodingError::Kind::typeMismatch},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)Json::parse(c.json).get<Shortcut>();
+            ADD_FAILURE() << "decoded " << c.json;
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.json << ": " << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvale
