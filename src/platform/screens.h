@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,25 @@ struct ScreenInfo {
     friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
 };
 
+// What the hardware tells about one display, for recognising it again after
+// a reboot or a re-plug. Each item may be missing.
+struct DisplayHardware {
+    // The system's persistent UUID of the display, canonical text.
+    std::optional<std::string> uuid;
+    // Millimetres; zero when unknown.
+    Size physicalSize;
+    // Zero when unknown.
+    std::uint32_t serialNumber = 0;
+    bool isBuiltIn = false;
+    std::optional<std::string> colorSpaceName;
+    // The display's EDID-bearing properties by name ("EDID", "DisplayEDID",
+    // "AAPL,DisplayEDID", "IODisplayEDID"), as found; nothing when the
+    // system's display services could not be enumerated at all.
+    std::optional<std::map<std::string, std::vector<std::uint8_t>>> edidProperties;
+
+    friend bool operator==(const DisplayHardware&, const DisplayHardware&) = default;
+};
+
 // The displays: the window system's screen list and the window server's
 // display services. Change notifications go out on the program's
 // notification centre as `kScreenParametersChanged`.
@@ -45,6 +65,9 @@ public:
     // The display's bounds in top-left form (origin at the top-left of the
     // main display, y down); the zero rectangle for an unknown display.
     virtual Rect displayBounds(std::uint32_t displayId) const = 0;
+    // Asked afresh on every call; an unknown display, or a backend that
+    // cannot tell, gives empty hardware.
+    virtual DisplayHardware displayHardware(std::uint32_t /*displayId*/) const { return {}; }
 };
 
 // Posted on the default notification centre after the screens changed

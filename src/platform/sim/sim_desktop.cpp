@@ -252,6 +252,17 @@ void SimDesktop::setMainScreen(std::optional<std::size_t> screenIndex) {
     mainScreen_ = screenIndex;
 }
 
+void SimDesktop::setDisplayHardware(std::size_t screenIndex, DisplayHardware hardware) {
+    Lock lock(mutex_);
+    hardware_[screens_.at(screenIndex).number.value_or(0)] = std::move(hardware);
+}
+
+DisplayHardware SimDesktop::displayHardware(std::uint32_t displayId) const {
+    Lock lock(mutex_);
+    auto it = hardware_.find(displayId);
+    return it == hardware_.end() ? DisplayHardware{} : it->second;
+}
+
 void SimDesktop::failNextDisplayQuery(const std::string& error) {
     Lock lock(mutex_);
     failNextDisplayQuery_ = error;

@@ -183,6 +183,8 @@ public:
     void removeScreen(std::size_t screenIndex);
     // Makes `screenIndex` the main screen; nullopt: no main screen.
     void setMainScreen(std::optional<std::size_t> screenIndex);
+    // What the display's hardware reports (UUID, size, serial, EDID, ...).
+    void setDisplayHardware(std::size_t screenIndex, DisplayHardware hardware);
     // The next display-list query fails with this error text.
     void failNextDisplayQuery(const std::string& error);
     // Height of the primary screen: accessibility y = height − screen maxY.
@@ -211,6 +213,7 @@ public:
     std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const override;
     std::uint32_t mainDisplayId() const override;
     Rect displayBounds(std::uint32_t displayId) const override;
+    DisplayHardware displayHardware(std::uint32_t displayId) const override;
 
     // --- Accessibility ---
     bool isProcessTrusted() const override;
@@ -246,6 +249,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::deque<ScreenInfo> screens_;
     std::optional<std::size_t> mainScreen_{0};
+    std::map<std::uint32_t, DisplayHardware> hardware_;
     mutable std::optional<std::string> failNextDisplayQuery_;
     std::uint32_t nextDisplayId_ = 1;
     std::deque<std::unique_ptr<SimApplication>> apps_;
