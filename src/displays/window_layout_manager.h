@@ -1,18 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "displays/display_info.h"
 #include "platform/geometry.h"
 #include "platform/screens.h"
+#include "platform/uuid.h"
+#include "workspaces/display_fingerprint.h"
 
 namespace quorvale {
 
 class LoggingService;
+class Scheduler;
 
 // The display model: the active displays as DisplayInfo records in display
 // order (main display first, then top to bottom, rows left to right), kept
@@ -26,7 +31,9 @@ class WindowLayoutManager {
 public:
     static constexpr const char* serviceName = "WindowLayoutManager";
 
-    WindowLayoutManager(Screens& screens, LoggingService& logger);
+    // `clock` gives the wall-clock time of captured arrangements; without one
+    // the system clock does.
+    WindowLayoutManager(Screens& screens, LoggingService& logger, const Scheduler* clock = nullptr);
     WindowLayoutManager(const WindowLayoutManager&) = delete;
     WindowLayoutManager& operator=(const WindowLayoutManager&) = delete;
 
@@ -71,13 +78,120 @@ public:
     // sort with it.
     static bool comesBefore(const DisplayInfo& a, const DisplayInfo& b);
 
+    // --- frame normalisation (window frames in top-left form) ---
+
+    // A window frame as fractions of a display's usable area
+    // (visibleFrameTopLeft), with what it was computed from.
+    struct NormalizationResult {
+        // x = dx / usable width, y = dy / usable height, width and height as
+        // shares of the usable size; not clamped. The frame passed in,
+        // unchanged, when `displayID` is empty.
+        Rect normalizedFrame;
+        // Empty when the display's usable area has no width or no height:
+        // there are no fractions of nothing, so the frame stays absolute and
+        // the window is not tied to that display.
+        std::optional<std::uint32_t> displayID;
+        Rect originalFrame;
+        Rect displayFrame;
+        Rect displayVisibleFrame;
+        double scaleFactor = 1.0;
+        bool isMain = false;
+        double dx = 0;
+        double dy = 0;
+        std::optional<std::string> appName;
+        std::optional<std::string> bundleID;
+        std::optional<std::string> windowTitle;
+
+        bool isNormalized() const { return displayID.has_value(); }
+    };
+
+    // The display that holds the whole window (the first in display order),
+    // else the one with the largest share of its area (the earlier on a tie),
+    // else the main display; nothing only without a main display.
+    std::optional<DisplayInfo> findBestDisplay(const Rect& windowFrame);
+
+    // The application name, bundle id and title are only for the log.
+    NormalizationResult normalizeFrame(const Rect& windowFrame, const DisplayInfo& display,
+                                       const std::optional<std::string>& appName = std::nullopt,
+                                       const std::optional<std::string>& bundleID = std::nullopt,
+                                       const std::optional<std::string>& windowTitle = std::nullopt);
+
+    // Fractions back to an absolute frame on the display's usable area. Never
+    // gives a number that is not finite: such a result becomes the usable
+    // area itself.
+    Rect denormalizeFrame(const Rect& normalizedFrame, const DisplayInfo& display);
+
+    // The display whose display UUID is `uuid`; the main display when none
+    // is, nothing when there is no main display either.
+    std::optional<DisplayInfo> findDisplayInfoByUUID(const Uuid& uuid);
+
+    // --- display identity (asked of the system afresh on every call) ---
+
+    // The UUID that names the display in saved data: the system's UUID of
+    // the display, else fallbackDisplayUuid of its identifier. Everything
+    // that stores or looks up a display by UUID goes through this.
+    Uuid uuidForDisplay(std::uint32_t displayId);
+    // The UUID derived from a display identifier alone, stable for as long as
+    // the system keeps the identifier: identifier 1 gives
+    // 00000001-0000-4000-A000-000000010000.
+    static Uuid fallbackDisplayUuid(std::uint32_t displayId);
+
+    // Millimetres; nothing unless both sides are greater than 0.
+    std::optional<Size> physicalSize(std::uint32_t displayId);
+    // The system's UUID of the display as upper-case text.
+    std::optional<std::string> persistentUUID(std::uint32_t displayId);
+    // The display's EDID: the first of its EDID-bearing properties that holds
+    // a base block (128 bytes or more, starting with the EDID header).
+    std::optional<std::vector<std::uint8_t>> edidData(std::uint32_t displayId);
+    // The system's serial number, else the EDID's; decimal text.
+    std::optional<std::string> hardwareSerial(std::uint32_t displayId);
+    // Eight hex digits identifying the display's EDID (manufacturer, product
+    // and serial); the same in every run of the program.
+    std::optional<std::string> edidFingerprint(std::uint32_t displayId);
+
+    // The serial number in an EDID base block (bytes 12-15, little-endian).
+    static std::uint32_t edidSerialNumber(const std::vector<std::uint8_t>& edid);
+    // The fingerprint text of an EDID base block.
+    static std::string edidFingerprintOf(const std::vector<std::uint8_t>& edid);
+
+    // The smallest rectangle holding the logical frames of all displays;
+    // the zero rectangle for none.
+    static Rect virtualBounds(const std::vector<DisplayInfo>& displays);
+
+    // --- arrangements ---
+
+    // The connected displays as a DisplayArrangementInfo: one fingerprint per
+    // display in display-list order, the main display's, the arrangement
+    // fingerprint and every display's height under its display UUID.
+    DisplayArrangementInfo captureCurrentDisplayArrangement();
+
+    // "<count>:<primary>:<all>": the stable identifiers sorted as text and
+    // joined by "|", the primary being the first built-in display's (else the
+    // first display's, else "none"). Independent of the list's order.
+    static std::string makeArrangementFingerprint(const std::vector<DisplayFingerprint>& fingerprints);
+
+    // How much a current display resembles a saved one, 0 to 1; 0 between a
+    // built-in and an external display.
+    static float similarityScore(const DisplayFingerprint& saved, const DisplayFingerprint& current);
+
+    // Which current display takes the place of each missing saved display:
+    // the best-scoring saved/current pairs, taken one-to-one, hand out their
+    // current displays (unless a display is present already) to the missing
+    // UUIDs in text order, best score first. `currentDisplayUuids` matches
+    // `current.displayFingerprints` one to one; a mismatch maps nothing.
+    std::map<Uuid, Uuid> createDisplayMigrationMap(
+        const std::vector<Uuid>& missingUuids, const std::set<Uuid>& presentUuids, const DisplayArrangementInfo& saved,
+        const DisplayArrangementInfo& current, const std::vector<Uuid>& currentDisplayUuids, float minimumScore = 0.0f);
+
 private:
+    DisplayFingerprint makeFingerprint(const DisplayInfo& display, const Rect& virtualBounds);
     std::string nameOrFallback(std::uint32_t displayId);
     // Nothing when the window server refuses the display list.
     std::optional<std::vector<DisplayInfo>> buildDisplays();
 
     Screens& screens_;
     LoggingService& logger_;
+    const Scheduler* clock_;
 
     std::mutex cacheMutex_;
     std::optional<std::vector<DisplayInfo>> cachedDisplays_;
