@@ -48,10 +48,7 @@ protected:
         return {};
     }
     std::vector<std::string> messages() const { return log.messages("WindowLayoutManager"); }
-    bool logged(const std::string& message) const {
-        const auto all = messages();
-        return std::find(all.begin(), all.end(), message) != all.end();
-    }
+    bool logged(const std::string& message) const { return log.logged("WindowLayoutManager", message); }
 
     testing::LogCapture log;
     SimDesktop desk;

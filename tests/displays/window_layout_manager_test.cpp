@@ -39,10 +39,7 @@ class WindowLayoutManagerTest : public ::testing::Test {
 protected:
     // The console lines of the display model, as "[category] message".
     std::vector<std::string> logged() const { return log.entries("WindowLayoutManager"); }
-    bool loggedLine(const std::string& text) const {
-        const auto entries = logged();
-        return std::find(entries.begin(), entries.end(), text) != entries.end();
-    }
+    bool loggedLine(const std::string& text) const { return log.loggedEntry("WindowLayoutManager", text); }
 
     testing::LogCapture log;
     SimDesktop desk;

@@ -64,6 +64,17 @@ public:
         return out;
     }
 
+    // Whether `serviceName` logged exactly `message`.
+    bool logged(std::string_view serviceName, std::string_view message) const {
+        const auto all = messages(serviceName);
+        return std::find(all.begin(), all.end(), message) != all.end();
+    }
+    // Whether `serviceName` logged exactly "[category] message".
+    bool loggedEntry(std::string_view serviceName, std::string_view entry) const {
+        const auto all = entries(serviceName);
+        return std::find(all.begin(), all.end(), entry) != all.end();
+    }
+
     std::size_t count(std::string_view text) const {
         return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
