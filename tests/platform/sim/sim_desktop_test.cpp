@@ -100,7 +100,8 @@ TEST(SimDesktop, WindowServerListsVisibleWindowsFrontToBack) {
 
     auto titles = [&] {
         std::vector<std::string> out;
-        for (const auto& e : *desk.onScreenWindows()) out.push_back(e.title);
+        const auto windows = desk.onScreenWindows();
+        for (const auto& e : *windows) out.push_back(e.title);
         return out;
     };
     EXPECT_THAT(titles(), ElementsAre("front", "back"));

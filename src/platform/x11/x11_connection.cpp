@@ -1,0 +1,216 @@
+#include "platform/x11/x11_connection.h"
+
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
+#include <poll.h>
+
+#include <cstring>
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::uint8_t kBadWindow = 3;
+constexpr std::uint8_t kBadDrawable = 9;
+
+xcb_atom_t intern(xcb_connection_t* conn, xcb_intern_atom_cookie_t cookie) {
+    X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_intern_atom_cookie_t requestAtom(xcb_connection_t* conn, const char* name) {
+    return xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+// The window an event is about, for the per-window counters; none for events
+// that are about no particular window.
+xcb_window_t subjectOf(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+        case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(event).window;
+        case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+        case XCB_DESTROY_NOTIFY: return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        default: return XCB_WINDOW_NONE;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayName, std::string* error) {
+    int screen = 0;
+    xcb_connection_t* conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screen);
+    if (const int code = xcb_connection_has_error(conn)) {
+        if (error) *error = "cannot open the X display (xcb error " + std::to_string(code) + ")";
+        xcb_disconnect(conn);
+        return nullptr;
+    }
+    std::unique_ptr<X11Connection> self(new X11Connection());
+    self->conn_ = conn;
+    self->screenNumber_ = screen;
+
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        if (error) *error = "the X display has no screen " + std::to_string(screen);
+        return nullptr;
+    }
+    self->root_ = it.data->root;
+
+    self->ewmh_ = std::make_unique<xcb_ewmh_connection_t>();
+    xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(conn, self->ewmh_.get());
+    const auto gtkFrame = requestAtom(conn, "_GTK_FRAME_EXTENTS");
+    const auto gtkApp = requestAtom(conn, "_GTK_APPLICATION_ID");
+    const auto kdeFile = requestAtom(conn, "_KDE_NET_WM_DESKTOP_FILE");
+    const auto changeState = requestAtom(conn, "WM_CHANGE_STATE");
+    const auto wmState = requestAtom(conn, "WM_STATE");
+    const auto edid = requestAtom(conn, "EDID");
+    const bool ewmhReady = ewmhCookies && xcb_ewmh_init_atoms_replies(self->ewmh_.get(), ewmhCookies, nullptr);
+    self->atoms_.gtkFrameExtents = intern(conn, gtkFrame);
+    self->atoms_.gtkApplicationId = intern(conn, gtkApp);
+    self->atoms_.kdeDesktopFile = intern(conn, kdeFile);
+    self->atoms_.wmChangeState = intern(conn, changeState);
+    self->atoms_.wmState = intern(conn, wmState);
+    self->atoms_.edid = intern(conn, edid);
+    if (!ewmhReady) {
+        self->ewmh_.reset();
+        if (error) *error = "the X display did not answer the atom requests";
+        return nullptr;
+    }
+
+    // RandR 1.5 for monitors; its screen-change events drive the screen
+    // notifications.
+    if (const auto* randr = xcb_get_extension_data(conn, &xcb_randr_id); randr && randr->present) {
+        X11Reply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr));
+        if (version && (version->major_version > 1 || version->minor_version >= 5)) {
+            self->randrEventBase_ = randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY;
+            xcb_randr_select_input(conn, self->root_, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+        }
+    }
+    // X-Resource 1.2 names the process behind a window that does not say.
+    if (const auto* res = xcb_get_extension_data(conn, &xcb_res_id); res && res->present) {
+        X11Reply<xcb_res_query_version_reply_t> version(
+            xcb_res_query_version_reply(conn, xcb_res_query_version(conn, 1, 2), nullptr));
+        self->hasRes_ = version && (version->server_major > 1 || version->server_minor >= 2);
+    }
+    // Root properties: the active window, the stacking order, the work area.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(conn, self->root_, XCB_CW_EVENT_MASK, &rootMask);
+    xcb_flush(conn);
+    return self;
+}
+
+X11Connection::~X11Connection() {
+    if (ewmh_) xcb_ewmh_connection_wipe(ewmh_.get());
+    if (conn_) xcb_disconnect(conn_);
+}
+
+AXError X11Connection::codeFor(const xcb_generic_error_t* error) const {
+    if (isBroken()) return AXError::cannotComplete;
+    if (!error) return AXError::failure;
+    if (error->error_code == kBadWindow || error->error_code == kBadDrawable) return AXError::invalidUIElement;
+    return AXError::failure;
+}
+
+xcb_get_property_cookie_t X11Connection::requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                                         std::uint32_t maxWords) const {
+    return xcb_get_property(conn_, 0, window, property, type, 0, maxWords);
+}
+
+void X11Connection::sendToWindowManager(xcb_window_t window, xcb_atom_t type,
+                                        const std::array<std::uint32_t, 5>& data) const {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    xcb_send_event(conn_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
+void X11Connection::setEventHandler(EventHandler handler) {
+    std::lock_guard lock(eventMutex_);
+    handler_ = std::move(handler);
+}
+
+void X11Connection::readEvents() {
+    std::lock_guard lock(eventMutex_);
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
+        X11Reply<xcb_generic_event_t> event(raw);
+        dispatch(*event);
+    }
+}
+
+void X11Connection::dispatch(const xcb_generic_event_t& event) {
+    // Errors of requests nobody waits for (a window that vanished between a
+    // look and a request) arrive here; the next look reports the vanished
+    // window, so they need no handling of their own.
+    if (event.response_type == 0) return;
+    const xcb_window_t subject = subjectOf(event);
+    if (subject != XCB_WINDOW_NONE) {
+        std::lock_guard lock(countMutex_);
+        ++eventCounts_[subject];
+    }
+    if ((event.response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+        std::lock_guard lock(watchMutex_);
+        watched_.erase(subject);
+    }
+    if (handler_) handler_(event);
+}
+
+void X11Connection::waitForEvents(std::chrono::milliseconds limit) {
+    readEvents();
+    if (isBroken()) return;
+    pollfd descriptor{fileDescriptor(), POLLIN, 0};
+    // Another thread's reply wait may pull our events off the socket into
+    // xcb's queue; the short limits callers use bound how late we see them.
+    ::poll(&descriptor, 1, static_cast<int>(limit.count()));
+    readEvents();
+}
+
+std::uint64_t X11Connection::eventsFor(xcb_window_t window) const {
+    std::lock_guard lock(countMutex_);
+    auto it = eventCounts_.find(window);
+    return it == eventCounts_.end() ? 0 : it->second;
+}
+
+void X11Connection::watch(xcb_window_t window) {
+    {
+        std::lock_guard lock(watchMutex_);
+        if (!watched_.insert(window).second) return;
+    }
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Connection::defer(std::function<void()> fn) {
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard lock(deferredMutex_);
+        deferred_.push_back(std::move(fn));
+        wakeUp = wakeUp_;
+    }
+    if (wakeUp) wakeUp();
+}
+
+void X11Connection::setWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard lock(deferredMutex_);
+    wakeUp_ = std::move(wakeUp);
+}
+
+void X11Connection::processPendingEvents() {
+    readEvents();
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(deferredMutex_);
+        work.swap(deferred_);
+    }
+    for (auto& fn : work) fn();
+}
+
+}  // namespace quorvale

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/ax_error.h"
+
+namespace quorvale {
+
+// Owns what xcb hands out with malloc.
+struct X11FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
+
+// Atoms the standard EWMH set (xcb-ewmh) does not carry.
+struct X11ExtraAtoms {
+    xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
+    xcb_atom_t kdeDesktopFile = XCB_ATOM_NONE;
+    xcb_atom_t wmChangeState = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t edid = XCB_ATOM_NONE;
+};
+
+// One connection to the X server, shared by every part of the backend and
+// usable from any thread (xcb serialises the wire; our own bookkeeping is
+// under locks). Server errors come back as result codes, a lost connection
+// as `cannotComplete` on every call, never as a crash.
+//
+// Events are read by whoever needs them first: the program's event loop
+// through `processPendingEvents`, or a thread that waits for a window manager
+// to apply a request. Reading only records them (the handler sets flags and
+// bumps per-window counters); anything that should reach the rest of the
+// program is deferred to `processPendingEvents`, so that notifications go
+// out on the thread that runs the event loop.
+class X11Connection {
+public:
+    // Opens `displayName` ($DISPLAY when empty); nullptr when no server
+    // answers, with the reason in `error`.
+    static std::unique_ptr<X11Connection> open(const std::string& displayName = {}, std::string* error = nullptr);
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    xcb_connection_t* xcb() const { return conn_; }
+    xcb_ewmh_connection_t* ewmh() const { return ewmh_.get(); }
+    const X11ExtraAtoms& atoms() const { return atoms_; }
+    int screenNumber() const { return screenNumber_; }
+    xcb_window_t root() const { return root_; }
+
+    bool hasRandr() const { return randrEventBase_ >= 0; }
+    // The event code of RRScreenChangeNotify; -1 without RandR.
+    int randrScreenChangeEvent() const { return randrEventBase_; }
+    bool hasResourceExtension() const { return hasRes_; }
+    bool isBroken() const { return xcb_connection_has_error(conn_) != 0; }
+
+    // The code for a failed request: a window (or drawable) that no longer
+    // exists is an invalid element; a lost connection cannot complete;
+    // anything else the server refused is a failure.
+    AXError codeFor(const xcb_generic_error_t* error) const;
+    // The code for a request that got neither a reply nor an error.
+    AXError missingReplyCode() const { return isBroken() ? AXError::cannotComplete : AXError::failure; }
+
+    // --- requests ---
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type = XCB_ATOM_ANY, std::uint32_t maxWords = 4096) const;
+    // Sends a 32-bit client message about `window` to the root window, as
+    // EWMH and ICCCM ask of requests to the window manager.
+    void sendToWindowManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
+    void flush() const { xcb_flush(conn_); }
+
+    // --- events ---
+    using EventHandler = std::function<void(const xcb_generic_event_t&)>;
+    // Called, under the event lock, for every event read; set it before the
+    // connection is shared.
+    void setEventHandler(EventHandler handler);
+    int fileDescriptor() const { return xcb_get_file_descriptor(conn_); }
+    // Reads every event that has arrived, without blocking.
+    void readEvents();
+    // Waits at most `limit` for the server to send something, then reads it.
+    void waitForEvents(std::chrono::milliseconds limit);
+    // How many events about `window` were read so far (configure, property,
+    // map, unmap, destroy); a change means something happened to it.
+    std::uint64_t eventsFor(xcb_window_t window) const;
+    // Selects structure and property events on a window of another client,
+    // once per window, so that waits can see what the window manager did.
+    void watch(xcb_window_t window);
+    // Runs `fn` on the next `processPendingEvents`.
+    void defer(std::function<void()> fn);
+    // Called, on whichever thread read the event, when work was deferred.
+    // A thread that waits for a reply can pull events off the socket, and
+    // then the descriptor never turns readable for them: the event loop
+    // should schedule a `processPendingEvents` from here (or call it each
+    // time before it blocks). It runs while events are being read: it must
+    // only schedule, never read events itself.
+    void setWakeUp(std::function<void()> wakeUp);
+    // For the program's event loop: reads what arrived and runs what was
+    // deferred, on the calling thread.
+    void processPendingEvents();
+
+private:
+    X11Connection() = default;
+    void dispatch(const xcb_generic_event_t& event);
+
+    xcb_connection_t* conn_ = nullptr;
+    std::unique_ptr<xcb_ewmh_connection_t> ewmh_;
+    X11ExtraAtoms atoms_;
+    int screenNumber_ = 0;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    int randrEventBase_ = -1;
+    bool hasRes_ = false;
+
+    std::mutex eventMutex_;  // one reader dispatches at a time
+    EventHandler handler_;
+    mutable std::mutex countMutex_;
+    std::unordered_map<xcb_window_t, std::uint64_t> eventCounts_;
+    std::mutex watchMutex_;
+    std::unordered_set<xcb_window_t> watched_;
+    std::mutex deferredMutex_;
+    std::vector<std::function<void()>> deferred_;
+    std::function<void()> wakeUp_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/x11/desktop_entry_index.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen_geometry.h"
+#include "platform/x11/x11_window_state.h"
+
+namespace quorvale {
+
+// One RandR monitor as the backend sees it.
+struct X11Monitor {
+    // The monitor's name atom: stable while the server runs, and unique.
+    std::uint32_t number = 0;
+    std::string name;
+    RootRect bounds;
+    bool primary = false;
+    // Millimetres, as the server states them.
+    Size physicalSize;
+    std::vector<std::uint32_t> outputs;
+};
+
+// The real desktop on an X server with an EWMH window manager: screens from
+// RandR monitors, windows and applications from the window manager's client
+// lists, writes as requests to the window manager. Every call may come from
+// any thread.
+//
+//     auto desk = X11Desktop::open(NotificationCenter::defaultCenter());
+//     Desktop desktop = desk->desktop(scheduler);
+//     // in the event loop, whenever desk->fileDescriptor() is readable:
+//     desk->processPendingEvents();
+class X11Desktop final : public Screens, public Accessibility, public WindowServer, public Applications {
+public:
+    // How long a write waits for the window manager to apply it.
+    static constexpr std::chrono::milliseconds kWriteTimeout{250};
+
+    // Connects to `displayName` ($DISPLAY when empty); nullptr, with the
+    // reason in `error`, when no display answers.
+    static std::unique_ptr<X11Desktop> open(NotificationCenter& notifications, const std::string& displayName = {},
+                                            std::string* error = nullptr);
+    X11Desktop(std::unique_ptr<X11Connection> connection, NotificationCenter& notifications);
+    ~X11Desktop() override;
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    Desktop desktop(Scheduler& scheduler);
+    X11Connection& connection() { return *connection_; }
+
+    // For the program's event loop: the descriptor to watch, and what to call
+    // when it is readable. Screen and activation changes are posted from here.
+    int fileDescriptor() const { return connection_->fileDescriptor(); }
+    void processPendingEvents() { connection_->processPendingEvents(); }
+    // Called from any thread when a change waits for processPendingEvents
+    // although the descriptor may not turn readable for it (see
+    // X11Connection::setWakeUp); the event loop should schedule a call, not
+    // make it from inside.
+    void setWakeUp(std::function<void()> wakeUp) { connection_->setWakeUp(std::move(wakeUp)); }
+
+    // The monitors, the primary one first; the whole root window when RandR
+    // lists none.
+    std::vector<X11Monitor> monitors() const;
+    X11CoordinateSpace coordinateSpace() const;
+
+    // --- Screens ---
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<ScreenInfo> mainScreen() const override;
+    std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const override;
+    std::uint32_t mainDisplayId() const override;
+    Rect displayBounds(std::uint32_t displayId) const override;
+    DisplayHardware displayHardware(std::uint32_t displayId) const override;
+
+    // --- Accessibility ---
+    bool isProcessTrusted() const override;
+    AXElement applicationElement(pid_t pid) const override;
+    AXError pidOf(const AXElement& element, pid_t& pid) const override;
+    AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
+                               AXAttributeValue& out) const override;
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXAttributeValue& value) override;
+    AXError performAction(const AXElement& element, const std::string& action) override;
+
+    // --- WindowServer ---
+    std::optional<std::vector<WindowServerEntry>> onScreenWindows() const override;
+
+    // --- Applications ---
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    pid_t currentProcessId() const override;
+    bool activate(pid_t pid) override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+
+private:
+    struct Snapshot;
+    // The managed windows front to back, read with `fields`.
+    Snapshot snapshot(unsigned fields) const;
+    std::vector<ScreenInfo> screensFrom(const std::vector<X11Monitor>& monitors) const;
+    std::optional<xcb_window_t> activeWindow() const;
+
+    // A window element's window, read with `fields`, checked to be a managed
+    // window of the element's process.
+    AXError windowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
+    AXError copyWindowAttribute(const X11WindowState& window, const std::string& attribute,
+                                AXAttributeValue& out) const;
+    AXError copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const;
+    AXError writeFrame(const X11WindowState& window, std::optional<Point> position, std::optional<Size> size);
+    AXError writeState(const X11WindowState& window, xcb_atom_t state, bool on);
+    AXError writeMinimized(const X11WindowState& window, bool minimized);
+    AXError raise(const X11WindowState& window);
+
+    void requestActivation(xcb_window_t window) const;
+    void requestIconify(xcb_window_t window) const;
+    void requestUnmaximize(xcb_window_t window) const;
+    // Waits, at most kWriteTimeout, until `done` holds. `done` is looked at
+    // again whenever an event about `subject` arrives; once the window
+    // manager has answered (an event came) and then gone quiet, the wait
+    // ends even if `done` never holds: a window manager that adjusts a
+    // request (size increments, minimum sizes) has answered all the same.
+    // With `settle`, the wait goes on after `done` until the window manager
+    // is quiet: a state change comes first and the geometry that goes with
+    // it (full screen) follows.
+    AXError awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
+                         const std::function<AXError(bool& done)>& done, bool settle = false) const;
+
+    RunningApplication applicationInfo(pid_t pid, const std::vector<const X11WindowState*>& windows) const;
+    ApplicationIdentity identityOf(const X11WindowState& window) const;
+    const DesktopEntryIndex& entries() const;
+    bool isUserWindow(const X11WindowState& window) const;
+    bool isHidden(const X11WindowState& window) const;
+    void onEvent(const xcb_generic_event_t& event);
+    void postActivationIfChanged();
+
+    std::unique_ptr<X11Connection> connection_;
+    NotificationCenter& notifications_;
+    mutable std::once_flag entriesOnce_;
+    mutable std::unique_ptr<DesktopEntryIndex> entries_;
+    std::atomic<bool> screensChangePending_{false};
+    std::atomic<bool> activationChangePending_{false};
+    std::mutex activeMutex_;
+    pid_t lastActivePid_ = 0;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/x11/desktop_entry_index.h"
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("quorvale-desktop-entries-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        // The user's folder comes first and shadows the system's.
+        write("user/applications/org.gnome.TextEditor.desktop",
+              "[Desktop Entry]\nType=Application\nName=My Editor\n");
+        write("user/applications/retired.desktop", "[Desktop Entry]\nType=Application\nName=Retired\nHidden=true\n");
+        write("system/applications/org.gnome.TextEditor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Text Editor\n");
+        write("system/applications/retired.desktop", "[Desktop Entry]\nType=Application\nName=Retired\n");
+        write("system/applications/firefox-esr.desktop",
+              "[Desktop Entry]\nType=Application\nName=Firefox ESR\nName[de]=Firefox (ESR)\n"
+              "StartupWMClass=Firefox-esr\n"
+              "[Desktop Action new-window]\nName=New Window\n");
+        write("system/applications/org.kde.kate.desktop",
+              "# comment\n[Desktop Entry]\nType=Application\nName = Kate\n");
+        write("system/applications/kde4/dolphin.desktop", "[Desktop Entry]\nType=Application\nName=Dolphin\n");
+        write("system/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=A Link\n");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write(const std::string& relative, const std::string& text) {
+        const fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+
+    DesktopEntryIndex index(std::vector<std::string> languages = {}) const {
+        return DesktopEntryIndex({root_ / "user/applications", root_ / "missing/applications",
+                                  root_ / "system/applications"},
+                                 std::move(languages));
+    }
+
+    fs::path root_;
+};
+
+TEST_F(DesktopEntries, IdentifyWindowsByTheStrongestEvidence) {
+    const DesktopEntryIndex entries = index();
+    const struct {
+        const char* name;
+        WindowIdentityHints hints;
+        ApplicationIdentity expected;
+    } cases[] = {
+        {"GTK application id", {"org.gnome.TextEditor", "", "", "gnome-text-editor", "Gnome-text-editor"},
+         {"org.gnome.TextEditor", "My Editor"}},
+        {"KDE desktop file by name", {"", "org.kde.kate", "", "kate", "kate"}, {"org.kde.kate", "Kate"}},
+        {"launched desktop file by path in a subfolder",
+         {"", "", "/usr/share/applications/kde4/dolphin.desktop", "dolphin", "Dolphin"}, {"kde4-dolphin", "Dolphin"}},
+        {"StartupWMClass", {"", "", "", "Navigator", "Firefox-esr"}, {"firefox-esr", "Firefox ESR"}},
+        {"file name, ignoring case", {"", "", "", "firefox-ESR", ""}, {"firefox-esr", "Firefox ESR"}},
+        {"last part of a reverse-domain id", {"", "", "", "kate", "Kate"}, {"org.kde.kate", "Kate"}},
+        {"no entry: the class", {"", "", "", "xterm", "XTerm"}, {"XTerm", "XTerm"}},
+        {"no entry and no class: the instance", {"", "", "", "xterm", ""}, {"xterm", "xterm"}},
+        {"an id without an installed entry stays the id",
+         {"org.example.Missing", "", "", "missing", "Missing"}, {"org.example.Missing", "Missing"}},
+        {"a hidden user entry hides the system's", {"", "", "", "retired", "Retired"}, {"Retired", "Retired"}},
+        {"links are no applications", {"", "", "", "link", "link"}, {"link", "link"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        EXPECT_EQ(entries.identify(tc.hints), tc.expected);
+    }
+}
+
+TEST_F(DesktopEntries, NamesAreInTheUsersLanguageWhereTheEntryHasIt) {
+    EXPECT_EQ(index({"de_AT", "de"}).byId("firefox-esr")->name, "Firefox (ESR)");
+    EXPECT_EQ(index({"fr"}).byId("firefox-esr")->name, "Firefox ESR");
+    // The group after the main one does not rename the application.
+    EXPECT_EQ(index().byId("firefox-esr")->name, "Firefox ESR");
+}
+
+TEST(DesktopEntryLanguages, ComeFromTheLocaleVariables) {
+    ::setenv("LC_ALL", "de_AT.UTF-8@euro", 1);
+    EXPECT_EQ(DesktopEntryIndex::standardLanguages(),
+              (std::vector<std::string>{"de_AT@euro", "de_AT", "de@euro", "de"}));
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_TRUE(DesktopEntryIndex::standardLanguages().empty());
+    ::unsetenv("LC_ALL");
+}
+
+TEST(DesktopEntryIds, ComeFromThePathBelowApplications) {
+    EXPECT_EQ(desktopEntryIdFromFile("/usr/share/applications/org.kde.kate.desktop"), "org.kde.kate");
+    EXPECT_EQ(desktopEntryIdFromFile("/usr/share/applications/kde4/dolphin.desktop"), "kde4-dolphin");
+    EXPECT_EQ(desktopEntryIdFromFile("org.kde.kate"), "org.kde.kate");
+    EXPECT_EQ(desktopEntryIdFromFile("/opt/app/share/foo.desktop"), "foo");
+    EXPECT_EQ(desktopEntryIdFromFile(""), "");
+}
+
+}  // namespace
+}  // namespace quorvale

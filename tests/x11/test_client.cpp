@@ -1,0 +1,207 @@
+// A minimal X client that shows one window with exactly the properties an
+// integration test asks for, and runs until it is killed or closed.
+//
+//   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
+//       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
+//       [--windows N] [--client-side-decorations L,R,T,B]
+//
+// --no-pid leaves _NET_WM_PID out, so that the process can only be found
+// through the server's own record of its clients. --strut-top makes the
+// window a dock that reserves N pixels at the top of the root window across
+// its own width. --windows opens N windows (titled "T 1" ... "T N"), each
+// 40 pixels further right and down than the one before, mapped in order.
+// --client-side-decorations asks the window manager for no decorations and
+// declares shadows of the given widths inside the window, as GTK does.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string title = "Quorvale test window";
+    std::string wmClass = "QuorvaleTestClient";
+    std::optional<std::pair<int, int>> minSize;
+    std::optional<std::pair<int, int>> increments;
+    int x = 0, y = 0, width = 400, height = 300;
+    bool positioned = false;
+    bool setPid = true;
+    int strutTop = 0;
+    int windows = 1;
+    std::optional<std::vector<std::uint32_t>> shadows;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr, "quorvale_x11_test_client: %s\n", why);
+    std::exit(2);
+}
+
+std::pair<int, int> parseSize(const std::string& text) {
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w <= 0 || h <= 0) {
+        usage(("bad size: " + text).c_str());
+    }
+    return {w, h};
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage(("missing value for " + arg).c_str());
+            return argv[++i];
+        };
+        if (arg == "--title") {
+            o.title = value();
+        } else if (arg == "--class") {
+            o.wmClass = value();
+        } else if (arg == "--min-size") {
+            o.minSize = parseSize(value());
+        } else if (arg == "--increments") {
+            o.increments = parseSize(value());
+        } else if (arg == "--geometry") {
+            const std::string g = value();
+            char x = 0;
+            if (std::sscanf(g.c_str(), "%d%c%d%d%d", &o.width, &x, &o.height, &o.x, &o.y) != 5 || x != 'x') {
+                usage(("bad geometry: " + g).c_str());
+            }
+            o.positioned = true;
+        } else if (arg == "--no-pid") {
+            o.setPid = false;
+        } else if (arg == "--windows") {
+            o.windows = std::atoi(value().c_str());
+            if (o.windows < 1) usage("--windows needs at least 1");
+        } else if (arg == "--client-side-decorations") {
+            std::uint32_t l = 0, r = 0, t = 0, b = 0;
+            const std::string v = value();
+            if (std::sscanf(v.c_str(), "%u,%u,%u,%u", &l, &r, &t, &b) != 4) usage(("bad extents: " + v).c_str());
+            o.shadows = std::vector<std::uint32_t>{l, r, t, b};
+        } else if (arg == "--strut-top") {
+            o.strutTop = std::atoi(value().c_str());
+        } else {
+            usage(("unknown argument " + arg).c_str());
+        }
+    }
+    return o;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (!r) usage("the X server did not answer");
+    const xcb_atom_t a = r->atom;
+    std::free(r);
+    return a;
+}
+
+void setCardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                  const std::vector<std::uint32_t>& values) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, static_cast<std::uint32_t>(values.size()),
+                        values.data());
+}
+
+void setText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string& text) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<std::uint32_t>(text.size()),
+                        text.data());
+}
+
+xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Options& o, xcb_atom_t deleteWindow) {
+    const xcb_window_t w = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(o.x),
+                      static_cast<std::int16_t>(o.y), static_cast<std::uint16_t>(o.width),
+                      static_cast<std::uint16_t>(o.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    setText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, o.title);
+    setText(c, w, atom(c, "_NET_WM_NAME"), utf8, o.title);
+    std::string instance = o.wmClass;
+    for (char& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    setText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + o.wmClass + '\0');
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    setText(c, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
+    if (o.setPid) {
+        setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(::getpid())});
+    }
+
+    xcb_size_hints_t hints;
+    std::memset(&hints, 0, sizeof hints);
+    if (o.positioned) {
+        xcb_icccm_size_hints_set_position(&hints, 1, o.x, o.y);
+        xcb_icccm_size_hints_set_size(&hints, 1, o.width, o.height);
+    }
+    if (o.minSize) xcb_icccm_size_hints_set_min_size(&hints, o.minSize->first, o.minSize->second);
+    if (o.increments) {
+        // Steps count from the base size; without a minimum, from zero.
+        const auto base = o.minSize.value_or(std::pair<int, int>{0, 0});
+        xcb_icccm_size_hints_set_base_size(&hints, base.first, base.second);
+        xcb_icccm_size_hints_set_resize_inc(&hints, o.increments->first, o.increments->second);
+    }
+    xcb_icccm_set_wm_normal_hints(c, w, &hints);
+
+    const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+    setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
+
+    if (o.shadows) {
+        // Motif hints: flags = decorations given, decorations = none.
+        const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+        setCardinals(c, w, motif, motif, {2, 0, 0, 0, 0});
+        setCardinals(c, w, atom(c, "_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, *o.shadows);
+    }
+
+    if (o.strutTop > 0) {
+        setCardinals(c, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, {atom(c, "_NET_WM_WINDOW_TYPE_DOCK")});
+        const auto top = static_cast<std::uint32_t>(o.strutTop);
+        const auto startX = static_cast<std::uint32_t>(o.x);
+        const auto endX = static_cast<std::uint32_t>(o.x + o.width - 1);
+        setCardinals(c, w, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                     {0, 0, top, 0, 0, 0, 0, 0, startX, endX, 0, 0});
+    }
+
+    return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) usage("cannot open the display");
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    xcb_screen_t* screen = it.data;
+
+    const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    for (int i = 0; i < o.windows; ++i) {
+        Options one = o;
+        one.x += 40 * i;
+        one.y += 40 * i;
+        if (o.windows > 1) one.title = o.title + " " + std::to_string(i + 1);
+        xcb_map_window(c, createWindow(c, screen, one, deleteWindow));
+        xcb_flush(c);
+    }
+
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const bool closing = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                             reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[0] == deleteWindow;
+        std::free(event);
+        if (closing) break;
+    }
+    xcb_disconnect(c);
+    return 0;
+}

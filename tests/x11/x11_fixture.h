@@ -1,0 +1,172 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/notification_center.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace quorvale::testing {
+
+using namespace std::chrono_literals;
+
+// Runs the backend against the X server and window manager that scripts/test
+// starts (two 1920 × 1080 monitors side by side, "left" the primary one).
+// Without a display the tests skip, except under CI, where they fail: a CI
+// run that silently skipped them would prove nothing.
+class X11DesktopTest : public ::testing::Test {
+protected:
+    struct Client {
+        pid_t pid = 0;
+        // Its windows, front to back.
+        std::vector<AXElement> windows;
+        // The front window; for a client whose window never came, an element
+        // that answers invalid-element, so the test fails instead of crashing.
+        AXElement window() const { return windows.empty() ? AXElement{pid, 1} : windows.front(); }
+    };
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (std::getenv("CI")) FAIL() << "DISPLAY is not set: the X11 tests need the X server scripts/test starts";
+            GTEST_SKIP() << "DISPLAY is not set; scripts/test runs these tests against Xvfb";
+        }
+        std::string error;
+        desk_ = X11Desktop::open(notifications_, {}, &error);
+        ASSERT_TRUE(desk_) << error;
+        ASSERT_TRUE(desk_->isProcessTrusted()) << "no EWMH window manager on " << display;
+    }
+
+    void TearDown() override {
+        for (pid_t pid : children_) stop(pid);
+        children_.clear();
+    }
+
+    // Starts the test client; returns at once.
+    pid_t spawn(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all{QUORVALE_X11_TEST_CLIENT};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A test that dies takes its clients with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (pid > 0) children_.push_back(pid);
+        return pid;
+    }
+
+    // Starts the test client and waits until the window manager shows its
+    // `windowCount` windows.
+    Client launch(const std::vector<std::string>& arguments, std::size_t windowCount = 1) {
+        Client client;
+        client.pid = spawn(arguments);
+        const bool shown = eventually([&] {
+            client.windows.clear();
+            const auto list = desk_->onScreenWindows();
+            if (!list) return false;
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == client.pid) client.windows.push_back(AXElement{client.pid, entry.windowNumber});
+            }
+            return client.windows.size() == windowCount;
+        });
+        EXPECT_TRUE(shown) << "the test client's windows did not appear";
+        return client;
+    }
+
+    // Checks `condition` until it holds, for at most `limit`; events are
+    // handled in between, as the program's event loop would.
+    bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            desk_->processPendingEvents();
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    bool onScreen(const std::vector<AXElement>& windows) const {
+        const auto list = desk_->onScreenWindows();
+        if (!list) return false;
+        for (const AXElement& w : windows) {
+            bool found = false;
+            for (const auto& entry : *list) found = found || entry.windowNumber == w.id;
+            if (!found) return false;
+        }
+        return true;
+    }
+
+    // The frame in accessibility space, or the null rectangle when it cannot
+    // be read.
+    Rect frame(const AXElement& window) const {
+        AXAttributeValue position, size;
+        if (desk_->copyAttributeValue(window, ax::position, position) != AXError::success ||
+            desk_->copyAttributeValue(window, ax::size, size) != AXError::success) {
+            return Rect::null();
+        }
+        return Rect(std::get<Point>(*position.asWrapped()), std::get<Size>(*size.asWrapped()));
+    }
+
+    // As the program moves windows: size, position, then size again.
+    AXError setFrame(const AXElement& window, const Rect& target) {
+        for (const auto& [attribute, value] :
+             std::vector<std::pair<const char*, AXAttributeValue>>{{ax::size, target.size},
+                                                                   {ax::position, target.origin},
+                                                                   {ax::size, target.size}}) {
+            if (const AXError code = desk_->setAttributeValue(window, attribute, value); code != AXError::success) {
+                return code;
+            }
+        }
+        return AXError::success;
+    }
+
+    bool readBool(const AXElement& element, const char* attribute) const {
+        AXAttributeValue value;
+        EXPECT_EQ(desk_->copyAttributeValue(element, attribute, value), AXError::success) << attribute;
+        return value.asBool() && *value.asBool();
+    }
+
+    // Asks the window manager for a _NET_WM_STATE change, as another program
+    // (or the user) would.
+    void requestState(const AXElement& window, bool add, xcb_atom_t first, xcb_atom_t second = XCB_ATOM_NONE) {
+        X11Connection& c = desk_->connection();
+        c.sendToWindowManager(static_cast<xcb_window_t>(window.id), c.ewmh()->_NET_WM_STATE,
+                              {add ? 1u : 0u, first, second, 2, 0});
+        c.flush();
+    }
+
+    bool hasState(const AXElement& window, xcb_atom_t state) const {
+        const X11WindowState s =
+            readWindowState(desk_->connection(), static_cast<xcb_window_t>(window.id), X11WindowState::states);
+        return s.hasState(state);
+    }
+
+    void stop(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+
+    NotificationCenter notifications_;
+    std::unique_ptr<X11Desktop> desk_;
+    std::vector<pid_t> children_;
+};
+
+}  // namespace quorvale::testing

@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <optional>
+
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+using X11Windows = X11DesktopTest;
+
+std::vector<AXElement> axWindows(X11Desktop& desk, pid_t pid) {
+    AXAttributeValue value;
+    EXPECT_EQ(desk.copyAttributeValue(desk.applicationElement(pid), ax::windows, value), AXError::success);
+    return value.elements();
+}
+
+std::optional<AXElement> focusedWindow(X11Desktop& desk, pid_t pid) {
+    AXAttributeValue value;
+    if (desk.copyAttributeValue(desk.applicationElement(pid), ax::focusedWindow, value) != AXError::success) {
+        return std::nullopt;
+    }
+    return value.asElement() ? std::optional<AXElement>(*value.asElement()) : std::nullopt;
+}
+
+// The window server's windows of these processes, front to back.
+std::vector<AXElement> serverOrder(X11Desktop& desk, const std::vector<pid_t>& pids) {
+    std::vector<AXElement> out;
+    for (const auto& entry : desk.onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
+        if (std::find(pids.begin(), pids.end(), entry.ownerPid) != pids.end()) {
+            out.push_back(AXElement{entry.ownerPid, entry.windowNumber});
+        }
+    }
+    return out;
+}
+
+std::optional<RunningApplication> running(X11Desktop& desk, pid_t pid) {
+    for (const auto& app : desk.runningApplications()) {
+        if (app.pid == pid) return app;
+    }
+    return std::nullopt;
+}
+
+std::string title(X11Desktop& desk, const AXElement& element) {
+    AXAttributeValue value;
+    EXPECT_EQ(desk.copyAttributeValue(element, ax::title, value), AXError::success);
+    return value.asString() ? *value.asString() : std::string();
+}
+
+TEST_F(X11Windows, WindowsAreListedFrontToBackAndTheActiveOneIsFocused) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--title", "Note", "--windows", "3"}, 3);
+    // The window manager focuses and raises each new window: the last one
+    // mapped is in front.
+    const auto windows = axWindows(*desk_, c.pid);
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(title(*desk_, windows[0]), "Note 3");
+    EXPECT_EQ(title(*desk_, windows[1]), "Note 2");
+    EXPECT_EQ(title(*desk_, windows[2]), "Note 1");
+    EXPECT_EQ(serverOrder(*desk_, {c.pid}), windows);
+    EXPECT_EQ(focusedWindow(*desk_, c.pid), windows[0]);
+}
+
+TEST_F(X11Windows, RaiseBringsAWindowToTheFrontAndFocusesIt) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
+    const auto before = axWindows(*desk_, c.pid);
+    ASSERT_EQ(before.size(), 2u);
+
+    ASSERT_EQ(desk_->performAction(before[1], ax::raiseAction), AXError::success);
+    // Visible at once, without waiting: the raise waited for the window
+    // manager.
+    const auto after = axWindows(*desk_, c.pid);
+    EXPECT_EQ(after, (std::vector<AXElement>{before[1], before[0]}));
+    EXPECT_EQ(focusedWindow(*desk_, c.pid), before[1]);
+    EXPECT_EQ(serverOrder(*desk_, {c.pid}), after);
+}
+
+TEST_F(X11Windows, RaisingAnotherApplicationsWindowActivatesIt) {
+    const Client first = launch({"--geometry", "400x300+100+100"});
+    const Client second = launch({"--geometry", "400x300+700+100"});
+    ASSERT_EQ(desk_->frontmostApplication().value_or(RunningApplication{}).pid, second.pid);
+    desk_->processPendingEvents();
+    std::vector<pid_t> activated;
+    auto token = notifications_.addObserver(kApplicationActivated, [&](const Notification& n) {
+        if (const auto* app = n.objectAs<RunningApplication>()) activated.push_back(app->pid);
+    });
+
+    ASSERT_EQ(desk_->performAction(first.window(), ax::raiseAction), AXError::success);
+    EXPECT_EQ(desk_->frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
+    EXPECT_EQ(serverOrder(*desk_, {first.pid, second.pid}), (std::vector<AXElement>{first.window(), second.window()}));
+    EXPECT_TRUE(eventually([&] { return activated == std::vector<pid_t>{first.pid}; }));
+    // The second application still has its window, just not in front.
+    EXPECT_EQ(focusedWindow(*desk_, second.pid), second.window());
+}
+
+TEST_F(X11Windows, ActivateBringsTheApplicationsWindowForward) {
+    const Client first = launch({"--geometry", "400x300+100+100"});
+    const Client second = launch({"--geometry", "400x300+700+100"});
+    ASSERT_TRUE(desk_->activate(first.pid));
+    EXPECT_EQ(desk_->frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
+    EXPECT_FALSE(desk_->activate(999999));
+}
+
+TEST_F(X11Windows, ApplicationsAreNamedFromTheirDesktopEntry) {
+    const Client probe = launch({"--geometry", "400x300+100+100", "--class", "QuorvaleProbe"});
+    const Client other = launch({"--geometry", "400x300+700+100", "--class", "Nameless"});
+
+    EXPECT_EQ(running(*desk_, probe.pid), (RunningApplication{probe.pid, "org.quorvale.Probe", "Quorvale Probe",
+                                                              ActivationPolicy::regular, false}));
+    EXPECT_EQ(running(*desk_, other.pid),
+              (RunningApplication{other.pid, "Nameless", "Nameless", ActivationPolicy::regular, false}));
+    const auto windows = desk_->onScreenWindows().value();
+    const auto entry = std::find_if(windows.begin(), windows.end(),
+                                    [&](const WindowServerEntry& e) { return e.ownerPid == probe.pid; });
+    ASSERT_NE(entry, windows.end());
+    EXPECT_EQ(entry->ownerName, "Quorvale Probe");
+    EXPECT_EQ(entry->title, "Quorvale test window");
+    EXPECT_EQ(entry->bounds, frame(probe.window()));
+    EXPECT_EQ(entry->layer, 0);
+
+    AXAttributeValue name;
+    ASSERT_EQ(desk_->copyAttributeValue(desk_->applicationElement(probe.pid), ax::title, name), AXError::success);
+    EXPECT_EQ(*name.asString(), "Quorvale Probe");
+}
+
+TEST_F(X11Windows, ProcessThatDoesNotNameItselfIsFoundThroughTheServer) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--no-pid"});
+    EXPECT_EQ(axWindows(*desk_, c.pid), c.windows);
+    EXPECT_EQ(frame(c.window()).width(), frame(c.window()).width());
+    EXPECT_FALSE(frame(c.window()).isNull());
+}
+
+TEST_F(X11Windows, HideAndUnhideIconifyAndRestoreTheWindows) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
+    ASSERT_TRUE(desk_->hide(c.pid));
+    EXPECT_TRUE(running(*desk_, c.pid).value_or(RunningApplication{}).isHidden);
+    EXPECT_TRUE(serverOrder(*desk_, {c.pid}).empty());
+    for (const auto& w : c.windows) EXPECT_TRUE(readBool(w, ax::minimized));
+    // Hidden windows are still the application's windows.
+    EXPECT_EQ(axWindows(*desk_, c.pid).size(), 2u);
+
+    ASSERT_TRUE(desk_->unhide(c.pid));
+    EXPECT_FALSE(running(*desk_, c.pid).value_or(RunningApplication{}).isHidden);
+    EXPECT_EQ(serverOrder(*desk_, {c.pid}), c.windows);
+}
+
+TEST_F(X11Windows, LayersSetDocksAndAlwaysOnTopWindowsApart) {
+    const Client dock = launch({"--geometry", "1920x40+1920+0", "--strut-top", "40"});
+    const Client above = launch({"--geometry", "400x300+100+100"});
+    const Client normal = launch({"--geometry", "400x300+700+100"});
+    requestState(above.window(), true, desk_->connection().ewmh()->_NET_WM_STATE_ABOVE);
+
+    auto layerOf = [&](pid_t pid) {
+        const auto windows = desk_->onScreenWindows().value();
+        for (const auto& e : windows) {
+            if (e.ownerPid == pid) return e.layer;
+        }
+        return -100;
+    };
+    EXPECT_TRUE(eventually([&] { return layerOf(above.pid) == 3; }));
+    EXPECT_EQ(layerOf(dock.pid), 20);
+    EXPECT_EQ(layerOf(normal.pid), 0);
+    // A dock is no window of an application, and its process no application
+    // people switch to.
+    EXPECT_TRUE(axWindows(*desk_, dock.pid).empty());
+    EXPECT_EQ(running(*desk_, dock.pid).value_or(RunningApplication{}).activationPolicy, ActivationPolicy::accessory);
+}
+
+TEST_F(X11Windows, ElementsAnswerThePlatformsCodes) {
+    const Client c = launch({"--geometry", "400x300+100+100"});
+    const Client other = launch({"--geometry", "400x300+700+100"});
+    AXAttributeValue value;
+
+    ASSERT_EQ(desk_->copyAttributeValue(c.window(), ax::role, value), AXError::success);
+    EXPECT_EQ(*value.asString(), "AXWindow");
+    ASSERT_EQ(desk_->copyAttributeValue(c.window(), ax::windowNumber, value), AXError::success);
+    EXPECT_EQ(*value.asNumber(), static_cast<double>(c.window().id));
+    pid_t pid = 0;
+    ASSERT_EQ(desk_->pidOf(c.window(), pid), AXError::success);
+    EXPECT_EQ(pid, c.pid);
+
+    // What X11 does not have.
+    EXPECT_EQ(desk_->copyAttributeValue(desk_->applicationElement(c.pid), ax::menuBar, value),
+              AXError::attributeUnsupported);
+    EXPECT_EQ(desk_->copyAttributeValue(c.window(), ax::document, value), AXError::attributeUnsupported);
+    EXPECT_EQ(desk_->performAction(c.window(), ax::pressAction), AXError::actionUnsupported);
+
+    // A window that does not exist, and one of another process.
+    EXPECT_EQ(desk_->copyAttributeValue(AXElement{c.pid, 0x3fffff}, ax::position, value), AXError::invalidUIElement);
+    EXPECT_EQ(desk_->copyAttributeValue(AXElement{c.pid, other.window().id}, ax::position, value),
+              AXError::invalidUIElement);
+    EXPECT_EQ(desk_->setAttributeValue(AXElement{c.pid, other.window().id}, ax::position, Point{0, 0}),
+              AXError::invalidUIElement);
+    // An application that is not running.
+    stop(other.pid);
+    EXPECT_EQ(desk_->copyAttributeValue(desk_->applicationElement(other.pid), ax::windows, value),
+              AXError::cannotComplete);
+}
+
+TEST_F(X11Windows, TrustMeansADisplayWithAWindowManager) {
+    EXPECT_TRUE(desk_->isProcessTrusted());
+    EXPECT_EQ(desk_->currentProcessId(), ::getpid());
+}
+
+}  // namespace
+}  // namespace quorvale::testing
