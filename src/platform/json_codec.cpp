@@ -160,7 +160,9 @@ std::int64_t decodeInteger(const Json& value, std::int64_t min, std::int64_t max
     if (value.is_number_float()) {
         // 3.0 is a fine integer; 3.5 or 1e30 is not.
         const double d = value.get<double>();
-        if (std::trunc(d) != d || d < static_cast<double>(min) || d >= -static_cast<double>(min) ||
+        // 2^63 and above cannot be converted at all, whatever `max` says.
+        constexpr double kTwoToThe63 = 9223372036854775808.0;
+        if (std::trunc(d) != d || d < static_cast<double>(min) || d >= kTwoToThe63 ||
             d > static_cast<double>(max)) {
             throw doesNotFit(value.dump());
         }
