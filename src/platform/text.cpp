@@ -78,7 +78,11 @@ struct LocaleState {
 
     std::unique_ptr<icu::Collator> makeCollator(icu::Collator::ECollationStrength strength) const {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+        // The POSIX conventions order by code point ("Zed" before "apple");
+        // lists shown to people follow the root collation instead.
+        const bool posix = std::string_view(locale.getName()) == "en_US_POSIX";
+        std::unique_ptr<icu::Collator> collator(
+            icu::Collator::createInstance(posix ? icu::Locale::getRoot() : locale, status));
         if (U_FAILURE(status) || !collator) {
             status = U_ZERO_ERROR;
             collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));

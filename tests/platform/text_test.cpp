@@ -105,6 +105,14 @@ TEST_F(TextTest, LocalizedOrderingInterleavesCases) {
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "\xC3\x84rger", "Beta", "Gamma", "zeta"}));
 }
 
+TEST_F(TextTest, ThePosixLocaleStillOrdersListsForPeople) {
+    // LANG=C.UTF-8 is common on servers; code-point order would put "Zed"
+    // before "apple".
+    text::setCurrentLocale("en_US_POSIX");
+    EXPECT_LT(text::localizedCompare("apple", "Zed"), 0);
+    EXPECT_EQ(text::localizedCompare("Alpha", "alpha"), 0);
+}
+
 TEST_F(TextTest, OrderingFollowsTheCurrentLocale) {
     // Swedish puts Ä after Z; English with the other A's.
     EXPECT_LT(text::localizedCompare("\xC3\x84pple", "Zebra"), 0);
