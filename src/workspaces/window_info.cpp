@@ -1,0 +1,40 @@
+#include "workspaces/window_info.h"
+
+#include <utility>
+
+namespace quorvale {
+
+void to_json(Json& j, const WindowInfo& w) {
+    j = Json::object();
+    j["frame"] = jsoncodec::encodeRect(w.frame);
+    jsoncodec::putOptional(j, "monitorID", w.monitorID);
+    jsoncodec::putOptional(j, "appBundleIdentifier", w.appBundleIdentifier);
+    j["isFullscreen"] = w.isFullscreen;
+    j["zOrder"] = w.zOrder;
+    jsoncodec::putOptional(j, "windowTitle", w.windowTitle);
+    j["windowIndex"] = w.windowIndex;
+    jsoncodec::putOptional(j, "newWindowMenuName", w.newWindowMenuName);
+    jsoncodec::putOptional(j, "newWindowItemTitle", w.newWindowItemTitle);
+}
+
+void from_json(const Json& j, WindowInfo& w) {
+    WindowInfo out;
+    const Json frame = jsoncodec::require<Json>(j, "frame");
+    if (frame.is_null()) throw DecodingError::valueNotFound("CGRect", {"frame"});
+    try {
+        out.frame = jsoncodec::decodeRect(frame);
+    } catch (const DecodingError& error) {
+        jsoncodec::detail::rethrowUnderKey(error, "frame");
+    }
+    out.monitorID = jsoncodec::optional<Uuid>(j, "monitorID");
+    out.appBundleIdentifier = jsoncodec::optional<std::string>(j, "appBundleIdentifier");
+    out.isFullscreen = jsoncodec::require<bool>(j, "isFullscreen");
+    out.zOrder = jsoncodec::optional<std::int64_t>(j, "zOrder").value_or(0);
+    out.windowTitle = jsoncodec::optional<std::string>(j, "windowTitle");
+    out.windowIndex = jsoncodec::optional<std::int64_t>(j, "windowIndex").value_or(0);
+    out.newWindowMenuName = jsoncodec::optional<std::string>(j, "newWindowMenuName");
+    out.newWindowItemTitle = jsoncodec::optional<std::string>(j, "newWindowItemTitle");
+    w = std::move(out);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,135 @@
+// The operations through which the rest of the program changes the
+// workspace list, and the name check of the save and edit forms.
+
+#include <algorithm>
+#include <utility>
+
+#include "logging/logging_service.h"
+#include "platform/text.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+std::string idText(const std::optional<Uuid>& id) { return id ? id->uuidString() : "nil"; }
+
+// Case-insensitive and blind to how a character was composed: trimmed,
+// lower-cased without locale, then NFC.
+std::string nameKey(std::string_view name) { return text::nfc(text::lowercased(text::trimmed(name))); }
+
+}  // namespace
+
+void WorkspaceService::addWorkspace(const Workspace& workspace) {
+    if (const auto problem = encodingProblem(workspace)) {
+        logError("Refusing to add workspace '" + workspace.name + "': " + *problem);
+        return;
+    }
+    std::vector<Workspace> updated = workspaces.get();
+    updated.push_back(workspace);
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+    logInfo("Added workspace: " + workspace.name + " (total: " + std::to_string(workspaces->size()) + ")");
+}
+
+void WorkspaceService::updateWorkspace(const Workspace& workspace) {
+    const auto& current = workspaces.get();
+    const auto it = std::find_if(current.begin(), current.end(),
+                                 [&](const Workspace& stored) { return stored.id == workspace.id; });
+    if (it == current.end()) {
+        logWarning("Failed to update workspace: ID " + idText(workspace.id) + " not found.");
+        return;
+    }
+    if (const auto problem = encodingProblem(workspace)) {
+        logError("Refusing to update workspace '" + workspace.name + "': " + *problem);
+        return;
+    }
+    std::vector<Workspace> updated = current;
+    updated[static_cast<std::size_t>(it - current.begin())] = workspace;
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+    logInfo("Updated workspace: " + workspace.name);
+}
+
+void WorkspaceService::clearRegisteredShortcut(const Uuid& id) {
+    // The name has no default, so a reset leaves it with neither a stored
+    // combination nor a hot key.
+    shortcutRegistry_.reset({ShortcutName::workspace(id)});
+}
+
+void WorkspaceService::deleteWorkspace(const std::optional<Uuid>& id) {
+    if (!id) {
+        logWarning("Attempted to delete workspace with nil ID.");
+        return;
+    }
+    // As the bulk delete does: a deleted workspace's hot key must not stay
+    // grabbed, nor its entry come back to a new workspace's registration.
+    clearRegisteredShortcut(*id);
+    std::vector<Workspace> updated = workspaces.get();
+    std::erase_if(updated, [&](const Workspace& workspace) { return workspace.id == id; });
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+    logInfo("Deleted workspace with ID: " + id->uuidString());
+}
+
+void WorkspaceService::deleteWorkspaces(const std::set<Uuid>& ids) {
+    for (const Uuid& id : ids) clearRegisteredShortcut(id);
+    std::vector<Workspace> updated = workspaces.get();
+    std::erase_if(updated,
+                  [&](const Workspace& workspace) { return workspace.id && ids.contains(*workspace.id); });
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+}
+
+void WorkspaceService::setFolderForWorkspaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids) {
+    std::vector<Workspace> updated = workspaces.get();
+    for (Workspace& workspace : updated) {
+        if (workspace.id && ids.contains(*workspace.id)) workspace.folder = folder;
+    }
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+}
+
+void WorkspaceService::renameWorkspaceFolder(const std::string& oldName, const std::string& newName) {
+    const std::optional<std::string> replacement = newName.empty() ? std::nullopt : std::optional(newName);
+    std::vector<Workspace> updated = workspaces.get();
+    for (Workspace& workspace : updated) {
+        if (workspace.folder == oldName) workspace.folder = replacement;
+    }
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+}
+
+void WorkspaceService::moveWorkspacesToSpace(const std::optional<Uuid>& spaceId, const std::set<Uuid>& ids) {
+    std::vector<Workspace> updated = workspaces.get();
+    for (Workspace& workspace : updated) {
+        if (workspace.id && ids.contains(*workspace.id)) workspace.spaceId = spaceId;
+    }
+    workspaces.set(std::move(updated));
+    saveWorkspaces();
+}
+
+bool WorkspaceService::isWorkspaceNameUnique(const std::string& name, const std::optional<Uuid>& editingWorkspaceId,
+                                             const std::optional<Uuid>& targetSpaceId) const {
+    const std::string trimmedName = text::trimmed(name);
+    if (trimmedName.empty()) return false;
+    const std::string wanted = nameKey(trimmedName);
+    for (const Workspace& workspace : workspaces.get()) {
+        if (editingWorkspaceId && workspace.id == editingWorkspaceId) continue;
+        // A name must differ within its own space and from the global ones,
+        // which show in every space.
+        const bool inScope = workspace.spaceId == targetSpaceId || !workspace.spaceId;
+        if (!inScope) continue;
+        if (nameKey(workspace.name) == wanted) {
+            logDebug("Workspace name '" + trimmedName + "' conflicts with existing workspace '" + workspace.name +
+                     "'");
+            return false;
+        }
+    }
+    logDebug("Workspace name '" + trimmedName + "' is unique");
+    return true;
+}
+
+}  // namespace quorvale

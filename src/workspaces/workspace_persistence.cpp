@@ -1,0 +1,380 @@
+// Loading, decoding, quarantine, backup recovery and saving of the workspace
+// list: the persistence half of WorkspaceService.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "logging/logging_service.h"
+#include "platform/atomic_file.h"
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failure as one line for the log. The JSON parser's messages start with
+// a tag such as "[json.exception.parse_error.101] " that tells a reader
+// nothing.
+std::string describeFailure(const std::exception& error) {
+    std::string_view message = error.what();
+    if (message.starts_with("[json.exception.")) {
+        if (const auto close = message.find("] "); close != message.npos) message.remove_prefix(close + 2);
+    }
+    return std::string(message);
+}
+
+std::string_view asText(const UserDefaults::Data& data) {
+    return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+UserDefaults::Data asData(std::string_view text) {
+    return UserDefaults::Data(reinterpret_cast<const std::uint8_t*>(text.data()),
+                              reinterpret_cast<const std::uint8_t*>(text.data()) + text.size());
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimJsonSpace(std::string_view s) {
+    while (!s.empty() && isJsonSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isJsonSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The texts of a top-level array's elements, found without parsing them:
+// strings (with their escapes), brackets and braces are only balanced. So a
+// record whose own text the parser refuses (a number too large for a
+// double, bytes that are not UTF-8) can be skipped alone. Nothing when the
+// text is not one array whose structure is sound, such as a cut-off file.
+std::optional<std::vector<std::string_view>> splitTopLevelArray(std::string_view data) {
+    if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+    data = trimJsonSpace(data);
+    if (data.size() < 2 || data.front() != '[' || data.back() != ']') return std::nullopt;
+    const std::string_view body = data.substr(1, data.size() - 2);
+    std::vector<std::string_view> elements;
+    if (trimJsonSpace(body).empty()) return elements;
+
+    std::size_t start = 0;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': inString = true; break;
+            case '[':
+            case '{': ++depth; break;
+            case ']':
+            case '}':
+                // A closing bracket with nothing open: the array ended
+                // before its last character.
+                if (--depth < 0) return std::nullopt;
+                break;
+            case ',':
+                if (depth == 0) {
+                    elements.push_back(trimJsonSpace(body.substr(start, i - start)));
+                    start = i + 1;
+                }
+                break;
+            default: break;
+        }
+    }
+    if (inString || depth != 0) return std::nullopt;
+    elements.push_back(trimJsonSpace(body.substr(start)));
+    return elements;
+}
+
+fs::path quarantineName(const fs::path& folder, const std::string& base, unsigned n) {
+    return folder / (n == 1 ? base + ".json" : base + "-" + std::to_string(n) + ".json");
+}
+
+// Gives the complete file `pending` the first free name base.json,
+// base-2.json, …: a hard link fails atomically when the name is taken, so an
+// earlier quarantine is never replaced.
+fs::path claimFreeName(const fs::path& pending, const fs::path& folder, const std::string& base) {
+    for (unsigned n = 1;; ++n) {
+        const fs::path candidate = quarantineName(folder, base, n);
+        std::error_code error;
+        fs::create_hard_link(pending, candidate, error);
+        if (!error) {
+            fs::remove(pending, error);
+            return candidate;
+        }
+        if (error == std::errc::file_exists) continue;
+        // A file system without hard links: the name is checked first
+        // instead. Only this process writes quarantine files, from the main
+        // thread.
+        if (fs::exists(candidate)) continue;
+        fs::rename(pending, candidate);
+        return candidate;
+    }
+}
+
+}  // namespace
+
+WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::string_view data) {
+    DecodedWorkspaces result;
+    Json parsed;
+    try {
+        parsed = Json::parse(data);
+    } catch (const Json::exception&) {
+        // Not JSON as a whole (a syntax error, or a number no double can
+        // hold); maybe only some of its records are broken.
+        const auto elements = splitTopLevelArray(data);
+        if (!elements) throw;
+        for (const std::string_view element : *elements) {
+            try {
+                result.workspaces.push_back(Json::parse(element).get<Workspace>());
+            } catch (const std::exception&) {
+                ++result.dropped;
+            }
+        }
+        return result;
+    }
+
+    if (!parsed.is_array()) {
+        throw DecodingError(DecodingError::Kind::typeMismatch, {},
+                            "Expected to decode Array<Workspace> but found " +
+                                jsoncodec::detail::describeJsonType(parsed) + " instead");
+    }
+    // The whole array first; the element-wise pass is for damaged lists only.
+    try {
+        result.workspaces = parsed.get<std::vector<Workspace>>();
+        return result;
+    } catch (const std::exception&) {
+        result.workspaces.clear();
+    }
+    for (const Json& element : parsed) {
+        try {
+            result.workspaces.push_back(element.get<Workspace>());
+        } catch (const std::exception&) {
+            ++result.dropped;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> WorkspaceService::encodingProblem(const Workspace& workspace) {
+    try {
+        const Json encoded = workspace;
+        (void)encoded;
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return describeFailure(error);
+    }
+}
+
+std::vector<Workspace> WorkspaceService::loadWorkspaces() {
+    logInfo("Attempting to load workspaces from UserDefaults...");
+    const std::optional<UserDefaults::Data> data = userDefaults_.data(userDefaultsKey);
+    if (!data) {
+        logInfo(std::string("No data found in UserDefaults for key '") + userDefaultsKey + "'.");
+        return recoverWorkspacesFromBackup();
+    }
+    logInfo("Successfully loaded data (" + std::to_string(data->size()) + " bytes).");
+    const std::string_view bytes = asText(*data);
+
+    DecodedWorkspaces decoded;
+    try {
+        decoded = decodeWorkspaces(bytes);
+    } catch (const std::exception& error) {
+        const std::string description = describeFailure(error);
+        logError("Error decoding workspaces: " + description + ". Attempting backup recovery.");
+        quarantineWorkspacesData(bytes, description);
+        return recoverWorkspacesFromBackup();
+    }
+    if (decoded.dropped > 0) {
+        // The stored value keeps the damaged records until the next save;
+        // the quarantine copy is what survives that save.
+        quarantineWorkspacesData(bytes, std::to_string(decoded.dropped) + " undecodable workspace entries skipped");
+    }
+    logInfo("Successfully decoded " + std::to_string(decoded.workspaces.size()) + " workspaces.");
+
+    runSpaceV2MigrationFlag();
+    for (const Workspace& workspace : decoded.workspaces) {
+        logger_.debug([&] { return "  Loaded workspace: " + workspace.name; }, serviceName);
+        if (workspace.id) logger_.debug([&] { return "    ID: " + workspace.id->uuidString(); }, serviceName);
+    }
+    // The registry keeps its entries in the standard store: a service over
+    // another store (an import preview, a test) must not overwrite them.
+    if (&userDefaults_ == &UserDefaults::standard()) registerShortcutsAtLoad(decoded.workspaces);
+    userDefaults_.synchronize();
+    return std::move(decoded.workspaces);
+}
+
+void WorkspaceService::registerShortcutsAtLoad(const std::vector<Workspace>& loaded) {
+    logDebug("Registering workspace shortcuts with the shortcut registry...");
+    for (const Workspace& workspace : loaded) {
+        if (!workspace.id || !workspace.shortcutKeyCode || !workspace.shortcutModifiers) continue;
+        shortcutRegistry_.setShortcut(Shortcut(*workspace.shortcutKeyCode, *workspace.shortcutModifiers),
+                                      ShortcutName::workspace(*workspace.id));
+        logger_.debug([&] { return "Registered shortcut for workspace '" + workspace.name + "'"; }, serviceName);
+    }
+}
+
+void WorkspaceService::runSpaceV2MigrationFlag() {
+    if (userDefaults_.boolValue(migrationFlagKey)) return;
+    userDefaults_.setBool(migrationFlagKey, true);
+    logInfo("V2 migration skipped: spaces are managed in spaces.json by SpaceManager");
+}
+
+std::vector<Workspace> WorkspaceService::recoverWorkspacesFromBackup() {
+    std::optional<std::string> bytes;
+    try {
+        bytes = atomicfile::read(backupFile_);
+    } catch (const std::exception&) {
+        bytes.reset();
+    }
+    if (!bytes) {
+        logInfo("No backup file found at " + backupFile_.string());
+        return {};
+    }
+
+    DecodedWorkspaces decoded;
+    try {
+        decoded = decodeWorkspaces(*bytes);
+    } catch (const std::exception& error) {
+        logError("Failed to decode workspace backup: " + describeFailure(error));
+        return {};
+    }
+    if (decoded.dropped > 0) {
+        logWarning("Backup recovery skipped " + std::to_string(decoded.dropped) +
+                   " undecodable entries (original backup file preserved on disk)");
+    }
+    logInfo("Restored " + std::to_string(decoded.workspaces.size()) + " workspaces from backup at " +
+            backupFile_.string());
+    // The backup's own bytes, damaged records included: the next load
+    // quarantines those, so nothing is lost by not re-encoding here.
+    userDefaults_.setData(userDefaultsKey, asData(*bytes));
+    userDefaults_.synchronize();
+    return std::move(decoded.workspaces);
+}
+
+void WorkspaceService::quarantineWorkspacesData(std::string_view data, const std::string& reason) {
+    const fs::path folder = backupFile_.parent_path();
+    std::string stamp = iso8601(clock_());
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    const std::string base = "workspaces-quarantine-" + stamp;
+    const fs::path pending = folder / ("." + base + ".pending-" + Uuid::random().uuidString());
+    try {
+        fs::create_directories(folder);
+        atomicfile::write(pending, data);
+        fs::path target;
+        try {
+            target = claimFreeName(pending, folder, base);
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove(pending, ignored);
+            throw;
+        }
+        logError("Quarantined undecodable workspaces data (" + reason + ") to " + target.string());
+    } catch (const std::exception& error) {
+        logError("Failed to quarantine workspaces data: " + describeFailure(error));
+    }
+}
+
+void WorkspaceService::writeWorkspacesBackup(std::string_view data) {
+    try {
+        fs::create_directories(backupFile_.parent_path());
+        atomicfile::write(backupFile_, data);
+        logInfo("Backup written to " + backupFile_.string());
+    } catch (const std::exception& error) {
+        logError("Failed to write workspace backup: " + describeFailure(error));
+    }
+}
+
+void WorkspaceService::saveWorkspaces() {
+    logInfo("Attempting to save " + std::to_string(workspaces->size()) + " workspaces...");
+    for (const Workspace& workspace : workspaces.get()) {
+        logger_.debug([&] { return "  Saving workspace: " + workspace.name; }, serviceName);
+        if (!workspace.shortcutKeyCode || !workspace.shortcutModifiers) {
+            logDebug("    No shortcut assigned");
+            continue;
+        }
+        const std::uint16_t keyCode = *workspace.shortcutKeyCode;
+        const std::uint64_t modifiers = *workspace.shortcutModifiers;
+        logger_.debug(
+            [&] {
+                return "    Shortcut: keyCode=" + std::to_string(keyCode) + ", modifiers=" + std::to_string(modifiers);
+            },
+            serviceName);
+        if (const auto text = shortcutDisplayString(keyCode, modifiers)) {
+            logger_.debug([&] { return "    Display string: " + *text; }, serviceName);
+        }
+    }
+
+    // Each record alone: one that cannot be written (a number that is not
+    // finite) is left out rather than failing the save of all the others,
+    // which would leave every later change unsaved too.
+    Json array = Json::array();
+    std::vector<Workspace> kept;
+    bool leftOut = false;
+    for (const Workspace& workspace : workspaces.get()) {
+        try {
+            array.push_back(Json(workspace));
+            kept.push_back(workspace);
+        } catch (const std::exception& error) {
+            leftOut = true;
+            logError("Error encoding workspaces: " + describeFailure(error) + ". Workspace '" + workspace.name +
+                     "' is left out of the saved list.");
+        }
+    }
+    std::string encoded;
+    try {
+        // Text that is not UTF-8 (a window title from an old X client) is
+        // written with replacement characters instead of failing the save.
+        encoded = array.dump(2, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception& error) {
+        logError("Error encoding workspaces: " + describeFailure(error));
+        return;
+    }
+    // The list shows what is stored, so a record that could not be saved
+    // does not linger until the next launch silently drops it.
+    if (leftOut) workspaces.set(std::move(kept));
+    logDebug("Encoded workspaces data size: " + std::to_string(encoded.size()) + " bytes");
+
+    for (const Workspace& workspace : workspaces.get()) {
+        if (!workspace.id) continue;
+        const ShortcutName name = ShortcutName::workspace(*workspace.id);
+        logger_.debug([&] { return "  Workspace ID: " + workspace.id->uuidString(); }, serviceName);
+        if (const auto registered = shortcutRegistry_.getShortcut(name)) {
+            logger_.debug(
+                [&] {
+                    return "    Registry shortcut for " + name.rawValue() + ": keyCode=" +
+                           std::to_string(registered->keyCode) +
+                           ", modifiers=" + std::to_string(registered->modifiers());
+                },
+                serviceName);
+        } else {
+            logger_.debug([&] { return "    No shortcut registered for " + name.rawValue(); }, serviceName);
+        }
+    }
+
+    userDefaults_.setData(userDefaultsKey, asData(encoded));
+    userDefaults_.synchronize();
+    if (workspaces->empty()) {
+        logInfo("Skipping backup write: workspaces empty, preserving existing backup.");
+    } else {
+        writeWorkspacesBackup(encoded);
+    }
+    logInfo("Successfully encoded and saved workspaces to UserDefaults.");
+    notifications_.post(workspacesDidChange);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/date.h"
+#include "platform/published.h"
+#include "platform/uuid.h"
+#include "workspaces/workspace.h"
+
+namespace quorvale {
+
+class LoggingService;
+class NotificationCenter;
+class ShortcutRegistry;
+class UserDefaults;
+class WindowSnappingService;
+
+// What the service container may set beyond the services themselves.
+struct WorkspaceServiceOptions {
+    // The backup file; none: "~/.config/quorvale/workspaces-backup.json".
+    // Quarantine files go into its folder.
+    std::optional<std::filesystem::path> backupFile;
+    // The wall clock that stamps quarantine file names; none: the system clock.
+    std::function<Date()> clock;
+    // The program's own application id, so that a restore can tell its own
+    // process from the others.
+    std::optional<std::string> ownBundleID;
+};
+
+// The one owner of the saved workspaces. It loads the list when it is built,
+// publishes it, and saves the whole list after every change it makes: to the
+// user defaults under "savedWorkspaces", mirrored (when not empty) into the
+// backup file, and announced as `workspacesDidChange`. Beside the list it
+// publishes the restore state and the active space.
+//
+// Loading never fails. Data that cannot be read whole is first copied
+// byte for byte into a new quarantine file beside the backup; a list in
+// which only some records are unreadable loads without them, and one that is
+// unreadable as a whole is replaced by the backup's list.
+//
+// Main thread only: it is built there, and every operation and every
+// published property is used there.
+class WorkspaceService {
+public:
+    static constexpr const char* serviceName = "WorkspaceService";
+    static constexpr const char* userDefaultsKey = "savedWorkspaces";
+    static constexpr const char* activeSpaceIdKeyV2 = "activeWorkspaceSpaceIdV2";
+    static constexpr const char* migrationFlagKey = "workspaceSpaceV2MigrationCompleted";
+    static constexpr const char* backupFileName = "workspaces-backup.json";
+
+    // Posted (no object) after every save.
+    static constexpr const char* workspacesDidChange = "com.quorvale.workspacesDidChange";
+    // Posted (no object) after a workspace's shortcut changed.
+    static constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
+    // Posted (no object) when the active space changed.
+    static constexpr const char* spaceDidChange = "spaceDidChange";
+
+    // Loads the stored list (see above) and the stored active space. The
+    // snapping service is only held, for the restore. Shortcuts stored with
+    // the workspaces are handed to the registry at load only when
+    // `userDefaults` is the process's standard store and the stored list
+    // could be read, so a service over a store of its own never touches the
+    // registry's entries.
+    WorkspaceService(WindowSnappingService* snappingService, UserDefaults& userDefaults,
+                     NotificationCenter& notifications, ShortcutRegistry& shortcutRegistry, LoggingService& logger,
+                     WorkspaceServiceOptions options = {});
+    WorkspaceService(const WorkspaceService&) = delete;
+    WorkspaceService& operator=(const WorkspaceService&) = delete;
+
+    // The saved workspaces in stored order. Code that replaces the list
+    // without one of the operations below (an import) calls saveWorkspaces()
+    // right after.
+    Published<std::vector<Workspace>> workspaces;
+    // True while a restore is under way.
+    Published<bool> isRestoring{false};
+    // Progress text of the running restore.
+    Published<std::string> restorationStatusMessage;
+    // The active space; none is the built-in global space. Change it through
+    // setActiveSpaceId, which persists it.
+    Published<std::optional<Uuid>> activeSpaceId;
+
+    const std::optional<std::string>& ownBundleID() const { return ownBundleID_; }
+    WindowSnappingService* snappingService() const { return snappingService_; }
+    UserDefaults& userDefaults() const { return userDefaults_; }
+    const std::filesystem::path& workspacesBackupFileURL() const { return backupFile_; }
+
+    // --- persistence ---
+
+    // Writes the current list and, when it is not empty, the backup file,
+    // then posts workspacesDidChange. Failures are logged only. A workspace
+    // that cannot be encoded (a number that is not finite) is left out of
+    // the save and dropped from the list with an error line, so that it can
+    // never make the others unsaveable.
+    void saveWorkspaces();
+
+    // How a stored list decoded: the records that could be read, in order,
+    // and how many array elements were skipped.
+    struct DecodedWorkspaces {
+        std::vector<Workspace> workspaces;
+        std::int64_t dropped = 0;
+    };
+    // The whole array first; failing that, element by element, skipping the
+    // elements that cannot be read (also one whose own text is not valid
+    // JSON, as long as the array around it is sound). Throws (DecodingError
+    // or the JSON parser's error) when the data is no array at all.
+    static DecodedWorkspaces decodeWorkspaces(std::string_view data);
+
+    // --- spaces ---
+
+    // The workspaces whose space is `spaceId` (none: the global ones), in
+    // stored order.
+    std::vector<Workspace> workspacesInSpace(const std::optional<Uuid>& spaceId) const;
+    // The active space's workspaces, then the global ones not already listed
+    // by id; with no active space, the global ones.
+    std::vector<Workspace> workspacesForActiveSpace() const;
+    // Publishes, stores and announces (spaceDidChange) a new active space;
+    // the current one again changes nothing.
+    void setActiveSpaceId(const std::optional<Uuid>& spaceId);
+    // Moves the deleted space's workspaces to the global space (one save,
+    // only when one moved) and leaves the space when it was the active one.
+    void reassignWorkspacesOfDeletedSpace(const Uuid& spaceId);
+
+    // --- editing: each change is saved before the call returns ---
+
+    // Appends as given (no id is assigned, duplicates are kept). A workspace
+    // that cannot be encoded is refused with an error line.
+    void addWorkspace(const Workspace& workspace);
+    // Replaces the first stored workspace with the same optional id; logs a
+    // warning and saves nothing when there is none. A workspace that cannot
+    // be encoded is refused with an error line.
+    void updateWorkspace(const Workspace& workspace);
+    // Removes every workspace with the id and clears its global shortcut in
+    // the registry. Saves even when nothing was removed.
+    void deleteWorkspace(const std::optional<Uuid>& id);
+    // Clears each id's global shortcut, then removes those workspaces. Saves
+    // even when nothing was removed.
+    void deleteWorkspaces(const std::set<Uuid>& ids);
+    // Sets (none: clears) the folder of each listed workspace, as given.
+    void setFolderForWorkspaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids);
+    // Every workspace in folder `oldName` (exact text) moves to `newName`;
+    // an empty new name takes them out of any folder.
+    void renameWorkspaceFolder(const std::string& oldName, const std::string& newName);
+    // Moves each listed workspace to the space (none: the global space).
+    void moveWorkspacesToSpace(const std::optional<Uuid>& spaceId, const std::set<Uuid>& ids);
+    // Whether `name` (trimmed, case-insensitive) is free in the target space:
+    // it must differ from the names of that space and of the global space.
+    // The workspace being edited never conflicts with itself; a blank name is
+    // never free.
+    bool isWorkspaceNameUnique(const std::string& name, const std::optional<Uuid>& editingWorkspaceId,
+                               const std::optional<Uuid>& targetSpaceId) const;
+
+    // --- shortcuts ---
+
+    // Sets the workspace's global shortcut in the record and in the registry
+    // (name "workspace_<ID>"), or clears both for (0, 0); saves, verifies the
+    // registry and posts refreshStatusMenu. An id that is not stored changes
+    // nothing.
+    void updateWorkspaceShortcut(const Uuid& id, std::uint16_t keyCode, std::uint64_t modifiers);
+
+private:
+    std::vector<Workspace> loadWorkspaces();
+    std::vector<Workspace> recoverWorkspacesFromBackup();
+    void quarantineWorkspacesData(std::string_view data, const std::string& reason);
+    void writeWorkspacesBackup(std::string_view data);
+    void runSpaceV2MigrationFlag();
+    void registerShortcutsAtLoad(const std::vector<Workspace>& loaded);
+    void persistActiveSpaceId();
+    void clearRegisteredShortcut(const Uuid& id);
+    // Why the workspace cannot be written, or nothing when it can.
+    static std::optional<std::string> encodingProblem(const Workspace& workspace);
+
+    void logDebug(const std::string& message) const;
+    void logInfo(const std::string& message) const;
+    void logWarning(const std::string& message) const;
+    void logError(const std::string& message) const;
+
+    WindowSnappingService* snappingService_;
+    UserDefaults& userDefaults_;
+    NotificationCenter& notifications_;
+    ShortcutRegistry& shortcutRegistry_;
+    LoggingService& logger_;
+    std::filesystem::path backupFile_;
+    std::function<Date()> clock_;
+    std::optional<std::string> ownBundleID_;
+};
+
+}  // namespace quorvale

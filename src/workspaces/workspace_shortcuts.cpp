@@ -1,0 +1,142 @@
+// A workspace's global shortcut, kept in step in the workspace record and in
+// the shortcut registry. The many debug lines are there for diagnosing
+// shortcuts that do not fire.
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "logging/logging_service.h"
+#include "platform/hot_keys.h"
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+std::string hex(std::uint64_t value) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+template <class T>
+std::string orNil(const std::optional<T>& value) {
+    return value ? std::to_string(*value) : "nil";
+}
+
+std::string flag(std::uint64_t modifiers, std::uint64_t bit) { return (modifiers & bit) != 0 ? "true" : "false"; }
+
+// The registry's value as a log shows it: its numbers, and its keys when
+// they have a text.
+std::string describe(const Shortcut& shortcut) {
+    std::string out =
+        "keyCode=" + std::to_string(shortcut.keyCode) + ", modifiers=" + std::to_string(shortcut.modifiers());
+    if (const auto text = ShortcutConverter::displayString(shortcut)) out += " (" + *text + ")";
+    return out;
+}
+
+}  // namespace
+
+void WorkspaceService::updateWorkspaceShortcut(const Uuid& id, std::uint16_t keyCode, std::uint64_t modifiers) {
+    logDebug("updateWorkspaceShortcut called for workspace ID " + id.uuidString());
+    logDebug("keyCode=" + std::to_string(keyCode) + " (0x" + hex(keyCode) + "), modifiers=" +
+             std::to_string(modifiers) + " (0x" + hex(modifiers) + ")");
+
+    const auto& current = workspaces.get();
+    const auto it = std::find_if(current.begin(), current.end(),
+                                 [&](const Workspace& workspace) { return workspace.id == id; });
+    if (it == current.end()) {
+        logWarning("Failed to update workspace shortcut: ID " + id.uuidString() + " not found.");
+        return;
+    }
+    const auto index = static_cast<std::size_t>(it - current.begin());
+    Workspace workspace = *it;
+    const std::string name = workspace.name;
+    logDebug("Found workspace at index " + std::to_string(index) + ": '" + name + "'");
+
+    if (workspace.shortcutKeyCode == keyCode && workspace.shortcutModifiers == modifiers) {
+        logDebug("No change needed, shortcut is already set to these values");
+    } else {
+        logDebug("Updating shortcut from keyCode=" + orNil(workspace.shortcutKeyCode) +
+                 ", modifiers=" + orNil(workspace.shortcutModifiers));
+        logDebug("to keyCode=" + std::to_string(keyCode) + ", modifiers=" + std::to_string(modifiers));
+    }
+
+    const bool clearing = keyCode == 0 && modifiers == 0;
+    if (clearing) {
+        logDebug("Clearing shortcut for workspace '" + name + "'");
+        workspace.shortcutKeyCode.reset();
+        workspace.shortcutModifiers.reset();
+    } else {
+        workspace.shortcutKeyCode = keyCode;
+        workspace.shortcutModifiers = modifiers;
+    }
+
+    std::vector<Workspace> updated = current;
+    updated[index] = std::move(workspace);
+    workspaces.set(std::move(updated));
+    logDebug("Updated workspace in memory");
+
+    logDebug("Saving to persistent storage");
+    saveWorkspaces();
+    userDefaults_.synchronize();
+    logDebug("Forced UserDefaults synchronization");
+
+    if (const auto text = shortcutDisplayString(keyCode, modifiers)) {
+        logDebug("Shortcut display string: '" + *text + "'");
+    } else {
+        logWarning("Could not generate shortcut display string");
+    }
+
+    logDebug("Modifier flags breakdown:");
+    logDebug("  Control: " + flag(modifiers, modifier::control));
+    logDebug("  Option: " + flag(modifiers, modifier::option));
+    logDebug("  Shift: " + flag(modifiers, modifier::shift));
+    logDebug("  Command: " + flag(modifiers, modifier::command));
+    logDebug("  Raw value: " + std::to_string(modifiers) + " (0x" + hex(modifiers) + ")");
+
+    const ShortcutName registryName = ShortcutName::workspace(id);
+    if (clearing) {
+        logDebug("Clearing shortcut in registry for " + registryName.rawValue());
+        shortcutRegistry_.setShortcut(std::nullopt, registryName);
+        logDebug("Registry entry for " + registryName.rawValue() + " set to nil");
+        if (const auto left = shortcutRegistry_.getShortcut(registryName)) {
+            logWarning("Registry still holds a shortcut for " + registryName.rawValue() + " (" + describe(*left) +
+                       "): clearing failed");
+        } else {
+            logDebug("Verified: no shortcut registered for " + registryName.rawValue());
+        }
+    } else {
+        const Shortcut value(keyCode, modifiers);
+        logDebug("Updating shortcut registry:");
+        logDebug("  Shortcut name: " + registryName.rawValue());
+        logDebug("  Key: " + std::to_string(value.keyCode));
+        logDebug("  Modifiers: " + std::to_string(value.modifiers()) + " (0x" + hex(value.modifiers()) + ")");
+        shortcutRegistry_.setShortcut(value, registryName);
+        logDebug("Shortcut registry updated");
+        if (const auto stored = shortcutRegistry_.getShortcut(registryName)) {
+            logDebug("Verified shortcut in registry: " + describe(*stored));
+        } else {
+            logWarning("Failed to set shortcut in registry for " + registryName.rawValue());
+        }
+    }
+    // The registry keeps its entries in the standard store.
+    UserDefaults::standard().synchronize();
+    logDebug("UserDefaults synchronized after registry update");
+
+    logInfo("Updated shortcut for workspace '" + name + "': keyCode=" + std::to_string(keyCode) +
+            ", modifiers=" + std::to_string(modifiers));
+
+    logDebug("Posting notification to refresh menu");
+    notifications_.post(refreshStatusMenu);
+    logDebug("Notification posted");
+    logDebug("updateWorkspaceShortcut completed for workspace '" + name + "'");
+}
+
+}  // namespace quorvale

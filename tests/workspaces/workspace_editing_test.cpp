@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "workspace_service_rig.h"
+
+namespace quorvale {
+namespace {
+
+using testing::WorkspaceRig;
+using testing::makeWorkspace;
+using testing::namesOf;
+
+constexpr KeyCombination kCommandM{46, modifier::command};
+constexpr KeyCombination kCommandN{45, modifier::command};
+
+class WorkspaceEditing : public ::testing::Test {
+protected:
+    WorkspaceService& service() { return rig_.service(); }
+
+    std::vector<std::optional<std::string>> folders() {
+        std::vector<std::optional<std::string>> out;
+        for (const auto& w : service().workspaces.get()) out.push_back(w.folder);
+        return out;
+    }
+    // What a later launch would load.
+    std::vector<std::string> storedNames() {
+        return namesOf(WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces);
+    }
+    // The workspace gets a shortcut, and a handler as the shortcut service
+    // would add, so that its hot key is grabbed.
+    void giveShortcut(const Uuid& id, const KeyCombination& combination) {
+        rig_.registry.setEnabled(true);
+        rig_.registry.onKeyDown(ShortcutName::workspace(id), [] {});
+        service().updateWorkspaceShortcut(id, combination.keyCode, combination.modifiers);
+    }
+    bool grabbed(const KeyCombination& combination) {
+        const auto all = rig_.hotKeys.registered();
+        return std::find(all.begin(), all.end(), combination) != all.end();
+    }
+
+    WorkspaceRig rig_;
+};
+
+TEST_F(WorkspaceEditing, AddingKeepsDuplicatesAndReportsTheTotal) {
+    const Workspace mail = makeWorkspace("Mail");
+    service().addWorkspace(mail);
+    service().addWorkspace(mail);
+    EXPECT_EQ(namesOf(service().workspaces.get()), (std::vector<std::string>{"Mail", "Mail"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Mail", "Mail"}));
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Added workspace: Mail (total: 2)"));
+    EXPECT_EQ(rig_.saveNotifications, 2);
+}
+
+TEST_F(WorkspaceEditing, UpdateReplacesByIdOrWarnsAndSavesNothing) {
+    const Uuid id = Uuid::random();
+    service().addWorkspace(makeWorkspace("Mail", id));
+    service().addWorkspace(makeWorkspace("Loose A", std::nullopt));
+    service().addWorkspace(makeWorkspace("Loose B", std::nullopt));
+    const int saves = rig_.saveNotifications;
+
+    Workspace renamed = makeWorkspace("Post", id);
+    renamed.folder = "Daily";
+    service().updateWorkspace(renamed);
+    EXPECT_EQ(service().workspaces->at(0).name, "Post");
+    EXPECT_EQ(service().workspaces->at(0).folder, "Daily");
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Updated workspace: Post"));
+
+    // Without id: the first stored workspace without id.
+    service().updateWorkspace(makeWorkspace("Loose C", std::nullopt));
+    EXPECT_EQ(namesOf(service().workspaces.get()), (std::vector<std::string>{"Post", "Loose C", "Loose B"}));
+    EXPECT_EQ(rig_.saveNotifications, saves + 2);
+
+    const Uuid gone = Uuid::random();
+    service().updateWorkspace(makeWorkspace("Ghost", gone));
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Failed to update workspace: ID " + gone.uuidString() +
+                                                        " not found."));
+    EXPECT_EQ(rig_.saveNotifications, saves + 2);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Post", "Loose C", "Loose B"}));
+}
+
+TEST_F(WorkspaceEditing, UpdateWithoutIdWhenNoneIsStoredWarnsWithNil) {
+    service().addWorkspace(makeWorkspace("Mail"));
+    service().updateWorkspace(makeWorkspace("Loose", std::nullopt));
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Failed to update workspace: ID nil not found."));
+    EXPECT_EQ(namesOf(service().workspaces.get()), std::vector<std::string>{"Mail"});
+}
+
+TEST_F(WorkspaceEditing, DeletingOneRemovesEveryCopyAndItsShortcutAndHotKey) {
+    const Uuid id = Uuid::random();
+    const Uuid other = Uuid::random();
+    service().addWorkspace(makeWorkspace("Mail", id));
+    service().addWorkspace(makeWorkspace("Code", other));
+    service().addWorkspace(makeWorkspace("Mail copy", id));
+    giveShortcut(id, kCommandM);
+    giveShortcut(other, kCommandN);
+    ASSERT_TRUE(grabbed(kCommandM));
+    const int saves = rig_.saveNotifications;
+
+    service().deleteWorkspace(id);
+
+    EXPECT_EQ(namesOf(service().workspaces.get()), std::vector<std::string>{"Code"});
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"Code"});
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Deleted workspace with ID: " + id.uuidString()));
+    EXPECT_EQ(rig_.saveNotifications, saves + 1);
+    // The deleted workspace's combination is free again; the other stays.
+    EXPECT_FALSE(rig_.registered(id).has_value());
+    EXPECT_FALSE(grabbed(kCommandM));
+    EXPECT_TRUE(grabbed(kCommandN));
+    EXPECT_TRUE(rig_.registered(other).has_value());
+}
+
+TEST_F(WorkspaceEditing, DeletingAnUnknownIdStillSavesAndLogs) {
+    service().addWorkspace(makeWorkspace("Mail"));
+    const Uuid gone = Uuid::random();
+    service().deleteWorkspace(gone);
+    EXPECT_EQ(rig_.saveNotifications, 2);
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Deleted workspace with ID: " + gone.uuidString()));
+
+    service().deleteWorkspace(std::nullopt);
+    EXPECT_EQ(rig_.saveNotifications, 2);
+    EXPECT_TRUE(rig_.log.logged("WorkspaceService", "Attempted to delete workspace with nil ID."));
+}
+
+TEST_F(WorkspaceEditing, BulkDeleteClearsEveryListedShortcutAndKeepsTheRest) {
+    const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random(), notStored = Uuid::random();
+    service().addWorkspace(makeWorkspace("A", a));
+    service().addWorkspace(makeWorkspace("No id", std::nullopt));
+    service().addWorkspace(makeWorkspace("B", b));
+    service().addWorkspace(makeWorkspace("C", c));
+    giveShortcut(a, kCommandM);
+    giveShortcut(c, kCommandN);
+    // A name left over from a workspace deleted long ago.
+    rig_.registry.setShortcut(Shortcut(47, modifier::command), ShortcutName::workspace(notStored));
+    const int saves = rig_.saveNotifications;
+
+    service().deleteWorkspaces({a, b, notStored});
+
+    EXPECT_EQ(namesOf(service().workspaces.get()), (std::vector<std::string>{"No id", "C"}));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"No id", "C"}));
+    EXPECT_EQ(rig_.saveNotifications, saves + 1);
+    EXPECT_FALSE(rig_.registered(a).has_value());
+    EXPECT_FALSE(rig_.registered(notStored).has_value());
+    EXPECT_FALSE(grabbed(kCommandM));
+    EXPECT_TRUE(grabbed(kCommandN));
+}
+
+TEST_F(WorkspaceEditing, FoldersAreSetAsGivenAndRenamedByExactName) {
+    const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
+    service().addWorkspace(makeWorkspace("A", a));
+    service().addWorkspace(makeWorkspace("B", b));
+    service().addWorkspace(makeWorkspace("C", c));
+    service().addWorkspace(makeWorkspace("No id", std::nullopt));
+    using F = std::vector<std::optional<std::string>>;
+
+    service().setFolderForWorkspaces("Work", {a, b});
+    service().setFolderForWorkspaces("work", {c});
+    EXPECT_EQ(folders(), (F{"Work", "Work", "work", std::nullopt}));
+
+    service().setFolderForWorkspaces("  ", {b});
+    EXPECT_EQ(folders(), (F{"Work", "  ", "work", std::nullopt}));
+    service().setFolderForWorkspaces("", {b});
+    EXPECT_EQ(folders(), (F{"Work", "", "work", std::nullopt}));
+    service().setFolderForWorkspaces(std::nullopt, {b, Uuid::random()});
+    EXPECT_EQ(folders(), (F{"Work", std::nullopt, "work", std::nullopt}));
+
+    service().renameWorkspaceFolder("Work", "Office");
+    EXPECT_EQ(folders(), (F{"Office", std::nullopt, "work", std::nullopt}));
+    service().renameWorkspaceFolder("Office", "");
+    EXPECT_EQ(folders(), (F{std::nullopt, std::nullopt, "work", std::nullopt}));
+    service().renameWorkspaceFolder("work", " ");
+    EXPECT_EQ(folders(), (F{std::nullopt, std::nullopt, " ", std::nullopt}));
+
+    const int saves = rig_.saveNotifications;
+    service().renameWorkspaceFolder("Nowhere", "Else");
+    EXPECT_EQ(rig_.saveNotifications, saves + 1);
+    // What is shown is what is stored.
+    const auto stored = WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces;
+    EXPECT_EQ(stored[2].folder, " ");
+    EXPECT_FALSE(stored[0].folder.has_value());
+}
+
+TEST_F(WorkspaceEditing, MovingToASpaceTouchesOnlyTheListedWorkspaces) {
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    const Uuid space = Uuid::random();
+    service().addWorkspace(makeWorkspace("A", a));
+    service().addWorkspace(makeWorkspace("B", b));
+    service().addWorkspace(makeWorkspace("No id", std::nullopt));
+
+    service().moveWorkspacesToSpace(space, {a, b});
+    service().moveWorkspacesToSpace(std::nullopt, {b});
+    EXPECT_EQ(namesOf(service().workspacesInSpace(space)), std::vector<std::string>{"A"});
+    EXPECT_EQ(namesOf(service().workspacesInSpace(std::nullopt)), (std::vector<std::string>{"B", "No id"}));
+    EXPECT_EQ(WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces[0].spaceId, space);
+}
+
+TEST(WorkspaceNameUniqueness, PerSpaceWithTheGlobalSpaceVisibleEverywhere) {
+    const Uuid work = Uuid::random(), home = Uuid::random();
+    const Uuid mailInWork = Uuid::random(), globalMail = Uuid::random();
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    service.workspaces.set({
+        makeWorkspace("mail", mailInWork, work),
+        makeWorkspace(" Notes ", Uuid::random()),
+        makeWorkspace("Caf\xC3\xA9", Uuid::random(), home),  // é precomposed
+    });
+
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<Uuid> editing;
+        std::optional<Uuid> space;
+        bool unique;
+    };
+    const Case cases[] = {
+        {"same name, same space, other case and blanks", "  Mail\t", std::nullopt, work, false},
+        {"same name in another space", "Mail", std::nullopt, home, true},
+        {"a space's name does not block the global space", "Mail", std::nullopt, std::nullopt, true},
+        {"a global name blocks every space", "notes", std::nullopt, home, false},
+        {"a global name blocks the global space", "NOTES", std::nullopt, std::nullopt, false},
+        {"the workspace being edited never conflicts with itself", "Mail", mailInWork, work, true},
+        {"another workspace's id does not excuse a conflict", "Mail", globalMail, work, false},
+        {"canonically equal texts conflict", "CAFE\xCC\x81", std::nullopt, home, false},  // E + combining acute
+        {"a name of blanks is never unique", " \t\n", std::nullopt, Uuid::random(), false},
+        {"the empty name is never unique", "", std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(service.isWorkspaceNameUnique(c.name, c.editing, c.space), c.unique);
+    }
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "Workspace name 'Mail' conflicts with existing workspace 'mail'"));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "Workspace name 'notes' conflicts with existing workspace ' Notes '"));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "Workspace name 'Mail' is unique"));
+    EXPECT_EQ(rig.saveNotifications, 0);
+}
+
+}  // namespace
+}  // namespace quorvale

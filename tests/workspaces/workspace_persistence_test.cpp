@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workspace_service_rig.h"
+
+namespace quorvale {
+namespace {
+
+using testing::WorkspaceRig;
+using testing::makeWorkspace;
+using testing::namesOf;
+
+const Uuid kMailId = *Uuid::parse("00000000-0000-4000-8000-0000000000AA");
+const Uuid kCodeId = *Uuid::parse("00000000-0000-4000-8000-0000000000BB");
+constexpr const char* kQuarantineName = "workspaces-quarantine-2025-03-01T14-05-09Z.json";
+
+Workspace withShortcut(Workspace w) {
+    w.shortcutKeyCode = 46;
+    w.shortcutModifiers = modifier::command | modifier::option;
+    return w;
+}
+
+// Mail carries a shortcut; Code does not.
+std::string goodList() {
+    return testing::listText({withShortcut(makeWorkspace("Mail", kMailId)), makeWorkspace("Code", kCodeId)});
+}
+// Mail, plus one record that no longer decodes.
+std::string partlyDamagedList() {
+    Json list = Json::parse(goodList());
+    list[1].erase("windowInfos");
+    return list.dump(2);
+}
+const Uuid kBackupId = *Uuid::parse("00000000-0000-4000-8000-0000000000CC");
+std::string backupList() { return testing::listText({makeWorkspace("FromBackup", kBackupId)}); }
+std::string damagedBackupList() {
+    Json list = Json::parse(backupList());
+    list.push_back(Json{{"name", "broken"}});
+    return list.dump(2);
+}
+
+enum class Backup { absent, good, partlyDamaged, undecodable, unreadable };
+enum class StoredAfter { absent, unchanged, backupBytes };
+
+struct LoadCase {
+    const char* what;
+    std::optional<std::string> stored;
+    Backup backup;
+    std::vector<std::string> loaded;
+    StoredAfter storedAfter;
+    bool quarantined;
+    // The migration flag set and the workspaces' shortcuts handed to the
+    // registry: both happen only when the stored list itself was read.
+    bool readStoredList;
+};
+
+class WorkspaceLoadStates : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(WorkspaceLoadStates, LeaveWhatTheyShould) {
+    const LoadCase& c = GetParam();
+    WorkspaceRig rig(/*useStandardDefaults=*/true);
+    if (c.stored) rig.storeText(*c.stored);
+    switch (c.backup) {
+        case Backup::absent: break;
+        case Backup::good: rig.writeBackup(backupList()); break;
+        case Backup::partlyDamaged: rig.writeBackup(damagedBackupList()); break;
+        case Backup::undecodable: rig.writeBackup("{\"not\": \"a list\"}"); break;
+        // A folder where the file should be: it exists and cannot be read.
+        case Backup::unreadable: std::filesystem::create_directories(rig.backupFile); break;
+    }
+    const std::optional<std::string> backupBefore =
+        c.backup == Backup::unreadable ? std::nullopt : rig.backupText();
+
+    WorkspaceService& service = rig.service();
+
+    EXPECT_EQ(namesOf(service.workspaces.get()), c.loaded);
+    switch (c.storedAfter) {
+        case StoredAfter::absent: EXPECT_FALSE(rig.storedText().has_value()); break;
+        case StoredAfter::unchanged: EXPECT_EQ(rig.storedText(), c.stored); break;
+        case StoredAfter::backupBytes: EXPECT_EQ(rig.storedText(), backupBefore); break;
+    }
+    // The backup file is never changed by a load.
+    if (c.backup != Backup::unreadable) {
+        EXPECT_EQ(rig.backupText(), backupBefore);
+    }
+    // A quarantine file holds the stored bytes exactly as they were read.
+    if (c.quarantined) {
+        const auto inConfig = std::filesystem::path(rig.backupFile).parent_path();
+        ASSERT_TRUE(std::filesystem::exists(inConfig / kQuarantineName));
+        EXPECT_EQ(atomicfile::read(inConfig / kQuarantineName), c.stored);
+        EXPECT_EQ(rig.log.count("Quarantined undecodable workspaces data ("), 1u);
+    } else {
+        EXPECT_EQ(rig.log.count("Quarantined"), 0u);
+    }
+    if (std::filesystem::exists(rig.backupFile.parent_path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(rig.backupFile.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("workspaces-quarantine-")) {
+                EXPECT_TRUE(c.quarantined) << name;
+            }
+            EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
+        }
+    }
+    EXPECT_EQ(rig.store->boolValue(WorkspaceService::migrationFlagKey), c.readStoredList);
+    EXPECT_EQ(rig.registered(kMailId).has_value(), c.readStoredList && !c.loaded.empty() && c.loaded.front() == "Mail");
+    // Loading announces nothing.
+    EXPECT_EQ(rig.saveNotifications, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkspaceLoadStates,
+    ::testing::Values(
+        LoadCase{"absent, no backup", std::nullopt, Backup::absent, {}, StoredAfter::absent, false, false},
+        LoadCase{"absent, unreadable backup", std::nullopt, Backup::unreadable, {}, StoredAfter::absent, false,
+                 false},
+        LoadCase{"absent, good backup", std::nullopt, Backup::good, {"FromBackup"}, StoredAfter::backupBytes, false,
+                 false},
+        LoadCase{"absent, partly damaged backup", std::nullopt, Backup::partlyDamaged, {"FromBackup"},
+                 StoredAfter::backupBytes, false, false},
+        LoadCase{"absent, undecodable backup", std::nullopt, Backup::undecodable, {}, StoredAfter::absent, false,
+                 false},
+        LoadCase{"empty array", std::string("[]"), Backup::good, {}, StoredAfter::unchanged, false, true},
+        LoadCase{"valid", goodList(), Backup::good, {"Mail", "Code"}, StoredAfter::unchanged, false, true},
+        LoadCase{"partly damaged", partlyDamagedList(), Backup::good, {"Mail"}, StoredAfter::unchanged, true, true},
+        LoadCase{"damaged, good backup", std::string("[{\"name\": "), Backup::good, {"FromBackup"},
+                 StoredAfter::backupBytes, true, false},
+        LoadCase{"not an array, good backup", std::string("{\"name\": \"Mail\"}"), Backup::good, {"FromBackup"},
+                 StoredAfter::backupBytes, true, false},
+        LoadCase{"damaged, no backup", std::string("garbage"), Backup::absent, {}, StoredAfter::unchanged, true,
+                 false},
+        LoadCase{"damaged, unreadable backup", std::string("garbage"), Backup::unreadable, {},
+                 StoredAfter::unchanged, true, false},
+        LoadCase{"damaged, undecodable backup", std::string("garbage"), Backup::undecodable, {},
+                 StoredAfter::unchanged, true, false}),
+    [](const ::testing::TestParamInfo<LoadCase>& param) {
+        std::string name;
+        for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(WorkspaceLoad, FirstLaunchLogsBothMissesAndWritesNothing) {
+    WorkspaceRig rig;
+    rig.service();
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "No data found in UserDefaults for key 'savedWorkspaces'."));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "No backup file found at " + rig.backupFile.string()));
+    EXPECT_FALSE(std::filesystem::exists(rig.backupFile.parent_path()));
+    EXPECT_FALSE(rig.store->contains(WorkspaceService::migrationFlagKey));
+}
+
+TEST(WorkspaceLoad, ShortcutsGoToTheRegistryOnlyFromTheStandardStore) {
+    WorkspaceRig rig;  // a store of its own
+    rig.storeText(goodList());
+    rig.service();
+    EXPECT_FALSE(rig.registered(kMailId).has_value());
+    EXPECT_TRUE(rig.store->boolValue(WorkspaceService::migrationFlagKey));
+
+    WorkspaceRig standard(/*useStandardDefaults=*/true);
+    standard.storeText(goodList());
+    standard.service();
+    EXPECT_EQ(standard.registered(kMailId), Shortcut(46, modifier::command | modifier::option));
+    // Code has no shortcut; a key code without flags would not count either.
+    EXPECT_FALSE(standard.registered(kCodeId).has_value());
+}
+
+TEST(WorkspaceLoad, AHalfShortcutIsNeitherRegisteredNorReported) {
+    WorkspaceRig rig(/*useStandardDefaults=*/true);
+    Workspace half = makeWorkspace("Half", kMailId);
+    half.shortcutKeyCode = 46;
+    rig.storeText(testing::listText({half}));
+    WorkspaceService& service = rig.service();
+    EXPECT_FALSE(rig.registered(kMailId).has_value());
+    rig.log.clear();
+    service.saveWorkspaces();
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "    No shortcut assigned"));
+}
+
+TEST(WorkspaceLoad, TwoQuarantinesInOneSecondKeepBothFiles) {
+    WorkspaceRig rig;
+    rig.storeText("first damage");
+    rig.makeService();
+    rig.storeText("second damage");
+    rig.makeService();
+    rig.storeText("third damage");
+    rig.makeService();
+
+    const auto folder = rig.backupFile.parent_path();
+    EXPECT_EQ(atomicfile::read(folder / kQuarantineName), "first damage");
+    EXPECT_EQ(atomicfile::read(folder / "workspaces-quarantine-2025-03-01T14-05-09Z-2.json"), "second damage");
+    EXPECT_EQ(atomicfile::read(folder / "workspaces-quarantine-2025-03-01T14-05-09Z-3.json"), "third damage");
+    EXPECT_TRUE(rig.log.contains("Quarantined undecodable workspaces data ("));
+    EXPECT_TRUE(rig.log.contains("to " + (folder / "workspaces-quarantine-2025-03-01T14-05-09Z-3.json").string()));
+}
+
+TEST(WorkspaceLoad, AQuarantineThatCannotBeWrittenIsLoggedAndLoadingGoesOn) {
+    WorkspaceRig rig;
+    // The backup's folder is a file: nothing can be created in it.
+    atomicfile::write(rig.scratch.path() / "blocked", "file");
+    rig.backupFile = rig.scratch.path() / "blocked" / "workspaces-backup.json";
+    rig.storeText(partlyDamagedList());
+    WorkspaceService& service = rig.service();
+    EXPECT_EQ(namesOf(service.workspaces.get()), std::vector<std::string>{"Mail"});
+    EXPECT_TRUE(rig.log.contains("Failed to quarantine workspaces data: "));
+}
+
+TEST(WorkspaceLoad, ARecoveredBackupWithADamagedRecordIsQuarantinedAtTheNextStart) {
+    WorkspaceRig rig;
+    rig.writeBackup(damagedBackupList());
+    EXPECT_EQ(namesOf(rig.makeService()->workspaces.get()), std::vector<std::string>{"FromBackup"});
+    EXPECT_TRUE(rig.log.logged("WorkspaceService",
+                               "Backup recovery skipped 1 undecodable entries (original backup file preserved on disk)"));
+    EXPECT_EQ(rig.log.count("Quarantined"), 0u);
+
+    EXPECT_EQ(namesOf(rig.makeService()->workspaces.get()), std::vector<std::string>{"FromBackup"});
+    EXPECT_EQ(atomicfile::read(rig.backupFile.parent_path() / kQuarantineName), damagedBackupList());
+}
+
+TEST(WorkspaceSave, WritesTheListAndTheBackupAndAnnouncesIt) {
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    service.addWorkspace(makeWorkspace("Mail", kMailId));
+
+    const auto stored = rig.storedText();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(rig.backupText(), stored);
+    EXPECT_EQ(rig.saveNotifications, 1);
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "Backup written to " + rig.backupFile.string()));
+    // A new service over the same store reads back what was written.
+    EXPECT_EQ(namesOf(rig.makeService()->workspaces.get()), std::vector<std::string>{"Mail"});
+}
+
+TEST(WorkspaceSave, AnEmptyListKeepsTheBackup) {
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    service.addWorkspace(makeWorkspace("Mail", kMailId));
+    const auto backup = rig.backupText();
+    service.deleteWorkspace(kMailId);
+
+    EXPECT_EQ(Json::parse(*rig.storedText()), Json::array());
+    EXPECT_EQ(rig.backupText(), backup);
+    EXPECT_TRUE(rig.log.logged("WorkspaceService",
+                               "Skipping backup write: workspaces empty, preserving existing backup."));
+    EXPECT_EQ(rig.saveNotifications, 2);
+
+    // After a damaged store, the untouched backup brings the list back.
+    rig.storeText("damaged");
+    EXPECT_EQ(namesOf(rig.makeService()->workspaces.get()), std::vector<std::string>{"Mail"});
+}
+
+TEST(WorkspaceSave, ADamagedRecordSurvivesOnlyInTheQuarantineAfterTheNextSave) {
+    WorkspaceRig rig;
+    rig.storeText(partlyDamagedList());
+    WorkspaceService& service = rig.service();
+    service.saveWorkspaces();
+    EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(*rig.storedText()).workspaces),
+              std::vector<std::string>{"Mail"});
+    EXPECT_EQ(atomicfile::read(rig.backupFile.parent_path() / kQuarantineName), partlyDamagedList());
+}
+
+TEST(WorkspaceSave, AWorkspaceThatCannotBeEncodedNeverCostsTheOthers) {
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    service.addWorkspace(makeWorkspace("Mail", kMailId));
+    const int savesBefore = rig.saveNotifications;
+
+    Workspace broken = makeWorkspace("Broken", kCodeId);
+    broken.windowInfos[0].frame.origin.x = std::numeric_limits<double>::quiet_NaN();
+
+    // Through the editing operations: refused, nothing changes.
+    service.addWorkspace(broken);
+    EXPECT_EQ(namesOf(service.workspaces.get()), std::vector<std::string>{"Mail"});
+    EXPECT_EQ(rig.saveNotifications, savesBefore);
+    EXPECT_TRUE(rig.log.contains("Refusing to add workspace 'Broken': Refusing to encode a non-finite"));
+    Workspace brokenMail = makeWorkspace("Mail 2", kMailId);
+    brokenMail.windowInfos[0].frame.size.width = std::numeric_limits<double>::infinity();
+    service.updateWorkspace(brokenMail);
+    EXPECT_EQ(namesOf(service.workspaces.get()), std::vector<std::string>{"Mail"});
+    EXPECT_EQ(rig.saveNotifications, savesBefore);
+
+    // A list replaced from outside: the others are saved, the bad one is
+    // left out of both the store and the list.
+    service.workspaces.set({makeWorkspace("Mail", kMailId), broken, makeWorkspace("Notes")});
+    service.saveWorkspaces();
+    EXPECT_EQ(namesOf(service.workspaces.get()), (std::vector<std::string>{"Mail", "Notes"}));
+    EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(*rig.storedText()).workspaces),
+              (std::vector<std::string>{"Mail", "Notes"}));
+    EXPECT_EQ(rig.backupText(), rig.storedText());
+    EXPECT_EQ(rig.storedText()->find("null"), std::string::npos);
+    EXPECT_TRUE(rig.log.contains("Error encoding workspaces: "));
+    EXPECT_EQ(rig.saveNotifications, savesBefore + 1);
+}
+
+TEST(WorkspaceSave, TextThatIsNotUtf8DoesNotFailTheSave) {
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    Workspace w = makeWorkspace("Term");
+    w.windowInfos[0].windowTitle = std::string("caf\xe9");
+    service.addWorkspace(w);
+    const auto reloaded = rig.makeService()->workspaces.get();
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0].windowInfos[0].windowTitle, "caf\xEF\xBF\xBD");
+}
+
+TEST(WorkspaceSave, ABackupThatCannotBeWrittenStillSavesAndAnnounces) {
+    WorkspaceRig rig;
+    atomicfile::write(rig.scratch.path() / "blocked", "file");
+    rig.backupFile = rig.scratch.path() / "blocked" / "workspaces-backup.json";
+    WorkspaceService& service = rig.service();
+    service.addWorkspace(makeWorkspace("Mail", kMailId));
+    EXPECT_TRUE(rig.storedText().has_value());
+    EXPECT_TRUE(rig.log.contains("Failed to write workspace backup: "));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "Successfully encoded and saved workspaces to UserDefaults."));
+    EXPECT_EQ(rig.saveNotifications, 1);
+}
+
+TEST(WorkspaceSave, ReportsEachWorkspacesShortcutAndWhatTheRegistryHolds) {
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    service.addWorkspace(withShortcut(makeWorkspace("Mail", kMailId)));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "    Shortcut: keyCode=46, modifiers=1572864"));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "    Display string: ⌥⌘M"));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "  Workspace ID: " + kMailId.uuidString()));
+    // Saving only reads the registry.
+    EXPECT_FALSE(rig.registered(kMailId).has_value());
+}
+
+}  // namespace
+}  // namespace quorvale

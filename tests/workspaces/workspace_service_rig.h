@@ -1,0 +1,167 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/notification_center.h"
+#include "platform/sim/sim_hot_keys.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_registry.h"
+#include "support/log_capture.h"
+#include "workspaces/workspace.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale::testing {
+
+// 2025-03-01 14:05:09 UTC.
+inline Date quarantineClockTime() { return Date::fromUnixSeconds(1740837909.0); }
+
+// A folder of its own for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("quorvale-workspaces-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The names of the files in the folder whose name starts with `prefix`.
+    std::vector<std::string> files(const std::string& prefix = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(prefix)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Everything a workspace service is built with: an in-memory user-defaults
+// store (or the standard one, when a test needs the registry written at
+// load), a real shortcut registry over simulated hot keys, a captured log, a
+// backup file in a scratch folder and a fixed clock.
+struct WorkspaceRig {
+    explicit WorkspaceRig(bool useStandardDefaults = false) {
+        if (useStandardDefaults) {
+            // The process's own standard store (others hold on to it), with
+            // the service's keys cleared before and after.
+            store = &UserDefaults::standard();
+            clearServiceKeys();
+        } else {
+            store = &ownDefaults;
+        }
+        backupFile = scratch.path() / "config" / "workspaces-backup.json";
+        changes = notifications.addObserver(WorkspaceService::workspacesDidChange,
+                                            [this](const Notification&) { ++saveNotifications; });
+        menuRefreshes = notifications.addObserver(WorkspaceService::refreshStatusMenu,
+                                                  [this](const Notification&) { ++menuRefreshNotifications; });
+        spaceChanges = notifications.addObserver(WorkspaceService::spaceDidChange,
+                                                 [this](const Notification&) { ++spaceNotifications; });
+    }
+
+    ~WorkspaceRig() {
+        built.reset();
+        if (store == &UserDefaults::standard()) clearServiceKeys();
+    }
+    WorkspaceRig(const WorkspaceRig&) = delete;
+    WorkspaceRig& operator=(const WorkspaceRig&) = delete;
+
+    void clearServiceKeys() {
+        for (const char* key : {WorkspaceService::userDefaultsKey, WorkspaceService::migrationFlagKey,
+                                WorkspaceService::activeSpaceIdKeyV2}) {
+            store->removeObject(key);
+        }
+    }
+
+    std::unique_ptr<WorkspaceService> makeService() {
+        WorkspaceServiceOptions options;
+        options.backupFile = backupFile;
+        options.clock = [this] { return now; };
+        return std::make_unique<WorkspaceService>(nullptr, *store, notifications, registry, log.service(), options);
+    }
+
+    WorkspaceService& service() {
+        if (!built) built = makeService();
+        return *built;
+    }
+
+    // The stored list as text, or nothing.
+    std::optional<std::string> storedText() const {
+        const auto data = store->data(WorkspaceService::userDefaultsKey);
+        if (!data) return std::nullopt;
+        return std::string(data->begin(), data->end());
+    }
+    void storeText(const std::string& text) {
+        store->setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(text.begin(), text.end()));
+    }
+    std::optional<std::string> backupText() const { return atomicfile::read(backupFile); }
+    void writeBackup(const std::string& text) { atomicfile::write(backupFile, text); }
+
+    std::optional<Shortcut> registered(const Uuid& id) { return registry.getShortcut(ShortcutName::workspace(id)); }
+
+    ScratchFolder scratch;
+    LogCapture log;
+    UserDefaults ownDefaults;
+    UserDefaults* store = nullptr;
+    UserDefaults registryDefaults;
+    NotificationCenter notifications;
+    sim::SimHotKeys hotKeys;
+    ShortcutRegistry registry{hotKeys, registryDefaults, notifications, log.service()};
+    std::filesystem::path backupFile;
+    Date now = quarantineClockTime();
+    int saveNotifications = 0;
+    int menuRefreshNotifications = 0;
+    int spaceNotifications = 0;
+    ObserverToken changes;
+    ObserverToken menuRefreshes;
+    ObserverToken spaceChanges;
+    std::unique_ptr<WorkspaceService> built;
+};
+
+// A workspace with one window, for tests where the windows do not matter.
+inline Workspace makeWorkspace(const std::string& name, std::optional<Uuid> id = Uuid::random(),
+                               std::optional<Uuid> spaceId = std::nullopt) {
+    Workspace workspace;
+    workspace.id = id;
+    workspace.name = name;
+    WindowInfo window;
+    window.frame = Rect{Point{0, 0}, Size{0.5, 1}};
+    window.appBundleIdentifier = "com.example." + name;
+    workspace.windowInfos.push_back(window);
+    workspace.spaceId = spaceId;
+    return workspace;
+}
+
+inline std::vector<std::string> namesOf(const std::vector<Workspace>& workspaces) {
+    std::vector<std::string> names;
+    for (const auto& workspace : workspaces) names.push_back(workspace.name);
+    return names;
+}
+
+// The stored list of workspaces as the store holds it (any formatting).
+inline std::string listText(const std::vector<Workspace>& workspaces) { return Json(workspaces).dump(2); }
+
+}  // namespace quorvale::testing
