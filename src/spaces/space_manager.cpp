@@ -1,0 +1,399 @@
+#include "spaces/space_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "logging/logging_service.h"
+#include "platform/atomic_file.h"
+#include "platform/notification_center.h"
+#include "platform/paths.h"
+#include "platform/scheduler.h"
+#include "platform/text.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "ui/pipbloom/toast_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+// The cycle's lines belong with the other shortcut lines.
+const LoggingService::LogCategory& cycleCategory() { return LoggingService::category("ShortcutService"); }
+
+}  // namespace
+
+void to_json(Json& j, const SpaceManager::SpacesPayload& payload) {
+    j = Json::object();
+    j["spaces"] = payload.spaces;
+}
+
+void from_json(const Json& j, SpaceManager::SpacesPayload& payload) {
+    const Json list = jsoncodec::require<Json>(j, "spaces");
+    if (list.is_null()) throw DecodingError::valueNotFound("Array<WorkspaceSpace>", {"spaces"});
+    if (!list.is_array()) jsoncodec::detail::throwTypeMismatch("Array<WorkspaceSpace>", list, "spaces");
+    // All or nothing: one space that cannot be read makes the file unreadable.
+    SpaceManager::SpacesPayload out;
+    out.spaces.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        try {
+            out.spaces.push_back(list[i].get<WorkspaceSpace>());
+        } catch (const DecodingError& error) {
+            std::vector<std::string> path{"spaces", "Index " + std::to_string(i)};
+            path.insert(path.end(), error.codingPath().begin(), error.codingPath().end());
+            throw DecodingError(error.kind(), std::move(path), error.debugDescription());
+        }
+    }
+    payload = std::move(out);
+}
+
+SpaceManager::SpaceManager(UserDefaults& defaults, NotificationCenter& notifications,
+                           ShortcutRegistry& shortcutRegistry, Scheduler& scheduler, pipbloom::ToastManager& toasts,
+                           LoggingService& logger, SpaceManagerOptions options)
+    : defaults_(defaults),
+      notifications_(notifications),
+      shortcutRegistry_(shortcutRegistry),
+      scheduler_(scheduler),
+      toasts_(toasts),
+      logger_(logger),
+      spacesFileURLOverride_(std::move(options.spacesFileURLOverride)),
+      clearLayoutsOfSpace_(std::move(options.clearLayoutsOfSpace)) {
+    // Qualified: a subclass is not built yet, so its overrides must not run.
+    SpaceManager::loadSpaces();
+    SpaceManager::removeDefaultSpaceCopies();
+}
+
+SpaceManager::~SpaceManager() = default;
+
+// --- observing ---
+
+const std::vector<WorkspaceSpace>& SpaceManager::storedSpaces() const { return storedSpaces_.get(); }
+
+Subscription SpaceManager::subscribeStoredSpaces(std::function<void(const std::vector<WorkspaceSpace>&)> handler) {
+    return storedSpaces_.subscribe(std::move(handler));
+}
+
+Subscription SpaceManager::subscribeWillChange(std::function<void()> handler) {
+    return willChange_.subscribe([handler = std::move(handler)](const std::uint64_t&) { handler(); });
+}
+
+void SpaceManager::announceWillChange() { willChange_.set(willChange_.get() + 1); }
+
+void SpaceManager::setStoredSpaces(std::vector<WorkspaceSpace> spaces) {
+    announceWillChange();
+    storedSpaces_.set(std::move(spaces));
+}
+
+void SpaceManager::postChanges() {
+    notifications_.post(spaceDidChange);
+    notifications_.post(refreshStatusMenu);
+}
+
+// --- the spaces ---
+
+const WorkspaceSpace& SpaceManager::defaultFallbackSpace() const {
+    if (defaultFallbackSpace_) return *defaultFallbackSpace_;
+    const std::optional<std::string> stored = defaults_.string(defaultSpaceFallbackUUIDKey);
+    std::optional<Uuid> id = stored ? Uuid::parse(*stored) : std::nullopt;
+    if (!id) {
+        // A text that is no UUID is replaced, not just worked around: an id
+        // made anew at every run would make the global space a different
+        // space each time.
+        id = Uuid::random();
+        defaults_.setString(defaultSpaceFallbackUUIDKey, id->uuidString());
+        if (stored) {
+            logWarning("Stored defaultSpaceFallbackUUID '" + *stored + "' is no UUID; the global space now has the id " +
+                       id->uuidString());
+        }
+    }
+    WorkspaceSpace global;
+    global.id = *id;
+    global.name = globalSpaceName;
+    defaultFallbackSpace_ = std::move(global);
+    return *defaultFallbackSpace_;
+}
+
+std::vector<WorkspaceSpace> SpaceManager::spaces() const {
+    std::vector<WorkspaceSpace> sorted = storedSpaces();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const WorkspaceSpace& a, const WorkspaceSpace& b) {
+        return text::localizedCompare(a.name, b.name, true) < 0;
+    });
+    std::vector<WorkspaceSpace> all;
+    all.reserve(sorted.size() + 1);
+    all.push_back(defaultFallbackSpace());
+    all.insert(all.end(), std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
+    return all;
+}
+
+const WorkspaceSpace* SpaceManager::findStored(const Uuid& id) const {
+    const auto& stored = storedSpaces();
+    const auto it = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == id; });
+    return it == stored.end() ? nullptr : &*it;
+}
+
+std::optional<WorkspaceSpace> SpaceManager::findSpace(const Uuid& id) const {
+    const WorkspaceSpace& global = defaultFallbackSpace();
+    if (global.id == id) return global;
+    if (const WorkspaceSpace* stored = findStored(id)) return *stored;
+    return std::nullopt;
+}
+
+// --- the active space ---
+
+void SpaceManager::setActiveSpace(const Uuid& id) {
+    announceWillChange();
+    std::optional<Uuid> target;
+    if (id != defaultFallbackSpace().id && findStored(id)) target = id;
+    if (workspaceService_) workspaceService_->setActiveSpaceId(target);
+
+    const std::optional<WorkspaceSpace> space = findSpace(id);
+    if (!space) return;
+    notifications_.post(spaceDidChange);
+    // The toast comes after the switch has returned, as a task of its own.
+    scheduler_.post([&toasts = toasts_, message = "Switched to " + space->name] {
+        toasts.info(message, switchToastDuration);
+    });
+}
+
+void SpaceManager::validateActiveSpace() {
+    if (!workspaceService_) return;
+    const std::optional<Uuid> active = workspaceService_->activeSpaceId.get();
+    if (!active) return;
+    if (!findStored(*active)) workspaceService_->setActiveSpaceId(std::nullopt);
+}
+
+// --- cycling ---
+
+Uuid SpaceManager::activeIdForCycle() const {
+    if (workspaceService_) {
+        if (const auto& active = workspaceService_->activeSpaceId.get()) return *active;
+    }
+    return defaultFallbackSpace().id;
+}
+
+void SpaceManager::previewNextSpace() {
+    const Uuid active = activeIdForCycle();
+    std::vector<WorkspaceSpace> candidates = spaces();
+    std::erase_if(candidates, [&](const WorkspaceSpace& s) { return s.id == active; });
+    if (candidates.empty()) {
+        logWarning("Cycle: previewNextSpace called but no other spaces exist", true);
+        return;
+    }
+    std::size_t next = 0;
+    if (pendingSpaceId_) {
+        const auto it = std::find_if(candidates.begin(), candidates.end(),
+                                     [&](const WorkspaceSpace& s) { return s.id == *pendingSpaceId_; });
+        if (it != candidates.end()) {
+            next = (static_cast<std::size_t>(it - candidates.begin()) + 1) % candidates.size();
+        }
+    }
+    pendingSpaceId_ = candidates[next].id;
+    logInfo("Cycle: pending space set to '" + candidates[next].name + "'", true);
+}
+
+void SpaceManager::commitPendingSpace() {
+    if (!pendingSpaceId_) {
+        logDebug("Cycle: commitPendingSpace called but no pending space", true);
+        return;
+    }
+    const Uuid pending = *std::exchange(pendingSpaceId_, std::nullopt);
+    if (pending == activeIdForCycle()) {
+        logDebug("Cycle: pending space same as active — no switch needed", true);
+        return;
+    }
+    const std::optional<WorkspaceSpace> space = findSpace(pending);
+    logInfo("Cycle: committing switch to '" + (space ? space->name : pending.uuidString()) + "'", true);
+    setActiveSpace(pending);
+}
+
+void SpaceManager::cancelPendingSpace() {
+    if (pendingSpaceId_) logDebug("Cycle: pending space cancelled", true);
+    pendingSpaceId_.reset();
+}
+
+// --- editing ---
+
+WorkspaceSpace SpaceManager::addSpace(const std::string& name) {
+    WorkspaceSpace space;
+    space.id = Uuid::random();
+    space.name = name;
+    std::vector<WorkspaceSpace> stored = storedSpaces();
+    stored.push_back(space);
+    setStoredSpaces(std::move(stored));
+    saveSpaces();
+    postChanges();
+    return space;
+}
+
+void SpaceManager::insertSpaceIfMissing(const WorkspaceSpace& space) {
+    if (findStored(space.id)) return;
+    std::vector<WorkspaceSpace> stored = storedSpaces();
+    stored.push_back(space);
+    setStoredSpaces(std::move(stored));
+    saveSpaces();
+    postChanges();
+}
+
+bool SpaceManager::deleteSpace(const Uuid& id) {
+    if (id == defaultFallbackSpace().id) return false;
+    if (!findStored(id)) return false;
+
+    std::vector<WorkspaceSpace> stored = storedSpaces();
+    std::erase_if(stored, [&](const WorkspaceSpace& s) { return s.id == id; });
+    setStoredSpaces(std::move(stored));
+    saveSpaces();
+
+    if (workspaceService_) workspaceService_->reassignWorkspacesOfDeletedSpace(id);
+    if (clearLayoutsOfSpace_) clearLayoutsOfSpace_(id);
+    if (workspaceService_ && workspaceService_->activeSpaceId.get() == id) {
+        workspaceService_->setActiveSpaceId(std::nullopt);
+    }
+    // Space names carry no default, so the reset leaves no shortcut behind.
+    shortcutRegistry_.reset({ShortcutName::space(id)});
+    postChanges();
+    return true;
+}
+
+void SpaceManager::updateSpace(const WorkspaceSpace& space) {
+    std::vector<WorkspaceSpace> stored = storedSpaces();
+    const auto it = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == space.id; });
+    if (it == stored.end()) return;
+    *it = space;
+    setStoredSpaces(std::move(stored));
+    saveSpaces();
+    postChanges();
+}
+
+void SpaceManager::setFolderForSpaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids) {
+    std::vector<WorkspaceSpace> stored = storedSpaces();
+    for (WorkspaceSpace& space : stored) {
+        if (ids.contains(space.id)) space.folder = folder;
+    }
+    setStoredSpaces(std::move(stored));
+    saveSpaces();
+}
+
+void SpaceManager::renameSpaceFolder(const std::string& oldName, const std::string& newName) {
+    const std::optional<std::string> renamed = newName.empty() ? std::nullopt : std::optional<std::string>(newName);
+    std::vector<WorkspaceSpace> stored = storedSpaces();
+    for (WorkspaceSpace& space : stored) {
+        if (space.folder == oldName) space.folder = renamed;
+    }
+    setStoredSpaces(std::move(stored));
+    saveSpaces();
+}
+
+// --- the spaces file ---
+
+std::filesystem::path SpaceManager::spacesFileURL() const {
+    if (spacesFileURLOverride_) return *spacesFileURLOverride_;
+    return AppPaths().homeConfigFolder() / spacesFileName;
+}
+
+void SpaceManager::loadSpaces() {
+    std::optional<std::string> bytes;
+    try {
+        bytes = atomicfile::read(spacesFileURL());
+    } catch (const std::exception& error) {
+        failLoad(error.what());
+        return;
+    }
+    if (!bytes) {
+        setStoredSpaces({});
+        return;
+    }
+
+    SpacesPayload payload;
+    try {
+        payload = Json::parse(*bytes).get<SpacesPayload>();
+    } catch (const std::exception& error) {
+        failLoad(error.what());
+        return;
+    }
+    if (!payload.spaces.empty()) {
+        const Uuid globalId = defaultFallbackSpace().id;
+        std::erase_if(payload.spaces, [&](const WorkspaceSpace& s) { return s.id == globalId; });
+    }
+    setStoredSpaces(std::move(payload.spaces));
+}
+
+void SpaceManager::failLoad(const std::string& reason) {
+    logError("Failed to load spaces.json: " + reason);
+    setStoredSpaces({});
+    keepDamagedFile_ = true;
+    damagedFileInPlace_ = true;
+    setDamagedFileAside();
+}
+
+bool SpaceManager::setDamagedFileAside() {
+    if (!damagedFileInPlace_) return true;
+    const std::filesystem::path file = spacesFileURL();
+    try {
+        const std::filesystem::path kept = atomicfile::setAside(file, damagedFileLabel);
+        damagedFileInPlace_ = false;
+        logWarning("Set the damaged spaces.json aside as " + kept.string());
+        return true;
+    } catch (const std::exception& error) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
+            // Gone meanwhile: there is nothing left to keep.
+            damagedFileInPlace_ = false;
+            return true;
+        }
+        logError("Could not set the damaged spaces.json aside, so it is not written over: " + std::string(error.what()));
+        return false;
+    }
+}
+
+void SpaceManager::saveSpaces() {
+    if (!setDamagedFileAside()) {
+        logError("Failed to save spaces.json: the damaged file in its place could not be set aside");
+        return;
+    }
+    try {
+        const Json payload = SpacesPayload{storedSpaces()};
+        // A name that is not valid UTF-8 gets replacement characters rather
+        // than making every space unsaveable.
+        atomicfile::write(spacesFileURL(), payload.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+        keepDamagedFile_ = false;
+    } catch (const std::exception& error) {
+        logError("Failed to save spaces.json: " + std::string(error.what()));
+    }
+}
+
+void SpaceManager::removeDefaultSpaceCopies() {
+    // The global space is only made when there is something to compare.
+    if (!storedSpaces().empty()) {
+        const Uuid globalId = defaultFallbackSpace().id;
+        std::vector<WorkspaceSpace> stored = storedSpaces();
+        if (std::erase_if(stored, [&](const WorkspaceSpace& s) { return s.id == globalId; }) > 0) {
+            setStoredSpaces(std::move(stored));
+        }
+    }
+    if (keepDamagedFile_) return;
+    saveSpaces();
+}
+
+// --- logging ---
+
+void SpaceManager::logDebug(const std::string& message, bool cycle) const {
+    if (cycle) logger_.debug(message, serviceName, cycleCategory());
+    else logger_.debug(message, serviceName);
+}
+
+void SpaceManager::logInfo(const std::string& message, bool cycle) const {
+    if (cycle) logger_.info(message, serviceName, cycleCategory());
+    else logger_.info(message, serviceName);
+}
+
+void SpaceManager::logWarning(const std::string& message, bool cycle) const {
+    if (cycle) logger_.warning(message, serviceName, cycleCategory());
+    else logger_.warning(message, serviceName);
+}
+
+void SpaceManager::logError(const std::string& message) const { logger_.error(message, serviceName); }
+
+}  // namespace quorvale

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/json_codec.h"
+#include "platform/published.h"
+#include "platform/uuid.h"
+#include "spaces/workspace_space.h"
+
+namespace quorvale {
+
+class LoggingService;
+class NotificationCenter;
+class Scheduler;
+class ShortcutRegistry;
+class UserDefaults;
+class WorkspaceService;
+
+namespace pipbloom {
+class ToastManager;
+}
+
+// What the service container may set beyond the services themselves.
+struct SpaceManagerOptions {
+    // Where the spaces file lives; none: "~/.config/quorvale/spaces.json".
+    std::optional<std::filesystem::path> spacesFileURLOverride;
+    // Moves the custom layouts of a deleted space to the global space (the
+    // custom layout store's clearSpace). None: there is nothing to move.
+    std::function<void(const Uuid&)> clearLayoutsOfSpace;
+};
+
+// The one owner of the user's spaces. It offers them with the built-in global
+// space first, switches the active space (whose id the workspace service
+// holds and persists), keeps the pending space of a keyboard cycle, and adds,
+// updates, regroups and deletes spaces, rewriting the whole spaces file after
+// each change.
+//
+// The spaces file is read once, when the manager is built, and rewritten at
+// once without the copies of the global space it may hold. A file that exists
+// but cannot be read or decoded is never overwritten: it is set aside under a
+// new name first, and the start-up rewrite is left out, so the file comes back
+// only when the user changes the spaces.
+//
+// The operations are virtual so that tests and previews can stand in for the
+// manager; the constructor's load and rewrite always run the manager's own.
+//
+// Main thread only; it takes no locks.
+class SpaceManager {
+public:
+    static constexpr const char* serviceName = "SpaceManager";
+    static constexpr const char* spacesFileName = "spaces.json";
+    static constexpr const char* defaultSpaceFallbackUUIDKey = "defaultSpaceFallbackUUID";
+    static constexpr const char* globalSpaceName = "Global";
+    // The label a damaged spaces file is set aside under.
+    static constexpr const char* damagedFileLabel = "damaged";
+    // Both posted with no object.
+    static constexpr const char* spaceDidChange = "spaceDidChange";
+    static constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
+    // Seconds the "Switched to …" toast stays.
+    static constexpr double switchToastDuration = 1.5;
+
+    // The top level of the spaces file: {"spaces": [...]}.
+    struct SpacesPayload {
+        std::vector<WorkspaceSpace> spaces;
+    };
+
+    // Loads the spaces file and rewrites it (see above). The user defaults
+    // keep the global space's id; the registry holds the spaces' shortcuts;
+    // the scheduler runs the switch toast after the switch has returned.
+    SpaceManager(UserDefaults& defaults, NotificationCenter& notifications, ShortcutRegistry& shortcutRegistry,
+                 Scheduler& scheduler, pipbloom::ToastManager& toasts, LoggingService& logger,
+                 SpaceManagerOptions options = {});
+    virtual ~SpaceManager();
+    SpaceManager(const SpaceManager&) = delete;
+    SpaceManager& operator=(const SpaceManager&) = delete;
+
+    // The holder of the active space id. None until the launch sequence sets
+    // it; until then switching and validating leave the active space alone.
+    WorkspaceService* workspaceService() const { return workspaceService_; }
+    void setWorkspaceService(WorkspaceService* service) { workspaceService_ = service; }
+
+    // The space the running keyboard cycle would switch to; none outside one.
+    const std::optional<Uuid>& pendingSpaceId() const { return pendingSpaceId_; }
+
+    // The user's own spaces in stored order (the file's order, new ones at
+    // the end), without the global space.
+    virtual const std::vector<WorkspaceSpace>& storedSpaces() const;
+    // Called with the new list after each change of the stored spaces.
+    [[nodiscard]] Subscription subscribeStoredSpaces(std::function<void(const std::vector<WorkspaceSpace>&)> handler);
+    // Called before each change of the manager: the stored spaces, or a
+    // switch of the active space.
+    [[nodiscard]] Subscription subscribeWillChange(std::function<void()> handler);
+
+    // The global space, then the stored spaces sorted by name (localized,
+    // case-insensitive; equal names keep their stored order).
+    virtual std::vector<WorkspaceSpace> spaces() const;
+    // The built-in global space, "Global". Its id is kept in the user
+    // defaults under "defaultSpaceFallbackUUID" and made (and stored) the
+    // first time it is needed when none is stored or the stored text is no
+    // UUID, so the global space keeps one id from run to run.
+    virtual const WorkspaceSpace& defaultFallbackSpace() const;
+
+    // Makes the space active (the global space's id, or one that names no
+    // stored space: the global space). When the id names a space, posts
+    // spaceDidChange and, once the call has returned, shows the toast
+    // "Switched to <name>" — also when the space was active already.
+    virtual void setActiveSpace(const Uuid& id);
+
+    // Keyboard cycling over `spaces()` without the active one: each call
+    // moves the pending space one on, wrapping around; commit switches to it
+    // (unless it is the active one) and cancel forgets it.
+    virtual void previewNextSpace();
+    virtual void commitPendingSpace();
+    virtual void cancelPendingSpace();
+
+    // Each of these saves the file and posts spaceDidChange, then
+    // RefreshStatusMenu, when it changes anything, and only then.
+    //
+    // A new space with a fresh id and the name as given, appended.
+    virtual WorkspaceSpace addSpace(const std::string& name);
+    // Appends the record as it is unless a stored space has its id.
+    virtual void insertSpaceIfMissing(const WorkspaceSpace& space);
+    // Refuses (false) the global space and ids not stored. Otherwise removes
+    // the space, moves its workspaces and layouts to the global space, leaves
+    // it if it was active and clears its global shortcut "space_<ID>".
+    virtual bool deleteSpace(const Uuid& id);
+    // Replaces the first stored space with the record's id; nothing when none.
+    virtual void updateSpace(const WorkspaceSpace& space);
+
+    // These two save even when nothing matched, and post nothing.
+    //
+    // The folder (none: ungrouped) of each listed space, as given.
+    virtual void setFolderForSpaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids);
+    // Every space in folder `oldName` (exact text) moves to `newName`; an
+    // empty new name takes them out of any folder.
+    virtual void renameSpaceFolder(const std::string& oldName, const std::string& newName);
+
+    // Leaves an active space that names no stored space (one removed from the
+    // file by hand). Called once at launch, after setWorkspaceService.
+    virtual void validateActiveSpace();
+
+    // --- the spaces file ---
+
+    // The override given at construction, else "~/.config/quorvale/spaces.json".
+    virtual std::filesystem::path spacesFileURL() const;
+    // Replaces the stored spaces with the file's, without copies of the
+    // global space. A missing file: no spaces. One that cannot be read or
+    // decoded: no spaces, an error line, and the file is set aside.
+    virtual void loadSpaces();
+    // Writes the stored spaces, pretty-printed, atomically. Failures are
+    // logged; the spaces in memory stay as they are.
+    virtual void saveSpaces();
+    // Drops the stored copies of the global space and rewrites the file —
+    // unless the file loaded was damaged and the user has not changed the
+    // spaces since.
+    virtual void removeDefaultSpaceCopies();
+
+private:
+    const WorkspaceSpace* findStored(const Uuid& id) const;
+    // The space with the id among the global space and the stored ones.
+    std::optional<WorkspaceSpace> findSpace(const Uuid& id) const;
+    // The workspace service's active id, or the global space's id.
+    Uuid activeIdForCycle() const;
+    void setStoredSpaces(std::vector<WorkspaceSpace> spaces);
+    void announceWillChange();
+    void postChanges();
+    void failLoad(const std::string& reason);
+    // True when the damaged file is out of the way (or gone).
+    bool setDamagedFileAside();
+
+    void logDebug(const std::string& message, bool cycle = false) const;
+    void logInfo(const std::string& message, bool cycle = false) const;
+    void logWarning(const std::string& message, bool cycle = false) const;
+    void logError(const std::string& message) const;
+
+    UserDefaults& defaults_;
+    NotificationCenter& notifications_;
+    ShortcutRegistry& shortcutRegistry_;
+    Scheduler& scheduler_;
+    pipbloom::ToastManager& toasts_;
+    LoggingService& logger_;
+    std::optional<std::filesystem::path> spacesFileURLOverride_;
+    std::function<void(const Uuid&)> clearLayoutsOfSpace_;
+
+    WorkspaceService* workspaceService_ = nullptr;
+    std::optional<Uuid> pendingSpaceId_;
+    Published<std::vector<WorkspaceSpace>> storedSpaces_;
+    Published<std::uint64_t> willChange_{0};
+    mutable std::optional<WorkspaceSpace> defaultFallbackSpace_;
+
+    // The file loaded at start could not be used: the start-up rewrite is
+    // left out until the user's first change is saved.
+    bool keepDamagedFile_ = false;
+    // That file could not be moved aside yet; nothing is written over it
+    // until it has been.
+    bool damagedFileInPlace_ = false;
+};
+
+void to_json(Json& j, const SpaceManager::SpacesPayload& payload);
+void from_json(const Json& j, SpaceManager::SpacesPayload& payload);
+
+}  // namespace quorvale
