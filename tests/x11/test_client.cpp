@@ -4,6 +4,7 @@
 //   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B]
+//       [--grab-key KEY+MODIFIER+...]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -12,18 +13,27 @@
 // 40 pixels further right and down than the one before, mapped in order.
 // --client-side-decorations asks the window manager for no decorations and
 // declares shadows of the given widths inside the window, as GTK does.
+// --grab-key holds a passive grab of the key on the root window, as a desktop
+// that owns a shortcut does, before the window shows: KEY is a keysym name (a
+// letter, a digit, F1 to F12, Left, Right, Up, Down, Return, Tab, space), the
+// modifiers are shift, lock, control, mod1 to mod5 (alt = mod1, numlock =
+// mod2, super = mod4 on the usual keymaps), and only that exact combination
+// is grabbed. The client exits with status 3 when the server refuses it.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,6 +49,7 @@ struct Options {
     int strutTop = 0;
     int windows = 1;
     std::optional<std::vector<std::uint32_t>> shadows;
+    std::vector<std::pair<xcb_keysym_t, std::uint16_t>> grabs;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -53,6 +64,69 @@ std::pair<int, int> parseSize(const std::string& text) {
         usage(("bad size: " + text).c_str());
     }
     return {w, h};
+}
+
+xcb_keysym_t keysymNamed(const std::string& name) {
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        return static_cast<xcb_keysym_t>(std::tolower(static_cast<unsigned char>(name[0])));
+    }
+    if (name == "space") return 0x20;
+    if (name == "Tab") return 0xff09;
+    if (name == "Return") return 0xff0d;
+    if (name == "Left") return 0xff51;
+    if (name == "Up") return 0xff52;
+    if (name == "Right") return 0xff53;
+    if (name == "Down") return 0xff54;
+    int f = 0;
+    if (std::sscanf(name.c_str(), "F%d", &f) == 1 && f >= 1 && f <= 12) return static_cast<xcb_keysym_t>(0xffbe + f - 1);
+    usage(("unknown key " + name).c_str());
+}
+
+std::uint16_t modifierNamed(const std::string& name) {
+    if (name == "shift") return XCB_MOD_MASK_SHIFT;
+    if (name == "lock") return XCB_MOD_MASK_LOCK;
+    if (name == "control") return XCB_MOD_MASK_CONTROL;
+    if (name == "mod1" || name == "alt") return XCB_MOD_MASK_1;
+    if (name == "mod2" || name == "numlock") return XCB_MOD_MASK_2;
+    if (name == "mod3") return XCB_MOD_MASK_3;
+    if (name == "mod4" || name == "super") return XCB_MOD_MASK_4;
+    if (name == "mod5") return XCB_MOD_MASK_5;
+    usage(("unknown modifier " + name).c_str());
+}
+
+std::pair<xcb_keysym_t, std::uint16_t> parseCombination(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t plus = text.find('+', start);
+        parts.push_back(text.substr(start, plus - start));
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    std::uint16_t modifiers = 0;
+    for (std::size_t i = 1; i < parts.size(); ++i) modifiers |= modifierNamed(parts[i]);
+    return {keysymNamed(parts[0]), modifiers};
+}
+
+// Grabs each combination on every key that types its keysym.
+void grabKeys(xcb_connection_t* c, xcb_window_t root, const Options& o) {
+    if (o.grabs.empty()) return;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    for (const auto& [keysym, modifiers] : o.grabs) {
+        xcb_keycode_t* keycodes = xcb_key_symbols_get_keycode(symbols, keysym);
+        if (!keycodes || *keycodes == XCB_NO_SYMBOL) usage("the keyboard has no key for --grab-key");
+        for (const xcb_keycode_t* k = keycodes; *k != XCB_NO_SYMBOL; ++k) {
+            xcb_generic_error_t* error = xcb_request_check(
+                c, xcb_grab_key_checked(c, 1, root, modifiers, *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            if (error) {
+                std::fprintf(stderr, "quorvale_x11_test_client: the grab was refused (error %d)\n",
+                             error->error_code);
+                std::exit(3);
+            }
+        }
+        std::free(keycodes);
+    }
+    xcb_key_symbols_free(symbols);
 }
 
 Options parse(int argc, char** argv) {
@@ -88,6 +162,8 @@ Options parse(int argc, char** argv) {
             const std::string v = value();
             if (std::sscanf(v.c_str(), "%u,%u,%u,%u", &l, &r, &t, &b) != 4) usage(("bad extents: " + v).c_str());
             o.shadows = std::vector<std::uint32_t>{l, r, t, b};
+        } else if (arg == "--grab-key") {
+            o.grabs.push_back(parseCombination(value()));
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else {
@@ -186,6 +262,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     xcb_screen_t* screen = it.data;
 
+    grabKeys(c, screen->root, o);
     const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
     for (int i = 0; i < o.windows; ++i) {
         Options one = o;

@@ -138,6 +138,18 @@ void X11Connection::setEventHandler(EventHandler handler) {
     handler_ = std::move(handler);
 }
 
+X11Connection::ListenerId X11Connection::addEventListener(EventHandler listener) {
+    std::lock_guard lock(eventMutex_);
+    const ListenerId id = nextListenerId_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void X11Connection::removeEventListener(ListenerId id) {
+    std::lock_guard lock(eventMutex_);
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void X11Connection::readEvents() {
     std::lock_guard lock(eventMutex_);
     while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
@@ -161,6 +173,7 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
         watched_.erase(subject);
     }
     if (handler_) handler_(event);
+    for (const auto& [id, listener] : listeners_) listener(event);
 }
 
 void X11Connection::waitForEvents(std::chrono::milliseconds limit) {

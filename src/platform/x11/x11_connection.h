@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/ax_error.h"
@@ -90,6 +91,14 @@ public:
     // Called, under the event lock, for every event read; set it before the
     // connection is shared.
     void setEventHandler(EventHandler handler);
+    // More handlers, for parts of the backend that live beside the desktop
+    // (hot keys): each is called, under the event lock, after the one set
+    // above. Neither call may be made from inside a handler; once
+    // `removeEventListener` returns, the listener is not running and is
+    // never called again.
+    using ListenerId = std::uint64_t;
+    ListenerId addEventListener(EventHandler listener);
+    void removeEventListener(ListenerId id);
     int fileDescriptor() const { return xcb_get_file_descriptor(conn_); }
     // Reads every event that has arrived, without blocking.
     void readEvents();
@@ -128,6 +137,8 @@ private:
 
     std::mutex eventMutex_;  // one reader dispatches at a time
     EventHandler handler_;
+    std::vector<std::pair<ListenerId, EventHandler>> listeners_;
+    ListenerId nextListenerId_ = 1;
     mutable std::mutex countMutex_;
     std::unordered_map<xcb_window_t, std::uint64_t> eventCounts_;
     std::mutex watchMutex_;

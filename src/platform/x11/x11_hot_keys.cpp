@@ -1,0 +1,395 @@
+#include "platform/x11/x11_hot_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <set>
+#include <utility>
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::uint8_t kBadValue = 2;
+constexpr std::uint8_t kBadAccess = 10;
+
+// Keysyms (X11 keysymdef values) of the keys we map.
+namespace ks {
+constexpr xcb_keysym_t space = 0x20;
+constexpr xcb_keysym_t apostrophe = 0x27;
+constexpr xcb_keysym_t comma = 0x2c;
+constexpr xcb_keysym_t minus = 0x2d;
+constexpr xcb_keysym_t period = 0x2e;
+constexpr xcb_keysym_t slash = 0x2f;
+constexpr xcb_keysym_t semicolon = 0x3b;
+constexpr xcb_keysym_t equal = 0x3d;
+constexpr xcb_keysym_t bracketLeft = 0x5b;
+constexpr xcb_keysym_t backslash = 0x5c;
+constexpr xcb_keysym_t bracketRight = 0x5d;
+constexpr xcb_keysym_t grave = 0x60;
+constexpr xcb_keysym_t backSpace = 0xff08;
+constexpr xcb_keysym_t tab = 0xff09;
+constexpr xcb_keysym_t returnKey = 0xff0d;
+constexpr xcb_keysym_t escape = 0xff1b;
+constexpr xcb_keysym_t home = 0xff50;
+constexpr xcb_keysym_t left = 0xff51;
+constexpr xcb_keysym_t up = 0xff52;
+constexpr xcb_keysym_t right = 0xff53;
+constexpr xcb_keysym_t down = 0xff54;
+constexpr xcb_keysym_t pageUp = 0xff55;
+constexpr xcb_keysym_t pageDown = 0xff56;
+constexpr xcb_keysym_t end = 0xff57;
+constexpr xcb_keysym_t insert = 0xff63;
+constexpr xcb_keysym_t help = 0xff6a;
+constexpr xcb_keysym_t numLock = 0xff7f;
+constexpr xcb_keysym_t kpEnter = 0xff8d;
+constexpr xcb_keysym_t kpMultiply = 0xffaa;
+constexpr xcb_keysym_t kpAdd = 0xffab;
+constexpr xcb_keysym_t kpSubtract = 0xffad;
+constexpr xcb_keysym_t kpDecimal = 0xffae;
+constexpr xcb_keysym_t kpDivide = 0xffaf;
+constexpr xcb_keysym_t kp0 = 0xffb0;
+constexpr xcb_keysym_t kpEqual = 0xffbd;
+constexpr xcb_keysym_t f1 = 0xffbe;
+constexpr xcb_keysym_t metaL = 0xffe7;
+constexpr xcb_keysym_t metaR = 0xffe8;
+constexpr xcb_keysym_t altL = 0xffe9;
+constexpr xcb_keysym_t altR = 0xffea;
+constexpr xcb_keysym_t superL = 0xffeb;
+constexpr xcb_keysym_t superR = 0xffec;
+constexpr xcb_keysym_t deleteKey = 0xffff;
+// What the standard Linux keymaps make of the F13 to F18 keys.
+constexpr xcb_keysym_t xf86Tools = 0x1008ff81;
+constexpr xcb_keysym_t xf86Launch5 = 0x1008ff45;
+}  // namespace ks
+
+struct KeyEntry {
+    std::uint16_t keyCode;
+    std::array<xcb_keysym_t, 2> keysyms;  // the second, when not 0, if the keyboard lacks the first
+};
+
+// Stored key codes are positions on an ANSI keyboard; each becomes the keysym
+// that key types on a US layout.
+constexpr KeyEntry kKeys[] = {
+    // Editing and navigation. The Help key sits where PC keyboards have
+    // Insert (and a PC keyboard's Insert key is stored as Help), so Insert
+    // comes first.
+    {36, {ks::returnKey}}, {48, {ks::tab}}, {49, {ks::space}}, {51, {ks::backSpace}}, {53, {ks::escape}},
+    {117, {ks::deleteKey}}, {114, {ks::insert, ks::help}}, {115, {ks::home}}, {119, {ks::end}},
+    {116, {ks::pageUp}}, {121, {ks::pageDown}}, {123, {ks::left}}, {124, {ks::right}}, {126, {ks::up}},
+    {125, {ks::down}},
+    // Function keys.
+    {122, {ks::f1 + 0}}, {120, {ks::f1 + 1}}, {99, {ks::f1 + 2}}, {118, {ks::f1 + 3}}, {96, {ks::f1 + 4}},
+    {97, {ks::f1 + 5}}, {98, {ks::f1 + 6}}, {100, {ks::f1 + 7}}, {101, {ks::f1 + 8}}, {109, {ks::f1 + 9}},
+    {103, {ks::f1 + 10}}, {111, {ks::f1 + 11}}, {105, {ks::f1 + 12, ks::xf86Tools}},
+    {107, {ks::f1 + 13, ks::xf86Launch5}}, {113, {ks::f1 + 14, ks::xf86Launch5 + 1}},
+    {106, {ks::f1 + 15, ks::xf86Launch5 + 2}}, {64, {ks::f1 + 16, ks::xf86Launch5 + 3}},
+    {79, {ks::f1 + 17, ks::xf86Launch5 + 4}}, {80, {ks::f1 + 18}}, {90, {ks::f1 + 19}},
+    // Keypad.
+    {82, {ks::kp0 + 0}}, {83, {ks::kp0 + 1}}, {84, {ks::kp0 + 2}}, {85, {ks::kp0 + 3}}, {86, {ks::kp0 + 4}},
+    {87, {ks::kp0 + 5}}, {88, {ks::kp0 + 6}}, {89, {ks::kp0 + 7}}, {91, {ks::kp0 + 8}}, {92, {ks::kp0 + 9}},
+    {67, {ks::kpMultiply}}, {69, {ks::kpAdd}}, {78, {ks::kpSubtract}}, {65, {ks::kpDecimal}},
+    {75, {ks::kpDivide}}, {76, {ks::kpEnter}}, {81, {ks::kpEqual}},
+    // Letters.
+    {0, {'a'}}, {11, {'b'}}, {8, {'c'}}, {2, {'d'}}, {14, {'e'}}, {3, {'f'}}, {5, {'g'}}, {4, {'h'}},
+    {34, {'i'}}, {38, {'j'}}, {40, {'k'}}, {37, {'l'}}, {46, {'m'}}, {45, {'n'}}, {31, {'o'}}, {35, {'p'}},
+    {12, {'q'}}, {15, {'r'}}, {1, {'s'}}, {17, {'t'}}, {32, {'u'}}, {9, {'v'}}, {13, {'w'}}, {7, {'x'}},
+    {16, {'y'}}, {6, {'z'}},
+    // Digits of the main row.
+    {29, {'0'}}, {18, {'1'}}, {19, {'2'}}, {20, {'3'}}, {21, {'4'}}, {23, {'5'}}, {22, {'6'}}, {26, {'7'}},
+    {28, {'8'}}, {25, {'9'}},
+    // Punctuation.
+    {24, {ks::equal}}, {27, {ks::minus}}, {30, {ks::bracketRight}}, {33, {ks::bracketLeft}},
+    {39, {ks::apostrophe}}, {41, {ks::semicolon}}, {42, {ks::backslash}}, {43, {ks::comma}}, {44, {ks::slash}},
+    {47, {ks::period}}, {50, {ks::grave}},
+};
+
+}  // namespace
+
+std::vector<xcb_keysym_t> keysymsForKeyCode(std::uint16_t keyCode) {
+    for (const KeyEntry& entry : kKeys) {
+        if (entry.keyCode != keyCode) continue;
+        std::vector<xcb_keysym_t> out;
+        for (xcb_keysym_t sym : entry.keysyms) {
+            if (sym != 0) out.push_back(sym);
+        }
+        return out;
+    }
+    return {};
+}
+
+X11HotKeys::X11HotKeys(X11Connection& connection) : connection_(connection) {
+    {
+        std::lock_guard lock(mutex_);
+        symbols_ = xcb_key_symbols_alloc(connection_.xcb());
+        readModifierMapping();
+    }
+    listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { onEvent(event); });
+}
+
+X11HotKeys::~X11HotKeys() {
+    connection_.removeEventListener(listener_);
+    alive_.reset();
+    std::lock_guard lock(mutex_);
+    for (const auto& [grab, count] : held_) ungrab(grab);
+    held_.clear();
+    registrations_.clear();
+    connection_.flush();
+    if (symbols_) xcb_key_symbols_free(symbols_);
+}
+
+void X11HotKeys::setHotKeyHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+HotKeys::Result X11HotKeys::registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) {
+    std::lock_guard lock(mutex_);
+    // The new grabs come before the old ones go, so that registering the same
+    // combination again keeps its grabs. Whatever the outcome, the old
+    // combination no longer stands for the id.
+    Result result = Result::unsupported;
+    std::optional<std::vector<Grab>> grabs = resolve(combination);
+    if (grabs) result = acquire(*grabs);
+    if (auto old = registrations_.find(hotKeyId); old != registrations_.end()) {
+        release(old->second.grabs);
+        registrations_.erase(old);
+    }
+    if (result == Result::registered) registrations_[hotKeyId] = Registration{combination, std::move(*grabs)};
+    connection_.flush();
+    return result;
+}
+
+void X11HotKeys::unregisterHotKey(std::uint32_t hotKeyId) {
+    std::lock_guard lock(mutex_);
+    auto it = registrations_.find(hotKeyId);
+    if (it == registrations_.end()) return;
+    release(it->second.grabs);
+    registrations_.erase(it);
+    connection_.flush();
+}
+
+bool X11HotKeys::isTaken(const KeyCombination& combination) {
+    std::lock_guard lock(mutex_);
+    const std::optional<std::vector<Grab>> grabs = resolve(combination);
+    // A key the keyboard does not have is nobody's.
+    if (!grabs) return false;
+    std::vector<Grab> foreign;
+    for (const Grab& grab : *grabs) {
+        // Nobody else can hold what we hold.
+        if (!held_.contains(grab)) foreign.push_back(grab);
+    }
+    if (foreign.empty()) return false;
+    if (acquire(foreign) != Result::registered) return true;
+    // `acquire` counted them as ours; they were only a probe.
+    release(foreign);
+    connection_.flush();
+    return false;
+}
+
+std::optional<std::vector<X11HotKeys::Grab>> X11HotKeys::resolve(const KeyCombination& combination) {
+    if (!symbols_ || connection_.isBroken()) return std::nullopt;
+    const std::uint16_t modifiers = modifierMask(combination.modifiers);
+    for (xcb_keysym_t sym : keysymsForKeyCode(combination.keyCode)) {
+        const X11Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_, sym));
+        if (!keycodes) continue;
+        // Keys that type the keysym unshifted, when there are any: a keysym
+        // that only a second level or group reaches on one key (AltGr+8 for
+        // a bracket) is not that key.
+        std::set<xcb_keycode_t> primary, any;
+        for (const xcb_keycode_t* k = keycodes.get(); *k != XCB_NO_SYMBOL; ++k) {
+            any.insert(*k);
+            if (xcb_key_symbols_get_keysym(symbols_, *k, 0) == sym) primary.insert(*k);
+        }
+        if (any.empty()) continue;
+        std::vector<Grab> grabs;
+        for (xcb_keycode_t k : primary.empty() ? any : primary) grabs.push_back(Grab{k, modifiers});
+        return grabs;
+    }
+    return std::nullopt;
+}
+
+std::uint16_t X11HotKeys::modifierMask(std::uint64_t modifiers) const {
+    // The function bit has no X modifier: the keys it comes with on the
+    // original keyboard (arrows, function keys) are keys of their own here.
+    std::uint16_t mask = 0;
+    if (modifiers & modifier::shift) mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & modifier::control) mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & modifier::option) mask |= altMask_;
+    if (modifiers & modifier::command) mask |= superMask_;
+    return mask;
+}
+
+std::vector<std::uint16_t> X11HotKeys::lockVariants() const {
+    std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
+    if (numLockMask_ != 0 && numLockMask_ != XCB_MOD_MASK_LOCK) {
+        variants.push_back(numLockMask_);
+        variants.push_back(static_cast<std::uint16_t>(numLockMask_ | XCB_MOD_MASK_LOCK));
+    }
+    return variants;
+}
+
+HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
+    xcb_connection_t* conn = connection_.xcb();
+    struct Attempt {
+        xcb_keycode_t keycode;
+        std::uint16_t modifiers;
+        xcb_void_cookie_t cookie;
+    };
+    std::vector<Attempt> attempts;
+    std::set<Grab> fresh;
+    for (const Grab& grab : grabs) {
+        if (held_.contains(grab) || !fresh.insert(grab).second) continue;
+        for (std::uint16_t lockMask : lockVariants()) {
+            const auto modifiers = static_cast<std::uint16_t>(grab.modifiers | lockMask);
+            attempts.push_back({grab.keycode, modifiers,
+                                xcb_grab_key_checked(conn, 0, connection_.root(), modifiers, grab.keycode,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
+        }
+    }
+    // Every reply is awaited before deciding, so that a refusal of one
+    // variant can undo the variants that were granted.
+    Result result = Result::registered;
+    std::vector<const Attempt*> granted;
+    for (const Attempt& attempt : attempts) {
+        const X11Reply<xcb_generic_error_t> error(xcb_request_check(conn, attempt.cookie));
+        if (!error) {
+            granted.push_back(&attempt);
+        } else if (result == Result::registered || error->error_code == kBadAccess) {
+            // Someone else holding it outweighs a key the server rejects.
+            result = error->error_code == kBadValue ? Result::unsupported : Result::taken;
+        }
+    }
+    // A connection that broke answers nothing, and holds nothing.
+    if (connection_.isBroken()) return Result::taken;
+    if (result != Result::registered) {
+        for (const Attempt* attempt : granted) {
+            xcb_ungrab_key(conn, attempt->keycode, connection_.root(), attempt->modifiers);
+        }
+        return result;
+    }
+    for (const Grab& grab : grabs) ++held_[grab];
+    return Result::registered;
+}
+
+void X11HotKeys::release(const std::vector<Grab>& grabs) {
+    for (const Grab& grab : grabs) {
+        auto it = held_.find(grab);
+        if (it == held_.end() || --it->second > 0) continue;
+        ungrab(grab);
+        held_.erase(it);
+    }
+}
+
+void X11HotKeys::ungrab(const Grab& grab) {
+    for (std::uint16_t lockMask : lockVariants()) {
+        xcb_ungrab_key(connection_.xcb(), grab.keycode, connection_.root(),
+                       static_cast<std::uint16_t>(grab.modifiers | lockMask));
+    }
+}
+
+void X11HotKeys::readModifierMapping() {
+    numLockMask_ = 0;
+    altMask_ = XCB_MOD_MASK_1;
+    superMask_ = XCB_MOD_MASK_4;
+    if (!symbols_) return;
+    xcb_connection_t* conn = connection_.xcb();
+    X11Reply<xcb_get_modifier_mapping_reply_t> reply(
+        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
+    if (!reply) return;
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply.get());
+    const int perModifier = reply->keycodes_per_modifier;
+    // The modifier that carries any of `wanted`, as a mask; 0 when none does.
+    auto maskOf = [&](std::initializer_list<xcb_keysym_t> wanted) -> std::uint16_t {
+        for (int mod = 0; mod < 8; ++mod) {
+            for (int i = 0; i < perModifier; ++i) {
+                const xcb_keycode_t k = keycodes[mod * perModifier + i];
+                if (k == XCB_NO_SYMBOL) continue;
+                for (int column = 0; column < 4; ++column) {
+                    const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols_, k, column);
+                    if (std::find(wanted.begin(), wanted.end(), sym) != wanted.end()) {
+                        return static_cast<std::uint16_t>(1u << mod);
+                    }
+                }
+            }
+        }
+        return 0;
+    };
+    numLockMask_ = maskOf({ks::numLock});
+    if (const std::uint16_t alt = maskOf({ks::altL, ks::altR})) {
+        altMask_ = alt;
+    } else if (const std::uint16_t meta = maskOf({ks::metaL, ks::metaR})) {
+        altMask_ = meta;
+    }
+    if (const std::uint16_t super = maskOf({ks::superL, ks::superR})) superMask_ = super;
+}
+
+void X11HotKeys::onEvent(const xcb_generic_event_t& event) {
+    const int type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto& mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        if (mapping.request == XCB_MAPPING_POINTER) return;
+        // Reading the new mapping takes round trips: not while the event
+        // lock is held, and once for a burst of changes.
+        if (!remapPending_.exchange(true)) {
+            connection_.defer([this, alive = std::weak_ptr<int>(alive_)] {
+                if (alive.expired()) return;
+                remapPending_ = false;
+                remap();
+            });
+        }
+        return;
+    }
+    if (type != XCB_KEY_PRESS) return;
+    const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
+    if (press.event != connection_.root()) return;
+
+    std::vector<std::uint32_t> ids;
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint16_t lockMasks = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLockMask_);
+        // Pointer buttons and the keyboard group share the state word.
+        constexpr std::uint16_t modifierBits = 0xff;
+        const Grab pressed{press.detail, static_cast<std::uint16_t>(press.state & modifierBits & ~lockMasks)};
+        for (const auto& [id, registration] : registrations_) {
+            if (std::find(registration.grabs.begin(), registration.grabs.end(), pressed) != registration.grabs.end()) {
+                ids.push_back(id);
+            }
+        }
+    }
+    for (std::uint32_t id : ids) {
+        connection_.defer([this, alive = std::weak_ptr<int>(alive_), id] {
+            if (alive.expired()) return;
+            Handler handler;
+            {
+                std::lock_guard lock(mutex_);
+                // Unregistered since the press: the press no longer counts.
+                if (!registrations_.contains(id)) return;
+                handler = handler_;
+            }
+            if (handler) handler(id);
+        });
+    }
+}
+
+void X11HotKeys::remap() {
+    std::lock_guard lock(mutex_);
+    // The old masks name the lock variants that were grabbed.
+    for (const auto& [grab, count] : held_) ungrab(grab);
+    held_.clear();
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    symbols_ = xcb_key_symbols_alloc(connection_.xcb());
+    readModifierMapping();
+    // A combination whose key went away, or that someone else took in the
+    // meantime, stays registered without grabs and comes back with the next
+    // mapping that has it free.
+    for (auto& [id, registration] : registrations_) {
+        registration.grabs.clear();
+        if (auto grabs = resolve(registration.combination); grabs && acquire(*grabs) == Result::registered) {
+            registration.grabs = std::move(*grabs);
+        }
+    }
+    connection_.flush();
+}
+
+}  // namespace quorvale

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <atomic>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/hot_keys.h"
+#include "platform/x11/x11_connection.h"
+
+namespace quorvale {
+
+// The keysyms a stored key code stands for, best first: the first one the
+// keyboard has is the key. Empty for a key code that names no key we map.
+std::vector<xcb_keysym_t> keysymsForKeyCode(std::uint16_t keyCode);
+
+// Hot keys as passive key grabs on the root window. A stored combination
+// becomes a keysym (from the key code) and a modifier mask (Command = Super,
+// Option = Alt, as the modifier mapping places them), grabbed on every key
+// that carries the keysym, each time with and without CapsLock and NumLock so
+// that the lock state does not matter. A grab the server refuses with
+// BadAccess is held by another client: the combination is taken.
+//
+// Presses are read wherever the connection's events are read and reach the
+// handler through the connection's deferred work, that is on the thread that
+// runs `processPendingEvents`. A keyboard mapping change re-resolves and
+// re-grabs every registered combination there as well.
+//
+// Destroy it before the connection, and not while another thread runs
+// `processPendingEvents`.
+class X11HotKeys final : public HotKeys {
+public:
+    explicit X11HotKeys(X11Connection& connection);
+    ~X11HotKeys() override;
+    X11HotKeys(const X11HotKeys&) = delete;
+    X11HotKeys& operator=(const X11HotKeys&) = delete;
+
+    void setHotKeyHandler(Handler handler) override;
+    Result registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) override;
+    void unregisterHotKey(std::uint32_t hotKeyId) override;
+    bool isTaken(const KeyCombination& combination) override;
+
+private:
+    // One physical key with the modifiers that must be down, lock modifiers
+    // left out; it is grabbed once per lock variant.
+    struct Grab {
+        xcb_keycode_t keycode = 0;
+        std::uint16_t modifiers = 0;
+        friend auto operator<=>(const Grab&, const Grab&) = default;
+    };
+    struct Registration {
+        KeyCombination combination;
+        // Empty while the keyboard has no key for it, or someone else took
+        // it after a mapping change.
+        std::vector<Grab> grabs;
+    };
+
+    // The grabs a combination needs on the current keyboard; nullopt when the
+    // keyboard has no key for it.
+    std::optional<std::vector<Grab>> resolve(const KeyCombination& combination);
+    std::uint16_t modifierMask(std::uint64_t modifiers) const;
+    std::vector<std::uint16_t> lockVariants() const;
+    // Grabs what is not held yet, all or nothing.
+    Result acquire(const std::vector<Grab>& grabs);
+    void release(const std::vector<Grab>& grabs);
+    void ungrab(const Grab& grab);
+    void readModifierMapping();
+    void onEvent(const xcb_generic_event_t& event);
+    void remap();
+
+    X11Connection& connection_;
+    X11Connection::ListenerId listener_ = 0;
+    // Deferred work holds a weak reference: what runs after destruction does
+    // nothing.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::atomic<bool> remapPending_{false};
+
+    std::mutex mutex_;
+    Handler handler_;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    std::uint16_t altMask_ = XCB_MOD_MASK_1;
+    std::uint16_t superMask_ = XCB_MOD_MASK_4;
+    std::uint16_t numLockMask_ = 0;
+    std::map<std::uint32_t, Registration> registrations_;
+    // How many registrations use each grab we hold.
+    std::map<Grab, int> held_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,325 @@
+#include "platform/x11/x11_hot_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "shortcuts/shortcut.h"
+#include "x11/x11_fixture.h"
+
+extern char** environ;
+
+namespace quorvale::testing {
+namespace {
+
+constexpr xcb_keysym_t kLeftSym = 0xff51;
+constexpr std::uint16_t kControlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+constexpr std::uint16_t kNumLockMask = XCB_MOD_MASK_2;  // where the test server's keymap puts it
+
+constexpr std::uint16_t kLeft = 123;
+constexpr std::uint16_t kRight = 124;
+constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+
+// Every key the shortcut texts have a name for is a key the backend can grab,
+// and no other.
+TEST(X11HotKeyTable, MapsExactlyTheNamedKeys) {
+    int mapped = 0;
+    for (std::uint16_t code = 0; code < 256; ++code) {
+        const bool named = shortcutDisplayString(code, 0) != "[" + std::to_string(code) + "]";
+        EXPECT_EQ(!keysymsForKeyCode(code).empty(), named) << "key code " << code;
+        mapped += named ? 1 : 0;
+    }
+    EXPECT_EQ(mapped, 99);
+}
+
+class X11HotKeysTest : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        hotKeys_ = std::make_unique<X11HotKeys>(desk_->connection());
+        hotKeys_->setHotKeyHandler([this](std::uint32_t id) {
+            pressed_.push_back(id);
+            handlerThreads_.push_back(std::this_thread::get_id());
+        });
+    }
+
+    void TearDown() override {
+        if (desk_) {
+            // The lock state is the server's: leave it as the next test expects.
+            setLock("Num_Lock", kNumLockMask, false);
+            setLock("Caps_Lock", XCB_MOD_MASK_LOCK, false);
+        }
+        hotKeys_.reset();
+        X11DesktopTest::TearDown();
+    }
+
+    static void run(std::vector<std::string> arguments) {
+        std::vector<char*> argv;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0) << arguments[0];
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments[0] << " " << arguments[1];
+    }
+
+    static void press(const std::string& keys) { run({"xdotool", "key", keys}); }
+
+    // Waits until the handler has been called with exactly `ids`, in order.
+    bool pressedExactly(const std::vector<std::uint32_t>& ids) {
+        return eventually([&] { return pressed_.size() >= ids.size(); }) && pressed_ == ids;
+    }
+
+    std::uint16_t modifierState() {
+        X11Connection& c = desk_->connection();
+        X11Reply<xcb_query_pointer_reply_t> reply(
+            xcb_query_pointer_reply(c.xcb(), xcb_query_pointer(c.xcb(), c.root()), nullptr));
+        return reply ? reply->mask : 0;
+    }
+
+    void setLock(const std::string& key, std::uint16_t mask, bool on) {
+        if (((modifierState() & mask) != 0) == on) return;
+        press(key);
+        EXPECT_TRUE(eventually([&] { return ((modifierState() & mask) != 0) == on; }, 2000ms))
+            << key << " did not turn " << (on ? "on" : "off");
+    }
+
+    // Whether a client other than the program can grab `keysym` with
+    // `modifiers` in every lock variant (it lets go again at once).
+    static bool othersCanGrab(xcb_keysym_t keysym, std::uint16_t modifiers) {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        X11Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols, keysym));
+        bool all = keycodes && *keycodes != XCB_NO_SYMBOL;
+        for (const xcb_keycode_t* k = keycodes.get(); all && *k != XCB_NO_SYMBOL; ++k) {
+            for (int lock : {0, XCB_MOD_MASK_LOCK | 0, kNumLockMask | 0, XCB_MOD_MASK_LOCK | kNumLockMask}) {
+                const auto mods = static_cast<std::uint16_t>(modifiers | lock);
+                X11Reply<xcb_generic_error_t> error(xcb_request_check(
+                    c, xcb_grab_key_checked(c, 0, root, mods, *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+                all = all && !error;
+                if (!error) xcb_ungrab_key(c, *k, root, mods);
+            }
+        }
+        // Let go before answering: a grab that outlived the answer would
+        // look like someone else's to the hot keys.
+        const X11Reply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_key_symbols_free(symbols);
+        xcb_disconnect(c);
+        return all;
+    }
+
+    // Starts a client that holds `combination` (see the test client's
+    // --grab-key) and waits until it does.
+    pid_t holder(const std::string& combination) { return launch({"--grab-key", combination}).pid; }
+
+    void stopChild(pid_t pid) {
+        stop(pid);
+        std::erase(children_, pid);
+    }
+
+    std::unique_ptr<X11HotKeys> hotKeys_;
+    std::vector<std::uint32_t> pressed_;
+    std::vector<std::thread::id> handlerThreads_;
+};
+
+TEST_F(X11HotKeysTest, PressingARegisteredCombinationCallsTheHandlerOnTheEventLoopThread) {
+    struct Case {
+        KeyCombination combination;
+        const char* keys;
+    };
+    const Case cases[] = {
+        // Arrows come with the function bit from the original keyboard.
+        {{kLeft, kControlOption | modifier::function}, "ctrl+alt+Left"},
+        {{40, modifier::command | modifier::shift}, "super+shift+k"},
+        {{69, modifier::control}, "ctrl+KP_Add"},
+        {{33, modifier::option}, "alt+bracketleft"},
+        {{96, modifier::control | modifier::shift}, "ctrl+shift+F5"},
+        {{36, modifier::command}, "super+Return"},
+    };
+    for (std::uint32_t id = 0; id < std::size(cases); ++id) {
+        ASSERT_EQ(hotKeys_->registerHotKey(id, cases[id].combination), HotKeys::Result::registered) << cases[id].keys;
+    }
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t id = 0; id < std::size(cases); ++id) {
+        press(cases[id].keys);
+        expected.push_back(id);
+        ASSERT_TRUE(pressedExactly(expected)) << cases[id].keys;
+    }
+    // Keypad Enter is not Return, nor is a combination with a modifier more
+    // the one registered; the next registered press shows they were ignored.
+    press("super+KP_Enter");
+    press("ctrl+alt+shift+Left");
+    press("ctrl+KP_Add");
+    expected.push_back(2);
+    EXPECT_TRUE(pressedExactly(expected));
+    for (const auto& thread : handlerThreads_) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST_F(X11HotKeysTest, LockKeysDoNotMatter) {
+    ASSERT_EQ(hotKeys_->registerHotKey(7, {kLeft, kControlOption}), HotKeys::Result::registered);
+    const struct {
+        const char* key;
+        std::uint16_t mask;
+    } locks[] = {{"Num_Lock", kNumLockMask}, {"Caps_Lock", XCB_MOD_MASK_LOCK}};
+    std::vector<std::uint32_t> expected;
+    for (const auto& lock : locks) {
+        setLock(lock.key, lock.mask, true);
+        press("ctrl+alt+Left");
+        expected.push_back(7);
+        EXPECT_TRUE(pressedExactly(expected)) << lock.key;
+        setLock(lock.key, lock.mask, false);
+    }
+    // Both at once.
+    for (const auto& lock : locks) setLock(lock.key, lock.mask, true);
+    press("ctrl+alt+Left");
+    expected.push_back(7);
+    EXPECT_TRUE(pressedExactly(expected));
+}
+
+TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsTakenAndNothingOfItIsKept) {
+    // The other client holds the plain combination, or only its NumLock
+    // variant: either way the registration fails whole, and the variants
+    // that were granted on the way are given back.
+    for (const char* held : {"Left+control+alt", "Left+control+alt+numlock"}) {
+        SCOPED_TRACE(held);
+        const pid_t pid = holder(held);
+        EXPECT_EQ(hotKeys_->registerHotKey(1, {kLeft, kControlOption}), HotKeys::Result::taken);
+        EXPECT_TRUE(hotKeys_->isTaken({kLeft, kControlOption}));
+        EXPECT_FALSE(hotKeys_->isTaken({kRight, kControlOption}));
+        stopChild(pid);
+        // The server lets the dead client's grab go in its own time.
+        EXPECT_TRUE(eventually([] { return othersCanGrab(kLeftSym, kControlAlt); }));
+    }
+}
+
+TEST_F(X11HotKeysTest, OwnHotKeysAreNotTakenAndUnregisteringLetsGo) {
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeft, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kRight, kControlOption}), HotKeys::Result::registered);
+    EXPECT_FALSE(hotKeys_->isTaken({kLeft, kControlOption}));
+    EXPECT_FALSE(othersCanGrab(kLeftSym, kControlAlt));
+    // Asking did not cost the grab.
+    press("ctrl+alt+Left");
+    EXPECT_TRUE(pressedExactly({1}));
+
+    hotKeys_->unregisterHotKey(1);
+    EXPECT_FALSE(hotKeys_->isTaken({kLeft, kControlOption}));
+    EXPECT_TRUE(othersCanGrab(kLeftSym, kControlAlt));
+    press("ctrl+alt+Left");
+    press("ctrl+alt+Right");
+    EXPECT_TRUE(pressedExactly({1, 2}));
+}
+
+TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeft, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeft, kControlOption}), HotKeys::Result::registered);
+    press("ctrl+alt+Left");
+    EXPECT_TRUE(pressedExactly({1, 2}));
+
+    // The other id still needs the grab.
+    hotKeys_->unregisterHotKey(1);
+    press("ctrl+alt+Left");
+    EXPECT_TRUE(pressedExactly({1, 2, 2}));
+
+    // Registering the same again keeps it; a new combination lets the old go.
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeft, kControlOption}), HotKeys::Result::registered);
+    EXPECT_FALSE(othersCanGrab(kLeftSym, kControlAlt));
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kRight, kControlOption}), HotKeys::Result::registered);
+    EXPECT_TRUE(othersCanGrab(kLeftSym, kControlAlt));
+
+    // A replacement that fails leaves the id with no combination at all.
+    const pid_t pid = holder("Up+control+alt");
+    EXPECT_EQ(hotKeys_->registerHotKey(2, {126, kControlOption}), HotKeys::Result::taken);
+    stopChild(pid);
+    press("ctrl+alt+Right");
+    ASSERT_EQ(hotKeys_->registerHotKey(3, {kLeft, kControlOption}), HotKeys::Result::registered);
+    press("ctrl+alt+Left");
+    EXPECT_TRUE(pressedExactly({1, 2, 2, 3}));
+}
+
+TEST_F(X11HotKeysTest, KeyCodesWithoutAKeyAreUnsupported) {
+    // The ISO section key, the right Command key, and no key at all.
+    for (std::uint16_t code : {10, 54, 0xffff}) {
+        EXPECT_EQ(hotKeys_->registerHotKey(code, {code, kControlOption}), HotKeys::Result::unsupported) << code;
+        EXPECT_FALSE(hotKeys_->isTaken({code, kControlOption})) << code;
+    }
+}
+
+// Restores the keyboard mapping of some keys when it goes.
+class KeyboardMappingGuard {
+public:
+    KeyboardMappingGuard(X11Connection& connection, std::vector<xcb_keycode_t> keys)
+        : c_(connection.xcb()), keys_(std::move(keys)) {
+        for (xcb_keycode_t k : keys_) saved_.push_back(read(k));
+    }
+    ~KeyboardMappingGuard() {
+        for (std::size_t i = 0; i < keys_.size(); ++i) write(keys_[i], saved_[i]);
+        xcb_flush(c_);
+    }
+    KeyboardMappingGuard(const KeyboardMappingGuard&) = delete;
+    KeyboardMappingGuard& operator=(const KeyboardMappingGuard&) = delete;
+
+    std::vector<xcb_keysym_t> read(xcb_keycode_t key) const {
+        X11Reply<xcb_get_keyboard_mapping_reply_t> reply(
+            xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, key, 1), nullptr));
+        if (!reply) return {};
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        return {syms, syms + reply->keysyms_per_keycode};
+    }
+    void write(xcb_keycode_t key, const std::vector<xcb_keysym_t>& syms) const {
+        xcb_change_keyboard_mapping(c_, 1, key, static_cast<std::uint8_t>(syms.size()), syms.data());
+    }
+
+private:
+    xcb_connection_t* c_;
+    std::vector<xcb_keycode_t> keys_;
+    std::vector<std::vector<xcb_keysym_t>> saved_;
+};
+
+TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
+    X11Connection& c = desk_->connection();
+    const xcb_keysym_t j = 'j';
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c.xcb());
+    X11Reply<xcb_keycode_t> jKeys(xcb_key_symbols_get_keycode(symbols, j));
+    ASSERT_TRUE(jKeys && *jKeys != XCB_NO_SYMBOL);
+    const xcb_keycode_t oldKey = *jKeys;
+    // A key the keymap leaves without symbols, to move the letter to.
+    xcb_keycode_t spareKey = 0;
+    const xcb_setup_t* setup = xcb_get_setup(c.xcb());
+    for (int k = setup->max_keycode; k > setup->min_keycode && !spareKey; --k) {
+        bool empty = true;
+        for (int column = 0; column < 4; ++column) {
+            empty = empty && xcb_key_symbols_get_keysym(symbols, static_cast<xcb_keycode_t>(k), column) == 0;
+        }
+        if (empty) spareKey = static_cast<xcb_keycode_t>(k);
+    }
+    xcb_key_symbols_free(symbols);
+    ASSERT_NE(spareKey, 0) << "the keymap has no free key";
+
+    ASSERT_EQ(hotKeys_->registerHotKey(5, {38, kControlOption}), HotKeys::Result::registered);
+    {
+        KeyboardMappingGuard guard(c, {oldKey, spareKey});
+        const std::vector<xcb_keysym_t> letter = guard.read(oldKey);
+        guard.write(spareKey, letter);
+        guard.write(oldKey, std::vector<xcb_keysym_t>(letter.size(), 0));
+        c.flush();
+        // The hot keys re-grab on the new key once they see the change.
+        ASSERT_TRUE(eventually([&] { return !othersCanGrab(j, kControlAlt); }));
+        press("ctrl+alt+j");
+        EXPECT_TRUE(pressedExactly({5}));
+    }
+    c.flush();
+    // And back.
+    ASSERT_TRUE(eventually([&] { return !othersCanGrab(j, kControlAlt); }));
+    press("ctrl+alt+j");
+    EXPECT_TRUE(pressedExactly({5, 5}));
+}
+
+}  // namespace
+}  // namespace quorvale::testing
