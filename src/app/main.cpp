@@ -2,12 +2,30 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "layouts/layout_lock_manager.h"
+#include "logging/logging_service.h"
+#include "logging/tallywick/tallywick.h"
+#include "platform/notification_center.h"
 #include "platform/qt/qt_scheduler.h"
+#include "platform/user_defaults.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_hot_keys.h"
+#include "shortcuts/shortcut_registry.h"
+#include "shortcuts/window_shortcuts.h"
+#include "window/accessibility_element.h"
+#include "window/screen_detection_service.h"
+#include "window/window_calculation_service.h"
+#include "window/window_mover.h"
+#include "window/window_snapping_service.h"
 
 namespace {
+
+using namespace quorvale;
 
 int signalPipe[2] = {-1, -1};
 
@@ -34,6 +52,26 @@ void quitOnTerminationSignals(QApplication& app) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// The services of window control, wired over the real desktop. The seed of
+// the application delegate: it owns one instance of each for the process.
+struct WindowControl {
+    WindowControl(Desktop& desktop, UserDefaults& defaults, LoggingService& logger)
+        : element(desktop.accessibility, desktop.screens, logger),
+          snappingElement(desktop.accessibility, desktop.screens, logger),
+          screenDetection(desktop.screens, desktop.accessibility, desktop.notifications, logger),
+          calculation(screenDetection, logger),
+          mover(element, calculation, screenDetection, desktop.screens, desktop.scheduler, logger),
+          snapping(mover, screenDetection, snappingElement, desktop.accessibility, desktop.applications,
+                   desktop.notifications, desktop.scheduler, defaults, LayoutLockManager::shared(), logger) {}
+
+    AccessibilityElement element;
+    AccessibilityElement snappingElement;
+    ScreenDetectionService screenDetection;
+    WindowCalculationService calculation;
+    WindowMover mover;
+    WindowSnappingService snapping;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,8 +80,43 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
 
-    quorvale::qt::QtScheduler scheduler;
+    qt::QtScheduler scheduler;
+    NotificationCenter& notifications = NotificationCenter::defaultCenter();
+    UserDefaults& defaults = UserDefaults::standard();
+    LoggingService& logger = LoggingService::shared();
+    // Every launch starts with errors only; a preset chosen later lasts until
+    // the next launch.
+    tallywick::Tallywick::shared().setMinimumLevel(tallywick::LogLevel::error);
+
+    std::string error;
+    std::unique_ptr<X11Desktop> x11 = X11Desktop::open(notifications, {}, &error);
+    if (!x11) {
+        std::fprintf(stderr, "quorvale: no X11 display: %s\n", error.c_str());
+        logger.error([&] { return "No X11 display: " + error; }, "AppDelegate");
+        return 1;
+    }
+    if (auto stray = defaults.setAsideFile()) {
+        logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
+    }
+
+    // The X connection's events are read on the main thread; a background
+    // task that waited on the connection may have read them already, and
+    // then asks for a pass through the event loop.
+    QSocketNotifier xEvents(x11->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&xEvents, &QSocketNotifier::activated, [&x11] { x11->processPendingEvents(); });
+    x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
+
+    Desktop desktop = x11->desktop(scheduler);
+    WindowControl windowControl(desktop, defaults, logger);
+
+    X11HotKeys hotKeys(x11->connection());
+    ShortcutRegistry registry(hotKeys, defaults, notifications, logger);
+    bindWindowShortcuts(registry, windowControl.snapping, scheduler);
+    registry.setEnabled(true);
+
+    x11->processPendingEvents();
     const int status = QApplication::exec();
+    registry.setEnabled(false);
     scheduler.waitForBackgroundWork();
     return status;
 }
