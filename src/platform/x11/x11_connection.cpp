@@ -150,12 +150,15 @@ void X11Connection::removeEventListener(ListenerId id) {
     std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
-void X11Connection::readEvents() {
+std::size_t X11Connection::readEvents() {
     std::lock_guard lock(eventMutex_);
+    std::size_t read = 0;
     while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
         X11Reply<xcb_generic_event_t> event(raw);
         dispatch(*event);
+        ++read;
     }
+    return read;
 }
 
 void X11Connection::dispatch(const xcb_generic_event_t& event) {
@@ -177,8 +180,10 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
 }
 
 void X11Connection::waitForEvents(std::chrono::milliseconds limit) {
-    readEvents();
-    if (isBroken()) return;
+    // Replies read since the last look may have brought events along into
+    // xcb's queue, where the descriptor no longer shows them: what is there
+    // already is news enough to return for.
+    if (readEvents() > 0 || isBroken()) return;
     pollfd descriptor{fileDescriptor(), POLLIN, 0};
     // Another thread's reply wait may pull our events off the socket into
     // xcb's queue; the short limits callers use bound how late we see them.

@@ -101,7 +101,8 @@ public:
     void removeEventListener(ListenerId id);
     int fileDescriptor() const { return xcb_get_file_descriptor(conn_); }
     // Reads every event that has arrived, without blocking.
-    void readEvents();
+    // Returns how many were read.
+    std::size_t readEvents();
     // Waits at most `limit` for the server to send something, then reads it.
     void waitForEvents(std::chrono::milliseconds limit);
     // How many events about `window` were read so far (configure, property,

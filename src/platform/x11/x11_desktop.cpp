@@ -199,7 +199,9 @@ std::optional<xcb_window_t> X11Desktop::activeWindow() const {
     return active;
 }
 
-std::vector<X11Monitor> X11Desktop::monitors() const {
+std::vector<X11Monitor> X11Desktop::monitors() const { return monitors(true); }
+
+std::vector<X11Monitor> X11Desktop::monitors(bool withNames) const {
     xcb_connection_t* conn = connection_->xcb();
     const xcb_window_t root = connection_->root();
     std::vector<X11Monitor> out;
@@ -229,11 +231,11 @@ std::vector<X11Monitor> X11Desktop::monitors() const {
                                                      outputs + outputCount;
                 if (!primaryIndex && holdsPrimaryOutput) primaryIndex = out.size();
                 monitor.primary = info.primary;
-                names.push_back(xcb_get_atom_name(conn, info.name));
+                if (withNames) names.push_back(xcb_get_atom_name(conn, info.name));
                 out.push_back(monitor);
             }
         }
-        for (std::size_t i = 0; i < out.size(); ++i) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             X11Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(conn, names[i], nullptr));
             if (name) out[i].name.assign(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
         }
@@ -269,7 +271,9 @@ std::vector<X11Monitor> X11Desktop::monitors() const {
 }
 
 X11CoordinateSpace X11Desktop::coordinateSpace() const {
-    const auto all = monitors();
+    // Only the primary monitor's place matters here: no names, no second
+    // round trip.
+    const auto all = monitors(false);
     return all.empty() ? X11CoordinateSpace() : X11CoordinateSpace(all.front().bounds);
 }
 
@@ -421,8 +425,10 @@ AXError X11Desktop::pidOf(const AXElement& element, pid_t& pid) const {
 AXError X11Desktop::windowOf(const AXElement& element, unsigned fields, X11WindowState& out) const {
     if (element.id > 0xffffffffu) return AXError::invalidUIElement;
     const auto window = static_cast<xcb_window_t>(element.id);
-    const auto clients = readWindowList(*connection_, connection_->ewmh()->_NET_CLIENT_LIST);
+    // Asked together with the window's own state: one round trip for both.
+    const auto clientsCookie = requestWindowList(*connection_, connection_->ewmh()->_NET_CLIENT_LIST);
     X11WindowState state = readWindowState(*connection_, window, fields | X11WindowState::owner);
+    const auto clients = fetchWindowList(*connection_, clientsCookie);
     if (state.error != AXError::success) return state.error;
     // A window the manager let go of (withdrawn) or that another process
     // owns is not this element's window any more.

@@ -68,6 +68,8 @@ public:
     // The monitors, the primary one first; the whole root window when RandR
     // lists none.
     std::vector<X11Monitor> monitors() const;
+    // Without `withNames` the monitors come back unnamed, a round trip sooner.
+    std::vector<X11Monitor> monitors(bool withNames) const;
     X11CoordinateSpace coordinateSpace() const;
 
     // --- Screens ---

@@ -209,11 +209,19 @@ X11WindowState readWindowState(const X11Connection& connection, xcb_window_t win
     return readWindowStates(connection, {window}, fields).front();
 }
 
-std::vector<xcb_window_t> readWindowList(const X11Connection& c, xcb_atom_t property) {
-    PropertyReply reply = fetch(c, c.requestProperty(c.root(), property, XCB_ATOM_WINDOW, 65536));
+xcb_get_property_cookie_t requestWindowList(const X11Connection& c, xcb_atom_t property) {
+    return c.requestProperty(c.root(), property, XCB_ATOM_WINDOW, 65536);
+}
+
+std::vector<xcb_window_t> fetchWindowList(const X11Connection& c, xcb_get_property_cookie_t cookie) {
+    PropertyReply reply = fetch(c, cookie);
     std::vector<xcb_window_t> out;
     for (std::uint32_t w : cardinals(reply.get())) out.push_back(w);
     return out;
+}
+
+std::vector<xcb_window_t> readWindowList(const X11Connection& c, xcb_atom_t property) {
+    return fetchWindowList(c, requestWindowList(c, property));
 }
 
 std::optional<xcb_window_t> readWindowProperty(const X11Connection& c, xcb_window_t window, xcb_atom_t property) {

@@ -78,6 +78,10 @@ X11WindowState readWindowState(const X11Connection& connection, xcb_window_t win
 // A root window property of windows (_NET_CLIENT_LIST, ...): empty when it
 // is absent.
 std::vector<xcb_window_t> readWindowList(const X11Connection& connection, xcb_atom_t property);
+// The same in two halves, so that the list's request can travel together
+// with others and cost no round trip of its own.
+xcb_get_property_cookie_t requestWindowList(const X11Connection& connection, xcb_atom_t property);
+std::vector<xcb_window_t> fetchWindowList(const X11Connection& connection, xcb_get_property_cookie_t cookie);
 std::optional<xcb_window_t> readWindowProperty(const X11Connection& connection, xcb_window_t window,
                                                xcb_atom_t property);
 
