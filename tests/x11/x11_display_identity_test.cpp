@@ -1,0 +1,391 @@
+#include <xcb/randr.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "displays/display_arrangement_stability_service.h"
+#include "displays/display_change_monitor_service.h"
+#include "displays/window_layout_manager.h"
+#include "platform/scheduler.h"
+#include "support/log_capture.h"
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+// The real clocks and nothing else: the display services only read the time
+// here, and anything more would have to run beside the X event loop.
+class ClockOnlyScheduler final : public Scheduler {
+public:
+    MonoTime now() const override { return std::chrono::steady_clock::now(); }
+    Date wallNow() const override { return Date::fromSystemClock(std::chrono::system_clock::now()); }
+
+    void post(std::function<void()>) override { unexpected("post"); }
+    TimerHandle postAfter(Duration, std::function<void()>) override { unexpected("postAfter"); }
+    TimerHandle scheduleRepeating(Duration, std::function<void()>) override { unexpected("scheduleRepeating"); }
+    void runOnMainSync(std::function<void()>) override { unexpected("runOnMainSync"); }
+    bool isMainThread() const override { unexpected("isMainThread"); }
+    void sleepFor(Duration) override { unexpected("sleepFor"); }
+    void runInBackground(std::function<void()>, std::string) override { unexpected("runInBackground"); }
+    std::unique_ptr<TaskQueue> makeQueue(std::string, TaskQueue::Kind) override { unexpected("makeQueue"); }
+    std::unique_ptr<TaskGroup> makeGroup(std::string) override { unexpected("makeGroup"); }
+    std::unique_ptr<Mutex> makeMutex(std::string) override { unexpected("makeMutex"); }
+
+private:
+    [[noreturn]] static void unexpected(const char* what) {
+        throw std::logic_error(std::string("the display services asked the clock-only scheduler for ") + what);
+    }
+};
+
+// A 128-byte EDID base block: header, manufacturer "QVL", product 0x1234, the
+// serial little-endian, and a valid checksum.
+std::vector<std::uint8_t> edidBlock(std::uint32_t serial) {
+    std::vector<std::uint8_t> bytes(128, 0);
+    const std::uint8_t header[] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
+    // Three letters of five bits each, 'A' = 1, big-endian.
+    const unsigned manufacturer = ('Q' - '@') << 10 | ('V' - '@') << 5 | ('L' - '@');
+    bytes[8] = static_cast<std::uint8_t>(manufacturer >> 8);
+    bytes[9] = static_cast<std::uint8_t>(manufacturer);
+    bytes[10] = 0x34, bytes[11] = 0x12;
+    bytes[12] = static_cast<std::uint8_t>(serial);
+    bytes[13] = static_cast<std::uint8_t>(serial >> 8);
+    bytes[14] = static_cast<std::uint8_t>(serial >> 16);
+    bytes[15] = static_cast<std::uint8_t>(serial >> 24);
+    bytes[18] = 1, bytes[19] = 4;  // version 1.4
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 127; ++i) sum += bytes[i];
+    bytes[127] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+    return bytes;
+}
+
+// A shell command's standard output; its exit status in `status`.
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int code = ::pclose(pipe);
+    if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    return out;
+}
+
+std::string errorText(xcb_generic_error_t* error) {
+    return error ? "X error " + std::to_string(error->error_code) + " (major " + std::to_string(error->major_code) +
+                       ", minor " + std::to_string(error->minor_code) + ")"
+                 : "no error";
+}
+
+class X11DisplayIdentity : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const X11Monitor& m : desk_->monitors()) {
+            if (m.name == "left") left_ = m;
+            if (m.name == "right") right_ = m;
+        }
+        ASSERT_TRUE(left_ && right_) << "the harness monitors \"left\" and \"right\" are missing";
+        ASSERT_EQ(left_->outputs.size(), 1u) << "\"left\" should sit on Xvfb's one output";
+    }
+
+    xcb_randr_output_t output() const { return left_->outputs.front(); }
+
+    // Gives the output an "EDID" property as a driver would; nothing when the
+    // server took it, else what it answered.
+    std::optional<std::string> setEdid(const std::vector<std::uint8_t>& bytes) {
+        X11Connection& c = desk_->connection();
+        X11Reply<xcb_generic_error_t> error(xcb_request_check(
+            c.xcb(), xcb_randr_change_output_property_checked(c.xcb(), output(), c.atoms().edid, XCB_ATOM_INTEGER, 8,
+                                                              XCB_PROP_MODE_REPLACE,
+                                                              static_cast<std::uint32_t>(bytes.size()), bytes.data())));
+        if (error) return errorText(error.get());
+        return std::nullopt;
+    }
+
+    void deleteEdid() {
+        X11Connection& c = desk_->connection();
+        X11Reply<xcb_generic_error_t> error(
+            xcb_request_check(c.xcb(), xcb_randr_delete_output_property_checked(c.xcb(), output(), c.atoms().edid)));
+        EXPECT_FALSE(error) << "the EDID property could not be deleted: " << errorText(error.get());
+    }
+
+    // Returns once the window manager has handled everything the server sent
+    // it so far, with every event that caused on the way recorded but not yet
+    // acted on (that is processPendingEvents's part). The window manager
+    // handles its events in order and answers a frame-extents request by
+    // setting the property on the asking window, after whatever it did for
+    // the events before; the property is deleted first, so that only this
+    // request's answer counts.
+    bool windowManagerCaughtUp() {
+        X11Connection& c = desk_->connection();
+        const xcb_atom_t extents = c.ewmh()->_NET_FRAME_EXTENTS;
+        if (barrier_ == XCB_WINDOW_NONE) {
+            barrier_ = xcb_generate_id(c.xcb());
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c.xcb(), XCB_COPY_FROM_PARENT, barrier_, c.root(), -10, -10, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        }
+        xcb_delete_property(c.xcb(), barrier_, extents);
+        c.sendToWindowManager(barrier_, c.ewmh()->_NET_REQUEST_FRAME_EXTENTS, {0, 0, 0, 0, 0});
+        c.flush();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            c.waitForEvents(50ms);
+            X11Reply<xcb_get_property_reply_t> answer(xcb_get_property_reply(
+                c.xcb(), xcb_get_property(c.xcb(), 0, barrier_, extents, XCB_ATOM_ANY, 0, 4), nullptr));
+            if (answer && answer->type != XCB_ATOM_NONE) {
+                // The reply may have brought the last events along.
+                c.readEvents();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void TearDown() override {
+        if (barrier_ != XCB_WINDOW_NONE) {
+            xcb_destroy_window(desk_->connection().xcb(), barrier_);
+            desk_->connection().flush();
+        }
+        X11DesktopTest::TearDown();
+    }
+
+    std::optional<X11Monitor> left_;
+    std::optional<X11Monitor> right_;
+    xcb_window_t barrier_ = XCB_WINDOW_NONE;
+};
+
+TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
+    LogCapture log;
+    WindowLayoutManager layout(*desk_, log.service());
+    // A second program run against the same server: it must name the display
+    // the same way.
+    NotificationCenter otherNotifications;
+    std::string error;
+    auto other = X11Desktop::open(otherNotifications, {}, &error);
+    ASSERT_TRUE(other) << error;
+    WindowLayoutManager otherLayout(*other, log.service());
+
+    const std::uint32_t id = left_->number;
+    // The plain Xvfb output has no EDID: only the fallback names the display.
+    ASSERT_FALSE(layout.edidData(id));
+    ASSERT_EQ(layout.uuidForDisplay(id), WindowLayoutManager::fallbackDisplayUuid(id));
+
+    struct Case {
+        const char* what;
+        std::uint32_t serial;
+        std::optional<std::string> serialText;
+    };
+    const Case cases[] = {
+        {"a serial", 0x0a0b0c0d, "168496141"},
+        {"the next serial", 0x0a0b0c0e, "168496142"},
+        // Twins without serials are told apart by their connector.
+        {"no serial", 0, std::nullopt},
+        // Bytes 12-15 little-endian: a top byte of 0xff is no sign.
+        {"the top serial byte set", 0xff000001, "4278190081"},
+    };
+    std::set<Uuid> uuids;
+    std::set<std::string> fingerprints;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = edidBlock(c.serial);
+        const auto refused = setEdid(bytes);
+        ASSERT_FALSE(refused) << "Xvfb refused the EDID property: " << *refused;
+
+        const DisplayHardware hardware = desk_->displayHardware(id);
+        ASSERT_TRUE(hardware.edidProperties);
+        EXPECT_EQ(*hardware.edidProperties, (std::map<std::string, std::vector<std::uint8_t>>{{"EDID", bytes}}));
+        EXPECT_EQ(hardware.serialNumber, c.serial);
+
+        EXPECT_EQ(layout.edidData(id), bytes);
+        EXPECT_EQ(layout.hardwareSerial(id), c.serialText);
+        const auto fingerprint = layout.edidFingerprint(id);
+        ASSERT_TRUE(fingerprint);
+        EXPECT_EQ(*fingerprint, WindowLayoutManager::edidFingerprintOf(bytes));
+        fingerprints.insert(*fingerprint);
+
+        const Uuid uuid = layout.uuidForDisplay(id);
+        EXPECT_NE(uuid, WindowLayoutManager::fallbackDisplayUuid(id));
+        EXPECT_EQ(otherLayout.uuidForDisplay(id), uuid);
+        EXPECT_EQ(layout.persistentUUID(id), uuid.uuidString());
+        uuids.insert(uuid);
+
+        // The capture carries the identity, and the heights go by it.
+        const DisplayArrangementInfo arrangement = layout.captureCurrentDisplayArrangement();
+        ASSERT_EQ(arrangement.displayFingerprints.size(), 2u);
+        const DisplayFingerprint& first = arrangement.displayFingerprints.front();
+        EXPECT_EQ(first.name, "left");
+        EXPECT_EQ(first.persistentUUID, uuid.uuidString());
+        EXPECT_EQ(first.hardwareSerial, c.serialText);
+        EXPECT_EQ(first.edidFingerprint, fingerprint);
+        ASSERT_TRUE(arrangement.monitorDisplayHeights);
+        EXPECT_EQ(arrangement.monitorDisplayHeights->count(uuid.uuidString()), 1u);
+
+        // The monitor without an output has no hardware to ask.
+        const DisplayHardware right = desk_->displayHardware(right_->number);
+        EXPECT_FALSE(right.uuid);
+        ASSERT_TRUE(right.edidProperties);
+        EXPECT_TRUE(right.edidProperties->empty());
+    }
+    EXPECT_EQ(uuids.size(), std::size(cases));
+    EXPECT_EQ(fingerprints.size(), std::size(cases));
+
+    // A blob that is no EDID is no identity.
+    auto badHeader = edidBlock(0x0a0b0c0d);
+    badHeader[0] = 0xff;
+    ASSERT_FALSE(setEdid(badHeader));
+    EXPECT_FALSE(layout.edidData(id));
+    EXPECT_EQ(layout.uuidForDisplay(id), WindowLayoutManager::fallbackDisplayUuid(id));
+
+    deleteEdid();
+    EXPECT_FALSE(layout.edidData(id));
+    EXPECT_FALSE(layout.hardwareSerial(id));
+    EXPECT_EQ(layout.uuidForDisplay(id), WindowLayoutManager::fallbackDisplayUuid(id));
+}
+
+// Puts the framebuffer, the output's mode and the monitors back as they
+// were, whatever the test did to them.
+class ScreenRestorer {
+public:
+    ScreenRestorer(X11Connection& c, xcb_randr_output_t output) {
+        monitors_ = run("xrandr --listmonitors");
+        X11Reply<xcb_get_geometry_reply_t> root(
+            xcb_get_geometry_reply(c.xcb(), xcb_get_geometry(c.xcb(), c.root()), nullptr));
+        X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+            c.xcb(), xcb_randr_get_output_info(c.xcb(), output, XCB_CURRENT_TIME), nullptr));
+        if (!root || !info || info->crtc == XCB_NONE) return;
+        X11Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+            c.xcb(), xcb_randr_get_crtc_info(c.xcb(), info->crtc, XCB_CURRENT_TIME), nullptr));
+        if (!crtc) return;
+        // As the server stated them when the connection was made, which was
+        // just before.
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.xcb()));
+        for (int i = 0; i < c.screenNumber() && screens.rem; ++i) xcb_screen_next(&screens);
+        if (!screens.rem) return;
+        const xcb_screen_t* screen = screens.data;
+        const std::string name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                               static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+        output_ = name;
+        // The millimetres too: xrandr would otherwise work them out afresh
+        // from the rounded resolution, a millimetre off.
+        std::ostringstream restore;
+        restore << "xrandr --fb " << root->width << "x" << root->height << " --fbmm " << screen->width_in_millimeters
+                << "x" << screen->height_in_millimeters << " --output " << name << " --mode " << crtc->width << "x"
+                << crtc->height << " --pos " << crtc->x << "x" << crtc->y;
+        restore_ = restore.str();
+    }
+
+    bool ready() const { return !restore_.empty(); }
+    const std::string& outputName() const { return output_; }
+
+    ~ScreenRestorer() {
+        if (!ready()) return;
+        int status = 0;
+        const std::string out = run(restore_, &status);
+        if (status != 0) ADD_FAILURE() << restore_ << " failed: " << out;
+        if (run("xrandr --listmonitors") == monitors_) return;
+        // The server lost the monitors: define them again from the listing,
+        // as the harness did ("<n>: <name> <geometry> [<output>]").
+        std::istringstream lines(monitors_);
+        std::string line;
+        std::getline(lines, line);  // "Monitors: N"
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string index, name, geometry, output;
+            fields >> index >> name >> geometry >> output;
+            name.erase(0, name.find_first_not_of("+*"));
+            run("xrandr --delmonitor " + name);
+            run("xrandr --setmonitor " + name + " " + geometry + " " + (output.empty() ? "none" : output));
+        }
+        const std::string now = run("xrandr --listmonitors");
+        if (now != monitors_)
+            ADD_FAILURE() << "the monitors could not be restored:\n" << now << "instead of\n" << monitors_;
+    }
+
+private:
+    std::string monitors_;
+    std::string output_;
+    std::string restore_;
+};
+
+TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
+    ClockOnlyScheduler clock;
+    LogCapture log;
+    WindowLayoutManager layout(*desk_, log.service(), &clock);
+    DisplayArrangementStabilityService stability(clock, log.service());
+    DisplayChangeMonitorService monitor(layout, stability, notifications_, clock, log.service());
+
+    // Whatever an earlier test left in flight is handled before counting.
+    ASSERT_TRUE(windowManagerCaughtUp());
+    desk_->processPendingEvents();
+
+    int screenChanges = 0;
+    std::vector<DisplayChangeAnalysis> posted;
+    auto screenToken =
+        notifications_.addObserver(kScreenParametersChanged, [&](const Notification&) { ++screenChanges; });
+    auto changeToken = notifications_.addObserver(kDisplayConfigurationChanged, [&](const Notification& n) {
+        const auto* analysis = n.objectAs<DisplayChangeAnalysis>();
+        ASSERT_NE(analysis, nullptr);
+        posted.push_back(*analysis);
+    });
+    const auto before = monitor.currentArrangement();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->displayFingerprints.size(), 2u);
+    const Date capturedBefore = monitor.lastUpdateTime();
+
+    ScreenRestorer restorer(desk_->connection(), output());
+    ASSERT_TRUE(restorer.ready()) << "the output's mode and the framebuffer size could not be read";
+    // Xvfb cannot grow past its start size, and its one mode fills that:
+    // shrinking the framebuffer takes the output's CRTC off first.
+    int status = 0;
+    const std::string out = run("xrandr --output " + restorer.outputName() + " --off --fb 1920x1080", &status);
+    ASSERT_EQ(status, 0) << out;
+
+    // The resize sets off a burst: RandR events for the CRTC and the size,
+    // and the window manager's work-area updates for each. Read while the
+    // loop is busy, they wait as one pending change.
+    ASSERT_TRUE(windowManagerCaughtUp());
+    desk_->processPendingEvents();
+    ASSERT_EQ(screenChanges, 1);
+    ASSERT_EQ(posted.size(), 1u);
+    // Xvfb keeps monitors that xrandr --setmonitor defined through any
+    // framebuffer size, so the displays, their sizes, places and identities
+    // stay: the change is classified and found to be no change, with full
+    // confidence (one analysis in the history: nothing rapid, no stability
+    // factor) and inside the grace period of the just-started service.
+    EXPECT_EQ(posted[0].changeType, DisplayChangeType::noChange) << rawValue(posted[0].changeType);
+    EXPECT_FLOAT_EQ(posted[0].confidence, 1.0f);
+    EXPECT_TRUE(posted[0].reasons.empty());
+    EXPECT_TRUE(posted[0].isInGracePeriod);
+
+    // The arrangement was captured afresh and analysed once.
+    const auto after = monitor.currentArrangement();
+    ASSERT_TRUE(after);
+    EXPECT_GT(monitor.lastUpdateTime(), capturedBefore);
+    EXPECT_EQ(after->arrangementFingerprint, before->arrangementFingerprint);
+    const auto history = stability.recentArrangements();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].arrangement.arrangementFingerprint, before->arrangementFingerprint);
+    EXPECT_TRUE(
+        log.logged(DisplayChangeMonitorService::serviceName, "Display change detected: no_change (confidence: 1.00)"));
+
+    // Nothing of the change is still under way.
+    ASSERT_TRUE(windowManagerCaughtUp());
+    desk_->processPendingEvents();
+    EXPECT_EQ(screenChanges, 1);
+    EXPECT_EQ(posted.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
