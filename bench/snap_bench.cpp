@@ -26,11 +26,7 @@
 #include "platform/qt/qt_scheduler.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_desktop.h"
-#include "window/accessibility_element.h"
-#include "window/screen_detection_service.h"
-#include "window/window_calculation_service.h"
-#include "window/window_mover.h"
-#include "window/window_snapping_service.h"
+#include "window/window_control.h"
 
 namespace {
 
@@ -142,14 +138,8 @@ int main(int argc, char** argv) {
     }
     x11->activate(client);
 
-    AccessibilityElement element(desktop.accessibility, desktop.screens, logger);
-    AccessibilityElement snappingElement(desktop.accessibility, desktop.screens, logger);
-    ScreenDetectionService screenDetection(desktop.screens, desktop.accessibility, notifications, logger);
-    WindowCalculationService calculation(screenDetection, logger);
-    WindowMover mover(element, calculation, screenDetection, desktop.screens, scheduler, logger);
-    WindowSnappingService snapping(mover, screenDetection, snappingElement, desktop.accessibility,
-                                   desktop.applications, notifications, scheduler, defaults,
-                                   LayoutLockManager::shared(), logger);
+    WindowControl control(desktop, defaults, LayoutLockManager::shared(), logger);
+    WindowSnappingService& snapping = control.snapping;
 
     // Verified snaps, alternating halves so that every snap moves the window.
     std::vector<double> snaps;

@@ -17,11 +17,7 @@
 #include "platform/x11/x11_hot_keys.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/window_shortcuts.h"
-#include "window/accessibility_element.h"
-#include "window/screen_detection_service.h"
-#include "window/window_calculation_service.h"
-#include "window/window_mover.h"
-#include "window/window_snapping_service.h"
+#include "window/window_control.h"
 
 namespace {
 
@@ -51,26 +47,6 @@ void quitOnTerminationSignals(QApplication& app) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 }
-
-// The services of window control, wired over the real desktop. The seed of
-// the application delegate: it owns one instance of each for the process.
-struct WindowControl {
-    WindowControl(Desktop& desktop, UserDefaults& defaults, LoggingService& logger)
-        : element(desktop.accessibility, desktop.screens, logger),
-          snappingElement(desktop.accessibility, desktop.screens, logger),
-          screenDetection(desktop.screens, desktop.accessibility, desktop.notifications, logger),
-          calculation(screenDetection, logger),
-          mover(element, calculation, screenDetection, desktop.screens, desktop.scheduler, logger),
-          snapping(mover, screenDetection, snappingElement, desktop.accessibility, desktop.applications,
-                   desktop.notifications, desktop.scheduler, defaults, LayoutLockManager::shared(), logger) {}
-
-    AccessibilityElement element;
-    AccessibilityElement snappingElement;
-    ScreenDetectionService screenDetection;
-    WindowCalculationService calculation;
-    WindowMover mover;
-    WindowSnappingService snapping;
-};
 
 }  // namespace
 
@@ -107,7 +83,7 @@ int main(int argc, char** argv) {
     x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
 
     Desktop desktop = x11->desktop(scheduler);
-    WindowControl windowControl(desktop, defaults, logger);
+    WindowControl windowControl(desktop, defaults, LayoutLockManager::shared(), logger);
 
     X11HotKeys hotKeys(x11->connection());
     ShortcutRegistry registry(hotKeys, defaults, notifications, logger);

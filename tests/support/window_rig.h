@@ -4,11 +4,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
-#include "window/accessibility_element.h"
-#include "window/screen_detection_service.h"
-#include "window/window_calculation_service.h"
-#include "window/window_mover.h"
-#include "window/window_snapping_service.h"
+#include "window/window_control.h"
 
 namespace quorvale::testing {
 
@@ -26,12 +22,13 @@ struct WindowRig {
     LogCapture log;
     UserDefaults defaults;
     CountingLayoutLock layoutLock;
-    AccessibilityElement element{desk, desk, log.service()};
-    ScreenDetectionService screenDetection{desk, desk, desk.notifications(), log.service()};
-    WindowCalculationService calculation{screenDetection, log.service()};
-    WindowMover mover{element, calculation, screenDetection, desk, desk.scheduler(), log.service()};
-    WindowSnappingService snapping{mover,    screenDetection,     element,  desk,       desk,
-                                   desk.notifications(), desk.scheduler(), defaults, layoutLock, log.service()};
+    Desktop desktop = desk.desktop();
+    WindowControl control{desktop, defaults, layoutLock, log.service()};
+    AccessibilityElement& element = control.element;
+    ScreenDetectionService& screenDetection = control.screenDetection;
+    WindowCalculationService& calculation = control.calculation;
+    WindowMover& mover = control.mover;
+    WindowSnappingService& snapping = control.snapping;
 
     double elapsed() { return desk.scheduler().elapsedSeconds(); }
 };
