@@ -187,6 +187,25 @@ void SimApplication::setAttribute(const std::string& name, AXAttributeValue valu
     attributes_[name] = std::move(value);
 }
 
+AXElement SimApplication::addElement(std::map<std::string, AXAttributeValue> attributes) {
+    Lock lock(desktop_.mutex_);
+    const std::uint64_t id = desktop_.nextElementId_++;
+    elements_[id] = std::move(attributes);
+    return AXElement{pid_, id};
+}
+
+void SimApplication::setElementAttribute(const AXElement& element, const std::string& name, AXAttributeValue value) {
+    Lock lock(desktop_.mutex_);
+    auto it = elements_.find(element.id);
+    if (element.pid != pid_ || it == elements_.end()) throw std::invalid_argument("not an element of this application");
+    it->second[name] = std::move(value);
+}
+
+std::vector<AXElement> SimApplication::pressedElements() const {
+    Lock lock(desktop_.mutex_);
+    return pressed_;
+}
+
 void SimApplication::terminate() {
     Lock lock(desktop_.mutex_);
     terminated_ = true;
@@ -400,8 +419,10 @@ AXError SimDesktop::pidOf(const AXElement& element, pid_t& pid) const {
     Lock lock(mutex_);
     if (!trusted_) return AXError::apiDisabled;
     if (!element.isApplication()) {
+        const SimApplication* app = application(element.pid);
+        const bool isElement = app && !app->terminated_ && app->elements_.count(element.id) != 0;
         const SimWindow* w = windowOf(element);
-        if (!w || w->closed_) return AXError::invalidUIElement;
+        if (!isElement && (!w || w->closed_)) return AXError::invalidUIElement;
     }
     pid = element.pid;
     return AXError::success;
@@ -447,6 +468,10 @@ AXError SimDesktop::copyAttributeValue(const AXElement& element, const std::stri
         }
         return AXError::attributeUnsupported;
     }
+    if (auto it = app->elements_.find(element.id); it != app->elements_.end()) {
+        if (auto code = fromMap(it->second)) return *code;
+        return AXError::attributeUnsupported;
+    }
 
     const SimWindow* w = windowOf(element);
     if (!w || w->closed_) return AXError::invalidUIElement;
@@ -480,7 +505,7 @@ AXError SimDesktop::setAttributeValue(const AXElement& element, const std::strin
     SimApplication* app = application(element.pid);
     if (!app || app->terminated_) return AXError::cannotComplete;
     if (app->unresponsive_ != AXError::success) return app->unresponsive_;
-    if (element.isApplication()) return AXError::attributeUnsupported;
+    if (element.isApplication() || app->elements_.count(element.id) != 0) return AXError::attributeUnsupported;
 
     SimWindow* w = windowOf(element);
     if (!w || w->closed_) return AXError::invalidUIElement;
@@ -544,6 +569,11 @@ AXError SimDesktop::performAction(const AXElement& element, const std::string& a
     if (!app || app->terminated_) return AXError::cannotComplete;
     if (app->unresponsive_ != AXError::success) return app->unresponsive_;
     if (element.isApplication()) return AXError::actionUnsupported;
+    if (app->elements_.count(element.id) != 0) {
+        if (action != ax::pressAction) return AXError::actionUnsupported;
+        app->pressed_.push_back(element);
+        return AXError::success;
+    }
     SimWindow* w = windowOf(element);
     if (!w || w->closed_) return AXError::invalidUIElement;
     if (action != ax::raiseAction) return AXError::actionUnsupported;

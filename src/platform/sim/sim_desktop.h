@@ -134,6 +134,14 @@ public:
     void setUnresponsive(AXError code);
     // Any further attribute of the application element (e.g. "AXMenuBar").
     void setAttribute(const std::string& name, AXAttributeValue value);
+    // A further element of the application that is no window (a menu bar, a
+    // menu, a menu item): it answers reads from `attributes` (an empty value
+    // answers no-value, an absent name attribute-unsupported) and accepts
+    // "AXPress". sim_menus.h builds whole menu bars from these.
+    AXElement addElement(std::map<std::string, AXAttributeValue> attributes);
+    void setElementAttribute(const AXElement& element, const std::string& name, AXAttributeValue value);
+    // The elements pressed with "AXPress", in order.
+    std::vector<AXElement> pressedElements() const;
     // The application quits: its windows close and it leaves the list.
     void terminate();
 
@@ -153,6 +161,8 @@ private:
     AXError unresponsive_ = AXError::success;
     std::optional<SimWindow*> focused_;  // set: explicitly chosen (nullptr: none)
     std::map<std::string, AXAttributeValue> attributes_;
+    std::map<std::uint64_t, std::map<std::string, AXAttributeValue>> elements_;
+    std::vector<AXElement> pressed_;
 };
 
 // The simulated desktop every unit test runs against: screens, applications
@@ -257,6 +267,8 @@ private:
     std::vector<SimWindow*> stacking_;  // front to back
     pid_t nextPid_ = 1001;
     std::uint32_t nextWindowNumber_ = 101;
+    // Above every window number, so that the two never meet.
+    std::uint64_t nextElementId_ = std::uint64_t{1} << 32;
     SimApplication* frontmost_ = nullptr;
     pid_t selfPid_ = 1;
     bool trusted_ = true;
