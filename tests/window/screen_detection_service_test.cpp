@@ -8,6 +8,7 @@
 
 #include "platform/notification_center.h"
 #include "platform/sim/sim_desktop.h"
+#include "support/counting_accessibility.h"
 #include "support/log_capture.h"
 #include "window/screen_detection_service.h"
 
@@ -17,32 +18,7 @@ namespace {
 using sim::SimDesktop;
 using sim::SimWindow;
 
-// Passes everything to the desktop and counts the attribute reads.
-class CountingAccessibility final : public Accessibility {
-public:
-    explicit CountingAccessibility(Accessibility& inner) : inner_(inner) {}
-
-    bool isProcessTrusted() const override { return inner_.isProcessTrusted(); }
-    AXElement applicationElement(pid_t pid) const override { return inner_.applicationElement(pid); }
-    AXError pidOf(const AXElement& element, pid_t& pid) const override { return inner_.pidOf(element, pid); }
-    AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
-                               AXAttributeValue& out) const override {
-        ++reads;
-        return inner_.copyAttributeValue(element, attribute, out);
-    }
-    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
-                              const AXAttributeValue& value) override {
-        return inner_.setAttributeValue(element, attribute, value);
-    }
-    AXError performAction(const AXElement& element, const std::string& action) override {
-        return inner_.performAction(element, action);
-    }
-
-    mutable std::atomic<int> reads{0};
-
-private:
-    Accessibility& inner_;
-};
+using testing::CountingAccessibility;
 
 class ScreenDetectionServiceTest : public ::testing::Test {
 protected:
@@ -132,7 +108,7 @@ TEST_F(ScreenDetectionServiceTest, OneScreenIsReturnedWithoutReadingTheWindow) {
         EXPECT_EQ(result->screens, std::vector<ScreenInfo>{only});
         EXPECT_EQ(result->currentScreen, only);
     }
-    EXPECT_EQ(accessibility.reads, 0);
+    EXPECT_EQ(accessibility.reads(), 0);
     EXPECT_TRUE(logged("ScreenDetectionService").empty());
 }
 

@@ -9,6 +9,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_menus.h"
 #include "platform/user_defaults.h"
+#include "support/counting_accessibility.h"
 #include "support/log_capture.h"
 #include "workspaces/window_capture_service.h"
 
@@ -18,35 +19,7 @@ namespace {
 using sim::SimApplication;
 using sim::SimWindow;
 
-// Passes every call on and counts the menu-bar reads per process, to show
-// how often capture walks an application's menus.
-class CountingAccessibility final : public Accessibility {
-public:
-    explicit CountingAccessibility(Accessibility& inner) : inner_(inner) {}
-
-    bool isProcessTrusted() const override { return inner_.isProcessTrusted(); }
-    AXElement applicationElement(pid_t pid) const override { return inner_.applicationElement(pid); }
-    AXError pidOf(const AXElement& element, pid_t& pid) const override { return inner_.pidOf(element, pid); }
-    AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
-                               AXAttributeValue& out) const override {
-        if (attribute == "AXMenuBar") ++menuBarReads[element.pid];
-        if (attribute == "AXWindows") ++windowListReads[element.pid];
-        return inner_.copyAttributeValue(element, attribute, out);
-    }
-    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
-                              const AXAttributeValue& value) override {
-        return inner_.setAttributeValue(element, attribute, value);
-    }
-    AXError performAction(const AXElement& element, const std::string& action) override {
-        return inner_.performAction(element, action);
-    }
-
-    mutable std::map<pid_t, int> menuBarReads;
-    mutable std::map<pid_t, int> windowListReads;
-
-private:
-    Accessibility& inner_;
-};
+using testing::CountingAccessibility;
 
 const Uuid kLeftUuid = *Uuid::parse("6F1A3C2E-0B4D-4E5F-8A9B-1C2D3E4F5A6B");
 
@@ -201,7 +174,7 @@ TEST_F(WindowCapture, PhantomWindowsBeyondTheRealCountAreDropped) {
         "WindowCaptureService",
         "[general] Skipping phantom window for org.example.Editor (title: Back) — AX reports 1 real windows"));
     // The accessibility windows are asked once per process and capture.
-    EXPECT_EQ(accessibility.windowListReads[editor.pid()], 1);
+    EXPECT_EQ(accessibility.reads(editor.pid(), "AXWindows"), 1);
 }
 
 TEST_F(WindowCapture, AProcessWithoutRealWindowsKeepsNone) {
@@ -324,8 +297,8 @@ TEST_F(WindowCapture, EachApplicationsMenusAreSearchedOnceAndSharedByItsWindows)
             EXPECT_EQ(w.newWindowItemTitle, std::nullopt);
         }
     }
-    EXPECT_EQ(accessibility.menuBarReads[editor.pid()], 1);
-    EXPECT_EQ(accessibility.menuBarReads[viewer.pid()], 1);
+    EXPECT_EQ(accessibility.reads(editor.pid(), "AXMenuBar"), 1);
+    EXPECT_EQ(accessibility.reads(viewer.pid(), "AXMenuBar"), 1);
     EXPECT_EQ(capture.findNewWindowMenuItem(editor.pid()), (NewWindowMenuItem{"File", "New Window"}));
 }
 
