@@ -838,32 +838,11 @@ bool X11Desktop::activate(pid_t pid) {
     return true;
 }
 
-bool X11Desktop::hide(pid_t pid) {
-    if (connection_->isBroken()) return false;
-    const Snapshot snap = snapshot(X11WindowState::states | X11WindowState::types);
-    std::vector<xcb_window_t> windows;
-    bool any = false;
-    for (const X11WindowState* w : snap.windowsOf(pid)) {
-        if (!isUserWindow(*w)) continue;
-        any = true;
-        if (!isHidden(*w)) windows.push_back(w->window);
-    }
-    if (!any) return false;
-    if (windows.empty()) return true;
-    for (xcb_window_t w : windows) connection_->watch(w);
-    const std::uint64_t before = connection_->eventsFor(windows.back());
-    for (xcb_window_t w : windows) requestIconify(w);
-    connection_->flush();
-    awaitApplied(windows.back(), before, [&](bool& done) {
-        const auto now = readWindowStates(*connection_, windows, X11WindowState::states);
-        done = std::all_of(now.begin(), now.end(),
-                           [&](const X11WindowState& s) { return s.error != AXError::success || isHidden(s); });
-        return AXError::success;
-    });
-    return true;
-}
+bool X11Desktop::hide(pid_t pid) { return setApplicationHidden(pid, true); }
 
-bool X11Desktop::unhide(pid_t pid) {
+bool X11Desktop::unhide(pid_t pid) { return setApplicationHidden(pid, false); }
+
+bool X11Desktop::setApplicationHidden(pid_t pid, bool hidden) {
     if (connection_->isBroken()) return false;
     const Snapshot snap = snapshot(X11WindowState::states | X11WindowState::types);
     std::vector<xcb_window_t> windows;
@@ -871,20 +850,27 @@ bool X11Desktop::unhide(pid_t pid) {
     for (const X11WindowState* w : snap.windowsOf(pid)) {
         if (!isUserWindow(*w)) continue;
         any = true;
-        if (isHidden(*w)) windows.push_back(w->window);
+        if (isHidden(*w) != hidden) windows.push_back(w->window);
     }
     if (!any) return false;
     if (windows.empty()) return true;
-    // Back to front, so that the window that was in front ends in front.
-    std::reverse(windows.begin(), windows.end());
+    // Shown back to front, so that the window that was in front ends in front.
+    if (!hidden) std::reverse(windows.begin(), windows.end());
     for (xcb_window_t w : windows) connection_->watch(w);
     const std::uint64_t before = connection_->eventsFor(windows.back());
-    for (xcb_window_t w : windows) requestActivation(w);
+    for (xcb_window_t w : windows) {
+        if (hidden) {
+            requestIconify(w);
+        } else {
+            requestActivation(w);
+        }
+    }
     connection_->flush();
     awaitApplied(windows.back(), before, [&](bool& done) {
         const auto now = readWindowStates(*connection_, windows, X11WindowState::states);
-        done = std::all_of(now.begin(), now.end(),
-                           [&](const X11WindowState& s) { return s.error != AXError::success || !isHidden(s); });
+        done = std::all_of(now.begin(), now.end(), [&](const X11WindowState& s) {
+            return s.error != AXError::success || isHidden(s) == hidden;
+        });
         return AXError::success;
     });
     return true;

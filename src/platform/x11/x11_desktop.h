@@ -118,6 +118,8 @@ private:
     AXError writeState(const X11WindowState& window, xcb_atom_t state, bool on);
     AXError writeMinimized(const X11WindowState& window, bool minimized);
     AXError raise(const X11WindowState& window);
+    // Iconifies, or restores, every window of the application.
+    bool setApplicationHidden(pid_t pid, bool hidden);
 
     void requestActivation(xcb_window_t window) const;
     void requestIconify(xcb_window_t window) const;
