@@ -202,15 +202,27 @@ std::optional<xcb_window_t> X11Desktop::activeWindow() const {
 std::vector<X11Monitor> X11Desktop::monitors() const { return monitors(true); }
 
 std::vector<X11Monitor> X11Desktop::monitors(bool withNames) const {
+    return fetchMonitors(requestMonitors(), withNames);
+}
+
+X11Desktop::MonitorsRequest X11Desktop::requestMonitors() const {
+    MonitorsRequest request;
+    if (!connection_->hasRandr()) return request;
+    xcb_connection_t* conn = connection_->xcb();
+    request.monitors = xcb_randr_get_monitors(conn, connection_->root(), 1);
+    request.primary = xcb_randr_get_output_primary(conn, connection_->root());
+    request.sent = true;
+    return request;
+}
+
+std::vector<X11Monitor> X11Desktop::fetchMonitors(const MonitorsRequest& request, bool withNames) const {
     xcb_connection_t* conn = connection_->xcb();
     const xcb_window_t root = connection_->root();
     std::vector<X11Monitor> out;
-    if (connection_->hasRandr()) {
-        auto monitorsCookie = xcb_randr_get_monitors(conn, root, 1);
-        auto primaryCookie = xcb_randr_get_output_primary(conn, root);
-        X11Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(conn, monitorsCookie, nullptr));
+    if (request.sent) {
+        X11Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(conn, request.monitors, nullptr));
         X11Reply<xcb_randr_get_output_primary_reply_t> primary(
-            xcb_randr_get_output_primary_reply(conn, primaryCookie, nullptr));
+            xcb_randr_get_output_primary_reply(conn, request.primary, nullptr));
         const xcb_randr_output_t primaryOutput = primary ? primary->output : XCB_NONE;
         std::vector<xcb_get_atom_name_cookie_t> names;
         std::optional<std::size_t> primaryIndex;
@@ -270,22 +282,26 @@ std::vector<X11Monitor> X11Desktop::monitors(bool withNames) const {
     return out;
 }
 
-X11CoordinateSpace X11Desktop::coordinateSpace() const {
+X11CoordinateSpace X11Desktop::coordinateSpace() const { return coordinateSpaceFrom(requestMonitors()); }
+
+X11CoordinateSpace X11Desktop::coordinateSpaceFrom(const MonitorsRequest& request) const {
     // Only the primary monitor's place matters here: no names, no second
     // round trip.
-    const auto all = monitors(false);
+    const auto all = fetchMonitors(request, false);
     return all.empty() ? X11CoordinateSpace() : X11CoordinateSpace(all.front().bounds);
 }
 
 std::vector<ScreenInfo> X11Desktop::screensFrom(const std::vector<X11Monitor>& monitors) const {
     if (monitors.empty()) return {};
     xcb_connection_t* conn = connection_->xcb();
-    X11Reply<xcb_get_geometry_reply_t> root(
-        xcb_get_geometry_reply(conn, xcb_get_geometry(conn, connection_->root()), nullptr));
+    // The root's size and the client list travel together.
+    const auto rootCookie = xcb_get_geometry(conn, connection_->root());
+    const auto clientsCookie = requestWindowList(*connection_, connection_->ewmh()->_NET_CLIENT_LIST);
+    X11Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(conn, rootCookie, nullptr));
     const std::int32_t rootWidth = root ? root->width : 0;
     const std::int32_t rootHeight = root ? root->height : 0;
     std::vector<Strut> struts;
-    const auto clients = readWindowList(*connection_, connection_->ewmh()->_NET_CLIENT_LIST);
+    const auto clients = fetchWindowList(*connection_, clientsCookie);
     for (const auto& w : readWindowStates(*connection_, clients, X11WindowState::struts)) {
         if (w.error != AXError::success) continue;
         const auto& values = w.strutPartial.size() >= 12 ? w.strutPartial : w.strut;
@@ -446,16 +462,22 @@ AXError X11Desktop::copyAttributeValue(const AXElement& element, const std::stri
     if (attribute == ax::minimumSize) fields |= X11WindowState::sizeHints;
     if (attribute == ax::fullScreen || attribute == ax::minimized) fields |= X11WindowState::states;
     if (attribute == ax::title) fields |= X11WindowState::title;
+    // A position needs the primary monitor's place too: asked for together
+    // with the window, in the same round trip.
+    const bool needsSpace = attribute == ax::position;
+    const MonitorsRequest monitors = needsSpace ? requestMonitors() : MonitorsRequest{};
     X11WindowState state;
-    if (const AXError code = windowOf(element, fields, state); code != AXError::success) return code;
-    return copyWindowAttribute(state, attribute, out);
+    const AXError code = windowOf(element, fields, state);
+    const X11CoordinateSpace space = needsSpace ? coordinateSpaceFrom(monitors) : X11CoordinateSpace();
+    if (code != AXError::success) return code;
+    return copyWindowAttribute(state, attribute, space, out);
 }
 
 AXError X11Desktop::copyWindowAttribute(const X11WindowState& w, const std::string& attribute,
-                                        AXAttributeValue& out) const {
+                                        const X11CoordinateSpace& space, AXAttributeValue& out) const {
     const xcb_ewmh_connection_t& e = *connection_->ewmh();
     if (attribute == ax::position) {
-        out = coordinateSpace().toAccessibility(w.frame()).origin;
+        out = space.toAccessibility(w.frame()).origin;
     } else if (attribute == ax::size) {
         const RootRect f = w.frame();
         out = Size{static_cast<double>(f.width), static_cast<double>(f.height)};

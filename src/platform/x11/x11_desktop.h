@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/randr.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -72,6 +74,17 @@ public:
     std::vector<X11Monitor> monitors(bool withNames) const;
     X11CoordinateSpace coordinateSpace() const;
 
+    // The monitors asked for now and read later, so that the request can
+    // share a round trip with others.
+    struct MonitorsRequest {
+        xcb_randr_get_monitors_cookie_t monitors{};
+        xcb_randr_get_output_primary_cookie_t primary{};
+        bool sent = false;
+    };
+    MonitorsRequest requestMonitors() const;
+    std::vector<X11Monitor> fetchMonitors(const MonitorsRequest& request, bool withNames) const;
+    X11CoordinateSpace coordinateSpaceFrom(const MonitorsRequest& request) const;
+
     // --- Screens ---
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
@@ -112,6 +125,7 @@ private:
     // window of the element's process.
     AXError windowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
     AXError copyWindowAttribute(const X11WindowState& window, const std::string& attribute,
+                                const X11CoordinateSpace& space,
                                 AXAttributeValue& out) const;
     AXError copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const;
     AXError writeFrame(const X11WindowState& window, std::optional<Point> position, std::optional<Size> size);
