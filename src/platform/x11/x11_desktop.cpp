@@ -430,7 +430,7 @@ AXError X11Desktop::pidOf(const AXElement& element, pid_t& pid) const {
     if (connection_->isBroken()) return AXError::cannotComplete;
     if (!element.isApplication()) {
         X11WindowState state;
-        if (const AXError code = windowOf(element, X11WindowState::geometry, state); code != AXError::success) {
+        if (const AXError code = cachedWindowOf(element, X11WindowState::geometry, state); code != AXError::success) {
             return code;
         }
     }
@@ -454,6 +454,45 @@ AXError X11Desktop::windowOf(const AXElement& element, unsigned fields, X11Windo
     return AXError::success;
 }
 
+AXError X11Desktop::cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const {
+    // Long enough for the reads of one request, short enough that nothing
+    // the events do not tell about can matter.
+    constexpr auto kLifetime = std::chrono::milliseconds(20);
+    if (element.id > 0xffffffffu) return AXError::invalidUIElement;
+    const auto window = static_cast<xcb_window_t>(element.id);
+    connection_->readEvents();
+    const std::uint64_t windowEvents = connection_->eventsFor(window);
+    const std::uint64_t rootEvents = connection_->eventsFor(connection_->root());
+    const std::uint64_t writes = writes_.load();
+    const auto now = Clock::now();
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(window);
+        if (it != cache_.end()) {
+            const CachedWindow& c = it->second;
+            if ((c.fields & fields) == fields && c.windowEvents == windowEvents && c.rootEvents == rootEvents &&
+                c.writes == writes && now - c.readAt < kLifetime && c.state.pid == element.pid) {
+                out = c.state;
+                return AXError::success;
+            }
+        }
+    }
+    // Read what the usual next attributes need too, in the same round trip.
+    const unsigned all = fields | X11WindowState::geometry | X11WindowState::states;
+    connection_->watch(window);
+    X11WindowState state;
+    const AXError code = windowOf(element, all, state);
+    std::lock_guard lock(cacheMutex_);
+    if (code != AXError::success) {
+        cache_.erase(window);
+        return code;
+    }
+    if (cache_.size() > 256) cache_.clear();
+    cache_[window] = CachedWindow{state, all | X11WindowState::owner, windowEvents, rootEvents, writes, now};
+    out = std::move(state);
+    return AXError::success;
+}
+
 AXError X11Desktop::copyAttributeValue(const AXElement& element, const std::string& attribute,
                                        AXAttributeValue& out) const {
     if (connection_->isBroken()) return AXError::cannotComplete;
@@ -467,7 +506,7 @@ AXError X11Desktop::copyAttributeValue(const AXElement& element, const std::stri
     const bool needsSpace = attribute == ax::position;
     const MonitorsRequest monitors = needsSpace ? requestMonitors() : MonitorsRequest{};
     X11WindowState state;
-    const AXError code = windowOf(element, fields, state);
+    const AXError code = cachedWindowOf(element, fields, state);
     const X11CoordinateSpace space = needsSpace ? coordinateSpaceFrom(monitors) : X11CoordinateSpace();
     if (code != AXError::success) return code;
     return copyWindowAttribute(state, attribute, space, out);
@@ -542,6 +581,8 @@ AXError X11Desktop::copyApplicationAttribute(pid_t pid, const std::string& attri
 AXError X11Desktop::setAttributeValue(const AXElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) {
     if (connection_->isBroken()) return AXError::cannotComplete;
+    // Before and after: a read racing the write must not keep what it saw.
+    ForgetReadsAround forget{*this};
     if (element.isApplication()) return AXError::attributeUnsupported;
     X11WindowState state;
     if (const AXError code = windowOf(element, X11WindowState::states, state); code != AXError::success) {
@@ -572,6 +613,7 @@ AXError X11Desktop::setAttributeValue(const AXElement& element, const std::strin
 
 AXError X11Desktop::performAction(const AXElement& element, const std::string& action) {
     if (connection_->isBroken()) return AXError::cannotComplete;
+    ForgetReadsAround forget{*this};
     if (element.isApplication()) return AXError::actionUnsupported;
     X11WindowState state;
     if (const AXError code = windowOf(element, X11WindowState::geometry, state); code != AXError::success) {
@@ -841,6 +883,7 @@ pid_t X11Desktop::currentProcessId() const { return ::getpid(); }
 
 bool X11Desktop::activate(pid_t pid) {
     if (connection_->isBroken()) return false;
+    ForgetReadsAround forget{*this};
     const Snapshot snap = snapshot(X11WindowState::states | X11WindowState::types);
     const X11WindowState* target = nullptr;
     for (const X11WindowState* w : snap.windowsOf(pid)) {
@@ -866,6 +909,7 @@ bool X11Desktop::unhide(pid_t pid) { return setApplicationHidden(pid, false); }
 
 bool X11Desktop::setApplicationHidden(pid_t pid, bool hidden) {
     if (connection_->isBroken()) return false;
+    ForgetReadsAround forget{*this};
     const Snapshot snap = snapshot(X11WindowState::states | X11WindowState::types);
     std::vector<xcb_window_t> windows;
     bool any = false;

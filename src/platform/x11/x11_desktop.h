@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -165,6 +166,33 @@ private:
     std::atomic<bool> activationChangePending_{false};
     std::mutex activeMutex_;
     pid_t lastActivePid_ = 0;
+
+    // A window read for one attribute usually has its next attribute read a
+    // moment later ("AXPosition", then "AXSize"): the state read first
+    // answers for both while nothing can have changed — no event about the
+    // window or the root came, this program wrote nothing, and it is younger
+    // than a few milliseconds. Writes always read afresh.
+    struct CachedWindow {
+        X11WindowState state;
+        unsigned fields = 0;
+        std::uint64_t windowEvents = 0;
+        std::uint64_t rootEvents = 0;
+        std::uint64_t writes = 0;
+        std::chrono::steady_clock::time_point readAt;
+    };
+    AXError cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
+    void forgetReads() { writes_.fetch_add(1); }
+    // Forgets the reads when a change starts and again when it ends.
+    struct ForgetReadsAround {
+        explicit ForgetReadsAround(X11Desktop& desktop) : desktop_(desktop) { desktop_.forgetReads(); }
+        ~ForgetReadsAround() { desktop_.forgetReads(); }
+        ForgetReadsAround(const ForgetReadsAround&) = delete;
+        ForgetReadsAround& operator=(const ForgetReadsAround&) = delete;
+        X11Desktop& desktop_;
+    };
+    mutable std::mutex cacheMutex_;
+    mutable std::unordered_map<xcb_window_t, CachedWindow> cache_;
+    std::atomic<std::uint64_t> writes_{0};
 };
 
 }  // namespace quorvale
