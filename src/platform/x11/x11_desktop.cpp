@@ -129,6 +129,7 @@ void X11Desktop::onEvent(const xcb_generic_event_t& event) {
             activeChanged = property.atom == connection_->ewmh()->_NET_ACTIVE_WINDOW;
         }
     }
+    if (screensChanged) screenChanges_.fetch_add(1);
     if (screensChanged && !screensChangePending_.exchange(true)) {
         connection_->defer([this] {
             screensChangePending_ = false;
@@ -323,24 +324,60 @@ std::vector<ScreenInfo> X11Desktop::screensFrom(const std::vector<X11Monitor>& m
 
 // --- Screens ----------------------------------------------------------------------------------------
 
-std::vector<ScreenInfo> X11Desktop::screens() const { return screensFrom(monitors()); }
+X11Desktop::ScreensKey X11Desktop::screensKey() const {
+    connection_->readEvents();
+    return ScreensKey{connection_->eventsFor(connection_->root()), writes_.load(), screenChanges_.load(),
+                      Clock::now()};
+}
+
+bool X11Desktop::ScreensKey::sameAs(const ScreensKey& earlier) const {
+    // As long as a window's cached state: nothing the events do not tell
+    // about (a monitor defined with xrandr --setmonitor sends none) can
+    // stay unseen for longer.
+    constexpr auto kLifetime = std::chrono::milliseconds(20);
+    return rootEvents == earlier.rootEvents && writes == earlier.writes && screenChanges == earlier.screenChanges &&
+           at - earlier.at < kLifetime;
+}
+
+X11Desktop::CachedScreens X11Desktop::currentScreens(const ScreensKey& key) const {
+    {
+        std::lock_guard lock(screensCacheMutex_);
+        if (screensCache_ && key.sameAs(screensCache_->key)) return *screensCache_;
+    }
+    CachedScreens fresh;
+    fresh.key = key;
+    fresh.monitors = monitors();
+    fresh.screens = screensFrom(fresh.monitors);
+    std::lock_guard lock(screensCacheMutex_);
+    screensCache_ = fresh;
+    return fresh;
+}
+
+std::vector<ScreenInfo> X11Desktop::screens() const { return currentScreens(screensKey()).screens; }
 
 std::optional<ScreenInfo> X11Desktop::mainScreen() const {
-    const auto all = monitors();
+    const ScreensKey key = screensKey();
+    CachedScreens current = currentScreens(key);
+    if (current.main) return current.main->screen;
+    const auto& all = current.monitors;
+    const auto& infos = current.screens;
     if (all.empty()) return std::nullopt;
-    const auto infos = screensFrom(all);
+    std::optional<ScreenInfo> main;
     if (auto active = activeWindow()) {
         const X11WindowState state = readWindowState(*connection_, *active, X11WindowState::geometry);
         if (state.error == AXError::success) {
             const RootRect f = state.frame();
             const std::int64_t cx = std::int64_t{f.x} + f.width / 2;
             const std::int64_t cy = std::int64_t{f.y} + f.height / 2;
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                if (contains(all[i].bounds, cx, cy)) return infos[i];
+            for (std::size_t i = 0; i < all.size() && !main; ++i) {
+                if (contains(all[i].bounds, cx, cy)) main = infos[i];
             }
         }
     }
-    return infos.front();
+    if (!main) main = infos.front();
+    std::lock_guard lock(screensCacheMutex_);
+    if (screensCache_ && key.sameAs(screensCache_->key)) screensCache_->main = CachedScreens::Main{*main};
+    return main;
 }
 
 std::optional<std::vector<std::uint32_t>> X11Desktop::activeDisplays(std::string* error) const {

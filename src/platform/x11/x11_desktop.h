@@ -193,6 +193,31 @@ private:
     mutable std::mutex cacheMutex_;
     mutable std::unordered_map<xcb_window_t, CachedWindow> cache_;
     std::atomic<std::uint64_t> writes_{0};
+
+    // The screens likewise: the monitors, usable frames and the main screen
+    // read once answer every ask until an event about the root or the
+    // screens came, this program wrote something, or 20 ms passed.
+    struct ScreensKey {
+        std::uint64_t rootEvents = 0;
+        std::uint64_t writes = 0;
+        std::uint64_t screenChanges = 0;
+        std::chrono::steady_clock::time_point at;
+        bool sameAs(const ScreensKey& earlier) const;
+    };
+    struct CachedScreens {
+        ScreensKey key;
+        std::vector<X11Monitor> monitors;
+        std::vector<ScreenInfo> screens;
+        struct Main {
+            ScreenInfo screen;
+        };
+        std::optional<Main> main;
+    };
+    ScreensKey screensKey() const;
+    CachedScreens currentScreens(const ScreensKey& key) const;
+    mutable std::mutex screensCacheMutex_;
+    mutable std::optional<CachedScreens> screensCache_;
+    std::atomic<std::uint64_t> screenChanges_{0};
 };
 
 }  // namespace quorvale
