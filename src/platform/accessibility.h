@@ -83,6 +83,9 @@ private:
 namespace ax {
 inline constexpr const char* position = "AXPosition";
 inline constexpr const char* size = "AXSize";
+// Position and size in one write, where the platform can apply both at once
+// (a Rect in accessibility space); attribute-unsupported elsewhere.
+inline constexpr const char* frame = "AXFrame";
 inline constexpr const char* minimumSize = "AXMinimumSize";
 inline constexpr const char* fullScreen = "AXFullScreen";
 inline constexpr const char* windows = "AXWindows";
@@ -121,6 +124,18 @@ public:
     virtual AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) = 0;
     virtual AXError performAction(const AXElement& element, const std::string& action) = 0;
+
+    // The size (of the whole frame, in points) that the window takes when
+    // asked for `requested`, by the rules it publishes for its size: minimum
+    // and maximum size, resize increments, aspect ratio. The window manager
+    // applies these rules itself, so a frame verified against the request
+    // alone would fail for every window that publishes them. Answers
+    // attribute-unsupported when the window publishes no rules: then it takes
+    // the request as it stands.
+    virtual AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const {
+        (void)element, (void)requested, (void)out;
+        return AXError::attributeUnsupported;
+    }
 };
 
 }  // namespace quorvale

@@ -72,12 +72,31 @@ void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame)
         },
         kServiceName);
 
-    setSize(element, frame.size);
-    setPosition(element, Point{frame.x(), accessibilityY});
-    setSize(element, frame.size);
+    // Where the platform applies position and size in one request, nothing
+    // can refuse a size for where the window still stands, and the window
+    // manager answers once instead of three times.
+    const AXError whole = accessibility_.setAttributeValue(
+        element, ax::frame, AXAttributeValue(AXWrappedValue(Rect(frame.x(), accessibilityY, frame.width(), frame.height()))));
+    if (whole == AXError::attributeUnsupported) {
+        setSize(element, frame.size);
+        setPosition(element, Point{frame.x(), accessibilityY});
+        setSize(element, frame.size);
+    } else if (whole != AXError::success) {
+        throw AccessibilityError::failedToSetAttribute(whole);
+    }
 
     const Rect after = getFrame(element);
     logger_.debug([&] { return "After setting frame, window is at: " + after.description(); }, kServiceName);
+}
+
+Size AccessibilityElement::attainableSize(const AXElement& element, const Size& requested) {
+    Size out;
+    const AXError result = accessibility_.sizeForRequestedSize(element, requested, out);
+    if (result == AXError::success && out.width > 0 && out.height > 0) return out;
+    if (result != AXError::success && result != AXError::attributeUnsupported) {
+        logger_.debug([&] { return "Failed to get the size the window can take: " + axErrorText(result); }, kServiceName);
+    }
+    return requested;
 }
 
 Size AccessibilityElement::getMinimumSize(const AXElement& element) {

@@ -38,10 +38,15 @@ public:
     virtual WindowInfo getWindowInfo(const AXElement& element);
     // The window's frame in screen space.
     virtual Rect getFrame(const AXElement& element);
-    // Writes size, position, size again (an application may refuse a size
-    // that does not fit where the window still is), then reads back for the
-    // log. Stops at the first failure without undoing what was written.
+    // Writes the frame in one request where the platform can ("AXFrame"),
+    // else size, position, size again (an application may refuse a size that
+    // does not fit where the window still is), then reads back for the log.
+    // Stops at the first failure without undoing what was written.
     virtual void setFrame(const AXElement& element, const Rect& frame);
+    // The size the window takes when asked for `requested`, by the rules it
+    // publishes (minimum and maximum size, increments); `requested` itself
+    // when it publishes none or they cannot be read. Never fails.
+    virtual Size attainableSize(const AXElement& element, const Size& requested);
     // "AXMinimumSize" when the window reports it as a list of numbers, else a
     // guess from the current size capped at 200 × 200. Never fails.
     virtual Size getMinimumSize(const AXElement& element);

@@ -1,5 +1,6 @@
 #include "window/window_mover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -80,12 +81,16 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
     if (!chosen) chosen = screens_.mainScreen();
     if (!chosen) throw WindowMoveError(WindowMoveError::Case::noTargetScreen);
     const ScreenInfo targetScreen = *chosen;
+    // Verified against what the window can take: a window that publishes a
+    // minimum size or resize increments can never match the request itself,
+    // and writing the request again would only undo the user meanwhile.
+    const Rect goal = attainableFrame(element, targetFrame, targetScreen);
 
     std::exception_ptr lastError;
     for (int attempt = 1;; ++attempt) {
         try {
             const Rect before = current(targetScreen).visibleFrame;
-            accessibilityElement_.setFrame(element, targetFrame);
+            accessibilityElement_.setFrame(element, goal);
             const Rect actual = accessibilityElement_.getFrame(element);
             const Rect after = current(targetScreen).visibleFrame;
 
@@ -106,10 +111,9 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
             const double base = isMainScreen(targetScreen) ? (attempt == 1 ? 1.0 : 2.0) : (attempt == 1 ? 2.0 : 4.0);
             const double yTolerance = isBottomAligned ? 3 * base : base;
             const double sizeTolerance = 5 * base;
-            const bool verified = within(actual.x(), targetFrame.x(), base) &&
-                                  within(actual.y(), targetFrame.y(), yTolerance) &&
-                                  within(actual.width(), targetFrame.width(), sizeTolerance) &&
-                                  within(actual.height(), targetFrame.height(), sizeTolerance);
+            const bool verified = within(actual.x(), goal.x(), base) && within(actual.y(), goal.y(), yTolerance) &&
+                                  within(actual.width(), goal.width(), sizeTolerance) &&
+                                  within(actual.height(), goal.height(), sizeTolerance);
             if (verified) {
                 logger_.debug([&] { return "Window positioned successfully on attempt " + std::to_string(attempt); },
                               serviceName);
@@ -143,11 +147,44 @@ void WindowMover::recalculateAfterDockChange(const AXElement& element, const std
     }
     const WindowDirection chosen = direction.value_or(WindowDirection(WindowDirection::bottomHalf));
     logger_.debug([&] { return "Recalculating with direction: " + chosen.description(); }, serviceName);
-    const Rect target = calculationService_.calculate(chosen, info, screen);
+    const Rect target = attainableFrame(element, calculationService_.calculate(chosen, info, screen), screen);
     logger_.debug([&] { return "New target frame after dock change: " + target.description(); }, serviceName);
     accessibilityElement_.setFrame(element, target);
     const Rect finalFrame = accessibilityElement_.getFrame(element);
     logger_.debug([&] { return "Final frame after dock change adjustment: " + finalFrame.description(); }, serviceName);
+}
+
+Rect WindowMover::attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen) {
+    if (target.isNull()) return target;
+    const Size size = accessibilityElement_.attainableSize(element, target.size);
+    if (size == target.size) return target;
+    const Rect placed = placeAttainable(target, size, current(screen).visibleFrame);
+    logger_.debug([&] { return "Window cannot take " + target.description() + "; placing it at " + placed.description(); },
+                  serviceName);
+    return placed;
+}
+
+Rect WindowMover::placeAttainable(const Rect& target, const Size& size, const Rect& visibleFrame) {
+    // One axis: where the window's low edge goes.
+    auto place = [](double low, double high, double length, double areaLow, double areaHigh, bool largerKeepsHigh) {
+        const bool onLow = std::fabs(low - areaLow) < kEdgeSnapDistance;
+        const bool onHigh = std::fabs(high - areaHigh) < kEdgeSnapDistance;
+        double at;
+        if (onLow && !onHigh) {
+            at = low;
+        } else if (onHigh && !onLow) {
+            at = high - length;
+        } else {
+            at = std::floor((low + high - length) / 2);
+        }
+        if (!(areaHigh > areaLow)) return at;  // no usable area to keep it in
+        if (length > areaHigh - areaLow) return largerKeepsHigh ? areaHigh - length : areaLow;
+        return std::clamp(at, areaLow, areaHigh - length);
+    };
+    // Screen space has y up: the top edge, where the title bar is, is the high one.
+    const double x = place(target.minX(), target.maxX(), size.width, visibleFrame.minX(), visibleFrame.maxX(), false);
+    const double y = place(target.minY(), target.maxY(), size.height, visibleFrame.minY(), visibleFrame.maxY(), true);
+    return Rect(x, y, size.width, size.height);
 }
 
 Rect WindowMover::applyLayoutSpacing(double spacing, const Rect& rect, const Rect& visibleFrame) {

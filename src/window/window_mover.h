@@ -51,6 +51,14 @@ public:
     // by half the spacing, so that neighbouring windows end one gap apart.
     static Rect applyLayoutSpacing(double spacing, const Rect& rect, const Rect& visibleFrame);
 
+    // Where a window of `size` goes when it was meant for `target` but cannot
+    // take that size (a minimum size, resize increments): on each axis it
+    // keeps the edge of `target` that lies on the edge of `visibleFrame` (a
+    // right half stays flush right, a bottom quarter flush bottom), or is
+    // centred on `target` when neither or both do; then it is kept inside
+    // `visibleFrame`, its top-left corner first when it is larger.
+    static Rect placeAttainable(const Rect& target, const Size& size, const Rect& visibleFrame);
+
     // Whether a snap in `direction` keeps the window on the bottom edge.
     static bool isBottomAligned(const WindowDirection& direction);
 
@@ -61,6 +69,8 @@ private:
     // The screen as the system shows it now (its usable area may have changed
     // since `screen` was read).
     ScreenInfo current(const ScreenInfo& screen) const;
+    // The frame the window can really take for `target` on `screen`.
+    Rect attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen);
     bool isMainScreen(const ScreenInfo& screen) const;
 
     AccessibilityElement& accessibilityElement_;

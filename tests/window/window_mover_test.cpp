@@ -177,5 +177,54 @@ TEST(WindowMoverSpacing, InnerEdgesMoveInByHalfTheGap) {
     }
 }
 
+TEST(PlaceAttainable, KeepsTheNamedEdgesAndStaysInsideTheUsableArea) {
+    // Screen space, y up: a 1920 × 1050 usable area above a 30-point panel.
+    const Rect area(1920, 30, 1920, 1050);
+    struct Case {
+        const char* name;
+        Rect target;
+        Size size;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"right half, wider window: flush right", Rect(2880, 30, 960, 1050), Size{1202, 1050},
+         Rect(2638, 30, 1202, 1050)},
+        {"left half, wider window: flush left", Rect(1920, 30, 960, 1050), Size{1202, 1050},
+         Rect(1920, 30, 1202, 1050)},
+        {"bottom-right quarter, larger window: flush bottom and right", Rect(2880, 30, 960, 525), Size{1202, 725},
+         Rect(2638, 30, 1202, 725)},
+        {"top-left quarter, larger window: flush top and left", Rect(1920, 555, 960, 525), Size{1202, 725},
+         Rect(1920, 355, 1202, 725)},
+        {"centre third, wider window: centred on its target", Rect(2560, 30, 640, 1050), Size{1202, 1050},
+         Rect(2279, 30, 1202, 1050)},
+        {"right half, smaller by increments: flush right, centred in height", Rect(2880, 30, 960, 1050), Size{955, 1043},
+         Rect(2885, 33, 955, 1043)},
+        {"fill, smaller by increments: centred", area, Size{1915, 1043}, Rect(1922, 33, 1915, 1043)},
+        {"centred but reaching past the area: pushed back in", Rect(3500, 500, 300, 300), Size{800, 300},
+         Rect(3040, 500, 800, 300)},
+        {"larger than the area: top-left corner inside", area, Size{2000, 1200}, Rect(1920, -120, 2000, 1200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowMover::placeAttainable(c.target, c.size, area), c.expected);
+    }
+}
+
+TEST_F(MoverTest, AWindowThatCannotShrinkIsVerifiedWhereItCanGoWithOneWrite) {
+    window->setMinimumSize(Size{900, 600});
+    // The right half of the main screen's usable area.
+    move(Rect(720, 0, 720, 875), false, WindowDirection(WindowDirection::rightHalf));
+    EXPECT_EQ(window->screenFrame(), Rect(540, 0, 900, 875));
+    EXPECT_EQ(positionWrites(*window), 1);
+    EXPECT_EQ(rig.log.count("Window position verification failed"), 0u);
+}
+
+TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {
+    window->setMinimumSize(Size{600, 400});
+    window->faults().sizeFilter = [](Size s) { return Size{s.width - 30, s.height}; };
+    EXPECT_THROW(move(Rect(0, 0, 720, 875)), WindowMoveError);
+    EXPECT_EQ(positionWrites(*window), 3);
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -189,6 +189,22 @@ TEST_F(DisplayMoveTest, NextAndPreviousWrapAroundAndKeepTheRelativeFrame) {
     }
 }
 
+TEST_F(DisplayMoveTest, AWindowLargerThanItsProportionalFrameStaysInsideTheTarget) {
+    // Previous display of B is A (1440 × 875 usable): the proportional frame
+    // is smaller than the window can go.
+    window->setMinimumSize(Size{1202, 725});
+    window->setScreenFrame(Rect(1440 + 718, -90 + 330, 1202, 725));
+    rig.snapping.moveToPreviousDisplay();
+    rig.desk.scheduler().runUntilIdle();
+    const Rect actual = window->screenFrame();
+    EXPECT_EQ(actual.size, (Size{1202, 725}));
+    EXPECT_GE(actual.minX(), 0);
+    EXPECT_LE(actual.maxX(), 1440);
+    EXPECT_GE(actual.minY(), 0);
+    EXPECT_LE(actual.maxY(), 875);
+    EXPECT_FALSE(rig.log.contains("Error moving window to previous display"));
+}
+
 TEST(ProportionalFrame, ScalesCapsAndKeepsTheFrameInsideTheTarget) {
     const Rect a(0, 0, 1440, 875);
     const Rect b(1440, 0, 1920, 1055);

@@ -582,6 +582,21 @@ AXError SimDesktop::performAction(const AXElement& element, const std::string& a
     return AXError::success;
 }
 
+AXError SimDesktop::sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const {
+    Lock lock(mutex_);
+    if (!trusted_) return AXError::apiDisabled;
+    const SimApplication* app = application(element.pid);
+    if (!app || app->terminated_) return AXError::cannotComplete;
+    if (app->unresponsive_ != AXError::success) return app->unresponsive_;
+    if (element.isApplication()) return AXError::attributeUnsupported;
+    const SimWindow* w = windowOf(element);
+    if (!w || w->closed_) return AXError::invalidUIElement;
+    if (w->faults_.readError != AXError::success) return w->faults_.readError;
+    if (w->minimumSize_.width <= 0 && w->minimumSize_.height <= 0) return AXError::attributeUnsupported;
+    out = Size{std::max(requested.width, w->minimumSize_.width), std::max(requested.height, w->minimumSize_.height)};
+    return AXError::success;
+}
+
 // --- WindowServer -------------------------------------------------------------------------------
 
 std::optional<std::vector<WindowServerEntry>> SimDesktop::onScreenWindows() const {

@@ -234,6 +234,8 @@ public:
     AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                               const AXAttributeValue& value) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
+    // A window with a minimum size publishes it; faults are never published.
+    AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
 
     // --- WindowServer ---
     std::optional<std::vector<WindowServerEntry>> onScreenWindows() const override;
