@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/x11/x11_display_hardware.h"
+#include "platform/x11/x11_size_hints.h"
 
 namespace quorvale {
 
@@ -627,6 +628,14 @@ AXError X11Desktop::setAttributeValue(const AXElement& element, const std::strin
     }
     const AXWrappedValue* wrapped = value.asWrapped();
     bool flag = false;
+    if (attribute == ax::frame) {
+        if (!wrapped || !std::holds_alternative<Rect>(*wrapped)) return AXError::illegalArgument;
+        const Rect frame = std::get<Rect>(*wrapped);
+        if (!(frame.width() >= 1) || !(frame.height() >= 1) || !std::isfinite(frame.x()) || !std::isfinite(frame.y())) {
+            return AXError::illegalArgument;
+        }
+        return writeFrame(state, frame.origin, frame.size);
+    }
     if (attribute == ax::position) {
         if (!wrapped || !std::holds_alternative<Point>(*wrapped)) return AXError::illegalArgument;
         return writeFrame(state, std::get<Point>(*wrapped), std::nullopt);
@@ -660,10 +669,62 @@ AXError X11Desktop::performAction(const AXElement& element, const std::string& a
     return raise(state);
 }
 
+AXError X11Desktop::sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const {
+    if (connection_->isBroken()) return AXError::cannotComplete;
+    if (element.isApplication()) return AXError::attributeUnsupported;
+    if (!(requested.width >= 1) || !(requested.height >= 1) || !std::isfinite(requested.width) ||
+        !std::isfinite(requested.height)) {
+        return AXError::illegalArgument;
+    }
+    X11WindowState state;
+    if (const AXError code = cachedWindowOf(element, X11WindowState::sizeHints, state); code != AXError::success) {
+        return code;
+    }
+    if (!state.normalHints || !constrainsSize(*state.normalHints)) return AXError::attributeUnsupported;
+    const RootRect frame = constrainedFrame(state, RootRect{0, 0, rounded(requested.width), rounded(requested.height)});
+    out = Size{static_cast<double>(frame.width), static_cast<double>(frame.height)};
+    return AXError::success;
+}
+
 // --- writes ----------------------------------------------------------------------------------------------
 
-AXError X11Desktop::writeFrame(const X11WindowState& w, std::optional<Point> position, std::optional<Size> size) {
+RootRect X11Desktop::constrainedFrame(const X11WindowState& w, RootRect requested) {
+    if (!w.normalHints) return requested;
+    const RootRect current = w.frame();
+    const std::int32_t decorationWidth = current.width - w.client.width;
+    const std::int32_t decorationHeight = current.height - w.client.height;
+    const ClientSize client = constrainClientSize(
+        *w.normalHints, ClientSize{std::max(requested.width - decorationWidth, 1), std::max(requested.height - decorationHeight, 1)});
+    requested.width = client.width + decorationWidth;
+    requested.height = client.height + decorationHeight;
+    return requested;
+}
+
+AXError X11Desktop::writeFrame(X11WindowState w, std::optional<Point> position, std::optional<Size> size) {
     const xcb_ewmh_connection_t& e = *connection_->ewmh();
+    // A window manager ignores moves of a maximised window. The state is
+    // cleared first, on its own: the client answers it by changing its
+    // shadows (_GTK_FRAME_EXTENTS), which the request below must know.
+    if (w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ)) {
+        const xcb_window_t window = w.window;
+        connection_->watch(window);
+        const std::uint64_t stateEvents = connection_->eventsFor(window);
+        requestUnmaximize(window);
+        connection_->flush();
+        const AXError cleared = awaitApplied(window, stateEvents, [&](bool& done) {
+            const X11WindowState now = readWindowState(*connection_, window, X11WindowState::states);
+            if (now.error != AXError::success) return now.error;
+            done = !now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+            return AXError::success;
+        }, /*settle=*/true);
+        if (cleared != AXError::success) return cleared;
+        w = readWindowState(*connection_, window, X11WindowState::states | X11WindowState::sizeHints);
+        if (w.error != AXError::success) return w.error;
+    } else if (size && !w.normalHints) {
+        w = readWindowState(*connection_, w.window, X11WindowState::states | X11WindowState::sizeHints);
+        if (w.error != AXError::success) return w.error;
+    }
+
     const X11CoordinateSpace space = coordinateSpace();
     const RootRect current = w.frame();
     RootRect target = current;
@@ -675,23 +736,22 @@ AXError X11Desktop::writeFrame(const X11WindowState& w, std::optional<Point> pos
         target.width = rounded(size->width);
         target.height = rounded(size->height);
     }
-    if (target == current) return AXError::success;
+    // What the window manager will make of the request: a write that would
+    // change nothing is not sent, and the wait ends on exactly this frame.
+    const RootRect expected = constrainedFrame(w, target);
+    if (expected == current) return AXError::success;
 
     // The request names the client's size and the position of the window
     // manager's own frame; client-side shadows lie between the two.
     const std::int32_t decorationWidth = current.width - w.client.width;
     const std::int32_t decorationHeight = current.height - w.client.height;
-    const std::int32_t clientWidth = std::max(target.width - decorationWidth, 1);
-    const std::int32_t clientHeight = std::max(target.height - decorationHeight, 1);
+    const std::int32_t clientWidth = std::max(expected.width - decorationWidth, 1);
+    const std::int32_t clientHeight = std::max(expected.height - decorationHeight, 1);
     const std::int32_t managerX = target.x - w.gtkExtents.left;
     const std::int32_t managerY = target.y - w.gtkExtents.top;
 
     connection_->watch(w.window);
     const std::uint64_t before = connection_->eventsFor(w.window);
-    // A window manager ignores moves of a maximised window.
-    if (w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ)) {
-        requestUnmaximize(w.window);
-    }
     std::uint32_t flags = kNorthWestGravity | (kSourceTool << 12);
     if (position) flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
     if (size) flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
@@ -705,9 +765,7 @@ AXError X11Desktop::writeFrame(const X11WindowState& w, std::optional<Point> pos
     return awaitApplied(window, before, [&](bool& done) {
         const X11WindowState now = readWindowState(*connection_, window, X11WindowState::geometry);
         if (now.error != AXError::success) return now.error;
-        const RootRect f = now.frame();
-        done = (!position || (f.x == target.x && f.y == target.y)) &&
-               (!size || (f.width == target.width && f.height == target.height));
+        done = now.frame() == expected;
         return AXError::success;
     });
 }

@@ -103,6 +103,7 @@ public:
     AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                               const AXAttributeValue& value) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
+    AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
 
     // --- WindowServer ---
     std::optional<std::vector<WindowServerEntry>> onScreenWindows() const override;
@@ -129,7 +130,10 @@ private:
                                 const X11CoordinateSpace& space,
                                 AXAttributeValue& out) const;
     AXError copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const;
-    AXError writeFrame(const X11WindowState& window, std::optional<Point> position, std::optional<Size> size);
+    AXError writeFrame(X11WindowState window, std::optional<Point> position, std::optional<Size> size);
+    // The whole frame a window manager makes of `requested` for `window`, by
+    // the window's size hints: what a write of it waits for.
+    static RootRect constrainedFrame(const X11WindowState& window, RootRect requested);
     AXError writeState(const X11WindowState& window, xcb_atom_t state, bool on);
     AXError writeMinimized(const X11WindowState& window, bool minimized);
     AXError raise(const X11WindowState& window);
