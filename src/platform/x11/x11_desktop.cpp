@@ -284,7 +284,18 @@ std::vector<X11Monitor> X11Desktop::fetchMonitors(const MonitorsRequest& request
     return out;
 }
 
-X11CoordinateSpace X11Desktop::coordinateSpace() const { return coordinateSpaceFrom(requestMonitors()); }
+X11CoordinateSpace X11Desktop::coordinateSpace() const {
+    if (auto cached = cachedCoordinateSpace()) return *cached;
+    return coordinateSpaceFrom(requestMonitors());
+}
+
+std::optional<X11CoordinateSpace> X11Desktop::cachedCoordinateSpace() const {
+    const ScreensKey key = screensKey();
+    std::lock_guard lock(screensCacheMutex_);
+    if (!screensCache_ || !key.sameAs(screensCache_->key)) return std::nullopt;
+    const auto& monitors = screensCache_->monitors;
+    return monitors.empty() ? X11CoordinateSpace() : X11CoordinateSpace(monitors.front().bounds);
+}
 
 X11CoordinateSpace X11Desktop::coordinateSpaceFrom(const MonitorsRequest& request) const {
     // Only the primary monitor's place matters here: no names, no second
@@ -542,10 +553,12 @@ AXError X11Desktop::copyAttributeValue(const AXElement& element, const std::stri
     // A position needs the primary monitor's place too: asked for together
     // with the window, in the same round trip.
     const bool needsSpace = attribute == ax::position;
-    const MonitorsRequest monitors = needsSpace ? requestMonitors() : MonitorsRequest{};
+    const std::optional<X11CoordinateSpace> cachedSpace = needsSpace ? cachedCoordinateSpace() : std::nullopt;
+    const MonitorsRequest monitors = needsSpace && !cachedSpace ? requestMonitors() : MonitorsRequest{};
     X11WindowState state;
     const AXError code = cachedWindowOf(element, fields, state);
-    const X11CoordinateSpace space = needsSpace ? coordinateSpaceFrom(monitors) : X11CoordinateSpace();
+    const X11CoordinateSpace space =
+        cachedSpace ? *cachedSpace : needsSpace ? coordinateSpaceFrom(monitors) : X11CoordinateSpace();
     if (code != AXError::success) return code;
     return copyWindowAttribute(state, attribute, space, out);
 }
@@ -619,11 +632,16 @@ AXError X11Desktop::copyApplicationAttribute(pid_t pid, const std::string& attri
 AXError X11Desktop::setAttributeValue(const AXElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) {
     if (connection_->isBroken()) return AXError::cannotComplete;
+    // Where the primary monitor is does not change with a window's frame:
+    // known from before the write, it costs the write no round trip.
+    const bool geometric = attribute == ax::frame || attribute == ax::position || attribute == ax::size;
+    const X11CoordinateSpace space = geometric ? coordinateSpace() : X11CoordinateSpace();
     // Before and after: a read racing the write must not keep what it saw.
     ForgetReadsAround forget{*this};
     if (element.isApplication()) return AXError::attributeUnsupported;
     X11WindowState state;
-    if (const AXError code = windowOf(element, X11WindowState::states, state); code != AXError::success) {
+    const unsigned fields = geometric ? X11WindowState::states | X11WindowState::sizeHints : X11WindowState::states;
+    if (const AXError code = windowOf(element, fields, state); code != AXError::success) {
         return code;
     }
     const AXWrappedValue* wrapped = value.asWrapped();
@@ -634,17 +652,17 @@ AXError X11Desktop::setAttributeValue(const AXElement& element, const std::strin
         if (!(frame.width() >= 1) || !(frame.height() >= 1) || !std::isfinite(frame.x()) || !std::isfinite(frame.y())) {
             return AXError::illegalArgument;
         }
-        return writeFrame(state, frame.origin, frame.size);
+        return writeFrame(state, space, frame.origin, frame.size);
     }
     if (attribute == ax::position) {
         if (!wrapped || !std::holds_alternative<Point>(*wrapped)) return AXError::illegalArgument;
-        return writeFrame(state, std::get<Point>(*wrapped), std::nullopt);
+        return writeFrame(state, space, std::get<Point>(*wrapped), std::nullopt);
     }
     if (attribute == ax::size) {
         if (!wrapped || !std::holds_alternative<Size>(*wrapped)) return AXError::illegalArgument;
         const Size size = std::get<Size>(*wrapped);
         if (!(size.width >= 1) || !(size.height >= 1)) return AXError::illegalArgument;
-        return writeFrame(state, std::nullopt, size);
+        return writeFrame(state, space, std::nullopt, size);
     }
     if (attribute == ax::fullScreen) {
         if (!truthy(value, flag)) return AXError::illegalArgument;
@@ -700,7 +718,8 @@ RootRect X11Desktop::constrainedFrame(const X11WindowState& w, RootRect requeste
     return requested;
 }
 
-AXError X11Desktop::writeFrame(X11WindowState w, std::optional<Point> position, std::optional<Size> size) {
+AXError X11Desktop::writeFrame(X11WindowState w, const X11CoordinateSpace& space, std::optional<Point> position,
+                               std::optional<Size> size) {
     const xcb_ewmh_connection_t& e = *connection_->ewmh();
     // A window manager ignores moves of a maximised window. The state is
     // cleared first, on its own: the client answers it by changing its
@@ -720,12 +739,8 @@ AXError X11Desktop::writeFrame(X11WindowState w, std::optional<Point> position, 
         if (cleared != AXError::success) return cleared;
         w = readWindowState(*connection_, window, X11WindowState::states | X11WindowState::sizeHints);
         if (w.error != AXError::success) return w.error;
-    } else if (size && !w.normalHints) {
-        w = readWindowState(*connection_, w.window, X11WindowState::states | X11WindowState::sizeHints);
-        if (w.error != AXError::success) return w.error;
     }
 
-    const X11CoordinateSpace space = coordinateSpace();
     const RootRect current = w.frame();
     RootRect target = current;
     if (position) {

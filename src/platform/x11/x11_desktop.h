@@ -74,6 +74,9 @@ public:
     // Without `withNames` the monitors come back unnamed, a round trip sooner.
     std::vector<X11Monitor> monitors(bool withNames) const;
     X11CoordinateSpace coordinateSpace() const;
+    // The coordinate space as the screens read last have it, while they still
+    // answer (see CachedScreens); nothing otherwise.
+    std::optional<X11CoordinateSpace> cachedCoordinateSpace() const;
 
     // The monitors asked for now and read later, so that the request can
     // share a round trip with others.
@@ -130,7 +133,9 @@ private:
                                 const X11CoordinateSpace& space,
                                 AXAttributeValue& out) const;
     AXError copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const;
-    AXError writeFrame(X11WindowState window, std::optional<Point> position, std::optional<Size> size);
+    // `window` read with its states and size hints; `space` as it stood before.
+    AXError writeFrame(X11WindowState window, const X11CoordinateSpace& space, std::optional<Point> position,
+                       std::optional<Size> size);
     // The whole frame a window manager makes of `requested` for `window`, by
     // the window's size hints: what a write of it waits for.
     static RootRect constrainedFrame(const X11WindowState& window, RootRect requested);
