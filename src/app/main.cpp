@@ -3,7 +3,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,9 +51,29 @@ void quitOnTerminationSignals(QApplication& app) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// Without a usable display Qt's platform plugin would abort the process, so
+// the display is opened before Qt. Prints why it cannot go on and returns
+// the exit status, or nothing.
+std::optional<int> openDisplay(std::unique_ptr<X11Desktop>& x11) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "quorvale: DISPLAY is not set; it needs an X11 session\n");
+        return 1;
+    }
+    x11 = X11Desktop::open(NotificationCenter::defaultCenter());
+    if (!x11) {
+        std::fprintf(stderr, "quorvale: cannot open the X display \"%s\"; it needs an X11 session\n", display);
+        return 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::unique_ptr<X11Desktop> x11;
+    if (const auto status = openDisplay(x11)) return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvale");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -64,13 +87,6 @@ int main(int argc, char** argv) {
     // the next launch.
     tallywick::Tallywick::shared().setMinimumLevel(tallywick::LogLevel::error);
 
-    std::string error;
-    std::unique_ptr<X11Desktop> x11 = X11Desktop::open(notifications, {}, &error);
-    if (!x11) {
-        std::fprintf(stderr, "quorvale: no X11 display: %s\n", error.c_str());
-        logger.error([&] { return "No X11 display: " + error; }, "AppDelegate");
-        return 1;
-    }
     if (auto stray = defaults.setAsideFile()) {
         logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
     }

@@ -1,15 +1,23 @@
-// The program itself on the real desktop: started as users start it, it
-// answers its default shortcuts by snapping the focused window.
+// The program itself on the real desktop, started as users start it: it
+// answers its default shortcuts by snapping the focused window, and says why
+// when it cannot start.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "x11/x11_fixture.h"
@@ -17,21 +25,44 @@
 namespace quorvale::testing {
 namespace {
 
-// Starts `argv` with HOME set to `home`; returns its process id.
-pid_t start(std::vector<std::string> argv, const std::filesystem::path& home) {
+// How a test starts the program: its home, environment variables to set or
+// (with no value) to remove, and a file for its standard error.
+struct Launch {
+    std::filesystem::path home;
+    std::map<std::string, std::optional<std::string>> environment;
+    std::filesystem::path standardError;
+};
+
+// Starts `argv` as `how` says; returns its process id.
+pid_t start(std::vector<std::string> argv, const Launch& how) {
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("HOME", how.home.c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
+        for (const auto& [name, value] : how.environment) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        if (!how.standardError.empty()) {
+            const int fd = ::open(how.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+        }
         ::execvp(raw[0], raw.data());
         ::_exit(127);
     }
     return pid;
+}
+
+pid_t start(std::vector<std::string> argv, const std::filesystem::path& home) {
+    return start(std::move(argv), Launch{home, {}, {}});
 }
 
 int runToEnd(std::vector<std::string> argv) {
@@ -39,6 +70,71 @@ int runToEnd(std::vector<std::string> argv) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The wait status of `pid` once it ends, or nothing when it is still running
+// after `limit` (it is then killed).
+std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds limit = 10000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return status;
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A display number no X server answers on.
+std::string unusedDisplay() {
+    for (int n = 250; n < 400; ++n) {
+        const std::string number = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+            !std::filesystem::exists("/tmp/.X" + number + "-lock")) {
+            return ":" + number;
+        }
+    }
+    return ":399";
+}
+
+// Without a display the program says so in one line and fails, before Qt
+// gets a chance to abort it. Qt is left to pick its usual platform, as on a
+// user's machine.
+TEST(QuorvaleProgramWithoutDisplayTest, SaysWhyInOneLineAndExitsWithStatusOne) {
+    const auto home = std::filesystem::temp_directory_path() / ("quorvale-no-display-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    const std::string nowhere = unusedDisplay();
+    struct Case {
+        std::optional<std::string> display;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::nullopt, "quorvale: DISPLAY is not set; it needs an X11 session\n"},
+        {"", "quorvale: DISPLAY is not set; it needs an X11 session\n"},
+        {nowhere, "quorvale: cannot open the X display \"" + nowhere + "\"; it needs an X11 session\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display.value_or("(unset)"));
+        const auto errors = home / "stderr";
+        const pid_t pid = start({QUORVALE_PROGRAM},
+                                Launch{home, {{"DISPLAY", c.display}, {"QT_QPA_PLATFORM", std::nullopt}}, errors});
+        ASSERT_GT(pid, 0);
+        const auto status = waitForEnd(pid);
+        ASSERT_TRUE(status) << "the program kept running without a display";
+        EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(contents(errors), c.message);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
 }
 
 class QuorvaleProgramTest : public X11DesktopTest {
