@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/single_instance.h"
 #include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
@@ -52,9 +54,9 @@ void quitOnTerminationSignals(QApplication& app) {
 }
 
 // Without a usable display Qt's platform plugin would abort the process, so
-// the display is opened before Qt. Prints why it cannot go on and returns
-// the exit status, or nothing.
-std::optional<int> openDisplay(std::unique_ptr<X11Desktop>& x11) {
+// the display is opened, and the one copy per display settled, before Qt.
+// Prints why it cannot go on and returns the exit status, or nothing.
+std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<SingleInstance>& instance) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "quorvale: DISPLAY is not set; it needs an X11 session\n");
@@ -65,6 +67,19 @@ std::optional<int> openDisplay(std::unique_ptr<X11Desktop>& x11) {
         std::fprintf(stderr, "quorvale: cannot open the X display \"%s\"; it needs an X11 session\n", display);
         return 1;
     }
+    const std::string key = SingleInstance::displayKey(display);
+    try {
+        // A copy started at the same moment may hold the lock without
+        // listening yet; it is worth a short wait to reach it.
+        instance.emplace(SingleInstance::claim(SingleInstance::folder(), key, std::chrono::seconds(2)));
+    } catch (const SingleInstanceError& error) {
+        std::fprintf(stderr, "quorvale: %s\n", error.what());
+        return 1;
+    }
+    if (!instance->isRunningCopy()) {
+        std::fprintf(stderr, "quorvale: Quorvale is already running (display %s)\n", key.c_str());
+        return 0;
+    }
     return std::nullopt;
 }
 
@@ -72,7 +87,8 @@ std::optional<int> openDisplay(std::unique_ptr<X11Desktop>& x11) {
 
 int main(int argc, char** argv) {
     std::unique_ptr<X11Desktop> x11;
-    if (const auto status = openDisplay(x11)) return *status;
+    std::optional<SingleInstance> instance;
+    if (const auto status = prepare(x11, instance)) return *status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvale");
@@ -90,6 +106,14 @@ int main(int argc, char** argv) {
     if (auto stray = defaults.setAsideFile()) {
         logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
     }
+
+    // Later copies connect to say they exist; nothing travels on the
+    // connection yet.
+    QSocketNotifier peers(instance->listeningSocket(), QSocketNotifier::Read);
+    QObject::connect(&peers, &QSocketNotifier::activated, [&instance] {
+        while (instance->acceptConnection()) {
+        }
+    });
 
     // The X connection's events are read on the main thread; a background
     // task that waited on the connection may have read them already, and

@@ -1,6 +1,6 @@
 // The program itself on the real desktop, started as users start it: it
-// answers its default shortcuts by snapping the focused window, and says why
-// when it cannot start.
+// answers its default shortcuts by snapping the focused window, says why when
+// it cannot start, and runs once per display.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         home_ = std::filesystem::temp_directory_path() / ("quorvale-program-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(home_);
+        // A runtime folder of the test's own: the copy a developer may run on
+        // their desktop never meets the one under test.
+        runtime_ = home_ / "run";
+        std::filesystem::create_directory(runtime_);
+        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
     }
     void TearDown() override {
         if (program_ > 0) {
@@ -166,7 +171,34 @@ protected:
         return false;
     }
 
+    // Starts the program in the test's home and runtime folder, its standard
+    // error going to the file `errors` in the home.
+    pid_t startProgram(const std::string& errors) {
+        return start({QUORVALE_PROGRAM}, Launch{home_, {{"XDG_RUNTIME_DIR", runtime_.string()}}, home_ / errors});
+    }
+
+    // Ends the program with SIGTERM, as a user would; true when it exited
+    // cleanly with status 0.
+    bool terminateProgram() {
+        ::kill(program_, SIGTERM);
+        const auto status = waitForEnd(program_);
+        program_ = 0;
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+    Client focusedClient(const std::vector<std::string>& arguments) {
+        const Client client = launch(arguments);
+        EXPECT_FALSE(client.windows.empty());
+        EXPECT_TRUE(desk_->activate(client.pid));
+        EXPECT_TRUE(eventually(
+            [&] { return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid; }));
+        return client;
+    }
+
+    static std::string display() { return std::getenv("DISPLAY"); }
+
     std::filesystem::path home_;
+    std::filesystem::path runtime_;
     pid_t program_ = 0;
 };
 
@@ -176,7 +208,7 @@ TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockO
     ASSERT_TRUE(desk_->activate(client.pid));
     ASSERT_TRUE(eventually([&] { return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid; }));
 
-    program_ = start({QUORVALE_PROGRAM}, home_);
+    program_ = startProgram("errors");
     ASSERT_GT(program_, 0);
 
     // The left monitor is 1920 × 1080 with nothing reserved on it.
@@ -195,6 +227,42 @@ TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockO
     program_ = 0;
     EXPECT_TRUE(WIFEXITED(status)) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("first");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    const pid_t second = startProgram("second");
+    ASSERT_GT(second, 0);
+    const auto status = waitForEnd(second);
+    ASSERT_TRUE(status) << "the second copy kept running";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(contents(home_ / "second"), "quorvale: Quorvale is already running (display " + display() + ")\n");
+
+    // The first still holds its keys.
+    EXPECT_TRUE(pressUntil("ctrl+alt+Right", client.window(), Rect(960, 0, 960, 1080)));
+
+    // A copy that dies leaves its socket behind; the next copy starts all the
+    // same and holds the keys.
+    const auto socket = runtime_ / "quorvale" / ("instance-" + display() + ".sock");
+    EXPECT_EQ(std::filesystem::status(runtime_ / "quorvale").permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms::owner_all);
+    ::kill(program_, SIGKILL);
+    ASSERT_EQ(::waitpid(program_, nullptr, 0), program_);
+    program_ = 0;
+    ASSERT_TRUE(std::filesystem::is_socket(socket)) << "the killed copy left no socket behind";
+
+    program_ = startProgram("third");
+    ASSERT_GT(program_, 0);
+    EXPECT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "third").find("quorvale:"), std::string::npos) << contents(home_ / "third");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)))
+        << "a clean exit leaves no socket behind";
 }
 
 }  // namespace
