@@ -21,6 +21,7 @@
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "shortcuts/shortcut_registry.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "shortcuts/window_shortcuts.h"
 #include "window/window_control.h"
 
@@ -129,6 +130,12 @@ int main(int argc, char** argv) {
     ShortcutRegistry registry(hotKeys, defaults, notifications, logger);
     bindWindowShortcuts(registry, windowControl.snapping, scheduler);
     registry.setEnabled(true);
+    // The registry logs a refused combination as a warning, which the log
+    // drops (it is off unless turned on, and every launch sets it to errors
+    // only): this line is a user's one sign of it.
+    for (const std::string& line : unavailableShortcutNotices(registry, ShortcutName::predefinedNames())) {
+        std::fprintf(stderr, "quorvale: %s\n", line.c_str());
+    }
 
     x11->processPendingEvents();
     const int status = QApplication::exec();

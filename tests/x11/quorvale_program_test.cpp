@@ -1,6 +1,7 @@
 // The program itself on the real desktop, started as users start it: it
 // answers its default shortcuts by snapping the focused window, says why when
-// it cannot start, and runs once per display.
+// it cannot start, runs once per display and names the combinations it could
+// not take.
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,12 @@ std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds limit = 10000
 std::string contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
 }
 
 // A display number no X server answers on.
@@ -263,6 +270,23 @@ TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
     EXPECT_EQ(contents(home_ / "third").find("quorvale:"), std::string::npos) << contents(home_ / "third");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)))
         << "a clean exit leaves no socket behind";
+}
+
+TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandardError) {
+    // The holder grabs ⌃⌥← for itself, as a desktop that owns the shortcut does.
+    const Client holder = focusedClient(
+        {"--title", "Holder", "--geometry", "600x400+300+200", "--grab-key", "Left+control+alt"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+
+    // The other combinations are the program's.
+    EXPECT_TRUE(pressUntil("ctrl+alt+Right", holder.window(), Rect(960, 0, 960, 1080)));
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+
+    const std::string errors = contents(home_ / "errors");
+    EXPECT_EQ(occurrences(errors, "quorvale: ⌃⌥← (leftHalf) is held by another program; left to it\n"), 1u)
+        << errors;
+    EXPECT_EQ(occurrences(errors, "quorvale: "), 1u) << errors;
 }
 
 }  // namespace

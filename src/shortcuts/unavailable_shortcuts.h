@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shortcuts/shortcut_name.h"
+
+namespace quorvale {
+
+class ShortcutRegistry;
+
+// One line per combination among `names` that the registry wanted to grab
+// and could not, in the order of `names`, for a user who has no other way to
+// learn why a shortcut does nothing:
+//
+//     ⌃⌥← (leftHalf) is held by another program; left to it
+//     ⌃⌥X (a, b) has no key on this keyboard
+//
+// Names that share a combination share its line. Names the registry does not
+// try to grab (no handler, no combination, disabled) are left out.
+std::vector<std::string> unavailableShortcutNotices(ShortcutRegistry& registry,
+                                                    const std::vector<ShortcutName>& names);
+
+}  // namespace quorvale

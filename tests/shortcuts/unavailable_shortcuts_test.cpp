@@ -1,0 +1,73 @@
+#include "shortcuts/unavailable_shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_registry.h"
+#include "support/log_capture.h"
+
+namespace quorvale {
+namespace {
+
+constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+constexpr KeyCombination kControlOptionX{7, kControlOption};
+constexpr std::uint16_t kNoSuchKey = 200;
+
+// Another program holds `held`; the keyboard has no key for `kNoSuchKey`.
+class RefusingHotKeys final : public HotKeys {
+public:
+    std::vector<KeyCombination> held;
+
+    void setHotKeyHandler(Handler) override {}
+    Result registerHotKey(std::uint32_t, const KeyCombination& combination) override {
+        if (combination.keyCode == kNoSuchKey) return Result::unsupported;
+        if (std::find(held.begin(), held.end(), combination) != held.end()) return Result::taken;
+        return Result::registered;
+    }
+    void unregisterHotKey(std::uint32_t) override {}
+    bool isTaken(const KeyCombination& combination) override {
+        return std::find(held.begin(), held.end(), combination) != held.end();
+    }
+};
+
+TEST(UnavailableShortcutsTest, EachRefusedCombinationIsNamedOnceWithTheNamesThatWantIt) {
+    RefusingHotKeys hotKeys;
+    hotKeys.held = {KeyCombination{123, kControlOption}, kControlOptionX};
+    UserDefaults defaults;
+    NotificationCenter center;
+    testing::LogCapture log;
+    ShortcutRegistry registry(hotKeys, defaults, center, log.service());
+
+    const ShortcutName a("a"), b("b"), missing("missing"), idle("idle"), off("off");
+    registry.setShortcut(Shortcut(kControlOptionX.keyCode, kControlOptionX.modifiers), a);
+    registry.setShortcut(Shortcut(kControlOptionX.keyCode, kControlOptionX.modifiers), b);
+    registry.setShortcut(Shortcut(kNoSuchKey, kControlOption), missing);
+    // Held elsewhere too, but the program does not want them grabbed.
+    registry.setShortcut(Shortcut(kControlOptionX.keyCode, kControlOptionX.modifiers), idle);
+    registry.setShortcut(Shortcut(123, kControlOption), off);
+    registry.disable(off);
+
+    for (const ShortcutName* name : {&ShortcutName::leftHalf(), &ShortcutName::rightHalf(), &a, &b, &missing, &off}) {
+        registry.onKeyDown(*name, [] {});
+    }
+    const std::vector<ShortcutName> names{ShortcutName::leftHalf(), ShortcutName::rightHalf(), a, missing, b, idle,
+                                          off};
+
+    EXPECT_TRUE(unavailableShortcutNotices(registry, names).empty()) << "nothing is grabbed while switched off";
+
+    registry.setEnabled(true);
+    EXPECT_EQ(unavailableShortcutNotices(registry, names),
+              (std::vector<std::string>{
+                  "⌃⌥← (leftHalf) is held by another program; left to it",
+                  "⌃⌥X (a, b) is held by another program; left to it",
+                  "⌃⌥[200] (missing) has no key on this keyboard",
+              }));
+}
+
+}  // namespace
+}  // namespace quorvale
