@@ -12,7 +12,9 @@
 // its own width. --windows opens N windows (titled "T 1" ... "T N"), each
 // 40 pixels further right and down than the one before, mapped in order.
 // --client-side-decorations asks the window manager for no decorations and
-// declares shadows of the given widths inside the window, as GTK does.
+// declares shadows of the given widths inside the window, as GTK 3 does: the
+// shadows go while the window is maximised or full screen and come back when
+// it is restored, each time the window manager changes the window's state.
 // --grab-key holds a passive grab of the key on the root window, as a desktop
 // that owns a shortcut does, before the window shows: KEY is a keysym name (a
 // letter, a digit, F1 to F12, Left, Right, Up, Down, Return, Tab, space), the
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -195,7 +198,8 @@ void setText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_
 
 xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Options& o, xcb_atom_t deleteWindow) {
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                                             XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(o.x),
                       static_cast<std::int16_t>(o.y), static_cast<std::uint16_t>(o.width),
                       static_cast<std::uint16_t>(o.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -251,6 +255,50 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
     return w;
 }
 
+// Client-side shadows follow the window's state as GTK's do: none while it
+// fills its monitor, the declared ones otherwise.
+class Shadows {
+public:
+    Shadows(xcb_connection_t* c, const Options& o)
+        : c_(c),
+          shadows_(o.shadows),
+          extents_(atom(c, "_GTK_FRAME_EXTENTS")),
+          state_(atom(c, "_NET_WM_STATE")),
+          maximisedVertically_(atom(c, "_NET_WM_STATE_MAXIMIZED_VERT")),
+          maximisedHorizontally_(atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+          fullScreen_(atom(c, "_NET_WM_STATE_FULLSCREEN")) {}
+
+    void onPropertyChange(const xcb_property_notify_event_t& event) {
+        if (!shadows_ || event.atom != state_) return;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, event.window, state_, XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (!reply) return;
+        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        bool vertical = false, horizontal = false, fullScreen = false;
+        for (int i = 0; i < count; ++i) {
+            vertical = vertical || states[i] == maximisedVertically_;
+            horizontal = horizontal || states[i] == maximisedHorizontally_;
+            fullScreen = fullScreen || states[i] == fullScreen_;
+        }
+        std::free(reply);
+        const bool filling = (vertical && horizontal) || fullScreen;
+        const std::vector<std::uint32_t> wanted = filling ? std::vector<std::uint32_t>(4, 0) : *shadows_;
+        auto& current = current_.try_emplace(event.window, *shadows_).first->second;
+        if (current == wanted) return;
+        current = wanted;
+        setCardinals(c_, event.window, extents_, XCB_ATOM_CARDINAL, wanted);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    std::optional<std::vector<std::uint32_t>> shadows_;
+    xcb_atom_t extents_, state_, maximisedVertically_, maximisedHorizontally_, fullScreen_;
+    // What each window declares now; a window not listed has its shadows.
+    std::map<xcb_window_t, std::vector<std::uint32_t>> current_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,8 +321,11 @@ int main(int argc, char** argv) {
         xcb_flush(c);
     }
 
+    Shadows shadows(c, o);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-        const bool closing = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) shadows.onPropertyChange(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+        const bool closing = type == XCB_CLIENT_MESSAGE &&
                              reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[0] == deleteWindow;
         std::free(event);
         if (closing) break;
