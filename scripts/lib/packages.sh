@@ -8,8 +8,11 @@ QUORVALE_BUILD_PACKAGES=(
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev
 )
+# The second test desktop runs xfwm4 (with xfconf, its settings service, on a
+# session bus of its own) on Xorg's dummy driver.
 QUORVALE_TEST_PACKAGES=(
   xvfb openbox x11-xserver-utils x11-utils xterm xdotool
+  xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
 )
 
 # Installs whatever of the given packages is missing; does nothing (and needs

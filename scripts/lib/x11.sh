@@ -1,18 +1,29 @@
-# A private X server and window manager for the X11 tests and benchmarks.
+# Private X servers and window managers for the X11 tests and benchmarks.
 # Sourced by scripts/test and bench/run.
 #
 # start_x11 starts Xvfb sized to two 1920 x 1080 monitors side by side,
 # openbox with our own configuration, and defines the two monitors once the
 # window manager is up (it holds the server open: Xvfb resets, and forgets
 # its monitors, whenever its last client leaves), and exports DISPLAY.
-# stop_x11 stops what it started, by process id.
+#
+# start_x11_xfwm4 VARIABLE [on|off] starts a second desktop of the same two
+# monitors with xfwm4, compositing or not, and exports its display in
+# VARIABLE. xfwm4 takes its monitors from GTK, which sees only monitors that
+# have an output of their own; Xvfb has one output, so this desktop runs on
+# Xorg's dummy driver, whose outputs give each monitor one.
+#
+# stop_x11 stops what they started, by process id, and removes their files.
 x11_pids=()
+x11_dirs=()
 stop_x11() {
   local i
   for ((i = ${#x11_pids[@]} - 1; i >= 0; i--)); do
     kill "${x11_pids[i]}" 2>/dev/null || true
     wait "${x11_pids[i]}" 2>/dev/null || true
   done
+  x11_pids=()
+  for i in "${x11_dirs[@]}"; do rm -rf "$i"; done
+  x11_dirs=()
 }
 
 # Waits up to 10 s for a command to succeed.
@@ -25,38 +36,113 @@ x11_wait_for() {
   return 1
 }
 
-start_x11() {
-  local n xvfb_pid openbox_pid output
+# Starts `LAUNCHER N` in the background on the first free display number N
+# and waits until that server answers; sets x11_display. The launcher execs
+# the server, so that its process id is the server's.
+x11_start_server() {
+  local launcher=$1 n pid
   for ((n = 90; n < 190; n++)); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 3840x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
+    "$launcher" "$n" &
+    pid=$!
     # Another run may have taken the number in the meantime: then this
     # server exits, and the next number is tried.
     if x11_wait_for xdpyinfo -display ":$n"; then
-      x11_pids+=("$xvfb_pid")
-      break
+      x11_pids+=("$pid")
+      x11_display=":$n"
+      return 0
     fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
-  [ ${#x11_pids[@]} -gt 0 ] || { echo "scripts/test: no Xvfb display could be started" >&2; return 1; }
-  export DISPLAY=":$n"
+  echo "scripts/test: no X server could be started with $launcher" >&2
+  return 1
+}
+
+x11_xvfb() {
+  exec Xvfb ":$1" -screen 0 3840x1080x24 -nolisten tcp >/dev/null 2>&1
+}
+
+# Xorg reads only our configuration (and no configuration folder), and logs
+# to the folder of the desktop being started.
+x11_xorg_dummy() {
+  exec Xorg ":$1" -config "$root/tests/x11/xorg-dummy.conf" -configdir "$x11_dir/xorg.conf.d" \
+       -logfile "$x11_dir/xorg.log" -nolisten tcp -noreset -novtswitch >/dev/null 2>&1
+}
+
+x11_require_monitors() {
+  if [ "$(DISPLAY=$1 xrandr --listmonitors | head -n 1)" != "Monitors: 2" ]; then
+    echo "scripts/test: the two test monitors could not be defined on $1:" >&2
+    DISPLAY=$1 xrandr --listmonitors >&2
+    return 1
+  fi
+}
+
+x11_require_window_manager() {
+  local display=$1 name=$2 log=${3:-}
+  if ! x11_wait_for sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"; then
+    echo "scripts/test: $name did not come up on $display" >&2
+    [ -n "$log" ] && [ -f "$log" ] && cat "$log" >&2
+    return 1
+  fi
+}
+
+start_x11() {
+  local openbox_pid output
+  x11_start_server x11_xvfb || return 1
+  export DISPLAY=$x11_display
 
   openbox --config-file "$root/tests/x11/openbox-rc.xml" >/dev/null 2>&1 &
   openbox_pid=$!
   x11_pids+=("$openbox_pid")
-  x11_wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    { echo "scripts/test: openbox did not come up on $DISPLAY" >&2; return 1; }
+  x11_require_window_manager "$DISPLAY" openbox || return 1
 
   # The left monitor takes over Xvfb's one output; with "none" the output
   # would keep a third, automatic monitor spanning both.
   output=$(xrandr | awk '/ connected/ { print $1; exit }')
   xrandr --setmonitor left 1920/508x1080/286+0+0 "${output:-none}" >/dev/null
   xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null
-  if [ "$(xrandr --listmonitors | head -n 1)" != "Monitors: 2" ]; then
-    echo "scripts/test: the two test monitors could not be defined on $DISPLAY:" >&2
-    xrandr --listmonitors >&2
-    return 1
-  fi
+  x11_require_monitors "$DISPLAY"
+}
+
+start_x11_xfwm4() {
+  local variable=$1 compositor=${2:-off} display pid
+  local x11_dir
+  x11_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvale-xfwm4.XXXXXX")
+  x11_dirs+=("$x11_dir")
+  mkdir -p "$x11_dir/xorg.conf.d" "$x11_dir/config/xfce4/xfconf/xfce-perchannel-xml" "$x11_dir/cache" \
+           "$x11_dir/data" "$x11_dir/runtime"
+  chmod 700 "$x11_dir/runtime"
+  cp "$root"/tests/x11/xfwm4/*.xml "$x11_dir/config/xfce4/xfconf/xfce-perchannel-xml/"
+
+  x11_start_server x11_xorg_dummy || { cat "$x11_dir/xorg.log" >&2 2>/dev/null; return 1; }
+  display=$x11_display
+
+  # Both monitors before the window manager starts, so that it finds them
+  # at once; the server does not forget them when its clients leave.
+  DISPLAY=$display xrandr --newmode quorvale-1920x1080 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync
+  DISPLAY=$display xrandr --addmode DUMMY0 quorvale-1920x1080
+  DISPLAY=$display xrandr --addmode DUMMY1 quorvale-1920x1080
+  DISPLAY=$display xrandr --output DUMMY0 --mode quorvale-1920x1080 --pos 0x0 --primary \
+                          --output DUMMY1 --mode quorvale-1920x1080 --pos 1920x0
+  x11_require_monitors "$display" || return 1
+
+  # xfwm4 reads its settings from xfconf, a D-Bus service: a session bus of
+  # its own starts xfconfd on demand with this environment, so that it reads
+  # the settings copied above and writes nowhere else.
+  env -i PATH="$PATH" HOME="$x11_dir" XDG_CONFIG_HOME="$x11_dir/config" XDG_CACHE_HOME="$x11_dir/cache" \
+      XDG_DATA_HOME="$x11_dir/data" XDG_RUNTIME_DIR="$x11_dir/runtime" \
+      dbus-daemon --session --nofork --nopidfile --address="unix:path=$x11_dir/bus" >"$x11_dir/dbus.log" 2>&1 &
+  pid=$!
+  x11_pids+=("$pid")
+  x11_wait_for test -S "$x11_dir/bus" || { echo "scripts/test: no session bus for xfwm4" >&2; return 1; }
+
+  env -i PATH="$PATH" HOME="$x11_dir" XDG_CONFIG_HOME="$x11_dir/config" XDG_CACHE_HOME="$x11_dir/cache" \
+      XDG_DATA_HOME="$x11_dir/data" XDG_RUNTIME_DIR="$x11_dir/runtime" \
+      DBUS_SESSION_BUS_ADDRESS="unix:path=$x11_dir/bus" DISPLAY="$display" \
+      xfwm4 --compositor="$compositor" >"$x11_dir/xfwm4.log" 2>&1 &
+  pid=$!
+  x11_pids+=("$pid")
+  x11_require_window_manager "$display" xfwm4 "$x11_dir/xfwm4.log" || return 1
+  export "$variable=$display"
 }

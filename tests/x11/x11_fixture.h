@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 // starts (two 1920 × 1080 monitors side by side, "left" the primary one).
 // Without a display the tests skip, except under CI, where they fail: a CI
 // run that silently skipped them would prove nothing.
+//
+// Tests registered once more for another desktop (xfwm4) name, in
+// QUORVALE_TEST_DISPLAY_FROM, the variable that holds its display; DISPLAY is
+// set from it, so that every program a test starts meets that desktop too.
 class X11DesktopTest : public ::testing::Test {
 protected:
     struct Client {
@@ -38,6 +42,14 @@ protected:
     };
 
     void SetUp() override {
+        if (const char* from = std::getenv("QUORVALE_TEST_DISPLAY_FROM"); from && *from) {
+            const char* chosen = std::getenv(from);
+            if (!chosen || !*chosen) {
+                if (std::getenv("CI")) FAIL() << from << " is not set: this test needs the desktop scripts/test starts";
+                GTEST_SKIP() << from << " is not set; scripts/test starts that desktop";
+            }
+            ::setenv("DISPLAY", chosen, 1);
+        }
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) {
             if (std::getenv("CI")) FAIL() << "DISPLAY is not set: the X11 tests need the X server scripts/test starts";
