@@ -3,7 +3,7 @@
 //
 //   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
-//       [--windows N] [--client-side-decorations L,R,T,B]
+//       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--grab-key KEY+MODIFIER+...]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
@@ -15,6 +15,9 @@
 // declares shadows of the given widths inside the window, as GTK 3 does: the
 // shadows go while the window is maximised or full screen and come back when
 // it is restored, each time the window manager changes the window's state.
+// Like GTK, the client declares the change when it draws its next frame,
+// --redraw-delay milliseconds later (17 by default: a frame at 60 Hz), not
+// at the moment the state changes.
 // --grab-key holds a passive grab of the key on the root window, as a desktop
 // that owns a shortcut does, before the window shows: KEY is a keysym name (a
 // letter, a digit, F1 to F12, Left, Right, Up, Down, Return, Tab, space), the
@@ -26,9 +29,11 @@
 #include <xcb/xcb_icccm.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +57,7 @@ struct Options {
     int strutTop = 0;
     int windows = 1;
     std::optional<std::vector<std::uint32_t>> shadows;
+    int redrawDelay = 17;
     std::vector<std::pair<xcb_keysym_t, std::uint16_t>> grabs;
 };
 
@@ -165,6 +171,9 @@ Options parse(int argc, char** argv) {
             const std::string v = value();
             if (std::sscanf(v.c_str(), "%u,%u,%u,%u", &l, &r, &t, &b) != 4) usage(("bad extents: " + v).c_str());
             o.shadows = std::vector<std::uint32_t>{l, r, t, b};
+        } else if (arg == "--redraw-delay") {
+            o.redrawDelay = std::atoi(value().c_str());
+            if (o.redrawDelay < 0) usage("--redraw-delay cannot be negative");
         } else if (arg == "--grab-key") {
             o.grabs.push_back(parseCombination(value()));
         } else if (arg == "--strut-top") {
@@ -266,7 +275,8 @@ public:
           state_(atom(c, "_NET_WM_STATE")),
           maximisedVertically_(atom(c, "_NET_WM_STATE_MAXIMIZED_VERT")),
           maximisedHorizontally_(atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ")),
-          fullScreen_(atom(c, "_NET_WM_STATE_FULLSCREEN")) {}
+          fullScreen_(atom(c, "_NET_WM_STATE_FULLSCREEN")),
+          delay_(o.redrawDelay) {}
 
     void onPropertyChange(const xcb_property_notify_event_t& event) {
         if (!shadows_ || event.atom != state_) return;
@@ -284,10 +294,27 @@ public:
         std::free(reply);
         const bool filling = (vertical && horizontal) || fullScreen;
         const std::vector<std::uint32_t> wanted = filling ? std::vector<std::uint32_t>(4, 0) : *shadows_;
-        auto& current = current_.try_emplace(event.window, *shadows_).first->second;
-        if (current == wanted) return;
-        current = wanted;
-        setCardinals(c_, event.window, extents_, XCB_ATOM_CARDINAL, wanted);
+        pending_[event.window] = wanted;
+        due_ = Clock::now() + delay_;
+    }
+
+    // Milliseconds until the next frame is drawn; -1 while nothing waits.
+    int timeout() const {
+        if (pending_.empty()) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
+    // Declares the shadows the next frame draws, once it is due.
+    void drawIfDue() {
+        if (pending_.empty() || Clock::now() < due_) return;
+        for (const auto& [window, wanted] : pending_) {
+            auto& current = current_.try_emplace(window, *shadows_).first->second;
+            if (current == wanted) continue;
+            current = wanted;
+            setCardinals(c_, window, extents_, XCB_ATOM_CARDINAL, wanted);
+        }
+        pending_.clear();
         xcb_flush(c_);
     }
 
@@ -295,8 +322,13 @@ private:
     xcb_connection_t* c_;
     std::optional<std::vector<std::uint32_t>> shadows_;
     xcb_atom_t extents_, state_, maximisedVertically_, maximisedHorizontally_, fullScreen_;
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds delay_;
     // What each window declares now; a window not listed has its shadows.
     std::map<xcb_window_t, std::vector<std::uint32_t>> current_;
+    // What the next frame will declare, and when it is drawn.
+    std::map<xcb_window_t, std::vector<std::uint32_t>> pending_;
+    Clock::time_point due_;
 };
 
 }  // namespace
@@ -322,7 +354,15 @@ int main(int argc, char** argv) {
     }
 
     Shadows shadows(c, o);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    while (true) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            if (xcb_connection_has_error(c)) break;
+            pollfd readable{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&readable, 1, shadows.timeout());
+            shadows.drawIfDue();
+            continue;
+        }
         const int type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) shadows.onPropertyChange(*reinterpret_cast<xcb_property_notify_event_t*>(event));
         const bool closing = type == XCB_CLIENT_MESSAGE &&
