@@ -1,0 +1,573 @@
+// The program, started as users start it, snapping real windows with its
+// default shortcuts typed through XTest, on whichever desktop the test runs
+// against (openbox, and xfwm4: see tests/CMakeLists.txt). Frames are read
+// from the server, not through the backend under test.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+// --- the desktop --------------------------------------------------------------------
+
+// Root coordinates, which are accessibility space here: the left monitor is
+// the primary one, at the origin. Each test puts a 30 pixel panel at the top
+// of the left monitor, so that the two monitors' usable areas differ.
+constexpr int kPanelHeight = 30;
+const Rect kLeftUsable(0, kPanelHeight, 1920, 1080 - kPanelHeight);
+const Rect kRightUsable(1920, 0, 1920, 1080);
+
+struct Monitor {
+    const char* name;
+    Rect usable;
+};
+const Monitor kLeft{"left monitor", kLeftUsable};
+const Monitor kRight{"right monitor", kRightUsable};
+
+// --- the shortcuts ------------------------------------------------------------------
+
+// A default shortcut, as xdotool types it, and the part of the usable area it
+// asks for (fractions of its width and height, from its top-left corner); a
+// move to another display has no part.
+struct Shortcut {
+    const char* name;
+    const char* keys;
+    double x = 0, y = 0, width = 0, height = 0;
+    bool toOtherDisplay = false;
+};
+
+const Shortcut kLeftHalf{"left half", "ctrl+alt+Left", 0, 0, 0.5, 1};
+const Shortcut kRightHalf{"right half", "ctrl+alt+Right", 0.5, 0, 0.5, 1};
+const Shortcut kTopHalf{"top half", "ctrl+alt+Up", 0, 0, 1, 0.5};
+const Shortcut kBottomHalf{"bottom half", "ctrl+alt+Down", 0, 0.5, 1, 0.5};
+const Shortcut kTopLeftQuarter{"top-left quarter", "ctrl+alt+u", 0, 0, 0.5, 0.5};
+const Shortcut kTopRightQuarter{"top-right quarter", "ctrl+alt+i", 0.5, 0, 0.5, 0.5};
+const Shortcut kBottomLeftQuarter{"bottom-left quarter", "ctrl+alt+j", 0, 0.5, 0.5, 0.5};
+const Shortcut kBottomRightQuarter{"bottom-right quarter", "ctrl+alt+k", 0.5, 0.5, 0.5, 0.5};
+const Shortcut kLeftThird{"left third", "ctrl+alt+d", 0, 0, 1.0 / 3, 1};
+const Shortcut kCentreThird{"centre third", "ctrl+alt+f", 1.0 / 3, 0, 1.0 / 3, 1};
+const Shortcut kRightThird{"right third", "ctrl+alt+g", 2.0 / 3, 0, 1.0 / 3, 1};
+const Shortcut kLeftTwoThirds{"left two thirds", "ctrl+alt+e", 0, 0, 2.0 / 3, 1};
+const Shortcut kCentreTwoThirds{"centre two thirds", "ctrl+alt+r", 1.0 / 6, 0, 2.0 / 3, 1};
+const Shortcut kRightTwoThirds{"right two thirds", "ctrl+alt+t", 1.0 / 3, 0, 2.0 / 3, 1};
+const Shortcut kFill{"fill", "ctrl+alt+Return", 0, 0, 1, 1};
+const Shortcut kNextDisplay{"next display", "ctrl+alt+super+Right", 0, 0, 0, 0, true};
+const Shortcut kPreviousDisplay{"previous display", "ctrl+alt+super+Left", 0, 0, 0, 0, true};
+
+const std::vector<Shortcut> kEveryShortcut{
+    kLeftHalf,      kRightHalf,        kTopHalf,       kBottomHalf,     kTopLeftQuarter, kTopRightQuarter,
+    kBottomLeftQuarter, kBottomRightQuarter, kLeftThird, kCentreThird,  kRightThird,     kLeftTwoThirds,
+    kCentreTwoThirds, kRightTwoThirds, kFill,          kNextDisplay,    kPreviousDisplay,
+};
+const std::vector<Shortcut> kRepresentative{kRightHalf, kBottomRightQuarter, kCentreThird,
+                                            kFill,      kNextDisplay,        kPreviousDisplay};
+
+Rect part(const Shortcut& s, const Rect& usable) {
+    return Rect(usable.x() + s.x * usable.width(), usable.y() + s.y * usable.height(), s.width * usable.width(),
+                s.height * usable.height());
+}
+
+// A move to another display keeps the window's place and size relative to
+// the usable area, capped at the target's size and kept inside it.
+Rect proportional(const Rect& frame, const Rect& from, const Rect& to) {
+    const double width = std::min(to.width(), frame.width() / from.width() * to.width());
+    const double height = std::min(to.height(), frame.height() / from.height() * to.height());
+    const double x = std::clamp(to.x() + (frame.x() - from.x()) / from.width() * to.width(), to.x(),
+                                to.x() + to.width() - width);
+    const double y = std::clamp(to.y() + (frame.y() - from.y()) / from.height() * to.height(), to.y(),
+                                to.y() + to.height() - height);
+    return Rect(x, y, width, height);
+}
+
+// --- what a window can be -----------------------------------------------------------
+
+// A window as the server and the window manager state it, read without the
+// backend: its client area, the window manager's decorations and the
+// client's own shadows (GTK's frame extents), and its size hints.
+struct ServerWindow {
+    int x = 0, y = 0, width = 0, height = 0;  // the client window, root coordinates
+    std::array<int, 4> decorations{};         // left, right, top, bottom
+    std::array<int, 4> shadows{};
+    std::optional<xcb_size_hints_t> hints;
+
+    // The frame a person sees: the client grown by the decorations and
+    // shrunk by the shadows.
+    Rect frame() const {
+        return Rect(x - decorations[0] + shadows[0], y - decorations[2] + shadows[2],
+                    width + decorations[0] + decorations[1] - shadows[0] - shadows[1],
+                    height + decorations[2] + decorations[3] - shadows[2] - shadows[3]);
+    }
+};
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::array<int, 4> readExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    X11Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    std::array<int, 4> extents{};
+    if (reply && xcb_get_property_value_length(reply.get()) == 16) {
+        const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        for (int i = 0; i < 4; ++i) extents[static_cast<std::size_t>(i)] = static_cast<int>(e[i]);
+    }
+    return extents;
+}
+
+std::optional<ServerWindow> readServerWindow(X11Connection& connection, const AXElement& element) {
+    xcb_connection_t* c = connection.xcb();
+    const auto window = static_cast<xcb_window_t>(element.id);
+    X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    X11Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, connection.root(), 0, 0), nullptr));
+    if (!geometry || !origin) return std::nullopt;
+    ServerWindow w;
+    w.x = origin->dst_x;
+    w.y = origin->dst_y;
+    w.width = geometry->width;
+    w.height = geometry->height;
+    w.decorations = readExtents(c, window, connection.ewmh()->_NET_FRAME_EXTENTS);
+    w.shadows = readExtents(c, window, internAtom(c, "_GTK_FRAME_EXTENTS"));
+    xcb_size_hints_t hints;
+    if (xcb_icccm_get_wm_normal_hints_reply(c, xcb_icccm_get_wm_normal_hints(c, window), &hints, nullptr)) {
+        w.hints = hints;
+    }
+    return w;
+}
+
+// The sizes a window can take on one axis, in frame pixels: at least
+// `minimum`, and, with increments, `base` plus whole steps.
+struct AxisLimits {
+    double minimum = 1;
+    double base = 0;
+    double step = 0;
+
+    // The largest size within `wanted`, or the smallest the window can take.
+    double fit(double wanted) const {
+        double size = step > 0 ? base + std::floor((wanted - base) / step) * step : wanted;
+        if (size < minimum) size = step > 0 ? base + std::ceil((minimum - base) / step) * step : minimum;
+        return size;
+    }
+};
+
+struct Limits {
+    AxisLimits horizontal, vertical;
+};
+
+// ICCCM: steps count from the base size, or from the minimum without one.
+Limits limitsOf(const ServerWindow& w) {
+    const double decorationWidth = w.decorations[0] + w.decorations[1] - w.shadows[0] - w.shadows[1];
+    const double decorationHeight = w.decorations[2] + w.decorations[3] - w.shadows[2] - w.shadows[3];
+    Limits limits;
+    limits.horizontal.minimum = limits.vertical.minimum = 1;
+    if (!w.hints) return limits;
+    const xcb_size_hints_t& h = *w.hints;
+    const bool hasMin = h.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE;
+    const bool hasBase = h.flags & XCB_ICCCM_SIZE_HINT_BASE_SIZE;
+    if (hasMin) {
+        limits.horizontal.minimum = h.min_width + decorationWidth;
+        limits.vertical.minimum = h.min_height + decorationHeight;
+    }
+    if (h.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) {
+        const int baseWidth = hasBase ? h.base_width : hasMin ? h.min_width : 0;
+        const int baseHeight = hasBase ? h.base_height : hasMin ? h.min_height : 0;
+        limits.horizontal.base = baseWidth + decorationWidth;
+        limits.vertical.base = baseHeight + decorationHeight;
+        limits.horizontal.step = std::max(0, h.width_inc);
+        limits.vertical.step = std::max(0, h.height_inc);
+    }
+    return limits;
+}
+
+// Where a window of `size` goes on one axis for a target [start, end) in a
+// usable area [low, high): against the edge the target touches; centred on
+// the target when it touches both edges or neither; inside the usable area.
+double place(double start, double end, double low, double high, double size) {
+    const bool atLow = std::abs(start - low) < 0.5;
+    const bool atHigh = std::abs(end - high) < 0.5;
+    double at = start + (end - start - size) / 2;
+    if (atLow && !atHigh) at = start;
+    if (atHigh && !atLow) at = end - size;
+    return std::max(low, std::min(at, high - size));
+}
+
+// The frame a snap to `target` must leave: the target itself for a window
+// that can take it; otherwise the largest size the window can take within
+// it (or its smallest, when that is larger), anchored as `place` says.
+Rect expectedFrame(const Rect& target, const Rect& usable, const Limits& limits) {
+    const double width = limits.horizontal.fit(target.width());
+    const double height = limits.vertical.fit(target.height());
+    return Rect(place(target.x(), target.x() + target.width(), usable.x(), usable.x() + usable.width(), width),
+                place(target.y(), target.y() + target.height(), usable.y(), usable.y() + usable.height(), height),
+                width, height);
+}
+
+// Exact, except that an expectation between two pixels (centring an odd
+// remainder, a proportional move) is met by either of them: which way to
+// round is the program's to choose.
+bool meets(double actual, double expected) {
+    return expected == std::floor(expected) ? actual == expected : std::abs(actual - expected) < 1;
+}
+bool meets(const Rect& actual, const Rect& expected) {
+    return meets(actual.x(), expected.x()) && meets(actual.y(), expected.y()) &&
+           meets(actual.width(), expected.width()) && meets(actual.height(), expected.height());
+}
+
+std::string text(const Rect& r) {
+    std::ostringstream out;
+    out << "x " << r.x() << ", y " << r.y() << ", " << r.width() << " × " << r.height();
+    return out.str();
+}
+
+// --- the program --------------------------------------------------------------------
+
+// Starts `argv` with HOME and XDG_RUNTIME_DIR of its own, and the XDG folders
+// derived from HOME.
+pid_t startWithHome(std::vector<std::string> argv, const std::filesystem::path& home,
+                    const std::filesystem::path& runtime) {
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        ::execvp(raw[0], raw.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int runToEnd(std::vector<std::string> argv) {
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execvp(raw[0], raw.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SnapEndToEnd : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        home_ = std::filesystem::temp_directory_path() / ("quorvale-snap-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home_ / "runtime");
+        ::chmod((home_ / "runtime").c_str(), 0700);
+
+        // The panel: a dock reserving the top of the left monitor. The window
+        // manager has taken it into account once the work area shrinks.
+        spawn({"--title", "Panel", "--geometry", "1920x" + std::to_string(kPanelHeight) + "+0+0", "--strut-top",
+               std::to_string(kPanelHeight)});
+        ASSERT_TRUE(eventually([&] { return workAreaTop() == kPanelHeight; })) << "the panel's strut was not honoured";
+    }
+
+    void TearDown() override {
+        if (program_ > 0) {
+            ::kill(program_, SIGKILL);
+            ::waitpid(program_, nullptr, 0);
+        }
+        X11DesktopTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    int workAreaTop() {
+        X11Connection& c = desk_->connection();
+        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c.xcb(), c.requestProperty(c.root(), c.ewmh()->_NET_WORKAREA, XCB_ATOM_CARDINAL, 4), nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) < 16) return -1;
+        return static_cast<int>(static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()))[1]);
+    }
+
+    std::optional<ServerWindow> serverWindow(const AXElement& window) {
+        return readServerWindow(desk_->connection(), window);
+    }
+    Rect visibleFrame(const AXElement& window) {
+        const auto w = serverWindow(window);
+        return w ? w->frame() : Rect::null();
+    }
+
+    // Starts the client and makes it the active application.
+    Client activeClient(const std::vector<std::string>& arguments) {
+        Client client = launch(arguments);
+        EXPECT_TRUE(desk_->activate(client.pid));
+        EXPECT_TRUE(eventually([&] {
+            return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid;
+        })) << "the client did not become the active application";
+        return client;
+    }
+
+    // xterm, with its resize increments (its character cell).
+    Client activeTerminal() {
+        Client client;
+        client.pid = ::fork();
+        if (client.pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execlp("xterm", "xterm", "-title", "Quorvale terminal", "-geometry", "80x24+300+200",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        children_.push_back(client.pid);
+        EXPECT_TRUE(eventually([&] {
+            const auto list = desk_->onScreenWindows();
+            if (!list) return false;
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == client.pid) client.windows = {AXElement{client.pid, entry.windowNumber}};
+            }
+            return !client.windows.empty();
+        })) << "xterm did not show its window";
+        EXPECT_TRUE(desk_->activate(client.pid));
+        EXPECT_TRUE(eventually([&] {
+            return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid;
+        }));
+        return client;
+    }
+
+    // Starts the program and waits until it answers its shortcuts: it grabs
+    // its keys a moment after it starts, and a press before that goes to the
+    // focused window. The left half is pressed until the window moves: to
+    // xterm, that press is only text, where Alt+Return would make it full
+    // screen.
+    void startProgram(const AXElement& window) {
+        program_ = startWithHome({QUORVALE_PROGRAM}, home_, home_ / "runtime");
+        ASSERT_GT(program_, 0);
+        ASSERT_EQ(moveTo(window, kLeft), AXError::success);
+        const Rect before = visibleFrame(window);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            press(kLeftHalf.keys);
+            if (eventually([&] { return visibleFrame(window) != before; }, 500ms)) return;
+        }
+        FAIL() << "the program never answered " << kLeftHalf.keys;
+    }
+
+    void press(const char* keys) { EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", keys}), 0); }
+
+    // Puts the window in the middle of the monitor, at 500 × 400 or the
+    // nearest size it takes, through the backend: a start that no shortcut
+    // leaves it at, so that a press that does nothing cannot pass.
+    AXError moveTo(const AXElement& window, const Monitor& monitor) {
+        const Rect start(monitor.usable.x() + 610, monitor.usable.y() + 240, 500, 400);
+        const AXError code = setFrame(window, start);
+        eventually([&] {
+            const Rect now = visibleFrame(window);
+            return monitor.usable.contains(Point{now.x() + now.width() / 2, now.y() + now.height() / 2});
+        });
+        return code;
+    }
+
+    // Presses the shortcut with the window on `monitor`, and compares where
+    // it ends with where it must.
+    void snap(const AXElement& window, const Shortcut& shortcut, const Monitor& monitor) {
+        const std::string what = std::string(shortcut.keys) + " (" + shortcut.name + ") on the " + monitor.name;
+        if (moveTo(window, monitor) != AXError::success) ADD_FAILURE() << what << ": cannot place the window";
+        const std::optional<ServerWindow> before = serverWindow(window);
+        if (!before) {
+            ADD_FAILURE() << what << ": the window is gone";
+            return;
+        }
+        const Monitor& other = &monitor == &kLeft ? kRight : kLeft;
+        const Rect& usable = shortcut.toOtherDisplay ? other.usable : monitor.usable;
+        const Rect target = shortcut.toOtherDisplay ? proportional(before->frame(), monitor.usable, usable)
+                                                    : part(shortcut, usable);
+        const Limits limits = limitsOf(*before);
+        const Rect expected = expectedFrame(target, usable, limits);
+        // Where the window manager lets a window ignore its increments, the
+        // size it would have without them is as good.
+        Limits withoutIncrements = limits;
+        withoutIncrements.horizontal.step = withoutIncrements.vertical.step = 0;
+        const Rect alsoRight = expectedFrame(target, usable, withoutIncrements);
+        const auto right = [&](const Rect& frame) {
+            return meets(frame, expected) || (incrementsAreOptional_ && meets(frame, alsoRight));
+        };
+
+        press(shortcut.keys);
+        eventually([&] { return right(visibleFrame(window)); }, 2000ms);
+        const Rect actual = visibleFrame(window);
+        EXPECT_TRUE(right(actual)) << what << ": the window must end at " << text(expected)
+                                   << (incrementsAreOptional_ ? " (or " + text(alsoRight) + ")" : std::string())
+                                   << ", it is at " << text(actual) << " (target " << text(target) << ")";
+    }
+
+    // Whether the window manager holds the window to its resize increments
+    // when another program resizes it: openbox does; xfwm4 lets it take any
+    // size. Asked with a width one and a half steps wider.
+    bool windowManagerKeepsIncrements(const AXElement& window) {
+        const auto w = serverWindow(window);
+        if (!w || !w->hints || w->hints->width_inc < 2) return false;
+        const xcb_size_hints_t& h = *w->hints;
+        const int base = (h.flags & XCB_ICCCM_SIZE_HINT_BASE_SIZE) ? h.base_width : h.min_width;
+        X11Connection& c = desk_->connection();
+        // North-west gravity, the width only, on the user's behalf.
+        const std::uint32_t what = 1u | (1u << 10) | (2u << 12);
+        c.sendToWindowManager(static_cast<xcb_window_t>(window.id), c.ewmh()->_NET_MOVERESIZE_WINDOW,
+                              {what, 0, 0, static_cast<std::uint32_t>(w->width + h.width_inc * 3 / 2), 0});
+        c.flush();
+        EXPECT_TRUE(eventually([&] { return serverWindow(window) && serverWindow(window)->width != w->width; }, 1000ms))
+            << "the window manager did not resize the window";
+        const auto after = serverWindow(window);
+        return after && (after->width - base) % h.width_inc == 0;
+    }
+
+    void snapEach(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
+        for (const Monitor* monitor : {&kLeft, &kRight}) {
+            for (const Shortcut& shortcut : shortcuts) snap(window, shortcut, *monitor);
+        }
+    }
+
+    void maximise(const AXElement& window) {
+        const auto& e = *desk_->connection().ewmh();
+        requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+        ASSERT_TRUE(eventually([&] {
+            return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) &&
+                   hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) && visibleFrame(window) == kLeftUsable;
+        })) << "the window manager did not maximise the window; it is at "
+            << text(visibleFrame(window));
+    }
+
+    std::filesystem::path home_;
+    pid_t program_ = 0;
+    bool incrementsAreOptional_ = false;
+};
+
+// --- the cases ----------------------------------------------------------------------
+
+TEST_F(SnapEndToEnd, EveryShortcutOnBothMonitorsPlacesAnOrdinaryWindow) {
+    const Client client = activeClient({"--title", "Editor", "--geometry", "500x400+300+200"});
+    startProgram(client.window());
+    snapEach(client.window(), kEveryShortcut);
+}
+
+TEST_F(SnapEndToEnd, TerminalTakesTheLargestSizeItsCellsAllowWithinTheTarget) {
+    const Client terminal = activeTerminal();
+    const auto w = serverWindow(terminal.window());
+    ASSERT_TRUE(w && w->hints && (w->hints->flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) && w->hints->width_inc > 1)
+        << "xterm declares no resize increments";
+    incrementsAreOptional_ = !windowManagerKeepsIncrements(terminal.window());
+    startProgram(terminal.window());
+    snapEach(terminal.window(), kRepresentative);
+}
+
+TEST_F(SnapEndToEnd, WindowLargerThanHalfAMonitorEndsInsideAnchoredToTheNamedEdges) {
+    // Wider than half a monitor, taller than a quarter's height.
+    const Client client = activeClient({"--title", "Large", "--geometry", "1300x800+100+100", "--min-size", "1202x725"});
+    startProgram(client.window());
+    snapEach(client.window(), kRepresentative);
+}
+
+TEST_F(SnapEndToEnd, ClientSideDecoratedWindowIsPlacedByItsVisibleFrame) {
+    // GTK-style: no decorations from the window manager, shadows inside the
+    // window (20 pixels left and right, 10 above, 30 below).
+    const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
+                                        "--client-side-decorations", "20,20,10,30"});
+    startProgram(client.window());
+    snapEach(client.window(), kRepresentative);
+}
+
+TEST_F(SnapEndToEnd, MaximisedWindowIsSnapped) {
+    const Client client = activeClient({"--title", "Editor", "--geometry", "500x400+300+200"});
+    startProgram(client.window());
+    maximise(client.window());
+
+    const Rect expected = part(kRightHalf, kLeftUsable);
+    press(kRightHalf.keys);
+    EXPECT_TRUE(eventually([&] { return visibleFrame(client.window()) == expected; }, 2000ms))
+        << "the window must end at " << text(expected) << ", it is at " << text(visibleFrame(client.window()));
+    const auto& e = *desk_->connection().ewmh();
+    EXPECT_FALSE(hasState(client.window(), e._NET_WM_STATE_MAXIMIZED_VERT));
+    EXPECT_FALSE(hasState(client.window(), e._NET_WM_STATE_MAXIMIZED_HORZ));
+}
+
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowIsSnappedWithItsShadowsOutside) {
+    const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
+                                        "--client-side-decorations", "20,20,10,30"});
+    startProgram(client.window());
+    maximise(client.window());
+    // Maximised, it fills the area without shadows; snapped, it has them
+    // again, and they must hang outside the target, not eat into it.
+    ASSERT_TRUE(eventually([&] {
+        const auto w = serverWindow(client.window());
+        return w && w->shadows == std::array<int, 4>{0, 0, 0, 0} && w->frame() == kLeftUsable;
+    })) << "the maximised window kept its shadows";
+
+    const Rect expected = part(kRightHalf, kLeftUsable);
+    press(kRightHalf.keys);
+    // The shadows come back a frame after the window is restored: until
+    // then, the visible frame may match the target by chance.
+    ASSERT_TRUE(eventually([&] {
+        const auto w = serverWindow(client.window());
+        return w && w->shadows == std::array<int, 4>{20, 20, 10, 30};
+    })) << "the snapped window did not get its shadows back";
+    EXPECT_TRUE(eventually([&] { return visibleFrame(client.window()) == expected; }, 2000ms))
+        << "the window must end at " << text(expected) << ", it is at " << text(visibleFrame(client.window()));
+    const auto w = serverWindow(client.window());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Rect(w->x, w->y, w->width, w->height),
+              Rect(expected.x() - 20, expected.y() - 10, expected.width() + 40, expected.height() + 40));
+}
+
+TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
+    const Client terminal = activeTerminal();
+    startProgram(terminal.window());
+    ASSERT_EQ(moveTo(terminal.window(), kLeft), AXError::success);
+
+    const auto snapped = std::chrono::steady_clock::now();
+    press(kRightHalf.keys);
+    ASSERT_TRUE(eventually([&] { return visibleFrame(terminal.window()).x() > 900; }, 2000ms))
+        << "the terminal was not snapped; it is at " << text(visibleFrame(terminal.window()));
+
+    // Half a second after the snap, the user moves the window (as a pager or
+    // a drag does, through the window manager) 300 pixels to the left.
+    std::this_thread::sleep_until(snapped + 500ms);
+    const Rect before = visibleFrame(terminal.window());
+    const Rect moved(before.x() - 300, before.y(), before.width(), before.height());
+    ASSERT_EQ(desk_->setAttributeValue(terminal.window(), ax::position, moved.origin), AXError::success);
+    ASSERT_TRUE(eventually([&] { return visibleFrame(terminal.window()) == moved; }, 1000ms))
+        << "the window manager did not move the window; it is at " << text(visibleFrame(terminal.window()));
+
+    // A late write from the program can only show after it happens: watch
+    // the window for a second, longer than any write of a snap may take.
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        desk_->processPendingEvents();
+        const Rect now = visibleFrame(terminal.window());
+        ASSERT_EQ(now, moved) << "the program moved the window again after the user did";
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+}  // namespace
+}  // namespace quorvale::testing
