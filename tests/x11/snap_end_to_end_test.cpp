@@ -361,15 +361,17 @@ protected:
     // its keys a moment after it starts, and a press before that goes to the
     // focused window. The left half is pressed until the window moves: to
     // xterm, that press is only text, where Alt+Return would make it full
-    // screen.
+    // screen. Each press has long enough to be answered, even on a busy
+    // machine: a second press answered late would snap the window again in
+    // the middle of the test.
     void startProgram(const AXElement& window) {
         program_ = startWithHome({QUORVALE_PROGRAM}, home_, home_ / "runtime");
         ASSERT_GT(program_, 0);
         ASSERT_EQ(moveTo(window, kLeft), AXError::success);
         const Rect before = visibleFrame(window);
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
             press(kLeftHalf.keys);
-            if (eventually([&] { return visibleFrame(window) != before; }, 500ms)) return;
+            if (eventually([&] { return visibleFrame(window) != before; }, 2000ms)) return;
         }
         FAIL() << "the program never answered " << kLeftHalf.keys;
     }
