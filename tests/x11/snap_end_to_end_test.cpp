@@ -542,8 +542,11 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowIsSnappedWithItsShadowsOu
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
+    // The program shows that it answers on another window, so that the
+    // terminal sees one snap only.
+    const Client first = activeClient({"--title", "Editor", "--geometry", "500x400+300+200"});
+    startProgram(first.window());
     const Client terminal = activeTerminal();
-    startProgram(terminal.window());
     ASSERT_EQ(moveTo(terminal.window(), kLeft), AXError::success);
 
     const auto snapped = std::chrono::steady_clock::now();
