@@ -157,7 +157,9 @@ void WindowMover::recalculateAfterDockChange(const AXElement& element, const std
 Rect WindowMover::attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen) {
     if (target.isNull()) return target;
     const Size size = accessibilityElement_.attainableSize(element, target.size);
-    if (size == target.size) return target;
+    // A platform that counts in whole pixels answers a fractional target
+    // with its rounding: that is the target, not a window that cannot take it.
+    if (std::fabs(size.width - target.width()) < 1 && std::fabs(size.height - target.height()) < 1) return target;
     const Rect placed = placeAttainable(target, size, current(screen).visibleFrame);
     logger_.debug([&] { return "Window cannot take " + target.description() + "; placing it at " + placed.description(); },
                   serviceName);
