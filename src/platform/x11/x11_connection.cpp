@@ -4,6 +4,10 @@
 #include <xcb/res.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -158,6 +162,12 @@ std::size_t X11Connection::readEvents() {
         dispatch(*event);
         ++read;
     }
+    if (read > 0) {
+        generation_.fetch_add(read);
+        std::lock_guard waiters(waitersMutex_);
+        const std::uint64_t one = 1;
+        for (int fd : waiters_) [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
+    }
     return read;
 }
 
@@ -179,15 +189,32 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
     for (const auto& [id, listener] : listeners_) listener(event);
 }
 
-void X11Connection::waitForEvents(std::chrono::milliseconds limit) {
+void X11Connection::waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since) {
     // Replies read since the last look may have brought events along into
     // xcb's queue, where the descriptor no longer shows them: what is there
     // already is news enough to return for.
     if (readEvents() > 0 || isBroken()) return;
-    pollfd descriptor{fileDescriptor(), POLLIN, 0};
-    // Another thread's reply wait may pull our events off the socket into
-    // xcb's queue; the short limits callers use bound how late we see them.
-    ::poll(&descriptor, 1, static_cast<int>(limit.count()));
+    thread_local const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (since && wake >= 0) {
+        std::lock_guard waiters(waitersMutex_);
+        waiters_.push_back(wake);
+    }
+    // Registered first, looked second: events read in between still wake us.
+    if (!since || generation_.load() == *since) {
+        pollfd descriptors[2] = {{fileDescriptor(), POLLIN, 0}, {wake, POLLIN, 0}};
+        // Another thread's reply wait may pull our events off the socket into
+        // xcb's queue without reading them; the short limits callers use
+        // bound how late we see them.
+        ::poll(descriptors, since && wake >= 0 ? 2 : 1, static_cast<int>(limit.count()));
+    }
+    if (since && wake >= 0) {
+        {
+            std::lock_guard waiters(waitersMutex_);
+            waiters_.erase(std::find(waiters_.begin(), waiters_.end(), wake));
+        }
+        std::uint64_t drained;
+        [[maybe_unused]] const auto n = ::read(wake, &drained, sizeof drained);
+    }
     readEvents();
 }
 

@@ -104,7 +104,14 @@ public:
     // Returns how many were read.
     std::size_t readEvents();
     // Waits at most `limit` for the server to send something, then reads it.
-    void waitForEvents(std::chrono::milliseconds limit);
+    // With `since` (an eventGeneration() taken before the caller last looked
+    // at what it waits for), returns at once when events were read since
+    // then, by this thread or any other: the program's event loop often reads
+    // the answer a waiting thread is after, and the socket then never turns
+    // readable for the waiter.
+    void waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since = std::nullopt);
+    // Counts the events read so far, by any thread.
+    std::uint64_t eventGeneration() const { return generation_.load(); }
     // How many events about `window` were read so far (configure, property,
     // map, unmap, destroy); a change means something happened to it.
     std::uint64_t eventsFor(xcb_window_t window) const;
@@ -147,6 +154,11 @@ private:
     std::mutex deferredMutex_;
     std::vector<std::function<void()>> deferred_;
     std::function<void()> wakeUp_;
+    std::atomic<std::uint64_t> generation_{0};
+    // Threads inside waitForEvents, each woken through its own eventfd when
+    // another thread reads events.
+    std::mutex waitersMutex_;
+    std::vector<int> waiters_;
 };
 
 }  // namespace quorvale

@@ -865,6 +865,9 @@ AXError X11Desktop::awaitApplied(xcb_window_t subject, std::uint64_t eventsBefor
     connection_->readEvents();
     while (true) {
         if (connection_->isBroken()) return AXError::cannotComplete;
+        // Taken before the look: whatever any thread reads after it ends the
+        // wait below at once.
+        const std::uint64_t generation = connection_->eventGeneration();
         const std::uint64_t count = connection_->eventsFor(subject);
         if (count != seen) {
             seen = count;
@@ -882,7 +885,7 @@ AXError X11Desktop::awaitApplied(xcb_window_t subject, std::uint64_t eventsBefor
         if (now >= deadline) return AXError::success;
         if (lastAnswer && now - *lastAnswer >= kQuietAfterAnswer) return AXError::success;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
-        connection_->waitForEvents(std::min(kPollSlice, left));
+        connection_->waitForEvents(std::min(kPollSlice, left), generation);
     }
 }
 
