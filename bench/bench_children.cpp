@@ -1,0 +1,83 @@
+#include "bench_children.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace quorvale::bench {
+
+Children::~Children() {
+    // Latest first: the program before the clients it moves.
+    while (!pids_.empty()) stop(pids_.back());
+}
+
+pid_t Children::start(const std::vector<std::string>& argv, const Options& options) {
+    // Everything the child needs is prepared before the fork: after it, only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (auto& a : args) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const std::string output = options.output ? options.output->string() : std::string("/dev/null");
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!options.environment.count(name)) environment.push_back(entry);
+    }
+    for (const auto& [name, value] : options.environment) {
+        if (value) environment.push_back(name + "=" + *value);
+    }
+    std::vector<char*> rawEnvironment;
+    for (auto& e : environment) rawEnvironment.push_back(e.data());
+    rawEnvironment.push_back(nullptr);
+
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The benchmark may have died between the fork and the line above.
+        if (::getppid() != parent) ::_exit(126);
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (in >= 0) ::dup2(in, STDIN_FILENO);
+        ::execvpe(raw[0], raw.data(), rawEnvironment.data());
+        ::_exit(127);
+    }
+    if (pid > 0) pids_.push_back(pid);
+    return pid;
+}
+
+bool Children::running(pid_t pid) {
+    if (std::find(pids_.begin(), pids_.end(), pid) == pids_.end()) return false;
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) return true;
+    pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
+    return false;
+}
+
+bool Children::stop(pid_t pid, std::chrono::milliseconds grace) {
+    const auto known = std::find(pids_.begin(), pids_.end(), pid);
+    if (known == pids_.end()) return true;
+    pids_.erase(known);
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) return true;
+    ::kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, nullptr, WNOHANG) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+}
+
+}  // namespace quorvale::bench

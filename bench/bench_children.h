@@ -1,0 +1,45 @@
+// Programs a benchmark starts, stopped on every way out of the benchmark.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvale::bench {
+
+// The processes started through it, each stopped by its process id when
+// asked or when the owner goes: SIGTERM, then SIGKILL after a grace period.
+// A child also dies with the benchmark (SIGKILL from the kernel) when the
+// benchmark is killed before it can stop it.
+class Children {
+public:
+    struct Options {
+        // Variables set (a value) or removed (nothing) for the child.
+        std::map<std::string, std::optional<std::string>> environment;
+        // Standard output and error appended to this file; /dev/null without.
+        std::optional<std::filesystem::path> output;
+    };
+
+    Children() = default;
+    ~Children();
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+
+    // The child's process id; -1 when it could not be forked. A program that
+    // cannot be run exits with 127.
+    pid_t start(const std::vector<std::string>& argv, const Options& options = {});
+    // Stops `pid` if it runs; true when it ended within `grace` of SIGTERM.
+    bool stop(pid_t pid, std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+    // False once the child has ended (it is then reaped).
+    bool running(pid_t pid);
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+}  // namespace quorvale::bench

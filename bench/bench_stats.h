@@ -1,0 +1,33 @@
+// Medians and spreads of timing samples, and the locale-free texts the
+// benchmarks print them with.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quorvale::bench {
+
+// A sample set as the benchmarks report it: the median and the 10th and 90th
+// percentiles (linear between neighbouring samples), in the samples' unit.
+struct Summary {
+    std::size_t count = 0;
+    double median = 0;
+    double p10 = 0;
+    double p90 = 0;
+};
+
+Summary summarize(std::vector<double> samples);
+
+// `value` with `decimals` digits after the point, whatever LC_NUMERIC says
+// (Qt sets it from the environment, and printf follows it).
+std::string fixed(double value, int decimals);
+
+// "3.21 [2.90-3.80]": median [p10-p90], each with `decimals` digits;
+// "-" without samples.
+std::string describe(const Summary& summary, int decimals = 2);
+
+// "x2.41": the ratio of the medians; "-" when either set is empty.
+std::string ratio(const Summary& numerator, const Summary& denominator);
+
+}  // namespace quorvale::bench

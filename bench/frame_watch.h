@@ -1,0 +1,140 @@
+// The benchmark's own view of the X server: a connection of its own that
+// follows one client window through the window manager's ConfigureNotify
+// events and sends bare _NET_MOVERESIZE_WINDOW requests. Its clock readings
+// are taken when an event is read off the connection, which the benchmark
+// does as soon as the server sends it.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x11_screen_geometry.h"
+
+namespace quorvale::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// A client window's area in root pixels (y down), inside the decorations.
+struct ClientArea {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const ClientArea&, const ClientArea&) = default;
+    std::string description() const;
+};
+
+// One ConfigureNotify about the client or its frame, as it was read.
+struct ConfigureEvent {
+    Clock::time_point at;
+    // Of the frame the client sits in, rather than of the client.
+    bool frame = false;
+    // Sent by the window manager: root coordinates, as ICCCM asks after a
+    // move without a resize.
+    bool synthetic = false;
+    // Position of the inside (the border added), and size.
+    ClientArea carried;
+    // The area as known after this event.
+    ClientArea area;
+};
+
+// How a wait for the window manager ended.
+struct Settled {
+    // The area the window stayed at, and whether it is the expected one.
+    ClientArea area;
+    bool reached = false;
+    // When the event that last changed the area was read; the start of the
+    // wait when none did.
+    Clock::time_point lastChange;
+    // When the last event of any kind about the window was read.
+    std::optional<Clock::time_point> lastEvent;
+    int events = 0;
+};
+
+class FrameWatch {
+public:
+    // Connects to $DISPLAY; nullptr, with the reason in `error`, when no
+    // server answers.
+    static std::unique_ptr<FrameWatch> open(std::string* error);
+    ~FrameWatch();
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    // Follows `window` from now on: selects structure events on it and on
+    // the window manager's frame it sits in, then reads where both are and
+    // the frame extents. A window manager that moves and resizes a client
+    // at once tells the client only its new size (a real ConfigureNotify,
+    // relative to the frame); the frame's own ConfigureNotify tells where
+    // it went.
+    bool watch(xcb_window_t window);
+
+    // The area as the events read so far tell.
+    const ClientArea& area() const { return area_; }
+    // Where the client area lies for a window manager frame at `frame`
+    // (root pixels), with the extents read by `watch`.
+    ClientArea clientAreaFor(const RootRect& frame) const;
+
+    // One _NET_MOVERESIZE_WINDOW putting the window manager's frame at
+    // `frame`, as the program's own writes are made (position of the frame,
+    // size of the client, NorthWest gravity, source 2); sent at once.
+    void requestFrame(const RootRect& frame);
+
+    // Reads whatever arrived; returns how many configure events it held.
+    int drain();
+    // Reads events until the area is `expected`; when that happened, or
+    // nothing when `limit` passed first.
+    std::optional<Clock::time_point> awaitArea(const ClientArea& expected, Clock::duration limit);
+    // Reads events until `quiet` passed without one about the window while
+    // the area is `expected` (any area when not given), or until `limit`
+    // from now.
+    Settled settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit);
+
+    // The window the window manager names active (_NET_ACTIVE_WINDOW).
+    xcb_window_t activeWindow();
+
+    // Every configure event read since the last call, oldest first; kept
+    // only while `trace` is on.
+    void setTrace(bool on) { trace_ = on; }
+    std::vector<ConfigureEvent> takeTrace();
+
+    bool isBroken() const { return xcb_connection_has_error(conn_) != 0; }
+
+private:
+    FrameWatch() = default;
+    // Reads the events that arrived, without blocking; stamps each with
+    // the time it was read.
+    int readEvents();
+    // Waits for the server until `until`, then reads what came.
+    int waitUntil(Clock::time_point until);
+    xcb_atom_t atom(const char* name);
+
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t moveResize_ = XCB_ATOM_NONE;
+    xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow_ = XCB_ATOM_NONE;
+
+    // The area from its parts: where the frame's inside lies on the root,
+    // and where the client's inside lies in the frame.
+    void updateArea(Clock::time_point now);
+
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_window_t frame_ = XCB_WINDOW_NONE;
+    std::uint32_t extents_[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    // Root position of the frame's parent's inside (the root: 0, 0).
+    std::int32_t frameParentX_ = 0, frameParentY_ = 0;
+    ClientArea frameArea_;   // the frame's inside, relative to its parent
+    ClientArea inFrame_;     // the client's inside, relative to the frame's
+    ClientArea area_;
+    Clock::time_point lastChange_;
+    std::optional<Clock::time_point> lastEvent_;
+    int configureEvents_ = 0;
+    bool trace_ = false;
+    std::vector<ConfigureEvent> traced_;
+};
+
+}  // namespace quorvale::bench
