@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace quorvale::bench {
@@ -78,6 +82,34 @@ bool Children::stop(pid_t pid, std::chrono::milliseconds grace) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return false;
+}
+
+bool workersIdle(pid_t pid) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.find("(pooled)") == std::string::npos) continue;
+        // The number of the system call it is blocked in; "running" or -1
+        // when it is not in one.
+        long call = -1;
+        if (!(std::ifstream(task.path() / "syscall") >> call)) return false;
+        if (call != SYS_futex) return false;
+    }
+    return !error;
+}
+
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& prefix) {
+    const std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder in " + base.string());
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace quorvale::bench

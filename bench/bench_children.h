@@ -1,4 +1,5 @@
-// Programs a benchmark starts, stopped on every way out of the benchmark.
+// Programs a benchmark starts (clients, the program itself) and the scratch
+// folders it gives them; both are undone on every way out of the benchmark.
 #pragma once
 
 #include <sys/types.h>
@@ -40,6 +41,28 @@ public:
 
 private:
     std::vector<pid_t> pids_;
+};
+
+// Whether the process's worker threads are all idle: Qt's pooled threads
+// (named "Thread (pooled)") each blocked on a lock or condition (a futex
+// wait), which is where the pool parks a worker without work, or none left.
+// A worker that sleeps, polls the X connection or runs is busy. Reads
+// /proc (Linux); false when the threads cannot be read.
+bool workersIdle(pid_t pid);
+
+// A fresh folder under `parent` (the system's temporary folder when empty),
+// removed with everything in it when this goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::filesystem::path& parent, const std::string& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
 };
 
 }  // namespace quorvale::bench

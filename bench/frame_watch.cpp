@@ -1,5 +1,7 @@
 #include "frame_watch.h"
 
+#include <xcb/xtest.h>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -33,6 +35,12 @@ std::unique_ptr<FrameWatch> FrameWatch::open(std::string* error) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(w->conn_));
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     w->root_ = it.data->root;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(w->conn_, &xcb_test_id);
+    if (!xtest || !xtest->present) {
+        if (error) *error = "the X server has no XTest extension";
+        return nullptr;
+    }
+    w->symbols_ = xcb_key_symbols_alloc(w->conn_);
     w->moveResize_ = w->atom("_NET_MOVERESIZE_WINDOW");
     w->frameExtents_ = w->atom("_NET_FRAME_EXTENTS");
     w->activeWindow_ = w->atom("_NET_ACTIVE_WINDOW");
@@ -40,6 +48,7 @@ std::unique_ptr<FrameWatch> FrameWatch::open(std::string* error) {
 }
 
 FrameWatch::~FrameWatch() {
+    if (symbols_) xcb_key_symbols_free(symbols_);
     if (conn_) xcb_disconnect(conn_);
 }
 
@@ -205,6 +214,17 @@ Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::dur
     s.events = configureEvents_ - eventsBefore;
     return s;
 }
+
+bool FrameWatch::fakeKey(std::uint8_t type, std::uint32_t keysym) {
+    X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
+    if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
+    xcb_test_fake_input(conn_, type, codes.get()[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(conn_);
+    return true;
+}
+
+bool FrameWatch::press(std::uint32_t keysym) { return fakeKey(XCB_KEY_PRESS, keysym); }
+bool FrameWatch::release(std::uint32_t keysym) { return fakeKey(XCB_KEY_RELEASE, keysym); }
 
 xcb_window_t FrameWatch::activeWindow() {
     X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(

@@ -1,11 +1,12 @@
 // The benchmark's own view of the X server: a connection of its own that
 // follows one client window through the window manager's ConfigureNotify
-// events and sends bare _NET_MOVERESIZE_WINDOW requests. Its clock readings
-// are taken when an event is read off the connection, which the benchmark
-// does as soon as the server sends it.
+// events, sends bare _NET_MOVERESIZE_WINDOW requests and types keys through
+// XTest. Its clock readings are taken when an event is read off the
+// connection, which the benchmark does as soon as the server sends it.
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <chrono>
 #include <cstdint>
@@ -58,7 +59,7 @@ struct Settled {
 class FrameWatch {
 public:
     // Connects to $DISPLAY; nullptr, with the reason in `error`, when no
-    // server answers.
+    // server answers or it lacks XTest.
     static std::unique_ptr<FrameWatch> open(std::string* error);
     ~FrameWatch();
     FrameWatch(const FrameWatch&) = delete;
@@ -93,6 +94,9 @@ public:
     // from now.
     Settled settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit);
 
+    // XTest key events for the key that types `keysym`, sent at once.
+    bool press(std::uint32_t keysym);
+    bool release(std::uint32_t keysym);
     // The window the window manager names active (_NET_ACTIVE_WINDOW).
     xcb_window_t activeWindow();
 
@@ -110,10 +114,12 @@ private:
     int readEvents();
     // Waits for the server until `until`, then reads what came.
     int waitUntil(Clock::time_point until);
+    bool fakeKey(std::uint8_t type, std::uint32_t keysym);
     xcb_atom_t atom(const char* name);
 
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_key_symbols_t* symbols_ = nullptr;
     xcb_atom_t moveResize_ = XCB_ATOM_NONE;
     xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
     xcb_atom_t activeWindow_ = XCB_ATOM_NONE;

@@ -1,10 +1,16 @@
 // End-to-end snap latency on a real X server and window manager, against a
 // bare _NET_MOVERESIZE_WINDOW to the same frames, for our test client and for
-// xterm (which has resize increments): WindowSnappingService::snapWindow
-// called in this process, until it returned and the window manager's
-// configure with the final area was read.
+// xterm (which has resize increments). Two figures per client:
 //
-// It alternates the window between the left half and the right two
+//   direct snap   WindowSnappingService::snapWindow called in this process,
+//                 until it returned and the window manager's configure with
+//                 the final area was read;
+//   key -> frame  the real program, started here with a fresh HOME, snapping
+//                 the focused window on an XTest key press of a default
+//                 shortcut, until the configure that brought the area the
+//                 window then keeps was read.
+//
+// Each figure alternates the window between the left half and the right two
 // thirds of its monitor (halves of one monitor have the same size: only
 // moving between them would leave the resize out), interleaves the snaps
 // with bare moves in small rounds, the two kinds taking turns to go first,
@@ -14,17 +20,29 @@
 // openbox and passes its arguments on:
 //
 //   --rounds N        direct-snap rounds per client (12)
+//   --key-rounds N    key-press rounds per client (8)
 //   --round-size N    operations of each kind in a round (5)
+//   --quiet MS        how long without a configure ends a key press and the
+//                     bare move beside it (400)
 //   --clients LIST    test-client, xterm, or both (both)
+//   --scratch DIR     where the program's fresh HOME is made (the system's
+//                     temporary folder)
+//   --program-log F   switches the program's logging on and appends its output
+//                     to F (it logs errors only: it sets that level at every
+//                     launch)
 //   --trace           every operation's configure events, on standard error
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,14 +66,24 @@ namespace {
 using namespace quorvale;
 using namespace quorvale::bench;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kControlL = 0xffe3;
+constexpr std::uint32_t kAltL = 0xffe9;
+constexpr std::uint32_t kLeft = 0xff51;
+constexpr std::uint32_t kLetterT = 0x74;
 
 // How long one operation may take before it counts as failed.
 constexpr auto kOperationLimit = 3s;
 
 struct Options {
     int rounds = 12;
+    int keyRounds = 8;
     int roundSize = 5;
+    std::chrono::milliseconds quiet{400};
     std::vector<std::string> clients{"test-client", "xterm"};
+    fs::path scratch;
+    std::optional<fs::path> programLog;
     bool trace = false;
 };
 
@@ -92,13 +120,21 @@ Options parse(int argc, char** argv) {
         };
         if (arg == "--rounds") {
             o.rounds = count(0);
+        } else if (arg == "--key-rounds") {
+            o.keyRounds = count(0);
         } else if (arg == "--round-size") {
             o.roundSize = count(1);
+        } else if (arg == "--quiet") {
+            o.quiet = std::chrono::milliseconds(count(1));
         } else if (arg == "--clients") {
             o.clients = splitCommas(value());
             for (const auto& c : o.clients) {
                 if (c != "test-client" && c != "xterm") usage("unknown client " + c);
             }
+        } else if (arg == "--scratch") {
+            o.scratch = value();
+        } else if (arg == "--program-log") {
+            o.programLog = fs::absolute(value());
         } else if (arg == "--trace") {
             o.trace = true;
         } else {
@@ -115,9 +151,11 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
 // One of the two places the window alternates between.
 struct Place {
     SnapPosition position;
+    std::uint32_t keysym = 0;
+    std::string keyName;
     RootRect frame;                  // the frame the snap asks for, root pixels
     ClientArea requested;            // the client area inside that frame
-    std::optional<ClientArea> bareFinal, snapFinal;  // where each way ends, learned untimed
+    std::optional<ClientArea> bareFinal, snapFinal, keyFinal;  // where each way ends, learned untimed
 };
 
 // Operations of one kind: their times, and what went wrong.
@@ -127,6 +165,11 @@ struct Series {
     int errors = 0;     // the snap call threw
     std::string firstError;
     int strays = 0;     // configure events that came between operations
+    std::vector<double> lastEvent;  // to the last configure of any kind
+    std::vector<double> events;     // configure events per operation
+    // Key presses after which the program was still at work when the frame
+    // had settled, and until when (from the press, to within a few ms).
+    std::vector<double> busyUntil;
 };
 
 struct Row {
@@ -149,6 +192,7 @@ struct Bench {
     WindowControl& control;
     FrameWatch& watch;
     Children children;
+    fs::path scratch;
 };
 
 RootRect rootFrame(const Rect& screenRect, const X11CoordinateSpace& space) {
@@ -196,6 +240,24 @@ void bareMove(Bench& bench, Place& to, Series& series) {
     printTrace(bench, "bare " + to.position.description(), t0);
 }
 
+// The same request, ended as the key press is: on the last change before the
+// window manager went quiet.
+void bareMoveSettled(Bench& bench, Place& to, Series& series) {
+    series.strays += bench.watch.drain();
+    bench.watch.takeTrace();
+    const Clock::time_point t0 = Clock::now();
+    bench.watch.requestFrame(to.frame);
+    const Settled s = bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit);
+    if (s.reached && s.events > 0) {
+        series.milliseconds.push_back(millisecondsBetween(t0, s.lastChange));
+        series.lastEvent.push_back(millisecondsBetween(t0, *s.lastEvent));
+        series.events.push_back(s.events);
+    } else {
+        ++series.failures;
+    }
+    printTrace(bench, "bare " + to.position.description(), t0);
+}
+
 // A verified snap called here; the clock stops once the call has returned
 // and the configure with the final area has been read, whichever is later.
 void directSnap(Bench& bench, const AXElement& window, Place& to, Series& series) {
@@ -214,6 +276,64 @@ void directSnap(Bench& bench, const AXElement& window, Place& to, Series& series
         ++series.failures;
     }
     printTrace(bench, "snap " + to.position.description(), t0);
+}
+
+// Control and Alt go down first, then the key is tapped: down and up at
+// once, as a person types it. A key held longer than the server's repeat
+// delay would repeat, and every repeat is one more snap.
+void holdModifiers(FrameWatch& watch) {
+    watch.press(kControlL);
+    watch.press(kAltL);
+}
+
+void tapAndLetGo(FrameWatch& watch, std::uint32_t keysym) {
+    watch.press(keysym);
+    watch.release(keysym);
+    watch.release(kAltL);
+    watch.release(kControlL);
+}
+
+// Waits, untimed, until the program has finished with the last press:
+// a snap that keeps verifying after the frame settled would otherwise
+// move the window under the next operation. Idle counts once it held for
+// 20 ms: a busy worker waits on a lock now and then too. When the program
+// was not idle at once, until when it worked (from `t0`).
+std::optional<double> awaitProgramIdle(pid_t program, Clock::time_point t0) {
+    const Clock::time_point deadline = Clock::now() + 5s;
+    std::optional<Clock::time_point> idleSince;
+    bool busy = false;
+    while (Clock::now() < deadline) {
+        const Clock::time_point now = Clock::now();
+        if (!workersIdle(program)) {
+            busy = true;
+            idleSince.reset();
+        } else if (!idleSince) {
+            idleSince = now;
+        } else if (now - *idleSince >= 20ms) {
+            break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    if (!busy) return std::nullopt;
+    return millisecondsBetween(t0, idleSince.value_or(Clock::now()));
+}
+
+void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
+    series.strays += bench.watch.drain();
+    bench.watch.takeTrace();
+    holdModifiers(bench.watch);
+    const Clock::time_point t0 = Clock::now();
+    tapAndLetGo(bench.watch, to.keysym);
+    const Settled s = bench.watch.settle(to.keyFinal, bench.options.quiet, kOperationLimit);
+    if (s.reached && s.events > 0) {
+        series.milliseconds.push_back(millisecondsBetween(t0, s.lastChange));
+        series.lastEvent.push_back(millisecondsBetween(t0, *s.lastEvent));
+        series.events.push_back(s.events);
+    } else {
+        ++series.failures;
+    }
+    if (const auto busy = awaitProgramIdle(program, t0)) series.busyUntil.push_back(*busy);
+    printTrace(bench, "key " + to.keyName, t0);
 }
 
 std::string noteOfFinals(const Place& p, const std::optional<ClientArea>& other, const std::string& how) {
@@ -242,6 +362,86 @@ Row directFigure(Bench& bench, const std::string& client, const AXElement& windo
     interleave(
         bench.options.rounds, bench.options.roundSize, [&] { directSnap(bench, window, next(), row.snap); },
         [&] { bareMove(bench, next(), row.bare); });
+    return row;
+}
+
+// Presses the shortcut until the window moves: the program grabs its keys a
+// moment after it starts, and a press before that changes nothing.
+std::optional<ClientArea> learnKey(Bench& bench, pid_t program, const Place& p, ClientArea from) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        bench.watch.drain();
+        holdModifiers(bench.watch);
+        const Clock::time_point t0 = Clock::now();
+        tapAndLetGo(bench.watch, p.keysym);
+        const Settled s = bench.watch.settle(std::nullopt, 2500ms, 8s);
+        awaitProgramIdle(program, t0);
+        printTrace(bench, "learn " + p.keyName, t0);
+        if (s.area != from) return s.area;
+    }
+    return std::nullopt;
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
+    Row row{client, "key -> frame", {}, {}, {}};
+    // A fresh HOME and runtime folder: no settings, no socket of another run.
+    ScratchFolder home(bench.scratch, "quorvale-home");
+    const fs::path runtime = home.path() / "run";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    Children::Options options;
+    options.environment = {{"HOME", home.path().string()},
+                           {"XDG_RUNTIME_DIR", runtime.string()},
+                           {"XDG_CONFIG_HOME", std::nullopt},
+                           {"XDG_DATA_HOME", std::nullopt},
+                           {"XDG_CACHE_HOME", std::nullopt},
+                           {"XDG_STATE_HOME", std::nullopt}};
+    options.output = home.path() / "output.txt";
+    if (bench.options.programLog) {
+        writeFile(home.path() / ".config/quorvale/defaults.json", "{\"Tallywick.isEnabled\": true}\n");
+        options.output = *bench.options.programLog;
+    }
+    const pid_t program = bench.children.start({QUORVALE_PROGRAM}, options);
+    if (program <= 0) {
+        row.note("the program could not be started");
+        return row;
+    }
+
+    // Start from the second place, then learn where each shortcut ends.
+    bench.watch.requestFrame(places[1].frame);
+    bench.watch.settle(places[1].bareFinal, 300ms, kOperationLimit);
+    const auto first = learnKey(bench, program, places[0], bench.watch.area());
+    const auto second = first ? learnKey(bench, program, places[1], *first) : std::nullopt;
+    if (!first || !second) {
+        row.note(bench.children.running(program) ? "the program never answered the shortcut"
+                                                             : "the program ended before answering the shortcut");
+        bench.children.stop(program);
+        return row;
+    }
+    places[0].keyFinal = first;
+    places[1].keyFinal = second;
+    for (const Place& p : places) {
+        if (const std::string n = noteOfFinals(p, p.keyFinal, "the shortcut"); !n.empty()) row.note(n);
+    }
+
+    int at = 1;
+    auto next = [&]() -> Place& {
+        at = 1 - at;
+        return places[at];
+    };
+    interleave(
+        bench.options.keyRounds, bench.options.roundSize, [&] { keyPress(bench, program, next(), row.snap); },
+        [&] { bareMoveSettled(bench, next(), row.bare); });
+
+    if (!bench.children.running(program)) {
+        row.note("the program ended during the run");
+    } else if (!bench.children.stop(program)) {
+        row.note("the program did not end within 2 s of SIGTERM");
+    }
     return row;
 }
 
@@ -280,7 +480,8 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     if (!bench.watch.watch(xWindow)) return fail("its window could not be watched");
 
     // Both places as the snap computes them, on the monitor the window is on.
-    Place places[2] = {{SnapPosition::leftHalf, {}, {}, {}, {}}, {SnapPosition::rightTwoThirds, {}, {}, {}, {}}};
+    Place places[2] = {{SnapPosition::leftHalf, kLeft, "ctrl+alt+Left", {}, {}, {}, {}, {}},
+                       {SnapPosition::rightTwoThirds, kLetterT, "ctrl+alt+T", {}, {}, {}, {}, {}}};
     const std::optional<UsableScreens> usable = bench.control.screenDetection.detectScreens(*window);
     if (!usable) return fail("no screen for its window");
     const WindowInfo info = bench.control.snappingElement.getWindowInfo(*window);
@@ -297,6 +498,7 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     }
 
     if (bench.options.rounds > 0) rows.push_back(directFigure(bench, client, *window, places));
+    if (bench.options.keyRounds > 0) rows.push_back(keyFigure(bench, client, places));
     bench.children.stop(pid);
     return rows;
 }
@@ -322,6 +524,15 @@ void remarkOn(const Row& r, const std::string& kind, const Series& s, std::vecto
                       " configure events came between operations: something moved the window after the operation "
                       "had ended");
     }
+    if (!s.events.empty()) {
+        out.push_back(who + "configure events per operation " + describe(summarize(s.events), 0) +
+                      ", the last of them at " + describe(summarize(s.lastEvent)) + " ms");
+    }
+    if (!s.busyUntil.empty()) {
+        out.push_back(who + "the program was still at work after the frame had settled in " +
+                      std::to_string(s.busyUntil.size()) + " of " + std::to_string(tried) + ", until " +
+                      describe(summarize(s.busyUntil), 0) + " ms after the press");
+    }
 }
 
 void printTable(const std::vector<Row>& rows, const Options& options) {
@@ -332,14 +543,17 @@ void printTable(const std::vector<Row>& rows, const Options& options) {
     for (const Row& r : rows) {
         const Summary bare = summarize(r.bare.milliseconds), snap = summarize(r.snap.milliseconds);
         std::printf("%s%s%s%s%s%zu/%zu\n", pad(r.client, 13).c_str(), pad(r.figure, 14).c_str(),
-                    pad(describe(bare), 22).c_str(), pad(describe(snap), 26).c_str(), pad(ratio(snap, bare), 10).c_str(),
-                    snap.count, bare.count);
+                    pad(describe(bare), 22).c_str(), pad(describe(snap), 26).c_str(),
+                    pad(ratio(snap, bare), 10).c_str(), snap.count, bare.count);
         remarkOn(r, "bare move", r.bare, remarks);
-        remarkOn(r, "snap", r.snap, remarks);
+        remarkOn(r, r.figure == "direct snap" ? "snap" : "key press", r.snap, remarks);
         for (const std::string& n : r.notes) remarks.push_back(r.client + ", " + r.figure + ": " + n);
     }
-    std::printf("(%d rounds of %d + %d, whichever went first last time going second)\n", options.rounds,
-                options.roundSize, options.roundSize);
+    std::printf("(rounds of %d + %d, whichever went first last time going second; direct: %d rounds, key: %d "
+                "rounds; a key press, and the bare move beside it, end on the last change before %lld ms without a "
+                "configure)\n",
+                options.roundSize, options.roundSize, options.rounds, options.keyRounds,
+                static_cast<long long>(options.quiet.count()));
     for (const std::string& line : remarks) std::printf("  %s\n", line.c_str());
 }
 
@@ -367,7 +581,7 @@ int main(int argc, char** argv) {
 
     std::vector<Row> rows;
     try {
-        Bench bench{options, *x11, control, *watch, {}};
+        Bench bench{options, *x11, control, *watch, {}, options.scratch};
         for (const std::string& client : options.clients) {
             for (Row& r : benchClient(bench, client)) rows.push_back(std::move(r));
         }
