@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -45,6 +46,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +215,16 @@ void printTrace(Bench& bench, const std::string& what, Clock::time_point t0) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// Reads what came since the last operation ended (configure events then are
+// strays) and gives up once the X server is gone: every later operation
+// would only wait out its limit.
+int beginOperation(Bench& bench) {
+    const int late = bench.watch.drain();
+    if (bench.watch.isBroken()) throw std::runtime_error("the connection to the X server broke");
+    bench.watch.takeTrace();
+    return late;
+}
+
 // Runs `rounds` rounds of `size` operations of each kind, the kinds taking
 // turns to go first, so that a change of the machine's load falls on both.
 void interleave(int rounds, int size, const std::function<void()>& first, const std::function<void()>& second) {
@@ -227,8 +239,7 @@ void interleave(int rounds, int size, const std::function<void()>& first, const 
 // A bare move: one request from this process, until the configure that
 // carries what the window manager applied.
 void bareMove(Bench& bench, Place& to, Series& series) {
-    series.strays += bench.watch.drain();
-    bench.watch.takeTrace();
+    series.strays += beginOperation(bench);
     const Clock::time_point t0 = Clock::now();
     bench.watch.requestFrame(to.frame);
     const auto reached = bench.watch.awaitArea(*to.bareFinal, kOperationLimit);
@@ -243,8 +254,7 @@ void bareMove(Bench& bench, Place& to, Series& series) {
 // The same request, ended as the key press is: on the last change before the
 // window manager went quiet.
 void bareMoveSettled(Bench& bench, Place& to, Series& series) {
-    series.strays += bench.watch.drain();
-    bench.watch.takeTrace();
+    series.strays += beginOperation(bench);
     const Clock::time_point t0 = Clock::now();
     bench.watch.requestFrame(to.frame);
     const Settled s = bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit);
@@ -261,8 +271,7 @@ void bareMoveSettled(Bench& bench, Place& to, Series& series) {
 // A verified snap called here; the clock stops once the call has returned
 // and the configure with the final area has been read, whichever is later.
 void directSnap(Bench& bench, const AXElement& window, Place& to, Series& series) {
-    series.strays += bench.watch.drain();
-    bench.watch.takeTrace();
+    series.strays += beginOperation(bench);
     const Clock::time_point t0 = Clock::now();
     try {
         bench.control.snapping.snapWindow(window, to.position);
@@ -319,8 +328,7 @@ std::optional<double> awaitProgramIdle(pid_t program, Clock::time_point t0) {
 }
 
 void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
-    series.strays += bench.watch.drain();
-    bench.watch.takeTrace();
+    series.strays += beginOperation(bench);
     holdModifiers(bench.watch);
     const Clock::time_point t0 = Clock::now();
     tapAndLetGo(bench.watch, to.keysym);
@@ -369,7 +377,7 @@ Row directFigure(Bench& bench, const std::string& client, const AXElement& windo
 // moment after it starts, and a press before that changes nothing.
 std::optional<ClientArea> learnKey(Bench& bench, pid_t program, const Place& p, ClientArea from) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        bench.watch.drain();
+        beginOperation(bench);
         holdModifiers(bench.watch);
         const Clock::time_point t0 = Clock::now();
         tapAndLetGo(bench.watch, p.keysym);
@@ -560,6 +568,9 @@ void printTable(const std::vector<Row>& rows, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started in the background by bench/run, which leaves Ctrl+C ignored in
+    // it; run by hand, it should stop on Ctrl+C all the same.
+    std::signal(SIGINT, SIG_DFL);
     const Options options = parse(argc, argv);
     QCoreApplication app(argc, argv);
     qt::QtScheduler scheduler;
