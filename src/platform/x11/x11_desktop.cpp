@@ -164,9 +164,36 @@ void X11Desktop::postActivationIfChanged() {
 // --- reading the desktop --------------------------------------------------------------------------
 
 X11Desktop::Snapshot X11Desktop::snapshot(unsigned fields) const {
+    // A snap asks for the frontmost application, the running ones and the
+    // focused window in a row: one reading answers all three while no event
+    // came, this program wrote nothing, and it is a few milliseconds old.
+    constexpr auto kLifetime = std::chrono::milliseconds(20);
+    connection_->readEvents();
+    const std::uint64_t generation = connection_->eventGeneration();
+    const std::uint64_t writes = writes_.load();
+    const auto now = Clock::now();
+    {
+        std::lock_guard lock(snapshotMutex_);
+        if (snapshotCache_ && (snapshotCache_->fields & fields) == fields && snapshotCache_->generation == generation &&
+            snapshotCache_->writes == writes && now - snapshotCache_->at < kLifetime) {
+            return *snapshotCache_->snapshot;
+        }
+    }
+    auto fresh = std::make_shared<const Snapshot>(readSnapshot(fields));
+    std::lock_guard lock(snapshotMutex_);
+    snapshotCache_ = CachedSnapshot{fresh, fields, generation, writes, now};
+    return *fresh;
+}
+
+X11Desktop::Snapshot X11Desktop::readSnapshot(unsigned fields) const {
     const xcb_ewmh_connection_t& e = *connection_->ewmh();
-    const std::vector<xcb_window_t> clients = readWindowList(*connection_, e._NET_CLIENT_LIST);
-    std::vector<xcb_window_t> order = readWindowList(*connection_, e._NET_CLIENT_LIST_STACKING);
+    // The three lists travel together: one round trip.
+    const auto clientsCookie = requestWindowList(*connection_, e._NET_CLIENT_LIST);
+    const auto stackingCookie = requestWindowList(*connection_, e._NET_CLIENT_LIST_STACKING);
+    const auto activeCookie = requestWindowList(*connection_, e._NET_ACTIVE_WINDOW);
+    const std::vector<xcb_window_t> clients = fetchWindowList(*connection_, clientsCookie);
+    std::vector<xcb_window_t> order = fetchWindowList(*connection_, stackingCookie);
+    const std::vector<xcb_window_t> active = fetchWindowList(*connection_, activeCookie);
     std::reverse(order.begin(), order.end());
     // The stacking list should hold every client; one it misses still counts,
     // behind the others.
@@ -179,7 +206,7 @@ X11Desktop::Snapshot X11Desktop::snapshot(unsigned fields) const {
     }
 
     Snapshot snap;
-    snap.active = activeWindow();
+    if (!active.empty() && active.front() != XCB_WINDOW_NONE) snap.active = active.front();
     for (auto& state : readWindowStates(*connection_, managed, fields | X11WindowState::owner)) {
         if (state.error == AXError::success) snap.windows.push_back(std::move(state));
     }

@@ -123,6 +123,7 @@ private:
     struct Snapshot;
     // The managed windows front to back, read with `fields`.
     Snapshot snapshot(unsigned fields) const;
+    Snapshot readSnapshot(unsigned fields) const;
     std::vector<ScreenInfo> screensFrom(const std::vector<X11Monitor>& monitors) const;
     std::optional<xcb_window_t> activeWindow() const;
 
@@ -224,6 +225,15 @@ private:
     };
     ScreensKey screensKey() const;
     CachedScreens currentScreens(const ScreensKey& key) const;
+    struct CachedSnapshot {
+        std::shared_ptr<const Snapshot> snapshot;
+        unsigned fields = 0;
+        std::uint64_t generation = 0;  // the connection's events read
+        std::uint64_t writes = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    mutable std::mutex snapshotMutex_;
+    mutable std::optional<CachedSnapshot> snapshotCache_;
     mutable std::mutex screensCacheMutex_;
     mutable std::optional<CachedScreens> screensCache_;
     std::atomic<std::uint64_t> screenChanges_{0};
