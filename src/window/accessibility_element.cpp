@@ -85,8 +85,17 @@ void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame)
         throw AccessibilityError::failedToSetAttribute(whole);
     }
 
-    const Rect after = getFrame(element);
-    logger_.debug([&] { return "After setting frame, window is at: " + after.description(); }, kServiceName);
+    // Read back only when the line is written: with the log off it would be
+    // a round trip to the window for nothing.
+    logger_.debug(
+        [&] {
+            try {
+                return "After setting frame, window is at: " + getFrame(element).description();
+            } catch (const AccessibilityError& error) {
+                return std::string("After setting frame, the window could not be read: ") + error.what();
+            }
+        },
+        kServiceName);
 }
 
 Size AccessibilityElement::attainableSize(const AXElement& element, const Size& requested) {
