@@ -136,6 +136,35 @@ TEST_F(WindowFrames, SizesFollowTheResizeIncrements) {
     }
 }
 
+TEST_F(WindowFrames, TheSizeAWindowCanTakeIsWhatAWholeFrameWriteGivesIt) {
+    const Client terminal =
+        launch({"--geometry", "400x300+100+100", "--min-size", "100x80", "--increments", "10x20"});
+    const Client large = launch({"--geometry", "1202x725+100+100", "--min-size", "1202x725"});
+    const struct {
+        const char* name;
+        const Client& client;
+        Rect target;
+    } cases[] = {
+        {"increments, left half", terminal, Rect(0, 0, 960, 1080)},
+        {"increments, right monitor", terminal, Rect(2000, 100, 643, 517)},
+        {"a minimum above the target", large, Rect(960, 540, 960, 540)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Size expected;
+        ASSERT_EQ(desk_->sizeForRequestedSize(c.client.window(), c.target.size, expected), AXError::success);
+        EXPECT_NE(expected, c.target.size);
+        ASSERT_EQ(desk_->setAttributeValue(c.client.window(), ax::frame, AXWrappedValue(c.target)), AXError::success);
+        EXPECT_EQ(frame(c.client.window()), Rect(c.target.origin, expected));
+    }
+    // A window without size rules takes any size.
+    const Client plain = launch({"--geometry", "400x300+600+100"});
+    Size any;
+    EXPECT_EQ(desk_->sizeForRequestedSize(plain.window(), Size{640, 480}, any), AXError::attributeUnsupported);
+    EXPECT_EQ(desk_->setAttributeValue(plain.window(), ax::frame, AXWrappedValue(Size{640, 480})),
+              AXError::illegalArgument);
+}
+
 TEST_F(WindowFrames, MinimumSizeIsTheHintPlusTheDecorationsAndIsHonoured) {
     const Client c = launch({"--geometry", "400x300+100+100", "--min-size", "300x250"});
     const RawWindow raw = readRaw(desk_->connection(), c.window());
