@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,63 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "x11/x11_fixture.h"
+#include "x11/program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
-
-// How a test starts the program: its home, environment variables to set or
-// (with no value) to remove, and a file for its standard error.
-struct Launch {
-    std::filesystem::path home;
-    std::map<std::string, std::optional<std::string>> environment;
-    std::filesystem::path standardError;
-};
-
-// Starts `argv` as `how` says; returns its process id.
-pid_t start(std::vector<std::string> argv, const Launch& how) {
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setenv("HOME", how.home.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("XDG_DATA_HOME");
-        for (const auto& [name, value] : how.environment) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        if (!how.standardError.empty()) {
-            const int fd = ::open(how.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
-        }
-        ::execvp(raw[0], raw.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-pid_t start(std::vector<std::string> argv, const std::filesystem::path& home) {
-    return start(std::move(argv), Launch{home, {}, {}});
-}
-
-int runToEnd(std::vector<std::string> argv) {
-    const pid_t pid = start(std::move(argv), std::getenv("HOME") ? std::getenv("HOME") : "/tmp");
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The wait status of `pid` once it ends, or nothing when it is still running
 // after `limit` (it is then killed).
@@ -131,8 +81,10 @@ TEST(QuorvaleProgramWithoutDisplayTest, SaysWhyInOneLineAndExitsWithStatusOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display.value_or("(unset)"));
         const auto errors = home / "stderr";
-        const pid_t pid = start({QUORVALE_PROGRAM},
-                                Launch{home, {{"DISPLAY", c.display}, {"QT_QPA_PLATFORM", std::nullopt}}, errors});
+        Environment environment = ownHome(home);
+        environment["DISPLAY"] = c.display;
+        environment["QT_QPA_PLATFORM"] = std::nullopt;
+        const pid_t pid = startProcess({QUORVALE_PROGRAM}, ProcessSetup{environment, errors});
         ASSERT_GT(pid, 0);
         const auto status = waitForEnd(pid);
         ASSERT_TRUE(status) << "the program kept running without a display";
@@ -144,35 +96,16 @@ TEST(QuorvaleProgramWithoutDisplayTest, SaysWhyInOneLineAndExitsWithStatusOne) {
     std::filesystem::remove_all(home, ec);
 }
 
-class QuorvaleProgramTest : public X11DesktopTest {
+class QuorvaleProgramTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        X11DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        home_ = std::filesystem::temp_directory_path() / ("quorvale-program-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home_);
-        // A runtime folder of the test's own: the copy a developer may run on
-        // their desktop never meets the one under test.
-        runtime_ = home_ / "run";
-        std::filesystem::create_directory(runtime_);
-        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-    }
-    void TearDown() override {
-        if (program_ > 0) {
-            ::kill(program_, SIGKILL);
-            ::waitpid(program_, nullptr, 0);
-        }
-        X11DesktopTest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
-    }
+    QuorvaleProgramTest() : ProgramTest("quorvale-program-test") {}
 
     // Presses `keys` until the window reaches `expected`: the program grabs
     // its keys a moment after it starts, and a press before that goes to the
     // focused window and changes nothing.
     bool pressUntil(const std::string& keys, const AXElement& window, const Rect& expected) {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", keys}), 0);
+            press(keys);
             if (eventually([&] { return frame(window) == expected; }, 500ms)) return true;
         }
         return false;
@@ -180,9 +113,7 @@ protected:
 
     // Starts the program in the test's home and runtime folder, its standard
     // error going to the file `errors` in the home.
-    pid_t startProgram(const std::string& errors) {
-        return start({QUORVALE_PROGRAM}, Launch{home_, {{"XDG_RUNTIME_DIR", runtime_.string()}}, home_ / errors});
-    }
+    pid_t startProgram(const std::string& errors) { return startInHome(home_ / errors); }
 
     // Ends the program with SIGTERM, as a user would; true when it exited
     // cleanly with status 0.
@@ -203,10 +134,6 @@ protected:
     }
 
     static std::string display() { return std::getenv("DISPLAY"); }
-
-    std::filesystem::path home_;
-    std::filesystem::path runtime_;
-    pid_t program_ = 0;
 };
 
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {

@@ -5,26 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "x11/x11_fixture.h"
+#include "x11/program_fixture.h"
 
 namespace quorvale::testing {
 namespace {
@@ -244,65 +237,19 @@ std::string text(const Rect& r) {
 
 // --- the program --------------------------------------------------------------------
 
-// Starts `argv` with HOME and XDG_RUNTIME_DIR of its own, and the XDG folders
-// derived from HOME.
-pid_t startWithHome(std::vector<std::string> argv, const std::filesystem::path& home,
-                    const std::filesystem::path& runtime) {
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("XDG_DATA_HOME");
-        ::execvp(raw[0], raw.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int runToEnd(std::vector<std::string> argv) {
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::execvp(raw[0], raw.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class SnapEndToEnd : public X11DesktopTest {
+class SnapEndToEnd : public ProgramTest {
 protected:
+    SnapEndToEnd() : ProgramTest("quorvale-snap-test") {}
+
     void SetUp() override {
-        X11DesktopTest::SetUp();
+        ProgramTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        home_ = std::filesystem::temp_directory_path() / ("quorvale-snap-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home_ / "runtime");
-        ::chmod((home_ / "runtime").c_str(), 0700);
 
         // The panel: a dock reserving the top of the left monitor. The window
         // manager has taken it into account once the work area shrinks.
         spawn({"--title", "Panel", "--geometry", "1920x" + std::to_string(kPanelHeight) + "+0+0", "--strut-top",
                std::to_string(kPanelHeight)});
         ASSERT_TRUE(eventually([&] { return workAreaTop() == kPanelHeight; })) << "the panel's strut was not honoured";
-    }
-
-    void TearDown() override {
-        if (program_ > 0) {
-            ::kill(program_, SIGKILL);
-            ::waitpid(program_, nullptr, 0);
-        }
-        X11DesktopTest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
     }
 
     int workAreaTop() {
@@ -334,14 +281,7 @@ protected:
     // xterm, with its resize increments (its character cell).
     Client activeTerminal() {
         Client client;
-        client.pid = ::fork();
-        if (client.pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::execlp("xterm", "xterm", "-title", "Quorvale terminal", "-geometry", "80x24+300+200",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        children_.push_back(client.pid);
+        client.pid = startChild({"xterm", "-title", "Quorvale terminal", "-geometry", "80x24+300+200"});
         EXPECT_TRUE(eventually([&] {
             const auto list = desk_->onScreenWindows();
             if (!list) return false;
@@ -365,7 +305,7 @@ protected:
     // machine: a second press answered late would snap the window again in
     // the middle of the test.
     void startProgram(const AXElement& window) {
-        program_ = startWithHome({QUORVALE_PROGRAM}, home_, home_ / "runtime");
+        program_ = startInHome();
         ASSERT_GT(program_, 0);
         ASSERT_EQ(moveTo(window, kLeft), AXError::success);
         const Rect before = visibleFrame(window);
@@ -375,8 +315,6 @@ protected:
         }
         FAIL() << "the program never answered " << kLeftHalf.keys;
     }
-
-    void press(const char* keys) { EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", keys}), 0); }
 
     // Puts the window in the middle of the monitor, at 500 × 400 or the
     // nearest size it takes, through the backend: a start that no shortcut
@@ -460,8 +398,6 @@ protected:
             << text(visibleFrame(window));
     }
 
-    std::filesystem::path home_;
-    pid_t program_ = 0;
     bool incrementsAreOptional_ = false;
 };
 

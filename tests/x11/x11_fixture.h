@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -9,8 +10,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,53 @@
 namespace quorvale::testing {
 
 using namespace std::chrono_literals;
+
+// Variables to set (a value) or remove (nothing) in a started process.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+struct ProcessSetup {
+    Environment environment;
+    // Where its standard error goes; the test's own when empty.
+    std::filesystem::path standardError;
+};
+
+// Starts `argv` (a bare name is looked up on PATH); returns its process id at
+// once, -1 when it could not be forked. A program that cannot be run exits
+// with 127.
+inline pid_t startProcess(std::vector<std::string> argv, const ProcessSetup& setup = {}) {
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A test that dies takes what it started with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const auto& [name, value] : setup.environment) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        if (!setup.standardError.empty()) {
+            const int fd = ::open(setup.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+        }
+        ::execvp(raw[0], raw.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Runs `argv` to its end; its exit status, or -1 when it did not exit (a
+// signal ended it, or it could not be forked).
+inline int runToEnd(std::vector<std::string> argv) {
+    const pid_t pid = startProcess(std::move(argv));
+    if (pid < 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Runs the backend against the X server and window manager that scripts/test
 // starts (two 1920 × 1080 monitors side by side, "left" the primary one).
@@ -70,16 +121,12 @@ protected:
     pid_t spawn(const std::vector<std::string>& arguments) {
         std::vector<std::string> all{QUORVALE_X11_TEST_CLIENT};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // A test that dies takes its clients with it.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        return startChild(std::move(all));
+    }
+
+    // Starts `argv`, which the test stops when it ends; returns at once.
+    pid_t startChild(std::vector<std::string> argv) {
+        const pid_t pid = startProcess(std::move(argv));
         if (pid > 0) children_.push_back(pid);
         return pid;
     }
