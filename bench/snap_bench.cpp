@@ -227,12 +227,20 @@ int beginOperation(Bench& bench) {
 
 // Runs `rounds` rounds of `size` operations of each kind, the kinds taking
 // turns to go first, so that a change of the machine's load falls on both.
-void interleave(int rounds, int size, const std::function<void()>& first, const std::function<void()>& second) {
+// Each operation takes the window to the place it is not at, starting from
+// the second: an operation that found it there already would time nothing.
+void interleave(int rounds, int size, Place (&places)[2], const std::function<void(Place&)>& first,
+                const std::function<void(Place&)>& second) {
+    int at = 1;
+    auto next = [&]() -> Place& {
+        at = 1 - at;
+        return places[at];
+    };
     for (int r = 0; r < rounds; ++r) {
         const auto& a = r % 2 == 0 ? first : second;
         const auto& b = r % 2 == 0 ? second : first;
-        for (int i = 0; i < size; ++i) a();
-        for (int i = 0; i < size; ++i) b();
+        for (int i = 0; i < size; ++i) a(next());
+        for (int i = 0; i < size; ++i) b(next());
     }
 }
 
@@ -344,10 +352,12 @@ void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
     printTrace(bench, "key " + to.keyName, t0);
 }
 
-std::string noteOfFinals(const Place& p, const std::optional<ClientArea>& other, const std::string& how) {
-    if (!other || *other == *p.bareFinal) return {};
-    return p.position.description() + ": " + how + " ends at " + other->description() + ", a bare move at " +
-           p.bareFinal->description() + " (asked " + p.requested.description() + ")";
+// A snap that ends elsewhere than a bare move would time two different
+// frames: the row says so.
+void noteFinals(Row& row, const Place& p, const std::optional<ClientArea>& other, const std::string& how) {
+    if (!other || *other == *p.bareFinal) return;
+    row.note(p.position.description() + ": " + how + " ends at " + other->description() + ", a bare move at " +
+             p.bareFinal->description() + " (asked " + p.requested.description() + ")");
 }
 
 Row directFigure(Bench& bench, const std::string& client, const AXElement& window, Place (&places)[2]) {
@@ -360,16 +370,12 @@ Row directFigure(Bench& bench, const std::string& client, const AXElement& windo
             row.note(std::string("an untimed snap threw: ") + e.what());
         }
         p.snapFinal = bench.watch.settle(std::nullopt, 300ms, kOperationLimit).area;
-        if (const std::string n = noteOfFinals(p, p.snapFinal, "a direct snap"); !n.empty()) row.note(n);
+        noteFinals(row, p, p.snapFinal, "a direct snap");
     }
-    int at = 1;
-    auto next = [&]() -> Place& {
-        at = 1 - at;
-        return places[at];
-    };
     interleave(
-        bench.options.rounds, bench.options.roundSize, [&] { directSnap(bench, window, next(), row.snap); },
-        [&] { bareMove(bench, next(), row.bare); });
+        bench.options.rounds, bench.options.roundSize, places,
+        [&](Place& to) { directSnap(bench, window, to, row.snap); },
+        [&](Place& to) { bareMove(bench, to, row.bare); });
     return row;
 }
 
@@ -432,18 +438,12 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
     }
     places[0].keyFinal = first;
     places[1].keyFinal = second;
-    for (const Place& p : places) {
-        if (const std::string n = noteOfFinals(p, p.keyFinal, "the shortcut"); !n.empty()) row.note(n);
-    }
+    for (const Place& p : places) noteFinals(row, p, p.keyFinal, "the shortcut");
 
-    int at = 1;
-    auto next = [&]() -> Place& {
-        at = 1 - at;
-        return places[at];
-    };
     interleave(
-        bench.options.keyRounds, bench.options.roundSize, [&] { keyPress(bench, program, next(), row.snap); },
-        [&] { bareMoveSettled(bench, next(), row.bare); });
+        bench.options.keyRounds, bench.options.roundSize, places,
+        [&](Place& to) { keyPress(bench, program, to, row.snap); },
+        [&](Place& to) { bareMoveSettled(bench, to, row.bare); });
 
     if (!bench.children.running(program)) {
         row.note("the program ended during the run");
