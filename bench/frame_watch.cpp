@@ -118,20 +118,10 @@ ClientArea FrameWatch::clientAreaFor(const RootRect& frame) const {
 
 void FrameWatch::requestFrame(const RootRect& frame) {
     const ClientArea client = clientAreaFor(frame);
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window_;
-    event.type = moveResize_;
-    event.data.data32[0] = kMoveResizeFlags;
-    event.data.data32[1] = static_cast<std::uint32_t>(frame.x);
-    event.data.data32[2] = static_cast<std::uint32_t>(frame.y);
-    event.data.data32[3] = static_cast<std::uint32_t>(std::max(client.width, 1));
-    event.data.data32[4] = static_cast<std::uint32_t>(std::max(client.height, 1));
-    xcb_send_event(conn_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
+    sendToWindowManager(conn_, root_, window_, moveResize_,
+                        {kMoveResizeFlags, static_cast<std::uint32_t>(frame.x), static_cast<std::uint32_t>(frame.y),
+                         static_cast<std::uint32_t>(std::max(client.width, 1)),
+                         static_cast<std::uint32_t>(std::max(client.height, 1))});
     xcb_flush(conn_);
 }
 

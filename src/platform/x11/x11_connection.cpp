@@ -123,8 +123,8 @@ xcb_get_property_cookie_t X11Connection::requestProperty(xcb_window_t window, xc
     return xcb_get_property(conn_, 0, window, property, type, 0, maxWords);
 }
 
-void X11Connection::sendToWindowManager(xcb_window_t window, xcb_atom_t type,
-                                        const std::array<std::uint32_t, 5>& data) const {
+void sendToWindowManager(xcb_connection_t* conn, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                         const std::array<std::uint32_t, 5>& data) {
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -132,9 +132,14 @@ void X11Connection::sendToWindowManager(xcb_window_t window, xcb_atom_t type,
     message.window = window;
     message.type = type;
     for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
-    xcb_send_event(conn_, 0, root_,
+    xcb_send_event(conn, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
+}
+
+void X11Connection::sendToWindowManager(xcb_window_t window, xcb_atom_t type,
+                                        const std::array<std::uint32_t, 5>& data) const {
+    quorvale::sendToWindowManager(conn_, root_, window, type, data);
 }
 
 void X11Connection::setEventHandler(EventHandler handler) {

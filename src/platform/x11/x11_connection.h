@@ -39,6 +39,12 @@ struct X11ExtraAtoms {
     xcb_atom_t edid = XCB_ATOM_NONE;
 };
 
+// Sends a 32-bit client message about `window` to `root`, as EWMH and ICCCM
+// ask of requests to the window manager; not flushed. For a connection of
+// one's own; the backend's goes through X11Connection.
+void sendToWindowManager(xcb_connection_t* conn, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                         const std::array<std::uint32_t, 5>& data);
+
 // One connection to the X server, shared by every part of the backend and
 // usable from any thread (xcb serialises the wire; our own bookkeeping is
 // under locks). Server errors come back as result codes, a lost connection
@@ -81,8 +87,7 @@ public:
     // --- requests ---
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type = XCB_ATOM_ANY, std::uint32_t maxWords = 4096) const;
-    // Sends a 32-bit client message about `window` to the root window, as
-    // EWMH and ICCCM ask of requests to the window manager.
+    // The free function of the same name, on this connection.
     void sendToWindowManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
     void flush() const { xcb_flush(conn_); }
 
