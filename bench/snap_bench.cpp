@@ -172,6 +172,26 @@ struct Series {
     // Key presses after which the program was still at work when the frame
     // had settled, and until when (from the press, to within a few ms).
     std::vector<double> busyUntil;
+
+    // An operation begun at `t0` that reached its area then, or never.
+    void record(Clock::time_point t0, const std::optional<Clock::time_point>& reached) {
+        if (reached) {
+            milliseconds.push_back(millisecondsBetween(t0, *reached));
+        } else {
+            ++failures;
+        }
+    }
+    // One ended on the window manager going quiet: without a configure it
+    // moved nothing, and counts as failed.
+    void record(Clock::time_point t0, const Settled& s) {
+        if (s.reached && s.events > 0) {
+            milliseconds.push_back(millisecondsBetween(t0, s.lastChange));
+            lastEvent.push_back(millisecondsBetween(t0, *s.lastEvent));
+            events.push_back(s.events);
+        } else {
+            ++failures;
+        }
+    }
 };
 
 struct Row {
@@ -250,12 +270,7 @@ void bareMove(Bench& bench, Place& to, Series& series) {
     series.strays += beginOperation(bench);
     const Clock::time_point t0 = Clock::now();
     bench.watch.requestFrame(to.frame);
-    const auto reached = bench.watch.awaitArea(*to.bareFinal, kOperationLimit);
-    if (reached) {
-        series.milliseconds.push_back(millisecondsBetween(t0, *reached));
-    } else {
-        ++series.failures;
-    }
+    series.record(t0, bench.watch.awaitArea(*to.bareFinal, kOperationLimit));
     printTrace(bench, "bare " + to.position.description(), t0);
 }
 
@@ -265,14 +280,7 @@ void bareMoveSettled(Bench& bench, Place& to, Series& series) {
     series.strays += beginOperation(bench);
     const Clock::time_point t0 = Clock::now();
     bench.watch.requestFrame(to.frame);
-    const Settled s = bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit);
-    if (s.reached && s.events > 0) {
-        series.milliseconds.push_back(millisecondsBetween(t0, s.lastChange));
-        series.lastEvent.push_back(millisecondsBetween(t0, *s.lastEvent));
-        series.events.push_back(s.events);
-    } else {
-        ++series.failures;
-    }
+    series.record(t0, bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit));
     printTrace(bench, "bare " + to.position.description(), t0);
 }
 
@@ -286,12 +294,7 @@ void directSnap(Bench& bench, const AXElement& window, Place& to, Series& series
     } catch (const std::exception& e) {
         if (series.errors++ == 0) series.firstError = e.what();
     }
-    const auto reached = bench.watch.awaitArea(*to.snapFinal, kOperationLimit);
-    if (reached) {
-        series.milliseconds.push_back(millisecondsBetween(t0, *reached));
-    } else {
-        ++series.failures;
-    }
+    series.record(t0, bench.watch.awaitArea(*to.snapFinal, kOperationLimit));
     printTrace(bench, "snap " + to.position.description(), t0);
 }
 
@@ -340,14 +343,7 @@ void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
     holdModifiers(bench.watch);
     const Clock::time_point t0 = Clock::now();
     tapAndLetGo(bench.watch, to.keysym);
-    const Settled s = bench.watch.settle(to.keyFinal, bench.options.quiet, kOperationLimit);
-    if (s.reached && s.events > 0) {
-        series.milliseconds.push_back(millisecondsBetween(t0, s.lastChange));
-        series.lastEvent.push_back(millisecondsBetween(t0, *s.lastEvent));
-        series.events.push_back(s.events);
-    } else {
-        ++series.failures;
-    }
+    series.record(t0, bench.watch.settle(to.keyFinal, bench.options.quiet, kOperationLimit));
     if (const auto busy = awaitProgramIdle(program, t0)) series.busyUntil.push_back(*busy);
     printTrace(bench, "key " + to.keyName, t0);
 }
