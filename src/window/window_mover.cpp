@@ -87,11 +87,19 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
     const Rect goal = attainableFrame(element, targetFrame, targetScreen);
 
     std::exception_ptr lastError;
+    // The frame the last attempt read back, for telling a window that someone
+    // else moved during the wait from one still on its way.
+    std::optional<Rect> lastReadBack;
     for (int attempt = 1;; ++attempt) {
+        if (lastReadBack && movedByAnotherHand(element, *lastReadBack, goal)) {
+            logger_.debug("Window was moved by someone else while waiting to retry; leaving it there", serviceName);
+            throw WindowMoveError(WindowMoveError::Case::verificationFailed);
+        }
         try {
             const Rect before = current(targetScreen).visibleFrame;
             accessibilityElement_.setFrame(element, goal);
             const Rect actual = accessibilityElement_.getFrame(element);
+            lastReadBack = actual;
             const Rect after = current(targetScreen).visibleFrame;
 
             const bool dockChanged = std::fabs(before.height() - after.height()) > kDockChangeThreshold ||
@@ -152,6 +160,21 @@ void WindowMover::recalculateAfterDockChange(const AXElement& element, const std
     accessibilityElement_.setFrame(element, target);
     const Rect finalFrame = accessibilityElement_.getFrame(element);
     logger_.debug([&] { return "Final frame after dock change adjustment: " + finalFrame.description(); }, serviceName);
+}
+
+bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal) {
+    Rect now;
+    try {
+        now = accessibilityElement_.getFrame(element);
+    } catch (const AccessibilityError&) {
+        return false;  // the write that follows reports what is wrong
+    }
+    auto near = [](const Rect& a, const Rect& b, double tolerance) {
+        return within(a.x(), b.x(), tolerance) && within(a.y(), b.y(), tolerance) &&
+               within(a.width(), b.width(), tolerance) && within(a.height(), b.height(), tolerance);
+    };
+    // Still where it was, or arrived late where it was sent: ours to retry.
+    return !near(now, lastReadBack, 1.0) && !near(now, goal, 1.0);
 }
 
 Rect WindowMover::attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen) {

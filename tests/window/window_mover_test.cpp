@@ -219,6 +219,24 @@ TEST_F(MoverTest, AWindowThatCannotShrinkIsVerifiedWhereItCanGoWithOneWrite) {
     EXPECT_EQ(rig.log.count("Window position verification failed"), 0u);
 }
 
+TEST_F(MoverTest, AWindowSomeoneElseMovesWhileARetryWaitsIsLeftWhereTheyPutIt) {
+    // The application applies writes late, so the first read-back misses;
+    // during the wait the user drags the window away.
+    window->faults().applyDelay = std::chrono::milliseconds(30);
+    const Rect userFrame(900, 300, 400, 300);  // accessibility space
+    window->driftAfter(std::chrono::milliseconds(40), userFrame);
+    EXPECT_THROW(move(Rect(0, 0, 720, 875)), WindowMoveError);
+    EXPECT_EQ(positionWrites(*window), 1);
+    EXPECT_EQ(window->frame(), userFrame);
+}
+
+TEST_F(MoverTest, AWindowThatArrivesLateIsStillRetriedAndVerified) {
+    window->faults().applyDelay = std::chrono::milliseconds(30);
+    move(Rect(0, 0, 720, 875));
+    EXPECT_EQ(window->screenFrame(), Rect(0, 0, 720, 875));
+    EXPECT_TRUE(rig.log.contains("Window positioned successfully on attempt 2"));
+}
+
 TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {
     window->setMinimumSize(Size{600, 400});
     window->faults().sizeFilter = [](Size s) { return Size{s.width - 30, s.height}; };

@@ -322,10 +322,10 @@ protected:
     AXError moveTo(const AXElement& window, const Monitor& monitor) {
         const Rect start(monitor.usable.x() + 610, monitor.usable.y() + 240, 500, 400);
         const AXError code = setFrame(window, start);
-        eventually([&] {
-            const Rect now = visibleFrame(window);
-            return monitor.usable.contains(Point{now.x() + now.width() / 2, now.y() + now.height() / 2});
-        });
+        // Until the window is there: on a busy machine the window manager may
+        // apply the move after the write has stopped waiting, and a press
+        // before that would start from the previous case's frame.
+        eventually([&] { return visibleFrame(window).origin == start.origin; });
         return code;
     }
 

@@ -56,7 +56,10 @@ TEST_F(X11Windows, WindowsAreListedFrontToBackAndTheActiveOneIsFocused) {
     EXPECT_EQ(title(*desk_, windows[1]), "Note 2");
     EXPECT_EQ(title(*desk_, windows[2]), "Note 1");
     EXPECT_EQ(serverOrder(*desk_, {c.pid}), windows);
-    EXPECT_EQ(focusedWindow(*desk_, c.pid), windows[0]);
+    // A busy window manager may raise the last window a moment before it
+    // makes it the active one.
+    EXPECT_TRUE(eventually([&] { return focusedWindow(*desk_, c.pid) == windows[0]; }))
+        << "the front window never became the focused one";
 }
 
 TEST_F(X11Windows, RaiseBringsAWindowToTheFrontAndFocusesIt) {

@@ -185,6 +185,7 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
     if (subject != XCB_WINDOW_NONE) {
         std::lock_guard lock(countMutex_);
         ++eventCounts_[subject];
+        if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) ++configureCounts_[subject];
     }
     if ((event.response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
         std::lock_guard lock(watchMutex_);
@@ -227,6 +228,12 @@ std::uint64_t X11Connection::eventsFor(xcb_window_t window) const {
     std::lock_guard lock(countMutex_);
     auto it = eventCounts_.find(window);
     return it == eventCounts_.end() ? 0 : it->second;
+}
+
+std::uint64_t X11Connection::configuresFor(xcb_window_t window) const {
+    std::lock_guard lock(countMutex_);
+    auto it = configureCounts_.find(window);
+    return it == configureCounts_.end() ? 0 : it->second;
 }
 
 void X11Connection::watch(xcb_window_t window) {

@@ -120,6 +120,9 @@ public:
     // How many events about `window` were read so far (configure, property,
     // map, unmap, destroy); a change means something happened to it.
     std::uint64_t eventsFor(xcb_window_t window) const;
+    // How many of those were ConfigureNotify: a window manager's answer to a
+    // move or resize, whatever it made of it.
+    std::uint64_t configuresFor(xcb_window_t window) const;
     // Selects structure and property events on a window of another client,
     // once per window, so that waits can see what the window manager did.
     void watch(xcb_window_t window);
@@ -154,6 +157,7 @@ private:
     ListenerId nextListenerId_ = 1;
     mutable std::mutex countMutex_;
     std::unordered_map<xcb_window_t, std::uint64_t> eventCounts_;
+    std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
     std::mutex watchMutex_;
     std::unordered_set<xcb_window_t> watched_;
     std::mutex deferredMutex_;

@@ -794,6 +794,7 @@ AXError X11Desktop::writeFrame(X11WindowState w, const X11CoordinateSpace& space
 
     connection_->watch(w.window);
     const std::uint64_t before = connection_->eventsFor(w.window);
+    const std::uint64_t configuresBefore = connection_->configuresFor(w.window);
     std::uint32_t flags = kNorthWestGravity | (kSourceTool << 12);
     if (position) flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
     if (size) flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
@@ -809,7 +810,7 @@ AXError X11Desktop::writeFrame(X11WindowState w, const X11CoordinateSpace& space
         if (now.error != AXError::success) return now.error;
         done = now.frame() == expected;
         return AXError::success;
-    });
+    }, /*settle=*/false, configuresBefore);
 }
 
 AXError X11Desktop::writeState(const X11WindowState& w, xcb_atom_t state, bool on) {
@@ -883,9 +884,11 @@ void X11Desktop::requestUnmaximize(xcb_window_t window) const {
 }
 
 AXError X11Desktop::awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
-                                 const std::function<AXError(bool& done)>& check, bool settle) const {
+                                 const std::function<AXError(bool& done)>& check, bool settle,
+                                 std::optional<std::uint64_t> configuresBefore) const {
     const auto deadline = Clock::now() + kWriteTimeout;
     std::uint64_t seen = eventsBefore;
+    std::uint64_t configures = configuresBefore.value_or(0);
     std::optional<Clock::time_point> lastAnswer;
     bool look = true;
     bool done = false;
@@ -898,8 +901,12 @@ AXError X11Desktop::awaitApplied(xcb_window_t subject, std::uint64_t eventsBefor
         const std::uint64_t count = connection_->eventsFor(subject);
         if (count != seen) {
             seen = count;
-            lastAnswer = Clock::now();
             look = true;
+            if (!configuresBefore) lastAnswer = Clock::now();
+        }
+        if (configuresBefore && connection_->configuresFor(subject) != configures) {
+            configures = connection_->configuresFor(subject);
+            lastAnswer = Clock::now();
         }
         if (look) {
             if (const AXError code = check(done); code != AXError::success) return code;

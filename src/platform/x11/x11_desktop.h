@@ -156,9 +156,13 @@ private:
     // request (size increments, minimum sizes) has answered all the same.
     // With `settle`, the wait goes on after `done` until the window manager
     // is quiet: a state change comes first and the geometry that goes with
-    // it (full screen) follows.
+    // it (full screen) follows. With `configuresBefore`, only a
+    // ConfigureNotify counts as the answer: a property the client or the
+    // window manager changes meanwhile says nothing about a move, and a
+    // window manager slow to apply it must not be taken for one that is done.
     AXError awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
-                         const std::function<AXError(bool& done)>& done, bool settle = false) const;
+                         const std::function<AXError(bool& done)>& done, bool settle = false,
+                         std::optional<std::uint64_t> configuresBefore = std::nullopt) const;
 
     RunningApplication applicationInfo(pid_t pid, const std::vector<const X11WindowState*>& windows) const;
     ApplicationIdentity identityOf(const X11WindowState& window) const;
