@@ -47,6 +47,20 @@ fs::path folderOf(const fs::path& target) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// The file a chain of symbolic links ends at, which need not exist yet.
+// Relative links count from the folder of the link that holds them.
+fs::path throughLinks(const fs::path& target) {
+    fs::path file = target;
+    // As many hops as the kernel follows before it gives up with ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
+        fs::path next = fs::read_symlink(file);
+        file = next.is_absolute() ? next : folderOf(file) / next;
+    }
+    throwErrno(ELOOP, "too many symbolic links at " + target.string());
+}
+
 // The temporary file is created exclusively: a name left behind by an
 // earlier crashed process with the same pid is skipped, never reused.
 std::pair<fs::path, int> createTemporary(const fs::path& target) {
@@ -115,19 +129,31 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 void write(const fs::path& target, std::string_view bytes, const BeforeRenameHook& beforeRename) {
-    fs::create_directories(folderOf(target));
+    // Replacing the link itself would leave its target (a dotfile manager's
+    // copy) behind unchanged from now on.
+    const fs::path file = throughLinks(target);
+    fs::create_directories(folderOf(file));
 
-    auto [temporary, fd] = createTemporary(target);
-    FileDescriptor file(fd);
+    struct stat existing {};
+    const bool exists = ::stat(file.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A pipe, device or folder holds nothing we wrote; replacing it would
+        // lose what someone put there on purpose.
+        throwErrno(EINVAL, "not a regular file: " + file.string());
+    }
+
+    auto [temporary, fd] = createTemporary(file);
+    FileDescriptor handle(fd);
     try {
-        // A replaced file keeps its permissions: a private file stays private.
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0) {
-            ::fchmod(file.get(), existing.st_mode & 07777);
+        // A replaced file keeps its permissions, so a private file stays
+        // private; set-id bits never travel, as no settings file needs one
+        // and a copied one would hand out privileges.
+        if (exists) {
+            ::fchmod(handle.get(), existing.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
         }
-        writeAll(file.get(), bytes, temporary);
-        if (::fsync(file.get()) != 0) throwErrno(errno, "cannot flush " + temporary.string());
-        if (::close(file.release()) != 0) throwErrno(errno, "cannot close " + temporary.string());
+        writeAll(handle.get(), bytes, temporary);
+        if (::fsync(handle.get()) != 0) throwErrno(errno, "cannot flush " + temporary.string());
+        if (::close(handle.release()) != 0) throwErrno(errno, "cannot close " + temporary.string());
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -137,21 +163,25 @@ void write(const fs::path& target, std::string_view bytes, const BeforeRenameHoo
     // behind as it would after one.
     if (beforeRename) beforeRename(temporary);
 
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        throwErrno(error, "cannot replace " + target.string());
+        throwErrno(error, "cannot replace " + file.string());
     }
-    syncFolder(folderOf(target));
+    syncFolder(folderOf(file));
 }
 
 std::optional<std::string> read(const fs::path& file) {
-    int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer, for ever.
+    int raw = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
         if (errno == ENOENT) return std::nullopt;
         throwErrno(errno, "cannot open " + file.string());
     }
     FileDescriptor fd(raw);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) throwErrno(errno, "cannot read " + file.string());
+    if (!S_ISREG(opened.st_mode)) throwErrno(EINVAL, "not a regular file: " + file.string());
     std::string bytes;
     char buffer[65536];
     for (;;) {

@@ -17,14 +17,18 @@ namespace atomicfile {
 // throws from it to stand for a crash at the worst moment.
 using BeforeRenameHook = std::function<void(const std::filesystem::path& temporary)>;
 
-// Creates the parent folder when missing. Throws std::system_error (or what
+// Creates the parent folder when missing. A symbolic link is followed: the
+// file it ends at is replaced and the link stays. An existing target that is
+// not a regular file (a pipe, a device, a folder) is refused. Set-id bits of
+// the replaced file are not carried over. Throws std::system_error (or what
 // the hook throws); on failure the target is untouched and the temporary
 // file is removed unless the hook threw.
 void write(const std::filesystem::path& target, std::string_view bytes,
            const BeforeRenameHook& beforeRename = {});
 
 // Nothing when the file does not exist; throws std::system_error when it
-// exists and cannot be read.
+// exists and cannot be read, or is not a regular file (never blocking on a
+// pipe).
 std::optional<std::string> read(const std::filesystem::path& file);
 
 // Moves a file that cannot be used out of the way, keeping its bytes:

@@ -1,7 +1,9 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace quorvale {
 namespace {
@@ -149,6 +152,79 @@ TEST_F(AtomicFileTest, SetAsideSkipsNamesThatAreAlreadyTaken) {
     EXPECT_EQ(blockers.count(fs::path(name.substr(0, name.size() - 2))), 1u) << name;
     EXPECT_EQ(atomicfile::read(aside), "bytes");
     for (const auto& blocker : blockers) EXPECT_EQ(atomicfile::read(blocker), "earlier");
+}
+
+TEST_F(AtomicFileTest, WriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    // Dotfile managers keep the real file elsewhere and link to it; the link
+    // may be relative, and may point through another link.
+    struct Case {
+        const char* name;
+        fs::path linkValue;  // relative to the link's folder when relative
+    };
+    const fs::path real = folder_ / "dotfiles" / "defaults.json";
+    const std::vector<Case> cases = {
+        {"absolute", real},
+        {"relative", fs::path("..") / "dotfiles" / "defaults.json"},
+        {"through a second link", fs::path("..") / "hop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(real.parent_path());
+        fs::create_directories(folder_ / "config");
+        fs::create_symlink(fs::path("dotfiles") / "defaults.json", folder_ / "hop");
+        atomicfile::write(real, "old");
+        const fs::path link = folder_ / "config" / "defaults.json";
+        fs::create_symlink(c.linkValue, link);
+
+        atomicfile::write(link, "new");
+
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.linkValue);
+        EXPECT_EQ(atomicfile::read(real), "new");
+        EXPECT_EQ(atomicfile::read(link), "new");
+        EXPECT_EQ(namesInFolder(folder_ / "config"), std::set<std::string>{"defaults.json"});
+        EXPECT_EQ(namesInFolder(real.parent_path()), std::set<std::string>{"defaults.json"});
+    }
+}
+
+TEST_F(AtomicFileTest, WriteThroughADanglingLinkCreatesItsTarget) {
+    const fs::path real = folder_ / "dotfiles" / "defaults.json";
+    fs::create_directories(real.parent_path());
+    const fs::path link = folder_ / "defaults.json";
+    fs::create_symlink(real, link);
+
+    atomicfile::write(link, "first");
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(atomicfile::read(real), "first");
+}
+
+TEST_F(AtomicFileTest, WriteNeverCopiesSetIdBitsToTheNewFile) {
+    const fs::path target = folder_ / "file.json";
+    atomicfile::write(target, "one");
+    ASSERT_EQ(::chmod(target.c_str(), S_ISUID | S_ISGID | 0640), 0);
+
+    atomicfile::write(target, "two");
+
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(atomicfile::read(target), "two");
+}
+
+TEST_F(AtomicFileTest, AFifoIsRefusedWithoutBlockingAndNeverWrittenOver) {
+    const fs::path fifo = folder_ / "defaults.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    // A blocking open would wait here for a writer that never comes.
+    EXPECT_THROW(atomicfile::read(fifo), std::system_error);
+    EXPECT_THROW(atomicfile::write(fifo, "bytes"), std::system_error);
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(namesInFolder(folder_), std::set<std::string>{"defaults.json"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -215,6 +216,21 @@ TEST_F(UserDefaultsTest, UnreadableFileIsNeverWrittenOver) {
     EXPECT_TRUE(defaults.lastWriteError().has_value());
     EXPECT_EQ(defaults.setAsideFile(), std::nullopt);
     EXPECT_TRUE(fs::is_directory(file_ / "inside"));
+}
+
+TEST_F(UserDefaultsTest, AFifoAtThePathDoesNotBlockTheStartAndIsNeverWrittenOver) {
+    fs::create_directories(folder_);
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+
+    UserDefaults defaults(file_);
+    EXPECT_TRUE(defaults.lastWriteError().has_value());
+    defaults.setInteger("k", 1);
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.integer("k"), 1);
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(file_.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
 }
 
 TEST_F(UserDefaultsTest, FileWithoutReadPermissionIsNeverWrittenOver) {
