@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,13 @@ int main(int argc, char** argv) {
     // the next launch.
     tallywick::Tallywick::shared().setMinimumLevel(tallywick::LogLevel::error);
 
+    // The log is off unless turned on, so standard error is a user's one
+    // sign that nothing they change will be kept.
+    defaults.setWriteFailureHandler([&logger](const std::filesystem::path& file, const std::string& reason) {
+        const std::string notice = UserDefaults::writeFailureNotice(file, reason);
+        logger.error([&] { return notice; }, "AppDelegate");
+        std::fprintf(stderr, "quorvale: %s\n", notice.c_str());
+    });
     if (auto stray = defaults.setAsideFile()) {
         logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
     }

@@ -329,20 +329,23 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
         removeObject(key);
         return;
     }
-    std::lock_guard lock(mutex_);
-    // A value the file cannot hold is refused outright: stored, it would
-    // make every later write of the whole store fail.
-    if (!allFinite(value)) {
-        lastWriteError_ = "non-finite value for " + key;
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        // A value the file cannot hold is refused outright: stored, it would
+        // make every later write of the whole store fail.
+        if (!allFinite(value)) {
+            lastWriteError_ = "non-finite value for " + key;
+            return;
+        }
+        if (!writable(key, value)) {
+            lastWriteError_ = "text that is not UTF-8 in " + key;
+            return;
+        }
+        values_[key] = value;
+        dirty_ = true;
+        persistLocked();
     }
-    if (!writable(key, value)) {
-        lastWriteError_ = "text that is not UTF-8 in " + key;
-        return;
-    }
-    values_[key] = value;
-    dirty_ = true;
-    persistLocked();
+    reportWriteFailure();
 }
 
 void UserDefaults::setBool(const std::string& key, bool value) { setObject(key, Json(value)); }
@@ -358,10 +361,13 @@ void UserDefaults::setStringArray(const std::string& key, const std::vector<std:
 }
 
 void UserDefaults::removeObject(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key) == 0) return;
-    dirty_ = true;
-    persistLocked();
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.erase(key) == 0) return;
+        dirty_ = true;
+        persistLocked();
+    }
+    reportWriteFailure();
 }
 
 void UserDefaults::registerDefaults(const Json& values) {
@@ -376,10 +382,15 @@ Json UserDefaults::dictionaryRepresentation() const {
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    if (!file_) return true;
-    if (dirty_) persistLocked();
-    return !dirty_ && !readOnly_;
+    bool saved = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (!file_) return true;
+        if (dirty_) persistLocked();
+        saved = !dirty_ && !readOnly_;
+    }
+    reportWriteFailure();
+    return saved;
 }
 
 std::optional<std::filesystem::path> UserDefaults::setAsideFile() const {
@@ -390,6 +401,36 @@ std::optional<std::filesystem::path> UserDefaults::setAsideFile() const {
 std::optional<std::string> UserDefaults::lastWriteError() const {
     std::lock_guard lock(mutex_);
     return lastWriteError_;
+}
+
+void UserDefaults::setWriteFailureHandler(WriteFailureHandler handler) {
+    {
+        std::lock_guard lock(mutex_);
+        writeFailureHandler_ = std::move(handler);
+    }
+    reportWriteFailure();
+}
+
+std::string UserDefaults::writeFailureNotice(const std::filesystem::path& file, const std::string& reason) {
+    return "cannot save the settings to " + file.string() + ": " + reason;
+}
+
+// Outside the lock, so that a handler may read the store (or log through a
+// service that does).
+void UserDefaults::reportWriteFailure() {
+    WriteFailureHandler handler;
+    std::filesystem::path file;
+    std::string reason;
+    {
+        std::lock_guard lock(mutex_);
+        if (!writeFailureUnreported_ || !writeFailureHandler_) return;
+        writeFailureUnreported_ = false;
+        writeFailureReported_ = true;
+        handler = writeFailureHandler_;
+        file = file_.value_or(std::filesystem::path());
+        reason = lastWriteError_.value_or("unknown reason");
+    }
+    handler(file, reason);
 }
 
 void UserDefaults::setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook hook) {
@@ -407,17 +448,19 @@ void UserDefaults::persistLocked() {
     }
     if (readOnly_) {
         lastWriteError_ = readOnlyReason_;
-        return;
+    } else {
+        try {
+            atomicfile::write(*file_, encodeForFile(values_).dump(4) + "\n", beforeRename_);
+            dirty_ = false;
+            lastWriteError_.reset();
+            return;
+        } catch (const std::exception& e) {
+            lastWriteError_ = e.what();
+        } catch (...) {
+            lastWriteError_ = "write of " + file_->string() + " failed";
+        }
     }
-    try {
-        atomicfile::write(*file_, encodeForFile(values_).dump(4) + "\n", beforeRename_);
-        dirty_ = false;
-        lastWriteError_.reset();
-    } catch (const std::exception& e) {
-        lastWriteError_ = e.what();
-    } catch (...) {
-        lastWriteError_ = "write of " + file_->string() + " failed";
-    }
+    if (!writeFailureReported_) writeFailureUnreported_ = true;
 }
 
 UserDefaults& UserDefaults::standard() { return standardInstance().get(); }

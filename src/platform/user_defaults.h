@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,15 @@ public:
     // Why the last write failed, if it did; cleared by a good write.
     std::optional<std::string> lastWriteError() const;
 
+    // Told of the first failed write of this store (the file it could not
+    // write and why), once: a setting that cannot be saved fails at every
+    // change, and one sign of it is enough. A failure from before the handler
+    // is set is told when it is set. Called without the store's lock held.
+    using WriteFailureHandler = std::function<void(const std::filesystem::path& file, const std::string& reason)>;
+    void setWriteFailureHandler(WriteFailureHandler handler);
+    // The one-line text for a user: "cannot save the settings to <file>: <reason>".
+    static std::string writeFailureNotice(const std::filesystem::path& file, const std::string& reason);
+
     // Tests: stands for a crash between writing the new file and the rename.
     void setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook hook);
 
@@ -93,6 +103,7 @@ public:
 
 private:
     void persistLocked();
+    void reportWriteFailure();
 
     mutable std::mutex mutex_;
     std::optional<std::filesystem::path> file_;
@@ -104,6 +115,9 @@ private:
     std::optional<std::filesystem::path> setAside_;
     std::optional<std::string> lastWriteError_;
     atomicfile::BeforeRenameHook beforeRename_;
+    WriteFailureHandler writeFailureHandler_;
+    bool writeFailureUnreported_ = false;
+    bool writeFailureReported_ = false;
 };
 
 }  // namespace quorvale

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -245,6 +247,69 @@ TEST_F(UserDefaultsTest, FileWithoutReadPermissionIsNeverWrittenOver) {
 
     fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(atomicfile::read(file_), R"({"k": 1})");
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsReportedOncePerRunAndTheStoreKeepsRunning) {
+    // Folders and files in the way, not permissions: the tests run as root.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder, const fs::path& file)> before;  // before the store loads
+        std::function<void(const fs::path& folder, const fs::path& file)> after;   // after it loaded
+    };
+    const auto nothing = [](const fs::path&, const fs::path&) {};
+    const std::vector<Case> cases = {
+        {"a folder appears where the file goes", nothing,
+         [](const fs::path&, const fs::path& file) { fs::create_directories(file / "inside"); }},
+        {"a folder stands where the file goes from the start",
+         [](const fs::path&, const fs::path& file) { fs::create_directories(file); }, nothing},
+        {"the file's folder is a file",
+         [](const fs::path& folder, const fs::path&) { atomicfile::write(folder, "not a folder"); }, nothing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        c.before(folder_, file_);
+        UserDefaults defaults(file_);
+        c.after(folder_, file_);
+
+        std::vector<std::pair<fs::path, std::string>> reports;
+        defaults.setWriteFailureHandler(
+            [&](const fs::path& file, const std::string& reason) { reports.emplace_back(file, reason); });
+        EXPECT_NO_THROW(defaults.setInteger("k", 1));
+        EXPECT_NO_THROW(defaults.setInteger("k", 2));
+        EXPECT_FALSE(defaults.synchronize());
+
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].first, file_);
+        EXPECT_FALSE(reports[0].second.empty());
+        EXPECT_EQ(defaults.lastWriteError(), reports[0].second);
+        EXPECT_EQ(defaults.integer("k"), 2);
+    }
+}
+
+TEST_F(UserDefaultsTest, AFailureBeforeTheHandlerIsWiredIsReportedWhenItIs) {
+    UserDefaults defaults(file_);
+    fs::create_directories(file_);
+    defaults.setInteger("k", 1);
+
+    std::vector<fs::path> reports;
+    defaults.setWriteFailureHandler([&](const fs::path& file, const std::string&) { reports.push_back(file); });
+    EXPECT_EQ(reports, std::vector<fs::path>{file_});
+}
+
+TEST_F(UserDefaultsTest, GoodWritesAndRefusedValuesAreNotReportedAsFailedWrites) {
+    UserDefaults defaults(file_);
+    int reports = 0;
+    defaults.setWriteFailureHandler([&](const fs::path&, const std::string&) { ++reports; });
+    defaults.setInteger("k", 1);
+    defaults.setDouble("k", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(reports, 0);
+}
+
+TEST_F(UserDefaultsTest, TheNoticeOfAFailedWriteNamesTheFileAndTheReason) {
+    EXPECT_EQ(UserDefaults::writeFailureNotice("/home/u/.config/quorvale/defaults.json", "Is a directory"),
+              "cannot save the settings to /home/u/.config/quorvale/defaults.json: Is a directory");
 }
 
 TEST_F(UserDefaultsTest, ValuesJsonCannotHoldAreRefusedAndNeverBreakTheFile) {
