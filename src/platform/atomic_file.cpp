@@ -1,10 +1,12 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -61,11 +63,32 @@ fs::path throughLinks(const fs::path& target) {
     throwErrno(ELOOP, "too many symbolic links at " + target.string());
 }
 
+std::string temporaryPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
+
+// The writer's pid when `name` is a temporary file of ours for the file with
+// this prefix: "<prefix><pid>-<n>", both decimal.
+std::optional<pid_t> writerOf(std::string_view name, const std::string& prefix) {
+    if (!name.starts_with(prefix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return std::nullopt;
+    for (char c : name.substr(dash + 1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (error != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+// EPERM means a process exists that we may not signal: it runs.
+bool processRuns(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
+
 // The temporary file is created exclusively: a name left behind by an
 // earlier crashed process with the same pid is skipped, never reused.
 std::pair<fs::path, int> createTemporary(const fs::path& target) {
     static std::atomic<unsigned long> counter{0};
-    const std::string prefix = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+    const std::string prefix = temporaryPrefix(target) + std::to_string(::getpid()) + "-";
     for (;;) {
         fs::path candidate = target.parent_path() / (prefix + std::to_string(counter.fetch_add(1)));
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -194,6 +217,30 @@ std::optional<std::string> read(const fs::path& file) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+std::vector<fs::path> removeStaleTemporaries(const fs::path& target) {
+    std::vector<fs::path> removed;
+    fs::path file;
+    try {
+        file = throughLinks(target);
+    } catch (const std::exception&) {
+        return removed;
+    }
+    const std::string prefix = temporaryPrefix(file);
+    std::vector<fs::path> stale;
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(file), error), end; !error && it != end; it.increment(error)) {
+        const auto pid = writerOf(it->path().filename().string(), prefix);
+        if (!pid || processRuns(*pid)) continue;
+        struct stat entry {};
+        if (::lstat(it->path().c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+        stale.push_back(it->path());
+    }
+    for (const auto& path : stale) {
+        if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    }
+    return removed;
 }
 
 fs::path setAside(const fs::path& file, const std::string& label) {

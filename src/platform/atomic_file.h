@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvale {
 
@@ -30,6 +31,14 @@ void write(const std::filesystem::path& target, std::string_view bytes,
 // exists and cannot be read, or is not a regular file (never blocking on a
 // pipe).
 std::optional<std::string> read(const std::filesystem::path& file);
+
+// Removes the temporary files that writes of `target` (through its links)
+// left behind when their process was killed before the rename. Only names of
+// the form this module gives them, ".<name>.tmp-<pid>-<n>", and only when no
+// process with that pid runs: a file of a live writer, or of a process that
+// happens to have reused the pid, is left alone. Returns what was removed;
+// never throws.
+std::vector<std::filesystem::path> removeStaleTemporaries(const std::filesystem::path& target);
 
 // Moves a file that cannot be used out of the way, keeping its bytes:
 // `<name>.<label>-<UTC time stamp>[-<n>]` in the same folder, never

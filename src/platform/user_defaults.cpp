@@ -208,6 +208,9 @@ SharedInstance<UserDefaults>& standardInstance() {
 UserDefaults::UserDefaults() = default;
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    // Each kill between a write and its rename leaves one behind; without
+    // this they pile up for good.
+    atomicfile::removeStaleTemporaries(*file_);
     std::optional<std::string> bytes;
     try {
         bytes = atomicfile::read(*file_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,15 @@ protected:
         char buffer[32];
         std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &parts);
         return buffer;
+    }
+
+    // A pid whose process has ended and been reaped.
+    static pid_t deadPid() {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
     }
 
     fs::path folder_;
@@ -225,6 +235,66 @@ TEST_F(AtomicFileTest, AFifoIsRefusedWithoutBlockingAndNeverWrittenOver) {
     ASSERT_EQ(::lstat(fifo.c_str(), &after), 0);
     EXPECT_TRUE(S_ISFIFO(after.st_mode));
     EXPECT_EQ(namesInFolder(folder_), std::set<std::string>{"defaults.json"});
+}
+
+TEST_F(AtomicFileTest, StaleTemporariesOfAGoneWriterAreRemovedAndNothingElse) {
+    const std::string dead = std::to_string(deadPid());
+    const std::string ours = std::to_string(::getpid());
+    const std::string running = std::to_string(::getppid());
+    const fs::path target = folder_ / "defaults.json";
+    atomicfile::write(target, "kept");
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".defaults.json.tmp-" + dead + "-0", true},
+        {".defaults.json.tmp-" + dead + "-17", true},
+        // Our own pid: possibly a write of this process in progress.
+        {".defaults.json.tmp-" + ours + "-0", false},
+        {".defaults.json.tmp-" + running + "-0", false},
+        {".other.json.tmp-" + dead + "-0", false},
+        {".defaults.json.tmp-" + dead + "-x", false},
+        {".defaults.json.tmp-" + dead, false},
+        {"defaults.json.tmp-" + dead + "-0", false},
+        {".defaults.json.tmp-" + dead + "0-", false},
+        {".defaults.json.tmp-99999999999999999999-0", false},
+    };
+    for (const auto& c : cases) atomicfile::write(folder_ / c.name, "left over");
+    fs::create_directories(folder_ / (".defaults.json.tmp-" + dead + "-9"));  // not a file we write
+
+    const std::vector<fs::path> removed = atomicfile::removeStaleTemporaries(target);
+
+    std::set<std::string> expected = {"defaults.json", ".defaults.json.tmp-" + dead + "-9"};
+    std::set<fs::path> expectedRemoved;
+    for (const auto& c : cases) {
+        if (c.removed) {
+            expectedRemoved.insert(folder_ / c.name);
+        } else {
+            expected.insert(c.name);
+        }
+    }
+    EXPECT_EQ(namesInFolder(folder_), expected);
+    EXPECT_EQ(std::set<fs::path>(removed.begin(), removed.end()), expectedRemoved);
+    EXPECT_EQ(atomicfile::read(target), "kept");
+}
+
+TEST_F(AtomicFileTest, StaleTemporariesAreLookedForBesideTheFileALinkPointsTo) {
+    const fs::path real = folder_ / "dotfiles" / "defaults.json";
+    fs::create_directories(real.parent_path());
+    fs::create_directories(folder_ / "config");
+    const fs::path link = folder_ / "config" / "defaults.json";
+    fs::create_symlink(real, link);
+    const std::string leftOver = ".defaults.json.tmp-" + std::to_string(deadPid()) + "-0";
+    atomicfile::write(real.parent_path() / leftOver, "left over");
+
+    atomicfile::removeStaleTemporaries(link);
+
+    EXPECT_FALSE(fs::exists(real.parent_path() / leftOver));
+}
+
+TEST_F(AtomicFileTest, StaleTemporariesOfAMissingFolderAreNothingToRemove) {
+    EXPECT_TRUE(atomicfile::removeStaleTemporaries(folder_ / "missing" / "defaults.json").empty());
 }
 
 }  // namespace

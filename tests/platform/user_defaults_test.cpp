@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -182,6 +183,20 @@ TEST_F(UserDefaultsTest, CrashBeforeRenameKeepsTheOldValuesOnDisk) {
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(defaults.lastWriteError(), std::nullopt);
     EXPECT_EQ(UserDefaults(file_).integer("count"), 2);
+}
+
+TEST_F(UserDefaultsTest, LoadingRemovesTemporariesLeftByAKilledWriter) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path leftOver = folder_ / (".defaults.json.tmp-" + std::to_string(child) + "-3");
+    atomicfile::write(file_, R"({"k": 1})");
+    atomicfile::write(leftOver, R"({"k": 2})");
+
+    UserDefaults defaults(file_);
+
+    EXPECT_FALSE(fs::exists(leftOver));
+    EXPECT_EQ(defaults.integer("k"), 1);
 }
 
 TEST_F(UserDefaultsTest, DamagedFileIsSetAsideByteExactAndTheStoreStartsEmpty) {
