@@ -294,6 +294,9 @@ std::filesystem::path SpaceManager::spacesFileURL() const {
 }
 
 void SpaceManager::loadSpaces() {
+    // Each kill between a write and its rename leaves one behind; without
+    // this they pile up for good.
+    atomicfile::removeStaleTemporaries(spacesFileURL());
     std::optional<std::string> bytes;
     try {
         bytes = atomicfile::read(spacesFileURL());

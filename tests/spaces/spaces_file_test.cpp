@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -146,6 +148,25 @@ TEST(SpacesFileTest, AfterADamagedFileTheFirstChangeWritesTheNewList) {
     const auto kept = rig.setAsideFiles();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(atomicfile::read(kept[0]), damaged);
+}
+
+// A kill between a write and its rename leaves a temporary file behind;
+// the next start removes it, and keeps the file itself.
+TEST(SpacesFileTest, LoadingRemovesTemporariesLeftByAKilledWriter) {
+    SpaceRig rig;
+    const std::string stored = testing::spacesFileText({});
+    rig.writeFile(stored);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::filesystem::path leftOver =
+        rig.file.parent_path() / (".spaces.json.tmp-" + std::to_string(child) + "-0");
+    atomicfile::write(leftOver, "half a write");
+
+    rig.make();
+
+    EXPECT_FALSE(std::filesystem::exists(leftOver));
+    EXPECT_TRUE(std::filesystem::exists(rig.file));
 }
 
 // Something that exists at the file's place but cannot be read (here a
