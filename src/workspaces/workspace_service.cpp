@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "logging/logging_service.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/paths.h"
 #include "platform/user_defaults.h"
@@ -23,6 +24,9 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
       clock_(options.clock ? std::move(options.clock)
                            : [] { return Date::fromSystemClock(std::chrono::system_clock::now()); }),
       ownBundleID_(std::move(options.ownBundleID)) {
+    // Each kill between a backup write and its rename leaves one behind;
+    // without this they pile up for good.
+    atomicfile::removeStaleTemporaries(backupFile_);
     workspaces.set(loadWorkspaces());
     if (const auto stored = userDefaults_.string(activeSpaceIdKeyV2)) {
         // Text that is no UUID leaves the global space active; the text

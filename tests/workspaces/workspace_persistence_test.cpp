@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
@@ -149,6 +151,22 @@ TEST(WorkspaceLoad, FirstLaunchLogsBothMissesAndWritesNothing) {
     EXPECT_TRUE(rig.log.logged("WorkspaceService", "No backup file found at " + rig.backupFile.string()));
     EXPECT_FALSE(std::filesystem::exists(rig.backupFile.parent_path()));
     EXPECT_FALSE(rig.store->contains(WorkspaceService::migrationFlagKey));
+}
+
+TEST(WorkspaceLoad, StartRemovesBackupTemporariesLeftByAKilledWriter) {
+    WorkspaceRig rig;
+    rig.writeBackup(backupList());
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::filesystem::path leftOver =
+        rig.backupFile.parent_path() / (".workspaces-backup.json.tmp-" + std::to_string(child) + "-0");
+    atomicfile::write(leftOver, "half a write");
+
+    rig.service();
+
+    EXPECT_FALSE(std::filesystem::exists(leftOver));
+    EXPECT_EQ(rig.backupText(), backupList());
 }
 
 TEST(WorkspaceLoad, ShortcutsGoToTheRegistryOnlyFromTheStandardStore) {
