@@ -143,7 +143,7 @@ std::optional<WorkspaceSpace> SpaceManager::findSpace(const Uuid& id) const {
 
 // --- the active space ---
 
-void SpaceManager::setActiveSpace(const Uuid& id) {
+void SpaceManager::setActiveSpace(Uuid id) {
     announceWillChange();
     std::optional<Uuid> target;
     if (id != defaultFallbackSpace().id && findStored(id)) target = id;
@@ -216,7 +216,7 @@ void SpaceManager::cancelPendingSpace() {
 
 // --- editing ---
 
-WorkspaceSpace SpaceManager::addSpace(const std::string& name) {
+WorkspaceSpace SpaceManager::addSpace(std::string name) {
     WorkspaceSpace space;
     space.id = Uuid::random();
     space.name = name;
@@ -228,7 +228,7 @@ WorkspaceSpace SpaceManager::addSpace(const std::string& name) {
     return space;
 }
 
-void SpaceManager::insertSpaceIfMissing(const WorkspaceSpace& space) {
+void SpaceManager::insertSpaceIfMissing(WorkspaceSpace space) {
     if (findStored(space.id)) return;
     std::vector<WorkspaceSpace> stored = storedSpaces();
     stored.push_back(space);
@@ -237,7 +237,7 @@ void SpaceManager::insertSpaceIfMissing(const WorkspaceSpace& space) {
     postChanges();
 }
 
-bool SpaceManager::deleteSpace(const Uuid& id) {
+bool SpaceManager::deleteSpace(Uuid id) {
     if (id == defaultFallbackSpace().id) return false;
     if (!findStored(id)) return false;
 
@@ -257,7 +257,7 @@ bool SpaceManager::deleteSpace(const Uuid& id) {
     return true;
 }
 
-void SpaceManager::updateSpace(const WorkspaceSpace& space) {
+void SpaceManager::updateSpace(WorkspaceSpace space) {
     std::vector<WorkspaceSpace> stored = storedSpaces();
     const auto it = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == space.id; });
     if (it == stored.end()) return;
@@ -267,7 +267,7 @@ void SpaceManager::updateSpace(const WorkspaceSpace& space) {
     postChanges();
 }
 
-void SpaceManager::setFolderForSpaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids) {
+void SpaceManager::setFolderForSpaces(std::optional<std::string> folder, std::set<Uuid> ids) {
     std::vector<WorkspaceSpace> stored = storedSpaces();
     for (WorkspaceSpace& space : stored) {
         if (ids.contains(space.id)) space.folder = folder;
@@ -276,7 +276,7 @@ void SpaceManager::setFolderForSpaces(const std::optional<std::string>& folder, 
     saveSpaces();
 }
 
-void SpaceManager::renameSpaceFolder(const std::string& oldName, const std::string& newName) {
+void SpaceManager::renameSpaceFolder(std::string oldName, std::string newName) {
     const std::optional<std::string> renamed = newName.empty() ? std::nullopt : std::optional<std::string>(newName);
     std::vector<WorkspaceSpace> stored = storedSpaces();
     for (WorkspaceSpace& space : stored) {

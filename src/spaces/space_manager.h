@@ -110,7 +110,7 @@ public:
     // stored space: the global space). When the id names a space, posts
     // spaceDidChange and, once the call has returned, shows the toast
     // "Switched to <name>" — also when the space was active already.
-    virtual void setActiveSpace(const Uuid& id);
+    virtual void setActiveSpace(Uuid id);
 
     // Keyboard cycling over `spaces()` without the active one: each call
     // moves the pending space one on, wrapping around; commit switches to it
@@ -120,26 +120,28 @@ public:
     virtual void cancelPendingSpace();
 
     // Each of these saves the file and posts spaceDidChange, then
-    // RefreshStatusMenu, when it changes anything, and only then.
+    // RefreshStatusMenu, when it changes anything, and only then. Arguments
+    // are copies because a caller may pass a piece of storedSpaces() itself,
+    // which the change replaces.
     //
     // A new space with a fresh id and the name as given, appended.
-    virtual WorkspaceSpace addSpace(const std::string& name);
+    virtual WorkspaceSpace addSpace(std::string name);
     // Appends the record as it is unless a stored space has its id.
-    virtual void insertSpaceIfMissing(const WorkspaceSpace& space);
+    virtual void insertSpaceIfMissing(WorkspaceSpace space);
     // Refuses (false) the global space and ids not stored. Otherwise removes
     // the space, moves its workspaces and layouts to the global space, leaves
     // it if it was active and clears its global shortcut "space_<ID>".
-    virtual bool deleteSpace(const Uuid& id);
+    virtual bool deleteSpace(Uuid id);
     // Replaces the first stored space with the record's id; nothing when none.
-    virtual void updateSpace(const WorkspaceSpace& space);
+    virtual void updateSpace(WorkspaceSpace space);
 
     // These two save even when nothing matched, and post nothing.
     //
     // The folder (none: ungrouped) of each listed space, as given.
-    virtual void setFolderForSpaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids);
+    virtual void setFolderForSpaces(std::optional<std::string> folder, std::set<Uuid> ids);
     // Every space in folder `oldName` (exact text) moves to `newName`; an
     // empty new name takes them out of any folder.
-    virtual void renameSpaceFolder(const std::string& oldName, const std::string& newName);
+    virtual void renameSpaceFolder(std::string oldName, std::string newName);
 
     // Leaves an active space that names no stored space (one removed from the
     // file by hand). Called once at launch, after setWorkspaceService.

@@ -22,7 +22,7 @@ std::string nameKey(std::string_view name) { return text::nfc(text::lowercased(t
 
 }  // namespace
 
-void WorkspaceService::addWorkspace(const Workspace& workspace) {
+void WorkspaceService::addWorkspace(Workspace workspace) {
     if (const auto problem = encodingProblem(workspace)) {
         logError("Refusing to add workspace '" + workspace.name + "': " + *problem);
         return;
@@ -34,7 +34,7 @@ void WorkspaceService::addWorkspace(const Workspace& workspace) {
     logInfo("Added workspace: " + workspace.name + " (total: " + std::to_string(workspaces->size()) + ")");
 }
 
-void WorkspaceService::updateWorkspace(const Workspace& workspace) {
+void WorkspaceService::updateWorkspace(Workspace workspace) {
     const auto& current = workspaces.get();
     const auto it = std::find_if(current.begin(), current.end(),
                                  [&](const Workspace& stored) { return stored.id == workspace.id; });
@@ -59,7 +59,7 @@ void WorkspaceService::clearRegisteredShortcut(const Uuid& id) {
     shortcutRegistry_.reset({ShortcutName::workspace(id)});
 }
 
-void WorkspaceService::deleteWorkspace(const std::optional<Uuid>& id) {
+void WorkspaceService::deleteWorkspace(std::optional<Uuid> id) {
     if (!id) {
         logWarning("Attempted to delete workspace with nil ID.");
         return;
@@ -74,7 +74,7 @@ void WorkspaceService::deleteWorkspace(const std::optional<Uuid>& id) {
     logInfo("Deleted workspace with ID: " + id->uuidString());
 }
 
-void WorkspaceService::deleteWorkspaces(const std::set<Uuid>& ids) {
+void WorkspaceService::deleteWorkspaces(std::set<Uuid> ids) {
     for (const Uuid& id : ids) clearRegisteredShortcut(id);
     std::vector<Workspace> updated = workspaces.get();
     std::erase_if(updated,
@@ -83,7 +83,7 @@ void WorkspaceService::deleteWorkspaces(const std::set<Uuid>& ids) {
     saveWorkspaces();
 }
 
-void WorkspaceService::setFolderForWorkspaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids) {
+void WorkspaceService::setFolderForWorkspaces(std::optional<std::string> folder, std::set<Uuid> ids) {
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
         if (workspace.id && ids.contains(*workspace.id)) workspace.folder = folder;
@@ -92,7 +92,7 @@ void WorkspaceService::setFolderForWorkspaces(const std::optional<std::string>& 
     saveWorkspaces();
 }
 
-void WorkspaceService::renameWorkspaceFolder(const std::string& oldName, const std::string& newName) {
+void WorkspaceService::renameWorkspaceFolder(std::string oldName, std::string newName) {
     const std::optional<std::string> replacement = newName.empty() ? std::nullopt : std::optional(newName);
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
@@ -102,7 +102,7 @@ void WorkspaceService::renameWorkspaceFolder(const std::string& oldName, const s
     saveWorkspaces();
 }
 
-void WorkspaceService::moveWorkspacesToSpace(const std::optional<Uuid>& spaceId, const std::set<Uuid>& ids) {
+void WorkspaceService::moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids) {
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
         if (workspace.id && ids.contains(*workspace.id)) workspace.spaceId = spaceId;

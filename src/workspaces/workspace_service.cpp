@@ -64,7 +64,7 @@ std::vector<Workspace> WorkspaceService::workspacesForActiveSpace() const {
     return out;
 }
 
-void WorkspaceService::setActiveSpaceId(const std::optional<Uuid>& spaceId) {
+void WorkspaceService::setActiveSpaceId(std::optional<Uuid> spaceId) {
     if (spaceId == activeSpaceId.get()) return;
     activeSpaceId.set(spaceId);
     persistActiveSpaceId();
@@ -79,7 +79,7 @@ void WorkspaceService::persistActiveSpaceId() {
     }
 }
 
-void WorkspaceService::reassignWorkspacesOfDeletedSpace(const Uuid& spaceId) {
+void WorkspaceService::reassignWorkspacesOfDeletedSpace(Uuid spaceId) {
     std::vector<Workspace> updated = workspaces.get();
     bool changed = false;
     for (Workspace& workspace : updated) {

@@ -122,33 +122,36 @@ public:
     std::vector<Workspace> workspacesForActiveSpace() const;
     // Publishes, stores and announces (spaceDidChange) a new active space;
     // the current one again changes nothing.
-    void setActiveSpaceId(const std::optional<Uuid>& spaceId);
+    void setActiveSpaceId(std::optional<Uuid> spaceId);
     // Moves the deleted space's workspaces to the global space (one save,
     // only when one moved) and leaves the space when it was the active one.
-    void reassignWorkspacesOfDeletedSpace(const Uuid& spaceId);
+    void reassignWorkspacesOfDeletedSpace(Uuid spaceId);
 
     // --- editing: each change is saved before the call returns ---
+    //
+    // Arguments are copies because a caller may pass a piece of `workspaces`
+    // itself, which the change replaces.
 
     // Appends as given (no id is assigned, duplicates are kept). A workspace
     // that cannot be encoded is refused with an error line.
-    void addWorkspace(const Workspace& workspace);
+    void addWorkspace(Workspace workspace);
     // Replaces the first stored workspace with the same optional id; logs a
     // warning and saves nothing when there is none. A workspace that cannot
     // be encoded is refused with an error line.
-    void updateWorkspace(const Workspace& workspace);
+    void updateWorkspace(Workspace workspace);
     // Removes every workspace with the id and clears its global shortcut in
     // the registry. Saves even when nothing was removed.
-    void deleteWorkspace(const std::optional<Uuid>& id);
+    void deleteWorkspace(std::optional<Uuid> id);
     // Clears each id's global shortcut, then removes those workspaces. Saves
     // even when nothing was removed.
-    void deleteWorkspaces(const std::set<Uuid>& ids);
+    void deleteWorkspaces(std::set<Uuid> ids);
     // Sets (none: clears) the folder of each listed workspace, as given.
-    void setFolderForWorkspaces(const std::optional<std::string>& folder, const std::set<Uuid>& ids);
+    void setFolderForWorkspaces(std::optional<std::string> folder, std::set<Uuid> ids);
     // Every workspace in folder `oldName` (exact text) moves to `newName`;
     // an empty new name takes them out of any folder.
-    void renameWorkspaceFolder(const std::string& oldName, const std::string& newName);
+    void renameWorkspaceFolder(std::string oldName, std::string newName);
     // Moves each listed workspace to the space (none: the global space).
-    void moveWorkspacesToSpace(const std::optional<Uuid>& spaceId, const std::set<Uuid>& ids);
+    void moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids);
     // Whether `name` (trimmed, case-insensitive) is free in the target space:
     // it must differ from the names of that space and of the global space.
     // The workspace being edited never conflicts with itself; a blank name is
@@ -162,7 +165,7 @@ public:
     // (name "workspace_<ID>"), or clears both for (0, 0); saves, verifies the
     // registry and posts refreshStatusMenu. An id that is not stored changes
     // nothing.
-    void updateWorkspaceShortcut(const Uuid& id, std::uint16_t keyCode, std::uint64_t modifiers);
+    void updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, std::uint64_t modifiers);
 
 private:
     std::vector<Workspace> loadWorkspaces();

@@ -43,7 +43,7 @@ std::string describe(const Shortcut& shortcut) {
 
 }  // namespace
 
-void WorkspaceService::updateWorkspaceShortcut(const Uuid& id, std::uint16_t keyCode, std::uint64_t modifiers) {
+void WorkspaceService::updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, std::uint64_t modifiers) {
     logDebug("updateWorkspaceShortcut called for workspace ID " + id.uuidString());
     logDebug("keyCode=" + std::to_string(keyCode) + " (0x" + hex(keyCode) + "), modifiers=" +
              std::to_string(modifiers) + " (0x" + hex(modifiers) + ")");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -299,6 +300,63 @@ TEST(SpaceManagerDeleteTest, TheGlobalSpaceAndUnknownIdsAreRefusedWithoutSaving)
 
 // ---------------------------------------------------------------------------
 // Adding, inserting, updating, folders
+
+// A caller may hand over a piece of the stored list itself; each change must
+// hold its own copy, because it replaces the list the argument came from.
+TEST(SpaceManagerEditTest, EveryChangeAcceptsAnArgumentTakenFromTheStoredList) {
+    struct Case {
+        const char* method;
+        std::function<void(SpaceManager&, const Uuid& b)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"deleteSpace", [](SpaceManager& m, const Uuid&) { m.deleteSpace(m.storedSpaces().front().id); },
+         "B(-) active=Global inA=Global key=no"},
+        {"updateSpace", [](SpaceManager& m, const Uuid&) { m.updateSpace(m.storedSpaces().front()); },
+         "A(F) B(-) active=A inA=A key=yes"},
+        {"insertSpaceIfMissing",
+         [](SpaceManager& m, const Uuid&) { m.insertSpaceIfMissing(m.storedSpaces().front()); },
+         "A(F) B(-) active=A inA=A key=yes"},
+        {"addSpace", [](SpaceManager& m, const Uuid&) { m.addSpace(m.storedSpaces().front().name); },
+         "A(F) B(-) A(-) active=A inA=A key=yes"},
+        {"setFolderForSpaces",
+         [](SpaceManager& m, const Uuid& b) { m.setFolderForSpaces(m.storedSpaces().front().folder, {b}); },
+         "A(F) B(F) active=A inA=A key=yes"},
+        {"renameSpaceFolder",
+         [](SpaceManager& m, const Uuid&) { m.renameSpaceFolder(*m.storedSpaces().front().folder, "G"); },
+         "A(G) B(-) active=A inA=A key=yes"},
+        {"setActiveSpace", [](SpaceManager& m, const Uuid&) { m.setActiveSpace(m.storedSpaces().back().id); },
+         "A(F) B(-) active=B inA=A key=yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        SpaceRig rig;
+        const WorkspaceSpace a = makeSpace("A", "F");
+        const WorkspaceSpace b = makeSpace("B");
+        SpaceManager& manager = makeWith(rig, {a, b});
+        rig.attachWorkspaceService({workspaceIn("inA", a.id)}, a.id);
+        rig.registry.setShortcut(Shortcut(18, modifier::command), ShortcutName::space(a.id));
+
+        c.change(manager, b.id);
+
+        // Name(folder) of each stored space, "-" for none; then where the
+        // active space, the workspace of A and A's shortcut are.
+        std::string after;
+        for (const WorkspaceSpace& space : manager.storedSpaces()) {
+            after += space.name + "(" + space.folder.value_or("-") + ") ";
+        }
+        const auto nameOf = [&](const std::optional<Uuid>& id) {
+            for (const WorkspaceSpace& space : manager.storedSpaces()) {
+                if (space.id == id) return space.name;
+            }
+            return std::string(id ? "?" : "Global");
+        };
+        after += "active=" + nameOf(rig.activeSpace()) + " inA=" + nameOf(spaceOf(*rig.workspaceService, "inA")) +
+                 " key=" + (rig.registry.getShortcut(ShortcutName::space(a.id)) ? "yes" : "no");
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(rig.writtenSpaces(), Json(manager.storedSpaces()));
+    }
+}
 
 TEST(SpaceManagerEditTest, AddAppendsTheNameAsGivenSavesAndPosts) {
     SpaceRig rig;

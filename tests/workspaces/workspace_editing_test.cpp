@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -195,6 +196,73 @@ TEST_F(WorkspaceEditing, MovingToASpaceTouchesOnlyTheListedWorkspaces) {
     EXPECT_EQ(namesOf(service().workspacesInSpace(space)), std::vector<std::string>{"A"});
     EXPECT_EQ(namesOf(service().workspacesInSpace(std::nullopt)), (std::vector<std::string>{"B", "No id"}));
     EXPECT_EQ(WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces[0].spaceId, space);
+}
+
+// A caller may hand over a piece of the list itself (the editor passes the
+// selected row); each change must hold its own copy, because saving replaces
+// the list the argument came from.
+TEST(WorkspaceEditingFromTheList, EveryChangeAcceptsAnArgumentTakenFromTheLiveList) {
+    const Uuid mailId = *Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    const Uuid notesId = *Uuid::parse("9B2D4A2E-0C3B-4E4B-8F25-2A8E6E1C5D10");
+    const Uuid spaceId = *Uuid::parse("5C0E3A7B-1D2F-4A6B-9C8D-7E6F5A4B3C2D");
+    // Name(folder, space) for each workspace, "-" for none.
+    const auto summary = [&](const std::vector<Workspace>& list) {
+        std::string out;
+        for (const Workspace& w : list) {
+            out += w.name + "(" + w.folder.value_or("-") + "," +
+                   (w.spaceId == spaceId ? "S" : w.spaceId ? "?" : "-") + ") ";
+        }
+        return out;
+    };
+    struct Case {
+        const char* method;
+        std::function<void(WorkspaceService&)> change;
+        std::string after;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"addWorkspace", [](WorkspaceService& s) { s.addWorkspace(s.workspaces->front()); },
+         "Mail(Work,S) Notes(-,-) Mail(Work,S) ", "Added workspace: Mail (total: 3)"},
+        {"updateWorkspace", [](WorkspaceService& s) { s.updateWorkspace(s.workspaces->front()); },
+         "Mail(Work,S) Notes(-,-) ", "Updated workspace: Mail"},
+        {"deleteWorkspace", [](WorkspaceService& s) { s.deleteWorkspace(s.workspaces->front().id); },
+         "Notes(-,-) ", "Deleted workspace with ID: " + mailId.uuidString()},
+        {"deleteWorkspaces", [](WorkspaceService& s) { s.deleteWorkspaces({*s.workspaces->front().id}); },
+         "Notes(-,-) ", ""},
+        {"setFolderForWorkspaces",
+         [&](WorkspaceService& s) { s.setFolderForWorkspaces(s.workspaces->front().folder, {notesId}); },
+         "Mail(Work,S) Notes(Work,-) ", ""},
+        {"renameWorkspaceFolder",
+         [](WorkspaceService& s) { s.renameWorkspaceFolder(*s.workspaces->front().folder, "Home"); },
+         "Mail(Home,S) Notes(-,-) ", ""},
+        {"moveWorkspacesToSpace",
+         [&](WorkspaceService& s) { s.moveWorkspacesToSpace(s.workspaces->front().spaceId, {notesId}); },
+         "Mail(Work,S) Notes(-,S) ", ""},
+        {"reassignWorkspacesOfDeletedSpace",
+         [](WorkspaceService& s) { s.reassignWorkspacesOfDeletedSpace(*s.workspaces->front().spaceId); },
+         "Mail(Work,-) Notes(-,-) ", "Reassigned children of deleted space " + spaceId.uuidString() + " to Default"},
+        {"updateWorkspaceShortcut",
+         [](WorkspaceService& s) { s.updateWorkspaceShortcut(*s.workspaces->front().id, 46, modifier::command); },
+         "Mail(Work,S) Notes(-,-) ", "  Shortcut name: workspace_" + mailId.uuidString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        WorkspaceRig rig;
+        WorkspaceService& service = rig.service();
+        Workspace mail = makeWorkspace("Mail", mailId, spaceId);
+        mail.folder = "Work";
+        service.addWorkspace(mail);
+        service.addWorkspace(makeWorkspace("Notes", notesId));
+        rig.log.clear();
+
+        c.change(service);
+
+        EXPECT_EQ(summary(service.workspaces.get()), c.after);
+        EXPECT_EQ(summary(WorkspaceService::decodeWorkspaces(*rig.storedText()).workspaces), c.after);
+        if (!c.logLine.empty()) {
+            EXPECT_TRUE(rig.log.logged("WorkspaceService", c.logLine));
+        }
+    }
 }
 
 TEST(WorkspaceNameUniqueness, PerSpaceWithTheGlobalSpaceVisibleEverywhere) {
