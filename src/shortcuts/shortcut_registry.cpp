@@ -59,19 +59,25 @@ std::optional<KeyCombination> ShortcutRegistry::stored(const std::string& rawVal
 
 bool ShortcutRegistry::write(const std::string& rawValue, const std::optional<KeyCombination>& combination) {
     const auto before = stored(rawValue);
+    if (combination ? before == KeyCombination{combination->keyCode, combination->modifiers & modifier::hotKeyMask}
+                    : !before) {
+        return false;
+    }
+    store(rawValue, combination);
+    return true;
+}
+
+void ShortcutRegistry::store(const std::string& rawValue, const std::optional<KeyCombination>& combination) {
     if (combination) {
         const KeyCombination value{combination->keyCode, combination->modifiers & modifier::hotKeyMask};
-        if (before == value) return false;
         defaults_.setObject(storageKey(rawValue), Json(ShortcutConverter::toShortcut(value)));
-        return true;
-    }
-    if (!before) return false;
-    if (knownDefaults_.contains(rawValue)) {
+    } else if (knownDefaults_.contains(rawValue)) {
+        // A cleared default must stay cleared at the next launch, not be
+        // seeded again.
         defaults_.setObject(storageKey(rawValue), Json(false));
     } else {
         defaults_.removeObject(storageKey(rawValue));
     }
-    return true;
 }
 
 void ShortcutRegistry::postChange(const std::string& rawValue) {
@@ -87,9 +93,13 @@ std::optional<Shortcut> ShortcutRegistry::getShortcut(const ShortcutName& name) 
 
 void ShortcutRegistry::setShortcut(const std::optional<Shortcut>& shortcut, const ShortcutName& name) {
     meet(name);
+    // A store of the value already held is still a save and an announcement
+    // (observers re-read and re-register on it); clearing a name that holds
+    // nothing has nothing to store.
+    if (!shortcut && !stored(name.rawValue())) return;
     std::optional<KeyCombination> combination;
     if (shortcut) combination = ShortcutConverter::toRegistryShortcut(*shortcut);
-    if (!write(name.rawValue(), combination)) return;
+    store(name.rawValue(), combination);
     refreshHotKeys();
     postChange(name.rawValue());
 }

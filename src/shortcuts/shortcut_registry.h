@@ -59,9 +59,10 @@ public:
     // The stored combination (hot-key bits only), or nothing when none is
     // stored or the entry cannot be read.
     std::optional<Shortcut> getShortcut(const ShortcutName& name);
-    // Stores the combination's hot-key bits, or clears the name. Storing what
-    // is already there, or clearing a name that holds nothing, changes and
-    // posts nothing.
+    // Stores the combination's hot-key bits, or clears the name, and posts
+    // the change notification, also when the name held that combination
+    // already. Only clearing a name that holds nothing stores and posts
+    // nothing.
     void setShortcut(const std::optional<Shortcut>& shortcut, const ShortcutName& name);
     // Each name gets its default back, or loses its combination when it has
     // no default.
@@ -115,6 +116,8 @@ private:
     std::optional<KeyCombination> stored(const std::string& rawValue) const;
     // True when the stored combination changed.
     bool write(const std::string& rawValue, const std::optional<KeyCombination>& combination);
+    // Writes the entry whether or not it changes.
+    void store(const std::string& rawValue, const std::optional<KeyCombination>& combination);
     void postChange(const std::string& rawValue);
     // Brings the grabbed hot keys in step with handlers, combinations and
     // switches.

@@ -93,17 +93,56 @@ TEST_F(ShortcutRegistryTest, ClearingANameWithoutDefaultRemovesItsEntry) {
     EXPECT_EQ(entry(ShortcutName::quitApp()), Json(false));
 }
 
-TEST_F(ShortcutRegistryTest, ChangeNotificationOncePerRealChange) {
+TEST_F(ShortcutRegistryTest, EveryStorePostsExceptClearingANameThatHoldsNothing) {
     const auto name = ShortcutName::space(Uuid::random());
     registry_->setShortcut(Shortcut(7, kControlOption), name);
     registry_->setShortcut(Shortcut(7, kControlOption), name);
-    // Bits a hot key is not made of are not stored, so this is no change.
+    // Bits a hot key is not made of are not stored.
     registry_->setShortcut(Shortcut(7, kControlOption | 0x100), name);
     EXPECT_EQ(entry(name), Json(Shortcut(7, kControlOption)));
     registry_->setShortcut(Shortcut(8, kControlOption), name);
     registry_->setShortcut(std::nullopt, name);
     registry_->setShortcut(std::nullopt, name);
-    EXPECT_EQ(changes_, std::vector<std::string>(3, name.rawValue()));
+    EXPECT_EQ(changes_, std::vector<std::string>(5, name.rawValue()));
+}
+
+// Storing the value a name already holds is still a save and a change
+// notification: the entry is written afresh in the registry's own form.
+TEST_F(ShortcutRegistryTest, StoringTheHeldValueAgainSavesAndPosts) {
+    struct Case {
+        const char* what;
+        ShortcutName name;
+        std::optional<Json> entryBefore;  // none: no entry (a default is seeded)
+        std::optional<Shortcut> stored;
+        std::optional<Json> entryAfter;
+        bool posted;
+    };
+    const Json canonical = Json(Shortcut(7, kControlOption));
+    const Case cases[] = {
+        {"the same entry", ShortcutName::workspace(Uuid::random()), canonical, Shortcut(7, kControlOption),
+         canonical, true},
+        {"an entry with bits a hot key is not made of", ShortcutName::workspace(Uuid::random()),
+         Json::parse(R"({"keyCode": 7, "_modifiers": 786688})"), Shortcut(7, kControlOption), canonical, true},
+        {"an entry with a field of someone else's", ShortcutName::workspace(Uuid::random()),
+         Json::parse(R"({"keyCode": 7, "_modifiers": 786432, "note": 1})"), Shortcut(7, kControlOption | 0x100),
+         canonical, true},
+        {"the seeded default", ShortcutName::leftHalf(), std::nullopt, Shortcut(123, kControlOption),
+         Json(Shortcut(123, kControlOption)), true},
+        {"none for a name without entry", ShortcutName::workspace(Uuid::random()), std::nullopt, std::nullopt,
+         std::nullopt, false},
+        {"none for a cleared default", ShortcutName::rightHalf(), Json(false), std::nullopt, Json(false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.entryBefore) storeEntry(c.name, *c.entryBefore);
+        registry_->getShortcut(c.name);
+        changes_.clear();
+
+        registry_->setShortcut(c.stored, c.name);
+
+        EXPECT_EQ(entry(c.name), c.entryAfter);
+        EXPECT_EQ(changes_, c.posted ? std::vector<std::string>{c.name.rawValue()} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(ShortcutRegistryTest, PressCallsTheNamesHandlersInOrderOnceEnabled) {
