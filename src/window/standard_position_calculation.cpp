@@ -31,7 +31,7 @@ std::optional<RectFraction> StandardPositionCalculation::rectFraction(const Wind
         case WindowDirection::centerThird: return RectFraction{kThird, 0, kThird, 1, false, false};
         case WindowDirection::rightThird: return RectFraction{kTwoThirds, 0, kThird, 1, true, false};
         case WindowDirection::leftTwoThirds: return RectFraction{0, 0, kTwoThirds, 1, false, false};
-        case WindowDirection::centerTwoThirds: return RectFraction{kSixth, 0, kTwoThirds, 1, false, false};
+        case WindowDirection::centerTwoThirds: return RectFraction{kSixth, 0, kTwoThirds, 1, false, false, true};
         case WindowDirection::rightTwoThirds: return RectFraction{kThird, 0, kTwoThirds, 1, true, false};
         case WindowDirection::topThird: return RectFraction{0, kTwoThirds, 1, kThird, false, true};
         case WindowDirection::centerVerticalThird: return RectFraction{0, kThird, 1, kThird, false, false};

@@ -30,9 +30,14 @@ Rect RectFraction::rect(const Rect& area) const {
     // The far edge is rounded like the near one, not the size: a piece that
     // ends where its neighbour starts (the centre third and the right third)
     // shares that edge exactly. Rounding the size instead would leave a
-    // one-point gap whenever the area is 2 more than a multiple of 3.
-    const double w = extendsToMaxX ? a.maxX() - x : std::floor(areaWidth * originX + areaWidth * width) - left;
-    const double h = extendsToMaxY ? a.maxY() - y : std::floor(areaHeight * originY + areaHeight * height) - bottom;
+    // one-point gap whenever the area is 2 more than a multiple of 3. A piece
+    // with no neighbour has no edge to share, so it keeps the plain rule.
+    const auto extent = [&](double areaLength, double origin, double length, double nearOffset) {
+        if (standsAlone) return std::floor(areaLength * length);
+        return std::floor(areaLength * origin + areaLength * length) - nearOffset;
+    };
+    const double w = extendsToMaxX ? a.maxX() - x : extent(areaWidth, originX, width, left);
+    const double h = extendsToMaxY ? a.maxY() - y : extent(areaHeight, originY, height, bottom);
     return {x, y, w, h};
 }
 

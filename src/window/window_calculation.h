@@ -72,7 +72,10 @@ public:
 // A position as shares of an area. Its edges are rounded down to whole
 // points from the area's origin; a piece that extends to the right or top
 // edge runs to the area's edge, so neighbouring pieces meet without a gap or
-// an overlap.
+// an overlap. A piece that meets no neighbour (standsAlone) has its offset
+// and its size rounded down separately instead, as the plain rule says: no
+// shared edge asks for more, and rounding the far edge would make it one
+// point wider on about a third of the areas.
 struct RectFraction {
     double originX = 0;
     double originY = 0;
@@ -80,6 +83,7 @@ struct RectFraction {
     double height = 0;
     bool extendsToMaxX = false;
     bool extendsToMaxY = false;
+    bool standsAlone = false;
 
     // The area's own edges are kept as they are, fractional or not.
     Rect rect(const Rect& area) const;

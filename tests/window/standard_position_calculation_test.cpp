@@ -47,7 +47,7 @@ TEST(StandardPositionCalculationTest, EveryPositionOnTwoScreens) {
         {WindowDirection::centerThird, {853, 0, 853, 1415}, {3040, 20, 480, 875}},
         {WindowDirection::rightThird, {1706, 0, 854, 1415}, {3520, 20, 480, 875}},
         {WindowDirection::leftTwoThirds, {0, 0, 1706, 1415}, {2560, 20, 960, 875}},
-        {WindowDirection::centerTwoThirds, {426, 0, 1707, 1415}, {2800, 20, 960, 875}},
+        {WindowDirection::centerTwoThirds, {426, 0, 1706, 1415}, {2800, 20, 960, 875}},
         {WindowDirection::rightTwoThirds, {853, 0, 1707, 1415}, {3040, 20, 960, 875}},
         {WindowDirection::topThird, {0, 943, 2560, 472}, {2560, 603, 1440, 292}},
         // 1415 and 875 are 2 more than a multiple of 3: the middle piece is
@@ -113,6 +113,30 @@ TEST(StandardPositionCalculationTest, NeighbouringPiecesMeetWithoutGapOrOverlap)
 
 TEST(StandardPositionCalculationTest, CenterTwoThirdsOfAFullHdArea) {
     EXPECT_EQ(calculateOn({0, 0, 1920, 1080}, WindowDirection::centerTwoThirds), Rect(320, 0, 1280, 1080));
+}
+
+// The centre two-thirds meets no other piece, so its offset and its width
+// are each rounded down on their own: floor(W / 6) and floor(W * 2 / 3).
+// Rounding its right edge instead makes it one point wider whenever the two
+// fractions together carry past a whole point (2560, 1366, 1000).
+TEST(StandardPositionCalculationTest, CenterTwoThirdsRoundsOffsetAndWidthDownSeparately) {
+    struct Case {
+        Rect area;
+        double x;
+        double width;
+    };
+    const Case cases[] = {
+        {{0, 0, 2560, 1415}, 426, 1706},
+        {{0, 0, 1366, 768}, 227, 910},
+        {{0, 0, 1000, 700}, 166, 666},
+        {{0, 0, 3440, 1440}, 573, 2293},
+        {{-1366, 25, 1366, 743}, -1366 + 227, 910},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area.description());
+        EXPECT_EQ(calculateOn(c.area, WindowDirection::centerTwoThirds),
+                  Rect(c.x, c.area.minY(), c.width, c.area.height()));
+    }
 }
 
 // Only offsets and sizes are rounded; the screen fit rounds the rest later.
