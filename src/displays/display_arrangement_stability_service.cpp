@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 
 #include "displays/identical_monitor_swap.h"
 #include "logging/logging_service.h"
+#include "platform/geometry.h"
 #include "platform/shared_instance.h"
 
 namespace quorvale {
@@ -28,12 +28,6 @@ SharedInstance<DisplayArrangementStabilityService>& sharedStabilityService() {
             throw std::logic_error("DisplayArrangementStabilityService::shared() used before the program installed it");
         });
     return instance;
-}
-
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
 }
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
@@ -101,7 +95,10 @@ DisplayChangeAnalysis DisplayArrangementStabilityService::analyzeDisplayChange(c
 
     if (history.hasRapidChanges) {
         logger_.debug(
-            [&] { return "Rapid changes detected: 3 arrangements in " + fixed(history.rapidInterval, 1) + " seconds"; },
+            [&] {
+                return "Rapid changes detected: 3 arrangements in " + formatFixed(history.rapidInterval, 1) +
+                       " seconds";
+            },
             serviceName);
     }
     logger_.debug([&] { return std::string("Rapid changes detected: ") + boolText(history.hasRapidChanges); },
@@ -111,7 +108,7 @@ DisplayChangeAnalysis DisplayArrangementStabilityService::analyzeDisplayChange(c
     logger_.debug(
         [&] {
             return std::string("Display change analysis result: ") + rawValue(result.changeType) +
-                   ", confidence: " + fixed(result.confidence, 2);
+                   ", confidence: " + formatFixed(result.confidence, 2);
         },
         serviceName);
     return result;
@@ -230,7 +227,7 @@ DisplayChangeAnalysis DisplayArrangementStabilityService::performFullAnalysis(co
     }
 
     if (history.count >= 2) {
-        reasons.push_back("Stability factor applied: " + fixed(history.stabilityFactor, 2));
+        reasons.push_back("Stability factor applied: " + formatFixed(history.stabilityFactor, 2));
         confidence *= history.stabilityFactor;
     }
 
@@ -279,8 +276,8 @@ PositionAnalysis DisplayArrangementStabilityService::analyzePositionChanges(
             serviceName);
         logger_.debug(
             [&] {
-                return "Display " + id + ": xDiff=" + fixed(dx, 3) + ", yDiff=" + fixed(dy, 3) +
-                       ", maxDiff=" + fixed(d, 3) + ", significant=" + boolText(significant) +
+                return "Display " + id + ": xDiff=" + formatFixed(dx, 3) + ", yDiff=" + formatFixed(dy, 3) +
+                       ", maxDiff=" + formatFixed(d, 3) + ", significant=" + boolText(significant) +
                        ", minor=" + boolText(minor);
             },
             serviceName);
@@ -300,7 +297,8 @@ PositionAnalysis DisplayArrangementStabilityService::analyzePositionChanges(
         [&] {
             return "Position analysis result: significantChanges=" + std::to_string(result.significantChangeCount) +
                    ", minorChanges=" + std::to_string(result.minorChangeCount) +
-                   ", maxDiff=" + fixed(result.maxDifference, 1) + ", confidence=" + fixed(result.confidence, 2);
+                   ", maxDiff=" + formatFixed(result.maxDifference, 1) +
+                   ", confidence=" + formatFixed(result.confidence, 2);
         },
         serviceName);
     return result;

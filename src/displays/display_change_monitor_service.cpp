@@ -1,6 +1,5 @@
 #include "displays/display_change_monitor_service.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "displays/display_arrangement_stability_service.h"
 #include "displays/window_layout_manager.h"
 #include "logging/logging_service.h"
+#include "platform/geometry.h"
 #include "platform/scheduler.h"
 #include "platform/screens.h"
 #include "platform/shared_instance.h"
@@ -25,12 +25,6 @@ SharedInstance<DisplayChangeMonitorService>& sharedMonitor() {
 
 std::string mainIdentifierOrNone(const DisplayArrangementInfo& arrangement) {
     return arrangement.mainDisplayFingerprint ? arrangement.mainDisplayFingerprint->stableIdentifier() : "none";
-}
-
-std::string twoDecimals(float value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(value));
-    return buffer;
 }
 
 }  // namespace
@@ -101,7 +95,7 @@ void DisplayChangeMonitorService::handleDisplayChange() {
     logger_.info(
         [&] {
             return std::string("Display change detected: ") + rawValue(analysis.changeType) + " (confidence: " +
-                   twoDecimals(analysis.confidence) + ")";
+                   formatFixed(analysis.confidence, 2) + ")";
         },
         serviceName);
     notifications_.post(kDisplayConfigurationChanged, analysis);

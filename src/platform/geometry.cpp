@@ -26,6 +26,13 @@ std::string formatNumber(double value) {
     return text;
 }
 
+std::string formatFixed(double value, int decimals) {
+    // Room for the largest double written out in full, plus its decimals.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
 std::string Point::description() const {
     return "(" + formatNumber(x) + ", " + formatNumber(y) + ")";
 }

@@ -81,6 +81,11 @@ struct Rect {
 // fractional part or an exponent: 960 -> "960.0", 0.5 -> "0.5", 1e-05.
 std::string formatNumber(double value);
 
+// printf's "%.<decimals>f" without its dependence on LC_NUMERIC, which Qt sets
+// from the environment (a German one gives "1,00"). Rounds the exact binary
+// value, ties to even, as printf does: (1.25, 1) -> "1.2", (1.35, 1) -> "1.4".
+std::string formatFixed(double value, int decimals);
+
 std::ostream& operator<<(std::ostream& os, const Point& p);
 std::ostream& operator<<(std::ostream& os, const Size& s);
 std::ostream& operator<<(std::ostream& os, const Rect& r);

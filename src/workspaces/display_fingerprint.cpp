@@ -5,28 +5,19 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "platform/geometry.h"
 #include "platform/text.h"
 
 namespace quorvale {
 
 namespace {
 
-// printf's "%.Nf" without its dependence on the C locale (a GUI toolkit may
-// switch LC_NUMERIC to one with a decimal comma). Rounds the exact binary
-// value, ties to even, as printf does: 1.25 -> "1.2", 1.35 -> "1.4".
-std::string fixed(double value, int precision) {
-    char buf[400];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    return std::string(buf, result.ptr);
-}
-
 std::string resolutionText(const Size& resolution) {
-    return fixed(resolution.width, 0) + "x" + fixed(resolution.height, 0);
+    return formatFixed(resolution.width, 0) + "x" + formatFixed(resolution.height, 0);
 }
 
 // The first `count` user-perceived characters of `s`.
@@ -126,7 +117,8 @@ std::optional<std::map<std::string, double>> decodeHeights(const Json& object) {
 }  // namespace
 
 std::string DisplayFingerprint::smartIdentifierSuffix() const {
-    return resolutionText(resolution) + "_" + fixed(relativePosition.x, 0) + "_" + fixed(relativePosition.y, 0);
+    return resolutionText(resolution) + "_" + formatFixed(relativePosition.x, 0) + "_" +
+           formatFixed(relativePosition.y, 0);
 }
 
 std::string DisplayFingerprint::stableIdentifier() const {
@@ -147,8 +139,8 @@ std::string DisplayFingerprint::stableIdentifier() const {
     } else {
         identity = "smart_" + smartIdentifierSuffix();
     }
-    return resolutionText(resolution) + "_" + fixed(scaleFactor, 1) + "_" + (isBuiltIn ? "builtin" : "external") + "_" +
-           namePart + "_" + identity;
+    return resolutionText(resolution) + "_" + formatFixed(scaleFactor, 1) + "_" +
+           (isBuiltIn ? "builtin" : "external") + "_" + namePart + "_" + identity;
 }
 
 std::size_t hashValue(const DisplayFingerprint& f) {

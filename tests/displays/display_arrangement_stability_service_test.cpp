@@ -210,6 +210,7 @@ TEST_F(DisplayArrangementStabilityServiceTest, ChangingDisplayCountsInTheHistory
     EXPECT_EQ(third.changeType, Type::noChange);
     EXPECT_EQ(third.reasons, std::vector<std::string>{"Stability factor applied: 0.49"});
     EXPECT_FLOAT_EQ(third.confidence, 0.7f * 0.7f);
+    EXPECT_TRUE(log.contains("Analysis reasons: Stability factor applied: 0.49"));
 }
 
 TEST_F(DisplayArrangementStabilityServiceTest, AnotherMainDisplayInTheHistoryCountsAsInstability) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace quorvale {
 namespace {
@@ -17,6 +18,19 @@ TEST(Geometry, NumbersPrintAsTheShortestTextThatReadsBack) {
         {100000000, "100000000.0"}, {1e16, "1e+16"}, {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+}
+
+TEST(Geometry, FixedDecimalsRoundLikePrintf) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {1, 2, "1.00"},          {0.49000000953674316, 2, "0.49"}, {2, 1, "2.0"},   {120, 3, "120.000"},
+        {1.25, 1, "1.2"},        {1.35, 1, "1.4"},                  {-0.5, 0, "-0"}, {2560.0 / 3, 0, "853"},
+        {1e20, 1, "100000000000000000000.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
 }
 
 TEST(Geometry, RectanglesPrintInTheirParenthesisedForm) {
