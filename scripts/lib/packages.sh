@@ -9,10 +9,12 @@ QUORVALE_BUILD_PACKAGES=(
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev
 )
 # The second test desktop runs xfwm4 (with xfconf, its settings service, on a
-# session bus of its own) on Xorg's dummy driver.
+# session bus of its own) on Xorg's dummy driver. The unit tests run under a
+# decimal-comma locale (see quorvale_comma_locale).
 QUORVALE_TEST_PACKAGES=(
   xvfb openbox x11-xserver-utils x11-utils xterm xdotool
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
+  locales
 )
 
 # Installs whatever of the given packages is missing; does nothing (and needs
@@ -29,6 +31,18 @@ quorvale_install_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Generates de_DE.UTF-8 when the system lacks it: Qt gives the program the
+# user's LC_NUMERIC, and the unit tests run under this one so that a number
+# written through the locale ("1,00") fails them. Does nothing when present.
+quorvale_comma_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+  echo "Generating the de_DE.UTF-8 locale"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" sed -i 's/^# *de_DE.UTF-8/de_DE.UTF-8/' /etc/locale.gen
+  "${sudo[@]}" locale-gen
 }
 
 quorvale_jobs() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -31,6 +34,21 @@ TEST(Geometry, FixedDecimalsRoundLikePrintf) {
         {1e20, 1, "100000000000000000000.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
+}
+
+// The unit tests' main puts the process under a decimal-comma locale, as Qt
+// does for a German user; this checks that it did, so that every number text
+// the suite compares is compared under it.
+TEST(Geometry, NumberTextsKeepTheirPointUnderTheSuitesDecimalCommaLocale) {
+    const std::string decimalPoint = std::localeconv()->decimal_point;
+    if (decimalPoint != "," && std::getenv("CI") == nullptr) GTEST_SKIP() << "no decimal-comma locale here";
+    ASSERT_EQ(decimalPoint, ",");
+    char viaPrintf[16];
+    std::snprintf(viaPrintf, sizeof viaPrintf, "%.2f", 1.0);
+    ASSERT_STREQ(viaPrintf, "1,00");
+    EXPECT_EQ(formatFixed(1.0, 2), "1.00");
+    EXPECT_EQ(formatNumber(0.5), "0.5");
+    EXPECT_EQ(Rect(0, 0.5, 800, 600).description(), "(0.0, 0.5, 800.0, 600.0)");
 }
 
 TEST(Geometry, RectanglesPrintInTheirParenthesisedForm) {

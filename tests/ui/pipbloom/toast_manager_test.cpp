@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/sim/sim_scheduler.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
@@ -31,11 +31,7 @@ struct Rig {
         });
     }
 
-    std::string at() const {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", scheduler.elapsedSeconds());
-        return text;
-    }
+    std::string at() const { return formatFixed(scheduler.elapsedSeconds(), 2); }
     // Moves virtual time to `seconds` after the start.
     void advanceTo(double seconds) { scheduler.advance(fromSeconds(seconds) - scheduler.elapsed()); }
 
