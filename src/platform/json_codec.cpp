@@ -88,6 +88,28 @@ DecodingError DecodingError::dataCorrupted(const std::string& debugDescription, 
 
 namespace jsoncodec {
 
+Json parseDocument(std::string_view text, std::size_t maxDepth) {
+    // The callback sees each container start before the parser builds it,
+    // so refusing there keeps the deep part from ever existing; the parser
+    // itself keeps its stack on the heap and skips the refused part safely.
+    bool tooDeep = false;
+    const Json::parser_callback_t refuseDeep = [&](int depth, Json::parse_event_t event, Json&) {
+        if (tooDeep) return false;
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && static_cast<std::size_t>(depth) >= maxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Json parsed = Json::parse(text, refuseDeep);
+    if (tooDeep) {
+        throw DecodingError::dataCorrupted("The given data was nested deeper than " + std::to_string(maxDepth) +
+                                           " levels.");
+    }
+    return parsed;
+}
+
 namespace detail {
 
 std::string describeJsonType(const Json& value) {

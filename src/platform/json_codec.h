@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <stdexcept>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -45,6 +47,17 @@ private:
 // No non-finite number is ever written: encoding one throws
 // std::domain_error, so a bad value can never reach a file.
 namespace jsoncodec {
+
+// Deeper than this no stored or received document of ours ever goes; it
+// keeps a hostile or damaged file from exhausting the stack in the
+// recursive destructor, copy and walks of a Json value.
+inline constexpr std::size_t maxNestingDepth = 512;
+
+// The one way core turns stored or received text into a Json value.
+// Syntax errors throw nlohmann's parse_error, as Json::parse does. A
+// document with more than `maxDepth` arrays/objects nested in one another
+// throws DecodingError::dataCorrupted; its deep value is never built.
+Json parseDocument(std::string_view text, std::size_t maxDepth = maxNestingDepth);
 
 Json encodePoint(const Point& p);
 Json encodeSize(const Size& s);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/json_codec.h"
+#include "support/deep_json.h"
 
 namespace quorvale {
 namespace {
@@ -185,6 +186,53 @@ TEST(JsonCodecTest, PutOptionalOmitsEmptyValues) {
     putOptional(o, "absent", std::optional<int>{});
     putOptional(o, "present", std::optional<std::string>{"x"});
     EXPECT_EQ(o, Json::parse(R"({"present": "x"})"));
+}
+
+}  // namespace
+}  // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+struct DepthCase {
+    const char* what;
+    std::string text;
+    bool loads;
+};
+
+TEST(JsonCodecTest, ParseDocumentRefusesNestingBeyondTheLimitAndNothingBelow) {
+    constexpr std::size_t limit = jsoncodec::maxNestingDepth;
+    const DepthCase cases[] = {
+        {"arrays at the limit", testing::nestedArrays(limit), true},
+        {"objects at the limit", testing::nestedObjects(limit), true},
+        {"arrays one past the limit", testing::nestedArrays(limit + 1), false},
+        {"objects one past the limit", testing::nestedObjects(limit + 1), false},
+        {"a deep member after a shallow one",
+         R"({"shallow": [1, 2], "deep": )" + testing::nestedArrays(testing::crashingDepth) + "}", false},
+        {"arrays far past the limit", testing::nestedArrays(testing::crashingDepth), false},
+        {"objects far past the limit", testing::nestedObjects(testing::crashingDepth), false},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.loads) {
+            EXPECT_EQ(jsoncodec::parseDocument(c.text), Json::parse(c.text));
+        } else {
+            try {
+                (void)jsoncodec::parseDocument(c.text);
+                ADD_FAILURE() << "a document nested too deep was accepted";
+            } catch (const DecodingError& error) {
+                EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
+                EXPECT_NE(error.debugDescription().find("nested deeper than 512"), std::string::npos)
+                    << error.debugDescription();
+            }
+        }
+    }
+}
+
+TEST(JsonCodecTest, ParseDocumentReportsSyntaxErrorsAsTheLibraryDoes) {
+    EXPECT_THROW((void)jsoncodec::parseDocument("[1, 2"), Json::parse_error);
+    EXPECT_THROW((void)jsoncodec::parseDocument(""), Json::parse_error);
+    EXPECT_EQ(jsoncodec::parseDocument(R"({"a": [1, {"b": null}]})"), (Json{{"a", {1, {{"b", nullptr}}}}}));
 }
 
 }  // namespace
