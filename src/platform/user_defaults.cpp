@@ -222,7 +222,14 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
     }
     if (!bytes) return;
 
-    Json parsed = Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    Json parsed;
+    try {
+        parsed = jsoncodec::parseDocument(*bytes);
+    } catch (const Json::exception&) {
+        parsed = Json(Json::value_t::discarded);
+    } catch (const DecodingError&) {
+        parsed = Json(Json::value_t::discarded);
+    }
     if (!parsed.is_discarded() && parsed.is_object()) {
         values_ = decodeFromFile(parsed);
         return;

@@ -32,7 +32,11 @@ void to_json(Json& j, const SpaceManager::SpacesPayload& payload) {
 }
 
 void from_json(const Json& j, SpaceManager::SpacesPayload& payload) {
-    const Json list = jsoncodec::require<Json>(j, "spaces");
+    if (!j.is_object()) jsoncodec::detail::throwNotAnObject(j);
+    const auto found = j.find("spaces");
+    if (found == j.end()) throw DecodingError::keyNotFound("spaces");
+    // Read in place: the list may be large, and a copy of it is wasted work.
+    const Json& list = *found;
     if (list.is_null()) throw DecodingError::valueNotFound("Array<WorkspaceSpace>", {"spaces"});
     if (!list.is_array()) jsoncodec::detail::throwTypeMismatch("Array<WorkspaceSpace>", list, "spaces");
     // All or nothing: one space that cannot be read makes the file unreadable.
@@ -311,7 +315,7 @@ void SpaceManager::loadSpaces() {
 
     SpacesPayload payload;
     try {
-        payload = Json::parse(*bytes).get<SpacesPayload>();
+        payload = jsoncodec::parseDocument(*bytes).get<SpacesPayload>();
     } catch (const std::exception& error) {
         failLoad(error.what());
         return;

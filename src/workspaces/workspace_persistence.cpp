@@ -132,7 +132,7 @@ WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::stri
     DecodedWorkspaces result;
     Json parsed;
     try {
-        parsed = Json::parse(data);
+        parsed = jsoncodec::parseDocument(data);
     } catch (const Json::exception&) {
         // Not JSON as a whole (a syntax error, or a number no double can
         // hold); maybe only some of its records are broken.
@@ -140,7 +140,7 @@ WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::stri
         if (!elements) throw;
         for (const std::string_view element : *elements) {
             try {
-                result.workspaces.push_back(Json::parse(element).get<Workspace>());
+                result.workspaces.push_back(jsoncodec::parseDocument(element).get<Workspace>());
             } catch (const std::exception&) {
                 ++result.dropped;
             }

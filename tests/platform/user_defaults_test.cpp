@@ -18,6 +18,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "support/deep_json.h"
 
 namespace quorvale {
 namespace {
@@ -200,8 +201,9 @@ TEST_F(UserDefaultsTest, LoadingRemovesTemporariesLeftByAKilledWriter) {
 }
 
 TEST_F(UserDefaultsTest, DamagedFileIsSetAsideByteExactAndTheStoreStartsEmpty) {
-    for (const std::string damaged : {"{not json", "[1, 2]", ""}) {
-        SCOPED_TRACE(damaged);
+    const std::string deep = R"({"k": )" + testing::nestedArrays(testing::crashingDepth) + "}";
+    for (const std::string& damaged : {std::string("{not json"), std::string("[1, 2]"), std::string(), deep}) {
+        SCOPED_TRACE(damaged.substr(0, 16));
         fs::remove_all(folder_);
         atomicfile::write(file_, damaged);
 
@@ -217,6 +219,17 @@ TEST_F(UserDefaultsTest, DamagedFileIsSetAsideByteExactAndTheStoreStartsEmpty) {
         EXPECT_EQ(fileJson(), (Json{{"fresh", 1}}));
         EXPECT_EQ(atomicfile::read(aside), damaged);
     }
+}
+
+TEST_F(UserDefaultsTest, AFileNestedToTheDepthLimitStillLoads) {
+    // The file's own object is the first level.
+    const std::string nested = testing::nestedArrays(jsoncodec::maxNestingDepth - 1);
+    atomicfile::write(file_, R"({"k": )" + nested + "}");
+
+    UserDefaults defaults(file_);
+
+    EXPECT_FALSE(defaults.setAsideFile().has_value());
+    EXPECT_EQ(defaults.object("k"), Json::parse(nested));
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsNeverWrittenOver) {

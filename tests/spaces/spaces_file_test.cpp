@@ -10,6 +10,7 @@
 
 #include "platform/paths.h"
 #include "space_rig.h"
+#include "support/deep_json.h"
 
 namespace quorvale {
 namespace {
@@ -98,7 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", "A"},
                  std::string(R"([{"id": ")") + idA + R"(", "name": "B"}, {"id": ")" + idA + R"(", "name": "A"}])"},
         FileCase{"truncated", std::string(R"({"spaces": [{"id": ")") + idA, {}, std::nullopt},
-        FileCase{"noSpacesMember", R"({"Spaces": []})", {}, std::nullopt}),
+        FileCase{"noSpacesMember", R"({"Spaces": []})", {}, std::nullopt},
+        FileCase{"nestedFarTooDeep",
+                 std::string(R"({"spaces": [{"id": ")") + idA + R"(", "name": "A", "extra": )" +
+                     testing::nestedArrays(testing::crashingDepth) + "}]}",
+                 {},
+                 std::nullopt},
+        // The file's object, the list and the space take the first three levels.
+        FileCase{"nestedToTheDepthLimit",
+                 std::string(R"({"spaces": [{"id": ")") + idA + R"(", "name": "A", "extra": )" +
+                     testing::nestedArrays(jsoncodec::maxNestingDepth - 3) + "}]}",
+                 {"A"},
+                 std::string(R"([{"id": ")") + idA + R"(", "name": "A"}])"},
+        FileCase{"nestedOnePastTheDepthLimit",
+                 std::string(R"({"spaces": [{"id": ")") + idA + R"(", "name": "A", "extra": )" +
+                     testing::nestedArrays(jsoncodec::maxNestingDepth - 2) + "}]}",
+                 {},
+                 std::nullopt}),
     [](const ::testing::TestParamInfo<FileCase>& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST(SpacesFileTest, TheWholeFileIsAnObjectWithTheSpacesAlone) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workspace_service_rig.h"
+#include "support/deep_json.h"
 
 namespace quorvale {
 namespace {
@@ -45,7 +46,16 @@ std::string damagedBackupList() {
     return list.dump(2);
 }
 
-enum class Backup { absent, good, partlyDamaged, undecodable, unreadable };
+// The valid list with an unknown member nested `depth` levels below the list.
+std::string listNestedTo(std::size_t depth) {
+    std::string text = goodList();
+    const std::string extra = R"("extra": )" + testing::nestedArrays(depth - 2) + ", ";
+    text.insert(text.find('{') + 1, extra);
+    return text;
+}
+std::string farTooDeep() { return "[" + testing::nestedArrays(testing::crashingDepth) + "]"; }
+
+enum class Backup { absent, good, partlyDamaged, undecodable, unreadable, farTooDeep };
 enum class StoredAfter { absent, unchanged, backupBytes };
 
 struct LoadCase {
@@ -71,6 +81,7 @@ TEST_P(WorkspaceLoadStates, LeaveWhatTheyShould) {
         case Backup::good: rig.writeBackup(backupList()); break;
         case Backup::partlyDamaged: rig.writeBackup(damagedBackupList()); break;
         case Backup::undecodable: rig.writeBackup("{\"not\": \"a list\"}"); break;
+        case Backup::farTooDeep: rig.writeBackup(farTooDeep()); break;
         // A folder where the file should be: it exists and cannot be read.
         case Backup::unreadable: std::filesystem::create_directories(rig.backupFile); break;
     }
@@ -137,6 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"damaged, unreadable backup", std::string("garbage"), Backup::unreadable, {},
                  StoredAfter::unchanged, true, false},
         LoadCase{"damaged, undecodable backup", std::string("garbage"), Backup::undecodable, {},
+                 StoredAfter::unchanged, true, false},
+        LoadCase{"nested too deep, good backup", farTooDeep(), Backup::good, {"FromBackup"},
+                 StoredAfter::backupBytes, true, false},
+        LoadCase{"nested one past the limit, good backup", listNestedTo(jsoncodec::maxNestingDepth + 1),
+                 Backup::good, {"FromBackup"}, StoredAfter::backupBytes, true, false},
+        LoadCase{"nested to the limit", listNestedTo(jsoncodec::maxNestingDepth), Backup::good, {"Mail", "Code"},
+                 StoredAfter::unchanged, false, true},
+        LoadCase{"absent, backup nested too deep", std::nullopt, Backup::farTooDeep, {}, StoredAfter::absent,
+                 false, false},
+        LoadCase{"damaged, backup nested too deep", std::string("garbage"), Backup::farTooDeep, {},
                  StoredAfter::unchanged, true, false}),
     [](const ::testing::TestParamInfo<LoadCase>& param) {
         std::string name;
