@@ -91,21 +91,9 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
     // else moved during the wait from one still on its way.
     std::optional<Rect> lastReadBack;
     for (int attempt = 1;; ++attempt) {
-        if (lastReadBack) {
-            switch (sinceLastReadBack(element, *lastReadBack, goal)) {
-                case Since::arrived:
-                    // The window manager applied the write late: writing it
-                    // again could only land after a move someone makes next.
-                    logger_.debug(
-                        [&] { return "Window positioned successfully on attempt " + std::to_string(attempt); },
-                        serviceName);
-                    return;
-                case Since::movedElsewhere:
-                    logger_.debug("Window was moved by someone else while waiting to retry; leaving it there",
-                                  serviceName);
-                    throw WindowMoveError(WindowMoveError::Case::verificationFailed);
-                case Since::unchanged: break;
-            }
+        if (lastReadBack && movedByAnotherHand(element, *lastReadBack, goal)) {
+            logger_.debug("Window was moved by someone else while waiting to retry; leaving it there", serviceName);
+            throw WindowMoveError(WindowMoveError::Case::verificationFailed);
         }
         try {
             const Rect before = current(targetScreen).visibleFrame;
@@ -174,22 +162,19 @@ void WindowMover::recalculateAfterDockChange(const AXElement& element, const std
     logger_.debug([&] { return "Final frame after dock change adjustment: " + finalFrame.description(); }, serviceName);
 }
 
-WindowMover::Since WindowMover::sinceLastReadBack(const AXElement& element, const Rect& lastReadBack,
-                                                  const Rect& goal) {
+bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal) {
     Rect now;
     try {
         now = accessibilityElement_.getFrame(element);
     } catch (const AccessibilityError&) {
-        return Since::unchanged;  // the write that follows reports what is wrong
+        return false;  // the write that follows reports what is wrong
     }
     auto near = [](const Rect& a, const Rect& b, double tolerance) {
         return within(a.x(), b.x(), tolerance) && within(a.y(), b.y(), tolerance) &&
                within(a.width(), b.width(), tolerance) && within(a.height(), b.height(), tolerance);
     };
-    // A window still where it was read back is retried as it always was,
-    // within the growing tolerance.
-    if (near(now, lastReadBack, 1.0)) return Since::unchanged;
-    return near(now, goal, 1.0) ? Since::arrived : Since::movedElsewhere;
+    // Still where it was, or arrived late where it was sent: ours to retry.
+    return !near(now, lastReadBack, 1.0) && !near(now, goal, 1.0);
 }
 
 Rect WindowMover::attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen) {

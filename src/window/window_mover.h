@@ -69,12 +69,10 @@ private:
     // The screen as the system shows it now (its usable area may have changed
     // since `screen` was read).
     ScreenInfo current(const ScreenInfo& screen) const;
-    // What became of the window since an attempt read it back at
-    // `lastReadBack`: still there; arrived at `goal` late; or moved somewhere
-    // else, by the user or its application, whom writing `goal` again would
-    // undo.
-    enum class Since { unchanged, arrived, movedElsewhere };
-    Since sinceLastReadBack(const AXElement& element, const Rect& lastReadBack, const Rect& goal);
+    // Whether the window left `lastReadBack` for somewhere other than `goal`
+    // since: the user (or its application) has taken it over, and writing
+    // `goal` again would undo them.
+    bool movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal);
     // The frame the window can really take for `target` on `screen`.
     Rect attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen);
     bool isMainScreen(const ScreenInfo& screen) const;
