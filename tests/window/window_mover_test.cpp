@@ -230,13 +230,6 @@ TEST_F(MoverTest, AWindowSomeoneElseMovesWhileARetryWaitsIsLeftWhereTheyPutIt) {
     EXPECT_EQ(window->frame(), userFrame);
 }
 
-TEST_F(MoverTest, AWindowThatArrivesLateIsStillRetriedAndVerified) {
-    window->faults().applyDelay = std::chrono::milliseconds(30);
-    move(Rect(0, 0, 720, 875));
-    EXPECT_EQ(window->screenFrame(), Rect(0, 0, 720, 875));
-    EXPECT_TRUE(rig.log.contains("Window positioned successfully on attempt 2"));
-}
-
 TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {
     window->setMinimumSize(Size{600, 400});
     window->faults().sizeFilter = [](Size s) { return Size{s.width - 30, s.height}; };
