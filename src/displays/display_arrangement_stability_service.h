@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "displays/display_change_analysis.h"
+#include "displays/display_fingerprint.h"
 #include "platform/date.h"
 #include "platform/scheduler.h"
-#include "workspaces/display_fingerprint.h"
 
 namespace quorvale {
 

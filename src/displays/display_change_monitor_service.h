@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "displays/display_change_analysis.h"
+#include "displays/display_fingerprint.h"
 #include "platform/date.h"
 #include "platform/notification_center.h"
-#include "workspaces/display_fingerprint.h"
 
 namespace quorvale {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "displays/display_fingerprint.h"
 #include "platform/geometry.h"
-#include "workspaces/display_fingerprint.h"
 
 namespace quorvale {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "displays/display_fingerprint.h"
 #include "displays/display_info.h"
 #include "platform/geometry.h"
 #include "platform/screens.h"
 #include "platform/uuid.h"
-#include "workspaces/display_fingerprint.h"
 
 namespace quorvale {
 

@@ -5,7 +5,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/geometry.h"
-#include "workspaces/window_info.h"
+#include "window/window_info.h"
 
 namespace quorvale {
 

@@ -6,7 +6,7 @@
 #include "platform/geometry.h"
 #include "platform/screens.h"
 #include "window/snap_position.h"
-#include "workspaces/window_info.h"
+#include "window/window_info.h"
 
 namespace quorvale {
 

@@ -8,7 +8,7 @@
 #include "window/snap_position.h"
 #include "window/standard_position_calculation.h"
 #include "window/window_calculation.h"
-#include "workspaces/window_info.h"
+#include "window/window_info.h"
 
 namespace quorvale {
 

@@ -13,8 +13,8 @@
 
 #include "platform/geometry.h"
 #include "platform/uuid.h"
+#include "window/window_info.h"
 #include "workspaces/new_window_menu_discovery.h"
-#include "workspaces/window_info.h"
 
 namespace quorvale {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "displays/display_fingerprint.h"
 #include "platform/geometry.h"
 #include "platform/json_codec.h"
 #include "platform/uuid.h"
-#include "workspaces/display_fingerprint.h"
-#include "workspaces/window_info.h"
+#include "window/window_info.h"
 
 namespace quorvale {
 

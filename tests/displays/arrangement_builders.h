@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "displays/display_fingerprint.h"
 #include "displays/window_layout_manager.h"
-#include "workspaces/display_fingerprint.h"
 
 namespace quorvale::testing {
 

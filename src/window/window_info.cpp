@@ -1,4 +1,4 @@
-#include "workspaces/window_info.h"
+#include "window/window_info.h"
 
 #include <utility>
 

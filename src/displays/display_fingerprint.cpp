@@ -1,4 +1,4 @@
-#include "workspaces/display_fingerprint.h"
+#include "displays/display_fingerprint.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

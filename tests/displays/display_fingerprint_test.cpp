@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "workspaces/display_fingerprint.h"
+#include "displays/display_fingerprint.h"
 
 namespace quorvale {
 namespace {
