@@ -67,6 +67,7 @@ const std::unordered_map<std::string_view, KnownCategory>& serviceCategories() {
         {"AppDelegate", userInterface},
         {"SettingsView", userInterface},
         {"MainView", userInterface},
+        {"ThemeManager", userInterface},
         {"LoginItemManager", system},
         {"DefaultsManager", system},
         {"SystemManager", system},
