@@ -452,7 +452,7 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
 std::optional<AXElement> windowOf(X11Desktop& x11, pid_t pid) {
     for (int i = 0; i < 500; ++i) {
         x11.processPendingEvents();
-        if (auto list = x11.onScreenWindows()) {
+        if (auto list = x11.windowServer().onScreenWindows()) {
             for (const auto& e : *list) {
                 if (e.ownerPid == pid) return AXElement{pid, e.windowNumber};
             }
@@ -477,7 +477,7 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
         return rows;
     };
     if (!window) return fail("its window did not appear");
-    bench.x11.activate(pid);
+    bench.x11.applications().activate(pid);
     const auto xWindow = static_cast<xcb_window_t>(window->id);
     for (int i = 0; i < 200 && bench.watch.activeWindow() != xWindow; ++i) std::this_thread::sleep_for(10ms);
     if (bench.watch.activeWindow() != xWindow) return fail("its window could not be activated");
@@ -491,7 +491,7 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     const WindowInfo info = bench.control.snappingElement.getWindowInfo(*window);
     for (Place& p : places) {
         const Rect target = bench.control.calculation.calculate(directionFor(p.position), info, usable->currentScreen);
-        p.frame = rootFrame(target, bench.x11.coordinateSpace());
+        p.frame = rootFrame(target, bench.x11.screens().coordinateSpace());
         p.requested = bench.watch.clientAreaFor(p.frame);
     }
     // Untimed: where a bare move ends (a window with resize increments ends

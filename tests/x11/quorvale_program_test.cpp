@@ -127,9 +127,11 @@ protected:
     Client focusedClient(const std::vector<std::string>& arguments) {
         const Client client = launch(arguments);
         EXPECT_FALSE(client.windows.empty());
-        EXPECT_TRUE(desk_->activate(client.pid));
-        EXPECT_TRUE(eventually(
-            [&] { return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid; }));
+        EXPECT_TRUE(desk_->applications().activate(client.pid));
+        EXPECT_TRUE(eventually([&] {
+            return desk_->applications().frontmostApplication() &&
+                   desk_->applications().frontmostApplication()->pid == client.pid;
+        }));
         return client;
     }
 
@@ -139,8 +141,11 @@ protected:
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {
     const Client client = launch({"--title", "Editor", "--geometry", "600x400+300+200"});
     ASSERT_FALSE(client.windows.empty());
-    ASSERT_TRUE(desk_->activate(client.pid));
-    ASSERT_TRUE(eventually([&] { return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid; }));
+    ASSERT_TRUE(desk_->applications().activate(client.pid));
+    ASSERT_TRUE(eventually([&] {
+        return desk_->applications().frontmostApplication() &&
+               desk_->applications().frontmostApplication()->pid == client.pid;
+    }));
 
     program_ = startProgram("errors");
     ASSERT_GT(program_, 0);

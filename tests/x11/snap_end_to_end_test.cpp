@@ -271,9 +271,10 @@ protected:
     // Starts the client and makes it the active application.
     Client activeClient(const std::vector<std::string>& arguments) {
         Client client = launch(arguments);
-        EXPECT_TRUE(desk_->activate(client.pid));
+        EXPECT_TRUE(desk_->applications().activate(client.pid));
         EXPECT_TRUE(eventually([&] {
-            return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid;
+            return desk_->applications().frontmostApplication() &&
+                   desk_->applications().frontmostApplication()->pid == client.pid;
         })) << "the client did not become the active application";
         return client;
     }
@@ -283,16 +284,17 @@ protected:
         Client client;
         client.pid = startChild({"xterm", "-title", "Quorvale terminal", "-geometry", "80x24+300+200"});
         EXPECT_TRUE(eventually([&] {
-            const auto list = desk_->onScreenWindows();
+            const auto list = desk_->windowServer().onScreenWindows();
             if (!list) return false;
             for (const auto& entry : *list) {
                 if (entry.ownerPid == client.pid) client.windows = {AXElement{client.pid, entry.windowNumber}};
             }
             return !client.windows.empty();
         })) << "xterm did not show its window";
-        EXPECT_TRUE(desk_->activate(client.pid));
+        EXPECT_TRUE(desk_->applications().activate(client.pid));
         EXPECT_TRUE(eventually([&] {
-            return desk_->frontmostApplication() && desk_->frontmostApplication()->pid == client.pid;
+            return desk_->applications().frontmostApplication() &&
+                   desk_->applications().frontmostApplication()->pid == client.pid;
         }));
         return client;
     }
@@ -495,7 +497,8 @@ TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
     std::this_thread::sleep_until(snapped + 500ms);
     const Rect before = visibleFrame(terminal.window());
     const Rect moved(before.x() - 300, before.y(), before.width(), before.height());
-    ASSERT_EQ(desk_->setAttributeValue(terminal.window(), ax::position, moved.origin), AXError::success);
+    ASSERT_EQ(desk_->accessibility().setAttributeValue(terminal.window(), ax::position, moved.origin),
+              AXError::success);
     ASSERT_TRUE(eventually([&] { return visibleFrame(terminal.window()) == moved; }, 1000ms))
         << "the window manager did not move the window; it is at " << text(visibleFrame(terminal.window()));
 

@@ -91,7 +91,7 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const X11Monitor& m : desk_->monitors()) {
+        for (const X11Monitor& m : desk_->screens().monitors()) {
             if (m.name == "left") left_ = m;
             if (m.name == "right") right_ = m;
         }
@@ -168,14 +168,14 @@ protected:
 
 TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
     LogCapture log;
-    WindowLayoutManager layout(*desk_, log.service());
+    WindowLayoutManager layout(desk_->screens(), log.service());
     // A second program run against the same server: it must name the display
     // the same way.
     NotificationCenter otherNotifications;
     std::string error;
     auto other = X11Desktop::open(otherNotifications, {}, &error);
     ASSERT_TRUE(other) << error;
-    WindowLayoutManager otherLayout(*other, log.service());
+    WindowLayoutManager otherLayout(other->screens(), log.service());
 
     const std::uint32_t id = left_->number;
     // The plain Xvfb output has no EDID: only the fallback names the display.
@@ -203,7 +203,7 @@ TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
         const auto refused = setEdid(bytes);
         ASSERT_FALSE(refused) << "Xvfb refused the EDID property: " << *refused;
 
-        const DisplayHardware hardware = desk_->displayHardware(id);
+        const DisplayHardware hardware = desk_->screens().displayHardware(id);
         ASSERT_TRUE(hardware.edidProperties);
         EXPECT_EQ(*hardware.edidProperties, (std::map<std::string, std::vector<std::uint8_t>>{{"EDID", bytes}}));
         EXPECT_EQ(hardware.serialNumber, c.serial);
@@ -233,7 +233,7 @@ TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
         EXPECT_EQ(arrangement.monitorDisplayHeights->count(uuid.uuidString()), 1u);
 
         // The monitor without an output has no hardware to ask.
-        const DisplayHardware right = desk_->displayHardware(right_->number);
+        const DisplayHardware right = desk_->screens().displayHardware(right_->number);
         EXPECT_FALSE(right.uuid);
         ASSERT_TRUE(right.edidProperties);
         EXPECT_TRUE(right.edidProperties->empty());
@@ -322,7 +322,7 @@ private:
 TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
     ClockOnlyScheduler clock;
     LogCapture log;
-    WindowLayoutManager layout(*desk_, log.service(), &clock);
+    WindowLayoutManager layout(desk_->screens(), log.service(), &clock);
     DisplayArrangementStabilityService stability(clock, log.service());
     DisplayChangeMonitorService monitor(layout, stability, notifications_, clock, log.service());
 

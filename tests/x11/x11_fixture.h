@@ -109,7 +109,7 @@ protected:
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
         ASSERT_TRUE(desk_) << error;
-        ASSERT_TRUE(desk_->isProcessTrusted()) << "no EWMH window manager on " << display;
+        ASSERT_TRUE(desk_->accessibility().isProcessTrusted()) << "no EWMH window manager on " << display;
     }
 
     void TearDown() override {
@@ -138,7 +138,7 @@ protected:
         client.pid = spawn(arguments);
         const bool shown = eventually([&] {
             client.windows.clear();
-            const auto list = desk_->onScreenWindows();
+            const auto list = desk_->windowServer().onScreenWindows();
             if (!list) return false;
             for (const auto& entry : *list) {
                 if (entry.ownerPid == client.pid) client.windows.push_back(AXElement{client.pid, entry.windowNumber});
@@ -162,7 +162,7 @@ protected:
     }
 
     bool onScreen(const std::vector<AXElement>& windows) const {
-        const auto list = desk_->onScreenWindows();
+        const auto list = desk_->windowServer().onScreenWindows();
         if (!list) return false;
         for (const AXElement& w : windows) {
             bool found = false;
@@ -176,8 +176,8 @@ protected:
     // be read.
     Rect frame(const AXElement& window) const {
         AXAttributeValue position, size;
-        if (desk_->copyAttributeValue(window, ax::position, position) != AXError::success ||
-            desk_->copyAttributeValue(window, ax::size, size) != AXError::success) {
+        if (desk_->accessibility().copyAttributeValue(window, ax::position, position) != AXError::success ||
+            desk_->accessibility().copyAttributeValue(window, ax::size, size) != AXError::success) {
             return Rect::null();
         }
         return Rect(std::get<Point>(*position.asWrapped()), std::get<Size>(*size.asWrapped()));
@@ -189,7 +189,8 @@ protected:
              std::vector<std::pair<const char*, AXAttributeValue>>{{ax::size, target.size},
                                                                    {ax::position, target.origin},
                                                                    {ax::size, target.size}}) {
-            if (const AXError code = desk_->setAttributeValue(window, attribute, value); code != AXError::success) {
+            if (const AXError code = desk_->accessibility().setAttributeValue(window, attribute, value);
+                code != AXError::success) {
                 return code;
             }
         }
@@ -198,7 +199,7 @@ protected:
 
     bool readBool(const AXElement& element, const char* attribute) const {
         AXAttributeValue value;
-        EXPECT_EQ(desk_->copyAttributeValue(element, attribute, value), AXError::success) << attribute;
+        EXPECT_EQ(desk_->accessibility().copyAttributeValue(element, attribute, value), AXError::success) << attribute;
         return value.asBool() && *value.asBool();
     }
 

@@ -11,7 +11,7 @@ namespace {
 using X11Screens = X11DesktopTest;
 
 TEST_F(X11Screens, TheHarnessMonitorsPrimaryFirst) {
-    const auto screens = desk_->screens();
+    const auto screens = desk_->screens().screens();
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].localizedName, "left");
     EXPECT_EQ(screens[1].localizedName, "right");
@@ -26,27 +26,27 @@ TEST_F(X11Screens, TheHarnessMonitorsPrimaryFirst) {
     ASSERT_TRUE(screens[0].number && screens[1].number);
     EXPECT_NE(*screens[0].number, *screens[1].number);
 
-    EXPECT_EQ(desk_->activeDisplays(), (std::vector<std::uint32_t>{*screens[0].number, *screens[1].number}));
-    EXPECT_EQ(desk_->mainDisplayId(), *screens[0].number);
-    EXPECT_EQ(desk_->displayBounds(*screens[1].number), Rect(1920, 0, 1920, 1080));
-    EXPECT_EQ(desk_->displayBounds(*screens[0].number + *screens[1].number), Rect::zero());
+    EXPECT_EQ(desk_->screens().activeDisplays(), (std::vector<std::uint32_t>{*screens[0].number, *screens[1].number}));
+    EXPECT_EQ(desk_->screens().mainDisplayId(), *screens[0].number);
+    EXPECT_EQ(desk_->screens().displayBounds(*screens[1].number), Rect(1920, 0, 1920, 1080));
+    EXPECT_EQ(desk_->screens().displayBounds(*screens[0].number + *screens[1].number), Rect::zero());
 }
 
 TEST_F(X11Screens, HardwareIsWhatTheServerKnows) {
-    const auto screens = desk_->screens();
+    const auto screens = desk_->screens().screens();
     ASSERT_EQ(screens.size(), 2u);
     // The harness defines its monitors as 508 × 286 mm and has no EDID.
-    const DisplayHardware left = desk_->displayHardware(*screens[0].number);
+    const DisplayHardware left = desk_->screens().displayHardware(*screens[0].number);
     EXPECT_EQ(left.physicalSize, (Size{508, 286}));
     EXPECT_FALSE(left.uuid);
     EXPECT_FALSE(left.isBuiltIn);
     ASSERT_TRUE(left.edidProperties);
     EXPECT_TRUE(left.edidProperties->empty());
-    EXPECT_EQ(desk_->displayHardware(*screens[0].number + *screens[1].number), DisplayHardware{});
+    EXPECT_EQ(desk_->screens().displayHardware(*screens[0].number + *screens[1].number), DisplayHardware{});
 }
 
 TEST_F(X11Screens, DockReservesSpaceOnItsOwnMonitorOnly) {
-    const auto right = desk_->screens().at(1);
+    const auto right = desk_->screens().screens().at(1);
     int changes = 0;
     auto token = notifications_.addObserver(kScreenParametersChanged, [&](const Notification&) { ++changes; });
 
@@ -54,10 +54,10 @@ TEST_F(X11Screens, DockReservesSpaceOnItsOwnMonitorOnly) {
 
     // A strut at the top takes 40 pixels off the top of the right monitor:
     // in screen space (y up) that is its height, not its origin.
-    EXPECT_TRUE(eventually([&] { return desk_->screens().at(1).visibleFrame == Rect(1920, 0, 1920, 1040); }))
-        << desk_->screens().at(1).visibleFrame;
-    EXPECT_EQ(desk_->screens().at(0).visibleFrame, Rect(0, 0, 1920, 1080));
-    EXPECT_EQ(desk_->screens().at(1).frame, right.frame);
+    EXPECT_TRUE(eventually([&] { return desk_->screens().screens().at(1).visibleFrame == Rect(1920, 0, 1920, 1040); }))
+        << desk_->screens().screens().at(1).visibleFrame;
+    EXPECT_EQ(desk_->screens().screens().at(0).visibleFrame, Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(desk_->screens().screens().at(1).frame, right.frame);
     EXPECT_TRUE(eventually([&] { return changes > 0; })) << "no screen-parameter notification for the new work area";
 }
 
@@ -81,7 +81,7 @@ TEST_F(X11Screens, ScreenChangeIsPosted) {
     c.flush();
 
     EXPECT_TRUE(eventually([&] { return changes > 0; }));
-    EXPECT_EQ(desk_->screens().size(), 2u);
+    EXPECT_EQ(desk_->screens().screens().size(), 2u);
 }
 
 TEST_F(X11Screens, EventsReadOffTheLoopWakeItUp) {
@@ -114,15 +114,15 @@ TEST_F(X11Screens, EventsReadOffTheLoopWakeItUp) {
 }
 
 TEST_F(X11Screens, MainScreenHoldsTheActiveWindow) {
-    const auto screens = desk_->screens();
+    const auto screens = desk_->screens().screens();
     launch({"--geometry", "400x300+2300+200"});
     EXPECT_TRUE(eventually([&] {
-        const auto main = desk_->mainScreen();
+        const auto main = desk_->screens().mainScreen();
         return main && main->number == screens[1].number;
     }));
     launch({"--geometry", "400x300+300+200"});
     EXPECT_TRUE(eventually([&] {
-        const auto main = desk_->mainScreen();
+        const auto main = desk_->screens().mainScreen();
         return main && main->number == screens[0].number;
     }));
 }

@@ -37,17 +37,17 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        layout_ = std::make_unique<WindowLayoutManager>(*desk_, log_.service());
-        applications_ = std::make_unique<ApplicationsWithSelf>(*desk_);
-        applications_->self = desk_->currentProcessId();
-        capture_ = std::make_unique<WindowCaptureService>(*desk_, *desk_, *applications_, *desk_, defaults_, *layout_,
-                                                          log_.service());
+        layout_ = std::make_unique<WindowLayoutManager>(desk_->screens(), log_.service());
+        applications_ = std::make_unique<ApplicationsWithSelf>(desk_->applications());
+        applications_->self = desk_->applications().currentProcessId();
+        capture_ = std::make_unique<WindowCaptureService>(desk_->windowServer(), desk_->accessibility(), *applications_,
+                                                          desk_->screens(), defaults_, *layout_, log_.service());
     }
 
     // The display holding the point (accessibility space), from the
     // backend's own screen list: left is 0..1920, right 1920..3840.
     std::uint32_t displayAt(double x) const {
-        for (const ScreenInfo& screen : desk_->screens()) {
+        for (const ScreenInfo& screen : desk_->screens().screens()) {
             if (screen.number && x >= screen.frame.minX() && x < screen.frame.maxX()) return *screen.number;
         }
         ADD_FAILURE() << "no screen at x " << x;
@@ -63,7 +63,7 @@ protected:
 
     std::string titleOf(const AXElement& window) const {
         AXAttributeValue value;
-        desk_->copyAttributeValue(window, ax::title, value);
+        desk_->accessibility().copyAttributeValue(window, ax::title, value);
         return value.asString() ? *value.asString() : std::string();
     }
 
@@ -114,7 +114,8 @@ TEST_F(X11WindowCapture, WindowsOfTwoApplicationsOnTwoMonitorsAreCapturedIntoAWo
     // zOrder is the place among all ordinary windows, this program's own
     // included, so Beta's is its place in the window server's list.
     std::int64_t betaPlace = -1, place = 0;
-    for (const WindowServerEntry& entry : desk_->onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
+    for (const WindowServerEntry& entry :
+         desk_->windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
         if (entry.layer != 0) continue;
         if (entry.windowNumber == beta.window().id) betaPlace = place;
         ++place;
@@ -167,7 +168,8 @@ TEST_F(X11WindowCapture, OnlyThisProgramsProcessIsLeftOut) {
 TEST_F(X11WindowCapture, MenuBarsAreUnsupportedAndTheSearchFindsNothing) {
     const Client c = launch({"--class", "CaptureAlpha", "--geometry", "400x300+100+100"});
     AXAttributeValue value;
-    EXPECT_EQ(desk_->copyAttributeValue(desk_->applicationElement(c.pid), ax::menuBar, value),
+    X11Accessibility& accessibility = desk_->accessibility();
+    EXPECT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(c.pid), ax::menuBar, value),
               AXError::attributeUnsupported);
     EXPECT_EQ(capture_->findNewWindowMenuItem(c.pid), std::nullopt);
     // Close buttons are unknown too: the phantom filter leaves such an

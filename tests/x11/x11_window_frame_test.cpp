@@ -120,7 +120,7 @@ TEST_F(WindowFrames, SizesFollowTheResizeIncrements) {
     for (const Size& requested : requests) {
         SCOPED_TRACE(requested.description());
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(desk_->setAttributeValue(c.window(), ax::size, requested), AXError::success);
+        ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::size, requested), AXError::success);
         const auto took = std::chrono::steady_clock::now() - started;
         const Rect got = frame(c.window());
         // The window manager rounds down to whole cells: the result is less
@@ -152,16 +152,19 @@ TEST_F(WindowFrames, TheSizeAWindowCanTakeIsWhatAWholeFrameWriteGivesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Size expected;
-        ASSERT_EQ(desk_->sizeForRequestedSize(c.client.window(), c.target.size, expected), AXError::success);
+        ASSERT_EQ(desk_->accessibility().sizeForRequestedSize(c.client.window(), c.target.size, expected),
+                  AXError::success);
         EXPECT_NE(expected, c.target.size);
-        ASSERT_EQ(desk_->setAttributeValue(c.client.window(), ax::frame, AXWrappedValue(c.target)), AXError::success);
+        ASSERT_EQ(desk_->accessibility().setAttributeValue(c.client.window(), ax::frame, AXWrappedValue(c.target)),
+                  AXError::success);
         EXPECT_EQ(frame(c.client.window()), Rect(c.target.origin, expected));
     }
     // A window without size rules takes any size.
     const Client plain = launch({"--geometry", "400x300+600+100"});
     Size any;
-    EXPECT_EQ(desk_->sizeForRequestedSize(plain.window(), Size{640, 480}, any), AXError::attributeUnsupported);
-    EXPECT_EQ(desk_->setAttributeValue(plain.window(), ax::frame, AXWrappedValue(Size{640, 480})),
+    EXPECT_EQ(desk_->accessibility().sizeForRequestedSize(plain.window(), Size{640, 480}, any),
+              AXError::attributeUnsupported);
+    EXPECT_EQ(desk_->accessibility().setAttributeValue(plain.window(), ax::frame, AXWrappedValue(Size{640, 480})),
               AXError::illegalArgument);
 }
 
@@ -170,15 +173,16 @@ TEST_F(WindowFrames, MinimumSizeIsTheHintPlusTheDecorationsAndIsHonoured) {
     const RawWindow raw = readRaw(desk_->connection(), c.window());
     const Size minimum{300.0 + raw.extents.left + raw.extents.right, 250.0 + raw.extents.top + raw.extents.bottom};
     AXAttributeValue value;
-    ASSERT_EQ(desk_->copyAttributeValue(c.window(), ax::minimumSize, value), AXError::success);
+    ASSERT_EQ(desk_->accessibility().copyAttributeValue(c.window(), ax::minimumSize, value), AXError::success);
     ASSERT_TRUE(value.asWrapped());
     EXPECT_EQ(std::get<Size>(*value.asWrapped()), minimum);
 
-    ASSERT_EQ(desk_->setAttributeValue(c.window(), ax::size, Size{100, 100}), AXError::success);
+    ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::size, Size{100, 100}), AXError::success);
     EXPECT_EQ(frame(c.window()).size, minimum);
 
     const Client plain = launch({"--geometry", "400x300+600+100"});
-    EXPECT_EQ(desk_->copyAttributeValue(plain.window(), ax::minimumSize, value), AXError::attributeUnsupported);
+    EXPECT_EQ(desk_->accessibility().copyAttributeValue(plain.window(), ax::minimumSize, value),
+              AXError::attributeUnsupported);
 }
 
 TEST_F(WindowFrames, WriteThatChangesNothingDoesNotWait) {
@@ -207,9 +211,9 @@ TEST_F(WindowFrames, WindowKilledDuringWritesAnswersAnErrorCode) {
     EXPECT_EQ(last, AXError::invalidUIElement);
 
     AXAttributeValue value;
-    EXPECT_EQ(desk_->copyAttributeValue(c.window(), ax::position, value), AXError::invalidUIElement);
+    EXPECT_EQ(desk_->accessibility().copyAttributeValue(c.window(), ax::position, value), AXError::invalidUIElement);
     pid_t pid = 0;
-    EXPECT_EQ(desk_->pidOf(c.window(), pid), AXError::invalidUIElement);
+    EXPECT_EQ(desk_->accessibility().pidOf(c.window(), pid), AXError::invalidUIElement);
 }
 
 TEST_F(WindowFrames, WritesFromSeveralThreadsEachLand) {
@@ -247,11 +251,11 @@ TEST_F(WindowFrames, FullScreenIsReadAndSet) {
     const Rect before = frame(c.window());
     EXPECT_FALSE(readBool(c.window(), ax::fullScreen));
 
-    ASSERT_EQ(desk_->setAttributeValue(c.window(), ax::fullScreen, true), AXError::success);
+    ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::fullScreen, true), AXError::success);
     EXPECT_TRUE(readBool(c.window(), ax::fullScreen));
     EXPECT_GE(frame(c.window()).width(), 1920);
 
-    ASSERT_EQ(desk_->setAttributeValue(c.window(), ax::fullScreen, false), AXError::success);
+    ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::fullScreen, false), AXError::success);
     EXPECT_FALSE(readBool(c.window(), ax::fullScreen));
     EXPECT_EQ(frame(c.window()), before);
 }
@@ -260,22 +264,23 @@ TEST_F(WindowFrames, MinimizedIsReadAndSet) {
     const Client c = launch({"--geometry", "400x300+100+100"});
     EXPECT_FALSE(readBool(c.window(), ax::minimized));
 
-    ASSERT_EQ(desk_->setAttributeValue(c.window(), ax::minimized, true), AXError::success);
+    ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::minimized, true), AXError::success);
     EXPECT_TRUE(readBool(c.window(), ax::minimized));
     EXPECT_FALSE(onScreen({c.window()}));
 
-    ASSERT_EQ(desk_->setAttributeValue(c.window(), ax::minimized, false), AXError::success);
+    ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::minimized, false), AXError::success);
     EXPECT_FALSE(readBool(c.window(), ax::minimized));
     EXPECT_TRUE(onScreen({c.window()}));
 }
 
 TEST_F(WindowFrames, WrongValuesAreIllegalArguments) {
     const Client c = launch({"--geometry", "400x300+100+100"});
-    EXPECT_EQ(desk_->setAttributeValue(c.window(), ax::position, Size{1, 1}), AXError::illegalArgument);
-    EXPECT_EQ(desk_->setAttributeValue(c.window(), ax::size, Point{1, 1}), AXError::illegalArgument);
-    EXPECT_EQ(desk_->setAttributeValue(c.window(), ax::size, Size{0, 300}), AXError::illegalArgument);
-    EXPECT_EQ(desk_->setAttributeValue(c.window(), ax::fullScreen, "yes"), AXError::illegalArgument);
-    EXPECT_EQ(desk_->setAttributeValue(c.window(), ax::title, "new title"), AXError::attributeUnsupported);
+    EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::position, Size{1, 1}), AXError::illegalArgument);
+    EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::size, Point{1, 1}), AXError::illegalArgument);
+    EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::size, Size{0, 300}), AXError::illegalArgument);
+    EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::fullScreen, "yes"), AXError::illegalArgument);
+    EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::title, "new title"),
+              AXError::attributeUnsupported);
 }
 
 }  // namespace

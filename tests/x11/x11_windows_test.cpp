@@ -9,14 +9,18 @@ namespace {
 using X11Windows = X11DesktopTest;
 
 std::vector<AXElement> axWindows(X11Desktop& desk, pid_t pid) {
+    X11Accessibility& accessibility = desk.accessibility();
     AXAttributeValue value;
-    EXPECT_EQ(desk.copyAttributeValue(desk.applicationElement(pid), ax::windows, value), AXError::success);
+    EXPECT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(pid), ax::windows, value),
+              AXError::success);
     return value.elements();
 }
 
 std::optional<AXElement> focusedWindow(X11Desktop& desk, pid_t pid) {
+    X11Accessibility& accessibility = desk.accessibility();
     AXAttributeValue value;
-    if (desk.copyAttributeValue(desk.applicationElement(pid), ax::focusedWindow, value) != AXError::success) {
+    if (accessibility.copyAttributeValue(accessibility.applicationElement(pid), ax::focusedWindow, value) !=
+        AXError::success) {
         return std::nullopt;
     }
     return value.asElement() ? std::optional<AXElement>(*value.asElement()) : std::nullopt;
@@ -25,7 +29,7 @@ std::optional<AXElement> focusedWindow(X11Desktop& desk, pid_t pid) {
 // The window server's windows of these processes, front to back.
 std::vector<AXElement> serverOrder(X11Desktop& desk, const std::vector<pid_t>& pids) {
     std::vector<AXElement> out;
-    for (const auto& entry : desk.onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
+    for (const auto& entry : desk.windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
         if (std::find(pids.begin(), pids.end(), entry.ownerPid) != pids.end()) {
             out.push_back(AXElement{entry.ownerPid, entry.windowNumber});
         }
@@ -34,7 +38,7 @@ std::vector<AXElement> serverOrder(X11Desktop& desk, const std::vector<pid_t>& p
 }
 
 std::optional<RunningApplication> running(X11Desktop& desk, pid_t pid) {
-    for (const auto& app : desk.runningApplications()) {
+    for (const auto& app : desk.applications().runningApplications()) {
         if (app.pid == pid) return app;
     }
     return std::nullopt;
@@ -42,7 +46,7 @@ std::optional<RunningApplication> running(X11Desktop& desk, pid_t pid) {
 
 std::string title(X11Desktop& desk, const AXElement& element) {
     AXAttributeValue value;
-    EXPECT_EQ(desk.copyAttributeValue(element, ax::title, value), AXError::success);
+    EXPECT_EQ(desk.accessibility().copyAttributeValue(element, ax::title, value), AXError::success);
     return value.asString() ? *value.asString() : std::string();
 }
 
@@ -67,7 +71,7 @@ TEST_F(X11Windows, RaiseBringsAWindowToTheFrontAndFocusesIt) {
     const auto before = axWindows(*desk_, c.pid);
     ASSERT_EQ(before.size(), 2u);
 
-    ASSERT_EQ(desk_->performAction(before[1], ax::raiseAction), AXError::success);
+    ASSERT_EQ(desk_->accessibility().performAction(before[1], ax::raiseAction), AXError::success);
     // Visible at once, without waiting: the raise waited for the window
     // manager.
     const auto after = axWindows(*desk_, c.pid);
@@ -79,15 +83,15 @@ TEST_F(X11Windows, RaiseBringsAWindowToTheFrontAndFocusesIt) {
 TEST_F(X11Windows, RaisingAnotherApplicationsWindowActivatesIt) {
     const Client first = launch({"--geometry", "400x300+100+100"});
     const Client second = launch({"--geometry", "400x300+700+100"});
-    ASSERT_EQ(desk_->frontmostApplication().value_or(RunningApplication{}).pid, second.pid);
+    ASSERT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, second.pid);
     desk_->processPendingEvents();
     std::vector<pid_t> activated;
     auto token = notifications_.addObserver(kApplicationActivated, [&](const Notification& n) {
         if (const auto* app = n.objectAs<RunningApplication>()) activated.push_back(app->pid);
     });
 
-    ASSERT_EQ(desk_->performAction(first.window(), ax::raiseAction), AXError::success);
-    EXPECT_EQ(desk_->frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
+    ASSERT_EQ(desk_->accessibility().performAction(first.window(), ax::raiseAction), AXError::success);
+    EXPECT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
     EXPECT_EQ(serverOrder(*desk_, {first.pid, second.pid}), (std::vector<AXElement>{first.window(), second.window()}));
     EXPECT_TRUE(eventually([&] { return activated == std::vector<pid_t>{first.pid}; }));
     // The second application still has its window, just not in front.
@@ -97,9 +101,9 @@ TEST_F(X11Windows, RaisingAnotherApplicationsWindowActivatesIt) {
 TEST_F(X11Windows, ActivateBringsTheApplicationsWindowForward) {
     const Client first = launch({"--geometry", "400x300+100+100"});
     const Client second = launch({"--geometry", "400x300+700+100"});
-    ASSERT_TRUE(desk_->activate(first.pid));
-    EXPECT_EQ(desk_->frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
-    EXPECT_FALSE(desk_->activate(999999));
+    ASSERT_TRUE(desk_->applications().activate(first.pid));
+    EXPECT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
+    EXPECT_FALSE(desk_->applications().activate(999999));
 }
 
 TEST_F(X11Windows, ApplicationsAreNamedFromTheirDesktopEntry) {
@@ -110,7 +114,7 @@ TEST_F(X11Windows, ApplicationsAreNamedFromTheirDesktopEntry) {
                                                               ActivationPolicy::regular, false}));
     EXPECT_EQ(running(*desk_, other.pid),
               (RunningApplication{other.pid, "Nameless", "Nameless", ActivationPolicy::regular, false}));
-    const auto windows = desk_->onScreenWindows().value();
+    const auto windows = desk_->windowServer().onScreenWindows().value();
     const auto entry = std::find_if(windows.begin(), windows.end(),
                                     [&](const WindowServerEntry& e) { return e.ownerPid == probe.pid; });
     ASSERT_NE(entry, windows.end());
@@ -120,7 +124,9 @@ TEST_F(X11Windows, ApplicationsAreNamedFromTheirDesktopEntry) {
     EXPECT_EQ(entry->layer, 0);
 
     AXAttributeValue name;
-    ASSERT_EQ(desk_->copyAttributeValue(desk_->applicationElement(probe.pid), ax::title, name), AXError::success);
+    X11Accessibility& accessibility = desk_->accessibility();
+    ASSERT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(probe.pid), ax::title, name),
+              AXError::success);
     EXPECT_EQ(*name.asString(), "Quorvale Probe");
 }
 
@@ -133,14 +139,14 @@ TEST_F(X11Windows, ProcessThatDoesNotNameItselfIsFoundThroughTheServer) {
 
 TEST_F(X11Windows, HideAndUnhideIconifyAndRestoreTheWindows) {
     const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
-    ASSERT_TRUE(desk_->hide(c.pid));
+    ASSERT_TRUE(desk_->applications().hide(c.pid));
     EXPECT_TRUE(running(*desk_, c.pid).value_or(RunningApplication{}).isHidden);
     EXPECT_TRUE(serverOrder(*desk_, {c.pid}).empty());
     for (const auto& w : c.windows) EXPECT_TRUE(readBool(w, ax::minimized));
     // Hidden windows are still the application's windows.
     EXPECT_EQ(axWindows(*desk_, c.pid).size(), 2u);
 
-    ASSERT_TRUE(desk_->unhide(c.pid));
+    ASSERT_TRUE(desk_->applications().unhide(c.pid));
     EXPECT_FALSE(running(*desk_, c.pid).value_or(RunningApplication{}).isHidden);
     EXPECT_EQ(serverOrder(*desk_, {c.pid}), c.windows);
 }
@@ -152,7 +158,7 @@ TEST_F(X11Windows, LayersSetDocksAndAlwaysOnTopWindowsApart) {
     requestState(above.window(), true, desk_->connection().ewmh()->_NET_WM_STATE_ABOVE);
 
     auto layerOf = [&](pid_t pid) {
-        const auto windows = desk_->onScreenWindows().value();
+        const auto windows = desk_->windowServer().onScreenWindows().value();
         for (const auto& e : windows) {
             if (e.ownerPid == pid) return e.layer;
         }
@@ -171,36 +177,38 @@ TEST_F(X11Windows, ElementsAnswerThePlatformsCodes) {
     const Client c = launch({"--geometry", "400x300+100+100"});
     const Client other = launch({"--geometry", "400x300+700+100"});
     AXAttributeValue value;
+    X11Accessibility& accessibility = desk_->accessibility();
 
-    ASSERT_EQ(desk_->copyAttributeValue(c.window(), ax::role, value), AXError::success);
+    ASSERT_EQ(accessibility.copyAttributeValue(c.window(), ax::role, value), AXError::success);
     EXPECT_EQ(*value.asString(), "AXWindow");
-    ASSERT_EQ(desk_->copyAttributeValue(c.window(), ax::windowNumber, value), AXError::success);
+    ASSERT_EQ(accessibility.copyAttributeValue(c.window(), ax::windowNumber, value), AXError::success);
     EXPECT_EQ(*value.asNumber(), static_cast<double>(c.window().id));
     pid_t pid = 0;
-    ASSERT_EQ(desk_->pidOf(c.window(), pid), AXError::success);
+    ASSERT_EQ(accessibility.pidOf(c.window(), pid), AXError::success);
     EXPECT_EQ(pid, c.pid);
 
     // What X11 does not have.
-    EXPECT_EQ(desk_->copyAttributeValue(desk_->applicationElement(c.pid), ax::menuBar, value),
+    EXPECT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(c.pid), ax::menuBar, value),
               AXError::attributeUnsupported);
-    EXPECT_EQ(desk_->copyAttributeValue(c.window(), ax::document, value), AXError::attributeUnsupported);
-    EXPECT_EQ(desk_->performAction(c.window(), ax::pressAction), AXError::actionUnsupported);
+    EXPECT_EQ(accessibility.copyAttributeValue(c.window(), ax::document, value), AXError::attributeUnsupported);
+    EXPECT_EQ(accessibility.performAction(c.window(), ax::pressAction), AXError::actionUnsupported);
 
     // A window that does not exist, and one of another process.
-    EXPECT_EQ(desk_->copyAttributeValue(AXElement{c.pid, 0x3fffff}, ax::position, value), AXError::invalidUIElement);
-    EXPECT_EQ(desk_->copyAttributeValue(AXElement{c.pid, other.window().id}, ax::position, value),
+    EXPECT_EQ(accessibility.copyAttributeValue(AXElement{c.pid, 0x3fffff}, ax::position, value),
               AXError::invalidUIElement);
-    EXPECT_EQ(desk_->setAttributeValue(AXElement{c.pid, other.window().id}, ax::position, Point{0, 0}),
+    EXPECT_EQ(accessibility.copyAttributeValue(AXElement{c.pid, other.window().id}, ax::position, value),
+              AXError::invalidUIElement);
+    EXPECT_EQ(accessibility.setAttributeValue(AXElement{c.pid, other.window().id}, ax::position, Point{0, 0}),
               AXError::invalidUIElement);
     // An application that is not running.
     stop(other.pid);
-    EXPECT_EQ(desk_->copyAttributeValue(desk_->applicationElement(other.pid), ax::windows, value),
+    EXPECT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(other.pid), ax::windows, value),
               AXError::cannotComplete);
 }
 
 TEST_F(X11Windows, TrustMeansADisplayWithAWindowManager) {
-    EXPECT_TRUE(desk_->isProcessTrusted());
-    EXPECT_EQ(desk_->currentProcessId(), ::getpid());
+    EXPECT_TRUE(desk_->accessibility().isProcessTrusted());
+    EXPECT_EQ(desk_->applications().currentProcessId(), ::getpid());
 }
 
 }  // namespace

@@ -1,0 +1,429 @@
+// The X11 accessibility layer: managed client windows as elements, read and written through the window manager.
+#include "platform/x11/x11_accessibility.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "platform/x11/x11_desktop_shared.h"
+#include "platform/x11/x11_size_hints.h"
+
+namespace quorvale {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Snapshot = X11DesktopShared::Snapshot;
+
+constexpr std::uint32_t kSourceTool = X11DesktopShared::kSourceTool;
+constexpr std::uint32_t kNorthWestGravity = 1;
+constexpr std::uint32_t kStateRemove = 0;
+constexpr std::uint32_t kStateAdd = 1;
+constexpr std::uint32_t kStackAbove = 0;
+
+bool truthy(const AXAttributeValue& value, bool& out) {
+    if (const bool* b = value.asBool()) {
+        out = *b;
+        return true;
+    }
+    if (const double* n = value.asNumber()) {
+        out = *n != 0;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t rounded(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+X11Accessibility::X11Accessibility(X11DesktopShared& shared, X11Screens& screens)
+    : shared_(shared), connection_(shared.connection()), screens_(screens) {}
+
+bool X11Accessibility::isProcessTrusted() const {
+    if (connection_.isBroken()) return false;
+    const xcb_atom_t check = connection_.ewmh()->_NET_SUPPORTING_WM_CHECK;
+    const auto wm = readWindowProperty(connection_, connection_.root(), check);
+    if (!wm || *wm == XCB_WINDOW_NONE) return false;
+    // A window manager that died leaves its root property behind; its check
+    // window, which names itself, goes with it.
+    const auto self = readWindowProperty(connection_, *wm, check);
+    return self && *self == *wm;
+}
+
+AXElement X11Accessibility::applicationElement(pid_t pid) const { return AXElement{pid, 0}; }
+
+AXError X11Accessibility::pidOf(const AXElement& element, pid_t& pid) const {
+    if (connection_.isBroken()) return AXError::cannotComplete;
+    if (!element.isApplication()) {
+        X11WindowState state;
+        if (const AXError code = cachedWindowOf(element, X11WindowState::geometry, state); code != AXError::success) {
+            return code;
+        }
+    }
+    pid = element.pid;
+    return AXError::success;
+}
+
+AXError X11Accessibility::windowOf(const AXElement& element, unsigned fields, X11WindowState& out) const {
+    if (element.id > 0xffffffffu) return AXError::invalidUIElement;
+    const auto window = static_cast<xcb_window_t>(element.id);
+    // Asked together with the window's own state: one round trip for both.
+    const auto clientsCookie = requestWindowList(connection_, connection_.ewmh()->_NET_CLIENT_LIST);
+    X11WindowState state = readWindowState(connection_, window, fields | X11WindowState::owner);
+    const auto clients = fetchWindowList(connection_, clientsCookie);
+    if (state.error != AXError::success) return state.error;
+    // A window the manager let go of (withdrawn) or that another process
+    // owns is not this element's window any more.
+    if (std::find(clients.begin(), clients.end(), window) == clients.end()) return AXError::invalidUIElement;
+    if (state.pid != element.pid) return AXError::invalidUIElement;
+    out = std::move(state);
+    return AXError::success;
+}
+
+AXError X11Accessibility::cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const {
+    // Long enough for the reads of one request, short enough that nothing
+    // the events do not tell about can matter.
+    constexpr auto kLifetime = std::chrono::milliseconds(20);
+    if (element.id > 0xffffffffu) return AXError::invalidUIElement;
+    const auto window = static_cast<xcb_window_t>(element.id);
+    connection_.readEvents();
+    const std::uint64_t windowEvents = connection_.eventsFor(window);
+    const std::uint64_t rootEvents = connection_.eventsFor(connection_.root());
+    const std::uint64_t writes = shared_.writes();
+    const auto now = Clock::now();
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(window);
+        if (it != cache_.end()) {
+            const CachedWindow& c = it->second;
+            if ((c.fields & fields) == fields && c.windowEvents == windowEvents && c.rootEvents == rootEvents &&
+                c.writes == writes && now - c.readAt < kLifetime && c.state.pid == element.pid) {
+                out = c.state;
+                return AXError::success;
+            }
+        }
+    }
+    // Read what the usual next attributes need too, in the same round trip.
+    const unsigned all = fields | X11WindowState::geometry | X11WindowState::states;
+    connection_.watch(window);
+    X11WindowState state;
+    const AXError code = windowOf(element, all, state);
+    std::lock_guard lock(cacheMutex_);
+    if (code != AXError::success) {
+        cache_.erase(window);
+        return code;
+    }
+    if (cache_.size() > 256) cache_.clear();
+    cache_[window] = CachedWindow{state, all | X11WindowState::owner, windowEvents, rootEvents, writes, now};
+    out = std::move(state);
+    return AXError::success;
+}
+
+AXError X11Accessibility::copyAttributeValue(const AXElement& element, const std::string& attribute,
+                                             AXAttributeValue& out) const {
+    if (connection_.isBroken()) return AXError::cannotComplete;
+    if (element.isApplication()) return copyApplicationAttribute(element.pid, attribute, out);
+    unsigned fields = X11WindowState::geometry;
+    if (attribute == ax::minimumSize) fields |= X11WindowState::sizeHints;
+    if (attribute == ax::fullScreen || attribute == ax::minimized) fields |= X11WindowState::states;
+    if (attribute == ax::title) fields |= X11WindowState::title;
+    // A position needs the primary monitor's place too: asked for together
+    // with the window, in the same round trip.
+    const bool needsSpace = attribute == ax::position;
+    const std::optional<X11CoordinateSpace> cachedSpace = needsSpace ? screens_.cachedCoordinateSpace() : std::nullopt;
+    const X11Screens::MonitorsRequest monitors = needsSpace && !cachedSpace ? screens_.requestMonitors() : X11Screens::MonitorsRequest{};
+    X11WindowState state;
+    const AXError code = cachedWindowOf(element, fields, state);
+    const X11CoordinateSpace space =
+        cachedSpace ? *cachedSpace : needsSpace ? screens_.coordinateSpaceFrom(monitors) : X11CoordinateSpace();
+    if (code != AXError::success) return code;
+    return copyWindowAttribute(state, attribute, space, out);
+}
+
+AXError X11Accessibility::copyWindowAttribute(const X11WindowState& w, const std::string& attribute,
+                                              const X11CoordinateSpace& space, AXAttributeValue& out) const {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    if (attribute == ax::position) {
+        out = space.toAccessibility(w.frame()).origin;
+    } else if (attribute == ax::size) {
+        const RootRect f = w.frame();
+        out = Size{static_cast<double>(f.width), static_cast<double>(f.height)};
+    } else if (attribute == ax::minimumSize) {
+        if (!w.normalHints || !(w.normalHints->flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE)) {
+            return AXError::attributeUnsupported;
+        }
+        const RootRect f = w.frame();
+        out = Size{static_cast<double>(w.normalHints->min_width + (f.width - w.client.width)),
+                   static_cast<double>(w.normalHints->min_height + (f.height - w.client.height))};
+    } else if (attribute == ax::fullScreen) {
+        out = w.hasState(e._NET_WM_STATE_FULLSCREEN);
+    } else if (attribute == ax::minimized) {
+        out = shared_.isHidden(w);
+    } else if (attribute == ax::title) {
+        out = w.titleText();
+    } else if (attribute == ax::role) {
+        out = "AXWindow";
+    } else if (attribute == ax::windowNumber) {
+        out = static_cast<double>(w.window);
+    } else {
+        // Menu bars, documents and anything else X11 does not know.
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError X11Accessibility::copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const {
+    const unsigned naming = attribute == ax::title ? unsigned{X11WindowState::identity} : 0u;
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | naming);
+    std::vector<const X11WindowState*> windows;
+    for (const X11WindowState* w : snap.windowsOf(pid)) {
+        if (shared_.isUserWindow(*w)) windows.push_back(w);
+    }
+    if (windows.empty() && !processExists(pid)) return AXError::cannotComplete;
+
+    if (attribute == ax::windows) {
+        AXAttributeValue::List list;
+        for (const X11WindowState* w : windows) list.emplace_back(AXElement{pid, w->window});
+        out = AXAttributeValue(std::move(list));
+    } else if (attribute == ax::focusedWindow) {
+        const X11WindowState* focused = nullptr;
+        for (const X11WindowState* w : windows) {
+            if (snap.active && w->window == *snap.active) focused = w;
+        }
+        for (const X11WindowState* w : windows) {
+            if (!focused && !shared_.isHidden(*w)) focused = w;
+        }
+        if (!focused) return AXError::noValue;
+        out = AXElement{pid, focused->window};
+    } else if (attribute == ax::title) {
+        if (windows.empty()) return AXError::noValue;
+        out = shared_.identityOf(*windows.front()).localizedName;
+    } else if (attribute == ax::role) {
+        out = "AXApplication";
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError X11Accessibility::setAttributeValue(const AXElement& element, const std::string& attribute,
+                                            const AXAttributeValue& value) {
+    if (connection_.isBroken()) return AXError::cannotComplete;
+    // Where the primary monitor is does not change with a window's frame:
+    // known from before the write, it costs the write no round trip.
+    const bool geometric = attribute == ax::frame || attribute == ax::position || attribute == ax::size;
+    const X11CoordinateSpace space = geometric ? screens_.coordinateSpace() : X11CoordinateSpace();
+    // Before and after: a read racing the write must not keep what it saw.
+    X11DesktopShared::ForgetReadsAround forget{shared_};
+    if (element.isApplication()) return AXError::attributeUnsupported;
+    X11WindowState state;
+    const unsigned fields = geometric ? X11WindowState::states | X11WindowState::sizeHints : X11WindowState::states;
+    if (const AXError code = windowOf(element, fields, state); code != AXError::success) {
+        return code;
+    }
+    const AXWrappedValue* wrapped = value.asWrapped();
+    bool flag = false;
+    if (attribute == ax::frame) {
+        if (!wrapped || !std::holds_alternative<Rect>(*wrapped)) return AXError::illegalArgument;
+        const Rect frame = std::get<Rect>(*wrapped);
+        if (!(frame.width() >= 1) || !(frame.height() >= 1) || !std::isfinite(frame.x()) || !std::isfinite(frame.y())) {
+            return AXError::illegalArgument;
+        }
+        return writeFrame(state, space, frame.origin, frame.size);
+    }
+    if (attribute == ax::position) {
+        if (!wrapped || !std::holds_alternative<Point>(*wrapped)) return AXError::illegalArgument;
+        return writeFrame(state, space, std::get<Point>(*wrapped), std::nullopt);
+    }
+    if (attribute == ax::size) {
+        if (!wrapped || !std::holds_alternative<Size>(*wrapped)) return AXError::illegalArgument;
+        const Size size = std::get<Size>(*wrapped);
+        if (!(size.width >= 1) || !(size.height >= 1)) return AXError::illegalArgument;
+        return writeFrame(state, space, std::nullopt, size);
+    }
+    if (attribute == ax::fullScreen) {
+        if (!truthy(value, flag)) return AXError::illegalArgument;
+        return writeState(state, connection_.ewmh()->_NET_WM_STATE_FULLSCREEN, flag);
+    }
+    if (attribute == ax::minimized) {
+        if (!truthy(value, flag)) return AXError::illegalArgument;
+        return writeMinimized(state, flag);
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError X11Accessibility::performAction(const AXElement& element, const std::string& action) {
+    if (connection_.isBroken()) return AXError::cannotComplete;
+    X11DesktopShared::ForgetReadsAround forget{shared_};
+    if (element.isApplication()) return AXError::actionUnsupported;
+    X11WindowState state;
+    if (const AXError code = windowOf(element, X11WindowState::geometry, state); code != AXError::success) {
+        return code;
+    }
+    if (action != ax::raiseAction) return AXError::actionUnsupported;
+    return raise(state);
+}
+
+AXError X11Accessibility::sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const {
+    if (connection_.isBroken()) return AXError::cannotComplete;
+    if (element.isApplication()) return AXError::attributeUnsupported;
+    if (!(requested.width >= 1) || !(requested.height >= 1) || !std::isfinite(requested.width) ||
+        !std::isfinite(requested.height)) {
+        return AXError::illegalArgument;
+    }
+    X11WindowState state;
+    if (const AXError code = cachedWindowOf(element, X11WindowState::sizeHints, state); code != AXError::success) {
+        return code;
+    }
+    if (!state.normalHints || !constrainsSize(*state.normalHints)) return AXError::attributeUnsupported;
+    const RootRect frame = constrainedFrame(state, RootRect{0, 0, rounded(requested.width), rounded(requested.height)});
+    out = Size{static_cast<double>(frame.width), static_cast<double>(frame.height)};
+    return AXError::success;
+}
+
+RootRect X11Accessibility::constrainedFrame(const X11WindowState& w, RootRect requested) {
+    if (!w.normalHints) return requested;
+    const RootRect current = w.frame();
+    const std::int32_t decorationWidth = current.width - w.client.width;
+    const std::int32_t decorationHeight = current.height - w.client.height;
+    const ClientSize client = constrainClientSize(
+        *w.normalHints, ClientSize{std::max(requested.width - decorationWidth, 1), std::max(requested.height - decorationHeight, 1)});
+    requested.width = client.width + decorationWidth;
+    requested.height = client.height + decorationHeight;
+    return requested;
+}
+
+AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace& space, std::optional<Point> position,
+                                     std::optional<Size> size) {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    // A window manager ignores moves of a maximised window. The state is
+    // cleared first, on its own: the client answers it by changing its
+    // shadows (_GTK_FRAME_EXTENTS), which the request below must know.
+    if (w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ)) {
+        const xcb_window_t window = w.window;
+        connection_.watch(window);
+        const std::uint64_t stateEvents = connection_.eventsFor(window);
+        requestUnmaximize(window);
+        connection_.flush();
+        const AXError cleared = shared_.awaitApplied(window, stateEvents, [&](bool& done) {
+            const X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
+            if (now.error != AXError::success) return now.error;
+            done = !now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+            return AXError::success;
+        }, /*settle=*/true);
+        if (cleared != AXError::success) return cleared;
+        w = readWindowState(connection_, window, X11WindowState::states | X11WindowState::sizeHints);
+        if (w.error != AXError::success) return w.error;
+    }
+
+    const RootRect current = w.frame();
+    RootRect target = current;
+    if (position) {
+        target.x = space.rootX(position->x);
+        target.y = space.rootY(position->y);
+    }
+    if (size) {
+        target.width = rounded(size->width);
+        target.height = rounded(size->height);
+    }
+    // What the window manager will make of the request: a write that would
+    // change nothing is not sent, and the wait ends on exactly this frame.
+    const RootRect expected = constrainedFrame(w, target);
+    if (expected == current) return AXError::success;
+
+    // The request names the client's size and the position of the window
+    // manager's own frame; client-side shadows lie between the two.
+    const std::int32_t decorationWidth = current.width - w.client.width;
+    const std::int32_t decorationHeight = current.height - w.client.height;
+    const std::int32_t clientWidth = std::max(expected.width - decorationWidth, 1);
+    const std::int32_t clientHeight = std::max(expected.height - decorationHeight, 1);
+    const std::int32_t managerX = target.x - w.gtkExtents.left;
+    const std::int32_t managerY = target.y - w.gtkExtents.top;
+
+    connection_.watch(w.window);
+    const std::uint64_t before = connection_.eventsFor(w.window);
+    const std::uint64_t configuresBefore = connection_.configuresFor(w.window);
+    std::uint32_t flags = kNorthWestGravity | (kSourceTool << 12);
+    if (position) flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
+    if (size) flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
+    connection_.sendToWindowManager(w.window, e._NET_MOVERESIZE_WINDOW,
+                                    {flags, static_cast<std::uint32_t>(managerX),
+                                     static_cast<std::uint32_t>(managerY), static_cast<std::uint32_t>(clientWidth),
+                                     static_cast<std::uint32_t>(clientHeight)});
+    connection_.flush();
+
+    const xcb_window_t window = w.window;
+    return shared_.awaitApplied(window, before, [&](bool& done) {
+        const X11WindowState now = readWindowState(connection_, window, X11WindowState::geometry);
+        if (now.error != AXError::success) return now.error;
+        done = now.frame() == expected;
+        return AXError::success;
+    }, /*settle=*/false, configuresBefore);
+}
+
+AXError X11Accessibility::writeState(const X11WindowState& w, xcb_atom_t state, bool on) {
+    if (w.hasState(state) == on) return AXError::success;
+    connection_.watch(w.window);
+    const std::uint64_t before = connection_.eventsFor(w.window);
+    connection_.sendToWindowManager(w.window, connection_.ewmh()->_NET_WM_STATE,
+                                    {on ? kStateAdd : kStateRemove, state, 0, kSourceTool, 0});
+    connection_.flush();
+    const xcb_window_t window = w.window;
+    return shared_.awaitApplied(window, before, [&](bool& done) {
+        const X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
+        if (now.error != AXError::success) return now.error;
+        done = now.hasState(state) == on;
+        return AXError::success;
+    }, /*settle=*/true);
+}
+
+AXError X11Accessibility::writeMinimized(const X11WindowState& w, bool minimized) {
+    if (shared_.isHidden(w) == minimized) return AXError::success;
+    connection_.watch(w.window);
+    const std::uint64_t before = connection_.eventsFor(w.window);
+    if (minimized) {
+        shared_.requestIconify(w.window);
+    } else {
+        shared_.requestActivation(w.window);
+    }
+    connection_.flush();
+    const xcb_window_t window = w.window;
+    return shared_.awaitApplied(window, before, [&](bool& done) {
+        const X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
+        if (now.error != AXError::success) return now.error;
+        done = shared_.isHidden(now) == minimized;
+        return AXError::success;
+    }, /*settle=*/true);
+}
+
+AXError X11Accessibility::raise(const X11WindowState& w) {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    const xcb_window_t root = connection_.root();
+    const std::uint64_t before = connection_.eventsFor(root);
+    shared_.requestActivation(w.window);
+    connection_.sendToWindowManager(w.window, e._NET_RESTACK_WINDOW,
+                                    {kSourceTool, XCB_WINDOW_NONE, kStackAbove, 0, 0});
+    connection_.flush();
+    const xcb_window_t window = w.window;
+    return shared_.awaitApplied(root, before, [&](bool& done) {
+        const X11WindowState now = readWindowState(connection_, window, X11WindowState::geometry);
+        if (now.error != AXError::success) return now.error;
+        const auto stacking = readWindowList(connection_, e._NET_CLIENT_LIST_STACKING);
+        done = shared_.activeWindow() == window && !stacking.empty() && stacking.back() == window;
+        return AXError::success;
+    });
+}
+
+void X11Accessibility::requestUnmaximize(xcb_window_t window) const {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    connection_.sendToWindowManager(window, e._NET_WM_STATE,
+                                    {kStateRemove, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ,
+                                     kSourceTool, 0});
+}
+
+}  // namespace quorvale

@@ -1,0 +1,86 @@
+// The X11 accessibility layer: applications and their managed client windows as elements.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/accessibility.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen_geometry.h"
+#include "platform/x11/x11_screens.h"
+#include "platform/x11/x11_window_state.h"
+
+namespace quorvale {
+
+class X11DesktopShared;
+
+// Elements over an EWMH window manager: an application is a process that
+// owns managed client windows, a window one of those. Positions are in
+// accessibility space (see X11CoordinateSpace), sizes in pixels of the
+// window manager's frame. Writes are requests to the window manager and wait
+// at most X11Desktop::kWriteTimeout for it to apply them. Every call may come
+// from any thread.
+class X11Accessibility final : public Accessibility {
+public:
+    X11Accessibility(X11DesktopShared& shared, X11Screens& screens);
+    X11Accessibility(const X11Accessibility&) = delete;
+    X11Accessibility& operator=(const X11Accessibility&) = delete;
+
+    bool isProcessTrusted() const override;
+    AXElement applicationElement(pid_t pid) const override;
+    AXError pidOf(const AXElement& element, pid_t& pid) const override;
+    AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
+                               AXAttributeValue& out) const override;
+    AXError setAttributeValue(const AXElement& element, const std::string& attribute,
+                              const AXAttributeValue& value) override;
+    AXError performAction(const AXElement& element, const std::string& action) override;
+    AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
+
+private:
+    // A window element's window, read with `fields`, checked to be a managed
+    // window of the element's process.
+    AXError windowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
+    AXError copyWindowAttribute(const X11WindowState& window, const std::string& attribute,
+                                const X11CoordinateSpace& space,
+                                AXAttributeValue& out) const;
+    AXError copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const;
+    // `window` read with its states and size hints; `space` as it stood before.
+    AXError writeFrame(X11WindowState window, const X11CoordinateSpace& space, std::optional<Point> position,
+                       std::optional<Size> size);
+    // The whole frame a window manager makes of `requested` for `window`, by
+    // the window's size hints: what a write of it waits for.
+    static RootRect constrainedFrame(const X11WindowState& window, RootRect requested);
+    AXError writeState(const X11WindowState& window, xcb_atom_t state, bool on);
+    AXError writeMinimized(const X11WindowState& window, bool minimized);
+    AXError raise(const X11WindowState& window);
+    void requestUnmaximize(xcb_window_t window) const;
+
+    X11DesktopShared& shared_;
+    X11Connection& connection_;
+    X11Screens& screens_;
+
+    // A window read for one attribute usually has its next attribute read a
+    // moment later ("AXPosition", then "AXSize"): the state read first
+    // answers for both while nothing can have changed — no event about the
+    // window or the root came, this program wrote nothing, and it is younger
+    // than a few milliseconds. Writes always read afresh.
+    struct CachedWindow {
+        X11WindowState state;
+        unsigned fields = 0;
+        std::uint64_t windowEvents = 0;
+        std::uint64_t rootEvents = 0;
+        std::uint64_t writes = 0;
+        std::chrono::steady_clock::time_point readAt;
+    };
+    AXError cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
+    mutable std::mutex cacheMutex_;
+    mutable std::unordered_map<xcb_window_t, CachedWindow> cache_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,157 @@
+// The X11 applications: processes that own managed client windows, activated and hidden through the window manager.
+#include "platform/x11/x11_applications.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/x11/x11_desktop_shared.h"
+
+namespace quorvale {
+
+namespace {
+
+using Snapshot = X11DesktopShared::Snapshot;
+
+}  // namespace
+
+X11Applications::X11Applications(X11DesktopShared& shared, NotificationCenter& notifications)
+    : shared_(shared), connection_(shared.connection()), notifications_(notifications) {
+    if (auto active = shared_.activeWindow()) {
+        lastActivePid_ = readWindowState(connection_, *active, X11WindowState::owner).pid;
+    }
+}
+
+void X11Applications::noteEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    const bool activeChanged =
+        property.window == connection_.root() && property.atom == connection_.ewmh()->_NET_ACTIVE_WINDOW;
+    if (activeChanged && !activationChangePending_.exchange(true)) {
+        connection_.defer([this] {
+            activationChangePending_ = false;
+            postActivationIfChanged();
+        });
+    }
+}
+
+void X11Applications::postActivationIfChanged() {
+    const auto active = shared_.activeWindow();
+    if (!active) return;
+    const Snapshot snap = shared_.snapshot(X11WindowState::owner | X11WindowState::states | X11WindowState::types |
+                                           X11WindowState::identity);
+    const auto it = std::find_if(snap.windows.begin(), snap.windows.end(),
+                                 [&](const X11WindowState& w) { return w.window == *active; });
+    if (it == snap.windows.end() || it->pid == 0) return;
+    {
+        std::lock_guard lock(activeMutex_);
+        if (it->pid == lastActivePid_) return;
+        lastActivePid_ = it->pid;
+    }
+    notifications_.post(kApplicationActivated, applicationInfo(it->pid, snap.windowsOf(it->pid)));
+}
+
+RunningApplication X11Applications::applicationInfo(pid_t pid,
+                                                    const std::vector<const X11WindowState*>& windows) const {
+    RunningApplication app;
+    app.pid = pid;
+    std::vector<const X11WindowState*> userWindows;
+    for (const X11WindowState* w : windows) {
+        if (shared_.isUserWindow(*w)) userWindows.push_back(w);
+    }
+    // Processes that show only docks or desktops are agents, not
+    // applications people switch to.
+    app.activationPolicy = userWindows.empty() ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    const auto& named = userWindows.empty() ? windows : userWindows;
+    if (!named.empty()) {
+        const ApplicationIdentity identity = shared_.identityOf(*named.front());
+        app.bundleIdentifier = identity.bundleIdentifier;
+        app.localizedName = identity.localizedName;
+    }
+    app.isHidden = !userWindows.empty() &&
+                   std::all_of(userWindows.begin(), userWindows.end(), [&](const auto* w) { return shared_.isHidden(*w); });
+    return app;
+}
+
+std::vector<RunningApplication> X11Applications::runningApplications() const {
+    if (connection_.isBroken()) return {};
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::identity);
+    std::vector<RunningApplication> out;
+    for (pid_t pid : snap.pidsInMappingOrder) out.push_back(applicationInfo(pid, snap.windowsOf(pid)));
+    return out;
+}
+
+std::optional<RunningApplication> X11Applications::frontmostApplication() const {
+    if (connection_.isBroken()) return std::nullopt;
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::identity);
+    if (!snap.active) return std::nullopt;
+    for (const auto& w : snap.windows) {
+        if (w.window == *snap.active && w.pid != 0) return applicationInfo(w.pid, snap.windowsOf(w.pid));
+    }
+    return std::nullopt;
+}
+
+pid_t X11Applications::currentProcessId() const { return ::getpid(); }
+
+bool X11Applications::activate(pid_t pid) {
+    if (connection_.isBroken()) return false;
+    X11DesktopShared::ForgetReadsAround forget{shared_};
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
+    const X11WindowState* target = nullptr;
+    for (const X11WindowState* w : snap.windowsOf(pid)) {
+        if (!shared_.isUserWindow(*w)) continue;
+        if (!target || (shared_.isHidden(*target) && !shared_.isHidden(*w))) target = w;
+    }
+    if (!target) return false;
+    const xcb_window_t root = connection_.root();
+    const xcb_window_t window = target->window;
+    const std::uint64_t before = connection_.eventsFor(root);
+    shared_.requestActivation(window);
+    connection_.flush();
+    shared_.awaitApplied(root, before, [&](bool& done) {
+        done = shared_.activeWindow() == window;
+        return AXError::success;
+    });
+    return true;
+}
+
+bool X11Applications::hide(pid_t pid) { return setApplicationHidden(pid, true); }
+
+bool X11Applications::unhide(pid_t pid) { return setApplicationHidden(pid, false); }
+
+bool X11Applications::setApplicationHidden(pid_t pid, bool hidden) {
+    if (connection_.isBroken()) return false;
+    X11DesktopShared::ForgetReadsAround forget{shared_};
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
+    std::vector<xcb_window_t> windows;
+    bool any = false;
+    for (const X11WindowState* w : snap.windowsOf(pid)) {
+        if (!shared_.isUserWindow(*w)) continue;
+        any = true;
+        if (shared_.isHidden(*w) != hidden) windows.push_back(w->window);
+    }
+    if (!any) return false;
+    if (windows.empty()) return true;
+    // Shown back to front, so that the window that was in front ends in front.
+    if (!hidden) std::reverse(windows.begin(), windows.end());
+    for (xcb_window_t w : windows) connection_.watch(w);
+    const std::uint64_t before = connection_.eventsFor(windows.back());
+    for (xcb_window_t w : windows) {
+        if (hidden) {
+            shared_.requestIconify(w);
+        } else {
+            shared_.requestActivation(w);
+        }
+    }
+    connection_.flush();
+    shared_.awaitApplied(windows.back(), before, [&](bool& done) {
+        const auto now = readWindowStates(connection_, windows, X11WindowState::states);
+        done = std::all_of(now.begin(), now.end(), [&](const X11WindowState& s) {
+            return s.error != AXError::success || shared_.isHidden(s) == hidden;
+        });
+        return AXError::success;
+    });
+    return true;
+}
+
+}  // namespace quorvale

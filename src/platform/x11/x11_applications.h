@@ -1,0 +1,58 @@
+// The X11 applications: processes that own managed client windows, named from their desktop entries.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/applications.h"
+#include "platform/notification_center.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_window_state.h"
+
+namespace quorvale {
+
+class X11DesktopShared;
+
+// The running applications are the processes that own managed client
+// windows, in the order their first window was mapped; the frontmost one
+// owns the active window. Activating and hiding are requests to the window
+// manager and wait at most X11Desktop::kWriteTimeout for it. A change of the
+// active application is posted as kApplicationActivated from
+// X11Connection::processPendingEvents. Every call may come from any thread.
+class X11Applications final : public Applications {
+public:
+    X11Applications(X11DesktopShared& shared, NotificationCenter& notifications);
+    X11Applications(const X11Applications&) = delete;
+    X11Applications& operator=(const X11Applications&) = delete;
+
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    pid_t currentProcessId() const override;
+    bool activate(pid_t pid) override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+
+    // For the connection's event handler, under its event lock: defers a
+    // look at whether another application became active.
+    void noteEvent(const xcb_generic_event_t& event);
+
+private:
+    RunningApplication applicationInfo(pid_t pid, const std::vector<const X11WindowState*>& windows) const;
+    // Iconifies, or restores, every window of the application.
+    bool setApplicationHidden(pid_t pid, bool hidden);
+    void postActivationIfChanged();
+
+    X11DesktopShared& shared_;
+    X11Connection& connection_;
+    NotificationCenter& notifications_;
+    std::atomic<bool> activationChangePending_{false};
+    std::mutex activeMutex_;
+    pid_t lastActivePid_ = 0;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,180 @@
+// The X11 desktop parts' common ground: the managed-window snapshot, naming, and requests to the window manager.
+#include "platform/x11/x11_desktop_shared.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "platform/x11/x11_desktop.h"
+
+namespace quorvale {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// After the window manager's first answer to a write, how long it may stay
+// silent before the write counts as done as far as it goes.
+constexpr milliseconds kQuietAfterAnswer{30};
+constexpr milliseconds kPollSlice{5};
+
+// GIO_LAUNCHED_DESKTOP_FILE of a process, when GIO launched that very process
+// (children inherit the variable; only the launched process may claim it).
+std::string launchedDesktopFile(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!in) return {};
+    std::string file, filePid;
+    std::string entry;
+    while (std::getline(in, entry, '\0')) {
+        if (entry.rfind("GIO_LAUNCHED_DESKTOP_FILE=", 0) == 0) file = entry.substr(26);
+        if (entry.rfind("GIO_LAUNCHED_DESKTOP_FILE_PID=", 0) == 0) filePid = entry.substr(30);
+    }
+    return filePid == std::to_string(pid) ? file : std::string();
+}
+
+}  // namespace
+
+X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const {
+    // A snap asks for the frontmost application, the running ones and the
+    // focused window in a row: one reading answers all three while no event
+    // came, this program wrote nothing, and it is a few milliseconds old.
+    constexpr auto kLifetime = std::chrono::milliseconds(20);
+    connection_.readEvents();
+    const std::uint64_t generation = connection_.eventGeneration();
+    const std::uint64_t writes = writes_.load();
+    const auto now = Clock::now();
+    {
+        std::lock_guard lock(snapshotMutex_);
+        if (snapshotCache_ && (snapshotCache_->fields & fields) == fields && snapshotCache_->generation == generation &&
+            snapshotCache_->writes == writes && now - snapshotCache_->at < kLifetime) {
+            return *snapshotCache_->snapshot;
+        }
+    }
+    auto fresh = std::make_shared<const Snapshot>(readSnapshot(fields));
+    std::lock_guard lock(snapshotMutex_);
+    snapshotCache_ = CachedSnapshot{fresh, fields, generation, writes, now};
+    return *fresh;
+}
+
+X11DesktopShared::Snapshot X11DesktopShared::readSnapshot(unsigned fields) const {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    // The three lists travel together: one round trip.
+    const auto clientsCookie = requestWindowList(connection_, e._NET_CLIENT_LIST);
+    const auto stackingCookie = requestWindowList(connection_, e._NET_CLIENT_LIST_STACKING);
+    const auto activeCookie = requestWindowList(connection_, e._NET_ACTIVE_WINDOW);
+    const std::vector<xcb_window_t> clients = fetchWindowList(connection_, clientsCookie);
+    std::vector<xcb_window_t> order = fetchWindowList(connection_, stackingCookie);
+    const std::vector<xcb_window_t> active = fetchWindowList(connection_, activeCookie);
+    std::reverse(order.begin(), order.end());
+    // The stacking list should hold every client; one it misses still counts,
+    // behind the others.
+    std::vector<xcb_window_t> managed;
+    for (xcb_window_t w : order) {
+        if (std::find(clients.begin(), clients.end(), w) != clients.end()) managed.push_back(w);
+    }
+    for (xcb_window_t w : clients) {
+        if (std::find(managed.begin(), managed.end(), w) == managed.end()) managed.push_back(w);
+    }
+
+    Snapshot snap;
+    if (!active.empty() && active.front() != XCB_WINDOW_NONE) snap.active = active.front();
+    for (auto& state : readWindowStates(connection_, managed, fields | X11WindowState::owner)) {
+        if (state.error == AXError::success) snap.windows.push_back(std::move(state));
+    }
+    for (xcb_window_t w : clients) {
+        auto it = std::find_if(snap.windows.begin(), snap.windows.end(),
+                               [&](const X11WindowState& s) { return s.window == w; });
+        if (it == snap.windows.end() || it->pid == 0) continue;
+        if (std::find(snap.pidsInMappingOrder.begin(), snap.pidsInMappingOrder.end(), it->pid) ==
+            snap.pidsInMappingOrder.end()) {
+            snap.pidsInMappingOrder.push_back(it->pid);
+        }
+    }
+    return snap;
+}
+
+std::optional<xcb_window_t> X11DesktopShared::activeWindow() const {
+    auto active = readWindowProperty(connection_, connection_.root(), connection_.ewmh()->_NET_ACTIVE_WINDOW);
+    if (!active || *active == XCB_WINDOW_NONE) return std::nullopt;
+    return active;
+}
+
+bool X11DesktopShared::isUserWindow(const X11WindowState& w) const {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    return !w.hasType(e._NET_WM_WINDOW_TYPE_DOCK) && !w.hasType(e._NET_WM_WINDOW_TYPE_DESKTOP);
+}
+
+bool X11DesktopShared::isHidden(const X11WindowState& w) const {
+    return w.hasState(connection_.ewmh()->_NET_WM_STATE_HIDDEN) || w.icccmState == kIconicState;
+}
+
+const DesktopEntryIndex& X11DesktopShared::entries() const {
+    std::call_once(entriesOnce_, [this] {
+        entries_ = std::make_unique<DesktopEntryIndex>(DesktopEntryIndex::standardDirectories(),
+                                                       DesktopEntryIndex::standardLanguages());
+    });
+    return *entries_;
+}
+
+ApplicationIdentity X11DesktopShared::identityOf(const X11WindowState& w) const {
+    WindowIdentityHints hints;
+    hints.gtkApplicationId = w.gtkApplicationId;
+    hints.kdeDesktopFile = w.kdeDesktopFile;
+    hints.launchedDesktopFile = launchedDesktopFile(w.pid);
+    hints.wmInstance = w.wmInstance;
+    hints.wmClass = w.wmClass;
+    return entries().identify(hints);
+}
+
+void X11DesktopShared::requestActivation(xcb_window_t window) const {
+    const xcb_window_t current = activeWindow().value_or(XCB_WINDOW_NONE);
+    connection_.sendToWindowManager(window, connection_.ewmh()->_NET_ACTIVE_WINDOW,
+                                    {kSourceTool, XCB_CURRENT_TIME, current, 0, 0});
+}
+
+void X11DesktopShared::requestIconify(xcb_window_t window) const {
+    connection_.sendToWindowManager(window, connection_.atoms().wmChangeState, {kIconicState, 0, 0, 0, 0});
+}
+
+AXError X11DesktopShared::awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
+                                       const std::function<AXError(bool& done)>& check, bool settle,
+                                       std::optional<std::uint64_t> configuresBefore) const {
+    const auto deadline = Clock::now() + X11Desktop::kWriteTimeout;
+    std::uint64_t seen = eventsBefore;
+    std::uint64_t configures = configuresBefore.value_or(0);
+    std::optional<Clock::time_point> lastAnswer;
+    bool look = true;
+    bool done = false;
+    connection_.readEvents();
+    while (true) {
+        if (connection_.isBroken()) return AXError::cannotComplete;
+        // Taken before the look: whatever any thread reads after it ends the
+        // wait below at once.
+        const std::uint64_t generation = connection_.eventGeneration();
+        const std::uint64_t count = connection_.eventsFor(subject);
+        if (count != seen) {
+            seen = count;
+            look = true;
+            if (!configuresBefore) lastAnswer = Clock::now();
+        }
+        if (configuresBefore && connection_.configuresFor(subject) != configures) {
+            configures = connection_.configuresFor(subject);
+            lastAnswer = Clock::now();
+        }
+        if (look) {
+            if (const AXError code = check(done); code != AXError::success) return code;
+            if (done && !settle) return AXError::success;
+            look = false;
+        }
+        const auto now = Clock::now();
+        // A window manager that refuses, or answers with something else,
+        // leaves the window as it is; the caller reads back what it got.
+        if (now >= deadline) return AXError::success;
+        if (lastAnswer && now - *lastAnswer >= kQuietAfterAnswer) return AXError::success;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
+        connection_.waitForEvents(std::min(kPollSlice, left), generation);
+    }
+}
+
+}  // namespace quorvale

@@ -1,0 +1,114 @@
+// Internal to the X11 backend: what its desktop parts share over the one connection.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/ax_error.h"
+#include "platform/x11/desktop_entry_index.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_window_state.h"
+
+namespace quorvale {
+
+// The managed windows as one reading, the count of this program's writes
+// that voids every cached read, how windows and applications are named, and
+// requests to the window manager with the wait for their answer: what the
+// screens, accessibility, window server and applications parts of the X11
+// desktop have in common. Every call may come from any thread.
+class X11DesktopShared {
+public:
+    // Source indication 2: a pager or other tool acting for the user, which
+    // window managers obey without focus-stealing checks.
+    static constexpr std::uint32_t kSourceTool = 2;
+    static constexpr std::uint32_t kIconicState = 3;
+
+    explicit X11DesktopShared(X11Connection& connection) : connection_(connection) {}
+    X11DesktopShared(const X11DesktopShared&) = delete;
+    X11DesktopShared& operator=(const X11DesktopShared&) = delete;
+
+    X11Connection& connection() const { return connection_; }
+
+    struct Snapshot {
+        // Managed client windows, front to back.
+        std::vector<X11WindowState> windows;
+        // The process ids in the order their first window was mapped.
+        std::vector<pid_t> pidsInMappingOrder;
+        std::optional<xcb_window_t> active;
+
+        std::vector<const X11WindowState*> windowsOf(pid_t pid) const {
+            std::vector<const X11WindowState*> out;
+            for (const auto& w : windows) {
+                if (w.pid == pid) out.push_back(&w);
+            }
+            return out;
+        }
+    };
+    // The managed windows front to back, read with `fields`.
+    Snapshot snapshot(unsigned fields) const;
+    std::optional<xcb_window_t> activeWindow() const;
+
+    bool isUserWindow(const X11WindowState& window) const;
+    bool isHidden(const X11WindowState& window) const;
+    ApplicationIdentity identityOf(const X11WindowState& window) const;
+
+    // Counts this program's writes: a cached read taken before the count
+    // changed answers nothing any more.
+    std::uint64_t writes() const { return writes_.load(); }
+    void forgetReads() { writes_.fetch_add(1); }
+    // Forgets the reads when a change starts and again when it ends.
+    struct ForgetReadsAround {
+        explicit ForgetReadsAround(X11DesktopShared& shared) : shared_(shared) { shared_.forgetReads(); }
+        ~ForgetReadsAround() { shared_.forgetReads(); }
+        ForgetReadsAround(const ForgetReadsAround&) = delete;
+        ForgetReadsAround& operator=(const ForgetReadsAround&) = delete;
+        X11DesktopShared& shared_;
+    };
+
+    void requestActivation(xcb_window_t window) const;
+    void requestIconify(xcb_window_t window) const;
+    // Waits, at most X11Desktop::kWriteTimeout, until `done` holds. `done` is
+    // looked at again whenever an event about `subject` arrives; once the
+    // window manager has answered (an event came) and then gone quiet, the
+    // wait ends even if `done` never holds: a window manager that adjusts a
+    // request (size increments, minimum sizes) has answered all the same.
+    // With `settle`, the wait goes on after `done` until the window manager
+    // is quiet: a state change comes first and the geometry that goes with
+    // it (full screen) follows. With `configuresBefore`, only a
+    // ConfigureNotify counts as the answer: a property the client or the
+    // window manager changes meanwhile says nothing about a move, and a
+    // window manager slow to apply it must not be taken for one that is done.
+    AXError awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
+                         const std::function<AXError(bool& done)>& done, bool settle = false,
+                         std::optional<std::uint64_t> configuresBefore = std::nullopt) const;
+
+private:
+    Snapshot readSnapshot(unsigned fields) const;
+    const DesktopEntryIndex& entries() const;
+
+    X11Connection& connection_;
+    mutable std::once_flag entriesOnce_;
+    mutable std::unique_ptr<DesktopEntryIndex> entries_;
+    std::atomic<std::uint64_t> writes_{0};
+
+    struct CachedSnapshot {
+        std::shared_ptr<const Snapshot> snapshot;
+        unsigned fields = 0;
+        std::uint64_t generation = 0;  // the connection's events read
+        std::uint64_t writes = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    mutable std::mutex snapshotMutex_;
+    mutable std::optional<CachedSnapshot> snapshotCache_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,111 @@
+// The X11 screens: RandR monitors and the Screens they make, with the cache that spares round trips.
+#pragma once
+
+#include <xcb/randr.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/notification_center.h"
+#include "platform/screens.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen_geometry.h"
+
+namespace quorvale {
+
+class X11DesktopShared;
+
+// One RandR monitor as the backend sees it.
+struct X11Monitor {
+    // The monitor's name atom: stable while the server runs, and unique.
+    std::uint32_t number = 0;
+    std::string name;
+    RootRect bounds;
+    bool primary = false;
+    // Millimetres, as the server states them.
+    Size physicalSize;
+    std::vector<std::uint32_t> outputs;
+};
+
+// The screens of an X server: RandR monitors, their frames less the docks'
+// struts, the main screen as the one holding the active window. Changes are
+// posted as kScreenParametersChanged from X11Connection::processPendingEvents.
+// Every call may come from any thread.
+class X11Screens final : public Screens {
+public:
+    X11Screens(X11DesktopShared& shared, NotificationCenter& notifications);
+    X11Screens(const X11Screens&) = delete;
+    X11Screens& operator=(const X11Screens&) = delete;
+
+    // The monitors, the primary one first; the whole root window when RandR
+    // lists none.
+    std::vector<X11Monitor> monitors() const;
+    // Without `withNames` the monitors come back unnamed, a round trip sooner.
+    std::vector<X11Monitor> monitors(bool withNames) const;
+    X11CoordinateSpace coordinateSpace() const;
+    // The coordinate space as the screens read last have it, while they still
+    // answer (see CachedScreens); nothing otherwise.
+    std::optional<X11CoordinateSpace> cachedCoordinateSpace() const;
+
+    // The monitors asked for now and read later, so that the request can
+    // share a round trip with others.
+    struct MonitorsRequest {
+        xcb_randr_get_monitors_cookie_t monitors{};
+        xcb_randr_get_output_primary_cookie_t primary{};
+        bool sent = false;
+    };
+    MonitorsRequest requestMonitors() const;
+    std::vector<X11Monitor> fetchMonitors(const MonitorsRequest& request, bool withNames) const;
+    X11CoordinateSpace coordinateSpaceFrom(const MonitorsRequest& request) const;
+
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<ScreenInfo> mainScreen() const override;
+    std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const override;
+    std::uint32_t mainDisplayId() const override;
+    Rect displayBounds(std::uint32_t displayId) const override;
+    DisplayHardware displayHardware(std::uint32_t displayId) const override;
+
+    // For the connection's event handler, under its event lock: counts a
+    // screen change and defers its notification.
+    void noteEvent(const xcb_generic_event_t& event);
+
+private:
+    std::vector<ScreenInfo> screensFrom(const std::vector<X11Monitor>& monitors) const;
+
+    X11DesktopShared& shared_;
+    X11Connection& connection_;
+    NotificationCenter& notifications_;
+    std::atomic<bool> screensChangePending_{false};
+
+    // The monitors, usable frames and the main screen read once answer every
+    // ask until an event about the root or the screens came, this program
+    // wrote something, or 20 ms passed.
+    struct ScreensKey {
+        std::uint64_t rootEvents = 0;
+        std::uint64_t writes = 0;
+        std::uint64_t screenChanges = 0;
+        std::chrono::steady_clock::time_point at;
+        bool sameAs(const ScreensKey& earlier) const;
+    };
+    struct CachedScreens {
+        ScreensKey key;
+        std::vector<X11Monitor> monitors;
+        std::vector<ScreenInfo> screens;
+        struct Main {
+            ScreenInfo screen;
+        };
+        std::optional<Main> main;
+    };
+    ScreensKey screensKey() const;
+    CachedScreens currentScreens(const ScreensKey& key) const;
+    mutable std::mutex screensCacheMutex_;
+    mutable std::optional<CachedScreens> screensCache_;
+    std::atomic<std::uint64_t> screenChanges_{0};
+};
+
+}  // namespace quorvale
