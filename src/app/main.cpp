@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
     if (auto stray = defaults.setAsideFile()) {
         logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
     }
+    for (const std::string& problem : defaults.loadProblems()) {
+        logger.error([&] { return "Settings: " + problem; }, "AppDelegate");
+        std::fprintf(stderr, "quorvale: settings: %s\n", problem.c_str());
+    }
 
     // Later copies connect to say they exist; nothing travels on the
     // connection yet.

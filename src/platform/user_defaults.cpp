@@ -1,5 +1,10 @@
 #include "platform/user_defaults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,12 +14,17 @@
 
 #include "platform/paths.h"
 #include "platform/shared_instance.h"
+#include "platform/uuid.h"
 
 namespace quorvale {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kDataKey = "$data";
+constexpr const char* kDataFileKey = "$dataFile";
+constexpr const char* kBytesKey = "bytes";
 
 // ---- Data in the file: {"$data": "<base64>"} ----
 
@@ -105,6 +115,142 @@ Json decodeFromFile(const Json& value) {
     return value;
 }
 
+// ---- Large data in files of their own ----
+
+bool isLarge(const Json& value) {
+    return value.is_binary() && value.get_binary().size() >= UserDefaults::largeValueBytes;
+}
+
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+constexpr std::size_t kMaxKeyPartLength = 96;
+constexpr std::size_t kSuffixHexDigits = 16;
+constexpr std::string_view kValueExtension = ".value";
+
+// "<key>.<16 hex digits>.value": the key with every byte other than a
+// letter, digit, '_' or '-' written as %XX, so no key can name another
+// folder ('/', "..") or a hidden file, cut to keep the name within every
+// file system's limit. The random part makes each write's name fresh, so a
+// new value never replaces the file the store's file still points at.
+std::string freshValueFileName(const std::string& key) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name;
+    for (char c : key) {
+        const std::size_t width = isNameCharacter(c) ? 1 : 3;
+        if (name.size() + width > kMaxKeyPartLength) break;
+        if (width == 1) {
+            name += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            name += '%';
+            name += hex[byte >> 4];
+            name += hex[byte & 15];
+        }
+    }
+    if (name.empty()) name = "%";
+    name += '.';
+    const auto bytes = Uuid::random().bytes();
+    for (std::size_t i = 0; i < kSuffixHexDigits / 2; ++i) {
+        name += hex[bytes[i] >> 4];
+        name += hex[bytes[i] & 15];
+    }
+    name += kValueExtension;
+    return name;
+}
+
+// Only names of that form are ever read, written or removed in the folder:
+// a reference edited to point elsewhere ("../x") is not followed.
+bool isValueFileName(std::string_view name) {
+    if (!name.ends_with(kValueExtension)) return false;
+    name.remove_suffix(kValueExtension.size());
+    if (name.size() < kSuffixHexDigits + 2 || name[name.size() - kSuffixHexDigits - 1] != '.') return false;
+    for (char c : name.substr(name.size() - kSuffixHexDigits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    const std::string_view key = name.substr(0, name.size() - kSuffixHexDigits - 1);
+    if (key.size() > kMaxKeyPartLength) return false;
+    for (char c : key) {
+        if (!isNameCharacter(c) && c != '%') return false;
+    }
+    return true;
+}
+
+struct ValueReference {
+    std::string name;
+    std::uint64_t bytes = 0;
+};
+
+std::optional<ValueReference> asReference(const Json& value) {
+    if (!value.is_object() || value.size() != 2) return std::nullopt;
+    const auto name = value.find(kDataFileKey);
+    const auto bytes = value.find(kBytesKey);
+    if (name == value.end() || bytes == value.end() || !name->is_string() || !bytes->is_number_unsigned()) {
+        return std::nullopt;
+    }
+    return ValueReference{name->get<std::string>(), bytes->get<std::uint64_t>()};
+}
+
+Json referenceTo(const std::string& name, std::size_t bytes) {
+    return Json{{kDataFileKey, name}, {kBytesKey, bytes}};
+}
+
+bool isRegularFile(const fs::path& file) {
+    struct stat status {};
+    return ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Held while the store's file and its value files are read and cleaned up,
+// or written, so that a store opened meanwhile on the same file (a second
+// process) never takes a value file just written for a store file not yet
+// in place for an orphan. Advisory; holds nothing when the folder cannot be
+// opened.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Value files nothing refers to: left by a kill between writing a value and
+// writing the store's file that points at it, or after the store's file
+// moved on and before the old value was removed. Only names this store
+// gives its files (and their temporaries, when their writer is gone).
+void removeOrphans(const fs::path& folder, const std::map<std::string, bool>& referenced) {
+    std::vector<fs::path> orphans;
+    std::vector<fs::path> temporaryTargets;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (isValueFileName(name)) {
+            if (!referenced.contains(name) && isRegularFile(it->path())) orphans.push_back(it->path());
+        } else if (name.starts_with(".")) {
+            if (const auto tmp = name.find(".tmp-"); tmp != std::string::npos && isValueFileName(name.substr(1, tmp - 1))) {
+                temporaryTargets.push_back(folder / name.substr(1, tmp - 1));
+            }
+        }
+    }
+    for (const auto& orphan : orphans) ::unlink(orphan.c_str());
+    for (const auto& target : temporaryTargets) atomicfile::removeStaleTemporaries(target);
+}
+
 // ---- What JSON cannot hold ----
 
 bool allFinite(const Json& value) {
@@ -119,6 +265,8 @@ bool allFinite(const Json& value) {
 
 // Texts that are not UTF-8 make the whole file unwritable.
 bool writable(const std::string& key, const Json& value) {
+    // Bytes always are; and a large blob is not worth encoding just to see.
+    if (value.is_binary()) return true;
     try {
         (void)Json{{key, encodeForFile(value)}}.dump();
         return true;
@@ -207,10 +355,18 @@ SharedInstance<UserDefaults>& standardInstance() {
 
 UserDefaults::UserDefaults() = default;
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+fs::path UserDefaults::valuesFolderFor(const fs::path& file) {
+    return file.parent_path() / (file.stem().string() + ".values");
+}
+
+void UserDefaults::load() {
     // Each kill between a write and its rename leaves one behind; without
     // this they pile up for good.
     atomicfile::removeStaleTemporaries(*file_);
+    const fs::path folder = valuesFolderFor(*file_);
+    const FolderLock lock(folder);
     std::optional<std::string> bytes;
     try {
         bytes = atomicfile::read(*file_);
@@ -220,6 +376,8 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
         lastWriteError_ = readOnlyReason_;
         return;
     }
+    // Without a store file that says which value files are in use, none is
+    // known to be unused.
     if (!bytes) return;
 
     Json parsed;
@@ -230,18 +388,55 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
     } catch (const DecodingError&) {
         parsed = Json(Json::value_t::discarded);
     }
-    if (!parsed.is_discarded() && parsed.is_object()) {
-        values_ = decodeFromFile(parsed);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        try {
+            setAside_ = atomicfile::setAside(*file_, "damaged");
+        } catch (const std::exception& e) {
+            // Its bytes could not be kept elsewhere, so it must not be replaced.
+            readOnly_ = true;
+            readOnlyReason_ = "damaged file could not be set aside: " + std::string(e.what());
+            lastWriteError_ = readOnlyReason_;
+        }
+        // The value files it pointed at stay too.
         return;
     }
-    try {
-        setAside_ = atomicfile::setAside(*file_, "damaged");
-    } catch (const std::exception& e) {
-        // Its bytes could not be kept elsewhere, so it must not be replaced.
-        readOnly_ = true;
-        readOnlyReason_ = "damaged file could not be set aside: " + std::string(e.what());
-        lastWriteError_ = readOnlyReason_;
+
+    std::map<std::string, bool> referenced;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const std::string& key = it.key();
+        Json& value = it.value();
+        const auto reference = asReference(value);
+        if (!reference) {
+            values_[key] = decodeFromFile(value);
+            continue;
+        }
+        const fs::path valueFile = folder / reference->name;
+        std::string problem;
+        if (!isValueFileName(reference->name)) {
+            problem = "names no value file of this store";
+        } else {
+            referenced[reference->name] = true;
+            try {
+                auto content = atomicfile::read(valueFile);
+                if (!content) {
+                    problem = "is missing";
+                } else if (content->size() != reference->bytes) {
+                    problem = "holds " + std::to_string(content->size()) + " bytes instead of " +
+                              std::to_string(reference->bytes);
+                } else {
+                    values_[key] = Json::binary(Data(content->begin(), content->end()));
+                    valueFiles_[key] = reference->name;
+                    continue;
+                }
+            } catch (const std::exception& e) {
+                problem = e.what();
+            }
+        }
+        loadProblems_.push_back("the value of '" + key + "' in " + valueFile.string() + " cannot be read (" +
+                                problem + "); it is kept on disk and the key reads as absent");
+        unreadable_[key] = std::move(value);
     }
+    if (lock.held()) removeOrphans(folder, referenced);
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -303,9 +498,15 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 }
 
 std::optional<UserDefaults::Data> UserDefaults::data(const std::string& key) const {
-    auto value = object(key);
-    if (!value || !value->is_binary()) return std::nullopt;
-    const auto& bytes = value->get_binary();
+    // One copy, not two: the blob can be the whole workspace list.
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        it = registered_.find(key);
+        if (it == registered_.end()) return std::nullopt;
+    }
+    if (!it->is_binary()) return std::nullopt;
+    const auto& bytes = it->get_binary();
     return Data(bytes.begin(), bytes.end());
 }
 
@@ -351,6 +552,7 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
             lastWriteError_ = "text that is not UTF-8 in " + key;
             return;
         }
+        replacingLocked(key, &value);
         values_[key] = value;
         dirty_ = true;
         persistLocked();
@@ -373,7 +575,9 @@ void UserDefaults::setStringArray(const std::string& key, const std::vector<std:
 void UserDefaults::removeObject(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
-        if (values_.erase(key) == 0) return;
+        if (!values_.contains(key) && !unreadable_.contains(key)) return;
+        replacingLocked(key, nullptr);
+        values_.erase(key);
         dirty_ = true;
         persistLocked();
     }
@@ -406,6 +610,11 @@ bool UserDefaults::synchronize() {
 std::optional<std::filesystem::path> UserDefaults::setAsideFile() const {
     std::lock_guard lock(mutex_);
     return setAside_;
+}
+
+std::vector<std::string> UserDefaults::loadProblems() const {
+    std::lock_guard lock(mutex_);
+    return loadProblems_;
 }
 
 std::optional<std::string> UserDefaults::lastWriteError() const {
@@ -448,6 +657,86 @@ void UserDefaults::setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook ho
     beforeRename_ = std::move(hook);
 }
 
+void UserDefaults::replacingLocked(const std::string& key, const Json* next) {
+    if (const auto file = valueFiles_.find(key); file != valueFiles_.end()) {
+        // The same bytes again (a list saved unchanged) keep their file.
+        if (next && *next == values_[key]) return;
+        retired_.push_back(file->second);
+        valueFiles_.erase(file);
+    }
+    if (const auto lost = unreadable_.find(key); lost != unreadable_.end()) {
+        // Bytes this store could not read are never dropped: moved out of
+        // the way before the store's file stops pointing at them.
+        const auto reference = asReference(lost->second);
+        if (file_ && reference && isValueFileName(reference->name)) {
+            const fs::path valueFile = valuesFolderFor(*file_) / reference->name;
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(valueFile, error))) {
+                try {
+                    atomicfile::setAside(valueFile, "unread");
+                } catch (const std::exception& e) {
+                    loadProblems_.push_back("the unread value of '" + key + "' could not be set aside: " + e.what());
+                }
+            }
+        }
+        unreadable_.erase(lost);
+    }
+}
+
+// The store's file with every large value in a value file of its own:
+// written first under a fresh name, so that a kill at any moment leaves the
+// old store file pointing at old value files that still exist, or the new
+// one at new ones. Unchanged values keep their files. Throws what failed.
+void UserDefaults::writeFileLocked() {
+    const fs::path folder = valuesFolderFor(*file_);
+    bool anyLarge = false;
+    for (const auto& value : values_) anyLarge = anyLarge || isLarge(value);
+    if (anyLarge) fs::create_directories(folder);
+    const FolderLock lock(folder);
+
+    Json out = Json::object();
+    std::map<std::string, std::string> files;
+    std::vector<std::string> written;
+    try {
+        for (auto it = values_.begin(); it != values_.end(); ++it) {
+            if (!isLarge(*it)) {
+                out[it.key()] = encodeForFile(*it);
+                continue;
+            }
+            const auto& bytes = it->get_binary();
+            std::string name;
+            if (const auto kept = valueFiles_.find(it.key());
+                kept != valueFiles_.end() && isRegularFile(folder / kept->second)) {
+                name = kept->second;
+            } else {
+                do {
+                    name = freshValueFileName(it.key());
+                } while (fs::exists(fs::symlink_status(folder / name)));
+                atomicfile::write(folder / name,
+                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                written.push_back(name);
+            }
+            files[it.key()] = name;
+            out[it.key()] = referenceTo(name, bytes.size());
+        }
+        for (const auto& [key, reference] : unreadable_) out[key] = reference;
+        atomicfile::write(*file_, out.dump(4) + "\n", beforeRename_);
+    } catch (...) {
+        // Not pointed at by anything on disk: the old store file is in place.
+        for (const auto& name : written) ::unlink((folder / name).c_str());
+        throw;
+    }
+    // The store's file on disk no longer names these.
+    for (const auto& [key, name] : valueFiles_) {
+        if (const auto now = files.find(key); now == files.end() || now->second != name) retired_.push_back(name);
+    }
+    for (const auto& name : retired_) {
+        if (isValueFileName(name)) ::unlink((folder / name).c_str());
+    }
+    retired_.clear();
+    valueFiles_ = std::move(files);
+}
+
 // Never throws: a setting that cannot be saved must not take its caller
 // down. The failure is kept for lastWriteError() and retried by the next
 // change or synchronize().
@@ -460,7 +749,7 @@ void UserDefaults::persistLocked() {
         lastWriteError_ = readOnlyReason_;
     } else {
         try {
-            atomicfile::write(*file_, encodeForFile(values_).dump(4) + "\n", beforeRename_);
+            writeFileLocked();
             dirty_ = false;
             lastWriteError_.reset();
             return;

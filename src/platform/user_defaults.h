@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,14 @@ namespace quorvale {
 //
 // A persistent store lives in one JSON object file, rewritten atomically after
 // every change. Byte blobs ("data") are held as JSON binary values and written
-// as {"$data": "<base64>"}. A file that cannot be parsed is set aside with its
+// as {"$data": "<base64>"}; a blob of `largeValueBytes` or more at the top
+// level is written instead, byte for byte, to a file of its own in the
+// folder `valuesFolder()` beside the store's file, and the store's file holds
+// {"$dataFile": "<name>", "bytes": <size>}. Such a file is written once per
+// value: a change of another key rewrites only the store's file. A value
+// file that is missing, unreadable or of the wrong size makes its key absent
+// (`loadProblems()` tells why); it stays referenced until the key is set or
+// removed, and is then set aside, not deleted. A file that cannot be parsed is set aside with its
 // bytes (`setAsideFile()` tells where) and the store starts empty; a file that
 // exists but cannot be read makes the store refuse to write, so it is never
 // overwritten blindly. Values registered with `registerDefaults` answer for
@@ -71,6 +79,11 @@ public:
 
     void registerDefaults(const Json& values);
 
+    // Top-level data of at least this many bytes is kept in a file of its own.
+    static constexpr std::size_t largeValueBytes = 32 * 1024;
+    // Where those files live: "<name without extension>.values" beside `file`.
+    static std::filesystem::path valuesFolderFor(const std::filesystem::path& file);
+
     // Every stored key and value (registered defaults excluded).
     Json dictionaryRepresentation() const;
 
@@ -83,6 +96,9 @@ public:
     std::optional<std::filesystem::path> setAsideFile() const;
     // Why the last write failed, if it did; cleared by a good write.
     std::optional<std::string> lastWriteError() const;
+    // What the load could not read and kept on disk (value files), one line
+    // each, for the log.
+    std::vector<std::string> loadProblems() const;
 
     // Told of the first failed write of this store (the file it could not
     // write and why), once: a setting that cannot be saved fails at every
@@ -102,7 +118,11 @@ public:
     static void replaceStandard(std::shared_ptr<UserDefaults> defaults);
 
 private:
+    void load();
     void persistLocked();
+    void writeFileLocked();
+    // Before `key` gets a new value or none.
+    void replacingLocked(const std::string& key, const Json* next);
     void reportWriteFailure();
 
     mutable std::mutex mutex_;
@@ -115,6 +135,14 @@ private:
     std::optional<std::filesystem::path> setAside_;
     std::optional<std::string> lastWriteError_;
     atomicfile::BeforeRenameHook beforeRename_;
+    // Keys whose value is on disk in a value file of this name, unchanged.
+    std::map<std::string, std::string> valueFiles_;
+    // Value files no longer referenced once the next write lands.
+    std::vector<std::string> retired_;
+    // Keys whose value file could not be read: their reference as found,
+    // written back as it is until the key is set or removed.
+    std::map<std::string, Json> unreadable_;
+    std::vector<std::string> loadProblems_;
     WriteFailureHandler writeFailureHandler_;
     bool writeFailureUnreported_ = false;
     bool writeFailureReported_ = false;
