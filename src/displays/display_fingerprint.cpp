@@ -70,7 +70,7 @@ void combineString(std::size_t& seed, const std::string& s) { combine(seed, std:
 // pair of numbers.
 template <class T, T (*decode)(const Json&)>
 T requireGeometry(const Json& object, const char* key, const char* typeName) {
-    const Json value = jsoncodec::require<Json>(object, key);
+    const Json& value = jsoncodec::requireRef(object, key);
     if (value.is_null()) throw DecodingError::valueNotFound(typeName, {key});
     try {
         return decode(value);
@@ -81,7 +81,7 @@ T requireGeometry(const Json& object, const char* key, const char* typeName) {
 
 template <class T, T (*decode)(const Json&)>
 std::optional<T> optionalGeometry(const Json& object, const char* key) {
-    const std::optional<Json> value = jsoncodec::optional<Json>(object, key);
+    const Json* value = jsoncodec::optionalRef(object, key);
     if (!value) return std::nullopt;
     try {
         return decode(*value);
@@ -91,7 +91,7 @@ std::optional<T> optionalGeometry(const Json& object, const char* key) {
 }
 
 Date decodeCreatedAt(const Json& object, DateForm form) {
-    const Json value = jsoncodec::require<Json>(object, "createdAt");
+    const Json& value = jsoncodec::requireRef(object, "createdAt");
     if (value.is_null()) throw DecodingError::valueNotFound("Date", {"createdAt"});
     try {
         return form == DateForm::iso8601 ? jsoncodec::decodeIso8601Date(value) : jsoncodec::decodeDate(value);
@@ -101,7 +101,7 @@ Date decodeCreatedAt(const Json& object, DateForm form) {
 }
 
 std::optional<std::map<std::string, double>> decodeHeights(const Json& object) {
-    const std::optional<Json> value = jsoncodec::optional<Json>(object, "monitorDisplayHeights");
+    const Json* value = jsoncodec::optionalRef(object, "monitorDisplayHeights");
     if (!value) return std::nullopt;
     if (!value->is_object()) {
         throw DecodingError::typeMismatch("Dictionary<String, Double>", {"monitorDisplayHeights"});

@@ -86,6 +86,13 @@ T require(const Json& object, const char* key);
 template <class T>
 std::optional<T> optional(const Json& object, const char* key);
 
+// As require<Json> and optional<Json>, without copying: the value inside
+// `object`, valid as long as it is. Records with nested lists (a
+// workspace's windows) read their parts through these; a copy of each part
+// cost as much as parsing it.
+const Json& requireRef(const Json& object, const char* key);
+const Json* optionalRef(const Json& object, const char* key);
+
 // Writing fields of a record: an empty optional is omitted, not null.
 template <class T>
 void putOptional(Json& object, const char* key, const std::optional<T>& value) {

@@ -87,4 +87,18 @@ std::optional<T> optional(const Json& object, const char* key) {
     return detail::decodeField<T>(*it, key);
 }
 
+inline const Json& requireRef(const Json& object, const char* key) {
+    if (!object.is_object()) detail::throwNotAnObject(object);
+    const auto it = object.find(key);
+    if (it == object.end()) throw DecodingError::keyNotFound(key);
+    return *it;
+}
+
+inline const Json* optionalRef(const Json& object, const char* key) {
+    if (!object.is_object()) detail::throwNotAnObject(object);
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
 }  // namespace quorvale::jsoncodec

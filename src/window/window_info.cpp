@@ -19,7 +19,7 @@ void to_json(Json& j, const WindowInfo& w) {
 
 void from_json(const Json& j, WindowInfo& w) {
     WindowInfo out;
-    const Json frame = jsoncodec::require<Json>(j, "frame");
+    const Json& frame = jsoncodec::requireRef(j, "frame");
     if (frame.is_null()) throw DecodingError::valueNotFound("CGRect", {"frame"});
     try {
         out.frame = jsoncodec::decodeRect(frame);

@@ -33,13 +33,13 @@ std::uint64_t decodeUnsigned64(const Json& value, const char* key) {
 }
 
 std::optional<std::uint64_t> optionalUnsigned64(const Json& object, const char* key) {
-    const auto value = jsoncodec::optional<Json>(object, key);
+    const Json* value = jsoncodec::optionalRef(object, key);
     if (!value) return std::nullopt;
     return decodeUnsigned64(*value, key);
 }
 
 std::optional<std::uint16_t> optionalUnsigned16(const Json& object, const char* key) {
-    const auto value = jsoncodec::optional<Json>(object, key);
+    const Json* value = jsoncodec::optionalRef(object, key);
     if (!value) return std::nullopt;
     if (!value->is_number()) jsoncodec::detail::throwTypeMismatch("UInt16", *value, key);
     std::uint64_t n = 0;
@@ -56,7 +56,7 @@ std::optional<std::uint16_t> optionalUnsigned16(const Json& object, const char* 
 }
 
 std::optional<std::map<std::string, std::string>> optionalTextMap(const Json& object, const char* key) {
-    const auto value = jsoncodec::optional<Json>(object, key);
+    const Json* value = jsoncodec::optionalRef(object, key);
     if (!value) return std::nullopt;
     if (!value->is_object()) jsoncodec::detail::throwTypeMismatch("Dictionary<String, String>", *value, key);
     std::map<std::string, std::string> out;
@@ -72,7 +72,7 @@ std::optional<std::map<std::string, std::string>> optionalTextMap(const Json& ob
 }
 
 std::vector<WindowInfo> requireWindows(const Json& object) {
-    const Json value = jsoncodec::require<Json>(object, "windowInfos");
+    const Json& value = jsoncodec::requireRef(object, "windowInfos");
     if (value.is_null()) throw DecodingError::valueNotFound("Array<WindowInfo>", {"windowInfos"});
     if (!value.is_array()) jsoncodec::detail::throwTypeMismatch("Array<WindowInfo>", value, "windowInfos");
     std::vector<WindowInfo> windows;
@@ -90,7 +90,7 @@ std::vector<WindowInfo> requireWindows(const Json& object) {
 }
 
 std::optional<DisplayArrangementInfo> optionalArrangement(const Json& object, DateForm form) {
-    const auto value = jsoncodec::optional<Json>(object, "displayArrangement");
+    const Json* value = jsoncodec::optionalRef(object, "displayArrangement");
     if (!value) return std::nullopt;
     try {
         return arrangementFromJson(*value, form);
@@ -123,7 +123,7 @@ void from_json(const Json& j, CustomLayout& layout) {
     CustomLayout out;
     out.id = jsoncodec::require<Uuid>(j, "id");
     out.name = jsoncodec::require<std::string>(j, "name");
-    const Json rects = jsoncodec::require<Json>(j, "layout");
+    const Json& rects = jsoncodec::requireRef(j, "layout");
     if (rects.is_null()) throw DecodingError::valueNotFound("Array<CGRect>", {"layout"});
     if (!rects.is_array()) jsoncodec::detail::throwTypeMismatch("Array<CGRect>", rects, "layout");
     for (std::size_t i = 0; i < rects.size(); ++i) {

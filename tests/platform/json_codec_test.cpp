@@ -130,6 +130,22 @@ TEST(JsonCodecTest, RequireAndOptionalOnAbsentNullAndWrongType) {
     EXPECT_EQ(decodingErrorOf([] { optional<int>(Json("x"), "x"); }).kind(), Kind::typeMismatch);
 }
 
+TEST(JsonCodecTest, ReferenceReadsAnswerAsRequireAndOptionalDoWithoutCopying) {
+    const Json o = Json::parse(R"({"list": [1, 2], "nothing": null})");
+
+    EXPECT_EQ(&requireRef(o, "list"), &o.at("list"));
+    EXPECT_EQ(requireRef(o, "nothing"), Json(nullptr));
+    EXPECT_EQ(optionalRef(o, "list"), &o.at("list"));
+    EXPECT_EQ(optionalRef(o, "nothing"), nullptr);
+    EXPECT_EQ(optionalRef(o, "absent"), nullptr);
+
+    const auto absent = decodingErrorOf([&] { requireRef(o, "absent"); });
+    EXPECT_EQ(absent.kind(), Kind::keyNotFound);
+    EXPECT_STREQ(absent.what(), decodingErrorOf([&] { require<Json>(o, "absent"); }).what());
+    EXPECT_EQ(decodingErrorOf([] { requireRef(Json::array(), "x"); }).kind(), Kind::typeMismatch);
+    EXPECT_EQ(decodingErrorOf([] { optionalRef(Json("x"), "x"); }).kind(), Kind::typeMismatch);
+}
+
 TEST(JsonCodecTest, BoolAndNumbersDoNotStandInForEachOther) {
     const Json o = Json::parse(R"({"flag": 1, "number": true, "half": 1.5, "huge": 3000000000, "over": 1e300})");
     EXPECT_EQ(decodingErrorOf([&] { require<bool>(o, "flag"); }).kind(), Kind::typeMismatch);
