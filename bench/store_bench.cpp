@@ -1,21 +1,34 @@
-// The workspace store's hot path: every change saves the whole list, and
-// every launch loads it. Measures both through WorkspaceService with 1,000
-// workspaces of 10 windows each, and, as the baseline, nlohmann's parse of
-// the same stored bytes alone.
+// The settings file at scale, through the real file store (a UserDefaults
+// over a file in a temporary folder, as the program keeps it):
 //
-//   build/<dir>/bench/quorvale_bench_store [--benchmark_min_time=…]
+// - a change of an unrelated setting (layoutSpacing) with 100, 1,000 and
+//   10,000 workspaces of 10 windows stored, against the same change with
+//   an empty list stored (the baseline);
+// - the program's load of 1,000 workspaces (opening the settings file and
+//   the workspace service's load) against a bare parse of the same JSON.
+//
+// Each measurement runs in small interleaved rounds (every store in turn,
+// in a rotating order), so drift of the machine falls on all alike; each
+// line shows the median and, in brackets, the 10th-90th percentiles. Run by
+// hand only (bench/run).
+//
+//   build/<dir>/bench/quorvale_bench_store [--rounds N] [--per-round N]
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
+#include "bench_stats.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_center.h"
@@ -28,13 +41,15 @@
 namespace quorvale {
 namespace {
 
-constexpr int kWorkspaces = 1000;
+namespace fs = std::filesystem;
+
 constexpr int kWindowsPerWorkspace = 10;
+constexpr int kLoadWorkspaces = 1000;
 
 // A list shaped like a heavy user's: every window with its display, title
 // and menu names, a display arrangement and deeplinks per workspace, a
 // shortcut on every tenth.
-std::vector<Workspace> makeList() {
+std::vector<Workspace> makeList(int count) {
     const Uuid display = Uuid::random();
     DisplayFingerprint fingerprint;
     fingerprint.resolution = {2560, 1440};
@@ -49,7 +64,7 @@ std::vector<Workspace> makeList() {
     arrangement.monitorDisplayHeights = std::map<std::string, double>{{display.uuidString(), 1440}};
 
     std::vector<Workspace> list;
-    for (int i = 0; i < kWorkspaces; ++i) {
+    for (int i = 0; i < count; ++i) {
         Workspace w;
         w.id = Uuid::random();
         w.name = "Workspace " + std::to_string(i);
@@ -80,35 +95,22 @@ std::vector<Workspace> makeList() {
 }
 
 // The services a workspace service needs, logging as the shipped program
-// does (errors only), with the backup file in a folder of its own.
-struct StoreRig {
-    StoreRig()
-        : folder(std::filesystem::temp_directory_path() / ("quorvale-bench-store-" + std::to_string(::getpid()))),
-          module(moduleDefaults, notifications, "Tallywick", 500, {}, [](std::string_view) {}),
+// does (errors only). Every store lives in a folder of its own under
+// `root`: its settings file and the workspace backup.
+struct Services {
+    Services()
+        : module(moduleDefaults, notifications, "Tallywick", 500, {}, [](std::string_view) {}),
           logger(module, moduleDefaults),
-          registry(hotKeys, registryDefaults, notifications, logger) {
-        std::filesystem::create_directories(folder);
-    }
-    ~StoreRig() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+          registry(hotKeys, registryDefaults, notifications, logger) {}
 
-    std::unique_ptr<WorkspaceService> makeService() {
+    std::unique_ptr<WorkspaceService> makeService(UserDefaults& store, const fs::path& folder) {
         WorkspaceServiceOptions options;
         options.backupFile = folder / "workspaces-backup.json";
         return std::make_unique<WorkspaceService>(nullptr, store, notifications, registry, logger, options);
     }
-    std::string storedBytes() const {
-        const auto data = store.data(WorkspaceService::userDefaultsKey);
-        if (!data) throw std::runtime_error("nothing stored");
-        return std::string(data->begin(), data->end());
-    }
 
-    std::filesystem::path folder;
     UserDefaults moduleDefaults;
     UserDefaults registryDefaults;
-    UserDefaults store;
     NotificationCenter notifications;
     tallywick::Tallywick module;
     LoggingService logger;
@@ -116,86 +118,181 @@ struct StoreRig {
     ShortcutRegistry registry;
 };
 
-// Built on first use with the list stored; removed with its folder at exit.
-StoreRig& rig() {
-    static StoreRig instance;
-    static const bool stored = [] {
-        auto service = instance.makeService();
-        service->workspaces.set(makeList());
+// A settings file with `count` workspaces saved through the service, as
+// the program leaves it.
+struct StoredList {
+    StoredList(Services& services, const fs::path& root, int count) : workspaces(count), folder(root / std::to_string(count)) {
+        fs::create_directories(folder);
+        store = std::make_unique<UserDefaults>(folder / "defaults.json");
+        auto service = services.makeService(*store, folder);
+        service->workspaces.set(makeList(count));
         service->saveWorkspaces();
-        return true;
-    }();
-    (void)stored;
-    return instance;
-}
-
-void BM_SaveThroughService(benchmark::State& state) {
-    auto service = rig().makeService();
-    for (auto _ : state) service->saveWorkspaces();
-    state.counters["bytes"] = static_cast<double>(rig().storedBytes().size());
-}
-BENCHMARK(BM_SaveThroughService)->Unit(benchmark::kMillisecond);
-
-void BM_LoadThroughService(benchmark::State& state) {
-    rig();
-    for (auto _ : state) {
-        auto service = rig().makeService();
-        if (service->workspaces->size() != kWorkspaces) state.SkipWithError("the list did not load whole");
-        benchmark::DoNotOptimize(service);
+        store->setDouble("layoutSpacing", 0);
+        if (!store->synchronize()) throw std::runtime_error("the settings file could not be written");
     }
+
+    int workspaces;
+    fs::path folder;
+    std::unique_ptr<UserDefaults> store;
+    double spacing = 0;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_LoadThroughService)->Unit(benchmark::kMillisecond);
 
-void BM_BaselineParseOnly(benchmark::State& state) {
-    const std::string bytes = rig().storedBytes();
-    for (auto _ : state) {
-        Json parsed = Json::parse(bytes);
-        benchmark::DoNotOptimize(parsed);
-    }
-}
-BENCHMARK(BM_BaselineParseOnly)->Unit(benchmark::kMillisecond);
+struct Options {
+    int rounds = 15;
+    int perRound = 3;
+};
 
-// Keeps each benchmark's time per operation for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            millisecondsPerOperation[run.benchmark_name()] =
-                run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                benchmark::GetTimeUnitMultiplier(run.time_unit);
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto number = [&] {
+            if (i + 1 >= argc) throw std::runtime_error("missing number after " + std::string(arg));
+            return std::max(1, std::stoi(argv[++i]));
+        };
+        if (arg == "--rounds") {
+            options.rounds = number();
+        } else if (arg == "--per-round") {
+            options.perRound = number();
+        } else {
+            throw std::runtime_error("unknown argument " + std::string(arg));
         }
     }
-    std::map<std::string, double> millisecondsPerOperation;
-};
+    return options;
+}
+
+std::string row(const std::string& label, const bench::Summary& summary, const std::string& versus) {
+    std::string line = "  " + label;
+    line.resize(std::max<std::size_t>(line.size(), 34), ' ');
+    line += bench::describe(summary, 3) + " ms";
+    if (!versus.empty()) line += "   " + versus;
+    return line;
+}
+
+int run(const Options& options) {
+    const fs::path root = fs::temp_directory_path() / ("quorvale-bench-store-" + std::to_string(::getpid()));
+    struct Cleanup {
+        fs::path root;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        }
+    } cleanup{root};
+    Services services;
+
+    std::printf("setting up stores of 0, 100, 1000 and 10000 workspaces x %d windows...\n", kWindowsPerWorkspace);
+    std::fflush(stdout);
+    std::vector<std::unique_ptr<StoredList>> lists;
+    for (int count : {0, 100, 1000, 10000}) lists.push_back(std::make_unique<StoredList>(services, root, count));
+
+    // ---- An unrelated change: the same call on every store ----
+    std::map<int, std::vector<double>> change;
+    for (int round = 0; round < options.rounds + 1; ++round) {
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            StoredList& list = *lists[(k + static_cast<std::size_t>(round)) % lists.size()];
+            for (int i = 0; i < options.perRound; ++i) {
+                list.spacing = list.spacing == 0 ? 8 : 0;
+                const auto start = std::chrono::steady_clock::now();
+                list.store->setDouble("layoutSpacing", list.spacing);
+                const double ms = millisecondsSince(start);
+                if (list.store->lastWriteError()) throw std::runtime_error(*list.store->lastWriteError());
+                // The first round warms the caches and is not counted.
+                if (round > 0) change[list.workspaces].push_back(ms);
+            }
+        }
+    }
+
+    // ---- The program's load of 1,000 workspaces against a bare parse ----
+    const StoredList& loadList = *lists[2];
+    const fs::path loadFile = loadList.folder / "defaults.json";
+    const auto data = loadList.store->data(WorkspaceService::userDefaultsKey);
+    if (!data) throw std::runtime_error("nothing stored");
+    const std::string json(data->begin(), data->end());
+    std::vector<double> loads;
+    std::vector<double> parses;
+    std::vector<double> parsesAlone;
+    for (int round = 0; round < options.rounds * options.perRound + 1; ++round) {
+        const auto load = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            UserDefaults store(loadFile);
+            auto service = services.makeService(store, loadList.folder);
+            const double ms = millisecondsSince(start);
+            if (service->workspaces->size() != static_cast<std::size_t>(kLoadWorkspaces)) {
+                throw std::runtime_error("the list did not load whole");
+            }
+            if (round > 0) loads.push_back(ms);
+        };
+        // The parsed document is freed inside the timing, as the load frees
+        // its own: freeing a document of this size costs half its parse.
+        const auto parse = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::size_t elements = 0;
+            {
+                const Json parsed = Json::parse(json);
+                elements = parsed.size();
+            }
+            const double ms = millisecondsSince(start);
+            if (elements != static_cast<std::size_t>(kLoadWorkspaces)) throw std::runtime_error("parse");
+            if (round > 0) parses.push_back(ms);
+        };
+        // For reference: the parse alone, its document freed after the timing.
+        const auto parseOnly = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const Json parsed = Json::parse(json);
+            const double ms = millisecondsSince(start);
+            if (parsed.size() != static_cast<std::size_t>(kLoadWorkspaces)) throw std::runtime_error("parse");
+            if (round > 0) parsesAlone.push_back(ms);
+        };
+        const std::function<void()> steps[] = {load, parse, parseOnly};
+        for (std::size_t k = 0; k < std::size(steps); ++k) steps[(k + static_cast<std::size_t>(round)) % std::size(steps)]();
+    }
+
+    const bench::Summary baseline = bench::summarize(change[0]);
+    std::printf("\nan unrelated settings change (layoutSpacing), median [p10-p90] of %d:\n",
+                options.rounds * options.perRound);
+    std::printf("%s\n", row("no workspaces (baseline)", baseline, "").c_str());
+    for (int count : {100, 1000, 10000}) {
+        const bench::Summary summary = bench::summarize(change[count]);
+        std::printf("%s\n",
+                    row(std::to_string(count) + " workspaces", summary, bench::ratio(summary, baseline)).c_str());
+    }
+    std::string sizes;
+    for (const auto& list : lists) {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(list->folder)) {
+            if (entry.is_regular_file() && entry.path().filename() != "workspaces-backup.json") bytes += entry.file_size();
+        }
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(list->workspaces) + ": " +
+                 bench::fixed(static_cast<double>(fs::file_size(list->folder / "defaults.json")) / 1024, 1) +
+                 " KiB file, " + bench::fixed(static_cast<double>(bytes) / (1024 * 1024), 1) + " MiB in all";
+    }
+    std::printf("  settings on disk: %s\n", sizes.c_str());
+
+    const bench::Summary loadSummary = bench::summarize(loads);
+    const bench::Summary parseSummary = bench::summarize(parses);
+    std::printf("\nload of %d workspaces (%s MiB of JSON), median [p10-p90] of %zu:\n", kLoadWorkspaces,
+                bench::fixed(static_cast<double>(json.size()) / (1024 * 1024), 1).c_str(), loads.size());
+    std::printf("%s\n", row("bare parse and free (baseline)", parseSummary, "").c_str());
+    const bench::Summary parseAloneSummary = bench::summarize(parsesAlone);
+    std::printf("%s\n",
+                row("settings file + service load", loadSummary, bench::ratio(loadSummary, parseSummary)).c_str());
+    std::printf("%s\n", row("parse alone (not freed)", parseAloneSummary,
+                             "load " + bench::ratio(loadSummary, parseAloneSummary)).c_str());
+    return 0;
+}
 
 }  // namespace
 }  // namespace quorvale
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    quorvale::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& ms = reporter.millisecondsPerOperation;
-    const auto find = [&](const char* name) {
-        const auto it = ms.find(name);
-        return it == ms.end() ? -1.0 : it->second;
-    };
-    const double save = find("BM_SaveThroughService");
-    const double load = find("BM_LoadThroughService");
-    const double parse = find("BM_BaselineParseOnly");
-    std::printf("\n%d workspaces x %d windows, per operation:\n", quorvale::kWorkspaces,
-                quorvale::kWindowsPerWorkspace);
-    if (save >= 0) std::printf("  save through the service  %9.3f ms\n", save);
-    if (load >= 0) std::printf("  load through the service  %9.3f ms\n", load);
-    if (parse >= 0) std::printf("  baseline: parse only      %9.3f ms\n", parse);
-    if (parse > 0 && load >= 0) std::printf("  load / parse  = %.2f\n", load / parse);
-    if (parse > 0 && save >= 0) std::printf("  save / parse  = %.2f\n", save / parse);
-    return 0;
+    try {
+        return quorvale::run(quorvale::parseOptions(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quorvale_bench_store: %s\n", error.what());
+        return 1;
+    }
 }
