@@ -88,22 +88,60 @@ DecodingError DecodingError::dataCorrupted(const std::string& debugDescription, 
 
 namespace jsoncodec {
 
+namespace {
+
+// The library's own document builder, counting depth as it goes. A
+// container past the limit switches building off for the rest of the text:
+// the deep part never exists, while the syntax is still checked to the end
+// so that a broken document reports its syntax error as the library does.
+// (The library's callback form does the same at a sixth of the parse's
+// cost again, for every value of every document.)
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+public:
+    DepthLimitedBuilder(Json& result, std::size_t maxDepth) : Base(result, true), maxDepth_(maxDepth) {}
+
+    bool tooDeep() const { return tooDeep_; }
+
+    bool null() { return tooDeep_ || Base::null(); }
+    bool boolean(bool value) { return tooDeep_ || Base::boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return tooDeep_ || Base::number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return tooDeep_ || Base::number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return tooDeep_ || Base::number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return tooDeep_ || Base::string(value); }
+    bool binary(Json::binary_t& value) { return tooDeep_ || Base::binary(value); }
+    bool key(Json::string_t& value) { return tooDeep_ || Base::key(value); }
+    bool start_object(std::size_t elements) { return deeper() || Base::start_object(elements); }
+    bool start_array(std::size_t elements) { return deeper() || Base::start_array(elements); }
+    bool end_object() { return shallower() || Base::end_object(); }
+    bool end_array() { return shallower() || Base::end_array(); }
+
+private:
+    // Into a container; true when nothing is built any more.
+    bool deeper() {
+        if (++depth_ > maxDepth_) tooDeep_ = true;
+        return tooDeep_;
+    }
+    bool shallower() {
+        --depth_;
+        return tooDeep_;
+    }
+
+    std::size_t maxDepth_;
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+}  // namespace
+
 Json parseDocument(std::string_view text, std::size_t maxDepth) {
-    // The callback sees each container start before the parser builds it,
-    // so refusing there keeps the deep part from ever existing; the parser
-    // itself keeps its stack on the heap and skips the refused part safely.
-    bool tooDeep = false;
-    const Json::parser_callback_t refuseDeep = [&](int depth, Json::parse_event_t event, Json&) {
-        if (tooDeep) return false;
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && static_cast<std::size_t>(depth) >= maxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    Json parsed = Json::parse(text, refuseDeep);
-    if (tooDeep) {
+    Json parsed;
+    DepthLimitedBuilder builder(parsed, maxDepth);
+    Json::sax_parse(text, &builder);
+    if (builder.tooDeep()) {
         throw DecodingError::dataCorrupted("The given data was nested deeper than " + std::to_string(maxDepth) +
                                            " levels.");
     }

@@ -248,6 +248,9 @@ TEST(JsonCodecTest, ParseDocumentRefusesNestingBeyondTheLimitAndNothingBelow) {
 TEST(JsonCodecTest, ParseDocumentReportsSyntaxErrorsAsTheLibraryDoes) {
     EXPECT_THROW((void)jsoncodec::parseDocument("[1, 2"), Json::parse_error);
     EXPECT_THROW((void)jsoncodec::parseDocument(""), Json::parse_error);
+    // Too deep and broken later on: the syntax error is what the library reports too.
+    EXPECT_THROW((void)jsoncodec::parseDocument(testing::nestedArrays(testing::crashingDepth) + ","),
+                 Json::parse_error);
     EXPECT_EQ(jsoncodec::parseDocument(R"({"a": [1, {"b": null}]})"), (Json{{"a", {1, {{"b", nullptr}}}}}));
 }
 
