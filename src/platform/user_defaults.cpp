@@ -358,7 +358,7 @@ UserDefaults::UserDefaults() = default;
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 fs::path UserDefaults::valuesFolderFor(const fs::path& file) {
-    return file.parent_path() / (file.stem().string() + ".values");
+    return file.parent_path() / (file.filename().string() + ".values");
 }
 
 void UserDefaults::load() {

@@ -23,15 +23,15 @@ namespace quorvale {
 // every change. Byte blobs ("data") are held as JSON binary values and written
 // as {"$data": "<base64>"}; a blob of `largeValueBytes` or more at the top
 // level is written instead, byte for byte, to a file of its own in the
-// folder `valuesFolder()` beside the store's file, and the store's file holds
+// folder `valuesFolderFor(file)` beside it, and the store's file holds
 // {"$dataFile": "<name>", "bytes": <size>}. Such a file is written once per
 // value: a change of another key rewrites only the store's file. A value
 // file that is missing, unreadable or of the wrong size makes its key absent
 // (`loadProblems()` tells why); it stays referenced until the key is set or
-// removed, and is then set aside, not deleted. A file that cannot be parsed is set aside with its
-// bytes (`setAsideFile()` tells where) and the store starts empty; a file that
-// exists but cannot be read makes the store refuse to write, so it is never
-// overwritten blindly. Values registered with `registerDefaults` answer for
+// removed, and is then set aside, not deleted. A store file that cannot be
+// parsed is set aside with its bytes (`setAsideFile()` tells where) and the
+// store starts empty; a store file that exists but cannot be read makes the
+// store refuse to write, so it is never overwritten blindly. Values registered with `registerDefaults` answer for
 // absent keys and are never written. Safe to use from any thread.
 class UserDefaults {
 public:
@@ -81,7 +81,7 @@ public:
 
     // Top-level data of at least this many bytes is kept in a file of its own.
     static constexpr std::size_t largeValueBytes = 32 * 1024;
-    // Where those files live: "<name without extension>.values" beside `file`.
+    // Where those files live: "<file name>.values" beside `file`.
     static std::filesystem::path valuesFolderFor(const std::filesystem::path& file);
 
     // Every stored key and value (registered defaults excluded).

@@ -312,7 +312,7 @@ TEST_F(UserDefaultsValueFilesTest, AnyKeyGetsASafeFileNameInTheValuesFolder) {
         UserDefaults writer(file_);
         for (std::size_t i = 0; i < keys.size(); ++i) writer.setData(keys[i], blob(40'000, static_cast<std::uint8_t>(i)));
     }
-    EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"defaults.json", "defaults.values"}));
+    EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"defaults.json", "defaults.json.values"}));
     const auto files = namesIn(values_);
     EXPECT_EQ(files.size(), keys.size());
     for (const auto& name : files) {
