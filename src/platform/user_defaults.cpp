@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -233,7 +234,7 @@ private:
 // writing the store's file that points at it, or after the store's file
 // moved on and before the old value was removed. Only names this store
 // gives its files (and their temporaries, when their writer is gone).
-void removeOrphans(const fs::path& folder, const std::map<std::string, bool>& referenced) {
+void removeOrphans(const fs::path& folder, const std::set<std::string>& referenced) {
     std::vector<fs::path> orphans;
     std::vector<fs::path> temporaryTargets;
     std::error_code error;
@@ -401,7 +402,7 @@ void UserDefaults::load() {
         return;
     }
 
-    std::map<std::string, bool> referenced;
+    std::set<std::string> referenced;
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const std::string& key = it.key();
         Json& value = it.value();
@@ -415,7 +416,7 @@ void UserDefaults::load() {
         if (!isValueFileName(reference->name)) {
             problem = "names no value file of this store";
         } else {
-            referenced[reference->name] = true;
+            referenced.insert(reference->name);
             try {
                 auto content = atomicfile::read(valueFile);
                 if (!content) {
