@@ -129,30 +129,13 @@ fs::path claimFreeName(const fs::path& pending, const fs::path& folder, const st
 }  // namespace
 
 WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::string_view data) {
-    DecodedWorkspaces result;
-    Json parsed;
-    try {
-        parsed = jsoncodec::parseDocument(data);
-    } catch (const Json::exception&) {
-        // Not JSON as a whole (a syntax error, or a number no double can
-        // hold); maybe only some of its records are broken.
-        const auto elements = splitTopLevelArray(data);
-        if (!elements) throw;
-        for (const std::string_view element : *elements) {
-            try {
-                result.workspaces.push_back(jsoncodec::parseDocument(element).get<Workspace>());
-            } catch (const std::exception&) {
-                ++result.dropped;
-            }
-        }
-        return result;
-    }
-
+    const Json parsed = jsoncodec::parseDocument(data);
     if (!parsed.is_array()) {
         throw DecodingError(DecodingError::Kind::typeMismatch, {},
                             "Expected to decode Array<Workspace> but found " +
                                 jsoncodec::detail::describeJsonType(parsed) + " instead");
     }
+    DecodedWorkspaces result;
     // The whole array first; the element-wise pass is for damaged lists only.
     try {
         result.workspaces = parsed.get<std::vector<Workspace>>();
@@ -163,6 +146,20 @@ WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::stri
     for (const Json& element : parsed) {
         try {
             result.workspaces.push_back(element.get<Workspace>());
+        } catch (const std::exception&) {
+            ++result.dropped;
+        }
+    }
+    return result;
+}
+
+std::optional<WorkspaceService::DecodedWorkspaces> WorkspaceService::salvageWorkspaces(std::string_view data) {
+    const auto elements = splitTopLevelArray(data);
+    if (!elements) return std::nullopt;
+    DecodedWorkspaces result;
+    for (const std::string_view element : *elements) {
+        try {
+            result.workspaces.push_back(jsoncodec::parseDocument(element).get<Workspace>());
         } catch (const std::exception&) {
             ++result.dropped;
         }
@@ -185,21 +182,33 @@ std::vector<Workspace> WorkspaceService::loadWorkspaces() {
     const std::optional<UserDefaults::Data> data = userDefaults_.data(userDefaultsKey);
     if (!data) {
         logInfo(std::string("No data found in UserDefaults for key '") + userDefaultsKey + "'.");
-        return recoverWorkspacesFromBackup();
+        return recoverWorkspacesFromBackup().value_or(std::vector<Workspace>{});
     }
     logInfo("Successfully loaded data (" + std::to_string(data->size()) + " bytes).");
     const std::string_view bytes = asText(*data);
 
     DecodedWorkspaces decoded;
+    bool quarantined = false;
     try {
         decoded = decodeWorkspaces(bytes);
     } catch (const std::exception& error) {
         const std::string description = describeFailure(error);
         logError("Error decoding workspaces: " + description + ". Attempting backup recovery.");
         quarantineWorkspacesData(bytes, description);
-        return recoverWorkspacesFromBackup();
+        if (auto recovered = recoverWorkspacesFromBackup()) return std::move(*recovered);
+        // No backup to fall back on: the records of the damaged text that
+        // still read on their own are better than nothing. Not before the
+        // backup, though: the next save would overwrite the backup that
+        // still held the damaged records intact.
+        auto salvaged = salvageWorkspaces(bytes);
+        if (!salvaged || salvaged->workspaces.empty()) return {};
+        logWarning("Salvaged " + std::to_string(salvaged->workspaces.size()) +
+                   " workspaces record by record from the damaged stored list (" +
+                   std::to_string(salvaged->dropped) + " skipped)");
+        decoded = std::move(*salvaged);
+        quarantined = true;
     }
-    if (decoded.dropped > 0) {
+    if (decoded.dropped > 0 && !quarantined) {
         // The stored value keeps the damaged records until the next save;
         // the quarantine copy is what survives that save.
         quarantineWorkspacesData(bytes, std::to_string(decoded.dropped) + " undecodable workspace entries skipped");
@@ -234,7 +243,7 @@ void WorkspaceService::runSpaceV2MigrationFlag() {
     logInfo("V2 migration skipped: spaces are managed in spaces.json by SpaceManager");
 }
 
-std::vector<Workspace> WorkspaceService::recoverWorkspacesFromBackup() {
+std::optional<std::vector<Workspace>> WorkspaceService::recoverWorkspacesFromBackup() {
     std::optional<std::string> bytes;
     try {
         bytes = atomicfile::read(backupFile_);
@@ -243,7 +252,7 @@ std::vector<Workspace> WorkspaceService::recoverWorkspacesFromBackup() {
     }
     if (!bytes) {
         logInfo("No backup file found at " + backupFile_.string());
-        return {};
+        return std::nullopt;
     }
 
     DecodedWorkspaces decoded;
@@ -251,7 +260,7 @@ std::vector<Workspace> WorkspaceService::recoverWorkspacesFromBackup() {
         decoded = decodeWorkspaces(*bytes);
     } catch (const std::exception& error) {
         logError("Failed to decode workspace backup: " + describeFailure(error));
-        return {};
+        return std::nullopt;
     }
     if (decoded.dropped > 0) {
         logWarning("Backup recovery skipped " + std::to_string(decoded.dropped) +

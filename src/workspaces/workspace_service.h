@@ -107,10 +107,15 @@ public:
         std::int64_t dropped = 0;
     };
     // The whole array first; failing that, element by element, skipping the
-    // elements that cannot be read (also one whose own text is not valid
-    // JSON, as long as the array around it is sound). Throws (DecodingError
-    // or the JSON parser's error) when the data is no array at all.
+    // elements that cannot be read. Throws (DecodingError or the JSON
+    // parser's error) when the data is not JSON or no array.
     static DecodedWorkspaces decodeWorkspaces(std::string_view data);
+    // The last resort for text the parser refuses as a whole: each element
+    // of the top-level array read on its own, so that one record whose text
+    // is broken (a lost comma, a number no double holds, bytes that are not
+    // UTF-8) costs only itself. Nothing when the array's structure is not
+    // sound (cut off, not an array).
+    static std::optional<DecodedWorkspaces> salvageWorkspaces(std::string_view data);
 
     // --- spaces ---
 
@@ -169,7 +174,9 @@ public:
 
 private:
     std::vector<Workspace> loadWorkspaces();
-    std::vector<Workspace> recoverWorkspacesFromBackup();
+    // The backup's list, or nothing when the backup is absent, unreadable
+    // or does not decode.
+    std::optional<std::vector<Workspace>> recoverWorkspacesFromBackup();
     void quarantineWorkspacesData(std::string_view data, const std::string& reason);
     void writeWorkspacesBackup(std::string_view data);
     void runSpaceV2MigrationFlag();

@@ -25,7 +25,10 @@ Json threeWorkspaces() {
     ])");
 }
 
-enum class Unreadable { nothing, workspace, list };
+// What cannot be read: nothing; one workspace (the rest of the list decodes);
+// the list's text as a whole, though each other record reads alone when
+// salvaged; or the list.
+enum class Unreadable { nothing, workspace, recordText, list };
 
 struct Case {
     const char* what;
@@ -38,6 +41,12 @@ struct Case {
 
 void onB(Json& list, const std::function<void(Json&)>& change) { change(list[1]); }
 void onWindow(Json& list, const std::function<void(Json&)>& change) { change(list[1]["windowInfos"][0]); }
+
+std::vector<std::string> namesOf(const std::vector<Workspace>& workspaces) {
+    std::vector<std::string> names;
+    for (const auto& w : workspaces) names.push_back(w.name);
+    return names;
+}
 
 std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
@@ -84,11 +93,14 @@ TEST(WorkspaceDecoding, WhatEachFailureMakesUnreadable) {
          [](Json& l) { onB(l, [](Json& w) { w["appDeeplinks"]["com.apple.Safari|0"] = 3; }); }, {}, U::workspace},
         {"element that is no object", [](Json& l) { l[1] = "B"; }, {}, U::workspace},
         // Text the parser refuses inside one record, in an array that is
-        // sound around it: only that record is lost.
+        // sound around it: the list does not decode, but salvaging it loses
+        // only that record.
         {"number too large for a double", {}, [](std::string t) { return replaceOnce(t, "0.125", "1e400"); },
-         U::workspace},
+         U::recordText},
         {"name that is not UTF-8", {}, [](std::string t) { return replaceOnce(t, "\"B\"", "\"B\xff\""); },
-         U::workspace},
+         U::recordText},
+        {"a lost comma", {}, [](std::string t) { return replaceOnce(t, "\"name\": \"B\",", "\"name\": \"B\""); },
+         U::recordText},
         // Not failures at all.
         {"zOrder null reads as 0", [](Json& l) { onWindow(l, [](Json& w) { w["zOrder"] = nullptr; }); }, {},
          U::nothing},
@@ -108,20 +120,26 @@ TEST(WorkspaceDecoding, WhatEachFailureMakesUnreadable) {
         std::string text = list.dump(2);
         if (c.damageText) text = c.damageText(text);
 
-        if (c.expected == Unreadable::list) {
+        const auto salvaged = WorkspaceService::salvageWorkspaces(text);
+        if (c.expected == Unreadable::list || c.expected == Unreadable::recordText) {
             EXPECT_ANY_THROW(WorkspaceService::decodeWorkspaces(text));
+        }
+        if (c.expected == Unreadable::list) {
+            EXPECT_FALSE(salvaged.has_value());
             continue;
         }
+        // Salvaging reads whatever decoding reads, and more only when the
+        // list's text is broken.
+        ASSERT_TRUE(salvaged.has_value());
+        const std::vector<std::string> all{"A", "B", "C"};
+        const std::vector<std::string> withoutB{"A", "C"};
+        const bool lostB = c.expected != Unreadable::nothing;
+        EXPECT_EQ(namesOf(salvaged->workspaces), lostB ? withoutB : all);
+        EXPECT_EQ(salvaged->dropped, lostB ? 1 : 0);
+        if (c.expected == Unreadable::recordText) continue;
         const auto decoded = WorkspaceService::decodeWorkspaces(text);
-        std::vector<std::string> names;
-        for (const auto& w : decoded.workspaces) names.push_back(w.name);
-        if (c.expected == Unreadable::workspace) {
-            EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
-            EXPECT_EQ(decoded.dropped, 1);
-        } else {
-            EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
-            EXPECT_EQ(decoded.dropped, 0);
-        }
+        EXPECT_EQ(namesOf(decoded.workspaces), lostB ? withoutB : all);
+        EXPECT_EQ(decoded.dropped, lostB ? 1 : 0);
     }
 }
 
@@ -133,7 +151,7 @@ TEST(WorkspaceDecoding, AnEmptyArrayIsAnEmptyList) {
     }
 }
 
-TEST(WorkspaceDecoding, EveryBrokenRecordCountsAndOrderIsKept) {
+TEST(WorkspaceDecoding, SalvagingCountsEveryBrokenRecordAndKeepsOrder) {
     const std::string text = R"([
         {"name": "one", "windowInfos": []},
         {"name": "two"},
@@ -141,11 +159,11 @@ TEST(WorkspaceDecoding, EveryBrokenRecordCountsAndOrderIsKept) {
         {"name": "four", "windowInfos": []},
         7
     ])";
-    const auto decoded = WorkspaceService::decodeWorkspaces(text);
-    ASSERT_EQ(decoded.workspaces.size(), 2u);
-    EXPECT_EQ(decoded.workspaces[0].name, "one");
-    EXPECT_EQ(decoded.workspaces[1].name, "four");
-    EXPECT_EQ(decoded.dropped, 3);
+    EXPECT_ANY_THROW(WorkspaceService::decodeWorkspaces(text));
+    const auto salvaged = WorkspaceService::salvageWorkspaces(text);
+    ASSERT_TRUE(salvaged.has_value());
+    EXPECT_EQ(namesOf(salvaged->workspaces), (std::vector<std::string>{"one", "four"}));
+    EXPECT_EQ(salvaged->dropped, 3);
 }
 
 }  // namespace

@@ -38,6 +38,14 @@ std::string partlyDamagedList() {
     list[1].erase("windowInfos");
     return list.dump(2);
 }
+// The list with one comma lost inside Code's record: the text is no longer
+// JSON, though every other record reads on its own.
+std::string lostCommaList() {
+    std::string text = goodList();
+    const std::string intact = "\"name\": \"Code\",";
+    text.replace(text.find(intact), intact.size(), "\"name\": \"Code\"");
+    return text;
+}
 const Uuid kBackupId = *Uuid::parse("00000000-0000-4000-8000-0000000000CC");
 std::string backupList() { return testing::listText({makeWorkspace("FromBackup", kBackupId)}); }
 std::string damagedBackupList() {
@@ -68,7 +76,18 @@ struct LoadCase {
     // The migration flag set and the workspaces' shortcuts handed to the
     // registry: both happen only when the stored list itself was read.
     bool readStoredList;
+    // What the backup file holds after the next save.
+    std::vector<std::string> backupAfterSave;
 };
+
+// The names in the backup file; none when it is absent or does not decode.
+std::vector<std::string> backupNames(const WorkspaceRig& rig) {
+    try {
+        if (const auto text = rig.backupText()) return namesOf(WorkspaceService::decodeWorkspaces(*text).workspaces);
+    } catch (const std::exception&) {
+    }
+    return {};
+}
 
 class WorkspaceLoadStates : public ::testing::TestWithParam<LoadCase> {};
 
@@ -122,48 +141,96 @@ TEST_P(WorkspaceLoadStates, LeaveWhatTheyShould) {
     EXPECT_EQ(rig.registered(kMailId).has_value(), c.readStoredList && !c.loaded.empty() && c.loaded.front() == "Mail");
     // Loading announces nothing.
     EXPECT_EQ(rig.saveNotifications, 0);
+
+    // The next save must not cost the backup a record it still held.
+    service.saveWorkspaces();
+    EXPECT_EQ(backupNames(rig), c.backupAfterSave);
+    if (c.loaded.empty() && c.backup != Backup::unreadable) {
+        EXPECT_EQ(rig.backupText(), backupBefore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkspaceLoadStates,
     ::testing::Values(
-        LoadCase{"absent, no backup", std::nullopt, Backup::absent, {}, StoredAfter::absent, false, false},
+        LoadCase{"absent, no backup", std::nullopt, Backup::absent, {}, StoredAfter::absent, false, false, {}},
         LoadCase{"absent, unreadable backup", std::nullopt, Backup::unreadable, {}, StoredAfter::absent, false,
-                 false},
+                 false, {}},
         LoadCase{"absent, good backup", std::nullopt, Backup::good, {"FromBackup"}, StoredAfter::backupBytes, false,
-                 false},
+                 false, {"FromBackup"}},
         LoadCase{"absent, partly damaged backup", std::nullopt, Backup::partlyDamaged, {"FromBackup"},
-                 StoredAfter::backupBytes, false, false},
+                 StoredAfter::backupBytes, false, false, {"FromBackup"}},
         LoadCase{"absent, undecodable backup", std::nullopt, Backup::undecodable, {}, StoredAfter::absent, false,
-                 false},
-        LoadCase{"empty array", std::string("[]"), Backup::good, {}, StoredAfter::unchanged, false, true},
-        LoadCase{"valid", goodList(), Backup::good, {"Mail", "Code"}, StoredAfter::unchanged, false, true},
-        LoadCase{"partly damaged", partlyDamagedList(), Backup::good, {"Mail"}, StoredAfter::unchanged, true, true},
+                 false, {}},
+        LoadCase{"empty array", std::string("[]"), Backup::good, {}, StoredAfter::unchanged, false, true,
+                 {"FromBackup"}},
+        LoadCase{"valid", goodList(), Backup::good, {"Mail", "Code"}, StoredAfter::unchanged, false, true,
+                 {"Mail", "Code"}},
+        LoadCase{"valid, no backup", goodList(), Backup::absent, {"Mail", "Code"}, StoredAfter::unchanged, false,
+                 true, {"Mail", "Code"}},
+        LoadCase{"valid, undecodable backup", goodList(), Backup::undecodable, {"Mail", "Code"},
+                 StoredAfter::unchanged, false, true, {"Mail", "Code"}},
+        LoadCase{"partly damaged", partlyDamagedList(), Backup::good, {"Mail"}, StoredAfter::unchanged, true, true,
+                 {"Mail"}},
+        LoadCase{"partly damaged, no backup", partlyDamagedList(), Backup::absent, {"Mail"}, StoredAfter::unchanged,
+                 true, true, {"Mail"}},
+        LoadCase{"partly damaged, undecodable backup", partlyDamagedList(), Backup::undecodable, {"Mail"},
+                 StoredAfter::unchanged, true, true, {"Mail"}},
+        // Text that is no longer JSON: the backup, not what can be picked
+        // out of the damage, unless there is no backup to read.
+        LoadCase{"lost comma, good backup", lostCommaList(), Backup::good, {"FromBackup"}, StoredAfter::backupBytes,
+                 true, false, {"FromBackup"}},
+        LoadCase{"lost comma, no backup", lostCommaList(), Backup::absent, {"Mail"}, StoredAfter::unchanged, true,
+                 true, {"Mail"}},
+        LoadCase{"lost comma, unreadable backup", lostCommaList(), Backup::unreadable, {"Mail"},
+                 StoredAfter::unchanged, true, true, {}},
+        LoadCase{"lost comma, undecodable backup", lostCommaList(), Backup::undecodable, {"Mail"},
+                 StoredAfter::unchanged, true, true, {"Mail"}},
         LoadCase{"damaged, good backup", std::string("[{\"name\": "), Backup::good, {"FromBackup"},
-                 StoredAfter::backupBytes, true, false},
+                 StoredAfter::backupBytes, true, false, {"FromBackup"}},
         LoadCase{"not an array, good backup", std::string("{\"name\": \"Mail\"}"), Backup::good, {"FromBackup"},
-                 StoredAfter::backupBytes, true, false},
+                 StoredAfter::backupBytes, true, false, {"FromBackup"}},
         LoadCase{"damaged, no backup", std::string("garbage"), Backup::absent, {}, StoredAfter::unchanged, true,
-                 false},
+                 false, {}},
         LoadCase{"damaged, unreadable backup", std::string("garbage"), Backup::unreadable, {},
-                 StoredAfter::unchanged, true, false},
+                 StoredAfter::unchanged, true, false, {}},
         LoadCase{"damaged, undecodable backup", std::string("garbage"), Backup::undecodable, {},
-                 StoredAfter::unchanged, true, false},
+                 StoredAfter::unchanged, true, false, {}},
         LoadCase{"nested too deep, good backup", farTooDeep(), Backup::good, {"FromBackup"},
-                 StoredAfter::backupBytes, true, false},
+                 StoredAfter::backupBytes, true, false, {"FromBackup"}},
+        LoadCase{"nested too deep, no backup", farTooDeep(), Backup::absent, {}, StoredAfter::unchanged, true, false,
+                 {}},
+        LoadCase{"nested too deep, undecodable backup", farTooDeep(), Backup::undecodable, {},
+                 StoredAfter::unchanged, true, false, {}},
         LoadCase{"nested one past the limit, good backup", listNestedTo(jsoncodec::maxNestingDepth + 1),
-                 Backup::good, {"FromBackup"}, StoredAfter::backupBytes, true, false},
+                 Backup::good, {"FromBackup"}, StoredAfter::backupBytes, true, false, {"FromBackup"}},
         LoadCase{"nested to the limit", listNestedTo(jsoncodec::maxNestingDepth), Backup::good, {"Mail", "Code"},
-                 StoredAfter::unchanged, false, true},
+                 StoredAfter::unchanged, false, true, {"Mail", "Code"}},
         LoadCase{"absent, backup nested too deep", std::nullopt, Backup::farTooDeep, {}, StoredAfter::absent,
-                 false, false},
+                 false, false, {}},
         LoadCase{"damaged, backup nested too deep", std::string("garbage"), Backup::farTooDeep, {},
-                 StoredAfter::unchanged, true, false}),
+                 StoredAfter::unchanged, true, false, {}}),
     [](const ::testing::TestParamInfo<LoadCase>& param) {
         std::string name;
         for (const char* p = param.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+TEST(WorkspaceLoad, ALostCommaLoadsTheBackupThatStillHoldsTheDamagedRecord) {
+    WorkspaceRig rig;
+    rig.writeBackup(goodList());
+    rig.storeText(lostCommaList());
+
+    WorkspaceService& service = rig.service();
+    EXPECT_EQ(namesOf(service.workspaces.get()), (std::vector<std::string>{"Mail", "Code"}));
+    EXPECT_EQ(rig.storedText(), goodList());
+    EXPECT_EQ(atomicfile::read(rig.backupFile.parent_path() / kQuarantineName), lostCommaList());
+    EXPECT_FALSE(rig.store->boolValue(WorkspaceService::migrationFlagKey));
+
+    service.saveWorkspaces();
+    EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(*rig.backupText()).workspaces),
+              (std::vector<std::string>{"Mail", "Code"}));
+}
 
 TEST(WorkspaceLoad, FirstLaunchLogsBothMissesAndWritesNothing) {
     WorkspaceRig rig;
