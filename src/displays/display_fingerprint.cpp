@@ -159,8 +159,11 @@ std::size_t hashValue(const DisplayFingerprint& f) {
     return seed;
 }
 
-void to_json(Json& j, const DisplayFingerprint& f) {
-    j = Json::object();
+void to_json(Json& target, const DisplayFingerprint& f) {
+    // Built aside and moved in only when complete: this JSON library never
+    // frees what a to_json had put into its target before throwing (a
+    // non-finite number).
+    Json j = Json::object();
     j["resolution"] = jsoncodec::encodeSize(f.resolution);
     if (f.physicalSize) j["physicalSize"] = jsoncodec::encodeSize(*f.physicalSize);
     j["scaleFactor"] = jsoncodec::requireFinite(f.scaleFactor, "scaleFactor");
@@ -171,6 +174,7 @@ void to_json(Json& j, const DisplayFingerprint& f) {
     jsoncodec::putOptional(j, "persistentUUID", f.persistentUUID);
     jsoncodec::putOptional(j, "hardwareSerial", f.hardwareSerial);
     jsoncodec::putOptional(j, "edidFingerprint", f.edidFingerprint);
+    target = std::move(j);
 }
 
 void from_json(const Json& j, DisplayFingerprint& f) {

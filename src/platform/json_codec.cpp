@@ -233,8 +233,15 @@ std::int64_t decodeInteger(const Json& value, std::int64_t min, std::int64_t max
 
 }  // namespace detail
 
+namespace {
+thread_local int nonFiniteAllowed = 0;
+}  // namespace
+
+NonFiniteNumbersAllowed::NonFiniteNumbersAllowed() { ++nonFiniteAllowed; }
+NonFiniteNumbersAllowed::~NonFiniteNumbersAllowed() { --nonFiniteAllowed; }
+
 double requireFinite(double value, const char* what) {
-    if (!std::isfinite(value)) {
+    if (!std::isfinite(value) && nonFiniteAllowed == 0) {
         throw std::domain_error(std::string("Refusing to encode a non-finite ") + what + ": " +
                                 formatNumber(value));
     }
@@ -288,7 +295,8 @@ Date decodeDate(const Json& j) {
 }
 
 Json encodeIso8601Date(const Date& d) {
-    requireFinite(d.secondsSinceReferenceDate, "date");
+    // No text for a time that is no number: it stays one, when allowed.
+    if (!std::isfinite(d.secondsSinceReferenceDate)) return requireFinite(d.secondsSinceReferenceDate, "date");
     return iso8601(d);
 }
 

@@ -72,8 +72,20 @@ Date decodeDate(const Json& j);
 Json encodeIso8601Date(const Date& d);
 Date decodeIso8601Date(const Json& j);
 
-// Throws std::domain_error when `value` is NaN or infinite.
+// Throws std::domain_error when `value` is NaN or infinite, unless a
+// NonFiniteNumbersAllowed lives on this thread.
 double requireFinite(double value, const char* what);
+
+// While one lives on this thread, encoding hands non-finite numbers through
+// instead of throwing. Only for writing a faithful copy of a record that
+// cannot be stored (a quarantine file); never for a value read back.
+class NonFiniteNumbersAllowed {
+public:
+    NonFiniteNumbersAllowed();
+    ~NonFiniteNumbersAllowed();
+    NonFiniteNumbersAllowed(const NonFiniteNumbersAllowed&) = delete;
+    NonFiniteNumbersAllowed& operator=(const NonFiniteNumbersAllowed&) = delete;
+};
 
 // Reading fields of a record. A key that is absent is keyNotFound for
 // `require`; a key that is absent or null is nothing for `optional`. A

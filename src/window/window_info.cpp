@@ -4,8 +4,11 @@
 
 namespace quorvale {
 
-void to_json(Json& j, const WindowInfo& w) {
-    j = Json::object();
+void to_json(Json& target, const WindowInfo& w) {
+    // Built aside and moved in only when complete: this JSON library never
+    // frees what a to_json had put into its target before throwing (a
+    // non-finite number).
+    Json j = Json::object();
     j["frame"] = jsoncodec::encodeRect(w.frame);
     jsoncodec::putOptional(j, "monitorID", w.monitorID);
     jsoncodec::putOptional(j, "appBundleIdentifier", w.appBundleIdentifier);
@@ -15,6 +18,7 @@ void to_json(Json& j, const WindowInfo& w) {
     j["windowIndex"] = w.windowIndex;
     jsoncodec::putOptional(j, "newWindowMenuName", w.newWindowMenuName);
     jsoncodec::putOptional(j, "newWindowItemTitle", w.newWindowItemTitle);
+    target = std::move(j);
 }
 
 void from_json(const Json& j, WindowInfo& w) {

@@ -110,13 +110,17 @@ std::size_t hashValue(const Workspace& workspace) {
 
 std::size_t hashValue(const CustomLayout& layout) { return std::hash<Uuid>{}(layout.id); }
 
-void to_json(Json& j, const CustomLayout& layout) {
-    j = Json::object();
+void to_json(Json& target, const CustomLayout& layout) {
+    // Built aside and moved in only when complete: this JSON library never
+    // frees what a to_json had put into its target before throwing (a
+    // non-finite number).
+    Json j = Json::object();
     j["id"] = layout.id;
     j["name"] = layout.name;
     Json rects = Json::array();
     for (const Rect& rect : layout.layout) rects.push_back(jsoncodec::encodeRect(rect));
     j["layout"] = std::move(rects);
+    target = std::move(j);
 }
 
 void from_json(const Json& j, CustomLayout& layout) {

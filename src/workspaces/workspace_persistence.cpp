@@ -2,6 +2,7 @@
 // list: the persistence half of WorkspaceService.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -124,6 +125,44 @@ fs::path claimFreeName(const fs::path& pending, const fs::path& folder, const st
         fs::rename(pending, candidate);
         return candidate;
     }
+}
+
+// JSON has no non-finite numbers, and null would hide which one a value
+// was: they are written as the texts "NaN", "Infinity" and "-Infinity".
+void spellNonFiniteNumbers(Json& value) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isnan(number)) {
+            value = "NaN";
+        } else if (std::isinf(number)) {
+            value = number > 0 ? "Infinity" : "-Infinity";
+        }
+        return;
+    }
+    if (value.is_structured()) {
+        for (Json& child : value) spellNonFiniteNumbers(child);
+    }
+}
+
+// The quarantine copy of a workspace that cannot be stored: an object with
+// the reason under "reason" and, under "workspace", the record as it would
+// have been stored, its non-finite numbers spelled out as text. It does not
+// decode as a workspace as it is; it is for a person (or a repair by hand)
+// to bring the record back, nothing the program reads.
+std::string unencodableWorkspaceCopy(const Workspace& workspace, const std::string& reason) {
+    Json copy = Json::object();
+    copy["reason"] = reason;
+    try {
+        const jsoncodec::NonFiniteNumbersAllowed allowed;
+        Json record = workspace;
+        spellNonFiniteNumbers(record);
+        copy["workspace"] = std::move(record);
+    } catch (const std::exception& error) {
+        // Not for want of finite numbers after all: the name at least.
+        copy["name"] = workspace.name;
+        copy["copyFailed"] = describeFailure(error);
+    }
+    return copy.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -275,26 +314,39 @@ std::optional<std::vector<Workspace>> WorkspaceService::recoverWorkspacesFromBac
     return std::move(decoded.workspaces);
 }
 
-void WorkspaceService::quarantineWorkspacesData(std::string_view data, const std::string& reason) {
+std::filesystem::path WorkspaceService::writeQuarantineFile(std::string_view data) {
     const fs::path folder = backupFile_.parent_path();
     std::string stamp = iso8601(clock_());
     std::replace(stamp.begin(), stamp.end(), ':', '-');
     const std::string base = "workspaces-quarantine-" + stamp;
     const fs::path pending = folder / ("." + base + ".pending-" + Uuid::random().uuidString());
+    fs::create_directories(folder);
+    atomicfile::write(pending, data);
     try {
-        fs::create_directories(folder);
-        atomicfile::write(pending, data);
-        fs::path target;
-        try {
-            target = claimFreeName(pending, folder, base);
-        } catch (...) {
-            std::error_code ignored;
-            fs::remove(pending, ignored);
-            throw;
-        }
+        return claimFreeName(pending, folder, base);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(pending, ignored);
+        throw;
+    }
+}
+
+void WorkspaceService::quarantineWorkspacesData(std::string_view data, const std::string& reason) {
+    try {
+        const fs::path target = writeQuarantineFile(data);
         logError("Quarantined undecodable workspaces data (" + reason + ") to " + target.string());
     } catch (const std::exception& error) {
         logError("Failed to quarantine workspaces data: " + describeFailure(error));
+    }
+}
+
+void WorkspaceService::quarantineUnencodableWorkspace(const Workspace& workspace, const std::string& reason) {
+    try {
+        const fs::path target = writeQuarantineFile(unencodableWorkspaceCopy(workspace, reason));
+        logError("Quarantined workspace '" + workspace.name + "' that cannot be encoded (" + reason + ") to " +
+                 target.string());
+    } catch (const std::exception& error) {
+        logError("Failed to quarantine workspace '" + workspace.name + "': " + describeFailure(error));
     }
 }
 
@@ -330,7 +382,8 @@ void WorkspaceService::saveWorkspaces() {
 
     // Each record alone: one that cannot be written (a number that is not
     // finite) is left out rather than failing the save of all the others,
-    // which would leave every later change unsaved too.
+    // which would leave every later change unsaved too. It is copied into a
+    // quarantine file first, so that nothing is lost without a copy.
     Json array = Json::array();
     std::vector<Workspace> kept;
     bool leftOut = false;
@@ -340,7 +393,9 @@ void WorkspaceService::saveWorkspaces() {
             kept.push_back(workspace);
         } catch (const std::exception& error) {
             leftOut = true;
-            logError("Error encoding workspaces: " + describeFailure(error) + ". Workspace '" + workspace.name +
+            const std::string description = describeFailure(error);
+            quarantineUnencodableWorkspace(workspace, description);
+            logError("Error encoding workspaces: " + description + ". Workspace '" + workspace.name +
                      "' is left out of the saved list.");
         }
     }

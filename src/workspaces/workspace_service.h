@@ -95,9 +95,9 @@ public:
 
     // Writes the current list and, when it is not empty, the backup file,
     // then posts workspacesDidChange. Failures are logged only. A workspace
-    // that cannot be encoded (a number that is not finite) is left out of
-    // the save and dropped from the list with an error line, so that it can
-    // never make the others unsaveable.
+    // that cannot be encoded (a number that is not finite) is copied into a
+    // quarantine file, then left out of the save and dropped from the list
+    // with an error line, so that it can never make the others unsaveable.
     void saveWorkspaces();
 
     // How a stored list decoded: the records that could be read, in order,
@@ -177,7 +177,11 @@ private:
     // The backup's list, or nothing when the backup is absent, unreadable
     // or does not decode.
     std::optional<std::vector<Workspace>> recoverWorkspacesFromBackup();
+    // Writes `data` to a new quarantine file beside the backup and returns
+    // its path; throws when it cannot.
+    std::filesystem::path writeQuarantineFile(std::string_view data);
     void quarantineWorkspacesData(std::string_view data, const std::string& reason);
+    void quarantineUnencodableWorkspace(const Workspace& workspace, const std::string& reason);
     void writeWorkspacesBackup(std::string_view data);
     void runSpaceV2MigrationFlag();
     void registerShortcutsAtLoad(const std::vector<Workspace>& loaded);

@@ -399,6 +399,31 @@ TEST(WorkspaceSave, AWorkspaceThatCannotBeEncodedNeverCostsTheOthers) {
     EXPECT_EQ(rig.saveNotifications, savesBefore + 1);
 }
 
+TEST(WorkspaceSave, AWorkspaceThatCannotBeEncodedIsQuarantinedBeforeItIsLeftOut) {
+    WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    Workspace broken = makeWorkspace("Broken", kCodeId);
+    broken.windowInfos[0].frame.origin.x = std::numeric_limits<double>::quiet_NaN();
+    broken.windowInfos[0].frame.size.width = -std::numeric_limits<double>::infinity();
+    broken.folder = "Work";
+    service.workspaces.set({makeWorkspace("Mail", kMailId), broken});
+    service.saveWorkspaces();
+
+    EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(*rig.storedText()).workspaces),
+              std::vector<std::string>{"Mail"});
+    const auto quarantine = rig.backupFile.parent_path() / kQuarantineName;
+    ASSERT_TRUE(std::filesystem::exists(quarantine));
+    const Json copy = Json::parse(*atomicfile::read(quarantine));
+    EXPECT_NE(copy["reason"].get<std::string>().find("non-finite"), std::string::npos) << copy.dump();
+    const Json& record = copy["workspace"];
+    EXPECT_EQ(record["name"], "Broken");
+    EXPECT_EQ(record["id"], kCodeId.uuidString());
+    EXPECT_EQ(record["folder"], "Work");
+    EXPECT_EQ(record["windowInfos"][0]["frame"], Json::parse(R"([["NaN", 0], ["-Infinity", 1]])"));
+    EXPECT_EQ(record["windowInfos"][0]["appBundleIdentifier"], "com.example.Broken");
+    EXPECT_TRUE(rig.log.contains("Quarantined workspace 'Broken' that cannot be encoded ("));
+}
+
 TEST(WorkspaceSave, TextThatIsNotUtf8DoesNotFailTheSave) {
     WorkspaceRig rig;
     WorkspaceService& service = rig.service();
