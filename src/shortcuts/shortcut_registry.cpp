@@ -117,6 +117,8 @@ void ShortcutRegistry::reset(const std::vector<ShortcutName>& names) {
     for (const auto& raw : changed) postChange(raw);
 }
 
+void ShortcutRegistry::synchronize() { defaults_.synchronize(); }
+
 void ShortcutRegistry::resetAll() {
     const std::string prefix = userDefaultsKeyPrefix;
     std::vector<std::string> changed;

@@ -67,6 +67,8 @@ public:
     // Each name gets its default back, or loses its combination when it has
     // no default.
     void reset(const std::vector<ShortcutName>& names);
+    // Writes the registry's entries through to its user-defaults store now.
+    void synchronize();
     // Every entry the registry keeps in the user defaults is removed, per-item
     // and temporary names included. A name met earlier in this process is not
     // seeded again; the next launch seeds it.

@@ -259,9 +259,7 @@ std::vector<Workspace> WorkspaceService::loadWorkspaces() {
         logger_.debug([&] { return "  Loaded workspace: " + workspace.name; }, serviceName);
         if (workspace.id) logger_.debug([&] { return "    ID: " + workspace.id->uuidString(); }, serviceName);
     }
-    // The registry keeps its entries in the standard store: a service over
-    // another store (an import preview, a test) must not overwrite them.
-    if (&userDefaults_ == &UserDefaults::standard()) registerShortcutsAtLoad(decoded.workspaces);
+    if (registerShortcutsAtLoad_) registerShortcutsAtLoad(decoded.workspaces);
     userDefaults_.synchronize();
     return std::move(decoded.workspaces);
 }

@@ -23,7 +23,8 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
       backupFile_(options.backupFile ? *options.backupFile : AppPaths().homeConfigFolder() / backupFileName),
       clock_(options.clock ? std::move(options.clock)
                            : [] { return Date::fromSystemClock(std::chrono::system_clock::now()); }),
-      ownBundleID_(std::move(options.ownBundleID)) {
+      ownBundleID_(std::move(options.ownBundleID)),
+      registerShortcutsAtLoad_(options.registerShortcutsAtLoad) {
     // Each kill between a backup write and its rename leaves one behind;
     // without this they pile up for good.
     atomicfile::removeStaleTemporaries(backupFile_);

@@ -32,6 +32,11 @@ struct WorkspaceServiceOptions {
     // The program's own application id, so that a restore can tell its own
     // process from the others.
     std::optional<std::string> ownBundleID;
+    // Whether loading hands the stored workspaces' shortcuts to the
+    // registry. Only for the one service over the program's own store, the
+    // list the registry's entries belong to: a service over a store of its
+    // own (an import preview, a test) must not overwrite them.
+    bool registerShortcutsAtLoad = false;
 };
 
 // The one owner of the saved workspaces. It loads the list when it is built,
@@ -64,10 +69,8 @@ public:
 
     // Loads the stored list (see above) and the stored active space. The
     // snapping service is only held, for the restore. Shortcuts stored with
-    // the workspaces are handed to the registry at load only when
-    // `userDefaults` is the process's standard store and the stored list
-    // could be read, so a service over a store of its own never touches the
-    // registry's entries.
+    // the workspaces are handed to the registry at load only when the
+    // options ask for it and the stored list could be read.
     WorkspaceService(WindowSnappingService* snappingService, UserDefaults& userDefaults,
                      NotificationCenter& notifications, ShortcutRegistry& shortcutRegistry, LoggingService& logger,
                      WorkspaceServiceOptions options = {});
@@ -203,6 +206,7 @@ private:
     std::filesystem::path backupFile_;
     std::function<Date()> clock_;
     std::optional<std::string> ownBundleID_;
+    bool registerShortcutsAtLoad_;
 };
 
 }  // namespace quorvale

@@ -126,8 +126,8 @@ void WorkspaceService::updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, s
             logWarning("Failed to set shortcut in registry for " + registryName.rawValue());
         }
     }
-    // The registry keeps its entries in the standard store.
-    UserDefaults::standard().synchronize();
+    // The registry keeps its entries in a store of its own.
+    shortcutRegistry_.synchronize();
     logDebug("UserDefaults synchronized after registry update");
 
     logInfo("Updated shortcut for workspace '" + name + "': keyCode=" + std::to_string(keyCode) +

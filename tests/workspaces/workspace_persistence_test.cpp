@@ -93,7 +93,7 @@ class WorkspaceLoadStates : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(WorkspaceLoadStates, LeaveWhatTheyShould) {
     const LoadCase& c = GetParam();
-    WorkspaceRig rig(/*useStandardDefaults=*/true);
+    WorkspaceRig rig(/*registersShortcutsAtLoad=*/true);
     if (c.stored) rig.storeText(*c.stored);
     switch (c.backup) {
         case Backup::absent: break;
@@ -257,14 +257,14 @@ TEST(WorkspaceLoad, StartRemovesBackupTemporariesLeftByAKilledWriter) {
     EXPECT_EQ(rig.backupText(), backupList());
 }
 
-TEST(WorkspaceLoad, ShortcutsGoToTheRegistryOnlyFromTheStandardStore) {
-    WorkspaceRig rig;  // a store of its own
+TEST(WorkspaceLoad, ShortcutsGoToTheRegistryOnlyFromTheProgramsOwnService) {
+    WorkspaceRig rig;  // say, an import preview
     rig.storeText(goodList());
     rig.service();
     EXPECT_FALSE(rig.registered(kMailId).has_value());
     EXPECT_TRUE(rig.store->boolValue(WorkspaceService::migrationFlagKey));
 
-    WorkspaceRig standard(/*useStandardDefaults=*/true);
+    WorkspaceRig standard(/*registersShortcutsAtLoad=*/true);
     standard.storeText(goodList());
     standard.service();
     EXPECT_EQ(standard.registered(kMailId), Shortcut(46, modifier::command | modifier::option));
@@ -273,7 +273,7 @@ TEST(WorkspaceLoad, ShortcutsGoToTheRegistryOnlyFromTheStandardStore) {
 }
 
 TEST(WorkspaceLoad, AHalfShortcutIsNeitherRegisteredNorReported) {
-    WorkspaceRig rig(/*useStandardDefaults=*/true);
+    WorkspaceRig rig(/*registersShortcutsAtLoad=*/true);
     Workspace half = makeWorkspace("Half", kMailId);
     half.shortcutKeyCode = 46;
     rig.storeText(testing::listText({half}));

@@ -60,19 +60,12 @@ private:
 };
 
 // Everything a workspace service is built with: an in-memory user-defaults
-// store (or the standard one, when a test needs the registry written at
-// load), a real shortcut registry over simulated hot keys, a captured log, a
-// backup file in a scratch folder and a fixed clock.
+// store, a real shortcut registry over simulated hot keys and a store of its
+// own, a captured log, a backup file in a scratch folder and a fixed clock.
 struct WorkspaceRig {
-    explicit WorkspaceRig(bool useStandardDefaults = false) {
-        if (useStandardDefaults) {
-            // The process's own standard store (others hold on to it), with
-            // the service's keys cleared before and after.
-            store = &UserDefaults::standard();
-            clearServiceKeys();
-        } else {
-            store = &ownDefaults;
-        }
+    // `registersShortcutsAtLoad`: the service is the program's own one,
+    // whose loading hands the stored shortcuts to the registry.
+    explicit WorkspaceRig(bool registersShortcutsAtLoad = false) : registersShortcuts(registersShortcutsAtLoad) {
         backupFile = scratch.path() / "config" / "workspaces-backup.json";
         changes = notifications.addObserver(WorkspaceService::workspacesDidChange,
                                             [this](const Notification&) { ++saveNotifications; });
@@ -82,24 +75,15 @@ struct WorkspaceRig {
                                                  [this](const Notification&) { ++spaceNotifications; });
     }
 
-    ~WorkspaceRig() {
-        built.reset();
-        if (store == &UserDefaults::standard()) clearServiceKeys();
-    }
+    ~WorkspaceRig() { built.reset(); }
     WorkspaceRig(const WorkspaceRig&) = delete;
     WorkspaceRig& operator=(const WorkspaceRig&) = delete;
-
-    void clearServiceKeys() {
-        for (const char* key : {WorkspaceService::userDefaultsKey, WorkspaceService::migrationFlagKey,
-                                WorkspaceService::activeSpaceIdKeyV2}) {
-            store->removeObject(key);
-        }
-    }
 
     std::unique_ptr<WorkspaceService> makeService() {
         WorkspaceServiceOptions options;
         options.backupFile = backupFile;
         options.clock = [this] { return now; };
+        options.registerShortcutsAtLoad = registersShortcuts;
         return std::make_unique<WorkspaceService>(nullptr, *store, notifications, registry, log.service(), options);
     }
 
@@ -124,8 +108,9 @@ struct WorkspaceRig {
 
     ScratchFolder scratch;
     LogCapture log;
+    bool registersShortcuts;
     UserDefaults ownDefaults;
-    UserDefaults* store = nullptr;
+    UserDefaults* store = &ownDefaults;
     UserDefaults registryDefaults;
     NotificationCenter notifications;
     sim::SimHotKeys hotKeys;
