@@ -8,6 +8,7 @@
 #include "displays/window_layout_manager.h"
 #include "logging/logging_service.h"
 #include "platform/geometry.h"
+#include "platform/notification_names.h"
 #include "platform/scheduler.h"
 #include "platform/screens.h"
 #include "platform/shared_instance.h"
@@ -40,8 +41,8 @@ DisplayChangeMonitorService::DisplayChangeMonitorService(WindowLayoutManager& la
       logger_(logger),
       lastUpdateTime_(scheduler.wallNow()) {
     updateCurrentArrangement();
-    screenObserver_ =
-        notifications_.addObserver(kScreenParametersChanged, [this](const Notification&) { handleDisplayChange(); });
+    screenObserver_ = notifications_.addObserver(notification_names::screenParametersChanged,
+                                                 [this](const Notification&) { handleDisplayChange(); });
     logger_.info("DisplayChangeMonitorService initialized", serviceName);
 }
 
@@ -98,7 +99,7 @@ void DisplayChangeMonitorService::handleDisplayChange() {
                    formatFixed(analysis.confidence, 2) + ")";
         },
         serviceName);
-    notifications_.post(kDisplayConfigurationChanged, analysis);
+    notifications_.post(notification_names::displayConfigurationChanged, analysis);
 }
 
 DisplayArrangementInfo DisplayChangeMonitorService::currentOrCaptured() {

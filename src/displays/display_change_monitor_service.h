@@ -16,13 +16,9 @@ class LoggingService;
 class Scheduler;
 class WindowLayoutManager;
 
-// Posted after every change of the screen parameters, whatever the analysis
-// found ("no_change" included), with the DisplayChangeAnalysis as object.
-inline constexpr const char* kDisplayConfigurationChanged = "DisplayConfigurationChanged";
-
 // Keeps the display arrangement that is connected now, classifies every
 // change of the screen parameters against the arrangement held before, and
-// announces the result as kDisplayConfigurationChanged on the notification
+// announces the result as notification_names::displayConfigurationChanged on the notification
 // centre it watches.
 //
 // Screen changes arrive on the main thread; the current arrangement and the
@@ -33,7 +29,7 @@ public:
     static constexpr const char* serviceName = "DisplayChangeMonitorService";
 
     // Captures the arrangement connected now and starts watching
-    // kScreenParametersChanged on `notifications`. The first capture is not
+    // notification_names::screenParametersChanged on `notifications`. The first capture is not
     // announced.
     DisplayChangeMonitorService(WindowLayoutManager& layoutManager, DisplayArrangementStabilityService& stability,
                                 NotificationCenter& notifications, Scheduler& scheduler, LoggingService& logger);

@@ -24,7 +24,7 @@ struct RunningApplication {
 };
 
 // Running applications and their control. Activation changes are posted on
-// the default notification centre as `kApplicationActivated` with the
+// the default notification centre as `notification_names::applicationActivated` with the
 // activated application's RunningApplication as object.
 class Applications {
 public:
@@ -39,7 +39,5 @@ public:
     virtual bool hide(pid_t pid) = 0;
     virtual bool unhide(pid_t pid) = 0;
 };
-
-inline constexpr const char* kApplicationActivated = "NSWorkspaceDidActivateApplicationNotification";
 
 }  // namespace quorvale

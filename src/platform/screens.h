@@ -47,7 +47,7 @@ struct DisplayHardware {
 
 // The displays: the window system's screen list and the window server's
 // display services. Change notifications go out on the program's
-// notification centre as `kScreenParametersChanged`.
+// notification centre as `notification_names::screenParametersChanged`.
 class Screens {
 public:
     virtual ~Screens() = default;
@@ -69,9 +69,5 @@ public:
     // cannot tell, gives empty hardware.
     virtual DisplayHardware displayHardware(std::uint32_t /*displayId*/) const { return {}; }
 };
-
-// Posted on the default notification centre after the screens changed
-// (added, removed, moved or resized).
-inline constexpr const char* kScreenParametersChanged = "NSApplicationDidChangeScreenParametersNotification";
 
 }  // namespace quorvale

@@ -6,6 +6,7 @@
 
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/user_defaults.h"
 
 namespace quorvale {
@@ -81,7 +82,7 @@ void ShortcutRegistry::store(const std::string& rawValue, const std::optional<Ke
 }
 
 void ShortcutRegistry::postChange(const std::string& rawValue) {
-    notifications_.post(shortcutByNameDidChange, {}, {{"name", std::any(rawValue)}});
+    notifications_.post(notification_names::shortcutByNameDidChange, {}, {{"name", std::any(rawValue)}});
 }
 
 std::optional<Shortcut> ShortcutRegistry::getShortcut(const ShortcutName& name) {

@@ -45,7 +45,6 @@ class ShortcutRegistry {
 public:
     using Handler = std::function<void()>;
 
-    static constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortcutByNameDidChange";
     static constexpr const char* userDefaultsKeyPrefix = "KeyboardShortcuts_";
     static constexpr const char* serviceName = "KeyboardShortcutManager";
 

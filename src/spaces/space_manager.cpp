@@ -8,6 +8,7 @@
 #include "logging/logging_service.h"
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/paths.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
@@ -92,8 +93,8 @@ void SpaceManager::setStoredSpaces(std::vector<WorkspaceSpace> spaces) {
 }
 
 void SpaceManager::postChanges() {
-    notifications_.post(spaceDidChange);
-    notifications_.post(refreshStatusMenu);
+    notifications_.post(notification_names::spaceDidChange);
+    notifications_.post(notification_names::refreshStatusMenu);
 }
 
 // --- the spaces ---
@@ -155,7 +156,7 @@ void SpaceManager::setActiveSpace(Uuid id) {
 
     const std::optional<WorkspaceSpace> space = findSpace(id);
     if (!space) return;
-    notifications_.post(spaceDidChange);
+    notifications_.post(notification_names::spaceDidChange);
     // The toast comes after the switch has returned, as a task of its own.
     scheduler_.post([&toasts = toasts_, message = "Switched to " + space->name] {
         toasts.info(message, switchToastDuration);

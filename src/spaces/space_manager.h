@@ -59,9 +59,6 @@ public:
     static constexpr const char* globalSpaceName = "Global";
     // The label a damaged spaces file is set aside under.
     static constexpr const char* damagedFileLabel = "damaged";
-    // Both posted with no object.
-    static constexpr const char* spaceDidChange = "spaceDidChange";
-    static constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
     // Seconds the "Switched to …" toast stays.
     static constexpr double switchToastDuration = 1.5;
 

@@ -6,6 +6,7 @@
 
 #include "displays/window_layout_manager.h"
 #include "logging/logging_service.h"
+#include "platform/notification_names.h"
 #include "platform/stable_order.h"
 
 namespace quorvale {
@@ -56,9 +57,10 @@ ScreenDetectionService::ScreenDetectionService(Screens& screens, Accessibility& 
                                                NotificationCenter& notifications, LoggingService& logger)
     : screens_(screens), accessibility_(accessibility), logger_(logger), cache_(std::make_shared<Cache>()) {
     std::weak_ptr<Cache> weakCache = cache_;
-    screenObserver_ = notifications.addObserver(kScreenParametersChanged, [weakCache](const Notification&) {
-        if (auto cache = weakCache.lock()) cache->drop();
-    });
+    screenObserver_ =
+        notifications.addObserver(notification_names::screenParametersChanged, [weakCache](const Notification&) {
+            if (auto cache = weakCache.lock()) cache->drop();
+        });
 }
 
 ScreenDetectionService::~ScreenDetectionService() = default;

@@ -44,7 +44,7 @@ class ScreenDetectionService {
 public:
     static constexpr const char* serviceName = "ScreenDetectionService";
 
-    // Observes kScreenParametersChanged on `notifications` for as long as the
+    // Observes notification_names::screenParametersChanged on `notifications` for as long as the
     // service lives.
     ScreenDetectionService(Screens& screens, Accessibility& accessibility, NotificationCenter& notifications,
                            LoggingService& logger);

@@ -5,6 +5,7 @@
 #include "displays/window_layout_manager.h"
 #include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
+#include "platform/notification_names.h"
 #include "platform/user_defaults.h"
 #include "window/accessibility_element.h"
 #include "window/screen_detection_service.h"
@@ -37,8 +38,8 @@ WindowSnappingService::WindowSnappingService(WindowMover& windowMover, ScreenDet
       defaults_(defaults),
       layoutLock_(layoutLock),
       logger_(logger) {
-    workspaceObserver_ =
-        notifications.addObserver(kApplicationActivated, [this](const Notification&) { applicationActivated(); });
+    workspaceObserver_ = notifications.addObserver(notification_names::applicationActivated,
+                                                   [this](const Notification&) { applicationActivated(); });
 }
 
 // Whether an application is this program itself. Processes, not application

@@ -11,6 +11,7 @@
 #include "logging/logging_service.h"
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
@@ -436,7 +437,7 @@ void WorkspaceService::saveWorkspaces() {
         writeWorkspacesBackup(encoded);
     }
     logInfo("Successfully encoded and saved workspaces to UserDefaults.");
-    notifications_.post(workspacesDidChange);
+    notifications_.post(notification_names::workspacesDidChange);
 }
 
 }  // namespace quorvale

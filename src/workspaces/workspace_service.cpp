@@ -7,6 +7,7 @@
 #include "logging/logging_service.h"
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/paths.h"
 #include "platform/user_defaults.h"
 
@@ -69,7 +70,7 @@ void WorkspaceService::setActiveSpaceId(std::optional<Uuid> spaceId) {
     if (spaceId == activeSpaceId.get()) return;
     activeSpaceId.set(spaceId);
     persistActiveSpaceId();
-    notifications_.post(spaceDidChange);
+    notifications_.post(notification_names::spaceDidChange);
 }
 
 void WorkspaceService::persistActiveSpaceId() {

@@ -60,13 +60,6 @@ public:
     static constexpr const char* migrationFlagKey = "workspaceSpaceV2MigrationCompleted";
     static constexpr const char* backupFileName = "workspaces-backup.json";
 
-    // Posted (no object) after every save.
-    static constexpr const char* workspacesDidChange = "com.quorvale.workspacesDidChange";
-    // Posted (no object) after a workspace's shortcut changed.
-    static constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
-    // Posted (no object) when the active space changed.
-    static constexpr const char* spaceDidChange = "spaceDidChange";
-
     // Loads the stored list (see above) and the stored active space. The
     // snapping service is only held, for the restore. Shortcuts stored with
     // the workspaces are handed to the registry at load only when the

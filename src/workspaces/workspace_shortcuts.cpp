@@ -9,6 +9,7 @@
 #include "logging/logging_service.h"
 #include "platform/hot_keys.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
@@ -134,7 +135,7 @@ void WorkspaceService::updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, s
             ", modifiers=" + std::to_string(modifiers));
 
     logDebug("Posting notification to refresh menu");
-    notifications_.post(refreshStatusMenu);
+    notifications_.post(notification_names::refreshStatusMenu);
     logDebug("Notification posted");
     logDebug("updateWorkspaceShortcut completed for workspace '" + name + "'");
 }

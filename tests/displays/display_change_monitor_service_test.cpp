@@ -10,6 +10,7 @@
 #include "displays/display_arrangement_stability_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
+#include "platform/notification_names.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
@@ -33,7 +34,7 @@ DisplayHardware hardwareWithSerial(std::uint32_t serial, bool builtIn = false) {
 // A laptop with an office monitor beside it (unless asked for the laptop
 // alone), each with a serial so that it keeps its identity when it moves; the
 // monitor is made once the screens are there, so that its first capture sees
-// them. Every kDisplayConfigurationChanged is kept.
+// them. Every notification_names::displayConfigurationChanged is kept.
 struct MonitoredDesktop {
     explicit MonitoredDesktop(bool withOffice = true) {
         desk.addScreen(kLaptopFrame, std::nullopt, 2.0, "Built-in Retina Display");
@@ -44,11 +45,12 @@ struct MonitoredDesktop {
         }
         monitor = std::make_unique<DisplayChangeMonitorService>(layout, stability, desk.notifications(),
                                                                 desk.scheduler(), log.service());
-        observer = desk.notifications().addObserver(kDisplayConfigurationChanged, [this](const Notification& n) {
-            const auto* analysis = n.objectAs<DisplayChangeAnalysis>();
-            ASSERT_NE(analysis, nullptr);
-            posted.push_back(*analysis);
-        });
+        observer = desk.notifications().addObserver(
+            notification_names::displayConfigurationChanged, [this](const Notification& n) {
+                const auto* analysis = n.objectAs<DisplayChangeAnalysis>();
+                ASSERT_NE(analysis, nullptr);
+                posted.push_back(*analysis);
+            });
     }
 
     std::vector<std::string> logged() const { return log.messages(DisplayChangeMonitorService::serviceName); }

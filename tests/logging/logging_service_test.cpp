@@ -6,6 +6,7 @@
 #include "logging/log_level.h"
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/user_defaults.h"
 
 namespace quorvale {
@@ -72,7 +73,8 @@ TEST(LoggingServiceCategoryTest, KnownCategoriesInOrder) {
 
 TEST_F(LoggingServiceTest, DefaultMinimumLevelIsAppliedOnceOnAMachine) {
     int posts = 0;
-    auto token = notifications.addObserver(Tallywick::settingsChanged, [&](const Notification&) { ++posts; });
+    auto token =
+        notifications.addObserver(notification_names::tallywickSettingsChanged, [&](const Notification&) { ++posts; });
     EXPECT_EQ(module.minimumLevel(), tallywick::LogLevel::warning);
 
     LoggingService first(module, defaults);

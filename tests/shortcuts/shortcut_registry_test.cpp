@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
@@ -25,10 +26,11 @@ constexpr KeyCombination kControlOptionX{7, kControlOption};
 class ShortcutRegistryTest : public ::testing::Test {
 protected:
     ShortcutRegistryTest() {
-        changeObserver_ = center_.addObserver(ShortcutRegistry::shortcutByNameDidChange, [this](const Notification& n) {
-            const auto it = n.userInfo.find("name");
-            changes_.push_back(it == n.userInfo.end() ? "<none>" : std::any_cast<std::string>(it->second));
-        });
+        changeObserver_ =
+            center_.addObserver(notification_names::shortcutByNameDidChange, [this](const Notification& n) {
+                const auto it = n.userInfo.find("name");
+                changes_.push_back(it == n.userInfo.end() ? "<none>" : std::any_cast<std::string>(it->second));
+            });
         registry_ = makeRegistry();
     }
 
@@ -198,7 +200,7 @@ TEST_F(ShortcutRegistryTest, ObserversSeeTheHotKeyAlreadyMoved) {
     registry_->setEnabled(true);
     registry_->onKeyDown(ShortcutName::leftHalf(), [] {});
     std::vector<KeyCombination> seen;
-    auto token = center_.addObserver(ShortcutRegistry::shortcutByNameDidChange,
+    auto token = center_.addObserver(notification_names::shortcutByNameDidChange,
                                      [&](const Notification&) { seen = hotKeys_.registered(); });
     registry_->setShortcut(Shortcut(7, kControlOption), ShortcutName::leftHalf());
     EXPECT_EQ(seen, std::vector<KeyCombination>{kControlOptionX});

@@ -14,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/json_codec.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_scheduler.h"
 #include "platform/user_defaults.h"
@@ -43,7 +44,7 @@ struct SpaceRig {
         file = folder / "config" / "spaces.json";
         defaults.setString(SpaceManager::defaultSpaceFallbackUUIDKey, globalIdText);
         everything = notifications.addObserver("", [this](const Notification& n) {
-            if (n.name == SpaceManager::spaceDidChange || n.name == SpaceManager::refreshStatusMenu) {
+            if (n.name == notification_names::spaceDidChange || n.name == notification_names::refreshStatusMenu) {
                 posted.push_back(n.name);
             }
         });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/sim/sim_desktop.h"
 #include "support/counting_accessibility.h"
 #include "support/log_capture.h"
@@ -250,7 +251,7 @@ TEST_F(ScreenDetectionServiceTest, OrderIsKeptUntilTheScreensChange) {
     EXPECT_EQ(numbers(cached.orderedScreens()), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(cached.detectScreens(std::nullopt)->screens, cached.orderedScreens());
 
-    quiet.post(kScreenParametersChanged);
+    quiet.post(notification_names::screenParametersChanged);
     EXPECT_EQ(numbers(cached.orderedScreens()), (std::vector<std::uint32_t>{3, 2, 1}));
 }
 
@@ -267,7 +268,7 @@ TEST_F(ScreenDetectionServiceTest, ScreenChangeAfterTheServiceIsGoneReachesNothi
     NotificationCenter notifications;
     auto shortLived = std::make_unique<ScreenDetectionService>(desk, accessibility, notifications, log.service());
     shortLived.reset();
-    notifications.post(kScreenParametersChanged);  // would touch a dead cache
+    notifications.post(notification_names::screenParametersChanged);  // would touch a dead cache
     SUCCEED();
 }
 

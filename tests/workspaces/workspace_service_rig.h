@@ -13,6 +13,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
@@ -67,11 +68,11 @@ struct WorkspaceRig {
     // whose loading hands the stored shortcuts to the registry.
     explicit WorkspaceRig(bool registersShortcutsAtLoad = false) : registersShortcuts(registersShortcutsAtLoad) {
         backupFile = scratch.path() / "config" / "workspaces-backup.json";
-        changes = notifications.addObserver(WorkspaceService::workspacesDidChange,
+        changes = notifications.addObserver(notification_names::workspacesDidChange,
                                             [this](const Notification&) { ++saveNotifications; });
-        menuRefreshes = notifications.addObserver(WorkspaceService::refreshStatusMenu,
+        menuRefreshes = notifications.addObserver(notification_names::refreshStatusMenu,
                                                   [this](const Notification&) { ++menuRefreshNotifications; });
-        spaceChanges = notifications.addObserver(WorkspaceService::spaceDidChange,
+        spaceChanges = notifications.addObserver(notification_names::spaceDidChange,
                                                  [this](const Notification&) { ++spaceNotifications; });
     }
 

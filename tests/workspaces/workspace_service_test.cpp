@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/notification_names.h"
 #include "platform/paths.h"
 #include "workspace_service_rig.h"
 
@@ -91,9 +92,9 @@ TEST_F(WorkspaceServiceSpaces, DeletingTheActiveSpaceMovesItsWorkspacesInOneSave
     rig_.spaceNotifications = 0;
     rig_.log.clear();
     std::vector<std::string> order;
-    const ObserverToken saves = rig_.notifications.addObserver(WorkspaceService::workspacesDidChange,
+    const ObserverToken saves = rig_.notifications.addObserver(notification_names::workspacesDidChange,
                                                                [&](const Notification&) { order.push_back("save"); });
-    const ObserverToken spaces = rig_.notifications.addObserver(WorkspaceService::spaceDidChange,
+    const ObserverToken spaces = rig_.notifications.addObserver(notification_names::spaceDidChange,
                                                                 [&](const Notification&) { order.push_back("space"); });
 
     service().reassignWorkspacesOfDeletedSpace(kWork);

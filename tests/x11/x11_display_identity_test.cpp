@@ -12,6 +12,7 @@
 #include "displays/display_arrangement_stability_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
+#include "platform/notification_names.h"
 #include "platform/scheduler.h"
 #include "support/log_capture.h"
 #include "x11/x11_fixture.h"
@@ -332,13 +333,14 @@ TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
 
     int screenChanges = 0;
     std::vector<DisplayChangeAnalysis> posted;
-    auto screenToken =
-        notifications_.addObserver(kScreenParametersChanged, [&](const Notification&) { ++screenChanges; });
-    auto changeToken = notifications_.addObserver(kDisplayConfigurationChanged, [&](const Notification& n) {
-        const auto* analysis = n.objectAs<DisplayChangeAnalysis>();
-        ASSERT_NE(analysis, nullptr);
-        posted.push_back(*analysis);
-    });
+    auto screenToken = notifications_.addObserver(notification_names::screenParametersChanged,
+                                                  [&](const Notification&) { ++screenChanges; });
+    auto changeToken =
+        notifications_.addObserver(notification_names::displayConfigurationChanged, [&](const Notification& n) {
+            const auto* analysis = n.objectAs<DisplayChangeAnalysis>();
+            ASSERT_NE(analysis, nullptr);
+            posted.push_back(*analysis);
+        });
     const auto before = monitor.currentArrangement();
     ASSERT_TRUE(before);
     ASSERT_EQ(before->displayFingerprints.size(), 2u);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/notification_names.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -48,7 +49,8 @@ TEST_F(X11Screens, HardwareIsWhatTheServerKnows) {
 TEST_F(X11Screens, DockReservesSpaceOnItsOwnMonitorOnly) {
     const auto right = desk_->screens().screens().at(1);
     int changes = 0;
-    auto token = notifications_.addObserver(kScreenParametersChanged, [&](const Notification&) { ++changes; });
+    auto token = notifications_.addObserver(notification_names::screenParametersChanged,
+                                            [&](const Notification&) { ++changes; });
 
     launch({"--geometry", "1920x40+1920+0", "--strut-top", "40", "--class", "QuorvalePanel"});
 
@@ -64,7 +66,8 @@ TEST_F(X11Screens, DockReservesSpaceOnItsOwnMonitorOnly) {
 TEST_F(X11Screens, ScreenChangeIsPosted) {
     X11Connection& c = desk_->connection();
     int changes = 0;
-    auto token = notifications_.addObserver(kScreenParametersChanged, [&](const Notification&) { ++changes; });
+    auto token = notifications_.addObserver(notification_names::screenParametersChanged,
+                                            [&](const Notification&) { ++changes; });
 
     // A change of the physical size is a screen change that leaves every
     // pixel where it was; it is undone at once.
@@ -89,7 +92,8 @@ TEST_F(X11Screens, EventsReadOffTheLoopWakeItUp) {
     std::atomic<int> wakeUps{0};
     desk_->setWakeUp([&] { ++wakeUps; });
     int changes = 0;
-    auto token = notifications_.addObserver(kScreenParametersChanged, [&](const Notification&) { ++changes; });
+    auto token = notifications_.addObserver(notification_names::screenParametersChanged,
+                                            [&](const Notification&) { ++changes; });
 
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.xcb())).data;
     X11Reply<xcb_get_geometry_reply_t> root(

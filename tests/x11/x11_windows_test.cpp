@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/notification_names.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -86,7 +87,7 @@ TEST_F(X11Windows, RaisingAnotherApplicationsWindowActivatesIt) {
     ASSERT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, second.pid);
     desk_->processPendingEvents();
     std::vector<pid_t> activated;
-    auto token = notifications_.addObserver(kApplicationActivated, [&](const Notification& n) {
+    auto token = notifications_.addObserver(notification_names::applicationActivated, [&](const Notification& n) {
         if (const auto* app = n.objectAs<RunningApplication>()) activated.push_back(app->pid);
     });
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/shared_instance.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
@@ -161,7 +162,7 @@ void Tallywick::enableAllCategories() {
     postSettingsChanged();
 }
 
-void Tallywick::postSettingsChanged() { notifications_.post(settingsChanged, this); }
+void Tallywick::postSettingsChanged() { notifications_.post(notification_names::tallywickSettingsChanged, this); }
 
 bool Tallywick::shouldLog(LogLevel level, const LogCategory& category) const {
     if (!isEnabled()) return false;

@@ -42,10 +42,6 @@ public:
     using Clock = std::function<Date()>;
     using Sink = std::function<void(std::string_view line)>;
 
-    // Posted after every settings write, with the writing instance
-    // (a `Tallywick*`) as object; the same name whatever the key prefix.
-    static constexpr const char* settingsChanged = "Tallywick.settingsChanged";
-
     // `clock` stamps entries (default: the system clock); `sink` receives
     // each console line without its line feed (default: standard output,
     // one whole line at a time so concurrent lines never interleave).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/notification_names.h"
+
 namespace quorvale::sim {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -303,7 +305,7 @@ Rect SimDesktop::toAccessibilitySpace(const Rect& screenFrame) const {
     return toScreenSpace(screenFrame);
 }
 
-void SimDesktop::screensChanged() { notifications_.post(kScreenParametersChanged); }
+void SimDesktop::screensChanged() { notifications_.post(notification_names::screenParametersChanged); }
 
 SimApplication& SimDesktop::addApplication(const std::string& bundleIdentifier, const std::string& name,
                                            ActivationPolicy policy) {
@@ -330,7 +332,7 @@ void SimDesktop::setFrontmost(SimApplication& app) {
         app.hidden_ = false;
         info = RunningApplication{app.pid_, app.bundleIdentifier_, app.name_, app.policy_, app.hidden_};
     }
-    notifications_.post(kApplicationActivated, info);
+    notifications_.post(notification_names::applicationActivated, info);
 }
 
 void SimDesktop::setSelf(SimApplication& app) {

@@ -206,7 +206,7 @@ public:
     SimApplication& addApplication(const std::string& bundleIdentifier, const std::string& name = {},
                                    ActivationPolicy policy = ActivationPolicy::regular);
     SimApplication* application(pid_t pid) const;
-    // Makes the application frontmost and posts kApplicationActivated.
+    // Makes the application frontmost and posts notification_names::applicationActivated.
     void setFrontmost(SimApplication& app);
     // This program's own application entry (for "is this program frontmost").
     void setSelf(SimApplication& app);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/notification_names.h"
 #include "platform/x11/x11_desktop_shared.h"
 
 namespace quorvale {
@@ -48,7 +49,7 @@ void X11Applications::postActivationIfChanged() {
         if (it->pid == lastActivePid_) return;
         lastActivePid_ = it->pid;
     }
-    notifications_.post(kApplicationActivated, applicationInfo(it->pid, snap.windowsOf(it->pid)));
+    notifications_.post(notification_names::applicationActivated, applicationInfo(it->pid, snap.windowsOf(it->pid)));
 }
 
 RunningApplication X11Applications::applicationInfo(pid_t pid,

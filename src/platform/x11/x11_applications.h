@@ -22,7 +22,7 @@ class X11DesktopShared;
 // windows, in the order their first window was mapped; the frontmost one
 // owns the active window. Activating and hiding are requests to the window
 // manager and wait at most X11Desktop::kWriteTimeout for it. A change of the
-// active application is posted as kApplicationActivated from
+// active application is posted as notification_names::applicationActivated from
 // X11Connection::processPendingEvents. Every call may come from any thread.
 class X11Applications final : public Applications {
 public:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/notification_names.h"
 #include "platform/x11/x11_desktop_shared.h"
 #include "platform/x11/x11_display_hardware.h"
 #include "platform/x11/x11_window_state.h"
@@ -37,7 +38,7 @@ void X11Screens::noteEvent(const xcb_generic_event_t& event) {
     if (screensChanged && !screensChangePending_.exchange(true)) {
         connection_.defer([this] {
             screensChangePending_ = false;
-            notifications_.post(kScreenParametersChanged);
+            notifications_.post(notification_names::screenParametersChanged);
         });
     }
 }

@@ -34,7 +34,7 @@ struct X11Monitor {
 
 // The screens of an X server: RandR monitors, their frames less the docks'
 // struts, the main screen as the one holding the active window. Changes are
-// posted as kScreenParametersChanged from X11Connection::processPendingEvents.
+// posted as notification_names::screenParametersChanged from X11Connection::processPendingEvents.
 // Every call may come from any thread.
 class X11Screens final : public Screens {
 public:

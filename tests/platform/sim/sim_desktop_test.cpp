@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/notification_names.h"
+
 namespace quorvale::sim {
 namespace {
 
@@ -120,7 +122,7 @@ TEST(SimDesktop, ActivationMakesAnApplicationFrontmostAndIsAnnounced) {
     SimApplication& a = desk.addApplication("org.example.A");
     SimApplication& b = desk.addApplication("org.example.B");
     std::vector<std::string> activated;
-    auto token = desk.notifications().addObserver(kApplicationActivated, [&](const Notification& n) {
+    auto token = desk.notifications().addObserver(notification_names::applicationActivated, [&](const Notification& n) {
         activated.push_back(n.objectAs<RunningApplication>()->bundleIdentifier);
     });
     EXPECT_EQ(desk.frontmostApplication()->pid, a.pid());
@@ -132,7 +134,8 @@ TEST(SimDesktop, ActivationMakesAnApplicationFrontmostAndIsAnnounced) {
 TEST(SimDesktop, DisplaysAreListedInTopLeftFormAndChangesAreAnnounced) {
     SimDesktop desk;
     int changes = 0;
-    auto token = desk.notifications().addObserver(kScreenParametersChanged, [&](const Notification&) { ++changes; });
+    auto token = desk.notifications().addObserver(notification_names::screenParametersChanged,
+                                                  [&](const Notification&) { ++changes; });
     desk.addScreen(Rect(0, 0, 1440, 900));
     desk.addScreen(Rect(0, 900, 1920, 1080));  // above the primary
     EXPECT_EQ(changes, 2);

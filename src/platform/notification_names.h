@@ -1,0 +1,36 @@
+#pragma once
+
+// The names of the notifications posted on the program's notification
+// centres, each defined once here, so that a poster and its observers can
+// never drift apart by a letter. The texts are what other processes, stored
+// preferences and logs already know; they never change.
+namespace quorvale::notification_names {
+
+// --- the program's own ---
+
+// After every save of the workspace list (no object).
+inline constexpr const char* workspacesDidChange = "com.quorvale.workspacesDidChange";
+// When the active space changed, or a space was added, renamed or deleted
+// (no object).
+inline constexpr const char* spaceDidChange = "spaceDidChange";
+// When the status menu shows something out of date (no object).
+inline constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
+// After a stored shortcut combination changed; the raw shortcut name is
+// under "name" (a std::string).
+inline constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortcutByNameDidChange";
+// After the display configuration was analysed anew; the analysis is the
+// object.
+inline constexpr const char* displayConfigurationChanged = "DisplayConfigurationChanged";
+// After every write of the log settings; the writing instance (a
+// `Tallywick*`) is the object.
+inline constexpr const char* tallywickSettingsChanged = "Tallywick.settingsChanged";
+
+// --- the desktop's, posted by the platform layer ---
+
+// The screens were added, removed, moved or resized (no object).
+inline constexpr const char* screenParametersChanged = "NSApplicationDidChangeScreenParametersNotification";
+// An application became frontmost; the activated application is the
+// object.
+inline constexpr const char* applicationActivated = "NSWorkspaceDidActivateApplicationNotification";
+
+}  // namespace quorvale::notification_names
