@@ -245,6 +245,8 @@ std::vector<Workspace> WorkspaceService::loadWorkspaces() {
         logWarning("Salvaged " + std::to_string(salvaged->workspaces.size()) +
                    " workspaces record by record from the damaged stored list (" +
                    std::to_string(salvaged->dropped) + " skipped)");
+        // From here on like a list with some unreadable records: the
+        // records came from the stored list, so its shortcuts count.
         decoded = std::move(*salvaged);
         quarantined = true;
     }

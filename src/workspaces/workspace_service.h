@@ -48,7 +48,8 @@ struct WorkspaceServiceOptions {
 // Loading never fails. Data that cannot be read whole is first copied
 // byte for byte into a new quarantine file beside the backup; a list in
 // which only some records are unreadable loads without them, and one that is
-// unreadable as a whole is replaced by the backup's list.
+// not JSON or no array is replaced by the backup's list. Only when the backup
+// cannot be read either are the records of the damaged text read one by one.
 //
 // Main thread only: it is built there, and every operation and every
 // published property is used there.
