@@ -1,0 +1,52 @@
+#include "support/test_home.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
+
+namespace quorvale::testing {
+
+TestHome::TestHome(const std::string& name)
+    : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+    ::setenv("HOME", path_.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    UserDefaults::replaceStandard(std::make_shared<UserDefaults>());
+    NotificationCenter::replaceDefaultCenter(nullptr);
+}
+
+TestHome::~TestHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+bool useCommaDecimalLocale() {
+    const char* name = "de_DE.UTF-8";
+    try {
+        std::locale::global(std::locale(name));
+    } catch (const std::runtime_error&) {
+        if (std::getenv("CI") != nullptr) {
+            std::fprintf(stderr, "the tests need the %s locale under CI (see scripts/test)\n", name);
+            return false;
+        }
+        std::fprintf(stderr, "warning: no %s locale; number texts are not checked against a decimal comma\n", name);
+        return true;
+    }
+    // The C locale is what printf-family functions read; set it in its own
+    // right rather than through a side effect of the C++ one.
+    std::setlocale(LC_ALL, name);
+    return true;
+}
+
+}  // namespace quorvale::testing

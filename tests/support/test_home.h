@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quorvale::testing {
+
+// No test may read or write the real user's files: a test program makes one
+// of these first thing in main, before Qt or anything else reads HOME, and
+// the whole run gets a throw-away home (named `name` and the process id, in
+// the temporary folder), no XDG folders of the developer's, and standard user
+// defaults and a default notification centre that live in memory. The home
+// is removed when this goes.
+class TestHome {
+public:
+    explicit TestHome(const std::string& name);
+    ~TestHome();
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The program runs under whatever LC_NUMERIC Qt takes from the environment,
+// so the tests run under one that writes "1,00" for printf's "%.2f" and
+// "1.234" for a stream's 1234: a number written through the locale then fails
+// the test that reads its text. Sets the C and C++ global locales; call it
+// after a Qt application object exists, since that sets the C locale from the
+// environment. False (after saying why) when the locale is missing under CI,
+// which must have it (scripts/test generates it); elsewhere its absence only
+// weakens the run.
+bool useCommaDecimalLocale();
+
+}  // namespace quorvale::testing
