@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -113,12 +112,16 @@ TEST_F(AtomicFileTest, SetAsideMovesTheBytesToATimeStampedName) {
     const std::string bytes("{not json\0\xff", 11);
     atomicfile::write(file, bytes);
 
+    const std::time_t before = std::time(nullptr);
     const fs::path aside = atomicfile::setAside(file, "damaged");
+    const std::time_t after = std::time(nullptr);
 
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(aside.parent_path(), folder_);
-    EXPECT_TRUE(std::regex_match(aside.filename().string(), std::regex(R"(defaults\.json\.damaged-\d{8}-\d{6})")))
-        << aside;
+    // Stamped with the (UTC) second it was set aside in.
+    std::set<std::string> names;
+    for (std::time_t t = before; t <= after; ++t) names.insert("defaults.json.damaged-" + stampAt(t));
+    EXPECT_EQ(names.count(aside.filename().string()), 1u) << aside;
     EXPECT_EQ(atomicfile::read(aside), bytes);
 }
 
