@@ -49,9 +49,12 @@ bool sameValue(const T& a, const T& b) {
     return a.kind != T::custom || a.rect == b.rect;
 }
 
+// Built in a local and moved into `target` only once nothing can throw: the
+// JSON library does not free what a converter left in its target before an
+// exception, so filling `target` directly leaks on a non-finite rectangle.
 template <class T>
-void encode(Json& j, const T& value) {
-    j = Json::object();
+void encode(Json& target, const T& value) {
+    Json j = Json::object();
     j["type"] = value.typeText();
     if (value.kind == T::custom) {
         const Rect& r = value.rect;
@@ -59,6 +62,7 @@ void encode(Json& j, const T& value) {
                                  jsoncodec::requireFinite(r.width(), "rect width"),
                                  jsoncodec::requireFinite(r.height(), "rect height")});
     }
+    target = std::move(j);
 }
 
 // The rectangle of a custom value: exactly four numbers x, y, width, height.
