@@ -9,24 +9,15 @@ namespace quorvale {
 // The desktop's look as the program follows it: whether windows are drawn
 // light or dark, and the user's accent colour.
 //
-// An implementation posts the notifications below on the NotificationCenter
-// it was given, on the main thread, with no object, after the new value can
-// be read. It may post when nothing changed; observers re-read and compare.
+// An implementation posts the appearance notifications of
+// notification_names.h on the NotificationCenter it was given, on the main
+// thread, with no object, after the new value can be read. It may post when nothing changed; observers re-read and compare.
 //
 // The Qt/D-Bus implementation reads the XDG desktop portal's colour-scheme
 // setting where the portal answers (and follows its SettingChanged signal),
 // else the lightness of the application palette's window colour.
 class Appearance {
 public:
-    // The light/dark appearance changed.
-    static constexpr const char* interfaceThemeChangedNotification = "AppleInterfaceThemeChangedNotification";
-    // The accent or highlight colour changed.
-    static constexpr const char* colorPreferencesChangedNotification = "AppleColorPreferencesChangedNotification";
-    // Any system colour changed (the accent among them).
-    static constexpr const char* systemColorsDidChangeNotification = "NSSystemColorsDidChangeNotification";
-    // The program became the active application.
-    static constexpr const char* applicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
-
     virtual ~Appearance() = default;
 
     // True when the program's windows are drawn dark.

@@ -33,4 +33,13 @@ inline constexpr const char* screenParametersChanged = "NSApplicationDidChangeSc
 // object.
 inline constexpr const char* applicationActivated = "NSWorkspaceDidActivateApplicationNotification";
 
+// The light/dark appearance changed (no object).
+inline constexpr const char* interfaceThemeChanged = "AppleInterfaceThemeChangedNotification";
+// The accent or highlight colour changed (no object).
+inline constexpr const char* colorPreferencesChanged = "AppleColorPreferencesChangedNotification";
+// Any system colour changed, the accent among them (no object).
+inline constexpr const char* systemColorsDidChange = "NSSystemColorsDidChangeNotification";
+// The program became the active application (no object).
+inline constexpr const char* applicationDidBecomeActive = "NSApplicationDidBecomeActiveNotification";
+
 }  // namespace quorvale::notification_names

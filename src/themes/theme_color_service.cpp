@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/appearance.h"
+#include "platform/notification_names.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
 #include "themes/color_arithmetic.h"
@@ -53,10 +54,10 @@ ThemeColorService::ThemeColorService(ThemeManager& themes, Appearance& appearanc
     themeSubscription_ = themes_.current.subscribe([this](const ThemeDefinition&) { scheduleRefresh(); });
     scheduleRefresh();
 
-    for (const char* name : {Appearance::systemColorsDidChangeNotification,
-                             Appearance::colorPreferencesChangedNotification,
-                             Appearance::applicationDidBecomeActiveNotification,
-                             Appearance::interfaceThemeChangedNotification}) {
+    for (const char* name : {notification_names::systemColorsDidChange,
+                             notification_names::colorPreferencesChanged,
+                             notification_names::applicationDidBecomeActive,
+                             notification_names::interfaceThemeChanged}) {
         observers_.push_back(notifications.addObserver(name, [this](const Notification&) { scheduleRefresh(); }));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "logging/logging_service.h"
 #include "platform/appearance.h"
+#include "platform/notification_names.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
@@ -55,7 +56,7 @@ ThemeManager::ThemeManager(UserDefaults& defaults, NotificationCenter& notificat
         installedThemes.subscribe([this](const std::vector<ThemeDefinition>&) { notifyChanged(); }));
     ownSubscriptions_.push_back(vibrancyTranslucency_.subscribe([this](double) { notifyChanged(); }));
 
-    appearanceObservation_ = notifications_.addObserver(Appearance::interfaceThemeChangedNotification,
+    appearanceObservation_ = notifications_.addObserver(notification_names::interfaceThemeChanged,
                                                         [this](const Notification&) { appearanceChanged(); });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/notification_names.h"
 #include "themes/color_arithmetic.h"
 #include "themes/hex_color.h"
 #include "themes/theme_color_service.h"
@@ -124,8 +125,8 @@ TEST(ThemeColorServiceTest, EveryTriggerQueuesOneFullRefreshOnTheMainQueue) {
     std::vector<Color> seen;
     const auto watch = t.service->layoutColor.subscribe([&](const Color& c) { seen.push_back(c); });
 
-    t.rig.notifications.post(Appearance::applicationDidBecomeActiveNotification);
-    t.rig.notifications.post(Appearance::systemColorsDidChangeNotification);
+    t.rig.notifications.post(notification_names::applicationDidBecomeActive);
+    t.rig.notifications.post(notification_names::systemColorsDidChange);
     EXPECT_TRUE(seen.empty());  // nothing before the main queue runs
     t.rig.scheduler.runUntilIdle();
     EXPECT_EQ(seen.size(), 2u);

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_appearance.h"
 
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 
 namespace quorvale::sim {
 
@@ -8,13 +9,13 @@ SimAppearance::SimAppearance(NotificationCenter& notifications) : notifications_
 
 void SimAppearance::setDark(bool dark) {
     dark_ = dark;
-    notifications_.post(interfaceThemeChangedNotification);
+    notifications_.post(notification_names::interfaceThemeChanged);
 }
 
 void SimAppearance::setAccentColor(std::optional<Color> accent) {
     accent_ = accent;
-    notifications_.post(colorPreferencesChangedNotification);
-    notifications_.post(systemColorsDidChangeNotification);
+    notifications_.post(notification_names::colorPreferencesChanged);
+    notifications_.post(notification_names::systemColorsDidChange);
 }
 
 }  // namespace quorvale::sim
