@@ -32,4 +32,13 @@ std::size_t characterCount(std::string_view s);
 std::string currentLocale();
 void setCurrentLocale(const std::string& localeId);
 
+// The value of one ASCII hexadecimal digit of a file format (UUIDs, colour
+// codes), -1 for any other byte. Not for user text: no other digits count.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace quorvale::text

@@ -14,13 +14,6 @@ namespace {
 
 double linearised(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // An unsigned radix-16 reading of the whole text, sign included.
 std::optional<std::uint32_t> readUnsignedHex(std::string_view digits) {
     bool negative = false;
@@ -31,7 +24,7 @@ std::optional<std::uint32_t> readUnsignedHex(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
     std::uint32_t value = 0;
     for (const char c : digits) {
-        const int digit = hexDigitValue(c);
+        const int digit = text::hexDigitValue(c);
         if (digit < 0) return std::nullopt;
         value = (value << 4) | static_cast<std::uint32_t>(digit);
     }

@@ -8,17 +8,6 @@
 
 namespace quorvale {
 
-namespace {
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::optional<Color> parseHexColor(std::string_view text) {
     const std::string trimmed = text::trimmed(text);
     std::string_view digits = trimmed;
@@ -28,7 +17,7 @@ std::optional<Color> parseHexColor(std::string_view text) {
     if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
     std::uint32_t value = 0;
     for (const char c : digits) {
-        const int digit = hexDigitValue(c);
+        const int digit = text::hexDigitValue(c);
         if (digit < 0) return std::nullopt;
         value = (value << 4) | static_cast<std::uint32_t>(digit);
     }
