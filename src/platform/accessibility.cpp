@@ -1,3 +1,4 @@
+// Accessibility values: the kind of a wrapped geometry value and the elements held in a list attribute.
 #include "platform/accessibility.h"
 
 namespace quorvale {

@@ -1,3 +1,4 @@
+// The accessibility interface: elements, attribute values, and the calls that read and write app windows.
 #pragma once
 
 #include <compare>

@@ -1,3 +1,4 @@
+// The desktop's light or dark look and accent colour, as the program follows them.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Running applications as the desktop lists them, and activating, hiding and unhiding them.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Crash-safe file writes: exclusive temporaries, fsync and rename, through links, and set-aside names.
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>

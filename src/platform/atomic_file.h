@@ -1,3 +1,4 @@
+// Whole-file reads, crash-safe writes by rename, clean-up of stale temporaries, setting bad files aside.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The accessibility interface's result codes, with the platform's own numbers, and their log text.
 #pragma once
 
 #include <ostream>

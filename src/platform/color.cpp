@@ -1,3 +1,4 @@
+// A colour's locale-independent description.
 #include "platform/color.h"
 
 #include "platform/geometry.h"

@@ -1,3 +1,4 @@
+// An sRGB colour with alpha, and its locale-independent description.
 #pragma once
 
 // The program's colour value: what the theme code computes with and what the

@@ -1,3 +1,4 @@
+// Dates to and from the system clock without rounding, and ISO 8601 writing and parsing by hand.
 #include "platform/date.h"
 
 #include <charconv>

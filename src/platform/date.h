@@ -1,3 +1,4 @@
+// A point in absolute time as stored files keep it, with its ISO 8601 text forms.
 #pragma once
 
 #include <chrono>

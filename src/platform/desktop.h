@@ -1,3 +1,4 @@
+// The operating system's services a service may need, handed over as one bundle by the backend.
 #pragma once
 
 #include "platform/accessibility.h"

@@ -1,3 +1,4 @@
+// The common base of the program's own error kinds: fixed descriptions, a domain and a code.
 #pragma once
 
 #include <exception>

@@ -1,3 +1,4 @@
+// Rectangle arithmetic (standardising, intersection, union, insets) and locale-free number formatting.
 #include "platform/geometry.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Points, sizes and rectangles with the arithmetic window management needs, and number formatting.
 #pragma once
 
 #include <iosfwd>

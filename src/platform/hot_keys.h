@@ -1,3 +1,4 @@
+// System-wide hot keys: key combinations as stored shortcuts keep them and their registration.
 #pragma once
 
 #include <cstdint>

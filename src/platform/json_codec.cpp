@@ -1,3 +1,4 @@
+// Decoding errors and their log lines, depth-limited JSON parsing, geometry encoding and decoding.
 #include "platform/json_codec.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Decoding errors, the stored JSON forms of geometry, and checked reads of fields from stored documents.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The per-type checks behind reading a stored field, and rethrowing a failure under the field's key.
 #pragma once
 
 // Template bodies of jsoncodec::require / optional; included by json_codec.h.

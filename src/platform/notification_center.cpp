@@ -1,3 +1,4 @@
+// Notification delivery outside the lock, observer tokens, and the replaceable default centre.
 #include "platform/notification_center.h"
 
 #include <algorithm>

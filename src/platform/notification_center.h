@@ -1,3 +1,4 @@
+// Named notifications delivered synchronously to observers, and the tokens that keep observers registered.
 #pragma once
 
 #include <any>

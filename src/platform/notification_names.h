@@ -1,3 +1,4 @@
+// The notification names: the program's own first, then the desktop's that the platform layer posts.
 #pragma once
 
 // The names of the notifications posted on the program's notification

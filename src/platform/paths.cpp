@@ -1,3 +1,4 @@
+// The program's folders derived from HOME and the XDG variables, and creating them with private modes.
 #include "platform/paths.h"
 
 #include <pwd.h>

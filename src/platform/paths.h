@@ -1,3 +1,4 @@
+// Where the program keeps its files, derived from HOME and the XDG variables so tests can use a fresh home.
 #pragma once
 
 #include <filesystem>

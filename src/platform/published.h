@@ -1,3 +1,4 @@
+// Observable values that services publish for views, and the subscriptions that watch them.
 #pragma once
 
 #include <algorithm>

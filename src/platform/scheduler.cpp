@@ -1,3 +1,4 @@
+// Timer handles' cancellation and running work on a queue inside a group.
 #include "platform/scheduler.h"
 
 namespace quorvale {

@@ -1,3 +1,4 @@
+// Time, the main queue, timers, task queues and groups: all the concurrency core code uses, real or virtual.
 #pragma once
 
 #include <atomic>

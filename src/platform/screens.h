@@ -1,3 +1,4 @@
+// Screens as the window system shows them, the hardware identity of displays, and the screen list.
 #pragma once
 
 #include <cstdint>

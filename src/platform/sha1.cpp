@@ -1,3 +1,4 @@
+// SHA-1's block processing and padding, for name-based UUIDs only.
 #include "platform/sha1.h"
 
 namespace quorvale::detail {

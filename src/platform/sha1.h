@@ -1,3 +1,4 @@
+// SHA-1 for name-based UUIDs, never for anything that needs a secure hash.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The one process-wide instance of a shared type, made on first use and replaceable by tests.
 #pragma once
 
 #include <functional>

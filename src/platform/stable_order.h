@@ -1,3 +1,4 @@
+// An insertion sort that needs no strict weak order, for orderings with a tolerance.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Unicode text work through ICU: trimming, NFC, case folding (Turkic too) and per-locale collation.
 #include "platform/text.h"
 
 #include "platform/text_locale.h"

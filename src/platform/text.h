@@ -1,3 +1,4 @@
+// Text functions over UTF-8: trimming, NFC, case, containment, collation, character counts, the locale.
 #pragma once
 
 #include <string>

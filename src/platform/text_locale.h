@@ -1,3 +1,4 @@
+// The ICU locale id the POSIX locale variables name.
 #pragma once
 
 #include <string>

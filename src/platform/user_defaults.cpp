@@ -1,3 +1,4 @@
+// The settings file: base64 data, large values in files of their own, loading, setting aside and writing.
 #include "platform/user_defaults.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The user's settings: typed values under string keys, kept in one JSON file written after every change.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// UUIDs: random and name-based generation, parsing and printing, JSON and hashing.
 #include "platform/uuid.h"
 
 #include <nlohmann/json.hpp>

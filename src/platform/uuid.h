@@ -1,3 +1,4 @@
+// A 128-bit identifier, written as upper-case text: random, parsed or name-based.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The on-screen windows as the window server lists them, front to back.
 #pragma once
 
 #include <cstdint>

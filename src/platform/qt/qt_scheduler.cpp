@@ -1,3 +1,4 @@
+// The real scheduler's locks, groups and queues on a thread pool, and its timers on Qt's event loop.
 #include "platform/qt/qt_scheduler.h"
 
 #include <QCoreApplication>

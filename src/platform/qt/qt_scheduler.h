@@ -1,3 +1,4 @@
+// The program's scheduler on real time: Qt's event loop as the main queue, a wide thread pool behind it.
 #pragma once
 
 #include <memory>

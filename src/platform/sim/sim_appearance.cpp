@@ -1,3 +1,4 @@
+// The simulated appearance's setters, each posting its notification.
 #include "platform/sim/sim_appearance.h"
 
 #include "platform/notification_center.h"

@@ -1,3 +1,4 @@
+// The simulated desktop's appearance: light with no accent until a test says otherwise.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The simulated desktop at work: windows, applications, screens and the accessibility calls over them.
 #include "platform/sim/sim_desktop.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The simulated desktop the unit tests run against, with windows that misbehave as scripted.
 #pragma once
 
 #include <cstdint>

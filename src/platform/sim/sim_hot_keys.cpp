@@ -1,3 +1,4 @@
+// Simulated hot keys: registration on the hot-key bits, presses, and combinations held elsewhere.
 #include "platform/sim/sim_hot_keys.h"
 
 #include <algorithm>

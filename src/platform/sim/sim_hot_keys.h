@@ -1,3 +1,4 @@
+// The simulated desktop's hot keys, which tests press and which other programs may hold.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Builds a simulated application's menu bar as accessibility elements.
 #include "platform/sim/sim_menus.h"
 
 namespace quorvale::sim {

@@ -1,3 +1,4 @@
+// Simulated menu bars for tests of reading an application's menus through the accessibility interface.
 #pragma once
 
 #include <map>

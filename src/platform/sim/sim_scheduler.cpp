@@ -1,3 +1,4 @@
+// The virtual-time scheduler: one task at a time, handovers, deadlock detection and timers.
 #include "platform/sim/sim_scheduler.h"
 
 #include <condition_variable>

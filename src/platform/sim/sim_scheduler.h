@@ -1,3 +1,4 @@
+// A deterministic scheduler on virtual time for tests, which reports a deadlock instead of hanging.
 #pragma once
 
 #include <functional>

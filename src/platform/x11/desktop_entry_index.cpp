@@ -1,3 +1,4 @@
+// Reads the installed desktop entries (localised names, WM classes) and matches windows to them.
 #include "platform/x11/desktop_entry_index.h"
 
 #include <algorithm>

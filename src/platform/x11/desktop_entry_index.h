@@ -1,3 +1,4 @@
+// The installed desktop entries, read once, for naming the processes that own windows.
 #pragma once
 
 #include <filesystem>

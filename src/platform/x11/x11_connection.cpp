@@ -1,3 +1,4 @@
+// Opening the X connection, server errors as result codes, and reading and dispatching events.
 #include "platform/x11/x11_connection.h"
 
 #include <xcb/randr.h>

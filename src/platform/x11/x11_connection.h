@@ -1,3 +1,4 @@
+// The one X server connection the backend shares: atoms, errors as result codes, event reading.
 #pragma once
 
 #include <xcb/xcb.h>

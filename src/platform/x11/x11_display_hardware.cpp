@@ -1,3 +1,4 @@
+// Display identity from RandR connector properties: the EDID, built-in panels and the derived UUID.
 #include "platform/x11/x11_display_hardware.h"
 
 #include <algorithm>

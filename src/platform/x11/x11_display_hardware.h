@@ -1,3 +1,4 @@
+// What a monitor's connectors and EDID tell about the display, with a UUID derived to survive reboots.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Hot keys as root-window key grabs: stored key codes to keysyms, modifier masks, re-grabs on remapping.
 #include "platform/x11/x11_hot_keys.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Hot keys as passive key grabs on the root window, with and without the lock keys.
 #pragma once
 
 #include <xcb/xcb.h>

@@ -1,3 +1,4 @@
+// Conversions between X11 root pixels and the program's spaces, and a monitor's area left by struts.
 #include "platform/x11/x11_screen_geometry.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// X11 root coordinates against the program's screen and accessibility spaces, and docks' struts.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The client size a window can really take by the rules of its WM_NORMAL_HINTS, known beforehand.
 #pragma once
 
 #include <xcb/xcb_icccm.h>

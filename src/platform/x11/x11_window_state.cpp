@@ -1,3 +1,4 @@
+// Reads a managed window's geometry, owner, states, title and hints with pipelined requests.
 #include "platform/x11/x11_window_state.h"
 
 #include <xcb/res.h>

@@ -1,3 +1,4 @@
+// What one round of requests reads of a managed client window, and root-window lists of windows.
 #pragma once
 
 #include <xcb/xcb.h>
