@@ -1,3 +1,4 @@
+// The program's entry: the display and the one copy per display settled before Qt, then the app wired up.
 #include <QApplication>
 #include <QSocketNotifier>
 

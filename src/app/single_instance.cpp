@@ -1,3 +1,4 @@
+// The single-instance guard at work: private folder checks, flock, the socket and safe file names.
 #include "app/single_instance.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The single-instance guard's lock and socket, the descriptor owner and the error it raises.
 #pragma once
 
 // One running copy per user and X display, found through a private socket.

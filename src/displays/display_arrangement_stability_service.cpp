@@ -1,3 +1,4 @@
+// Grades a display change: restarts, replacements, swaps, moves, and confidence lowered by recent churn.
 #include "displays/display_arrangement_stability_service.h"
 
 #include <algorithm>

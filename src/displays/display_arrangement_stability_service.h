@@ -1,3 +1,4 @@
+// Decides what kind of change separates a saved display arrangement from the current one.
 #pragma once
 
 #include <cstddef>

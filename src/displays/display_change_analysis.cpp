@@ -1,3 +1,4 @@
+// The change types' raw texts and reading them back.
 #include "displays/display_change_analysis.h"
 
 #include <array>

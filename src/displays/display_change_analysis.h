@@ -1,3 +1,4 @@
+// What separates two display arrangements, and the answer of one change analysis.
 #pragma once
 
 #include <optional>

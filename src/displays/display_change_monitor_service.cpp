@@ -1,3 +1,4 @@
+// Keeps the current display arrangement, classifies each screen change and announces it.
 #include "displays/display_change_monitor_service.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Watches the screens, keeps the connected display arrangement and announces classified changes.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Display fingerprints' descriptions, hashing and JSON, with the two forms of the creation date.
 #include "displays/display_fingerprint.h"
 
 #include <unicode/brkiter.h>

@@ -1,3 +1,4 @@
+// What identifies a display again after a reboot or re-plug, and the arrangement a workspace was saved on.
 #pragma once
 
 #include <cstddef>

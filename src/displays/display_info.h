@@ -1,3 +1,4 @@
+// One display as the display model sees it, and a set of displays with their enclosing frame.
 #pragma once
 
 #include <cstdint>

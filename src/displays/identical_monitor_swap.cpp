@@ -1,3 +1,4 @@
+// Finds identical monitors without identifiers and whether they traded places.
 #include "displays/identical_monitor_swap.h"
 
 #include <cmath>

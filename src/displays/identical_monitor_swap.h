@@ -1,3 +1,4 @@
+// Recognises identical monitors that traded places, so the change counts as a swap, not a replacement.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The display model: display order, the best display for a frame, normalised frames, display UUIDs, EDID.
 #include "displays/window_layout_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The display model: the active displays in display order, cached until the configuration changes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The shared layout lock, replaceable by tests.
 #include "layouts/layout_lock_manager.h"
 
 #include "platform/shared_instance.h"

@@ -1,3 +1,4 @@
+// Keeps tiled windows aligned while one is resized; a snap stops it first.
 #pragma once
 
 #include <memory>

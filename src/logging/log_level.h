@@ -1,3 +1,4 @@
+// The application's own log level, named by text, standing for the logging module's level.
 #pragma once
 
 #include <array>

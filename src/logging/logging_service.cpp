@@ -1,3 +1,4 @@
+// Service names to log categories, and the logging front's calls passed on to the module.
 #include "logging/logging_service.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The application's front to the logging module, held by every service with its service name.
 #pragma once
 
 #include <memory>

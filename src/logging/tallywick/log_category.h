@@ -1,3 +1,4 @@
+// The category a log entry is filed under: any text, compared exactly.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// One recorded log line, immutable once made.
 #pragma once
 
 #include <string>

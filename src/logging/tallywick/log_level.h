@@ -1,3 +1,4 @@
+// The logging module's severities, ordered, with the raw values the settings store.
 #pragma once
 
 #include <array>

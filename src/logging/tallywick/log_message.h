@@ -1,3 +1,4 @@
+// A log call's message, passed unevaluated until the entry passes the filter.
 #pragma once
 
 #include <concepts>

@@ -1,3 +1,4 @@
+// The logging module at work: its settings in the store, the filter, output lines and the ring of entries.
 #include "logging/tallywick/tallywick.h"
 
 #include <unicode/datefmt.h>

@@ -1,3 +1,4 @@
+// The in-house logging module: persistent switches and level, one line per entry, a ring for reports.
 #pragma once
 
 #include <cstddef>
