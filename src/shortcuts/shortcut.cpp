@@ -1,3 +1,4 @@
+// Key names and modifier glyphs for showing a shortcut, its JSON, and conversion to and from hot keys.
 #include "shortcuts/shortcut.h"
 
 #include <array>

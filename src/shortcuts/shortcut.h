@@ -1,3 +1,4 @@
+// A key combination as the program keeps it, every bit as recorded, with its JSON and display text.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The predefined shortcut names and the combinations they seed, each made once.
 #include "shortcuts/shortcut_name.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The identifier of one global shortcut and the combination seeded for it when nothing is stored.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Stored combinations read and written, defaults seeded, hot keys grabbed and released in step.
 #include "shortcuts/shortcut_registry.h"
 
 #include <algorithm>

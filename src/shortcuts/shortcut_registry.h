@@ -1,3 +1,4 @@
+// The global shortcut registry: every named shortcut's combination and the hot keys they hold.
 #pragma once
 
 #include <cstdint>

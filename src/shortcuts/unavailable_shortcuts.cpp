@@ -1,3 +1,4 @@
+// Gathers the combinations the registry could not grab into one line each.
 #include "shortcuts/unavailable_shortcuts.h"
 
 #include <optional>

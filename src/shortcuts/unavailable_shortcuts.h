@@ -1,3 +1,4 @@
+// Notices for the user about shortcuts another program holds or this keyboard cannot type.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Binds the snap positions and the display moves to their shortcuts, each press queued on the main queue.
 #include "shortcuts/window_shortcuts.h"
 
 #include "platform/scheduler.h"

@@ -1,3 +1,4 @@
+// Binds the window actions' shortcuts to the snapping service.
 #pragma once
 
 namespace quorvale {

@@ -1,3 +1,4 @@
+// The spaces file read, set aside or rewritten; the space list, the active space and the keyboard cycle.
 #include "spaces/space_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one owner of the user's spaces: the list, the active space, edits and the spaces file.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A space's JSON, with strict reading of its shortcut numbers.
 #include "spaces/workspace_space.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// One of the user's spaces: a named context that workspaces and custom layouts belong to.
 #pragma once
 
 #include <cstddef>

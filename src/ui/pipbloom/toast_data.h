@@ -1,3 +1,4 @@
+// One toast and its presentation styles.
 #pragma once
 
 #include <optional>

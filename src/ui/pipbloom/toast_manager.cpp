@@ -1,3 +1,4 @@
+// The toast's timers: showing, hiding after its time, and the loading toast's delays.
 #include "ui/pipbloom/toast_manager.h"
 
 #include <algorithm>

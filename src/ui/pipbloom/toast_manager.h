@@ -1,3 +1,4 @@
+// The one toast service: holds at most one toast and decides when it comes and goes.
 #pragma once
 
 #include <memory>
