@@ -1,3 +1,4 @@
+// A readable foreground, and per-window colours from a keyed hash of the app and frame, cached per run.
 #include "themes/app_color_utility.h"
 
 #include <bit>

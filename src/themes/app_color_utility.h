@@ -1,3 +1,4 @@
+// Readable text colours and a colour of its own for each application window.
 #pragma once
 
 // Colour helpers of other subsystems: a readable text colour on a background,

@@ -1,3 +1,4 @@
+// Luminance, the system accent as hex, hex to HSL and back, derived palettes and text on a fill.
 #include "themes/color_arithmetic.h"
 
 #include <algorithm>

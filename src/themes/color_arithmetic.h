@@ -1,3 +1,4 @@
+// Luminance, HSL, the system accent and the palette derived from an accent.
 #pragma once
 
 // The colour functions the theme code shares: relative luminance, the system

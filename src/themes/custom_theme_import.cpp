@@ -1,3 +1,4 @@
+// Decoding and validating a pasted theme, its errors, and the ids imported themes get.
 #include "themes/custom_theme_import.h"
 
 #include "platform/text.h"

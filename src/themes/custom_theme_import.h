@@ -1,3 +1,4 @@
+// User-pasted themes: the import object, its validation and the errors the user sees.
 #pragma once
 
 // Themes pasted by the user (typically written by a language model from the

@@ -1,3 +1,4 @@
+// Parsing and writing "#RRGGBB" colour text.
 #include "themes/hex_color.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Parsing and writing "#RRGGBB" and "#RRGGBBAA" colour text.
 #pragma once
 
 // Colours written as hex text, read and written in one place.

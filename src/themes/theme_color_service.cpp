@@ -1,3 +1,4 @@
+// Recomputes the six colour tokens from the current theme and accent on every trigger.
 #include "themes/theme_color_service.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The six colour tokens the views paint kinds of items with, kept in step with theme and accent.
 #pragma once
 
 #include <memory>

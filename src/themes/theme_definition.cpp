@@ -1,3 +1,4 @@
+// The theme model's JSON, merging colour sets with a fallback, and a theme file's bytes.
 #include "themes/theme_definition.h"
 
 #include "platform/text.h"

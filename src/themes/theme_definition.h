@@ -1,3 +1,4 @@
+// A theme, its light and dark colour sets and its origin, in the JSON form of a theme file.
 #pragma once
 
 // The theme model: a theme, its two colour sets and its origin, with their

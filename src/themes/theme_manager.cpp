@@ -1,3 +1,4 @@
+// Theme selection and application, imported theme files loaded, set aside and saved, appearance follow-up.
 #include "themes/theme_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one store of themes: built-in and imported ones, the applied theme and the translucency setting.
 #pragma once
 
 #include <cstdint>
