@@ -1,3 +1,4 @@
+// One window's frame, sizes and flags through the accessibility interface, converting between spaces.
 #include "window/accessibility_element.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reads and writes one window's frame and attributes through the accessibility interface, in screen space.
 #pragma once
 
 #include <optional>

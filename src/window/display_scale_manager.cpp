@@ -1,3 +1,4 @@
+// Cuts a rectangle to its screen's size, moves it inside and rounds it down to whole points.
 #include "window/display_scale_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Fits a calculated rectangle onto its screen's full frame in whole points.
 #pragma once
 
 #include "logging/logging_service.h"

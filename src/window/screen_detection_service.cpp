@@ -1,3 +1,4 @@
+// Orders screens in rows and finds the screen holding a window by its largest overlap.
 #include "window/screen_detection_service.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The screens in cycling order and the screen that holds a window: where a calculation starts.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Snap positions and window directions as text and JSON, with custom rectangles read strictly.
 #include "window/snap_position.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Where a request asks a window to go, and the wider set of directions the calculations understand.
 #pragma once
 
 #include <iosfwd>

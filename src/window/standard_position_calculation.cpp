@@ -1,3 +1,4 @@
+// The fixed positions as fractions of the usable area, and the caller's own rectangle.
 #include "window/standard_position_calculation.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The fixed positions: corners, maximize, center, thirds, quarters, halves, a caller's own rectangle.
 #pragma once
 
 #include <optional>

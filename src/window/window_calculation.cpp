@@ -1,3 +1,4 @@
+// A fraction of an area turned into a rectangle.
 #include "window/window_calculation.h"
 
 #include <cmath>

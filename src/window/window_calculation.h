@@ -1,3 +1,4 @@
+// What a window calculation is asked and what it answers, and the base class of the calculations.
 #pragma once
 
 #include <optional>

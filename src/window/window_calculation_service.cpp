@@ -1,3 +1,4 @@
+// Picks the calculation for a window action and fits its result onto the screen.
 #include "window/window_calculation_service.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Turns a window action into the window's target rectangle on one screen; every snap goes through here.
 #pragma once
 
 #include "logging/logging_service.h"

@@ -1,3 +1,4 @@
+// The window-control services wired over one desktop, one instance of each.
 #pragma once
 
 #include "platform/desktop.h"

@@ -1,3 +1,4 @@
+// The window errors' fixed descriptions, with the accessibility result code where there is one.
 #include "window/window_errors.h"
 
 namespace quorvale {

@@ -1,3 +1,4 @@
+// Why an accessibility call, a window move or a snap failed.
 #pragma once
 
 #include <cstddef>

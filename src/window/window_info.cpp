@@ -1,3 +1,4 @@
+// A window record's JSON.
 #include "window/window_info.h"
 
 #include <utility>

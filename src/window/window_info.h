@@ -1,3 +1,4 @@
+// One window as the workspaces see it: live in screen space, or saved as fractions of its display.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writes a window's frame, reads it back and retries within tolerances, following a dock that moves.
 #include "window/window_mover.h"
 
 #include <algorithm>

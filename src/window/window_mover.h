@@ -1,3 +1,4 @@
+// Puts one window on a target rectangle and makes sure it got there.
 #pragma once
 
 #include <optional>

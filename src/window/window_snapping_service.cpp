@@ -1,3 +1,4 @@
+// Finds the window the user works in, skipping this program's own, and snaps it or sends it on.
 #include "window/window_snapping_service.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Snaps the focused window of the app the user works in: the one entry point for snap requests.
 #pragma once
 
 #include <functional>

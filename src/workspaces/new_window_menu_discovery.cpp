@@ -1,3 +1,4 @@
+// Word tables in thirteen languages that score menu titles, and the walk through an app's menu bar.
 #include "workspaces/new_window_menu_discovery.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Finds the menu item that opens a new window in an application, for capture and restore.
 #pragma once
 
 #include <sys/types.h>

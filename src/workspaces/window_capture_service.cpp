@@ -1,3 +1,4 @@
+// The excluded system components, and the windows on screen turned into records a workspace saves.
 #include "workspaces/window_capture_service.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Turns the windows on screen into the records a workspace saves.
 #pragma once
 
 #include <sys/types.h>

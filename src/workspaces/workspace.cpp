@@ -1,3 +1,4 @@
+// Workspaces' and their layouts' JSON, strict on numbers, with the hash by id.
 #include "workspaces/workspace.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A saved workspace: windows and their places, its displays, restore options, shortcut and space.
 #pragma once
 
 #include <cstddef>

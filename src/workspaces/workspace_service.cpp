@@ -1,3 +1,4 @@
+// Building the workspace service, its active space, and workspaces by space.
 #include "workspaces/workspace_service.h"
 
 #include <chrono>

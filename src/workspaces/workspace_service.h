@@ -1,3 +1,4 @@
+// The one owner of the saved workspaces: loads, publishes and saves the list after every change.
 #pragma once
 
 #include <cstdint>
