@@ -1,3 +1,4 @@
+// Starting and stopping a benchmark's child programs, telling when their workers idle, scratch folders.
 #include "bench_children.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Quantiles, summaries and ratios of timing samples, printed without the locale.
 #include "bench_stats.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Following one client window's ConfigureNotify events, moving it directly, typing keys through XTEST.
 #include "frame_watch.h"
 
 #include <xcb/xtest.h>

@@ -1,3 +1,4 @@
+// The unit tests' main: a decimal-comma locale and a throw-away home for the whole run.
 #include <gtest/gtest.h>
 
 #include "support/test_home.h"

@@ -1,3 +1,4 @@
+// Tests of the single-instance guard: display keys, the private folder, the lock, the socket after a crash.
 #include "app/single_instance.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Display fingerprints and arrangements for the display tests: a laptop, office monitors and their twins.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of the change classification: each kind of change, its log, confidence lowered by churn.
 #include <gtest/gtest.h>
 
 #include <optional>

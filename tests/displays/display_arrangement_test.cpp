@@ -1,3 +1,4 @@
+// Tests of capturing display arrangements, their fingerprint, and pairing saved displays with current ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the display change monitor: capture at creation, one announcement per change, critical changes.
 #include <gtest/gtest.h>
 
 #include <atomic>

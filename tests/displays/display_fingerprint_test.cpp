@@ -1,3 +1,4 @@
+// Tests of display fingerprints: identifiers, equality and hashing, JSON in both date forms.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of display identity: EDID properties, serials, UUIDs from the system or derived, physical size.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of window frames as fractions of a display's usable area, and back, on every display.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of recognising identical monitors that traded places.
 #include <gtest/gtest.h>
 
 #include <string>

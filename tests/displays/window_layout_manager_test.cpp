@@ -1,3 +1,4 @@
+// Tests of the display model: display order, caching, the best display for a frame, screen questions.
 #include <gtest/gtest.h>
 
 #include <algorithm>

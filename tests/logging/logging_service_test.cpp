@@ -1,3 +1,4 @@
+// Tests of the logging front: service names to categories, the default level, the app's log level.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the logging module: the filter, stored settings, line format, the ring and reports.
 #include <gtest/gtest.h>
 
 #include <optional>

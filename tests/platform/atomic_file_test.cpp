@@ -1,3 +1,4 @@
+// Tests of crash-safe file writes, reads, links, stale temporaries and setting files aside.
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>

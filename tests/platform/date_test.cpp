@@ -1,3 +1,4 @@
+// Tests of dates in ISO 8601 text and through the system clock.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of number texts under a decimal-comma locale and of rectangle arithmetic.
 #include "platform/geometry.h"
 
 #include <gtest/gtest.h>

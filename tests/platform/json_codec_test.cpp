@@ -1,3 +1,4 @@
+// Tests of the JSON codec: geometry, dates, checked field reads, key paths in errors, depth limits.
 #include <gtest/gtest.h>
 
 #include <cstdint>

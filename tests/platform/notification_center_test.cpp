@@ -1,3 +1,4 @@
+// Tests of notification delivery order, tokens, changes during a delivery and the default centre.
 #include "platform/notification_center.h"
 
 #include <gtest/gtest.h>

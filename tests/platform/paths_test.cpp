@@ -1,3 +1,4 @@
+// Tests of the program's folders from HOME and the XDG variables, and of making them private.
 #include <gtest/gtest.h>
 
 #include <pwd.h>

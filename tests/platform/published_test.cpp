@@ -1,3 +1,4 @@
+// Tests of published values and their subscriptions.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of the insertion sort for orders that are not strict weak orders.
 #include <gtest/gtest.h>
 
 #include <algorithm>

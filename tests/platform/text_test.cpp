@@ -1,3 +1,4 @@
+// Tests of Unicode text handling: NFC, case, Turkic i, trimming, collation, characters, threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the settings file: typed reads, persistence, data, damaged and unreadable files.
 #include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of UUIDs: parsing, printing, random and name-based ones, JSON and hashing.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The Qt tests' main: a throw-away home, a Qt core application and a decimal-comma locale.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

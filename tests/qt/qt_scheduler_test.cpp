@@ -1,3 +1,4 @@
+// Tests of the real scheduler on Qt's event loop: posting back, sync, groups, serial queues, timers.
 #include "platform/qt/qt_scheduler.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Tests of shortcut names: the predefined list, their defaults, names made at run time, equality.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the shortcut registry: seeded defaults, storing, notifications, presses and shared hot keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of shortcuts: their display text, conversion to hot keys, every bit kept, JSON.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of the notices for shortcuts another program holds or the keyboard cannot type.
 #include "shortcuts/unavailable_shortcuts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests that the window shortcuts snap the focused window, with defaults and recorded combinations.
 #include "shortcuts/window_shortcuts.h"
 
 #include <gtest/gtest.h>

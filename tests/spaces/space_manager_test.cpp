@@ -1,3 +1,4 @@
+// Tests of the space manager: the list, switching, the keyboard cycle, deleting and editing spaces.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// A space manager over in-memory defaults, simulated hot keys and a scratch spaces file, for the tests.
 #pragma once
 
 #include <gtest/gtest.h>

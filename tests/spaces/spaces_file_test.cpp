@@ -1,3 +1,4 @@
+// Tests of the spaces file: its form, where it lives, damaged files set aside and never overwritten.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of a space's identity and its JSON.
 #include <gtest/gtest.h>
 
 #include <functional>

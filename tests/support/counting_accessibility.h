@@ -1,3 +1,4 @@
+// An accessibility interface that counts attribute reads, to show how often a service asks.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// JSON documents nested to a chosen depth, for the loaders' depth limit.
 #pragma once
 
 // Documents nested to a chosen depth, for the loaders' depth limit.

@@ -1,3 +1,4 @@
+// A logging service for one test alone, with every level on and each printed line kept.
 #pragma once
 
 #include <algorithm>

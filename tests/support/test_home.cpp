@@ -1,3 +1,4 @@
+// The throw-away home of a test run, and the decimal-comma locale the tests run under.
 #include "support/test_home.h"
 
 #include <unistd.h>

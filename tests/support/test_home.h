@@ -1,3 +1,4 @@
+// A throw-away home for a test run, so no test touches the real user's files, and the tests' locale.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The window-control services wired over a simulated desktop, and a layout lock that counts stops.
 #pragma once
 
 #include "layouts/layout_lock_manager.h"

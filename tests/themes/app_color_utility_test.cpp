@@ -1,3 +1,4 @@
+// Tests of readable foregrounds and of per-window colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>

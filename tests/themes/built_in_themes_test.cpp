@@ -1,3 +1,4 @@
+// Tests of the twenty built-in themes: order, names, variants, colours and their round trip.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Tests of derived palettes, hex and HSL, luminance, text on a fill and the system accent.
 #include <gtest/gtest.h>
 
 #include <array>

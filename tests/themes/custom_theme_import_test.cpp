@@ -1,3 +1,4 @@
+// Tests of importing pasted themes: each error, valid themes, whole theme files, imported ids.
 #include <gtest/gtest.h>
 
 #include <string>

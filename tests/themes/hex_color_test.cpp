@@ -1,3 +1,4 @@
+// Tests of reading and writing hex colour text.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of the six colour tokens: derived from accents, the theme's own, and when they refresh.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of the theme model: its JSON, its source, colours per appearance, merging colour sets.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of the theme store: selection, appearance changes, imports, theme files, translucency.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// A theme store over in-memory defaults, a simulated appearance and scheduler, for the tests.
 #pragma once
 
 #include <algorithm>

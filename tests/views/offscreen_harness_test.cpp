@@ -1,3 +1,4 @@
+// Tests of the view harness: widgets drawn on Qt's offscreen screen, and a throw-away home for the run.
 #include <QColor>
 #include <QImage>
 #include <QPalette>

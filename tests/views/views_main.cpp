@@ -1,3 +1,4 @@
+// The view tests' main: a throw-away home and runtime folder, Qt's offscreen platform, the tests' locale.
 #include <QApplication>
 #include <gtest/gtest.h>
 

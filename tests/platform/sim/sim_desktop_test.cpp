@@ -1,3 +1,4 @@
+// Tests of the simulated desktop: frames, result codes, scripted faults, window list, screens.
 #include "platform/sim/sim_desktop.h"
 
 #include <gmock/gmock.h>

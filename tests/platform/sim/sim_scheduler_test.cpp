@@ -1,3 +1,4 @@
+// Tests of the virtual-time scheduler: ordering, timers, groups, queues, locks and deadlock reports.
 #include "platform/sim/sim_scheduler.h"
 
 #include "platform/geometry.h"

@@ -1,3 +1,4 @@
+// Tests of the toast service on virtual time: what a view sees when, ids, loading, the on/off switch.
 #include <gtest/gtest.h>
 
 #include <functional>
