@@ -1,3 +1,4 @@
+// Tests of reading and writing one window through the accessibility interface: flips, failures, sizes.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the screen order in rows and of finding the screen that holds a window.
 #include <gtest/gtest.h>
 
 #include <algorithm>

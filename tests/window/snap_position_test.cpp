@@ -1,3 +1,4 @@
+// Tests of snap positions and window directions: their texts, JSON, custom rectangles, bad input.
 #include "window/snap_position.h"
 
 #include <gtest/gtest.h>

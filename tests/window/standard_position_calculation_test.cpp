@@ -1,3 +1,4 @@
+// Tests of the fixed positions on two screens, and that neighbouring positions meet exactly.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of fitting rectangles onto screens and of the calculation service's results and log.
 #include <gtest/gtest.h>
 
 #include <string>

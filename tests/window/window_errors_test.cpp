@@ -1,3 +1,4 @@
+// Tests of the window errors' texts, result codes, equality and common base.
 #include "window/window_errors.h"
 
 #include <gtest/gtest.h>

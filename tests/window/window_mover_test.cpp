@@ -1,3 +1,4 @@
+// Tests of the window mover: attempts, tolerances, late and failed writes, a dock that moves mid-move.
 #include "window/window_mover.h"
 
 #include <gmock/gmock.h>

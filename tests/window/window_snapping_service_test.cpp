@@ -1,3 +1,4 @@
+// Tests of snapping the focused window: which application, bottom positions, gaps, failures.
 #include "window/window_snapping_service.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// Tests of finding the new-window menu item: title scores, the shortcut, the search through menus.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of capturing windows: exclusions, this program's own, stacking order, phantoms, frames.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of decoding a stored workspace list: what each kind of damage makes unreadable, salvage.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of editing workspaces: adding, updating, deleting with shortcuts, folders, spaces.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of loading and saving the workspace list: damaged lists, the backup, quarantine.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

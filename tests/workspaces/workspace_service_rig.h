@@ -1,3 +1,4 @@
+// A workspace service over an in-memory store, simulated hot keys, a scratch backup and a fixed clock.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the workspace service's spaces and of what a service built over its own store touches.
 #include <gtest/gtest.h>
 
 #include <algorithm>

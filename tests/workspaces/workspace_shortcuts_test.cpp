@@ -1,3 +1,4 @@
+// Tests of a workspace's shortcut kept in step in the record, the registry and the hot keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>

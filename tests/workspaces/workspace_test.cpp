@@ -1,3 +1,4 @@
+// Tests of a workspace's JSON against a golden record, its normal form, and identity by id.
 #include <gtest/gtest.h>
 
 #include <cmath>

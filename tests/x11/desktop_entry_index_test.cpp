@@ -1,3 +1,4 @@
+// Tests of naming windows' applications from desktop entries, in the user's language.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Runs the program itself in a home and runtime folder of the test's own, for the end-to-end tests.
 #pragma once
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Tests of display identity from EDIDs and connectors, twins kept apart.
 #include <gtest/gtest.h>
 
 #include "platform/uuid.h"

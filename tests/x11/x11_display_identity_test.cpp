@@ -1,3 +1,4 @@
+// Tests on a real X server: an output's EDID is the display's identity; a resize is one change.
 #include <xcb/randr.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Starting processes and running the backend against the test X server and window manager.
 #pragma once
 
 #include <gtest/gtest.h>

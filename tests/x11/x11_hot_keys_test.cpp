@@ -1,3 +1,4 @@
+// Tests of hot keys as X key grabs: presses, lock keys, combinations held elsewhere, remapping.
 #include "platform/x11/x11_hot_keys.h"
 
 #include <gtest/gtest.h>

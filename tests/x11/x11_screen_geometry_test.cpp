@@ -1,3 +1,4 @@
+// Tests of X11 coordinate conversions and of struts reserving space on monitors.
 #include <gtest/gtest.h>
 
 #include "platform/notification_center.h"

@@ -1,3 +1,4 @@
+// Tests of the X11 screens on a real server: order, hardware, docks, change events, the main screen.
 #include <xcb/randr.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of the size a window manager gives a window by its WM_NORMAL_HINTS.
 #include "platform/x11/x11_size_hints.h"
 
 #include <gtest/gtest.h>

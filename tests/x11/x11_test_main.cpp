@@ -1,3 +1,4 @@
+// The X11 tests' main: a throw-away home with one installed desktop entry and the C locale.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of capturing real windows of two applications on two monitors into a workspace.
 #include <algorithm>
 #include <optional>
 #include <string>

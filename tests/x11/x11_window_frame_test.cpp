@@ -1,3 +1,4 @@
+// Tests of real window frames: decorations, exact writes, shadows, maximised windows, size hints.
 #include <atomic>
 #include <string>
 #include <thread>

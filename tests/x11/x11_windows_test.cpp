@@ -1,3 +1,4 @@
+// Tests of real windows and applications: stacking, raising, activation, naming, hiding, layers.
 #include <algorithm>
 #include <optional>
 
