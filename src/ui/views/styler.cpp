@@ -1,0 +1,261 @@
+#include "ui/views/styler.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/appearance.h"
+#include "platform/notification_names.h"
+#include "themes/color_arithmetic.h"
+#include "themes/theme_manager.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* generationPropertyName = "quorvaleStyleGeneration";
+
+// The stand-in for the desktop's blurred material under a translucent panel.
+constexpr double materialOpacity = 0.55;
+
+double clamped(double value) { return std::clamp(value, 0.0, 1.0); }
+
+QString rgba(const QColor& color) {
+    // Integer channels only: no locale ever sees a decimal point here.
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QColor blended(const QColor& from, const QColor& to, double share) {
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
+
+void setForeground(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+// Paints the panel background under a widget's own painting.
+class PanelPainter final : public QObject {
+public:
+    PanelPainter(const Styler& styler, QObject* parent) : QObject(parent), styler_(styler) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter painter(widget);
+            styler_.paintPanel(painter, QRectF(widget->rect()));
+        }
+        return false;
+    }
+
+private:
+    const Styler& styler_;
+};
+
+}  // namespace
+
+QColor toQColor(const Color& color) {
+    return QColor::fromRgbF(static_cast<float>(clamped(color.red)), static_cast<float>(clamped(color.green)),
+                            static_cast<float>(clamped(color.blue)), static_cast<float>(clamped(color.alpha)));
+}
+
+Styler::Styler(ThemeManager& themes, Appearance& appearance, NotificationCenter& notifications,
+               StylerOptions options)
+    : themes_(themes),
+      appearance_(appearance),
+      kit_(themes, appearance),
+      options_(options),
+      panelPainter_(new PanelPainter(*this, this)) {
+    for (const char* name : {notification_names::interfaceThemeChanged, notification_names::colorPreferencesChanged,
+                             notification_names::systemColorsDidChange}) {
+        observers_.push_back(notifications.addObserver(name, [this](const Notification&) { restyle(); }));
+    }
+    themeChanges_ = themes_.subscribeChanges([this] { restyle(); });
+    qApp->installEventFilter(this);
+    qApp->setStyleSheet(styleSheet());
+}
+
+Styler::~Styler() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+QColor Styler::color(KitToken token) const { return toQColor(kit_.color(token)); }
+
+QColor Styler::accentForeground() const { return toQColor(foregroundOnFill(kit_.color(KitToken::accent))); }
+
+bool Styler::isDark() const { return appearance_.isDark(); }
+
+QFont Styler::font(int pixelSize, KitWeight weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(static_cast<int>(weight)));
+    return font;
+}
+
+QPalette Styler::palette() const {
+    const QColor window = color(KitToken::backgroundWindow);
+    const QColor card = color(KitToken::backgroundCard);
+    const QColor text = color(KitToken::textPrimary);
+    const QColor secondary = color(KitToken::textSecondary);
+    const QColor accent = color(KitToken::accent);
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::Base, card);
+        palette.setColor(group, QPalette::AlternateBase, blended(card, window, 0.5));
+        palette.setColor(group, QPalette::Button, card);
+        palette.setColor(group, QPalette::WindowText, disabled ? secondary : text);
+        palette.setColor(group, QPalette::Text, disabled ? secondary : text);
+        palette.setColor(group, QPalette::ButtonText, disabled ? secondary : text);
+        palette.setColor(group, QPalette::BrightText, white);
+        palette.setColor(group, QPalette::PlaceholderText, secondary);
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, accentForeground());
+        palette.setColor(group, QPalette::Link, accent);
+        palette.setColor(group, QPalette::LinkVisited, accent);
+        palette.setColor(group, QPalette::ToolTipBase, card);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        // The bevel shades style engines draw frames and separators with.
+        palette.setColor(group, QPalette::Light, blended(card, white, 0.5));
+        palette.setColor(group, QPalette::Midlight, blended(card, white, 0.25));
+        palette.setColor(group, QPalette::Mid, blended(card, text, 0.3));
+        palette.setColor(group, QPalette::Dark, blended(card, black, 0.35));
+        palette.setColor(group, QPalette::Shadow, blended(card, black, 0.7));
+    }
+    return palette;
+}
+
+QString Styler::styleSheet() const {
+    const QString accent = rgba(color(KitToken::accent));
+    const QString onAccent = rgba(accentForeground());
+    return QStringLiteral(
+               "QToolTip { color: %1; background-color: %2; border: 1px solid %3; padding: 4px; }\n"
+               "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox, QAbstractItemView "
+               "{ selection-background-color: %4; selection-color: %5; }\n")
+        .arg(rgba(color(KitToken::textPrimary)), rgba(color(KitToken::backgroundCard)),
+             rgba(color(KitToken::borderCard)), accent, onAccent);
+}
+
+void Styler::apply(QWidget* widget, KitStyle style) {
+    const bool first = !widget->property(stylePropertyName).isValid();
+    widget->setProperty(stylePropertyName, static_cast<int>(style));
+    if (style == KitStyle::panel && first) widget->installEventFilter(panelPainter_);
+    applyNow(widget, style);
+}
+
+void Styler::applyNow(QWidget* widget, KitStyle style) const {
+    switch (style) {
+        case KitStyle::sectionTitle:
+            widget->setFont(font(15, kit::mediumWeight));
+            setForeground(widget, color(KitToken::textPrimary));
+            widget->setContentsMargins(0, 8, 0, 0);
+            break;
+        case KitStyle::groupHeader: {
+            QFont header = font(11, KitWeight::semibold);
+            header.setCapitalization(QFont::AllUppercase);
+            widget->setFont(header);
+            setForeground(widget, color(KitToken::textSecondary));
+            widget->setContentsMargins(0, 4, 0, 0);
+            break;
+        }
+        case KitStyle::row: widget->setContentsMargins(12, 8, 12, 8); break;
+        case KitStyle::caption:
+            widget->setFont(font(11, kit::regularWeight));
+            setForeground(widget, color(KitToken::textSecondary));
+            widget->setMaximumWidth(captionMaximumWidth);
+            widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                label->setWordWrap(true);
+                label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+            }
+            break;
+        case KitStyle::panel: widget->update(); break;
+    }
+}
+
+void Styler::styleWindow(QWidget* window) {
+    window->setPalette(palette());
+    // Stored one up, so that 0 (no property) means never styled.
+    window->setProperty(generationPropertyName, QVariant::fromValue<qulonglong>(generation_.get() + 1));
+    std::vector<QWidget*> styled;
+    if (window->property(stylePropertyName).isValid()) styled.push_back(window);
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->property(stylePropertyName).isValid()) styled.push_back(child);
+    }
+    for (QWidget* widget : styled) {
+        applyNow(widget, static_cast<KitStyle>(widget->property(stylePropertyName).toInt()));
+    }
+    window->update();
+}
+
+void Styler::restyle() {
+    generation_.set(generation_.get() + 1);
+    qApp->setStyleSheet(styleSheet());
+    for (QWidget* window : QApplication::topLevelWidgets()) styleWindow(window);
+}
+
+Subscription Styler::subscribeRestyle(std::function<void()> handler) {
+    return generation_.subscribe([handler = std::move(handler)](std::uint64_t) { handler(); });
+}
+
+void Styler::setCompositing(bool running) {
+    if (options_.compositing == running) return;
+    options_.compositing = running;
+    restyle();
+}
+
+bool Styler::panelsAreTranslucent() const { return options_.compositing && themes_.current->useVibrancy; }
+
+void Styler::paintPanel(QPainter& painter, const QRectF& rect) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, panelCornerRadius, panelCornerRadius);
+    QColor card = color(KitToken::backgroundCard);
+    if (panelsAreTranslucent()) {
+        QColor material = color(KitToken::backgroundWindow);
+        material.setAlphaF(static_cast<float>(materialOpacity));
+        painter.fillPath(shape, material);
+        card.setAlphaF(static_cast<float>(clamped(1.0 - themes_.vibrancyTranslucency().get())));
+    }
+    painter.fillPath(shape, card);
+    // The border lies inside the edge: its centre line is half a pixel in.
+    const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(color(KitToken::borderPanel), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(inner, panelCornerRadius - 0.5, panelCornerRadius - 0.5);
+    painter.restore();
+}
+
+bool Styler::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->property(generationPropertyName).toULongLong() != generation_.get() + 1) {
+            styleWindow(widget);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quorvale
