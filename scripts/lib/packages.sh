@@ -5,6 +5,7 @@ QUORVALE_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libicu-dev qt6-base-dev
+  breeze-icon-theme libqt6svg6
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev
 )

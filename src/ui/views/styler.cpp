@@ -89,11 +89,16 @@ Styler::Styler(ThemeManager& themes, Appearance& appearance, NotificationCenter&
     }
     themeChanges_ = themes_.subscribeChanges([this] { restyle(); });
     qApp->installEventFilter(this);
+    // Without this, the style sheet's polish gives every widget a palette of
+    // its own, and a window's palette no longer reaches its children.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
     qApp->setStyleSheet(styleSheet());
 }
 
 Styler::~Styler() {
-    if (qApp) qApp->removeEventFilter(this);
+    if (!qApp) return;
+    qApp->removeEventFilter(this);
+    qApp->setStyleSheet(QString());
 }
 
 QColor Styler::color(KitToken token) const { return toQColor(kit_.color(token)); }
@@ -211,7 +216,7 @@ void Styler::styleWindow(QWidget* window) {
 
 void Styler::restyle() {
     generation_.set(generation_.get() + 1);
-    qApp->setStyleSheet(styleSheet());
+    if (const QString sheet = styleSheet(); qApp->styleSheet() != sheet) qApp->setStyleSheet(sheet);
     for (QWidget* window : QApplication::topLevelWidgets()) styleWindow(window);
 }
 

@@ -1,0 +1,148 @@
+#include "ui/views/icon_loader.h"
+
+#include <QDir>
+#include <QHash>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "ui/own_icons.h"
+
+namespace quorvale {
+
+namespace {
+
+// An icon that exists but draws nothing (an SVG without the SVG plugin, an
+// empty file) counts as missing.
+bool drawsSomething(const QIcon& icon) {
+    if (icon.isNull()) return false;
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+    if (image.isNull()) return false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) return true;
+        }
+    }
+    return false;
+}
+
+// All visible pixels of (nearly) one colour: a symbolic icon.
+bool isMonochrome(const QImage& image) {
+    constexpr int tolerance = 48;
+    std::optional<QRgb> first;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 128) continue;
+            if (!first) {
+                first = pixel;
+            } else if (std::abs(qRed(pixel) - qRed(*first)) > tolerance ||
+                       std::abs(qGreen(pixel) - qGreen(*first)) > tolerance ||
+                       std::abs(qBlue(pixel) - qBlue(*first)) > tolerance) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct Found {
+    QIcon icon;
+    std::optional<QString> themeName;
+};
+
+Found find(std::string_view name) {
+    for (const std::string_view candidate : freedesktopIconNames(name)) {
+        const QString themeName = QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size()));
+        const QIcon icon = QIcon::fromTheme(themeName);
+        if (drawsSomething(icon)) return {icon, themeName};
+    }
+    const QString own = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (!own.isEmpty()) {
+        const QIcon icon = QIcon::fromTheme(own);
+        if (drawsSomething(icon)) return {icon, own};
+    }
+    return {IconLoader::monogram(name), std::nullopt};
+}
+
+const Found& cached(std::string_view name) {
+    static QHash<QString, Found> found;
+    const QString key = QIcon::themeName() + QLatin1Char('/') +
+                        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    auto entry = found.find(key);
+    if (entry == found.end()) entry = found.insert(key, find(name));
+    return *entry;
+}
+
+QPixmap drawMonogram(QChar letter, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = std::max(1.0, side / 16.0);
+    const QRectF square = QRectF(0, 0, side, side).adjusted(stroke, stroke, -stroke, -stroke);
+    painter.setPen(QPen(Qt::black, stroke));
+    painter.drawRoundedRect(square, side / 5.0, side / 5.0);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(6, side * 9 / 16));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(square, Qt::AlignCenter, QString(letter));
+    return pixmap;
+}
+
+}  // namespace
+
+void IconLoader::prepareIconTheme() {
+    // A platform without a desktop theme plug-in (offscreen, a bare X
+    // session) searches only Qt's resources: add the XDG icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                    QStandardPaths::LocateDirectory);
+    folders.prepend(QDir::homePath() + QStringLiteral("/.icons"));
+    for (const QString& folder : folders) {
+        if (!paths.contains(folder) && QDir(folder).exists()) paths.append(folder);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QString::fromLatin1(fallbackThemeName));
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QLatin1String("hicolor")) {
+        QIcon::setThemeName(QString::fromLatin1(fallbackThemeName));
+    }
+}
+
+QIcon IconLoader::icon(std::string_view name) { return cached(name).icon; }
+
+std::optional<QString> IconLoader::themeIconName(std::string_view name) { return cached(name).themeName; }
+
+QIcon IconLoader::monogram(std::string_view name) {
+    QChar letter = QLatin1Char('?');
+    for (const char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            letter = QChar(QLatin1Char(c)).toUpper();
+            break;
+        }
+    }
+    QIcon icon;
+    for (const int side : {16, 22, 32, 48, 64}) icon.addPixmap(drawMonogram(letter, side));
+    return icon;
+}
+
+QPixmap IconLoader::tinted(const QIcon& icon, QSize size, const QColor& color) {
+    QPixmap pixmap = icon.pixmap(size);
+    // A full-colour icon keeps its colours: filled with one it would become
+    // a blot.
+    if (!isMonochrome(pixmap.toImage())) return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+}  // namespace quorvale
