@@ -136,9 +136,27 @@ QIcon IconLoader::monogram(std::string_view name) {
 
 QPixmap IconLoader::tinted(const QIcon& icon, QSize size, const QColor& color) {
     QPixmap pixmap = icon.pixmap(size);
-    // A full-colour icon keeps its colours: filled with one it would become
-    // a blot.
-    if (!isMonochrome(pixmap.toImage())) return pixmap;
+    // A full-colour icon keeps its colours (filled with one it would become
+    // a blot), all but its dark grey lines, which would vanish on a dark
+    // window: those take the colour.
+    if (QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32); !isMonochrome(image)) {
+        constexpr int greyTolerance = 24;
+        constexpr int darkLimit = 96;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = line[x];
+                const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+                const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+                if (qAlpha(pixel) > 0 && high - low <= greyTolerance && high <= darkLimit) {
+                    line[x] = qRgba(color.red(), color.green(), color.blue(), qAlpha(pixel));
+                }
+            }
+        }
+        QPixmap out = QPixmap::fromImage(image);
+        out.setDevicePixelRatio(pixmap.devicePixelRatio());
+        return out;
+    }
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
