@@ -33,28 +33,13 @@ constexpr std::array<std::string_view, 79> ownNames{
 
 using Candidates = std::vector<std::string_view>;
 
-// Icon names the freedesktop naming specification defines come first where
+// Names from the freedesktop icon naming standard come first where
 // one fits, so that any complete icon theme has them; names only Breeze (the
 // fallback theme) carries follow.
 const std::unordered_map<std::string_view, Candidates>& table() {
     static const std::unordered_map<std::string_view, Candidates> names{
-        // own names: positions
-        {"LeftHalf", {"view-left-close", "view-split-left-right"}},
-        {"RightHalf", {"view-right-close", "view-split-left-right"}},
-        {"TopHalf", {"go-top", "view-split-top-bottom"}},
-        {"BottomHalf", {"go-bottom", "view-split-top-bottom"}},
-        {"TopLeft", {"arrow-up-left", "go-top", "draw-arrow-up"}},
-        {"TopRight", {"arrow-up-right", "go-top", "draw-arrow-up"}},
-        {"BottomLeft", {"arrow-down-left", "go-bottom", "draw-arrow-down"}},
-        {"BottomRight", {"arrow-down-right", "go-bottom", "draw-arrow-down"}},
-        {"LeftThird", {"align-horizontal-left", "view-left-close"}},
-        {"CenterThird", {"align-horizontal-center", "view-split-left-right"}},
-        {"RightThird", {"align-horizontal-right", "view-right-close"}},
-        {"LeftTwoThirds", {"align-horizontal-left-out", "view-left-close"}},
-        {"CenterTwoThirds", {"distribute-horizontal-center", "align-horizontal-center"}},
-        {"RightTwoThirds", {"align-horizontal-right-out", "view-right-close"}},
+        // own names (the snap positions are drawn: see screenRegionGlyph)
         {"Workspace", {"preferences-system-windows", "view-grid", "desktop"}},
-        {"FullWidth", {"zoom-fit-width", "view-fullscreen"}},
         // own names: general
         {"Settings", {"configure", "preferences-system", "settings-configure"}},
         {"Command", {"input-keyboard", "key-enter"}},
@@ -159,6 +144,23 @@ std::span<const std::string_view> freedesktopIconNames(std::string_view iconName
     const auto found = names.find(iconName);
     if (found == names.end()) return {};
     return found->second;
+}
+
+std::optional<ScreenRegionGlyph> screenRegionGlyph(std::string_view iconName) {
+    constexpr double third = 1.0 / 3.0;
+    static const std::unordered_map<std::string_view, ScreenRegionGlyph> glyphs{
+        {"LeftHalf", {0, 0, 0.5, 1}},          {"RightHalf", {0.5, 0, 0.5, 1}},
+        {"TopHalf", {0, 0, 1, 0.5}},           {"BottomHalf", {0, 0.5, 1, 0.5}},
+        {"TopLeft", {0, 0, 0.5, 0.5}},         {"TopRight", {0.5, 0, 0.5, 0.5}},
+        {"BottomLeft", {0, 0.5, 0.5, 0.5}},    {"BottomRight", {0.5, 0.5, 0.5, 0.5}},
+        {"LeftThird", {0, 0, third, 1}},       {"CenterThird", {third, 0, third, 1}},
+        {"RightThird", {2 * third, 0, third, 1}}, {"LeftTwoThirds", {0, 0, 2 * third, 1}},
+        {"CenterTwoThirds", {third / 2, 0, 2 * third, 1}}, {"RightTwoThirds", {third, 0, 2 * third, 1}},
+        {"FullWidth", {0, 0, 1, 1}},
+    };
+    const auto it = glyphs.find(iconName);
+    if (it == glyphs.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace quorvale

@@ -3,6 +3,7 @@
 // The program's own icon names, and the one table that turns any icon name
 // the program uses into freedesktop icon-theme names.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,5 +23,17 @@ const std::unordered_set<std::string>& customIconNames();
 // empty when the table does not know the name. The loader takes the first
 // the icon theme has.
 std::span<const std::string_view> freedesktopIconNames(std::string_view iconName);
+
+// The part of the screen that a snap position's own icon shows filled, in
+// fractions of the screen with the origin at its top left; none for every
+// other name. No icon theme has a picture of, say, a screen's left third, so
+// these icons are drawn from this table rather than looked up.
+struct ScreenRegionGlyph {
+    double x = 0;
+    double y = 0;
+    double width = 1;
+    double height = 1;
+};
+std::optional<ScreenRegionGlyph> screenRegionGlyph(std::string_view iconName);
 
 }  // namespace quorvale

@@ -25,9 +25,9 @@ TEST(OwnIconsTest, MembershipIsExactTextCaseIncluded) {
         EXPECT_FALSE(customIconNames().contains(other)) << other;
 }
 
-TEST(OwnIconsTest, EveryOwnNameHasFreedesktopCandidates) {
+TEST(OwnIconsTest, EveryOwnNameIsDrawnOrHasFreedesktopCandidates) {
     for (const std::string_view name : customIconNameList()) {
-        EXPECT_FALSE(freedesktopIconNames(name).empty()) << name;
+        EXPECT_EQ(freedesktopIconNames(name).empty(), screenRegionGlyph(name).has_value()) << name;
     }
     EXPECT_FALSE(freedesktopIconNames("checkmark.circle.fill").empty());
     EXPECT_TRUE(freedesktopIconNames("leftHalf").empty());

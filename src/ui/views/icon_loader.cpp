@@ -55,20 +55,49 @@ bool isMonochrome(const QImage& image) {
 struct Found {
     QIcon icon;
     std::optional<QString> themeName;
+    bool monogram = false;
 };
 
+// A template picture of a screen with the position's region filled, in
+// black so that `tinted` can give it the colour of its place.
+QPixmap drawScreenRegion(const ScreenRegionGlyph& glyph, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = std::max(1.0, side / 16.0);
+    const double height = side * 0.72;
+    const QRectF screen = QRectF(0, (side - height) / 2, side, height).adjusted(stroke / 2, stroke / 2,
+                                                                             -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(Qt::black, stroke));
+    painter.drawRoundedRect(screen, side / 8.0, side / 8.0);
+    // A gap between the outline and the region keeps the two apart at 16 px.
+    const QRectF inside = screen.adjusted(stroke * 1.5, stroke * 1.5, -stroke * 1.5, -stroke * 1.5);
+    const QRectF region(inside.x() + glyph.x * inside.width(), inside.y() + glyph.y * inside.height(),
+                        glyph.width * inside.width(), glyph.height * inside.height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(region, side / 20.0, side / 20.0);
+    return pixmap;
+}
+
 Found find(std::string_view name) {
+    if (const auto glyph = screenRegionGlyph(name)) {
+        QIcon icon;
+        for (const int side : {16, 22, 32, 48, 64}) icon.addPixmap(drawScreenRegion(*glyph, side));
+        return {icon, std::nullopt, false};
+    }
     for (const std::string_view candidate : freedesktopIconNames(name)) {
         const QString themeName = QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size()));
         const QIcon icon = QIcon::fromTheme(themeName);
-        if (drawsSomething(icon)) return {icon, themeName};
+        if (drawsSomething(icon)) return {icon, themeName, false};
     }
     const QString own = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     if (!own.isEmpty()) {
         const QIcon icon = QIcon::fromTheme(own);
-        if (drawsSomething(icon)) return {icon, own};
+        if (drawsSomething(icon)) return {icon, own, false};
     }
-    return {IconLoader::monogram(name), std::nullopt};
+    return {IconLoader::monogram(name), std::nullopt, true};
 }
 
 const Found& cached(std::string_view name) {
@@ -120,6 +149,8 @@ void IconLoader::prepareIconTheme() {
 QIcon IconLoader::icon(std::string_view name) { return cached(name).icon; }
 
 std::optional<QString> IconLoader::themeIconName(std::string_view name) { return cached(name).themeName; }
+
+bool IconLoader::fallsBackToMonogram(std::string_view name) { return cached(name).monogram; }
 
 QIcon IconLoader::monogram(std::string_view name) {
     QChar letter = QLatin1Char('?');

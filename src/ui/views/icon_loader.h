@@ -27,13 +27,16 @@ public:
     // harmless.
     static void prepareIconTheme();
 
-    // The icon for a name; never null and never blank: the first freedesktop
-    // name of the table that draws something, else the name's own text as a
-    // theme name, else a monogram. Main thread (results are kept per theme).
+    // The icon for a name; never null and never blank: a snap position's
+    // drawn screen picture, else the first freedesktop name of the table that
+    // draws something, else the name's own text as a theme name, else a
+    // monogram. Main thread (results are kept per theme).
     static QIcon icon(std::string_view name);
-    // The theme icon name `icon` found for a name; none when it falls back
-    // to the monogram.
+    // The theme icon name `icon` found for a name; none when it draws the
+    // icon itself (a snap position or a monogram).
     static std::optional<QString> themeIconName(std::string_view name);
+    // Whether `icon` found nothing better than the name's monogram.
+    static bool fallsBackToMonogram(std::string_view name);
     // The first letter or digit of the name, upper case, in a rounded square.
     static QIcon monogram(std::string_view name);
     // The icon drawn in one colour, keeping its shape (its alpha): how a
