@@ -1,3 +1,4 @@
+// The 79 own icon names, their freedesktop stand-ins, and the screen regions the snap position icons show.
 #include "ui/own_icons.h"
 
 #include <array>

@@ -1,7 +1,6 @@
-#pragma once
-
 // The program's own icon names, and the one table that turns any icon name
 // the program uses into freedesktop icon-theme names.
+#pragma once
 
 #include <optional>
 #include <span>

@@ -1,3 +1,4 @@
+// Resolving a kit token: the theme store's cache, the per-appearance fallbacks and the contrast step.
 #include "ui/theme_kit.h"
 
 #include <optional>

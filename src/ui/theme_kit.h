@@ -1,8 +1,7 @@
-#pragma once
-
 // The look every window draws with: seven colour tokens resolved from the
 // applied theme per appearance, and the kit's fixed weights, shadows and
 // animation.
+#pragma once
 
 #include <array>
 #include <string>

@@ -1,3 +1,4 @@
+// Reading the portal's appearance settings over D-Bus, and the palette fallback when no portal answers.
 #include "platform/qt/qt_appearance.h"
 
 #include <QDBusArgument>

@@ -1,8 +1,7 @@
-#pragma once
-
 // The desktop's light/dark choice and accent colour on Linux: the XDG
 // desktop portal's appearance settings where the portal answers, else the
 // application palette.
+#pragma once
 
 #include <QDBusVariant>
 #include <QObject>

@@ -1,3 +1,4 @@
+// Looking icons up in the icon theme, drawing snap position pictures and monograms, tinting template icons.
 #include "ui/views/icon_loader.h"
 
 #include <QDir>

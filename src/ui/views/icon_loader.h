@@ -1,8 +1,7 @@
-#pragma once
-
 // Icons by name: own icon names and system symbol names through the
 // freedesktop table to the icon theme, Breeze behind it, and a drawn
 // monogram where no theme has the icon.
+#pragma once
 
 #include <QColor>
 #include <QIcon>

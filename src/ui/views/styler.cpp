@@ -1,3 +1,4 @@
+// The kit palette and style sheet built from the tokens, and restyling open windows when the look changes.
 #include "ui/views/styler.h"
 
 #include <QApplication>

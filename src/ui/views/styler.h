@@ -1,8 +1,7 @@
-#pragma once
-
 // The one place theme colours reach widgets: kit tokens as a QPalette and an
 // application style sheet, the kit's text and panel styles, and restyling
 // of every open window when the theme, the appearance or the accent changes.
+#pragma once
 
 #include <QColor>
 #include <QFont>

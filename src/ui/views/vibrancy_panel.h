@@ -1,7 +1,6 @@
-#pragma once
-
 // The background of panels and floating windows: the card colour, over the
 // desktop when it can be seen through, else opaque.
+#pragma once
 
 #include <QWidget>
 
