@@ -1,0 +1,162 @@
+// The bulk selection bar widget.
+#include "ui/views/bulk_selection_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/kit_banner.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString rgba(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+}  // namespace
+
+BulkSelectionBar::BulkSelectionBar(Styler& styler, Published<UuidSet>& selection, UuidSet selectable,
+                                   std::string itemName, std::string deleteMessage, std::function<void()> onDelete,
+                                   QWidget* extraActions, QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      presenter_(selection, std::move(selectable), std::move(itemName), std::move(deleteMessage), std::move(onDelete)),
+      count_(new QLabel(this)),
+      selectAll_(new QPushButton(this)),
+      clear_(new KitCloseButton(styler, this)),
+      delete_(new QPushButton(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+    auto* rowHost = new QWidget(this);
+    rowHost->setFixedHeight(58);
+    auto* row = new QHBoxLayout(rowHost);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(12);
+    column->addWidget(rowHost);
+
+    count_->setFont(Styler::font(11, KitWeight::semibold));
+    count_->setParent(rowHost);
+    row->addWidget(count_);
+    selectAll_->setParent(rowHost);
+    selectAll_->setFlat(true);
+    selectAll_->setFont(Styler::font(11, KitWeight::regular));
+    selectAll_->setCursor(Qt::PointingHandCursor);
+    row->addWidget(selectAll_);
+    row->addStretch(1);
+
+    clear_->setParent(rowHost);
+    clear_->setGlyphPixelSize(8);
+    clear_->setPadding(6);
+    clear_->setOpacities(1.0, 1.0, 0.08, 0.14);
+    clear_->setAccessibleName(tr("Clear Selection"));
+    clear_->setToolTip(tr("Clear Selection"));
+    row->addWidget(clear_);
+
+    delete_->setParent(rowHost);
+    delete_->setFlat(true);
+    delete_->setFixedSize(23, 23);
+    delete_->setIconSize(QSize(11, 11));
+    delete_->setCursor(Qt::PointingHandCursor);
+    delete_->setAccessibleName(tr("Delete Selected"));
+    delete_->setToolTip(tr("Delete Selected"));
+    row->addWidget(delete_);
+    if (extraActions != nullptr) {
+        extraActions->setParent(rowHost);
+        row->addWidget(extraActions);
+    }
+
+    connect(selectAll_, &QPushButton::clicked, this, [this] { presenter_.toggleSelectAll(); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { presenter_.clear(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { presenter_.requestDelete(); });
+    selectionChanges_ = selection.subscribe([this](const UuidSet&) { refresh(); });
+    confirmChanges_ = presenter_.showDeleteConfirm.subscribe([this](bool shown) { showConfirmation(shown); });
+    restyled_ = styler_.subscribeRestyle([this] { restyle(); });
+    restyle();
+    refresh();
+}
+
+BulkSelectionBar::~BulkSelectionBar() {
+    confirmChanges_.reset();
+    delete confirmation_;
+}
+
+void BulkSelectionBar::setSelectable(UuidSet selectable) {
+    presenter_.setSelectable(std::move(selectable));
+    refresh();
+}
+
+void BulkSelectionBar::refresh() {
+    count_->setText(q(presenter_.countText()));
+    selectAll_->setVisible(presenter_.showsSelectAll());
+    selectAll_->setText(q(presenter_.selectAllTitle()));
+    selectAll_->setAccessibleName(selectAll_->text());
+}
+
+void BulkSelectionBar::restyle() {
+    const bool dark = styler_.isDark();
+    QPalette countPalette = count_->palette();
+    countPalette.setColor(QPalette::WindowText, styler_.color(KitToken::accent));
+    count_->setPalette(countPalette);
+    QColor red = toQColor(systemHueColor(SystemHue::red, dark));
+    QColor mark = red;
+    mark.setAlphaF(0.8f);
+    red.setAlphaF(0.08f);
+    delete_->setIcon(QIcon(kitIconPixmap("trash", QSize(11, 11), mark)));
+    delete_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:11px;background:%1;}"
+                                          "QPushButton:focus{border:1px solid %2;}")
+                               .arg(rgba(red), rgba(mark)));
+    update();
+}
+
+void BulkSelectionBar::showConfirmation(bool shown) {
+    if (!shown) {
+        if (confirmation_ != nullptr) {
+            QMessageBox* box = std::exchange(confirmation_, nullptr);
+            box->hide();
+            box->deleteLater();
+        }
+        return;
+    }
+    if (confirmation_ != nullptr) return;
+    confirmation_ = new QMessageBox(QMessageBox::Warning, q(presenter_.confirmTitle()), q(presenter_.confirmTitle()),
+                                    QMessageBox::NoButton, this);
+    confirmation_->setInformativeText(q(presenter_.deleteMessage()));
+    QPushButton* remove = confirmation_->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = confirmation_->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // Return on a destructive question must not destroy: Cancel is the default.
+    confirmation_->setDefaultButton(cancel);
+    confirmation_->setEscapeButton(cancel);
+    confirmation_->setWindowModality(Qt::WindowModal);
+    styler_.styleWindow(confirmation_);
+    connect(confirmation_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (button == remove) {
+            presenter_.confirmDelete();
+        } else {
+            presenter_.cancelDelete();
+        }
+    });
+    connect(confirmation_, &QDialog::rejected, this, [this] {
+        if (presenter_.showDeleteConfirm.get()) presenter_.cancelDelete();
+    });
+    confirmation_->open();
+}
+
+}  // namespace quorvale
