@@ -1,0 +1,258 @@
+// The settings controls as widgets.
+#include "ui/views/settings_controls.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/hot_keys.h"
+#include "themes/color_arithmetic.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+// Holds a subscription for as long as the widget it is attached to lives.
+class SubscriptionHolder final : public QObject {
+public:
+    SubscriptionHolder(QObject* owner, Subscription subscription)
+        : QObject(owner), subscription_(std::move(subscription)) {}
+
+private:
+    Subscription subscription_;
+};
+
+QString rgba(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+}  // namespace
+
+std::uint64_t heldModifierFlags(Qt::KeyboardModifiers modifiers) {
+    std::uint64_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= modifier::shift;
+    if (modifiers & Qt::ControlModifier) flags |= modifier::control;
+    if (modifiers & Qt::AltModifier) flags |= modifier::option;
+    if (modifiers & Qt::MetaModifier) flags |= modifier::command;
+    return flags;
+}
+
+bool performIfCommandHeld(const std::function<void()>& action) {
+    return performIfCommandHeld(action, heldModifierFlags(QGuiApplication::queryKeyboardModifiers()));
+}
+
+SettingsSearchBar::SettingsSearchBar(Styler& styler, const std::string& placeholder, Published<std::string>& text,
+                                     QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      presenter_(text),
+      icon_(new QLabel(this)),
+      field_(new QLineEdit(this)),
+      clear_(new KitCloseButton(styler, this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    row->addWidget(icon_);
+    field_->setPlaceholderText(QString::fromStdString(placeholder));
+    field_->setAccessibleName(QString::fromStdString(placeholder));
+    field_->setFrame(false);
+    field_->setFont(Styler::font(13, KitWeight::regular));
+    field_->setText(QString::fromStdString(presenter_.text()));
+    field_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
+    row->addWidget(field_, 1);
+    clear_->setAccessibleName(tr("Clear Search"));
+    clear_->setGlyphPixelSize(6);
+    clear_->setPadding(3);
+    clear_->setOpacities(1.0, 1.0, 0.0, 0.0);
+    row->addWidget(clear_);
+    clear_->setVisible(presenter_.showsClear());
+    setFocusProxy(field_);
+
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& edited) { presenter_.edit(edited.toStdString()); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] {
+        presenter_.clear();
+        field_->setFocus();
+    });
+    textChanges_ = text.subscribe([this](const std::string& value) {
+        const QString shown = QString::fromStdString(value);
+        if (field_->text() != shown) field_->setText(shown);
+        clear_->setVisible(presenter_.showsClear());
+    });
+    restyled_ = styler_.subscribeRestyle([this] { restyle(); });
+    restyle();
+}
+
+SettingsSearchBar::~SettingsSearchBar() = default;
+
+void SettingsSearchBar::restyle() {
+    icon_->setPixmap(kitIconPixmap("Search", QSize(15, 15), styler_.color(KitToken::textSecondary)));
+    QPalette palette = field_->palette();
+    palette.setColor(QPalette::Text, styler_.color(KitToken::textPrimary));
+    palette.setColor(QPalette::PlaceholderText, styler_.color(KitToken::textSecondary));
+    field_->setPalette(palette);
+    update();
+}
+
+void SettingsSearchBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(styler_.color(KitToken::backgroundCard));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+PlayCircleButton::PlayCircleButton(Styler& styler, std::function<void()> action, bool disabled,
+                                   const std::string& helpText, QWidget* parent)
+    : QAbstractButton(parent), styler_(styler), presenter_(std::move(action), disabled, helpText) {
+    setFixedSize(18, 18);
+    setToolTip(QString::fromStdString(helpText));
+    setAccessibleName(QString::fromStdString(helpText));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setEnabled(!disabled);
+    connect(this, &QAbstractButton::clicked, this, [this] { presenter_.press(); });
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+PlayCircleButton::~PlayCircleButton() = default;
+
+void PlayCircleButton::setDisabled(bool disabled) {
+    presenter_.setDisabled(disabled);
+    setEnabled(!disabled);
+    update();
+}
+
+void PlayCircleButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(presenter_.opacity());
+    painter.setPen(hasFocus() ? QPen(styler_.color(KitToken::textPrimary), 1.0) : QPen(Qt::NoPen));
+    painter.setBrush(styler_.color(KitToken::accent));
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The play mark, nudged right so it looks centred.
+    const QPointF c = QRectF(rect()).center() + QPointF(0.5, 0);
+    QPainterPath mark;
+    mark.moveTo(c + QPointF(-2.5, -3.5));
+    mark.lineTo(c + QPointF(3.5, 0));
+    mark.lineTo(c + QPointF(-2.5, 3.5));
+    mark.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(styler_.accentForeground());
+    painter.drawPath(mark);
+}
+
+EllipsisMenuLabel::EllipsisMenuLabel(Styler& styler, QWidget* parent) : QWidget(parent), styler_(styler) {
+    setFixedSize(30, 30);
+    setAccessibleName(tr("More Actions"));
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+EllipsisMenuLabel::~EllipsisMenuLabel() = default;
+
+void EllipsisMenuLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(toQColor(ThemeKit::systemGrey()), 0.1));
+    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    painter.setPen(styler_.color(KitToken::textSecondary));
+    painter.setFont(Styler::font(18, KitWeight::semibold));
+    painter.drawText(rect(), Qt::AlignCenter, tr("\u22EE"));
+}
+
+KitSwitch::KitSwitch(Styler& styler, QWidget* parent) : QAbstractButton(parent), styler_(styler) {
+    setCheckable(true);
+    setFixedSize(32, 18);
+    setFocusPolicy(Qt::StrongFocus);
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+KitSwitch::~KitSwitch() = default;
+
+void KitSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor off = withOpacity(styler_.color(KitToken::textSecondary), 0.35);
+    painter.setPen(hasFocus() ? QPen(styler_.color(KitToken::accent), 1.5) : QPen(Qt::NoPen));
+    painter.setBrush(isChecked() ? styler_.color(KitToken::accent) : off);
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double knob = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(Qt::white));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+ToggleRow::ToggleRow(Styler& styler, std::string title, std::optional<std::string> caption, Published<bool>& isOn,
+                     bool disabled, QWidget* parent)
+    : QWidget(parent), presenter_(std::move(title), std::move(caption), isOn, disabled), switch_(new KitSwitch(styler, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    auto* titleLabel = new QLabel(QString::fromStdString(presenter_.title()), this);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setBuddy(switch_);
+    row->addWidget(titleLabel);
+    row->addStretch(1);
+    row->addWidget(switch_);
+    column->addLayout(row);
+    if (presenter_.caption()) {
+        caption_ = new QLabel(QString::fromStdString(*presenter_.caption()), this);
+        caption_->setTextFormat(Qt::PlainText);
+        styler.apply(caption_, KitStyle::caption);
+        column->addWidget(caption_);
+    }
+    switch_->setAccessibleName(titleLabel->text());
+    switch_->setChecked(presenter_.isOn());
+    switch_->setEnabled(!disabled);
+    // The switch shows the bound flag; a refused flip snaps back.
+    connect(switch_, &QAbstractButton::toggled, this, [this](bool on) {
+        presenter_.setOn(on);
+        if (switch_->isChecked() != presenter_.isOn()) switch_->setChecked(presenter_.isOn());
+    });
+    changes_ = isOn.subscribe([this](bool on) {
+        if (switch_->isChecked() != on) switch_->setChecked(on);
+    });
+}
+
+ToggleRow::~ToggleRow() = default;
+
+void ToggleRow::setDisabled(bool disabled) {
+    presenter_.setDisabled(disabled);
+    switch_->setEnabled(!disabled);
+}
+
+void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optional<Color> tint) {
+    auto apply = [&styler, button, tint] {
+        const QColor fill = tint ? toQColor(*tint) : styler.color(KitToken::accent);
+        const QColor label = tint ? toQColor(foregroundOnFill(*tint)) : styler.accentForeground();
+        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;"
+                                             "padding:4px 12px;}"
+                                             "QPushButton:focus{border:1px solid %2;}")
+                                  .arg(rgba(fill), rgba(label)));
+    };
+    apply();
+    new SubscriptionHolder(button, styler.subscribeRestyle(apply));
+}
+
+}  // namespace quorvale

@@ -1,0 +1,123 @@
+#pragma once
+
+// The small controls settings pages and forms share: the filter field, the
+// round try-it button, the "⋮" menu tile, the titled switch row, and the
+// accent style of a form's primary button.
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/color.h"
+#include "platform/published.h"
+#include "ui/kit_controls.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quorvale {
+
+class KitCloseButton;
+class Styler;
+
+// Command-click on Linux: the Super key, as stored shortcuts map it.
+std::uint64_t heldModifierFlags(Qt::KeyboardModifiers modifiers);
+// Reads the keys held now and runs `action` when Command is among them.
+bool performIfCommandHeld(const std::function<void()>& action);
+
+class SettingsSearchBar final : public QWidget {
+public:
+    SettingsSearchBar(Styler& styler, const std::string& placeholder, Published<std::string>& text,
+                      QWidget* parent = nullptr);
+    ~SettingsSearchBar() override;
+    QLineEdit* field() const { return field_; }
+    KitCloseButton* clearButton() const { return clear_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restyle();
+
+    Styler& styler_;
+    SearchFieldPresenter presenter_;
+    QLabel* icon_;
+    QLineEdit* field_;
+    KitCloseButton* clear_;
+    Subscription textChanges_;
+    Subscription restyled_;
+};
+
+class PlayCircleButton final : public QAbstractButton {
+public:
+    PlayCircleButton(Styler& styler, std::function<void()> action, bool disabled, const std::string& helpText,
+                     QWidget* parent = nullptr);
+    ~PlayCircleButton() override;
+    PlayButtonPresenter& presenter() { return presenter_; }
+    void setDisabled(bool disabled);
+    QSize sizeHint() const override { return {18, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Styler& styler_;
+    PlayButtonPresenter presenter_;
+    Subscription restyled_;
+};
+
+class EllipsisMenuLabel final : public QWidget {
+public:
+    explicit EllipsisMenuLabel(Styler& styler, QWidget* parent = nullptr);
+    ~EllipsisMenuLabel() override;
+    QSize sizeHint() const override { return {30, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Styler& styler_;
+    Subscription restyled_;
+};
+
+// A painted on/off switch.
+class KitSwitch final : public QAbstractButton {
+public:
+    explicit KitSwitch(Styler& styler, QWidget* parent = nullptr);
+    ~KitSwitch() override;
+    QSize sizeHint() const override { return {32, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Styler& styler_;
+    Subscription restyled_;
+};
+
+class ToggleRow final : public QWidget {
+public:
+    ToggleRow(Styler& styler, std::string title, std::optional<std::string> caption, Published<bool>& isOn,
+              bool disabled, QWidget* parent = nullptr);
+    ~ToggleRow() override;
+    ToggleRowPresenter& presenter() { return presenter_; }
+    void setDisabled(bool disabled);
+    KitSwitch* toggle() const { return switch_; }
+    QLabel* captionLabel() const { return caption_; }
+
+private:
+    ToggleRowPresenter presenter_;
+    KitSwitch* switch_;
+    QLabel* caption_ = nullptr;
+    Subscription changes_;
+};
+
+// Fills `button` with the accent (or `tint`) and its label in the readable
+// colour, now and after every restyle.
+void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optional<Color> tint = std::nullopt);
+
+}  // namespace quorvale

@@ -1,0 +1,184 @@
+// The footer bars and empty states as widgets.
+#include "ui/views/settings_footers.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+void setForeground(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+}  // namespace
+
+SettingsFooter::SettingsFooter(int height, QWidget* content, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(height);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    if (content != nullptr) row->addWidget(content);
+    column->addWidget(bar);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QWidget* SettingsFooter::buttonRow(const std::string& title, std::function<void()> action, QWidget* parent) {
+    auto* host = new QWidget(parent);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto* button = new QPushButton(q(title), host);
+    button->setAccessibleName(q(title));
+    // Clicked with the pointer; reachable with Tab like every control.
+    button->setFocusPolicy(Qt::TabFocus);
+    QObject::connect(button, &QPushButton::clicked, host, [action = std::move(action)] {
+        if (action) action();
+    });
+    row->addWidget(button);
+    return host;
+}
+
+ModalFooter::ModalFooter(Styler& styler, const std::string& saveTitle, bool saveDisabled,
+                         std::function<void()> onCancel, std::function<void()> onSave, QWidget* parent)
+    : QWidget(parent) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addStretch(1);
+    cancel_ = new QPushButton(tr("Cancel"), content);
+    cancel_->setAccessibleName(cancel_->text());
+    save_ = new QPushButton(q(saveTitle), content);
+    save_->setAccessibleName(q(saveTitle));
+    save_->setDefault(true);
+    row->addWidget(cancel_);
+    row->addWidget(save_);
+    applyAccentProminentStyle(styler, save_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsFooter(60, content, this));
+
+    connect(cancel_, &QPushButton::clicked, this, [onCancel] {
+        if (onCancel) onCancel();
+    });
+    connect(save_, &QPushButton::clicked, this, [onSave] {
+        if (onSave) onSave();
+    });
+    setSaveDisabled(saveDisabled);
+}
+
+ModalFooter::~ModalFooter() = default;
+
+void ModalFooter::showEvent(QShowEvent* event) {
+    // Escape and Return act anywhere in the form the footer closes, after
+    // the focused control had its chance.
+    if (QWidget* form = window(); form != watchedWindow_) {
+        if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = form;
+        form->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool ModalFooter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Escape) {
+                cancel_->click();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (save_->isEnabled()) save_->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalFooter::setSaveDisabled(bool disabled) {
+    save_->setEnabled(!disabled);
+    // A disabled save reads at half strength.
+    save_->setGraphicsEffect(nullptr);
+    if (disabled) {
+        auto* fade = new QGraphicsOpacityEffect(save_);
+        fade->setOpacity(0.5);
+        save_->setGraphicsEffect(fade);
+    }
+}
+
+ContentUnavailableView::ContentUnavailableView(Styler& styler, const std::string& title, const std::string& iconName,
+                                               std::optional<std::string> description, QWidget* parent)
+    : QWidget(parent), styler_(styler), iconName_(iconName), icon_(new QLabel(this)), title_(new QLabel(q(title), this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(20);
+    column->addStretch(1);
+    icon_->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon_, 0, Qt::AlignHCenter);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Styler::font(15, KitWeight::medium));
+    title_->setAlignment(Qt::AlignCenter);
+    column->addWidget(title_, 0, Qt::AlignHCenter);
+    if (description) {
+        description_ = new QLabel(q(*description), this);
+        description_->setTextFormat(Qt::PlainText);
+        description_->setFont(Styler::font(13, KitWeight::regular));
+        description_->setAlignment(Qt::AlignCenter);
+        description_->setWordWrap(true);
+        description_->setContentsMargins(12, 0, 12, 0);
+        column->addWidget(description_);
+    }
+    column->addStretch(1);
+    restyled_ = styler_.subscribeRestyle([this] { restyle(); });
+    restyle();
+}
+
+ContentUnavailableView::~ContentUnavailableView() = default;
+
+void ContentUnavailableView::restyle() {
+    icon_->setPixmap(kitIconPixmap(iconName_, QSize(48, 48), styler_.color(KitToken::textSecondary)));
+    setForeground(title_, styler_.color(KitToken::textPrimary));
+    if (description_ != nullptr) setForeground(description_, styler_.color(KitToken::textSecondary));
+}
+
+SettingsEmptyState::SettingsEmptyState(Styler& styler, const std::string& title, const std::string& iconName,
+                                       const std::string& description, const std::string& buttonLabel,
+                                       std::function<void()> action, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(2);
+    column->addStretch(1);
+    column->addWidget(new ContentUnavailableView(styler, title, iconName, description, this));
+    button_ = new QPushButton(q(buttonLabel), this);
+    button_->setAccessibleName(q(buttonLabel));
+    button_->setFocusPolicy(Qt::TabFocus);
+    applyAccentProminentStyle(styler, button_);
+    connect(button_, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+    column->addWidget(button_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+}  // namespace quorvale

@@ -1,0 +1,84 @@
+#pragma once
+
+// The shared bottom bars and empty states of settings pages and forms: the
+// footer bar, the Cancel and save bar, the content-unavailable view and the
+// settings empty state with its button.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/published.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quorvale {
+
+class Styler;
+
+// A divider over a bar of fixed height holding `content`.
+class SettingsFooter final : public QWidget {
+public:
+    SettingsFooter(int height, QWidget* content, QWidget* parent = nullptr);
+    // One right-aligned button, for a footer's content.
+    static QWidget* buttonRow(const std::string& title, std::function<void()> action, QWidget* parent = nullptr);
+};
+
+// The Cancel and save bar of form windows: Escape cancels, Return saves while
+// saving is allowed.
+class ModalFooter final : public QWidget {
+public:
+    ModalFooter(Styler& styler, const std::string& saveTitle, bool saveDisabled, std::function<void()> onCancel,
+                std::function<void()> onSave, QWidget* parent = nullptr);
+    ~ModalFooter() override;
+    void setSaveDisabled(bool disabled);
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* saveButton() const { return save_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> watchedWindow_;
+    QPushButton* cancel_;
+    QPushButton* save_;
+};
+
+// Icon, title and an optional description, centred.
+class ContentUnavailableView final : public QWidget {
+public:
+    ContentUnavailableView(Styler& styler, const std::string& title, const std::string& iconName,
+                           std::optional<std::string> description, QWidget* parent = nullptr);
+    ~ContentUnavailableView() override;
+    QLabel* descriptionLabel() const { return description_; }
+
+private:
+    void restyle();
+
+    Styler& styler_;
+    std::string iconName_;
+    QLabel* icon_;
+    QLabel* title_;
+    QLabel* description_ = nullptr;
+    Subscription restyled_;
+};
+
+// What an empty settings list shows: the content-unavailable view and one
+// prominent button.
+class SettingsEmptyState final : public QWidget {
+public:
+    SettingsEmptyState(Styler& styler, const std::string& title, const std::string& iconName,
+                       const std::string& description, const std::string& buttonLabel, std::function<void()> action,
+                       QWidget* parent = nullptr);
+    QPushButton* button() const { return button_; }
+
+private:
+    QPushButton* button_;
+};
+
+}  // namespace quorvale
