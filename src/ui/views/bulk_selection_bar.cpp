@@ -11,7 +11,7 @@
 
 #include "ui/kit_banner.h"
 #include "ui/views/kit_banner_view.h"
-#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -119,7 +119,7 @@ void BulkSelectionBar::restyle() {
     QColor mark = red;
     mark.setAlphaF(0.8f);
     red.setAlphaF(0.08f);
-    delete_->setIcon(QIcon(kitIconPixmap("trash", QSize(11, 11), mark)));
+    delete_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("trash"), QSize(11, 11), mark)));
     delete_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:11px;background:%1;}"
                                           "QPushButton:focus{border:1px solid %2;}")
                                .arg(rgba(red), rgba(mark)));

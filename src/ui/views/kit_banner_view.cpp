@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -114,7 +114,8 @@ bool KitBanner::eventFilter(QObject* watched, QEvent* event) {
 void KitBanner::restyle() {
     const BannerLook& look = bannerLook(presenter_.style());
     const QColor color = toQColor(bannerIconColor(presenter_.style(), styler_.isDark()));
-    icon_->setPixmap(kitIconPixmap(look.iconName, QSize(look.iconSize, look.iconSize), color));
+    icon_->setPixmap(
+        IconLoader::tinted(IconLoader::icon(look.iconName), QSize(look.iconSize, look.iconSize), color));
     update();
 }
 

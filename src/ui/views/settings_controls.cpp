@@ -13,7 +13,7 @@
 #include "platform/hot_keys.h"
 #include "themes/color_arithmetic.h"
 #include "ui/views/kit_banner_view.h"
-#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -102,7 +102,8 @@ SettingsSearchBar::SettingsSearchBar(Styler& styler, const std::string& placehol
 SettingsSearchBar::~SettingsSearchBar() = default;
 
 void SettingsSearchBar::restyle() {
-    icon_->setPixmap(kitIconPixmap("Search", QSize(15, 15), styler_.color(KitToken::textSecondary)));
+    icon_->setPixmap(
+        IconLoader::tinted(IconLoader::icon("Search"), QSize(15, 15), styler_.color(KitToken::textSecondary)));
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Text, styler_.color(KitToken::textPrimary));
     palette.setColor(QPalette::PlaceholderText, styler_.color(KitToken::textSecondary));

@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "ui/views/kit_icon_placeholder.h"
+#include "ui/views/icon_loader.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
@@ -157,7 +157,8 @@ ContentUnavailableView::ContentUnavailableView(Styler& styler, const std::string
 ContentUnavailableView::~ContentUnavailableView() = default;
 
 void ContentUnavailableView::restyle() {
-    icon_->setPixmap(kitIconPixmap(iconName_, QSize(48, 48), styler_.color(KitToken::textSecondary)));
+    icon_->setPixmap(
+        IconLoader::tinted(IconLoader::icon(iconName_), QSize(48, 48), styler_.color(KitToken::textSecondary)));
     setForeground(title_, styler_.color(KitToken::textPrimary));
     if (description_ != nullptr) setForeground(description_, styler_.color(KitToken::textSecondary));
 }
