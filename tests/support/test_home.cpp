@@ -50,4 +50,12 @@ bool useCommaDecimalLocale() {
     return true;
 }
 
+void TestHome::prepareForQt() const {
+    const auto runtime = path_ / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
 }  // namespace quorvale::testing

@@ -21,6 +21,13 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Before a Qt application object is made: Qt's platform wants a runtime
+    // folder at start and makes one in the shared temporary folder when none
+    // is named, so this run's goes in its home; and drawing happens on Qt's
+    // offscreen platform (the same screen on every machine, no display
+    // needed) unless the developer names another to watch.
+    void prepareForQt() const;
+
 private:
     std::filesystem::path path_;
 };

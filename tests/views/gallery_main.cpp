@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path output = std::filesystem::absolute(argv[1]);
     const quorvale::testing::TestHome home("quorvale-gallery-home");
-    const auto runtime = home.path() / "runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    home.prepareForQt();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     std::filesystem::create_directories(output);
