@@ -1,32 +1,19 @@
 #pragma once
 
-// A styler over a theme store of its own and the defaults a kit widget keeps
-// its state in, for the kit widget tests.
+// The kit widget tests' rig is the gallery's: a styler over a theme store of
+// its own, with the in-memory defaults and simulated scheduler and appearance
+// the kit presenters run on. Key helpers for driving the widgets.
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
-#include <memory>
-
-#include "platform/user_defaults.h"
-#include "themes/theme_rig.h"
-#include "ui/views/styler.h"
+#include "views/fixtures/view_rig.h"
 
 namespace quorvale::testing {
 
-struct KitRig {
-    KitRig() {
-        themes.make();
-        styler = std::make_unique<Styler>(*themes.manager, themes.appearance, themes.notifications);
-    }
-    ~KitRig() { styler.reset(); }
-
-    ThemeRig themes;
-    UserDefaults defaults;
-    std::unique_ptr<Styler> styler;
-};
+using KitRig = ViewRig;
 
 inline void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);

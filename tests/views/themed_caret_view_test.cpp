@@ -21,22 +21,22 @@ TEST(ThemedCaretView, FollowsTheFocusedFieldAndStopsWithItsHost) {
     layout->addWidget(first);
     layout->addWidget(second);
     layout->addWidget(button);
-    auto* caret = new ThemedCaret(*rig.styler, rig.themes.appearance, rig.themes.scheduler, first);
+    auto* caret = new ThemedCaret(*rig.styler, rig.appearance, rig.scheduler, first);
     window.show();
     window.activateWindow();
 
     second->setFocus();
-    rig.themes.scheduler.advance(CaretPresenter::tickSeconds);
+    rig.scheduler.advance(CaretPresenter::tickSeconds);
     ASSERT_NE(caret->bar(), nullptr);
     EXPECT_EQ(caret->bar()->parentWidget(), second);
     EXPECT_FALSE(caret->bar()->isHidden());
 
     button->setFocus();
-    rig.themes.scheduler.advance(CaretPresenter::tickSeconds);
+    rig.scheduler.advance(CaretPresenter::tickSeconds);
     EXPECT_TRUE(caret->bar()->isHidden());
 
     delete first;
-    rig.themes.scheduler.advance(1.0);
+    rig.scheduler.advance(1.0);
     SUCCEED();
 }
 
