@@ -87,7 +87,9 @@ KitBanner::KitBanner(Styler& styler, UserDefaults& defaults, BannerStyle style, 
     icon_->setContentsMargins(0, look.iconTopInset, 0, 0);
     icon_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     row->addWidget(icon_, 0, Qt::AlignTop);
-    if (content != nullptr) row->addWidget(content, 1, Qt::AlignTop | Qt::AlignLeft);
+    // Only the top: a horizontal alignment would hold a wrapping text to its
+    // narrow size hint instead of the banner's width.
+    if (content != nullptr) row->addWidget(content, 1, Qt::AlignTop);
     if (presenter_.hasCloseButton()) {
         closeButton_ = new KitCloseButton(styler_, this);
         closeButton_->installEventFilter(this);
