@@ -44,10 +44,11 @@ void ThemedCaret::place(const Color& color) {
     }
     auto* bar = static_cast<CaretBar*>(bar_.data());
     bar->color = toQColor(color);
-    QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    caret.setWidth(2);
-    caret.translate(-1, 0);
-    bar->setGeometry(caret);
+    // The field reports a rectangle a few pixels wider than its caret on either
+    // side, centred on it: the bar takes the middle two pixels.
+    const QRect around = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int middle = around.left() + around.width() / 2;
+    bar->setGeometry(middle - 1, around.top(), 2, around.height());
     bar->show();
     bar->raise();
     bar->update();
