@@ -44,6 +44,7 @@ BulkSelectionBar::BulkSelectionBar(Styler& styler, Published<UuidSet>& selection
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setObjectName(QLatin1String(Styler::dividerObjectName));
     column->addWidget(divider);
     auto* rowHost = new QWidget(this);
     rowHost->setFixedHeight(58);
@@ -119,7 +120,7 @@ void BulkSelectionBar::restyle() {
     QColor mark = red;
     mark.setAlphaF(0.8f);
     red.setAlphaF(0.08f);
-    delete_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("trash"), QSize(11, 11), mark)));
+    delete_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("Trash"), QSize(11, 11), mark)));
     delete_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:11px;background:%1;}"
                                           "QPushButton:focus{border:1px solid %2;}")
                                .arg(rgba(red), rgba(mark)));

@@ -32,6 +32,7 @@ SettingsFooter::SettingsFooter(int height, QWidget* content, QWidget* parent) : 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setObjectName(QLatin1String(Styler::dividerObjectName));
     column->addWidget(divider);
     auto* bar = new QWidget(this);
     bar->setFixedHeight(height);

@@ -158,9 +158,10 @@ QString Styler::styleSheet() const {
     return QStringLiteral(
                "QToolTip { color: %1; background-color: %2; border: 1px solid %3; padding: 4px; }\n"
                "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox, QAbstractItemView "
-               "{ selection-background-color: %4; selection-color: %5; }\n")
+               "{ selection-background-color: %4; selection-color: %5; }\n"
+               "QFrame#%6 { border: none; background-color: %3; min-height: 1px; max-height: 1px; }\n")
         .arg(rgba(color(KitToken::textPrimary)), rgba(color(KitToken::backgroundCard)),
-             rgba(color(KitToken::borderCard)), accent, onAccent);
+             rgba(color(KitToken::borderCard)), accent, onAccent, QLatin1String(dividerObjectName));
 }
 
 void Styler::apply(QWidget* widget, KitStyle style) {

@@ -65,6 +65,9 @@ struct StylerOptions {
 class Styler final : public QObject {
 public:
     static constexpr const char* stylePropertyName = "quorvaleKitStyle";
+    // A plain QFrame line with this object name is drawn as a 1 px separator
+    // in borderCard instead of the text colour.
+    static constexpr const char* dividerObjectName = "quorvaleDivider";
     static constexpr int panelCornerRadius = 16;
     static constexpr int captionMaximumWidth = 350;
 
