@@ -1,7 +1,6 @@
-#pragma once
-
 // The bulk selection bar's rules: the count, select all or none, clearing,
 // and deleting the selection after a confirmation with a plural title.
+#pragma once
 
 #include <functional>
 #include <set>

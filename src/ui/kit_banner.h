@@ -1,7 +1,6 @@
-#pragma once
-
 // The tip and notice banner's rules: its five looks, the keys its dismissals
 // are kept under, and the presenter that remembers a dismissal.
+#pragma once
 
 #include <array>
 #include <optional>

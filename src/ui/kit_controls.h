@@ -1,8 +1,7 @@
-#pragma once
-
 // The settings controls' rules: the search field's clear button, the try-it
 // button, the toggle row's enable rule, the Command-click test and the colours
 // of the accent button.
+#pragma once
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,6 @@
-#pragma once
-
 // The caret colour of text fields: the theme's accent for the appearance,
 // decided afresh on every tick of a timer that lives only as long as its field.
+#pragma once
 
 #include <functional>
 

@@ -1,8 +1,7 @@
-#pragma once
-
 // The kit widget tests' rig is the gallery's: a styler over a theme store of
 // its own, with the in-memory defaults and simulated scheduler and appearance
 // the kit presenters run on. Key helpers for driving the widgets.
+#pragma once
 
 #include <QApplication>
 #include <QEvent>

@@ -1,17 +1,16 @@
 // The bulk selection bar widget.
 #include "ui/views/bulk_selection_bar.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "ui/kit_banner.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/icon_loader.h"
+#include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -19,13 +18,6 @@ namespace quorvale {
 namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
 }  // namespace
 
 BulkSelectionBar::BulkSelectionBar(Styler& styler, Published<UuidSet>& selection, UuidSet selectable,
@@ -38,20 +30,9 @@ BulkSelectionBar::BulkSelectionBar(Styler& styler, Published<UuidSet>& selection
       selectAll_(new QPushButton(this)),
       clear_(new KitCloseButton(styler, this)),
       delete_(new QPushButton(this)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setObjectName(QLatin1String(Styler::dividerObjectName));
-    column->addWidget(divider);
-    auto* rowHost = new QWidget(this);
-    rowHost->setFixedHeight(58);
-    auto* row = new QHBoxLayout(rowHost);
-    row->setContentsMargins(16, 0, 16, 0);
+    QHBoxLayout* row = makeFooterBar(this, 58);
+    QWidget* rowHost = row->parentWidget();
     row->setSpacing(12);
-    column->addWidget(rowHost);
 
     count_->setFont(Styler::font(11, KitWeight::semibold));
     count_->setParent(rowHost);
@@ -123,7 +104,7 @@ void BulkSelectionBar::restyle() {
     delete_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("Trash"), QSize(11, 11), mark)));
     delete_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:11px;background:%1;}"
                                           "QPushButton:focus{border:1px solid %2;}")
-                               .arg(rgba(red), rgba(mark)));
+                               .arg(Styler::cssColor(red), Styler::cssColor(mark)));
     update();
 }
 

@@ -1,7 +1,6 @@
-#pragma once
-
 // The action bar of list and grid pages while items are selected: count,
 // select all or none, clear, delete after a confirmation, the page's actions.
+#pragma once
 
 #include <QWidget>
 

@@ -1,7 +1,6 @@
-#pragma once
-
 // Two small labels: a key cap for a key or short token, and the "global"
 // badge of items that belong to the global space.
+#pragma once
 
 #include <QWidget>
 

@@ -1,7 +1,6 @@
-#pragma once
-
 // The tip and notice banner as a widget: style icon, the caller's content and,
 // for a banner with a dismissal key, a close button.
+#pragma once
 
 #include <QAbstractButton>
 #include <QFrame>

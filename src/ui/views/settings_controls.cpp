@@ -35,13 +35,6 @@ private:
     Subscription subscription_;
 };
 
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
 
 }  // namespace
 
@@ -250,7 +243,7 @@ void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optiona
         button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;"
                                              "padding:4px 12px;}"
                                              "QPushButton:focus{border:1px solid %2;}")
-                                  .arg(rgba(fill), rgba(label)));
+                                  .arg(Styler::cssColor(fill), Styler::cssColor(label)));
     };
     apply();
     new SubscriptionHolder(button, styler.subscribeRestyle(apply));

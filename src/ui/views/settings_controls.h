@@ -1,8 +1,7 @@
-#pragma once
-
 // The small controls settings pages and forms share: the filter field, the
 // round try-it button, the "⋮" menu tile, the titled switch row, and the
 // accent style of a form's primary button.
+#pragma once
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -25,21 +25,26 @@ void setForeground(QLabel* label, const QColor& color) {
 }
 }  // namespace
 
-SettingsFooter::SettingsFooter(int height, QWidget* content, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
+QHBoxLayout* makeFooterBar(QWidget* owner, int height) {
+    auto* column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* divider = new QFrame(this);
+    auto* divider = new QFrame(owner);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setObjectName(QLatin1String(Styler::dividerObjectName));
     column->addWidget(divider);
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(owner);
     bar->setFixedHeight(height);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
-    if (content != nullptr) row->addWidget(content);
     column->addWidget(bar);
+    return row;
+}
+
+SettingsFooter::SettingsFooter(int height, QWidget* content, QWidget* parent) : QWidget(parent) {
+    QHBoxLayout* row = makeFooterBar(this, height);
+    if (content != nullptr) row->addWidget(content);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -1,8 +1,7 @@
-#pragma once
-
 // The shared bottom bars and empty states of settings pages and forms: the
 // footer bar, the Cancel and save bar, the content-unavailable view and the
 // settings empty state with its button.
+#pragma once
 
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +12,7 @@
 
 #include "platform/published.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -21,6 +21,11 @@ namespace quorvale {
 class Styler;
 
 // A divider over a bar of fixed height holding `content`.
+// The divider line and, below it, the fixed-height bar that footers and the
+// bulk selection bar sit in: lays `owner` out and returns the bar's row (16 px
+// margins left and right, on a widget of its own) for the caller to fill.
+QHBoxLayout* makeFooterBar(QWidget* owner, int height);
+
 class SettingsFooter final : public QWidget {
 public:
     SettingsFooter(int height, QWidget* content, QWidget* parent = nullptr);

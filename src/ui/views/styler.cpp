@@ -28,15 +28,6 @@ constexpr double materialOpacity = 0.55;
 
 double clamped(double value) { return std::clamp(value, 0.0, 1.0); }
 
-QString rgba(const QColor& color) {
-    // Integer channels only: no locale ever sees a decimal point here.
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QColor blended(const QColor& from, const QColor& to, double share) {
     return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
                             static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
@@ -108,6 +99,15 @@ QColor Styler::accentForeground() const { return toQColor(foregroundOnFill(kit_.
 
 bool Styler::isDark() const { return appearance_.isDark(); }
 
+QString Styler::cssColor(const QColor& color) {
+    // Integer channels only: no locale ever sees a decimal point here.
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
 QFont Styler::font(int pixelSize, KitWeight weight) {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
@@ -153,15 +153,15 @@ QPalette Styler::palette() const {
 }
 
 QString Styler::styleSheet() const {
-    const QString accent = rgba(color(KitToken::accent));
-    const QString onAccent = rgba(accentForeground());
+    const QString accent = cssColor(color(KitToken::accent));
+    const QString onAccent = cssColor(accentForeground());
     return QStringLiteral(
                "QToolTip { color: %1; background-color: %2; border: 1px solid %3; padding: 4px; }\n"
                "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox, QAbstractItemView "
                "{ selection-background-color: %4; selection-color: %5; }\n"
                "QFrame#%6 { border: none; background-color: %3; min-height: 1px; max-height: 1px; }\n")
-        .arg(rgba(color(KitToken::textPrimary)), rgba(color(KitToken::backgroundCard)),
-             rgba(color(KitToken::borderCard)), accent, onAccent, QLatin1String(dividerObjectName));
+        .arg(cssColor(color(KitToken::textPrimary)), cssColor(color(KitToken::backgroundCard)),
+             cssColor(color(KitToken::borderCard)), accent, onAccent, QLatin1String(dividerObjectName));
 }
 
 void Styler::apply(QWidget* widget, KitStyle style) {

@@ -1,7 +1,6 @@
-#pragma once
-
 // Gives the focused text field of a window a caret in the theme's accent: an
 // accent bar laid over the field's own caret, moved at every tick.
+#pragma once
 
 #include <QObject>
 #include <QPointer>
