@@ -1,0 +1,216 @@
+// Pop and slide animations of top-level windows.
+#include "ui/views/window_motion.h"
+
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QRect>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+namespace quorvale {
+
+QEasingCurve toEasingCurve(const TimingCurve& curve) {
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    easing.addCubicBezierSegment(QPointF(curve.x1, curve.y1), QPointF(curve.x2, curve.y2), QPointF(1, 1));
+    return easing;
+}
+
+int springMilliseconds(const Spring& spring) {
+    return static_cast<int>(std::lround(spring.settleSeconds() * 1000));
+}
+
+QEasingCurve springEasing(const Spring& spring) {
+    constexpr int samples = 8;
+    const double settle = spring.settleSeconds();
+    if (settle <= 0) return QEasingCurve(QEasingCurve::Linear);
+    const double end = spring.progressAt(settle);
+    const double step = 1.0 / samples;
+    auto value = [&](double share) { return share >= 1 ? 1.0 : spring.progressAt(share * settle) / end; };
+    // Slope in easing units, by central difference (one-sided at the ends).
+    auto slope = [&](double share) {
+        const double h = step / 8;
+        const double low = std::max(0.0, share - h);
+        const double high = std::min(1.0, share + h);
+        return (value(high) - value(low)) / (high - low);
+    };
+    // Each sampled interval becomes the cubic Bézier of the Hermite curve
+    // through its two ends with their slopes.
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    for (int i = 0; i < samples; ++i) {
+        const double x0 = i * step;
+        const double x1 = (i + 1) * step;
+        const double y0 = value(x0);
+        const double y1 = value(x1);
+        easing.addCubicBezierSegment(QPointF(x0 + step / 3, y0 + slope(x0) * step / 3),
+                                     QPointF(x1 - step / 3, y1 - slope(x1) * step / 3), QPointF(x1, y1));
+    }
+    return easing;
+}
+
+namespace {
+
+// The animation running on each window, so that a new one can stop it.
+std::unordered_map<const QWidget*, QPointer<QAbstractAnimation>>& running() {
+    static std::unordered_map<const QWidget*, QPointer<QAbstractAnimation>> animations;
+    return animations;
+}
+
+void stopRunning(const QWidget* window) {
+    const auto found = running().find(window);
+    if (found == running().end()) return;
+    const QPointer<QAbstractAnimation> animation = found->second;
+    running().erase(found);
+    if (animation) animation->stop();
+}
+
+QPropertyAnimation* animate(QWidget* window, const char* property, const QVariant& from, const QVariant& to,
+                            const TimedMotion& motion) {
+    auto* animation = new QPropertyAnimation(window, property);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(static_cast<int>(std::lround(motion.seconds * 1000)));
+    animation->setEasingCurve(toEasingCurve(motion.curve));
+    return animation;
+}
+
+QRect scaledAroundCentre(const QRect& rect, double scale) {
+    QRect scaled(QPoint(), QSize(static_cast<int>(std::lround(rect.width() * scale)),
+                                 static_cast<int>(std::lround(rect.height() * scale))));
+    scaled.moveCenter(rect.center());
+    return scaled;
+}
+
+// Starts `group` on `window`. When it ends, is stopped or the window goes,
+// `completion` runs once, then `settle` puts a still existing window into
+// the state it is to keep.
+QAbstractAnimation* start(QWidget* window, QAbstractAnimation* group, std::function<void()> completion,
+                          std::function<void(QWidget&)> settle) {
+    struct Run {
+        bool done = false;
+        bool windowGone = false;
+    };
+    auto run = std::make_shared<Run>();
+    const QWidget* key = window;
+    QPointer<QWidget> guard(window);
+    QPointer<QAbstractAnimation> self(group);
+    auto finish = [run, key, guard, self, completion = std::move(completion), settle = std::move(settle)] {
+        if (run->done) return;
+        run->done = true;
+        const auto found = running().find(key);
+        if (found != running().end() && found->second == self) running().erase(found);
+        if (completion) completion();
+        if (!run->windowGone && guard && settle) settle(*guard);
+    };
+    QObject::connect(group, &QAbstractAnimation::stateChanged, group,
+                     [finish](QAbstractAnimation::State now, QAbstractAnimation::State) {
+                         if (now == QAbstractAnimation::Stopped) finish();
+                     });
+    QObject::connect(group, &QObject::destroyed, [finish] { finish(); });
+    QObject::connect(window, &QObject::destroyed, group, [run, group] {
+        run->windowGone = true;
+        group->stop();
+    });
+    running()[key] = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+    return group;
+}
+
+void present(QWidget& window, bool makeKey) {
+    if (makeKey) {
+        window.show();
+        window.raise();
+        window.activateWindow();
+        return;
+    }
+    const bool quiet = window.testAttribute(Qt::WA_ShowWithoutActivating);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window.show();
+    window.raise();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+}  // namespace
+
+WindowMotion::WindowMotion(std::function<bool()> reduceMotion) : reduceMotion_(std::move(reduceMotion)) {}
+
+bool WindowMotion::reduced() const { return reduceMotion_ && reduceMotion_(); }
+
+QPointer<QAbstractAnimation> WindowMotion::popIn(QWidget* window, bool makeKey) const {
+    if (window == nullptr) return nullptr;
+    stopRunning(window);
+    if (reduced()) {
+        window->setWindowOpacity(1);
+        present(*window, makeKey);
+        return nullptr;
+    }
+    window->setWindowOpacity(0);
+    present(*window, makeKey);
+    const QRect full = window->geometry();
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animate(window, "windowOpacity", 0.0, 1.0, motion::popIn));
+    group->addAnimation(
+        animate(window, "geometry", scaledAroundCentre(full, motion::popReducedScale), full, motion::popIn));
+    return start(window, group, {}, [full](QWidget& shown) {
+        shown.setWindowOpacity(1);
+        shown.setGeometry(full);
+    });
+}
+
+QPointer<QAbstractAnimation> WindowMotion::popOut(QWidget* window, std::function<void()> completion) const {
+    if (window != nullptr) stopRunning(window);
+    if (window == nullptr || reduced() || !window->isVisible()) {
+        if (completion) completion();
+        return nullptr;
+    }
+    const QRect full = window->geometry();
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animate(window, "windowOpacity", window->windowOpacity(), 0.0, motion::popOut));
+    group->addAnimation(
+        animate(window, "geometry", full, scaledAroundCentre(full, motion::popReducedScale), motion::popOut));
+    return start(window, group, std::move(completion), [full](QWidget& hidden) {
+        hidden.setWindowOpacity(1);
+        hidden.setGeometry(full);
+    });
+}
+
+QPointer<QAbstractAnimation> WindowMotion::slideIn(QWidget* window, QPoint origin, int rise) const {
+    if (window == nullptr) return nullptr;
+    stopRunning(window);
+    if (reduced()) {
+        window->move(origin);
+        window->setWindowOpacity(1);
+        return nullptr;
+    }
+    const QPoint below = origin + QPoint(0, rise);
+    window->move(below);
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animate(window, "windowOpacity", window->windowOpacity(), 1.0, motion::slideIn));
+    group->addAnimation(animate(window, "pos", below, origin, motion::slideIn));
+    return start(window, group, {}, [origin](QWidget& shown) {
+        shown.setWindowOpacity(1);
+        shown.move(origin);
+    });
+}
+
+QPointer<QAbstractAnimation> WindowMotion::slideOut(QWidget* window, int drop,
+                                                    std::function<void()> completion) const {
+    if (window != nullptr) stopRunning(window);
+    if (window == nullptr || reduced() || !window->isVisible()) {
+        if (completion) completion();
+        return nullptr;
+    }
+    const QPoint from = window->pos();
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animate(window, "windowOpacity", window->windowOpacity(), 0.0, motion::slideOut));
+    group->addAnimation(animate(window, "pos", from, from + QPoint(0, drop), motion::slideOut));
+    return start(window, group, std::move(completion), [from](QWidget& hidden) {
+        hidden.setWindowOpacity(1);
+        hidden.move(from);
+    });
+}
+
+}  // namespace quorvale

@@ -1,0 +1,71 @@
+// Pop and slide in/out of top-level windows as Qt property animations, and the kit's curves and springs as easing curves.
+#pragma once
+
+#include <QAbstractAnimation>
+#include <QEasingCurve>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+
+#include "ui/motion.h"
+
+class QWidget;
+
+namespace quorvale {
+
+QEasingCurve toEasingCurve(const TimingCurve& curve);
+
+// A spring as an easing curve over `springMilliseconds(spring)`. Qt's custom
+// easing takes a bare function pointer, which cannot carry a spring's values,
+// so the curve is sampled (every 1/8 of the settle time) into a Bézier
+// spline through the spring's positions and slopes, scaled to end at 1; it
+// stays within 0.01 of the spring. (Qt 6.4's Bézier spline easing writes out
+// of bounds with 16 segments, so the sampling stays coarse.)
+// A critically damped spring thus eases out without overshoot; an
+// underdamped one overshoots as it should.
+QEasingCurve springEasing(const Spring& spring);
+int springMilliseconds(const Spring& spring);
+
+// Shows and hides top-level windows with the kit's pop and slide.
+//
+// Each operation returns at once, with the animation it started (so tests
+// can jump it to its end), or null when it had nothing to animate. One
+// animation runs per window: a new one stops the one before, which then
+// finishes as if it had ended (its completion runs and the window is left at
+// that animation's end state) before the new one starts.
+//
+// A completion runs exactly once: when the animation ends, is stopped or
+// replaced, or the window is destroyed during it. With reduce motion (read
+// afresh at each call) nothing animates: windows appear at full opacity in
+// place at once, and a completion runs before the operation returns, as it
+// does for a window that is not visible or is gone.
+// Main thread only.
+class WindowMotion {
+public:
+    // `reduceMotion` is the user's setting; without one, windows animate.
+    explicit WindowMotion(std::function<bool()> reduceMotion = {});
+
+    // Shows the window and fades it in while it grows from 98 % of its size
+    // around its centre. `makeKey` false shows it without activating it.
+    QPointer<QAbstractAnimation> popIn(QWidget* window, bool makeKey) const;
+    // Fades the window out while it shrinks to 98 %. Never hides it by itself:
+    // `completion` does, after which opacity and size are restored so the
+    // hidden window is ready to be shown again.
+    QPointer<QAbstractAnimation> popOut(QWidget* window, std::function<void()> completion) const;
+    // Moves the window (frame top-left, screen pixels) to `origin`, starting
+    // `rise` pixels lower, while its opacity goes to 1. The caller has shown
+    // it, usually at opacity 0.
+    QPointer<QAbstractAnimation> slideIn(QWidget* window, QPoint origin, int rise) const;
+    // Lets the window sink `drop` pixels while it fades out; after
+    // `completion` (which hides or closes it) its opacity and position are
+    // restored.
+    QPointer<QAbstractAnimation> slideOut(QWidget* window, int drop, std::function<void()> completion) const;
+
+private:
+    bool reduced() const;
+
+    std::function<bool()> reduceMotion_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,215 @@
+// Pop and slide of top-level windows: completions run once, windows are left ready to show again, reduce motion is instant.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ui/views/window_motion.h"
+
+namespace quorvale {
+namespace {
+
+const QRect frame(200, 150, 400, 300);
+
+std::unique_ptr<QWidget> shownWindow() {
+    auto window = std::make_unique<QWidget>();
+    window->setGeometry(frame);
+    window->show();
+    return window;
+}
+
+void deleteLaterObjects() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+void jumpTo(const QPointer<QAbstractAnimation>& animation, int milliseconds) {
+    ASSERT_TRUE(animation);
+    animation->setCurrentTime(milliseconds);
+}
+
+TEST(WindowMotion, PopOutFadesAndShrinksThenRunsItsCompletionOnceAndRestoresTheWindow) {
+    const WindowMotion motion;
+    auto window = shownWindow();
+    int completions = 0;
+    const auto animation = motion.popOut(window.get(), [&] {
+        ++completions;
+        window->hide();
+    });
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->duration(), 180);
+    jumpTo(animation, 90);
+    EXPECT_GT(window->windowOpacity(), 0.05);
+    EXPECT_LT(window->windowOpacity(), 0.95);
+    EXPECT_LT(window->width(), frame.width());
+    EXPECT_NEAR(window->geometry().center().x(), frame.center().x(), 1);
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(window->isVisible());
+
+    jumpTo(animation, 180);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+    EXPECT_EQ(window->geometry(), frame);
+    deleteLaterObjects();
+    EXPECT_FALSE(animation);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(WindowMotion, PopOutCompletionRunsOnceWhenTheWindowIsDestroyedMidway) {
+    const WindowMotion motion;
+    auto window = shownWindow();
+    QPointer<QWidget> guard(window.get());
+    int completions = 0;
+    const auto animation = motion.popOut(window.get(), [&] { ++completions; });
+    jumpTo(animation, 60);
+    window.reset();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(guard);
+    deleteLaterObjects();
+    EXPECT_FALSE(animation);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(WindowMotion, AStoppedOrReplacedPopOutCompletesOnce) {
+    const WindowMotion motion;
+    auto window = shownWindow();
+    int completions = 0;
+    auto hide = [&] {
+        ++completions;
+        window->hide();
+    };
+    const auto stopped = motion.popOut(window.get(), hide);
+    ASSERT_TRUE(stopped);
+    stopped->stop();
+    EXPECT_EQ(completions, 1);
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+
+    window->show();
+    const auto replaced = motion.popOut(window.get(), hide);
+    jumpTo(replaced, 100);
+    // Showing the window again ends the pop-out first: its completion hides
+    // the window, then the pop-in shows it.
+    const auto popIn = motion.popIn(window.get(), false);
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(popIn->duration(), 250);
+    jumpTo(popIn, 250);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+    EXPECT_EQ(window->geometry(), frame);
+    deleteLaterObjects();
+    EXPECT_EQ(completions, 2);
+}
+
+TEST(WindowMotion, PopInStartsTransparentAndSmallAroundTheCentreAndEndsOpaqueAndFull) {
+    const WindowMotion motion;
+    QWidget window;
+    window.setGeometry(frame);
+    const auto animation = motion.popIn(&window, false);
+    EXPECT_TRUE(window.isVisible());
+    jumpTo(animation, 0);
+    EXPECT_LT(window.windowOpacity(), 0.01);
+    EXPECT_EQ(window.width(), 392);
+    EXPECT_EQ(window.height(), 294);
+    EXPECT_NEAR(window.geometry().center().y(), frame.center().y(), 1);
+    jumpTo(animation, 250);
+    EXPECT_DOUBLE_EQ(window.windowOpacity(), 1);
+    EXPECT_EQ(window.geometry(), frame);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+TEST(WindowMotion, SlideInRisesIntoPlaceAndSlideOutSinksThenIsPutBack) {
+    const WindowMotion motion;
+    auto window = shownWindow();
+    window->setWindowOpacity(0);
+    const QPoint origin(500, 400);
+    const auto in = motion.slideIn(window.get(), origin, 16);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->duration(), 250);
+    jumpTo(in, 0);
+    EXPECT_EQ(window->pos(), origin + QPoint(0, 16));
+    jumpTo(in, 250);
+    EXPECT_EQ(window->pos(), origin);
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+
+    int completions = 0;
+    const auto out = motion.slideOut(window.get(), 12, [&] {
+        ++completions;
+        EXPECT_EQ(window->pos(), origin + QPoint(0, 12));
+        EXPECT_LT(window->windowOpacity(), 0.01);
+        window->hide();
+    });
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->duration(), 180);
+    jumpTo(out, 180);
+    EXPECT_EQ(completions, 1);
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+    EXPECT_EQ(window->pos(), origin);
+    deleteLaterObjects();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(WindowMotion, WithReduceMotionEverythingIsImmediateAndCompletionsRunOnceBeforeReturning) {
+    bool reduce = true;
+    const WindowMotion motion([&] { return reduce; });
+    auto window = shownWindow();
+    window->hide();
+    window->setWindowOpacity(0);
+    EXPECT_FALSE(motion.popIn(window.get(), false));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+    EXPECT_EQ(window->geometry(), frame);
+
+    window->setWindowOpacity(0);
+    EXPECT_FALSE(motion.slideIn(window.get(), QPoint(10, 20), 16));
+    EXPECT_EQ(window->pos(), QPoint(10, 20));
+    EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+
+    int popOuts = 0;
+    int slideOuts = 0;
+    EXPECT_FALSE(motion.popOut(window.get(), [&] { ++popOuts; }));
+    EXPECT_FALSE(motion.slideOut(window.get(), 12, [&] { ++slideOuts; }));
+    EXPECT_EQ(popOuts, 1);
+    EXPECT_EQ(slideOuts, 1);
+    EXPECT_EQ(window->pos(), QPoint(10, 20));
+    deleteLaterObjects();
+    EXPECT_EQ(popOuts + slideOuts, 2);
+
+    // The setting is read at each call.
+    reduce = false;
+    EXPECT_TRUE(motion.popOut(window.get(), [] {}));
+}
+
+TEST(WindowMotion, HidingAWindowThatIsNotVisibleCompletesAtOnceAndLeavesItsOpacity) {
+    const WindowMotion motion;
+    QWidget window;
+    window.setWindowOpacity(0.5);
+    int completions = 0;
+    EXPECT_FALSE(motion.popOut(&window, [&] { ++completions; }));
+    EXPECT_FALSE(motion.slideOut(&window, 12, [&] { ++completions; }));
+    EXPECT_FALSE(motion.popOut(nullptr, [&] { ++completions; }));
+    EXPECT_EQ(completions, 3);
+    EXPECT_NEAR(window.windowOpacity(), 0.5, 0.01);
+}
+
+TEST(WindowMotionCurves, TimingCurvesAndSpringsBecomeMatchingEasingCurves) {
+    EXPECT_NEAR(toEasingCurve(TimingCurve::easeOut()).valueForProgress(0.5), 0.684, 0.01);
+    EXPECT_NEAR(toEasingCurve(TimingCurve::easeIn()).valueForProgress(0.5), 0.316, 0.01);
+
+    const Spring spring = QuorvaleMotion::bannerDismiss;
+    const QEasingCurve easing = springEasing(spring);
+    const double settle = spring.settleSeconds();
+    EXPECT_EQ(springMilliseconds(spring), static_cast<int>(std::lround(settle * 1000)));
+    double previous = 0;
+    for (double share = 0.02; share < 1; share += 0.02) {
+        const double value = easing.valueForProgress(share);
+        EXPECT_NEAR(value, spring.progressAt(share * settle), 0.01) << share;
+        EXPECT_GE(value, previous - 1e-6) << share;
+        previous = value;
+    }
+    EXPECT_NEAR(easing.valueForProgress(1), 1, 1e-6);
+}
+
+}  // namespace
+}  // namespace quorvale
