@@ -7,7 +7,7 @@ QUORVALE_BUILD_PACKAGES=(
   nlohmann-json3-dev libicu-dev qt6-base-dev
   breeze-icon-theme libqt6svg6
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
-  libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev
+  libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev
 )
 # The second test desktop runs xfwm4 (with xfconf, its settings service, on a
 # session bus of its own) on Xorg's dummy driver. The unit tests run under a

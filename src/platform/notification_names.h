@@ -33,6 +33,9 @@ inline constexpr const char* screenParametersChanged = "NSApplicationDidChangeSc
 // An application became frontmost; the activated application is the
 // object.
 inline constexpr const char* applicationActivated = "NSWorkspaceDidActivateApplicationNotification";
+// A compositing manager started or stopped; whether one runs now is the
+// object (a bool).
+inline constexpr const char* compositingManagerChanged = "QuorvaleCompositingManagerChanged";
 
 // The light/dark appearance changed (no object).
 inline constexpr const char* interfaceThemeChanged = "AppleInterfaceThemeChangedNotification";

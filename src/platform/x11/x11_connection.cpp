@@ -3,6 +3,7 @@
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -100,6 +101,19 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
             xcb_res_query_version_reply(conn, xcb_res_query_version(conn, 1, 2), nullptr));
         self->hasRes_ = version && (version->server_major > 1 || version->server_minor >= 2);
     }
+    // XFixes reports when a compositing manager takes or gives up its
+    // selection, so that overlays can follow without asking again.
+    if (const auto* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id); xfixes && xfixes->present) {
+        X11Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 1, 0), nullptr));
+        if (version) {
+            self->xfixesEventBase_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+            xcb_xfixes_select_selection_input(conn, self->root_, self->compositingSelection(),
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    }
     // Root properties: the active window, the stacking order, the work area.
     const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(conn, self->root_, XCB_CW_EVENT_MASK, &rootMask);
@@ -117,6 +131,18 @@ AXError X11Connection::codeFor(const xcb_generic_error_t* error) const {
     if (!error) return AXError::failure;
     if (error->error_code == kBadWindow || error->error_code == kBadDrawable) return AXError::invalidUIElement;
     return AXError::failure;
+}
+
+xcb_atom_t X11Connection::compositingSelection() const {
+    return screenNumber_ < ewmh_->nb_screens ? ewmh_->_NET_WM_CM_Sn[screenNumber_] : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+bool X11Connection::compositingManagerRuns() const {
+    const xcb_atom_t selection = compositingSelection();
+    if (selection == XCB_ATOM_NONE) return false;
+    X11Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
 xcb_get_property_cookie_t X11Connection::requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,

@@ -76,6 +76,17 @@ public:
     // The event code of RRScreenChangeNotify; -1 without RandR.
     int randrScreenChangeEvent() const { return randrEventBase_; }
     bool hasResourceExtension() const { return hasRes_; }
+    // Whether a compositing manager runs on this connection's screen: the
+    // `_NET_WM_CM_S<n>` selection has an owner. A blocking round trip; false
+    // when the display does not answer, so that windows stay opaque rather
+    // than show garbage behind them.
+    bool compositingManagerRuns() const;
+    // The `_NET_WM_CM_S<n>` selection of this connection's screen.
+    xcb_atom_t compositingSelection() const;
+    // The event code of XFixes' SelectionNotify, which reports every change
+    // of owner of `compositingSelection()`; -1 without XFixes, and then a
+    // compositing manager that starts or stops later goes unnoticed.
+    int selectionOwnerChangeEvent() const { return xfixesEventBase_; }
     bool isBroken() const { return xcb_connection_has_error(conn_) != 0; }
 
     // The code for a failed request: a window (or drawable) that no longer
@@ -151,6 +162,7 @@ private:
     xcb_window_t root_ = XCB_WINDOW_NONE;
     int randrEventBase_ = -1;
     bool hasRes_ = false;
+    int xfixesEventBase_ = -1;
 
     std::mutex eventMutex_;  // one reader dispatches at a time
     EventHandler handler_;

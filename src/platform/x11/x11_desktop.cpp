@@ -1,6 +1,9 @@
 // The X11 backend assembled: opening the display and wiring the desktop parts to its events.
 #include "platform/x11/x11_desktop.h"
 
+#include <xcb/xfixes.h>
+
+#include "platform/notification_names.h"
 #include "platform/x11/x11_desktop_shared.h"
 
 namespace quorvale {
@@ -25,10 +28,21 @@ X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, NotificationCe
     connection_->setEventHandler([this](const xcb_generic_event_t& event) {
         screens_->noteEvent(event);
         applications_->noteEvent(event);
+        noteSelectionOwner(event);
     });
 }
 
 X11Desktop::~X11Desktop() { connection_->setEventHandler(nullptr); }
+
+void X11Desktop::noteSelectionOwner(const xcb_generic_event_t& event) {
+    const int type = event.response_type & 0x7f;
+    if (connection_->selectionOwnerChangeEvent() < 0 || type != connection_->selectionOwnerChangeEvent()) return;
+    const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+    if (notify.selection != connection_->compositingSelection()) return;
+    // The event names the new owner: no round trip from inside the reader.
+    const bool runs = notify.owner != XCB_WINDOW_NONE;
+    connection_->defer([this, runs] { notifications_.post(notification_names::compositingManagerChanged, runs); });
+}
 
 Desktop X11Desktop::desktop(Scheduler& scheduler) {
     return Desktop{scheduler, *screens_, *accessibility_, *windowServer_, *applications_, notifications_};

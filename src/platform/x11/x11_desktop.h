@@ -47,8 +47,13 @@ public:
     X11WindowServer& windowServer() { return *windowServer_; }
     X11Applications& applications() { return *applications_; }
 
+    // Whether a compositing manager runs (X11Connection::compositingManagerRuns);
+    // when one starts or stops, `compositingManagerChanged` is posted.
+    bool compositingManagerRuns() const { return connection_->compositingManagerRuns(); }
+
     // For the program's event loop: the descriptor to watch, and what to call
-    // when it is readable. Screen and activation changes are posted from here.
+    // when it is readable. Screen, activation and compositing changes are
+    // posted from here.
     int fileDescriptor() const { return connection_->fileDescriptor(); }
     void processPendingEvents() { connection_->processPendingEvents(); }
     // Called from any thread when a change waits for processPendingEvents
@@ -58,6 +63,8 @@ public:
     void setWakeUp(std::function<void()> wakeUp) { connection_->setWakeUp(std::move(wakeUp)); }
 
 private:
+    void noteSelectionOwner(const xcb_generic_event_t& event);
+
     std::unique_ptr<X11Connection> connection_;
     NotificationCenter& notifications_;
     std::unique_ptr<X11DesktopShared> shared_;
