@@ -58,6 +58,10 @@ public:
     // The screen the user works on (the one with the focused window); may be
     // absent, e.g. while no window has the focus.
     virtual std::optional<ScreenInfo> mainScreen() const = 0;
+    // Where the pointer is, in screen space: the bottom-left corner of the
+    // pixel under it, so that a pointer on a screen's top row still lies
+    // inside that screen's half-open frame.
+    virtual Point mouseLocation() const = 0;
 
     // The window server's active display identifiers, in its order; nothing
     // (with `error` set) when the query fails.
@@ -70,5 +74,10 @@ public:
     // cannot tell, gives empty hardware.
     virtual DisplayHardware displayHardware(std::uint32_t /*displayId*/) const { return {}; }
 };
+
+// The screen under the pointer: the first in the list whose frame holds
+// it (min edges in, max edges out), else the main screen; none when there
+// is no screen at all.
+std::optional<ScreenInfo> screenUnderMouse(const Screens& screens);
 
 }  // namespace quorvale

@@ -30,6 +30,7 @@ void expectNear(const Rect& actual, const Rect& expected) {
 struct NoMainScreens final : Screens {
     std::vector<ScreenInfo> screens() const override { return {}; }
     std::optional<ScreenInfo> mainScreen() const override { return std::nullopt; }
+    Point mouseLocation() const override { return {}; }
     std::optional<std::vector<std::uint32_t>> activeDisplays(std::string*) const override {
         return std::vector<std::uint32_t>{1, 2};
     }

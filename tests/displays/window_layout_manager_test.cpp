@@ -26,6 +26,7 @@ struct FakeScreens final : Screens {
     std::optional<ScreenInfo> mainScreen() const override {
         return screenList.empty() ? std::nullopt : std::optional<ScreenInfo>(screenList.front());
     }
+    Point mouseLocation() const override { return {}; }
     std::optional<std::vector<std::uint32_t>> activeDisplays(std::string*) const override { return displays; }
     std::uint32_t mainDisplayId() const override { return mainId; }
     Rect displayBounds(std::uint32_t displayId) const override {

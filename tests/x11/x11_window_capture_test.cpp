@@ -25,6 +25,12 @@ public:
     std::vector<RunningApplication> runningApplications() const override { return inner_.runningApplications(); }
     std::optional<RunningApplication> frontmostApplication() const override { return inner_.frontmostApplication(); }
     pid_t currentProcessId() const override { return self; }
+    std::optional<InstalledApplication> installedApplication(const std::string& id) const override {
+        return inner_.installedApplication(id);
+    }
+    std::optional<IconPixels> windowIcon(const std::string& id, int side) const override {
+        return inner_.windowIcon(id, side);
+    }
     bool activate(pid_t pid) override { return inner_.activate(pid); }
     bool hide(pid_t pid) override { return inner_.hide(pid); }
     bool unhide(pid_t pid) override { return inner_.unhide(pid); }

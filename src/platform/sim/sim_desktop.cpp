@@ -375,6 +375,16 @@ std::optional<ScreenInfo> SimDesktop::mainScreen() const {
     return screens_[*mainScreen_];
 }
 
+void SimDesktop::setMouseLocation(Point location) {
+    Lock lock(mutex_);
+    mouseLocation_ = location;
+}
+
+Point SimDesktop::mouseLocation() const {
+    Lock lock(mutex_);
+    return mouseLocation_;
+}
+
 std::optional<std::vector<std::uint32_t>> SimDesktop::activeDisplays(std::string* error) const {
     Lock lock(mutex_);
     if (failNextDisplayQuery_) {
@@ -635,6 +645,34 @@ std::optional<RunningApplication> SimDesktop::frontmostApplication() const {
 pid_t SimDesktop::currentProcessId() const {
     Lock lock(mutex_);
     return selfPid_;
+}
+
+void SimDesktop::installApplication(InstalledApplication application) {
+    Lock lock(mutex_);
+    std::string id = application.bundleIdentifier;
+    installed_.insert_or_assign(std::move(id), std::move(application));
+}
+
+void SimDesktop::setWindowIcon(const std::string& bundleIdentifier, IconPixels icon) {
+    Lock lock(mutex_);
+    windowIcons_.insert_or_assign(bundleIdentifier, std::move(icon));
+}
+
+std::optional<InstalledApplication> SimDesktop::installedApplication(const std::string& bundleIdentifier) const {
+    Lock lock(mutex_);
+    const auto found = installed_.find(bundleIdentifier);
+    if (found == installed_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<IconPixels> SimDesktop::windowIcon(const std::string& bundleIdentifier, int /*preferredSide*/) const {
+    Lock lock(mutex_);
+    const auto found = windowIcons_.find(bundleIdentifier);
+    if (found == windowIcons_.end()) return std::nullopt;
+    for (const auto& app : apps_) {
+        if (!app->terminated_ && app->info().bundleIdentifier == bundleIdentifier) return found->second;
+    }
+    return std::nullopt;
 }
 
 bool SimDesktop::activate(pid_t pid) {

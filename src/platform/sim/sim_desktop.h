@@ -198,6 +198,8 @@ public:
     void setDisplayHardware(std::size_t screenIndex, DisplayHardware hardware);
     // The next display-list query fails with this error text.
     void failNextDisplayQuery(const std::string& error);
+    // Where the pointer is (screen space); the origin until set.
+    void setMouseLocation(Point location);
     // Height of the primary screen: accessibility y = height − screen maxY.
     double primaryHeight() const;
     Rect toScreenSpace(const Rect& accessibilityFrame) const;
@@ -207,6 +209,11 @@ public:
     SimApplication& addApplication(const std::string& bundleIdentifier, const std::string& name = {},
                                    ActivationPolicy policy = ActivationPolicy::regular);
     SimApplication* application(pid_t pid) const;
+    // Makes the desktop know an installed application (with or without a
+    // running process); installing the same id again replaces the entry.
+    void installApplication(InstalledApplication application);
+    // The icon the windows of running applications with this id carry.
+    void setWindowIcon(const std::string& bundleIdentifier, IconPixels icon);
     // Makes the application frontmost and posts notification_names::applicationActivated.
     void setFrontmost(SimApplication& app);
     // This program's own application entry (for "is this program frontmost").
@@ -221,6 +228,7 @@ public:
     // --- Screens ---
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
+    Point mouseLocation() const override;
     std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const override;
     std::uint32_t mainDisplayId() const override;
     Rect displayBounds(std::uint32_t displayId) const override;
@@ -245,6 +253,10 @@ public:
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> frontmostApplication() const override;
     pid_t currentProcessId() const override;
+    std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const override;
+    // The icon set for the id, while an application with that id runs; the
+    // preferred side is not looked at.
+    std::optional<IconPixels> windowIcon(const std::string& bundleIdentifier, int preferredSide) const override;
     bool activate(pid_t pid) override;
     bool hide(pid_t pid) override;
     bool unhide(pid_t pid) override;
@@ -262,10 +274,13 @@ private:
     mutable std::recursive_mutex mutex_;
     std::deque<ScreenInfo> screens_;
     std::optional<std::size_t> mainScreen_{0};
+    Point mouseLocation_;
     std::map<std::uint32_t, DisplayHardware> hardware_;
     mutable std::optional<std::string> failNextDisplayQuery_;
     std::uint32_t nextDisplayId_ = 1;
     std::deque<std::unique_ptr<SimApplication>> apps_;
+    std::map<std::string, InstalledApplication> installed_;
+    std::map<std::string, IconPixels> windowIcons_;
     std::deque<std::unique_ptr<SimWindow>> windows_;
     std::vector<SimWindow*> stacking_;  // front to back
     pid_t nextPid_ = 1001;

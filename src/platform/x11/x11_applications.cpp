@@ -94,6 +94,14 @@ std::optional<RunningApplication> X11Applications::frontmostApplication() const 
 
 pid_t X11Applications::currentProcessId() const { return ::getpid(); }
 
+std::optional<InstalledApplication> X11Applications::installedApplication(const std::string& /*bundleIdentifier*/) const {
+    return std::nullopt;
+}
+
+std::optional<IconPixels> X11Applications::windowIcon(const std::string& /*bundleIdentifier*/, int /*preferredSide*/) const {
+    return std::nullopt;
+}
+
 bool X11Applications::activate(pid_t pid) {
     if (connection_.isBroken()) return false;
     X11DesktopShared::ForgetReadsAround forget{shared_};

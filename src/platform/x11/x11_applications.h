@@ -33,6 +33,8 @@ public:
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> frontmostApplication() const override;
     pid_t currentProcessId() const override;
+    std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const override;
+    std::optional<IconPixels> windowIcon(const std::string& bundleIdentifier, int preferredSide) const override;
     bool activate(pid_t pid) override;
     bool hide(pid_t pid) override;
     bool unhide(pid_t pid) override;

@@ -207,6 +207,17 @@ X11Screens::CachedScreens X11Screens::currentScreens(const ScreensKey& key) cons
 
 std::vector<ScreenInfo> X11Screens::screens() const { return currentScreens(screensKey()).screens; }
 
+Point X11Screens::mouseLocation() const {
+    xcb_connection_t* conn = connection_.xcb();
+    const X11Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+    if (!pointer) return {};
+    // The pixel under the pointer, so that its bottom-left corner is the point.
+    const RootRect pixel{pointer->root_x, pointer->root_y, 1, 1};
+    const std::optional<X11CoordinateSpace> cached = cachedCoordinateSpace();
+    return (cached ? *cached : coordinateSpace()).toScreen(pixel).origin;
+}
+
 std::optional<ScreenInfo> X11Screens::mainScreen() const {
     const ScreensKey key = screensKey();
     CachedScreens current = currentScreens(key);

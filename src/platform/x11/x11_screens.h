@@ -65,6 +65,8 @@ public:
 
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
+    // The origin when the server does not answer.
+    Point mouseLocation() const override;
     std::optional<std::vector<std::uint32_t>> activeDisplays(std::string* error = nullptr) const override;
     std::uint32_t mainDisplayId() const override;
     Rect displayBounds(std::uint32_t displayId) const override;

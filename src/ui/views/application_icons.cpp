@@ -1,0 +1,73 @@
+// Finding an application's icon: desktop entry, then window icon, then monogram.
+#include "ui/views/application_icons.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "platform/applications.h"
+#include "ui/views/icon_loader.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int preferredWindowIconSide = 128;
+
+QIcon iconNamed(const std::string& iconName) {
+    if (iconName.empty()) return {};
+    const QString name = QString::fromStdString(iconName);
+    if (QFileInfo(name).isAbsolute()) {
+        // An entry may name a file that is gone or is not an image.
+        const QPixmap pixmap(name);
+        return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    }
+    return QIcon::fromTheme(name);
+}
+
+QIcon iconFromPixels(const IconPixels& pixels) {
+    const std::size_t count = std::size_t{pixels.width} * pixels.height;
+    if (count == 0 || pixels.argb.size() < count) return {};
+    QImage image(static_cast<int>(pixels.width), static_cast<int>(pixels.height), QImage::Format_ARGB32);
+    for (std::uint32_t y = 0; y < pixels.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        std::copy_n(pixels.argb.begin() + static_cast<std::ptrdiff_t>(y * pixels.width), pixels.width, row);
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace
+
+ApplicationIcons::ApplicationIcons(const Applications& applications) : applications_(applications) {}
+
+std::optional<QIcon> ApplicationIcons::icon(const std::string& bundleIdentifier) {
+    if (const auto cached = cache_.find(bundleIdentifier); cached != cache_.end()) return cached->second;
+    std::optional<QIcon> found = find(bundleIdentifier);
+    if (found) cache_.emplace(bundleIdentifier, *found);
+    return found;
+}
+
+std::optional<QIcon> ApplicationIcons::find(const std::string& bundleIdentifier) const {
+    std::string name;
+    bool known = false;
+    if (const auto installed = applications_.installedApplication(bundleIdentifier)) {
+        known = true;
+        name = installed->localizedName;
+        if (QIcon icon = iconNamed(installed->iconName); !icon.isNull()) return icon;
+    }
+    for (const RunningApplication& running : applications_.runningApplications()) {
+        if (running.bundleIdentifier != bundleIdentifier) continue;
+        known = true;
+        if (name.empty()) name = running.localizedName;
+        break;
+    }
+    if (!known) return std::nullopt;
+    if (const auto pixels = applications_.windowIcon(bundleIdentifier, preferredWindowIconSide)) {
+        if (QIcon icon = iconFromPixels(*pixels); !icon.isNull()) return icon;
+    }
+    return IconLoader::monogram(name.empty() ? bundleIdentifier : name);
+}
+
+}  // namespace quorvale

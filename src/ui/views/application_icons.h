@@ -1,0 +1,40 @@
+// Application icons by application id, shared by every view that shows one, behind one cache.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace quorvale {
+
+class Applications;
+
+// The icon of an application, found once per application id and kept for
+// the life of the object (the program makes one, for every view). In this
+// order: the icon its desktop entry names (a theme icon, or a file), else
+// the icon a running window of it carries, else a monogram of its name.
+//
+// An id that no installed and no running application has gets no icon and
+// nothing is kept for it, so that it is asked again next time (it may have
+// been installed or started meanwhile).
+//
+// Main thread only.
+class ApplicationIcons {
+public:
+    explicit ApplicationIcons(const Applications& applications);
+    ApplicationIcons(const ApplicationIcons&) = delete;
+    ApplicationIcons& operator=(const ApplicationIcons&) = delete;
+
+    std::optional<QIcon> icon(const std::string& bundleIdentifier);
+
+private:
+    std::optional<QIcon> find(const std::string& bundleIdentifier) const;
+
+    const Applications& applications_;
+    std::map<std::string, QIcon> cache_;
+};
+
+}  // namespace quorvale
