@@ -16,7 +16,8 @@ namespace quorvale {
 //
 // The Qt/D-Bus implementation reads the XDG desktop portal's colour-scheme
 // setting where the portal answers (and follows its SettingChanged signal),
-// else the lightness of the application palette's window colour.
+// else the lightness of the application palette's window colour, and the
+// desktop's animation switch where the portal offers it.
 class Appearance {
 public:
     virtual ~Appearance() = default;
@@ -26,6 +27,9 @@ public:
     // The user's accent colour in sRGB; none when the desktop offers none
     // (callers then use their own fallback).
     virtual std::optional<Color> accentColor() const = 0;
+    // True when the user asked the desktop to leave animations out; windows
+    // then appear and go at once. Read afresh at each animation.
+    virtual bool reduceMotion() const = 0;
 };
 
 }  // namespace quorvale

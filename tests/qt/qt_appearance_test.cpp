@@ -55,6 +55,8 @@ TEST_F(QtAppearanceTest, WithoutAPortalThePaletteWindowLightnessDecides) {
     EXPECT_FALSE(appearance.isDark());
     ASSERT_TRUE(appearance.accentColor().has_value());
     EXPECT_NEAR(appearance.accentColor()->blue, 215.0 / 255.0, 1e-6);
+    // Nobody asked for less motion, so windows animate.
+    EXPECT_FALSE(appearance.reduceMotion());
 }
 
 TEST_F(QtAppearanceTest, APaletteChangeFlipsDarkAndPostsOnceTheValueReadsBack) {

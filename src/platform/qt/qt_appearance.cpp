@@ -21,6 +21,8 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString accentColorKey = QStringLiteral("accent-color");
+const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString enableAnimationsKey = QStringLiteral("enable-animations");
 
 // Read answers a variant inside a variant (older portals one level only).
 QVariant unwrapped(QVariant value) {
@@ -28,11 +30,11 @@ QVariant unwrapped(QVariant value) {
     return value;
 }
 
-std::optional<QVariant> readSetting(const QString& key) {
+std::optional<QVariant> readSetting(const QString& group, const QString& key) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-    call << appearanceGroup << key;
+    call << group << key;
     const QDBusMessage reply = bus.call(call, QDBus::Block, QtAppearance::portalTimeoutMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     return unwrapped(reply.arguments().constFirst());
@@ -60,6 +62,11 @@ std::optional<Color> accentOf(const QVariant& value) {
     return Color::srgb(red, green, blue);
 }
 
+// Only a real false turns animations off; anything else leaves them on.
+bool animationsDisabled(const QVariant& value) {
+    return value.userType() == QMetaType::Bool && !value.toBool();
+}
+
 Color colorOf(const QColor& color) {
     const QColor rgb = color.toRgb();
     return Color::srgb(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
@@ -68,9 +75,12 @@ Color colorOf(const QColor& color) {
 }  // namespace
 
 QtAppearance::QtAppearance(NotificationCenter& notifications) : notifications_(notifications) {
-    if (const auto scheme = readSetting(colorSchemeKey)) {
+    if (const auto scheme = readSetting(appearanceGroup, colorSchemeKey)) {
         portalScheme_ = schemeOf(*scheme);
-        if (const auto accent = readSetting(accentColorKey)) portalAccent_ = accentOf(*accent);
+        if (const auto accent = readSetting(appearanceGroup, accentColorKey)) portalAccent_ = accentOf(*accent);
+        if (const auto animations = readSetting(interfaceGroup, enableAnimationsKey)) {
+            animationsDisabled_ = animationsDisabled(*animations);
+        }
         QDBusConnection::sessionBus().connect(
             portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
             SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
@@ -91,6 +101,10 @@ bool QtAppearance::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QtAppearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    if (group == interfaceGroup && key == enableAnimationsKey) {
+        animationsDisabled_ = animationsDisabled(unwrapped(value.variant()));
+        return;
+    }
     if (group != appearanceGroup) return;
     if (key == colorSchemeKey) {
         portalScheme_ = schemeOf(unwrapped(value.variant()));

@@ -30,6 +30,10 @@ namespace quorvale::qt {
 // then systemColorsDidChange when the accent changed; nothing when neither
 // did (restyling the program's own windows never loops back here).
 //
+// Motion is reduced when the portal's "org.gnome.desktop.interface"
+// "enable-animations" is false (desktops that offer the switch publish it
+// there); everywhere else windows animate.
+//
 // Needs a QGuiApplication; construct and use on its thread. The portal is
 // asked once at construction, with a bounded wait.
 class QtAppearance final : public QObject, public Appearance {
@@ -43,6 +47,7 @@ public:
 
     bool isDark() const override { return dark_; }
     std::optional<Color> accentColor() const override { return accent_; }
+    bool reduceMotion() const override { return animationsDisabled_; }
     // Whether the portal answered the colour-scheme question.
     bool portalAnswers() const { return portalScheme_.has_value(); }
 
@@ -62,6 +67,7 @@ private:
     std::optional<Color> portalAccent_;
     bool dark_ = false;
     std::optional<Color> accent_;
+    bool animationsDisabled_ = false;
 };
 
 }  // namespace quorvale::qt

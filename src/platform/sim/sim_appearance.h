@@ -20,16 +20,20 @@ public:
 
     bool isDark() const override { return dark_; }
     std::optional<Color> accentColor() const override { return accent_; }
+    bool reduceMotion() const override { return reduceMotion_; }
 
     // Posts interfaceThemeChangedNotification.
     void setDark(bool dark);
     // Posts colorPreferencesChangedNotification, then systemColorsDidChangeNotification.
     void setAccentColor(std::optional<Color> accent);
+    // Read at each animation; nothing is posted.
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
 
 private:
     NotificationCenter& notifications_;
     bool dark_ = false;
     std::optional<Color> accent_;
+    bool reduceMotion_ = false;
 };
 
 }  // namespace quorvale::sim
