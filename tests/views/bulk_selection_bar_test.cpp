@@ -81,5 +81,47 @@ TEST(BulkSelectionBarView, TheConfirmationNamesTheCountAndItsButtonsDecide) {
     EXPECT_EQ(rig.bar.confirmation(), nullptr);
 }
 
+TEST(BulkSelectionBarView, EntersRisingFromTheBottomEdgeAndLeavesTheSameWayBeforeItsCompletionRuns) {
+    BarRig rig;
+    rig.bar.hide();
+
+    rig.bar.enter();
+    ASSERT_NE(rig.bar.transition(), nullptr);
+    EXPECT_TRUE(rig.bar.isVisible());
+    EXPECT_EQ(rig.bar.maximumHeight(), 0);
+    rig.bar.transition()->setCurrentTime(rig.bar.transition()->totalDuration());
+    EXPECT_EQ(rig.bar.maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(rig.bar.graphicsEffect(), nullptr);
+
+    int completions = 0;
+    bool hiddenWhenCompleted = false;
+    rig.bar.leave([&] {
+        ++completions;
+        hiddenWhenCompleted = !rig.bar.isVisible();
+    });
+    ASSERT_NE(rig.bar.transition(), nullptr);
+    EXPECT_EQ(completions, 0);
+    // Entering again midway stops the exit, which still completes once.
+    rig.bar.enter();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(hiddenWhenCompleted);
+    rig.bar.transition()->setCurrentTime(rig.bar.transition()->totalDuration());
+    EXPECT_TRUE(rig.bar.isVisible());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(BulkSelectionBarView, UnderReduceMotionTheBarComesAndGoesAtOnce) {
+    BarRig rig;
+    rig.kit.appearance.setReduceMotion(true);
+    rig.bar.hide();
+    rig.bar.enter();
+    EXPECT_EQ(rig.bar.transition(), nullptr);
+    EXPECT_TRUE(rig.bar.isVisible());
+    int completions = 0;
+    rig.bar.leave([&] { ++completions; });
+    EXPECT_FALSE(rig.bar.isVisible());
+    EXPECT_EQ(completions, 1);
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -23,7 +23,12 @@ TEST(KitBannerView, ClosingIsRememberedByTheNextBannerWithTheSameKey) {
         EXPECT_TRUE(banner.isVisible());
         banner.closeButton()->setFocus();
         testing::pressKey(banner.closeButton(), Qt::Key_Space);
+        // It fades out, and is gone once the fade has run its course.
+        ASSERT_NE(banner.dismissal(), nullptr);
+        EXPECT_TRUE(banner.isVisible());
+        banner.dismissal()->setCurrentTime(banner.dismissal()->totalDuration());
         EXPECT_FALSE(banner.isVisible());
+        EXPECT_EQ(banner.graphicsEffect(), nullptr);
     }
     // A page opened again makes its banners anew.
     QWidget page;
@@ -34,6 +39,16 @@ TEST(KitBannerView, ClosingIsRememberedByTheNextBannerWithTheSameKey) {
     page.show();
     EXPECT_FALSE(again->isVisible());
     EXPECT_TRUE(other->isVisible());
+}
+
+TEST(KitBannerView, UnderReduceMotionTheBannerGoesAtOnce) {
+    KitRig rig;
+    rig.appearance.setReduceMotion(true);
+    KitBanner banner(*rig.styler, rig.defaults, BannerStyle::tip, bannerKeys::spacesIntro, new QLabel("Tip"));
+    banner.show();
+    banner.closeButton()->click();
+    EXPECT_EQ(banner.dismissal(), nullptr);
+    EXPECT_FALSE(banner.isVisible());
 }
 
 TEST(KitBannerView, WithoutAKeyThereIsNoCloseButton) {

@@ -12,6 +12,7 @@
 #include "ui/views/icon_loader.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -139,6 +140,16 @@ void BulkSelectionBar::showConfirmation(bool shown) {
         if (presenter_.showDeleteConfirm.get()) presenter_.cancelDelete();
     });
     confirmation_->open();
+}
+
+void BulkSelectionBar::enter() {
+    const WindowMotion motion([this] { return styler_.reduceMotion(); });
+    transition_ = motion.riseIn(this);
+}
+
+void BulkSelectionBar::leave(std::function<void()> completion) {
+    const WindowMotion motion([this] { return styler_.reduceMotion(); });
+    transition_ = motion.sinkOut(this, std::move(completion));
 }
 
 }  // namespace quorvale

@@ -2,6 +2,8 @@
 // select all or none, clear, delete after a confirmation, the page's actions.
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +30,15 @@ public:
     ~BulkSelectionBar() override;
 
     BulkSelectionPresenter& presenter() { return presenter_; }
+
+    // The page shows and removes the bar through these: it rises in from the
+    // bottom edge while it fades in, and sinks back out, after which
+    // `completion` runs (the page may then delete it). Instant under reduce
+    // motion.
+    void enter();
+    void leave(std::function<void()> completion);
+    // The transition running, else null.
+    QAbstractAnimation* transition() const { return transition_; }
     void setSelectable(UuidSet selectable);
 
     QLabel* countLabel() const { return count_; }
@@ -52,6 +63,7 @@ private:
     Subscription selectionChanges_;
     Subscription confirmChanges_;
     Subscription restyled_;
+    QPointer<QAbstractAnimation> transition_;
 };
 
 }  // namespace quorvale

@@ -9,6 +9,7 @@
 
 #include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -98,7 +99,12 @@ KitBanner::KitBanner(Styler& styler, UserDefaults& defaults, BannerStyle style, 
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     setVisible(!presenter_.dismissed.get());
-    dismissed_ = presenter_.dismissed.subscribe([this](bool dismissed) { setVisible(!dismissed); });
+    // The banner leaves with a fade; nothing brings it back but a new banner.
+    dismissed_ = presenter_.dismissed.subscribe([this](bool dismissed) {
+        if (!dismissed) return;
+        const WindowMotion motion([this] { return styler_.reduceMotion(); });
+        dismissal_ = motion.fadeOut(this, QuorvaleMotion::bannerDismiss, {});
+    });
     restyled_ = styler_.subscribeRestyle([this] { restyle(); });
     restyle();
 }

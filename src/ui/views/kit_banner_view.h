@@ -2,7 +2,9 @@
 // for a banner with a dismissal key, a close button.
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QPointer>
 #include <QFrame>
 
 #include <memory>
@@ -54,6 +56,8 @@ public:
     ~KitBanner() override;
 
     BannerPresenter& presenter() { return presenter_; }
+    // The fade that takes a dismissed banner away while it runs, else null.
+    QAbstractAnimation* dismissal() const { return dismissal_; }
     // Null for a banner without a dismissal key.
     KitCloseButton* closeButton() const { return closeButton_; }
 
@@ -70,6 +74,7 @@ private:
     KitCloseButton* closeButton_ = nullptr;
     Subscription dismissed_;
     Subscription restyled_;
+    QPointer<QAbstractAnimation> dismissal_;
 };
 
 }  // namespace quorvale

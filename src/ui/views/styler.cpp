@@ -97,6 +97,8 @@ QColor Styler::color(KitToken token) const { return toQColor(kit_.color(token));
 
 QColor Styler::accentForeground() const { return toQColor(foregroundOnFill(kit_.color(KitToken::accent))); }
 
+bool Styler::reduceMotion() const { return appearance_.reduceMotion(); }
+
 bool Styler::isDark() const { return appearance_.isDark(); }
 
 QString Styler::cssColor(const QColor& color) {

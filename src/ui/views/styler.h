@@ -81,6 +81,8 @@ public:
     // Text and marks on an accent-coloured fill.
     QColor accentForeground() const;
     bool isDark() const;
+    // Whether the desktop asks for animations to be left out, read now.
+    bool reduceMotion() const;
     const ThemeKit& kit() const { return kit_; }
     ThemeManager& themes() const { return themes_; }
 

@@ -1,6 +1,7 @@
 // Pop and slide animations of top-level windows.
 #include "ui/views/window_motion.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QRect>
@@ -119,6 +120,42 @@ QAbstractAnimation* start(QWidget* window, QAbstractAnimation* group, std::funct
     return group;
 }
 
+// The widget's opacity effect, made for the transition.
+QGraphicsOpacityEffect* opacityEffect(QWidget& widget, double opacity) {
+    auto* effect = new QGraphicsOpacityEffect(&widget);
+    effect->setOpacity(opacity);
+    widget.setGraphicsEffect(effect);
+    return effect;
+}
+
+QPropertyAnimation* animateEffect(QGraphicsOpacityEffect* effect, double from, double to, int milliseconds,
+                                  const QEasingCurve& easing) {
+    auto* animation = new QPropertyAnimation(effect, "opacity");
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(easing);
+    return animation;
+}
+
+// What a widget transition leaves behind: no effect, no height limit.
+void settleWidget(QWidget& widget, bool visible) {
+    widget.setGraphicsEffect(nullptr);
+    widget.setMaximumHeight(QWIDGETSIZE_MAX);
+    widget.setVisible(visible);
+}
+
+// A completion that first hides the widget, if it is still there, so that
+// the caller finds it gone; it runs even when the widget was destroyed.
+std::function<void()> hiddenThen(QWidget* widget, std::function<void()> completion) {
+    return [guard = QPointer<QWidget>(widget), completion = std::move(completion)] {
+        if (guard) settleWidget(*guard, false);
+        if (completion) completion();
+    };
+}
+
+int milliseconds(const TimedMotion& motion) { return static_cast<int>(std::lround(motion.seconds * 1000)); }
+
 void present(QWidget& window, bool makeKey) {
     if (makeKey) {
         window.show();
@@ -211,6 +248,51 @@ QPointer<QAbstractAnimation> WindowMotion::slideOut(QWidget* window, int drop,
         hidden.setWindowOpacity(1);
         hidden.move(from);
     });
+}
+
+QPointer<QAbstractAnimation> WindowMotion::fadeOut(QWidget* widget, const Spring& spring,
+                                                   std::function<void()> completion) const {
+    if (widget != nullptr) stopRunning(widget);
+    if (widget == nullptr || reduced() || !widget->isVisible()) {
+        if (widget != nullptr) settleWidget(*widget, false);
+        if (completion) completion();
+        return nullptr;
+    }
+    QGraphicsOpacityEffect* effect = opacityEffect(*widget, 1.0);
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animateEffect(effect, 1.0, 0.0, springMilliseconds(spring), springEasing(spring)));
+    return start(widget, group, hiddenThen(widget, std::move(completion)), {});
+}
+
+QPointer<QAbstractAnimation> WindowMotion::riseIn(QWidget* widget) const {
+    if (widget == nullptr) return nullptr;
+    stopRunning(widget);
+    if (reduced()) {
+        settleWidget(*widget, true);
+        return nullptr;
+    }
+    const int height = std::max(widget->sizeHint().height(), widget->minimumSizeHint().height());
+    QGraphicsOpacityEffect* effect = opacityEffect(*widget, 0.0);
+    widget->setMaximumHeight(0);
+    widget->show();
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animateEffect(effect, 0.0, 1.0, milliseconds(motion::slideIn), toEasingCurve(motion::slideIn.curve)));
+    group->addAnimation(animate(widget, "maximumHeight", 0, height, motion::slideIn));
+    return start(widget, group, {}, [](QWidget& shown) { settleWidget(shown, true); });
+}
+
+QPointer<QAbstractAnimation> WindowMotion::sinkOut(QWidget* widget, std::function<void()> completion) const {
+    if (widget != nullptr) stopRunning(widget);
+    if (widget == nullptr || reduced() || !widget->isVisible()) {
+        if (widget != nullptr) settleWidget(*widget, false);
+        if (completion) completion();
+        return nullptr;
+    }
+    QGraphicsOpacityEffect* effect = opacityEffect(*widget, 1.0);
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animateEffect(effect, 1.0, 0.0, milliseconds(motion::slideOut), toEasingCurve(motion::slideOut.curve)));
+    group->addAnimation(animate(widget, "maximumHeight", widget->height(), 0, motion::slideOut));
+    return start(widget, group, hiddenThen(widget, std::move(completion)), {});
 }
 
 }  // namespace quorvale

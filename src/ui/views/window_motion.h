@@ -62,6 +62,20 @@ public:
     // restored.
     QPointer<QAbstractAnimation> slideOut(QWidget* window, int drop, std::function<void()> completion) const;
 
+    // Transitions of a widget inside a window, drawn through an opacity
+    // effect that is taken off again afterwards. The same rules hold: one
+    // animation per widget, completion exactly once, instant under reduce
+    // motion.
+    //
+    // Fades the widget out along `spring`, then hides it and runs
+    // `completion`.
+    QPointer<QAbstractAnimation> fadeOut(QWidget* widget, const Spring& spring, std::function<void()> completion) const;
+    // Shows the widget growing out of the bottom edge of its place, as if it
+    // rose from below, while it fades in.
+    QPointer<QAbstractAnimation> riseIn(QWidget* widget) const;
+    // The reverse of riseIn; hides the widget, then runs `completion`.
+    QPointer<QAbstractAnimation> sinkOut(QWidget* widget, std::function<void()> completion) const;
+
 private:
     bool reduced() const;
 
