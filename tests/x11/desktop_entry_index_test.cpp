@@ -28,8 +28,8 @@ protected:
         write("system/applications/retired.desktop", "[Desktop Entry]\nType=Application\nName=Retired\n");
         write("system/applications/firefox-esr.desktop",
               "[Desktop Entry]\nType=Application\nName=Firefox ESR\nName[de]=Firefox (ESR)\n"
-              "StartupWMClass=Firefox-esr\n"
-              "[Desktop Action new-window]\nName=New Window\n");
+              "StartupWMClass=Firefox-esr\nIcon=firefox-esr\n"
+              "[Desktop Action new-window]\nName=New Window\nIcon=window-new\n");
         write("system/applications/org.kde.kate.desktop",
               "# comment\n[Desktop Entry]\nType=Application\nName = Kate\n");
         write("system/applications/kde4/dolphin.desktop", "[Desktop Entry]\nType=Application\nName=Dolphin\n");
@@ -85,6 +85,19 @@ TEST_F(DesktopEntries, NamesAreInTheUsersLanguageWhereTheEntryHasIt) {
     EXPECT_EQ(index({"fr"}).byId("firefox-esr")->name, "Firefox ESR");
     // The group after the main one does not rename the application.
     EXPECT_EQ(index().byId("firefox-esr")->name, "Firefox ESR");
+}
+
+TEST_F(DesktopEntries, KeepTheirIconAndFile) {
+    const DesktopEntryIndex entries = index();
+    const DesktopEntry* firefox = entries.byId("firefox-esr");
+    ASSERT_TRUE(firefox);
+    // An action's icon is not the application's.
+    EXPECT_EQ(firefox->icon, "firefox-esr");
+    EXPECT_EQ(firefox->path, root_ / "system/applications/firefox-esr.desktop");
+    const DesktopEntry* editor = entries.byId("org.gnome.TextEditor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->icon, "");
+    EXPECT_EQ(editor->path, root_ / "user/applications/org.gnome.TextEditor.desktop");
 }
 
 TEST(DesktopEntryLanguages, ComeFromTheLocaleVariables) {

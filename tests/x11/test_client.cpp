@@ -4,7 +4,7 @@
 //   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
-//       [--grab-key KEY+MODIFIER+...]
+//       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]...
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -24,6 +24,8 @@
 // modifiers are shift, lock, control, mod1 to mod5 (alt = mod1, numlock =
 // mod2, super = mod4 on the usual keymaps), and only that exact combination
 // is grabbed. The client exits with status 3 when the server refuses it.
+// --icon adds an image of one colour (hexadecimal ARGB) to the windows'
+// _NET_WM_ICON, in the order given.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -59,6 +61,7 @@ struct Options {
     std::optional<std::vector<std::uint32_t>> shadows;
     int redrawDelay = 17;
     std::vector<std::pair<xcb_keysym_t, std::uint16_t>> grabs;
+    std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels, ...
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -176,6 +179,18 @@ Options parse(int argc, char** argv) {
             if (o.redrawDelay < 0) usage("--redraw-delay cannot be negative");
         } else if (arg == "--grab-key") {
             o.grabs.push_back(parseCombination(value()));
+        } else if (arg == "--icon") {
+            const std::string v = value();
+            const auto colon = v.find(':');
+            const auto [w, h] = parseSize(v.substr(0, colon));
+            char* end = nullptr;
+            const std::string colour = colon == std::string::npos ? std::string() : v.substr(colon + 1);
+            const unsigned long argb = std::strtoul(colour.c_str(), &end, 16);
+            if (colour.empty() || *end != '\0') usage(("bad icon: " + v).c_str());
+            o.icon.push_back(static_cast<std::uint32_t>(w));
+            o.icon.push_back(static_cast<std::uint32_t>(h));
+            o.icon.insert(o.icon.end(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                          static_cast<std::uint32_t>(argb));
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else {
@@ -241,6 +256,8 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
         xcb_icccm_size_hints_set_resize_inc(&hints, o.increments->first, o.increments->second);
     }
     xcb_icccm_set_wm_normal_hints(c, w, &hints);
+
+    if (!o.icon.empty()) setCardinals(c, w, atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, o.icon);
 
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});

@@ -128,6 +128,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     if (!in) return std::nullopt;
     DesktopEntry entry;
     entry.id = id;
+    entry.path = file;
     std::map<std::string, std::string> localizedNames;
     bool inMainGroup = false;
     std::string line;
@@ -149,6 +150,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
             localizedNames[key.substr(5, key.size() - 6)] = value;
         } else if (key == "StartupWMClass") {
             entry.startupWMClass = value;
+        } else if (key == "Icon") {
+            entry.icon = value;
         } else if (key == "Hidden" && value == "true") {
             return std::nullopt;
         } else if (key == "Type" && value != "Application") {

@@ -17,6 +17,10 @@ struct DesktopEntry {
     // "Name", in the user's language where the entry has it.
     std::string name;
     std::string startupWMClass;
+    // "Icon": a theme icon name or an absolute file; empty when it names none.
+    std::string icon;
+    // The file the entry was read from.
+    std::filesystem::path path;
 };
 
 // Who a window's process is, as far as the window and its process tell.

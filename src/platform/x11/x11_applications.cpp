@@ -4,15 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 #include "platform/notification_names.h"
 #include "platform/x11/x11_desktop_shared.h"
+#include "platform/x11/x11_window_icon.h"
 
 namespace quorvale {
 
 namespace {
 
 using Snapshot = X11DesktopShared::Snapshot;
+
+// How much of a window's _NET_WM_ICON is read: room for a few images up to
+// the largest side taken, so that a client cannot make us fetch without end.
+constexpr std::uint32_t kMaxWindowIconWords = 4 * (2 + kMaxWindowIconSide * kMaxWindowIconSide);
 
 }  // namespace
 
@@ -94,11 +101,39 @@ std::optional<RunningApplication> X11Applications::frontmostApplication() const 
 
 pid_t X11Applications::currentProcessId() const { return ::getpid(); }
 
-std::optional<InstalledApplication> X11Applications::installedApplication(const std::string& /*bundleIdentifier*/) const {
-    return std::nullopt;
+std::optional<InstalledApplication> X11Applications::installedApplication(const std::string& bundleIdentifier) const {
+    const DesktopEntry* entry = shared_.entries().byId(bundleIdentifier);
+    if (!entry) return std::nullopt;
+    return InstalledApplication{entry->id, entry->name, entry->icon, entry->path.string()};
 }
 
-std::optional<IconPixels> X11Applications::windowIcon(const std::string& /*bundleIdentifier*/, int /*preferredSide*/) const {
+std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleIdentifier, int preferredSide) const {
+    if (bundleIdentifier.empty() || connection_.isBroken()) return std::nullopt;
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::identity);
+    for (pid_t pid : snap.pidsInMappingOrder) {
+        const std::vector<const X11WindowState*> windows = snap.windowsOf(pid);
+        if (applicationInfo(pid, windows).bundleIdentifier != bundleIdentifier) continue;
+        // The windows people see first, front to back; a dock or desktop
+        // window of the same process only when none of them has an icon.
+        std::vector<const X11WindowState*> ordered;
+        for (const X11WindowState* w : windows) {
+            if (shared_.isUserWindow(*w)) ordered.push_back(w);
+        }
+        for (const X11WindowState* w : windows) {
+            if (!shared_.isUserWindow(*w)) ordered.push_back(w);
+        }
+        for (const X11WindowState* w : ordered) {
+            const X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                connection_.xcb(),
+                connection_.requestProperty(w->window, connection_.ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL,
+                                            kMaxWindowIconWords),
+                nullptr));
+            if (!reply || reply->format != 32) continue;
+            const auto* words = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+            const auto count = static_cast<std::size_t>(std::max(xcb_get_property_value_length(reply.get()), 0) / 4);
+            if (auto icon = closestWindowIcon(std::span<const std::uint32_t>(words, count), preferredSide)) return icon;
+        }
+    }
     return std::nullopt;
 }
 

@@ -23,7 +23,10 @@ class X11DesktopShared;
 // owns the active window. Activating and hiding are requests to the window
 // manager and wait at most X11Desktop::kWriteTimeout for it. A change of the
 // active application is posted as notification_names::applicationActivated from
-// X11Connection::processPendingEvents. Every call may come from any thread.
+// X11Connection::processPendingEvents. Installed applications are the
+// desktop entries; a window icon is read from _NET_WM_ICON of the
+// application's windows, the front one first. Every call may come from any
+// thread.
 class X11Applications final : public Applications {
 public:
     X11Applications(X11DesktopShared& shared, NotificationCenter& notifications);

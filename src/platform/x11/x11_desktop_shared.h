@@ -60,6 +60,8 @@ public:
     bool isUserWindow(const X11WindowState& window) const;
     bool isHidden(const X11WindowState& window) const;
     ApplicationIdentity identityOf(const X11WindowState& window) const;
+    // The installed desktop entries, read once on first use.
+    const DesktopEntryIndex& entries() const;
 
     // Counts this program's writes: a cached read taken before the count
     // changed answers nothing any more.
@@ -93,7 +95,6 @@ public:
 
 private:
     Snapshot readSnapshot(unsigned fields) const;
-    const DesktopEntryIndex& entries() const;
 
     X11Connection& connection_;
     mutable std::once_flag entriesOnce_;
