@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -16,6 +17,14 @@ namespace {
 
 constexpr int preferredWindowIconSide = 128;
 
+// A name the theme lacks gives a null icon, or (in some Qt versions) one
+// without a single size: either counts as none.
+QIcon themeIcon(const QString& name) {
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull() || icon.availableSizes().isEmpty()) return {};
+    return icon;
+}
+
 QIcon iconNamed(const std::string& iconName) {
     if (iconName.empty()) return {};
     const QString name = QString::fromStdString(iconName);
@@ -24,7 +33,16 @@ QIcon iconNamed(const std::string& iconName) {
         const QPixmap pixmap(name);
         return pixmap.isNull() ? QIcon() : QIcon(pixmap);
     }
-    return QIcon::fromTheme(name);
+    if (QIcon icon = themeIcon(name); !icon.isNull()) return icon;
+    // Some entries name a theme icon as a file ("foo.png"); the theme knows
+    // it without the extension.
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    static const QStringList pictureSuffixes{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+                                             QStringLiteral("xpm")};
+    if (!name.contains(QLatin1Char('/')) && pictureSuffixes.contains(suffix)) {
+        return themeIcon(name.chopped(suffix.size() + 1));
+    }
+    return {};
 }
 
 QIcon iconFromPixels(const IconPixels& pixels) {
