@@ -19,6 +19,8 @@ Color systemHueColor(SystemHue hue, bool dark) {
             return dark ? Color::srgb(1.0, 69 / 255.0, 58 / 255.0) : Color::srgb(1.0, 59 / 255.0, 48 / 255.0);
         case SystemHue::green:
             return dark ? Color::srgb(48 / 255.0, 209 / 255.0, 88 / 255.0) : Color::srgb(52 / 255.0, 199 / 255.0, 89 / 255.0);
+        case SystemHue::gray:
+            return dark ? Color::srgb(152 / 255.0, 152 / 255.0, 157 / 255.0) : Color::srgb(142 / 255.0, 142 / 255.0, 147 / 255.0);
     }
     return Color::white(0.5);
 }

@@ -17,7 +17,7 @@ class UserDefaults;
 enum class BannerStyle { info, tip, warning, error, success };
 
 // The desktop's standard colours the banners are tinted with, per appearance.
-enum class SystemHue { blue, yellow, orange, red, green };
+enum class SystemHue { blue, yellow, orange, red, green, gray };
 Color systemHueColor(SystemHue hue, bool dark);
 
 struct BannerLook {

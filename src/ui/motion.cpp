@@ -67,4 +67,10 @@ double Spring::settleSeconds(double tolerance) const {
     return high;
 }
 
+Spring Spring::interpolating(double mass, double stiffness, double damping) {
+    if (mass <= 0 || stiffness <= 0) return {0, 1, 0};
+    const double omega = std::sqrt(stiffness / mass);
+    return {2 * std::numbers::pi / omega, damping / (2 * std::sqrt(stiffness * mass)), 0};
+}
+
 }  // namespace quorvale

@@ -37,6 +37,10 @@ struct Spring {
     double progressAt(double seconds) const;
     // The time after which the position stays within `tolerance` of 1.
     double settleSeconds(double tolerance = 0.001) const;
+
+    // The spring of a mass on a damped spring, given physically (mass in kg,
+    // stiffness in N/m, damping in N·s/m), starting at rest.
+    static Spring interpolating(double mass, double stiffness, double damping);
 };
 
 namespace motion {
@@ -65,6 +69,9 @@ struct QuorvaleMotion {
     static constexpr Spring pageChange{0.3, 0.85, 0};
     // Removing a dismissed tip banner.
     static constexpr Spring bannerDismiss{0.45, 1.0, 0};
+    // A toast's capsule sliding in and out (mass 1, stiffness 180, damping 20:
+    // a little overshoot as it comes to rest).
+    static inline const Spring toast = Spring::interpolating(1, 180, 20);
 };
 
 }  // namespace quorvale

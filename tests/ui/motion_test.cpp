@@ -72,6 +72,26 @@ TEST(Spring, OverdampedIsSlowerThanCriticallyDamped) {
     EXPECT_NEAR(heavy.progressAt(heavy.settleSeconds()), 0.999, 1e-5);
 }
 
+// The spring given by mass, stiffness and damping moves as that mass does:
+// the equation m·x'' = −k·(x − 1) − c·x', stepped finely from rest at 0.
+TEST(Spring, InterpolatingFollowsTheMassOnItsSpring) {
+    struct Physical {
+        double mass, stiffness, damping;
+    };
+    for (const Physical p : {Physical{1, 180, 20}, Physical{2, 100, 30}, Physical{1, 50, 40}}) {
+        const Spring spring = Spring::interpolating(p.mass, p.stiffness, p.damping);
+        double x = 0, v = 0;
+        constexpr double dt = 1e-5;
+        for (int step = 1; step <= 100000; ++step) {
+            v += (-p.stiffness * (x - 1) - p.damping * v) / p.mass * dt;
+            x += v * dt;
+            if (step % 5000 == 0) {
+                EXPECT_NEAR(spring.progressAt(step * dt), x, 2e-3) << p.stiffness << " at " << step * dt;
+            }
+        }
+    }
+}
+
 TEST(QuorvaleMotion, SharedValues) {
     EXPECT_EQ(QuorvaleMotion::hover.response, 0.18);
     EXPECT_EQ(QuorvaleMotion::hover.dampingFraction, 0.9);
@@ -79,6 +99,9 @@ TEST(QuorvaleMotion, SharedValues) {
     EXPECT_EQ(QuorvaleMotion::pageChange.dampingFraction, 0.85);
     EXPECT_EQ(QuorvaleMotion::bannerDismiss.response, 0.45);
     EXPECT_EQ(QuorvaleMotion::bannerDismiss.dampingFraction, 1.0);
+    // Mass 1, stiffness 180, damping 20.
+    EXPECT_NEAR(QuorvaleMotion::toast.response, 0.46833, 1e-5);
+    EXPECT_NEAR(QuorvaleMotion::toast.dampingFraction, 0.74536, 1e-5);
     EXPECT_EQ(motion::popIn.seconds, 0.25);
     EXPECT_EQ(motion::popOut.seconds, 0.18);
     EXPECT_EQ(motion::slideIn.seconds, 0.25);
