@@ -4,7 +4,7 @@
 //   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
-//       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]...
+//       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -26,6 +26,9 @@
 // is grabbed. The client exits with status 3 when the server refuses it.
 // --icon adds an image of one colour (hexadecimal ARGB) to the windows'
 // _NET_WM_ICON, in the order given.
+// --record-presses keeps the last mouse button press on a window in its
+// _QUORVALE_TEST_BUTTON_PRESS property (CARDINAL: presses so far, button,
+// x, y in the window), so that a test sees where a click landed.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -62,6 +65,7 @@ struct Options {
     int redrawDelay = 17;
     std::vector<std::pair<xcb_keysym_t, std::uint16_t>> grabs;
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels, ...
+    bool recordPresses = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -191,6 +195,8 @@ Options parse(int argc, char** argv) {
             o.icon.push_back(static_cast<std::uint32_t>(h));
             o.icon.insert(o.icon.end(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
                           static_cast<std::uint32_t>(argb));
+        } else if (arg == "--record-presses") {
+            o.recordPresses = true;
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else {
@@ -222,8 +228,10 @@ void setText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_
 
 xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Options& o, xcb_atom_t deleteWindow) {
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                                             XCB_EVENT_MASK_PROPERTY_CHANGE};
+    const std::uint32_t values[] = {screen->white_pixel,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                        XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                        (o.recordPresses ? std::uint32_t{XCB_EVENT_MASK_BUTTON_PRESS} : 0u)};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(o.x),
                       static_cast<std::int16_t>(o.y), static_cast<std::uint16_t>(o.width),
                       static_cast<std::uint16_t>(o.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -371,6 +379,8 @@ int main(int argc, char** argv) {
     }
 
     Shadows shadows(c, o);
+    const xcb_atom_t pressRecord = o.recordPresses ? atom(c, "_QUORVALE_TEST_BUTTON_PRESS") : xcb_atom_t{XCB_ATOM_NONE};
+    std::uint32_t presses = 0;
     while (true) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
@@ -382,6 +392,13 @@ int main(int argc, char** argv) {
         }
         const int type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) shadows.onPropertyChange(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+        if (type == XCB_BUTTON_PRESS && o.recordPresses) {
+            const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+            setCardinals(c, press->event, pressRecord, XCB_ATOM_CARDINAL,
+                         {++presses, press->detail, static_cast<std::uint32_t>(press->event_x),
+                          static_cast<std::uint32_t>(press->event_y)});
+            xcb_flush(c);
+        }
         const bool closing = type == XCB_CLIENT_MESSAGE &&
                              reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[0] == deleteWindow;
         std::free(event);
