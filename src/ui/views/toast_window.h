@@ -45,8 +45,8 @@ public:
     void setToast(const pipbloom::ToastData& toast);
     // A soft shadow below it; only where the desktop shows through around it.
     void setShadow(bool shadow);
-    // The opacity it is drawn at (with its shadow); 1 without a shadow effect
-    // cannot be less than opaque.
+    // The opacity it is drawn at, shadow included; kept but not applied
+    // while it has no shadow (in an opaque window it is always opaque).
     void setDrawnOpacity(double opacity);
     double drawnOpacity() const { return opacity_; }
 
