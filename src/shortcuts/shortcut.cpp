@@ -80,6 +80,11 @@ void encode(BasicJson& j, const Shortcut& shortcut) {
 
 }  // namespace
 
+std::optional<Shortcut> Shortcut::fromEvent(const KeyEvent& event) {
+    if (event.type != KeyEvent::Type::keyDown && event.type != KeyEvent::Type::keyUp) return std::nullopt;
+    return Shortcut(event.keyCode, event.modifierFlags);
+}
+
 void to_json(Json& j, const Shortcut& shortcut) { encode(j, shortcut); }
 
 void to_json(nlohmann::ordered_json& j, const Shortcut& shortcut) { encode(j, shortcut); }
@@ -122,6 +127,22 @@ KeyCombination ShortcutConverter::toRegistryShortcut(const Shortcut& shortcut) {
     return KeyCombination{static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifiers_ & modifier::hotKeyMask};
 }
 
+ArchivedShortcut ShortcutConverter::toArchivedShortcut(const Shortcut& shortcut) {
+    return ArchivedShortcut{shortcut.keyCode, shortcut.modifiers_};
+}
+
+Shortcut ShortcutConverter::fromArchivedShortcut(const ArchivedShortcut& archived) {
+    return Shortcut(archived.keyCode, archived.modifierFlags);
+}
+
+ArchivedShortcut ShortcutConverter::archivedFromRegistry(const KeyCombination& combination) {
+    return toArchivedShortcut(toShortcut(combination));
+}
+
+KeyCombination ShortcutConverter::registryFromArchived(const ArchivedShortcut& archived) {
+    return toRegistryShortcut(fromArchivedShortcut(archived));
+}
+
 std::optional<std::string> ShortcutConverter::displayString(const Shortcut& shortcut) {
     if (shortcut.keyCode < 0 || shortcut.keyCode > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
     return shortcutDisplayString(static_cast<std::uint16_t>(shortcut.keyCode), shortcut.modifiers_);
@@ -129,6 +150,10 @@ std::optional<std::string> ShortcutConverter::displayString(const Shortcut& shor
 
 std::optional<std::string> ShortcutConverter::displayString(const KeyCombination& combination) {
     return shortcutDisplayString(combination.keyCode, combination.modifiers & modifier::hotKeyMask);
+}
+
+std::optional<std::string> ShortcutConverter::displayString(const ArchivedShortcut& archived) {
+    return displayString(fromArchivedShortcut(archived));
 }
 
 }  // namespace quorvale

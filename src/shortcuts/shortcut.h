@@ -9,6 +9,8 @@
 
 #include "platform/hot_keys.h"
 #include "platform/json_codec.h"
+#include "platform/key_event.h"
+#include "shortcuts/archived_shortcut.h"
 
 namespace quorvale {
 
@@ -25,6 +27,11 @@ struct Shortcut {
 
     Shortcut() = default;
     Shortcut(std::int64_t code, std::uint64_t flags) : keyCode(code), modifiers_(flags) {}
+
+    // The combination a key press or release shows: its key code and its
+    // flags exactly as delivered, unmasked. Nothing for any other event,
+    // such as a change of the modifier keys alone.
+    static std::optional<Shortcut> fromEvent(const KeyEvent& event);
 
     std::uint64_t modifiers() const { return modifiers_; }
 
@@ -46,7 +53,8 @@ void from_json(const Json& j, Shortcut& shortcut);
 // would hold no more than the modifier glyphs.
 std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers);
 
-// Moves a combination between the program's own value and the hot-key form.
+// Moves a combination between the program's own value, the hot-key form and
+// the older store's record.
 class ShortcutConverter {
 public:
     ShortcutConverter() = delete;
@@ -57,9 +65,18 @@ public:
     // codes are 16-bit on every keyboard; callers only pass real keys.
     static KeyCombination toRegistryShortcut(const Shortcut& shortcut);
 
+    // Every bit goes across both ways.
+    static ArchivedShortcut toArchivedShortcut(const Shortcut& shortcut);
+    static Shortcut fromArchivedShortcut(const ArchivedShortcut& archived);
+    // The hot-key flags only, as a registered combination answers them.
+    static ArchivedShortcut archivedFromRegistry(const KeyCombination& combination);
+    // Keeps only the hot-key bits, as toRegistryShortcut does.
+    static KeyCombination registryFromArchived(const ArchivedShortcut& archived);
+
     // Nothing for a key code outside 0…65535: no key has one.
     static std::optional<std::string> displayString(const Shortcut& shortcut);
     static std::optional<std::string> displayString(const KeyCombination& combination);
+    static std::optional<std::string> displayString(const ArchivedShortcut& archived);
 };
 
 }  // namespace quorvale

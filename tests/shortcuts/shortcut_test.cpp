@@ -1,4 +1,4 @@
-// Tests of shortcuts: their display text, conversion to hot keys, every bit kept, JSON.
+// Tests of shortcuts: their display text, conversion to hot keys and the older store's record, every bit kept, JSON, key events.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -77,6 +77,38 @@ TEST(ShortcutConverter, DisplayStringOfEachForm) {
     EXPECT_EQ(ShortcutConverter::displayString(KeyCombination{124, 0x1c0000}), "⌃⌥⌘→");
     EXPECT_EQ(ShortcutConverter::displayString(Shortcut(70000, kControl)), std::nullopt);
     EXPECT_EQ(ShortcutConverter::displayString(Shortcut(-1, kControl)), std::nullopt);
+}
+
+TEST(ShortcutConverter, OlderStoreRecordKeepsEveryBitAndRegistryFormsMask) {
+    const Shortcut recorded(123, kControl | kOption | kCapsLock | 0x100);
+    const ArchivedShortcut archived = ShortcutConverter::toArchivedShortcut(recorded);
+    EXPECT_EQ(archived, (ArchivedShortcut{123, kControl | kOption | kCapsLock | 0x100}));
+    EXPECT_EQ(ShortcutConverter::fromArchivedShortcut(archived), recorded);
+
+    EXPECT_EQ(ShortcutConverter::registryFromArchived(archived), (KeyCombination{123, kControl | kOption}));
+    EXPECT_EQ(ShortcutConverter::archivedFromRegistry(KeyCombination{5, kFunction | kCapsLock | kShift}),
+              (ArchivedShortcut{5, kFunction | kShift}));
+
+    EXPECT_EQ(ShortcutConverter::displayString(archived), "⌃⌥←");
+    EXPECT_EQ(ShortcutConverter::displayString(ArchivedShortcut{70000, kControl}), std::nullopt);
+}
+
+TEST(Shortcut, FromEventTakesKeyPressesAndReleasesWithTheirFlagsUnmasked) {
+    struct Case {
+        KeyEvent event;
+        std::optional<Shortcut> expected;
+    };
+    const Case cases[] = {
+        {{KeyEvent::Type::keyDown, 12, kControl | kOption}, Shortcut(12, kControl | kOption)},
+        // Caps lock and device bits stay: a recorded press is kept as delivered.
+        {{KeyEvent::Type::keyDown, 0, kCommand | kCapsLock | 0x108}, Shortcut(0, kCommand | kCapsLock | 0x108)},
+        {{KeyEvent::Type::keyUp, 65535, kFunction}, Shortcut(65535, kFunction)},
+        // A modifier key alone makes no combination.
+        {{KeyEvent::Type::flagsChanged, 59, kControl}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Shortcut::fromEvent(c.event), c.expected) << "event type " << static_cast<int>(c.event.type);
+    }
 }
 
 TEST(Shortcut, EqualityAndHashCountEveryModifierBit) {
