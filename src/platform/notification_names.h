@@ -19,6 +19,9 @@ inline constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
 // After a stored shortcut combination changed; the raw shortcut name is
 // under "name" (a std::string).
 inline constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortcutByNameDidChange";
+// After every write or removal in the older shortcut store; the store's name
+// for the shortcut is under "name" (a std::string).
+inline constexpr const char* shortcutManagerShortcutChanged = "ShortcutManager.shortcutChanged";
 // After the display configuration was analysed anew; the analysis is the
 // object.
 inline constexpr const char* displayConfigurationChanged = "DisplayConfigurationChanged";
