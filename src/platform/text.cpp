@@ -193,6 +193,17 @@ std::size_t characterCount(std::string_view s) {
     return count;
 }
 
+std::string firstCharacter(std::string_view s) {
+    const icu::UnicodeString u = fromUtf8(s);
+    if (u.isEmpty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(currentIcuLocale(), status));
+    if (U_FAILURE(status) || !it) return toUtf8(u.tempSubString(0, U16_IS_LEAD(u.charAt(0)) ? 2 : 1));
+    it->setText(u);
+    const int32_t end = it->next();
+    return toUtf8(u.tempSubString(0, end == icu::BreakIterator::DONE ? u.length() : end));
+}
+
 std::string currentLocale() {
     auto& state = localeState();
     std::lock_guard lock(state.mutex);

@@ -27,6 +27,9 @@ int localizedCompare(std::string_view a, std::string_view b, bool caseInsensitiv
 
 // Number of user-perceived characters (grapheme clusters).
 std::size_t characterCount(std::string_view s);
+// The first user-perceived character (grapheme cluster), whole: an emoji
+// with its modifiers, a letter with its combining marks. Empty for "".
+std::string firstCharacter(std::string_view s);
 
 // The locale used by the functions above (from LANG / LC_ALL at start, or
 // what a test sets), as an ICU locale id like "en_US".

@@ -129,6 +129,21 @@ TEST_F(TextTest, CountsUserPerceivedCharacters) {
     EXPECT_EQ(text::characterCount("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), 1u);  // flag: two regional indicators
 }
 
+TEST_F(TextTest, FirstCharacterKeepsAWholeUserPerceivedCharacter) {
+    const struct {
+        const char* text;
+        const char* first;
+    } cases[] = {
+        {"", ""},
+        {"abc", "a"},
+        {"e\xCC\x81t\xC3\xA9", "e\xCC\x81"},                                      // e + combining acute
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDok", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},  // thumbs up + skin tone
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA!", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},  // flag
+        {"\xF0\x9F\x8F\xA0", "\xF0\x9F\x8F\xA0"},                                  // a lone house
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::firstCharacter(c.text), c.first) << c.text;
+}
+
 TEST(TextLocaleTest, ComesFromThePosixVariablesInPrecedenceOrder) {
     const struct {
         const char* lcAll;
