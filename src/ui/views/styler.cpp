@@ -236,11 +236,11 @@ void Styler::setCompositing(bool running) {
 
 bool Styler::panelsAreTranslucent() const { return options_.compositing && themes_.current->useVibrancy; }
 
-void Styler::paintPanel(QPainter& painter, const QRectF& rect) const {
+void Styler::paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(rect, panelCornerRadius, panelCornerRadius);
+    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
     QColor card = color(KitToken::backgroundCard);
     if (panelsAreTranslucent()) {
         QColor material = color(KitToken::backgroundWindow);
@@ -253,7 +253,7 @@ void Styler::paintPanel(QPainter& painter, const QRectF& rect) const {
     const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(color(KitToken::borderPanel), 1.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, panelCornerRadius - 0.5, panelCornerRadius - 0.5);
+    painter.drawRoundedRect(inner, cornerRadius - 0.5, cornerRadius - 0.5);
     painter.restore();
 }
 

@@ -106,8 +106,9 @@ public:
     // Whether panels show the desktop through them: compositing runs and
     // the theme asks for vibrancy.
     bool panelsAreTranslucent() const;
-    // Paints a panel background into `rect` (see KitStyle::panel).
-    void paintPanel(QPainter& painter, const QRectF& rect) const;
+    // Paints a panel background into `rect` (see KitStyle::panel); floating
+    // panels of their own shape give their own corner radius.
+    void paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius = panelCornerRadius) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
