@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
@@ -214,7 +215,11 @@ TEST(CycleHUDWindowController, HideOnAHiddenDisplayDoesNothing) {
     ASSERT_TRUE(makeCycleHUDWindow(rig.controller, 2, rig.desk, rig.factory()));
     rig.controller.hide();
     rig.controller.hide();
-    EXPECT_EQ(rig.built[0].lock()->popOuts, 1);
+    const auto panel = rig.built[0].lock();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->popOuts, 1);
+    // A pop-out always ends; its completion lets go of the panel.
+    std::exchange(panel->completion, {})();
 }
 
 TEST(CycleHUDWindowController, HideIsImmediateAndThePopOutsCompletionOrdersThePanelOutAndReleasesIt) {
