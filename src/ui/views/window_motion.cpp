@@ -154,6 +154,16 @@ std::function<void()> hiddenThen(QWidget* widget, std::function<void()> completi
     };
 }
 
+// A widget's exit with nothing to animate (no widget, reduce motion, not
+// shown) happens at once: true when it did.
+bool leftAtOnce(QWidget* widget, bool reduce, std::function<void()>& completion) {
+    if (widget != nullptr) stopRunning(widget);
+    if (widget != nullptr && !reduce && widget->isVisible()) return false;
+    if (widget != nullptr) settleWidget(*widget, false);
+    if (completion) completion();
+    return true;
+}
+
 int milliseconds(const TimedMotion& motion) { return static_cast<int>(std::lround(motion.seconds * 1000)); }
 
 void present(QWidget& window, bool makeKey) {
@@ -252,12 +262,7 @@ QPointer<QAbstractAnimation> WindowMotion::slideOut(QWidget* window, int drop,
 
 QPointer<QAbstractAnimation> WindowMotion::fadeOut(QWidget* widget, const Spring& spring,
                                                    std::function<void()> completion) const {
-    if (widget != nullptr) stopRunning(widget);
-    if (widget == nullptr || reduced() || !widget->isVisible()) {
-        if (widget != nullptr) settleWidget(*widget, false);
-        if (completion) completion();
-        return nullptr;
-    }
+    if (leftAtOnce(widget, reduced(), completion)) return nullptr;
     QGraphicsOpacityEffect* effect = opacityEffect(*widget, 1.0);
     auto* group = new QParallelAnimationGroup;
     group->addAnimation(animateEffect(effect, 1.0, 0.0, springMilliseconds(spring), springEasing(spring)));
@@ -282,12 +287,7 @@ QPointer<QAbstractAnimation> WindowMotion::riseIn(QWidget* widget) const {
 }
 
 QPointer<QAbstractAnimation> WindowMotion::sinkOut(QWidget* widget, std::function<void()> completion) const {
-    if (widget != nullptr) stopRunning(widget);
-    if (widget == nullptr || reduced() || !widget->isVisible()) {
-        if (widget != nullptr) settleWidget(*widget, false);
-        if (completion) completion();
-        return nullptr;
-    }
+    if (leftAtOnce(widget, reduced(), completion)) return nullptr;
     QGraphicsOpacityEffect* effect = opacityEffect(*widget, 1.0);
     auto* group = new QParallelAnimationGroup;
     group->addAnimation(animateEffect(effect, 1.0, 0.0, milliseconds(motion::slideOut), toEasingCurve(motion::slideOut.curve)));
