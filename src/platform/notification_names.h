@@ -19,6 +19,12 @@ inline constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
 // After a stored shortcut combination changed; the raw shortcut name is
 // under "name" (a std::string).
 inline constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortcutByNameDidChange";
+// After the window-management switch was stored; whether it is on now is
+// the object (a bool).
+inline constexpr const char* windowManagementEnabledChanged = "WindowManagementEnabledChanged";
+// Asks for a just-saved workspace's shortcut to be bound at once; the
+// `Workspace` is under "workspace".
+inline constexpr const char* registerWorkspaceShortcutImmediately = "RegisterWorkspaceShortcutImmediately";
 // After every write or removal in the older shortcut store; the store's name
 // for the shortcut is under "name" (a std::string).
 inline constexpr const char* shortcutManagerShortcutChanged = "ShortcutManager.shortcutChanged";

@@ -1,0 +1,117 @@
+// The predefined names' handlers: window actions, and application actions ending with the active space's workspaces.
+#include <utility>
+#include <vector>
+
+#include "bindings/cycle_actions.h"
+#include "bindings/shortcut_service.h"
+#include "window/snap_position.h"
+#include "window/window_snapping_service.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+// The snap names, in the order they are bound; each is its position's name.
+std::vector<ShortcutName> snapNames() {
+    return {
+        ShortcutName::leftHalf(),          ShortcutName::rightHalf(),          ShortcutName::topHalf(),
+        ShortcutName::bottomHalf(),        ShortcutName::topLeftQuarter(),     ShortcutName::topRightQuarter(),
+        ShortcutName::bottomLeftQuarter(), ShortcutName::bottomRightQuarter(), ShortcutName::leftThird(),
+        ShortcutName::centerThird(),       ShortcutName::rightThird(),         ShortcutName::leftTwoThirds(),
+        ShortcutName::centerTwoThirds(),   ShortcutName::rightTwoThirds(),     ShortcutName::topThird(),
+        ShortcutName::centerVerticalThird(), ShortcutName::bottomThird(),      ShortcutName::fullscreen(),
+        ShortcutName::center(),
+    };
+}
+
+struct LayoutRow {
+    const ShortcutName& name;
+    BuiltInLayout layout;
+};
+
+}  // namespace
+
+void ShortcutService::registerWindowActionShortcuts() {
+    logDebug("Registering window management shortcuts...");
+    for (const ShortcutName& name : snapNames()) {
+        const auto position = SnapPosition::fromTypeText(name.rawValue());
+        if (!position) continue;
+        // The snapping service logs the snap and moves the window in a task
+        // of its own.
+        bind(name, [this, snap = *position] { snapping_.snap(snap); });
+    }
+    bind(ShortcutName::moveToNextDisplay(), [this] { snapping_.moveToNextDisplay(); });
+    bind(ShortcutName::moveToPreviousDisplay(), [this] { snapping_.moveToPreviousDisplay(); });
+    const LayoutRow layouts[] = {
+        {ShortcutName::applyLayoutHalves(), BuiltInLayout::halves},
+        {ShortcutName::applyLayoutThirds(), BuiltInLayout::thirds},
+        {ShortcutName::applyLayoutFourths(), BuiltInLayout::fourths},
+        {ShortcutName::applyLayoutMainLeft(), BuiltInLayout::mainLeft},
+        {ShortcutName::applyLayoutMainRight(), BuiltInLayout::mainRight},
+        {ShortcutName::applyLayoutFull(), BuiltInLayout::full},
+    };
+    for (const LayoutRow& row : layouts) {
+        bind(row.name, [this, layout = row.layout] {
+            if (actions_.applyLayout) {
+                actions_.applyLayout(layout);
+            } else {
+                logInfo("Layouts are not available");
+            }
+        });
+    }
+    logDebug("Window management shortcuts registered");
+}
+
+void ShortcutService::registerAppActionShortcuts() {
+    logDebug("Registering workspace shortcuts...");
+    bind(ShortcutName::saveWorkspace(), [this] {
+        logInfo("Save Workspace shortcut triggered");
+        perform(actions_.saveCurrentWorkspace, "Save Workspace");
+    });
+    bind(ShortcutName::newLayout(), [this] {
+        logInfo("New Layout shortcut triggered");
+        perform(actions_.newLayout, "New Layout");
+    });
+    bind(ShortcutName::addSpace(), [this] {
+        logInfo("Add Space shortcut triggered");
+        perform(actions_.addSpace, "Add Space");
+    });
+    bind(ShortcutName::quitApp(), [this] {
+        logInfo("Quit App shortcut triggered");
+        perform(actions_.quit, "Quit");
+    });
+    bind(ShortcutName::cycleWorkspaces(), [this] {
+        logInfo("Cycle workspaces shortcut triggered");
+        if (cycling_ != nullptr) {
+            cycling_->cycleWorkspaces();
+        } else {
+            logInfo("Cycling is not available");
+        }
+    });
+    bind(ShortcutName::cycleSpaces(), [this] {
+        logInfo("Cycle spaces shortcut triggered");
+        if (cycling_ != nullptr) {
+            cycling_->cycleSpaces();
+        } else {
+            logInfo("Cycling is not available");
+        }
+    });
+    bind(ShortcutName::commandPalette(), [this] {
+        logInfo("Command palette shortcut triggered");
+        // The palette opens on a turn of its own, after the press's.
+        std::weak_ptr<int> alive = alive_;
+        scheduler_.post([this, alive] {
+            if (alive.expired()) return;
+            perform(actions_.toggleCommandPalette, "Command palette");
+        });
+    });
+
+    for (const Workspace& workspace : workspaces_.workspacesInSpace(workspaces_.activeSpaceId.get())) {
+        if (!workspace.id) continue;
+        registerWorkspaceShortcut(*workspace.id, workspace, std::nullopt, false);
+    }
+    logDebug("Workspace shortcuts registration complete");
+}
+
+}  // namespace quorvale

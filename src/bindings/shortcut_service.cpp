@@ -1,0 +1,232 @@
+// The shortcut service's construction, observers, bridge tables and the full binding and unbinding.
+#include "bindings/shortcut_service.h"
+
+#include <utility>
+#include <vector>
+
+#include "bindings/cycle_actions.h"
+#include "logging/logging_service.h"
+#include "platform/notification_names.h"
+#include "platform/scheduler.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_migrations.h"
+#include "shortcuts/shortcut_registry.h"
+#include "shortcuts/shortcut_stores.h"
+#include "spaces/space_manager.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+constexpr std::uint64_t kControlOptionCommand = kControlOption | modifier::command;
+
+// The names whose combination the older store keeps a copy of, in the order
+// they are mapped.
+std::vector<ShortcutName> mappedNames() {
+    return {
+        ShortcutName::leftHalf(),          ShortcutName::rightHalf(),
+        ShortcutName::topHalf(),           ShortcutName::bottomHalf(),
+        ShortcutName::topLeftQuarter(),    ShortcutName::topRightQuarter(),
+        ShortcutName::bottomLeftQuarter(), ShortcutName::bottomRightQuarter(),
+        ShortcutName::leftThird(),         ShortcutName::centerThird(),
+        ShortcutName::rightThird(),        ShortcutName::leftTwoThirds(),
+        ShortcutName::centerTwoThirds(),   ShortcutName::rightTwoThirds(),
+        ShortcutName::topThird(),          ShortcutName::centerVerticalThird(),
+        ShortcutName::bottomThird(),       ShortcutName::fullscreen(),
+        ShortcutName::center(),            ShortcutName::moveToNextDisplay(),
+        ShortcutName::moveToPreviousDisplay(), ShortcutName::saveWorkspace(),
+        ShortcutName::quitApp(),           ShortcutName::applyLayoutHalves(),
+        ShortcutName::applyLayoutThirds(), ShortcutName::applyLayoutFourths(),
+        ShortcutName::applyLayoutMainLeft(), ShortcutName::applyLayoutMainRight(),
+        ShortcutName::applyLayoutFull(),
+    };
+}
+
+// What a reset of every shortcut (the first launch, "Reset to Defaults")
+// gives each name. Quit is Control + Option + Q here, while its name's own
+// default has Shift as well: a reset through the registry alone gives that.
+struct DefaultRow {
+    const char* name;
+    std::int64_t keyCode;
+    std::uint64_t modifiers;
+};
+constexpr DefaultRow kDefaultTable[] = {
+    {"leftHalf", 123, kControlOption},
+    {"rightHalf", 124, kControlOption},
+    {"topHalf", 126, kControlOption},
+    {"bottomHalf", 125, kControlOption},
+    {"topLeftQuarter", 32, kControlOption},
+    {"topRightQuarter", 34, kControlOption},
+    {"bottomLeftQuarter", 38, kControlOption},
+    {"bottomRightQuarter", 40, kControlOption},
+    {"leftThird", 2, kControlOption},
+    {"centerThird", 3, kControlOption},
+    {"rightThird", 5, kControlOption},
+    {"leftTwoThirds", 14, kControlOption},
+    {"centerTwoThirds", 15, kControlOption},
+    {"rightTwoThirds", 17, kControlOption},
+    {"fullscreen", 36, kControlOption},
+    {"moveToNextDisplay", 124, kControlOptionCommand},
+    {"moveToPreviousDisplay", 123, kControlOptionCommand},
+    {"saveWorkspace", 1, kControlOption},
+    {"quitApp", 12, kControlOption},
+};
+
+}  // namespace
+
+ShortcutService::ShortcutService(ShortcutServiceParts parts)
+    : registry_(parts.registry),
+      bridge_(parts.bridge),
+      snapping_(parts.snapping),
+      workspaces_(parts.workspaces),
+      spaces_(parts.spaces),
+      layouts_(parts.layouts),
+      cycling_(parts.cycling),
+      actions_(std::move(parts.actions)),
+      notifications_(parts.notifications),
+      defaults_(parts.defaults),
+      scheduler_(parts.scheduler),
+      logger_(parts.logger) {
+    workspacesObserver_ = notifications_.addObserver(notification_names::workspacesDidChange,
+                                                     [this](const Notification&) { scheduleRefresh(); });
+    spaceObserver_ = notifications_.addObserver(notification_names::spaceDidChange,
+                                                [this](const Notification&) { scheduleRefresh(); });
+    windowManagementObserver_ = notifications_.addObserver(notification_names::windowManagementEnabledChanged,
+                                                           [this](const Notification&) { scheduleRefresh(); });
+    // The workspace travels in the notification; it is bound on the main
+    // queue, whichever thread posted.
+    std::weak_ptr<int> alive = alive_;
+    immediateObserver_ = notifications_.addObserver(
+        notification_names::registerWorkspaceShortcutImmediately, [this, alive](const Notification& notification) {
+            const auto it = notification.userInfo.find("workspace");
+            if (it == notification.userInfo.end()) return;
+            const auto* workspace = std::any_cast<Workspace>(&it->second);
+            if (workspace == nullptr) return;
+            scheduler_.post([this, alive, copy = *workspace]() mutable {
+                if (alive.expired()) return;
+                registerWorkspaceShortcutImmediately(std::move(copy));
+            });
+        });
+    layoutObserver_ = layouts_.subscribeChanges([this] { scheduleRefresh(); });
+    syncBridgeMaps();
+}
+
+ShortcutService::~ShortcutService() { registry_.removeAllHandlers(); }
+
+void ShortcutService::syncBridgeMaps() {
+    for (const ShortcutName& name : mappedNames()) bridge_.mapName(name, name.rawValue());
+    for (const DefaultRow& row : kDefaultTable) {
+        bridge_.setDefaultShortcut(row.name, Shortcut(row.keyCode, row.modifiers));
+    }
+}
+
+void ShortcutService::runShortcutMigrations() {
+    quorvale::runShortcutMigrations(bridge_, registry_, defaults_, logger_);
+}
+
+void ShortcutService::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    std::weak_ptr<int> alive = alive_;
+    const std::uint64_t generation = refreshGeneration_;
+    scheduler_.post([this, alive, generation] {
+        if (alive.expired() || generation != refreshGeneration_) return;
+        refreshShortcuts();
+    });
+}
+
+void ShortcutService::refreshShortcuts() {
+    // A refresh already queued has nothing left to do after this one.
+    ++refreshGeneration_;
+    refreshQueued_ = false;
+    logDebug("Updating shortcuts...");
+    unregisterAllShortcuts();
+    setupAllShortcuts();
+}
+
+void ShortcutService::setupAllShortcuts() {
+    logDebug("Registering keyboard shortcuts...");
+    removeAllHandlers();
+    if (windowManagementEnabled()) {
+        registerWindowActionShortcuts();
+    } else {
+        logDebug("Window management features disabled, skipping window management shortcuts");
+    }
+    registerAppActionShortcuts();
+    registerAllSpaceShortcuts();
+    registerAllLayoutShortcuts();
+    logDebug("All shortcuts registered.");
+}
+
+void ShortcutService::unregisterAllShortcuts() {
+    removeAllHandlers();
+    registeredWorkspaceShortcuts_.clear();
+    registeredSpaceShortcuts_.clear();
+    registeredLayoutShortcuts_.clear();
+    if (cycling_ != nullptr) cycling_->endCycle();
+    spaces_.cancelPendingSpace();
+    logDebug("All shortcuts unregistered");
+}
+
+bool ShortcutService::windowManagementEnabled() const {
+    return !defaults_.contains(windowManagementEnabledKey) || defaults_.boolValue(windowManagementEnabledKey);
+}
+
+void ShortcutService::bind(const ShortcutName& name, Action action) {
+    auto& slot = slots_[name.rawValue()];
+    if (slot) {
+        *slot = std::move(action);
+        return;
+    }
+    slot = std::make_shared<Action>(std::move(action));
+    // The registry's callback only queues what the name does at the press;
+    // it runs on a later turn, and not at all once the service is gone.
+    Scheduler& scheduler = scheduler_;
+    std::weak_ptr<Action> weakSlot = slot;
+    std::weak_ptr<int> alive = alive_;
+    registry_.onKeyDown(name, [&scheduler, weakSlot, alive] {
+        const auto current = weakSlot.lock();
+        if (!current) return;
+        scheduler.post([alive, run = *current] {
+            if (alive.expired()) return;
+            run();
+        });
+    });
+}
+
+void ShortcutService::bindItem(const ShortcutName& name, Action action, bool deferred) {
+    if (!deferred) {
+        bind(name, std::move(action));
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    scheduler_.postAfter(fromSeconds(immediateRegistrationDelay),
+                         [this, alive, name, action = std::move(action)]() mutable {
+                             if (alive.expired()) return;
+                             bind(name, std::move(action));
+                         });
+}
+
+void ShortcutService::removeAllHandlers() {
+    registry_.removeAllHandlers();
+    slots_.clear();
+}
+
+void ShortcutService::perform(const std::function<void()>& action, const char* what) const {
+    if (action) {
+        action();
+    } else {
+        logInfo(std::string(what) + " is not available");
+    }
+}
+
+void ShortcutService::logDebug(const std::string& message) const {
+    logger_.debug([&] { return message; }, serviceName, shortcutsLogCategory());
+}
+
+void ShortcutService::logInfo(const std::string& message) const {
+    logger_.info([&] { return message; }, serviceName, shortcutsLogCategory());
+}
+
+}  // namespace quorvale

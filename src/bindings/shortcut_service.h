@@ -1,0 +1,185 @@
+// The one service that binds every named global shortcut to its action and keeps the bindings in step with the lists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "bindings/shortcut_actions.h"
+#include "platform/notification_center.h"
+#include "platform/published.h"
+#include "platform/uuid.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+#include "spaces/workspace_space.h"
+#include "workspaces/workspace.h"
+
+namespace quorvale {
+
+class CycleActions;
+class LoggingService;
+class Scheduler;
+class ShortcutRegistry;
+class ShortcutRegistryBridge;
+class SpaceManager;
+class UserDefaults;
+class WindowSnappingService;
+class WorkspaceService;
+
+// What the shortcut service is built over. Every reference must outlive the
+// service.
+struct ShortcutServiceParts {
+    ShortcutRegistry& registry;
+    ShortcutRegistryBridge& bridge;
+    WindowSnappingService& snapping;
+    WorkspaceService& workspaces;
+    SpaceManager& spaces;
+    CustomLayoutSource& layouts;
+    // The cycle shortcuts' presses, and the end of a running cycle when the
+    // handlers go; none: the cycle shortcuts log that cycling is not
+    // available.
+    CycleActions* cycling = nullptr;
+    ShortcutActions actions;
+    // Observed: workspacesDidChange, spaceDidChange,
+    // windowManagementEnabledChanged, registerWorkspaceShortcutImmediately.
+    NotificationCenter& notifications;
+    // Holds the window-management switch.
+    UserDefaults& defaults;
+    Scheduler& scheduler;
+    LoggingService& logger;
+};
+
+// Binds the named global shortcuts to their actions: the window actions
+// (snaps, display moves, built-in layouts) while window management is on,
+// the application actions, the workspaces of the active space, every named
+// space and the custom layouts of the active and the global space. It owns
+// no combination: those live in the registry (and, for mapped names, in the
+// older store through the bridge, whose name map and default table it fills
+// when it is built).
+//
+// Each name has at most one handler, whatever registers it: binding a name
+// again replaces its action. A press only queues the action on the main
+// queue; the action does nothing once the service is gone.
+//
+// Every change of the workspace list, the active space, the space list, the
+// custom layouts or the window-management switch rebinds everything once:
+// the changes of one turn of the main queue are gathered into one refresh on
+// the next, so a burst grabs and lets go of each key once.
+//
+// Main thread only.
+class ShortcutService {
+public:
+    static constexpr const char* serviceName = "ShortcutService";
+    // The user-defaults switch for the window actions; absent reads as on.
+    static constexpr const char* windowManagementEnabledKey = "windowManagementEnabled";
+    // How long after an item is saved its shortcut is bound on its own.
+    static constexpr double immediateRegistrationDelay = 0.1;
+
+    // Subscribes and fills the bridge's tables; binds nothing until
+    // setupAllShortcuts().
+    explicit ShortcutService(ShortcutServiceParts parts);
+    // Takes every handler away.
+    ~ShortcutService();
+    ShortcutService(const ShortcutService&) = delete;
+    ShortcutService& operator=(const ShortcutService&) = delete;
+
+    // The predefined names in the bridge's name map, and its default table.
+    // Only inserts or overwrites; running it again changes nothing.
+    void syncBridgeMaps();
+    // The one-time migrations of stored shortcuts, before the first setup.
+    void runShortcutMigrations();
+
+    // Takes every handler away and binds everything afresh.
+    void setupAllShortcuts();
+    // Rebinds now (the settings page after a reset or a recording): every
+    // handler away, a running cycle ended, then setupAllShortcuts().
+    void refreshShortcuts();
+    // Every handler away, the bookkeeping emptied, a running cycle ended and
+    // the space manager's pending space forgotten. Combinations stay.
+    void unregisterAllShortcuts();
+
+    // The 27 window actions: snaps, display moves, built-in layouts.
+    void registerWindowActionShortcuts();
+    // The 7 application actions, then the workspaces of the active space.
+    void registerAppActionShortcuts();
+    void registerAllSpaceShortcuts();
+    void registerAllLayoutShortcuts();
+
+    // One item's name, with `shortcut` when given, else the record's own
+    // combination, else whatever the registry holds for the name; no
+    // handler when there is none. `deferred`: bound 0.1 s later.
+    void registerWorkspaceShortcut(Uuid id, Workspace workspace, std::optional<Shortcut> shortcut, bool deferred);
+    void registerSpaceShortcut(Uuid id, WorkspaceSpace space, std::optional<Shortcut> shortcut, bool deferred);
+    void registerLayoutShortcut(LayoutShortcutItem layout, std::optional<Shortcut> shortcut, bool deferred);
+
+    // A workspace or layout just saved, with what its recorder holds: bound
+    // 0.1 s later when it belongs to the active (or the global) space.
+    void registerWorkspaceShortcutImmediately(Workspace workspace);
+    void registerLayoutShortcutImmediately(LayoutShortcutItem layout);
+
+    // Ids registered since the last unregisterAllShortcuts, whether or not
+    // they had a shortcut. Bookkeeping only.
+    const std::set<Uuid>& registeredWorkspaceShortcuts() const { return registeredWorkspaceShortcuts_; }
+    const std::set<Uuid>& registeredSpaceShortcuts() const { return registeredSpaceShortcuts_; }
+    const std::set<Uuid>& registeredLayoutShortcuts() const { return registeredLayoutShortcuts_; }
+
+    // Whether the name has a handler now.
+    bool isBound(const ShortcutName& name) const { return slots_.contains(name.rawValue()); }
+
+private:
+    using Action = std::function<void()>;
+
+    // Gathers the changes of this turn into one refresh on the next.
+    void scheduleRefresh();
+    // Binds `name` to `action`, replacing an action it has.
+    void bind(const ShortcutName& name, Action action);
+    void bindItem(const ShortcutName& name, Action action, bool deferred);
+    void removeAllHandlers();
+    bool windowManagementEnabled() const;
+    // Stores the combination chosen for an item's name; false when it has
+    // none anywhere.
+    bool chooseShortcut(const ShortcutName& name, const std::string& itemName, const std::optional<Shortcut>& given,
+                        const std::optional<std::uint16_t>& keyCode, const std::optional<std::uint64_t>& modifiers);
+    // Runs an application action, or says it is not available.
+    void perform(const std::function<void()>& action, const char* what) const;
+
+    void logDebug(const std::string& message) const;
+    void logInfo(const std::string& message) const;
+
+    ShortcutRegistry& registry_;
+    ShortcutRegistryBridge& bridge_;
+    WindowSnappingService& snapping_;
+    WorkspaceService& workspaces_;
+    SpaceManager& spaces_;
+    CustomLayoutSource& layouts_;
+    CycleActions* cycling_;
+    ShortcutActions actions_;
+    NotificationCenter& notifications_;
+    UserDefaults& defaults_;
+    Scheduler& scheduler_;
+    LoggingService& logger_;
+
+    std::set<Uuid> registeredWorkspaceShortcuts_;
+    std::set<Uuid> registeredSpaceShortcuts_;
+    std::set<Uuid> registeredLayoutShortcuts_;
+    // The action of each bound name; the registry's one handler per name
+    // reads it at the press.
+    std::unordered_map<std::string, std::shared_ptr<Action>> slots_;
+    // Counts refreshes, so that a queued one that a direct refresh overtook
+    // does nothing.
+    std::uint64_t refreshGeneration_ = 0;
+    bool refreshQueued_ = false;
+
+    ObserverToken workspacesObserver_;
+    ObserverToken spaceObserver_;
+    ObserverToken windowManagementObserver_;
+    ObserverToken immediateObserver_;
+    Subscription layoutObserver_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quorvale

@@ -1,0 +1,245 @@
+// Tests which shortcuts the service binds for the active space, and that it rebinds once per burst of changes.
+#include "bindings/shortcut_service.h"
+
+#include <gtest/gtest.h>
+
+#include "bindings/shortcut_service_rig.h"
+#include "platform/notification_names.h"
+
+namespace quorvale::testing {
+namespace {
+
+const KeyCombination kGlobalWorkspaceKey{18, kControlOptionShift};  // ⌃⌥⇧1
+const KeyCombination kSpaceWorkspaceKey{19, kControlOptionShift};   // ⌃⌥⇧2
+const KeyCombination kWorkSpaceKey{20, kControlOptionShift};        // ⌃⌥⇧3
+const KeyCombination kHomeSpaceKey{21, kControlOptionShift};        // ⌃⌥⇧4
+const KeyCombination kGlobalLayoutKey{23, kControlOptionShift};     // ⌃⌥⇧5
+const KeyCombination kSpaceLayoutKey{22, kControlOptionShift};      // ⌃⌥⇧6
+
+// Two named spaces with shortcuts, a workspace and a layout of the global
+// space and of "Work", each with a shortcut of its own.
+struct ShortcutServiceTest : ::testing::Test {
+    ShortcutServiceRig rig;
+    WorkspaceSpace work;
+    WorkspaceSpace home;
+
+    void SetUp() override {
+        work = rig.spaces->addSpace("Work");
+        work.shortcutKeyCode = kWorkSpaceKey.keyCode;
+        work.shortcutModifiers = kWorkSpaceKey.modifiers;
+        rig.spaces->updateSpace(work);
+        home = makeSpace("Home", kHomeSpaceKey);
+        rig.spaces->insertSpaceIfMissing(home);
+        rig.workspaces->addWorkspace(workspaceWithShortcut("Mail", kGlobalWorkspaceKey));
+        rig.workspaces->addWorkspace(workspaceWithShortcut("Code", kSpaceWorkspaceKey, work.id));
+        rig.layouts.layouts = {layoutWithShortcut("Wide", kGlobalLayoutKey),
+                               layoutWithShortcut("Focus", kSpaceLayoutKey, work.id)};
+        rig.scheduler().runUntilIdle();
+    }
+
+    bool press(const KeyCombination& key) { return rig.press(key.keyCode, key.modifiers); }
+
+    // Which of the item combinations act, in the order of the constants.
+    std::vector<bool> working() {
+        std::vector<bool> out;
+        for (const auto& key : {kGlobalWorkspaceKey, kSpaceWorkspaceKey, kWorkSpaceKey, kHomeSpaceKey,
+                                kGlobalLayoutKey, kSpaceLayoutKey}) {
+            out.push_back(isGrabbed(key));
+        }
+        return out;
+    }
+    bool isGrabbed(const KeyCombination& key) {
+        for (const auto& grabbed : rig.hotKeys.keys.registered()) {
+            if (grabbed == key) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ShortcutServiceTest, BindsTheActiveSpacesWorkspacesEveryNamedSpaceAndTheActiveSpacesLayouts) {
+    struct Case {
+        const char* active;
+        std::vector<bool> expected;  // Mail, Code, Work, Home, Wide, Focus
+    };
+    const Case cases[] = {
+        {"Global", {true, false, true, true, true, false}},
+        {"Work", {false, true, true, true, true, true}},
+        {"Home", {false, false, true, true, true, false}},
+    };
+    rig.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        const std::string name = c.active;
+        rig.workspaces->setActiveSpaceId(name == "Work"   ? std::optional<Uuid>(work.id)
+                                         : name == "Home" ? std::optional<Uuid>(home.id)
+                                                          : std::nullopt);
+        rig.scheduler().runUntilIdle();
+        EXPECT_EQ(working(), c.expected);
+    }
+    // The global space itself never has a shortcut.
+    EXPECT_FALSE(rig.service->isBound(ShortcutName::space(rig.spaces->defaultFallbackSpace().id)));
+}
+
+TEST_F(ShortcutServiceTest, ItemPressesRestoreSwitchAndApply) {
+    rig.start();
+    EXPECT_TRUE(press(kGlobalWorkspaceKey));
+    EXPECT_TRUE(press(kGlobalLayoutKey));
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"restoreWorkspace Mail", "applyCustomLayout Wide"}));
+    EXPECT_EQ(rig.count("Workspace shortcut triggered for 'Mail'"), 1);
+
+    // The space switch is persisted by the workspace service and rebinds
+    // the shortcuts of the new space.
+    EXPECT_TRUE(press(kWorkSpaceKey));
+    EXPECT_EQ(rig.workspaces->activeSpaceId.get(), work.id);
+    EXPECT_EQ(rig.workspaceDefaults.string(WorkspaceService::activeSpaceIdKeyV2), work.id.uuidString());
+    EXPECT_EQ(rig.count("Space shortcut triggered for 'Work'"), 1);
+    rig.calls.clear();
+    EXPECT_TRUE(press(kSpaceWorkspaceKey));
+    EXPECT_TRUE(press(kSpaceLayoutKey));
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"restoreWorkspace Code", "applyCustomLayout Focus"}));
+}
+
+TEST_F(ShortcutServiceTest, EachKindOfChangeRebindsOnce) {
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        KeyCombination newKey;
+    };
+    const KeyCombination notes{31, kControlOptionShift};   // ⌃⌥⇧O
+    const KeyCombination garden{35, kControlOptionShift};  // ⌃⌥⇧P
+    const KeyCombination tall{37, kControlOptionShift};    // ⌃⌥⇧L
+    const Case cases[] = {
+        {"workspace list", [&] { rig.workspaces->addWorkspace(workspaceWithShortcut("Notes", notes)); }, notes},
+        {"space list", [&] { rig.spaces->insertSpaceIfMissing(makeSpace("Garden", garden)); }, garden},
+        {"layout list",
+         [&] {
+             rig.layouts.layouts.push_back(layoutWithShortcut("Tall", tall));
+             rig.layouts.changed();
+         },
+         tall},
+        {"active space", [&] { rig.workspaces->setActiveSpaceId(work.id); }, kSpaceWorkspaceKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ShortcutServiceRig& r = rig;
+        r.service.reset();
+        r.start();
+        r.log().clear();
+        EXPECT_FALSE(isGrabbed(c.newKey));
+        c.make();
+        // Nothing happens inside the change itself.
+        EXPECT_EQ(r.count("Updating shortcuts..."), 0);
+        r.scheduler().runUntilIdle();
+        EXPECT_EQ(r.count("Updating shortcuts..."), 1);
+        EXPECT_EQ(r.count("All shortcuts unregistered"), 1);
+        EXPECT_EQ(r.count("All shortcuts registered."), 1);
+        EXPECT_TRUE(isGrabbed(c.newKey));
+        // Undo, so that the next case starts as this one did.
+        r.workspaces->setActiveSpaceId(std::nullopt);
+        r.scheduler().runUntilIdle();
+    }
+}
+
+TEST_F(ShortcutServiceTest, ABurstOfChangesGrabsAndLetsGoOfEachKeyOnce) {
+    rig.start();
+    rig.hotKeys.resetCounts();
+    rig.log().clear();
+
+    rig.workspaces->addWorkspace(workspaceWithShortcut("Notes", KeyCombination{31, kControlOptionShift}));
+    rig.spaces->insertSpaceIfMissing(makeSpace("Garden"));
+    rig.layouts.changed();
+    rig.workspaces->setActiveSpaceId(work.id);
+    rig.notifications.post(notification_names::windowManagementEnabledChanged, true);
+    rig.scheduler().runUntilIdle();
+
+    EXPECT_EQ(rig.count("Updating shortcuts..."), 1);
+    ASSERT_FALSE(rig.hotKeys.grabs.empty());
+    for (const auto& [key, grabs] : rig.hotKeys.grabs) {
+        SCOPED_TRACE(std::to_string(key.first) + " " + std::to_string(key.second));
+        EXPECT_EQ(grabs, 1);
+    }
+    for (const auto& [key, releases] : rig.hotKeys.releases) {
+        SCOPED_TRACE(std::to_string(key.first) + " " + std::to_string(key.second));
+        EXPECT_EQ(releases, 1);
+    }
+    // What stays bound was let go and grabbed again; the rest only let go.
+    EXPECT_EQ(rig.hotKeys.releases.count(CountingHotKeys::key(kGlobalWorkspaceKey)), 1u);
+    EXPECT_EQ(rig.hotKeys.grabs.count(CountingHotKeys::key(kGlobalWorkspaceKey)), 0u);
+}
+
+TEST_F(ShortcutServiceTest, ARefreshEndsARunningCycleAndForgetsThePendingSpace) {
+    rig.start();
+    rig.cycling.calls.clear();
+    rig.spaces->previewNextSpace();
+    ASSERT_TRUE(rig.spaces->pendingSpaceId());
+    rig.workspaces->addWorkspace(makeWorkspace("Notes"));
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.cycling.calls, std::vector<std::string>{"endCycle"});
+    EXPECT_FALSE(rig.spaces->pendingSpaceId());
+}
+
+TEST_F(ShortcutServiceTest, AnItemShortcutComesFromTheRecordElseTheRegistryElseNowhere) {
+    Workspace registryOnly = makeWorkspace("Registry only");
+    const KeyCombination held{31, kControlOptionShift};
+    rig.registry.setShortcut(Shortcut(held.keyCode, held.modifiers), ShortcutName::workspace(*registryOnly.id));
+    Workspace keyWithoutModifiers = makeWorkspace("Half a shortcut");
+    keyWithoutModifiers.shortcutKeyCode = 35;
+    rig.workspaces->addWorkspace(registryOnly);
+    rig.workspaces->addWorkspace(keyWithoutModifiers);
+    rig.start();
+
+    EXPECT_TRUE(rig.service->isBound(ShortcutName::workspace(*registryOnly.id)));
+    EXPECT_FALSE(rig.service->isBound(ShortcutName::workspace(*keyWithoutModifiers.id)));
+    EXPECT_EQ(rig.count("No shortcut found for 'Half a shortcut'"), 1);
+    // Counted as registered all the same.
+    EXPECT_TRUE(rig.service->registeredWorkspaceShortcuts().contains(*keyWithoutModifiers.id));
+    // A record's own combination is written to the registry and, through
+    // the bridge's name map, to the older store.
+    EXPECT_EQ(rig.olderStore.getShortcut("space_" + work.id.uuidString()),
+              Shortcut(kWorkSpaceKey.keyCode, kWorkSpaceKey.modifiers));
+    EXPECT_TRUE(press(held));
+    EXPECT_EQ(rig.calls, std::vector<std::string>{"restoreWorkspace Registry only"});
+}
+
+TEST_F(ShortcutServiceTest, APressQueuedBeforeTheServiceIsGoneDoesNothing) {
+    rig.start();
+    EXPECT_TRUE(rig.hotKeys.keys.press(kGlobalWorkspaceKey));
+    rig.service.reset();
+    rig.scheduler().runUntilIdle();
+    EXPECT_TRUE(rig.calls.empty());
+    // And nothing of it stays grabbed.
+    EXPECT_TRUE(rig.hotKeys.keys.registered().empty());
+}
+
+TEST_F(ShortcutServiceTest, BridgeTablesHoldTheMappedNamesAndTheResetTable) {
+    rig.start();
+    rig.service->syncBridgeMaps();
+    std::size_t predefined = 0;
+    for (const auto& [name, older] : rig.bridge.nameMap()) {
+        EXPECT_EQ(name.rawValue(), older);
+        if (!name.rawValue().starts_with("workspace_") && !name.rawValue().starts_with("space_") &&
+            !name.rawValue().starts_with("layout_")) {
+            ++predefined;
+        }
+    }
+    EXPECT_EQ(predefined, 29u);
+    EXPECT_FALSE(rig.bridge.olderName(ShortcutName::newLayout()));
+    EXPECT_FALSE(rig.bridge.olderName(ShortcutName::cycleSpaces()));
+    EXPECT_EQ(rig.bridge.defaultShortcuts().size(), 19u);
+    EXPECT_EQ(rig.bridge.defaultShortcuts().at("quitApp"), Shortcut(12, kControlOption));
+    EXPECT_EQ(rig.bridge.defaultShortcuts().at("moveToPreviousDisplay"),
+              Shortcut(123, kControlOption | modifier::command));
+    EXPECT_FALSE(rig.bridge.defaultShortcuts().contains("center"));
+}
+
+TEST_F(ShortcutServiceTest, TheFirstLaunchGivesQuitControlOptionQ) {
+    ShortcutServiceRig fresh;
+    fresh.start();
+    fresh.service->runShortcutMigrations();
+    fresh.service->setupAllShortcuts();
+    EXPECT_TRUE(fresh.press(12, kControlOption));
+    EXPECT_EQ(fresh.calls, std::vector<std::string>{"quit"});
+}
+
+}  // namespace
+}  // namespace quorvale::testing
