@@ -12,8 +12,11 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include "app/single_instance.h"
+#include "bindings/shortcut_actions.h"
+#include "bindings/shortcut_service.h"
 #include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
@@ -23,9 +26,12 @@
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "shortcuts/shortcut_registry.h"
+#include "shortcuts/shortcut_stores.h"
 #include "shortcuts/unavailable_shortcuts.h"
-#include "shortcuts/window_shortcuts.h"
+#include "spaces/space_manager.h"
+#include "ui/pipbloom/toast_manager.h"
 #include "window/window_control.h"
+#include "workspaces/workspace_service.h"
 
 namespace {
 
@@ -141,8 +147,45 @@ int main(int argc, char** argv) {
 
     X11HotKeys hotKeys(x11->connection());
     ShortcutRegistry registry(hotKeys, defaults, notifications, logger);
-    bindWindowShortcuts(registry, windowControl.snapping, scheduler);
+    ArchivedShortcutManager olderShortcutStore(defaults, notifications, logger);
+    ShortcutRegistryBridge shortcutBridge(registry, olderShortcutStore, notifications, logger);
+
+    auto toasts = std::make_shared<pipbloom::ToastManager>(scheduler, defaults, logger);
+    pipbloom::ToastManager::replaceShared(toasts);
+
+    // The program's own workspace list: its stored shortcuts are the ones
+    // the registry's per-workspace entries belong to.
+    WorkspaceServiceOptions workspaceOptions;
+    workspaceOptions.registerShortcutsAtLoad = true;
+    WorkspaceService workspaceService(&windowControl.snapping, defaults, notifications, registry, logger,
+                                      workspaceOptions);
+    SpaceManager spaceManager(defaults, notifications, registry, scheduler, *toasts, logger);
+    spaceManager.setWorkspaceService(&workspaceService);
+    spaceManager.validateActiveSpace();
+
+    // Custom layouts, the windows that save workspaces and spaces, the
+    // palette, the restore and cycling come later; until then their
+    // shortcuts only log that they are not available.
+    NoCustomLayouts customLayouts;
+    ShortcutActions actions;
+    actions.quit = [] { QApplication::quit(); };
+    ShortcutService shortcuts(ShortcutServiceParts{
+        .registry = registry,
+        .bridge = shortcutBridge,
+        .snapping = windowControl.snapping,
+        .workspaces = workspaceService,
+        .spaces = spaceManager,
+        .layouts = customLayouts,
+        .cycling = nullptr,
+        .actions = std::move(actions),
+        .notifications = notifications,
+        .defaults = defaults,
+        .scheduler = scheduler,
+        .logger = logger,
+    });
+    shortcuts.runShortcutMigrations();
     registry.setEnabled(true);
+    shortcuts.setupAllShortcuts();
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors
     // only): this line is a user's one sign of it.

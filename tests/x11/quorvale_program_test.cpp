@@ -1,7 +1,7 @@
 // The program itself on the real desktop, started as users start it: it
-// answers its default shortcuts by snapping the focused window, says why when
-// it cannot start, runs once per display and names the combinations it could
-// not take.
+// answers its default shortcuts by snapping the focused window and a space's
+// shortcut by switching to that space, says why when it cannot start, runs
+// once per display and names the combinations it could not take.
 
 #include <gtest/gtest.h>
 
@@ -219,6 +219,35 @@ TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandard
     EXPECT_EQ(occurrences(errors, "quorvale: ⌃⌥← (leftHalf) is held by another program; left to it\n"), 1u)
         << errors;
     EXPECT_EQ(occurrences(errors, "quorvale: "), 1u) << errors;
+}
+
+TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
+    // A space "Work" with ⌃⌥P (key code 35, Control + Option), as the
+    // spaces settings write it.
+    const std::string id = "3F2C1A7E-9B4D-4E8A-B6C5-2D1F0E9A8B7C";
+    const auto config = home_ / ".config" / "quorvale";
+    std::filesystem::create_directories(config);
+    {
+        std::ofstream spaces(config / "spaces.json");
+        spaces << R"({"spaces": [{"id": ")" << id
+               << R"(", "name": "Work", "shortcutKeyCode": 35, "shortcutModifiers": 786432}]})";
+    }
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    // The program's keys are grabbed once ⌃⌥← works.
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    // The active space is kept in the settings file, which is written after
+    // every change.
+    const auto settings = config / "defaults.json";
+    const std::string stored = "\"activeWorkspaceSpaceIdV2\": \"" + id + "\"";
+    EXPECT_EQ(contents(settings).find(stored), std::string::npos) << contents(settings);
+    press("ctrl+alt+p");
+    EXPECT_TRUE(eventually([&] { return contents(settings).find(stored) != std::string::npos; }))
+        << contents(settings);
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
 }  // namespace
