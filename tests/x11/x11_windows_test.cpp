@@ -85,7 +85,10 @@ TEST_F(X11Windows, RaiseBringsAWindowToTheFrontAndFocusesIt) {
 TEST_F(X11Windows, RaisingAnotherApplicationsWindowActivatesIt) {
     const Client first = launch({"--geometry", "400x300+100+100"});
     const Client second = launch({"--geometry", "400x300+700+100"});
-    ASSERT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, second.pid);
+    // A busy window manager maps a new window a moment before it focuses it.
+    ASSERT_TRUE(eventually([&] {
+        return desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid == second.pid;
+    })) << "the new window never became the active one";
     desk_->processPendingEvents();
     std::vector<pid_t> activated;
     auto token = notifications_.addObserver(notification_names::applicationActivated, [&](const Notification& n) {
