@@ -99,4 +99,8 @@ void WorkspaceService::reassignWorkspacesOfDeletedSpace(Uuid spaceId) {
     if (activeSpaceId.get() == spaceId) setActiveSpaceId(std::nullopt);
 }
 
+void WorkspaceService::restoreWorkspace(Workspace workspace, bool automatic) {
+    logWarning("Restore of '" + workspace.name + "' is not available yet" + (automatic ? " (automatic)" : ""));
+}
+
 }  // namespace quorvale

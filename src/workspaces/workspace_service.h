@@ -130,6 +130,14 @@ public:
     // only when one moved) and leaves the space when it was the active one.
     void reassignWorkspacesOfDeletedSpace(Uuid spaceId);
 
+    // --- restore ---
+
+    // Restores the workspace; `automatic` marks a restore the user did not
+    // ask for by name (a cycle), which never closes other applications.
+    // Returns at once. Until the restore engine exists it only logs a
+    // warning that the restore is not available.
+    void restoreWorkspace(Workspace workspace, bool automatic);
+
     // --- editing: each change is saved before the call returns ---
     //
     // Arguments are copies because a caller may pass a piece of `workspaces`

@@ -160,5 +160,40 @@ TEST(WorkspaceServiceConstruction, ObserversSeeEachChangeOfTheList) {
     EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2, 2}));
 }
 
+// Until the restore engine exists, a restore is a warning and nothing else:
+// no save, no restore state, no change to the list.
+TEST(WorkspaceServiceRestore, SaysTheRestoreIsNotAvailableYetAndChangesNothing) {
+    struct Case {
+        bool automatic;
+        std::string message;
+    };
+    const Case cases[] = {
+        {false, "Restore of 'Mail' is not available yet"},
+        {true, "Restore of 'Mail' is not available yet (automatic)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WorkspaceRig rig;
+        rig.storeText(testing::listText({makeWorkspace("Mail"), makeWorkspace("Notes")}));
+        WorkspaceService& service = rig.service();
+        const std::vector<Workspace> before = service.workspaces.get();
+        const auto storedBefore = rig.storedText();
+        rig.log.clear();
+
+        service.restoreWorkspace(before.front(), c.automatic);
+
+        EXPECT_EQ(rig.log.messages(WorkspaceService::serviceName), std::vector<std::string>{c.message});
+        ASSERT_EQ(rig.log.lines().size(), 1u);
+        EXPECT_NE(rig.log.lines().front().find(tallywick::LogLevel(tallywick::LogLevel::warning).emoji()),
+                  std::string::npos)
+            << rig.log.lines().front();
+        EXPECT_EQ(service.workspaces.get(), before);
+        EXPECT_EQ(rig.storedText(), storedBefore);
+        EXPECT_EQ(rig.saveNotifications, 0);
+        EXPECT_FALSE(service.isRestoring.get());
+        EXPECT_EQ(service.restorationStatusMessage.get(), "");
+    }
+}
+
 }  // namespace
 }  // namespace quorvale
