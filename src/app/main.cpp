@@ -14,8 +14,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "app/program_views.h"
 #include "app/single_instance.h"
 #include "bindings/shortcut_actions.h"
+#include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
 #include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
@@ -25,12 +27,15 @@
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
+#include "platform/x11/x11_modifier_monitor.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "shortcuts/unavailable_shortcuts.h"
+#include "spaces/space_cycle_hud.h"
 #include "spaces/space_manager.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "window/window_control.h"
+#include "workspaces/workspace_cycle_hud.h"
 #include "workspaces/workspace_service.h"
 
 namespace {
@@ -92,6 +97,17 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
     return std::nullopt;
 }
 
+// The level named by QUORVALE_LOG_LEVEL ("debug", "info", "warning" or
+// "error"), if it names one.
+std::optional<tallywick::LogLevel> levelFromEnvironment() {
+    const char* name = std::getenv("QUORVALE_LOG_LEVEL");
+    if (name == nullptr) return std::nullopt;
+    for (const tallywick::LogLevel level : tallywick::LogLevel::allCases()) {
+        if (level.label() == name) return level;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +127,9 @@ int main(int argc, char** argv) {
     // Every launch starts with errors only; a preset chosen later lasts until
     // the next launch.
     tallywick::Tallywick::shared().setMinimumLevel(tallywick::LogLevel::error);
+    // A developer, or a test of the whole program, may lower it for one
+    // launch; whether anything is written is still the log's own switch.
+    if (const auto level = levelFromEnvironment()) tallywick::Tallywick::shared().setMinimumLevel(*level);
 
     // The log is off unless turned on, so standard error is a user's one
     // sign that nothing they change will be kept.
@@ -152,6 +171,16 @@ int main(int argc, char** argv) {
 
     auto toasts = std::make_shared<pipbloom::ToastManager>(scheduler, defaults, logger);
     pipbloom::ToastManager::replaceShared(toasts);
+    ProgramViews views(ProgramViewsParts{
+        .x11 = *x11,
+        .screens = desktop.screens,
+        .applications = desktop.applications,
+        .toasts = *toasts,
+        .defaults = defaults,
+        .notifications = notifications,
+        .scheduler = scheduler,
+        .logger = logger,
+    });
 
     // The program's own workspace list: its stored shortcuts are the ones
     // the registry's per-workspace entries belong to.
@@ -163,12 +192,34 @@ int main(int argc, char** argv) {
     spaceManager.setWorkspaceService(&workspaceService);
     spaceManager.validateActiveSpace();
 
-    // Custom layouts, the windows that save workspaces and spaces, the
-    // palette, the restore and cycling come later; until then their
-    // shortcuts only log that they are not available.
+    // Control's release ends a cycle whoever has the keyboard, so it is
+    // read from the server's key state rather than from our own windows.
+    X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
+    const auto restoreWorkspace = [&workspaceService](Workspace workspace, bool automatic) {
+        workspaceService.restoreWorkspace(std::move(workspace), automatic);
+    };
+    ShortcutCycling cycling(ShortcutCyclingServices{
+        .workspaceService = workspaceService,
+        .spaceManager = spaceManager,
+        .modifierMonitor = modifierMonitor,
+        .screens = desktop.screens,
+        .logger = logger,
+        .workspaceHUD = WorkspaceCycleHUDManager::shared(),
+        .spaceHUD = SpaceCycleHUDManager::shared(),
+        .makeWorkspacePanel = views.workspaceCyclePanels(),
+        .makeSpacePanel = views.spaceCyclePanels(),
+        .accentHex = [&views] { return views.themes().accentHex(); },
+        .systemAccent = [&views] { return views.appearance().accentColor(); },
+        .restoreWorkspace = restoreWorkspace,
+    });
+
+    // Custom layouts, the windows that save workspaces and spaces and the
+    // palette come later; until then their shortcuts only log that they are
+    // not available.
     NoCustomLayouts customLayouts;
     ShortcutActions actions;
     actions.quit = [] { QApplication::quit(); };
+    actions.restoreWorkspace = restoreWorkspace;
     ShortcutService shortcuts(ShortcutServiceParts{
         .registry = registry,
         .bridge = shortcutBridge,
@@ -176,7 +227,7 @@ int main(int argc, char** argv) {
         .workspaces = workspaceService,
         .spaces = spaceManager,
         .layouts = customLayouts,
-        .cycling = nullptr,
+        .cycling = &cycling,
         .actions = std::move(actions),
         .notifications = notifications,
         .defaults = defaults,
@@ -196,6 +247,9 @@ int main(int argc, char** argv) {
     x11->processPendingEvents();
     const int status = QApplication::exec();
     registry.setEnabled(false);
+    // A cycle still running ends while the application exists: the shared
+    // displays' managers outlive main and must not be left holding a window.
+    shortcuts.unregisterAllShortcuts();
     scheduler.waitForBackgroundWork();
     return status;
 }

@@ -50,12 +50,18 @@ protected:
         std::filesystem::remove_all(home_, ec);
     }
 
-    // Starts the program in the test's home and runtime folder; returns at
-    // once.
-    pid_t startInHome(const std::filesystem::path& standardError = {}) {
+    // Starts the program in the test's home and runtime folder, with
+    // `extra` added to its environment; returns at once.
+    pid_t startInHome(const std::filesystem::path& standardError = {}, const std::filesystem::path& standardOutput = {},
+                      const Environment& extra = {}) {
         Environment environment = ownHome(home_);
         environment["XDG_RUNTIME_DIR"] = runtime_.string();
-        return startProcess({QUORVALE_PROGRAM}, ProcessSetup{std::move(environment), standardError});
+        // Qt picks its platform as on a user's machine (the test run sets the
+        // offscreen one for the view tests), so the program's windows are on
+        // the display.
+        environment["QT_QPA_PLATFORM"] = std::nullopt;
+        for (const auto& [name, value] : extra) environment[name] = value;
+        return startProcess({QUORVALE_PROGRAM}, ProcessSetup{std::move(environment), standardError, standardOutput});
     }
 
     // Types `keys` through XTest, as a person would.

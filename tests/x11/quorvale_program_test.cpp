@@ -1,23 +1,38 @@
 // The program itself on the real desktop, started as users start it: it
-// answers its default shortcuts by snapping the focused window and a space's
-// shortcut by switching to that space, says why when it cannot start, runs
-// once per display and names the combinations it could not take.
+// answers its default shortcuts by snapping the focused window, a space's
+// shortcut by switching to that space with a toast, the cycle shortcut with
+// its display while Control is held and a workspace's shortcut by asking for
+// its restore; it says why when it cannot start, runs once per display and
+// names the combinations it could not take.
 
 #include <gtest/gtest.h>
+#include <xcb/res.h>
+#include <xcb/xcb.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/json_codec.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_migrations.h"
+#include "shortcuts/shortcut_registry.h"
+#include "ui/cycle_hud.h"
+#include "workspaces/workspace.h"
+#include "workspaces/workspace_service.h"
 #include "x11/program_fixture.h"
 
 namespace quorvale::testing {
@@ -48,6 +63,58 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
+}
+
+// A window a program shows outside the window manager's care (override
+// redirect), as the server has it mapped.
+struct Overlay {
+    std::string title;
+    int width = 0;
+    int height = 0;
+};
+
+// The process that made `window`, as the server knows its client; 0 when it
+// cannot tell.
+pid_t ownerOf(xcb_connection_t* c, xcb_window_t window) {
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    X11Reply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply) return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && it.data->length == 4) {
+            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+        }
+    }
+    return 0;
+}
+
+// The mapped override-redirect windows of process `pid`, bottom to top.
+std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
+    xcb_connection_t* c = x.xcb();
+    std::vector<Overlay> out;
+    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t window = children[i];
+        X11Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (ownerOf(c, window) != pid) continue;
+        X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        X11Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+        if (!geometry) continue;
+        Overlay overlay;
+        overlay.width = geometry->width;
+        overlay.height = geometry->height;
+        if (name) {
+            overlay.title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                 static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+        }
+        out.push_back(std::move(overlay));
+    }
+    return out;
 }
 
 // A display number no X server answers on.
@@ -84,7 +151,8 @@ TEST(QuorvaleProgramWithoutDisplayTest, SaysWhyInOneLineAndExitsWithStatusOne) {
         Environment environment = ownHome(home);
         environment["DISPLAY"] = c.display;
         environment["QT_QPA_PLATFORM"] = std::nullopt;
-        const pid_t pid = startProcess({QUORVALE_PROGRAM}, ProcessSetup{environment, errors});
+        const pid_t pid = startProcess({QUORVALE_PROGRAM},
+                                       ProcessSetup{.environment = environment, .standardError = errors, .standardOutput = {}});
         ASSERT_GT(pid, 0);
         const auto status = waitForEnd(pid);
         ASSERT_TRUE(status) << "the program kept running without a display";
@@ -136,7 +204,55 @@ protected:
     }
 
     static std::string display() { return std::getenv("DISPLAY"); }
+
+    std::filesystem::path configFolder() const { return home_ / ".config" / "quorvale"; }
+
+    // The spaces as the spaces settings write them: (id, name, key code,
+    // modifiers), a key code of 0 for none.
+    struct StoredSpace {
+        std::string id;
+        std::string name;
+        int keyCode = 0;
+        std::uint64_t modifiers = 0;
+    };
+    void writeSpaces(const std::vector<StoredSpace>& spaces) {
+        std::filesystem::create_directories(configFolder());
+        Json list = Json::array();
+        for (const StoredSpace& space : spaces) {
+            Json entry{{"id", space.id}, {"name", space.name}};
+            if (space.keyCode != 0) {
+                entry["shortcutKeyCode"] = space.keyCode;
+                entry["shortcutModifiers"] = space.modifiers;
+            }
+            list.push_back(std::move(entry));
+        }
+        std::ofstream(configFolder() / "spaces.json") << Json{{"spaces", list}}.dump();
+    }
+
+    // The settings file before the first launch, written by the settings
+    // store itself.
+    void prepareSettings(const std::function<void(UserDefaults&)>& fill) {
+        std::filesystem::create_directories(configFolder());
+        UserDefaults settings(configFolder() / "defaults.json");
+        fill(settings);
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    // The program's override-redirect windows now.
+    std::vector<Overlay> overlays() { return overlaysOf(desk_->connection(), program_); }
+    bool showsOverlay(const std::function<bool(const Overlay&)>& matches) {
+        const auto shown = overlays();
+        return std::any_of(shown.begin(), shown.end(), matches);
+    }
+    static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
 };
+
+// ⌃⌥P, ⌃⌥C and ⌃⌥W as the stores keep them: the key codes of P, C and W,
+// Control + Option.
+constexpr int kKeyP = 35;
+constexpr int kKeyC = 8;
+constexpr int kKeyW = 13;
+constexpr std::uint64_t kControlOption = 786432;
 
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {
     const Client client = launch({"--title", "Editor", "--geometry", "600x400+300+200"});
@@ -222,16 +338,10 @@ TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandard
 }
 
 TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
-    // A space "Work" with ⌃⌥P (key code 35, Control + Option), as the
-    // spaces settings write it.
+    // A space "Work" with ⌃⌥P.
     const std::string id = "3F2C1A7E-9B4D-4E8A-B6C5-2D1F0E9A8B7C";
-    const auto config = home_ / ".config" / "quorvale";
-    std::filesystem::create_directories(config);
-    {
-        std::ofstream spaces(config / "spaces.json");
-        spaces << R"({"spaces": [{"id": ")" << id
-               << R"(", "name": "Work", "shortcutKeyCode": 35, "shortcutModifiers": 786432}]})";
-    }
+    writeSpaces({{id, "Work", kKeyP, kControlOption}});
+    const auto config = configFolder();
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     program_ = startProgram("errors");
     ASSERT_GT(program_, 0);
@@ -243,10 +353,97 @@ TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
     const auto settings = config / "defaults.json";
     const std::string stored = "\"activeWorkspaceSpaceIdV2\": \"" + id + "\"";
     EXPECT_EQ(contents(settings).find(stored), std::string::npos) << contents(settings);
+    EXPECT_FALSE(showsOverlay(isToast));
     press("ctrl+alt+p");
     EXPECT_TRUE(eventually([&] { return contents(settings).find(stored) != std::string::npos; }))
         << contents(settings);
+    // "Switched to Work" comes as a toast, in a window of the program's own
+    // over the other windows.
+    EXPECT_TRUE(eventually([&] { return showsOverlay(isToast); })) << "no toast window was shown";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, CyclingSpacesWhileControlIsHeldShowsTheDisplayAndSwitchesOnRelease) {
+    // Beside the global space, "Alpha" and "Beta": two spaces to go to.
+    const std::string alpha = "5A1E0C2B-1111-4E8A-B6C5-2D1F0E9A8B7C";
+    const std::string beta = "5A1E0C2B-2222-4E8A-B6C5-2D1F0E9A8B7C";
+    writeSpaces({{alpha, "Alpha"}, {beta, "Beta"}});
+    // ⌃⌥C recorded for the cycle in an earlier run, after the first launch's
+    // migration (which clears every stored combination) had been done.
+    prepareSettings([](UserDefaults& settings) {
+        settings.setBool(shortcut_migrations::completedKey, true);
+        settings.setObject(std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "cycleSpaces",
+                           Json(Shortcut(kKeyC, kControlOption)));
+    });
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    const Size strip = cycleHUDStripSize(2);
+    const auto isDisplay = [&](const Overlay& overlay) {
+        return overlay.width == static_cast<int>(strip.width) && overlay.height == static_cast<int>(strip.height);
+    };
+    ASSERT_EQ(strip.width, 2 * 128 + 50);
+    ASSERT_EQ(strip.height, 174);
+    EXPECT_FALSE(showsOverlay(isDisplay));
+
+    // Control stays down across both presses, as a person holds it; it is
+    // let go whatever happens, so that no later test finds it held.
+    ASSERT_EQ(runToEnd({"xdotool", "keydown", "ctrl"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "alt+c"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "alt+c"}), 0);
+    const bool shown = eventually([&] { return showsOverlay(isDisplay); });
+    const auto settings = configFolder() / "defaults.json";
+    // Nothing is switched while Control is held.
+    const std::string whileHeld = contents(settings);
+    ASSERT_EQ(runToEnd({"xdotool", "keyup", "ctrl"}), 0);
+    EXPECT_TRUE(shown) << "no cycle display was shown";
+    EXPECT_EQ(whileHeld.find("activeWorkspaceSpaceIdV2"), std::string::npos) << whileHeld;
+
+    // Let go: the second candidate, Beta, is the active space, and the
+    // display is gone.
+    const std::string stored = "\"activeWorkspaceSpaceIdV2\": \"" + beta + "\"";
+    EXPECT_TRUE(eventually([&] { return contents(settings).find(stored) != std::string::npos; }))
+        << contents(settings);
+    // Gone also while it would shrink on its way out: no window of the
+    // program's own is left but the toast of the switch.
+    EXPECT_TRUE(eventually([&] { return !showsOverlay([](const Overlay& o) { return !isToast(o); }); }))
+        << "the cycle display stayed";
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, AWorkspaceShortcutAsksForThatWorkspacesRestore) {
+    // A workspace "Mail" with ⌃⌥W, as the program saved it, and the log
+    // switched on as the log settings leave it.
+    Workspace mail;
+    mail.id = *Uuid::parse("7C0FFEE0-3333-4E8A-B6C5-2D1F0E9A8B7C");
+    mail.name = "Mail";
+    WindowInfo window;
+    window.frame = Rect{Point{0, 0}, Size{0.5, 1}};
+    window.appBundleIdentifier = "org.example.mail";
+    mail.windowInfos.push_back(window);
+    mail.shortcutKeyCode = kKeyW;
+    mail.shortcutModifiers = kControlOption;
+    prepareSettings([&](UserDefaults& settings) {
+        const std::string list = Json(std::vector<Workspace>{mail}).dump();
+        settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
+        settings.setBool("Tallywick.isEnabled", true);
+    });
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startInHome(home_ / "errors", home_ / "log", {{"QUORVALE_LOG_LEVEL", "warning"}});
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    const std::string line = "[WorkspaceService] [workspaces] Restore of 'Mail' is not available yet\n";
+    EXPECT_EQ(occurrences(contents(home_ / "log"), "Restore of"), 0u) << contents(home_ / "log");
+    press("ctrl+alt+w");
+    EXPECT_TRUE(eventually([&] { return occurrences(contents(home_ / "log"), line) == 1; }))
+        << contents(home_ / "log");
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(occurrences(contents(home_ / "log"), "Restore of"), 1u) << contents(home_ / "log");
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/notification_center.h"
@@ -34,6 +35,8 @@ struct ProcessSetup {
     Environment environment;
     // Where its standard error goes; the test's own when empty.
     std::filesystem::path standardError;
+    // Where its standard output goes; the test's own when empty.
+    std::filesystem::path standardOutput;
 };
 
 // Starts `argv` (a bare name is looked up on PATH); returns its process id at
@@ -54,9 +57,11 @@ inline pid_t startProcess(std::vector<std::string> argv, const ProcessSetup& set
                 ::unsetenv(name.c_str());
             }
         }
-        if (!setup.standardError.empty()) {
-            const int fd = ::open(setup.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+        for (const auto& [file, stream] : {std::pair{&setup.standardError, STDERR_FILENO},
+                                           std::pair{&setup.standardOutput, STDOUT_FILENO}}) {
+            if (file->empty()) continue;
+            const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, stream) < 0) ::_exit(126);
         }
         ::execvp(raw[0], raw.data());
         ::_exit(127);

@@ -1,0 +1,53 @@
+// The program's views built over the desktop and the services, in the order they need each other.
+#include "app/program_views.h"
+
+#include "platform/notification_names.h"
+#include "platform/x11/x11_desktop.h"
+#include "spaces/space_cycle_hud.h"
+#include "spaces/views/space_cycle_hud_view.h"
+#include "ui/views/cycle_hud_panel.h"
+#include "ui/views/icon_loader.h"
+#include "workspaces/views/workspace_cycle_hud_view.h"
+#include "workspaces/workspace_cycle_hud.h"
+
+namespace quorvale {
+
+ProgramViews::ProgramViews(ProgramViewsParts parts)
+    : screens_(parts.screens),
+      appearance_(parts.notifications),
+      themes_(parts.defaults, parts.notifications, appearance_, parts.scheduler, paths_, parts.logger),
+      themeColors_(themes_, appearance_, parts.notifications, parts.scheduler),
+      styler_(themes_, appearance_, parts.notifications,
+              StylerOptions{.compositing = parts.x11.compositingManagerRuns()}),
+      icons_(parts.applications),
+      toastPresenter_(parts.toasts, parts.screens, parts.notifications, parts.scheduler) {
+    // A compositing manager may start or stop while the program runs; panels
+    // then turn translucent or opaque with it. The toast window decides once,
+    // when it is made.
+    compositingObserver_ = parts.notifications.addObserver(
+        notification_names::compositingManagerChanged, [this, &x11 = parts.x11](const Notification& notification) {
+            const bool* runs = notification.objectAs<bool>();
+            styler_.setCompositing(runs ? *runs : x11.compositingManagerRuns());
+        });
+    IconLoader::prepareIconTheme();
+    toastWindow_ = std::make_unique<ToastWindow>(toastPresenter_, parts.screens, styler_,
+                                                 [this] { return reduceMotion(); });
+}
+
+ProgramViews::~ProgramViews() = default;
+
+CycleHUDPanelFactory ProgramViews::workspaceCyclePanels() {
+    return [this](Size size) -> std::shared_ptr<CycleHUDPanel> {
+        const CycleHUDPanelContext context{styler_, icons_, screens_, [this] { return reduceMotion(); }};
+        return makeWorkspaceCycleHUDPanel(context, size, WorkspaceCycleHUDManager::shared().state, themeColors_);
+    };
+}
+
+CycleHUDPanelFactory ProgramViews::spaceCyclePanels() {
+    return [this](Size size) -> std::shared_ptr<CycleHUDPanel> {
+        const CycleHUDPanelContext context{styler_, icons_, screens_, [this] { return reduceMotion(); }};
+        return makeSpaceCycleHUDPanel(context, size, SpaceCycleHUDManager::shared().state, themeColors_);
+    };
+}
+
+}  // namespace quorvale

@@ -1,0 +1,82 @@
+// The program's look and its floating windows: the theme store and colours, the desktop's appearance, the styler, the icons, the toast window and the cycle displays' panels.
+#pragma once
+
+#include <memory>
+
+#include "platform/notification_center.h"
+#include "platform/paths.h"
+#include "platform/qt/qt_appearance.h"
+#include "themes/theme_color_service.h"
+#include "themes/theme_manager.h"
+#include "ui/cycle_hud.h"
+#include "ui/pipbloom/toast_presenter.h"
+#include "ui/views/application_icons.h"
+#include "ui/views/styler.h"
+#include "ui/views/toast_window.h"
+
+namespace quorvale {
+
+class Applications;
+class LoggingService;
+class Scheduler;
+class Screens;
+class UserDefaults;
+class X11Desktop;
+
+namespace pipbloom {
+class ToastManager;
+}  // namespace pipbloom
+
+// What the views are built over. Every reference must outlive them.
+struct ProgramViewsParts {
+    // Tells whether a compositing manager runs, and posts when that changes.
+    X11Desktop& x11;
+    const Screens& screens;
+    const Applications& applications;
+    pipbloom::ToastManager& toasts;
+    UserDefaults& defaults;
+    NotificationCenter& notifications;
+    Scheduler& scheduler;
+    LoggingService& logger;
+};
+
+// Everything the program shows on screen beside the desktop's windows, built
+// in the order the parts need each other: the appearance before the theme
+// store, the store before its colours and the styler, the icon theme before
+// the first window. The toast window follows the toast manager for the life
+// of the program; the cycle displays' panels are made at each press by the
+// factories below.
+//
+// Needs the QApplication; build and destroy it on the main thread, before
+// the application goes.
+class ProgramViews {
+public:
+    explicit ProgramViews(ProgramViewsParts parts);
+    ~ProgramViews();
+    ProgramViews(const ProgramViews&) = delete;
+    ProgramViews& operator=(const ProgramViews&) = delete;
+
+    ThemeManager& themes() { return themes_; }
+    const Appearance& appearance() const { return appearance_; }
+    // Whether the desktop asks for animations to be left out, read now.
+    bool reduceMotion() const { return appearance_.reduceMotion(); }
+
+    // The cycle displays' panels, each following its shared manager's state
+    // and the theme's colours.
+    CycleHUDPanelFactory workspaceCyclePanels();
+    CycleHUDPanelFactory spaceCyclePanels();
+
+private:
+    const Screens& screens_;
+    AppPaths paths_;
+    qt::QtAppearance appearance_;
+    ThemeManager themes_;
+    ThemeColorService themeColors_;
+    Styler styler_;
+    ObserverToken compositingObserver_;
+    ApplicationIcons icons_;
+    pipbloom::ToastPresenter toastPresenter_;
+    std::unique_ptr<ToastWindow> toastWindow_;
+};
+
+}  // namespace quorvale
