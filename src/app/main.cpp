@@ -97,17 +97,6 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
     return std::nullopt;
 }
 
-// The level named by QUORVALE_LOG_LEVEL ("debug", "info", "warning" or
-// "error"), if it names one.
-std::optional<tallywick::LogLevel> levelFromEnvironment() {
-    const char* name = std::getenv("QUORVALE_LOG_LEVEL");
-    if (name == nullptr) return std::nullopt;
-    for (const tallywick::LogLevel level : tallywick::LogLevel::allCases()) {
-        if (level.label() == name) return level;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,9 +116,6 @@ int main(int argc, char** argv) {
     // Every launch starts with errors only; a preset chosen later lasts until
     // the next launch.
     tallywick::Tallywick::shared().setMinimumLevel(tallywick::LogLevel::error);
-    // A developer, or a test of the whole program, may lower it for one
-    // launch; whether anything is written is still the log's own switch.
-    if (const auto level = levelFromEnvironment()) tallywick::Tallywick::shared().setMinimumLevel(*level);
 
     // The log is off unless turned on, so standard error is a user's one
     // sign that nothing they change will be kept.

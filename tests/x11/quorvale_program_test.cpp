@@ -117,6 +117,35 @@ std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
     return out;
 }
 
+xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
+    X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        x.xcb(), xcb_intern_atom(x.xcb(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The key code that types `keysym` without modifiers; 0 when none does.
+xcb_keycode_t keycodeOf(X11Connection& x, xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(x.xcb());
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    X11Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        x.xcb(), xcb_get_keyboard_mapping(x.xcb(), setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+    if (!map || map->keysyms_per_keycode == 0) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int i = 0; i < count; ++i) {
+        if (syms[i * map->keysyms_per_keycode] == keysym) return static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    }
+    return 0;
+}
+
+// A window's CARDINAL list property; empty when it has none.
+std::vector<std::uint32_t> cardinalsOf(X11Connection& x, xcb_window_t window, xcb_atom_t property) {
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        x.xcb(), xcb_get_property(x.xcb(), 0, window, property, XCB_ATOM_CARDINAL, 0, 1024), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 // A display number no X server answers on.
 std::string unusedDisplay() {
     for (int n = 250; n < 400; ++n) {
@@ -415,9 +444,12 @@ TEST_F(QuorvaleProgramTest, CyclingSpacesWhileControlIsHeldShowsTheDisplayAndSwi
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
-TEST_F(QuorvaleProgramTest, AWorkspaceShortcutAsksForThatWorkspacesRestore) {
-    // A workspace "Mail" with ⌃⌥W, as the program saved it, and the log
-    // switched on as the log settings leave it.
+TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocusedWindow) {
+    // A workspace "Mail" with ⌃⌥W, as the program saved it. The restore it
+    // asks for is not there yet (the unit tests follow the press to the
+    // restore entry); here the real desktop shows that the program holds the
+    // combination: the focused window never sees it, while it does see a
+    // combination nobody holds.
     Workspace mail;
     mail.id = *Uuid::parse("7C0FFEE0-3333-4E8A-B6C5-2D1F0E9A8B7C");
     mail.name = "Mail";
@@ -430,20 +462,30 @@ TEST_F(QuorvaleProgramTest, AWorkspaceShortcutAsksForThatWorkspacesRestore) {
     prepareSettings([&](UserDefaults& settings) {
         const std::string list = Json(std::vector<Workspace>{mail}).dump();
         settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
-        settings.setBool("Tallywick.isEnabled", true);
     });
-    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
-    program_ = startInHome(home_ / "errors", home_ / "log", {{"QUORVALE_LOG_LEVEL", "warning"}});
+    const Client client =
+        focusedClient({"--title", "Editor", "--geometry", "600x400+300+200", "--record-keys"});
+    program_ = startInHome(home_ / "errors");
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
 
-    const std::string line = "[WorkspaceService] [workspaces] Restore of 'Mail' is not available yet\n";
-    EXPECT_EQ(occurrences(contents(home_ / "log"), "Restore of"), 0u) << contents(home_ / "log");
+    X11Connection& x = desk_->connection();
+    const xcb_window_t editor = static_cast<xcb_window_t>(client.window().id);
+    const xcb_atom_t record = x11Atom(x, "_QUORVALE_TEST_KEY_PRESSES");
+    const xcb_keycode_t w = keycodeOf(x, 'w');
+    const xcb_keycode_t z = keycodeOf(x, 'z');
+    ASSERT_NE(w, 0);
+    ASSERT_NE(z, 0);
     press("ctrl+alt+w");
-    EXPECT_TRUE(eventually([&] { return occurrences(contents(home_ / "log"), line) == 1; }))
-        << contents(home_ / "log");
+    press("ctrl+alt+z");
+    // Keys arrive in order: once ⌃⌥Z is seen, ⌃⌥W would have been too.
+    std::vector<std::uint32_t> seen;
+    EXPECT_TRUE(eventually([&] {
+        seen = cardinalsOf(x, editor, record);
+        return std::find(seen.begin(), seen.end(), z) != seen.end();
+    })) << "the window never saw the free combination";
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), w), seen.end()) << "the window saw the workspace's combination too";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(occurrences(contents(home_ / "log"), "Restore of"), 1u) << contents(home_ / "log");
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 

@@ -4,7 +4,7 @@
 //   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
-//       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses]
+//       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -29,6 +29,9 @@
 // --record-presses keeps the last mouse button press on a window in its
 // _QUORVALE_TEST_BUTTON_PRESS property (CARDINAL: presses so far, button,
 // x, y in the window), so that a test sees where a click landed.
+// --record-keys appends the key code of every key press that reaches a
+// window to its _QUORVALE_TEST_KEY_PRESSES property (CARDINAL list), so that
+// a test sees which keys another program took first.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -66,6 +69,7 @@ struct Options {
     std::vector<std::pair<xcb_keysym_t, std::uint16_t>> grabs;
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels, ...
     bool recordPresses = false;
+    bool recordKeys = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -197,6 +201,8 @@ Options parse(int argc, char** argv) {
                           static_cast<std::uint32_t>(argb));
         } else if (arg == "--record-presses") {
             o.recordPresses = true;
+        } else if (arg == "--record-keys") {
+            o.recordKeys = true;
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else {
@@ -231,7 +237,8 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
     const std::uint32_t values[] = {screen->white_pixel,
                                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                         XCB_EVENT_MASK_PROPERTY_CHANGE |
-                                        (o.recordPresses ? std::uint32_t{XCB_EVENT_MASK_BUTTON_PRESS} : 0u)};
+                                        (o.recordPresses ? std::uint32_t{XCB_EVENT_MASK_BUTTON_PRESS} : 0u) |
+                                        (o.recordKeys ? std::uint32_t{XCB_EVENT_MASK_KEY_PRESS} : 0u)};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(o.x),
                       static_cast<std::int16_t>(o.y), static_cast<std::uint16_t>(o.width),
                       static_cast<std::uint16_t>(o.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -381,6 +388,7 @@ int main(int argc, char** argv) {
     Shadows shadows(c, o);
     const xcb_atom_t pressRecord = o.recordPresses ? atom(c, "_QUORVALE_TEST_BUTTON_PRESS") : xcb_atom_t{XCB_ATOM_NONE};
     std::uint32_t presses = 0;
+    const xcb_atom_t keyRecord = o.recordKeys ? atom(c, "_QUORVALE_TEST_KEY_PRESSES") : xcb_atom_t{XCB_ATOM_NONE};
     while (true) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
@@ -397,6 +405,12 @@ int main(int argc, char** argv) {
             setCardinals(c, press->event, pressRecord, XCB_ATOM_CARDINAL,
                          {++presses, press->detail, static_cast<std::uint32_t>(press->event_x),
                           static_cast<std::uint32_t>(press->event_y)});
+            xcb_flush(c);
+        }
+        if (type == XCB_KEY_PRESS && o.recordKeys) {
+            const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            const std::uint32_t code = key->detail;
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, key->event, keyRecord, XCB_ATOM_CARDINAL, 32, 1, &code);
             xcb_flush(c);
         }
         const bool closing = type == XCB_CLIENT_MESSAGE &&
