@@ -357,7 +357,7 @@ protected:
         };
 
         press(shortcut.keys);
-        eventually([&] { return right(visibleFrame(window)); }, 2000ms);
+        eventually([&] { return right(visibleFrame(window)); });
         const Rect actual = visibleFrame(window);
         EXPECT_TRUE(right(actual)) << what << ": the window must end at " << text(expected)
                                    << (incrementsAreOptional_ ? " (or " + text(alsoRight) + ")" : std::string())
@@ -444,7 +444,7 @@ TEST_F(SnapEndToEnd, MaximisedWindowIsSnapped) {
 
     const Rect expected = part(kRightHalf, kLeftUsable);
     press(kRightHalf.keys);
-    EXPECT_TRUE(eventually([&] { return visibleFrame(client.window()) == expected; }, 2000ms))
+    EXPECT_TRUE(eventually([&] { return visibleFrame(client.window()) == expected; }))
         << "the window must end at " << text(expected) << ", it is at " << text(visibleFrame(client.window()));
     const auto& e = *desk_->connection().ewmh();
     EXPECT_FALSE(hasState(client.window(), e._NET_WM_STATE_MAXIMIZED_VERT));
