@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "platform/key_event.h"
@@ -52,5 +53,10 @@ inline constexpr std::uint64_t capsLock = 0x10000;
 // equal keys moved. Control first, then shift, option, command, function,
 // caps lock; 0 for none of them.
 std::uint16_t modifierKeyCode(std::uint64_t bits);
+
+// Calls every handler with `event`, in the order they were installed. A
+// handler may remove monitors, its own included: each is looked up again
+// just before its call, and one removed meanwhile is skipped.
+void callModifierHandlers(const std::map<std::uint64_t, ModifierMonitor::Handler>& handlers, const KeyEvent& event);
 
 }  // namespace quorvale

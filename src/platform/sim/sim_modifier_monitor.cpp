@@ -29,16 +29,7 @@ void SimModifierMonitor::setFlags(std::uint64_t flags) {
     if (changed == 0) return;
     flags_ = flags;
     const KeyEvent event{KeyEvent::Type::flagsChanged, modifierKeyCode(changed), flags};
-    // A handler may remove monitors, its own included: each is looked up
-    // again just before it is called, and a removed one is skipped.
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, handler] : handlers_) ids.push_back(id);
-    for (const std::uint64_t id : ids) {
-        const auto found = handlers_.find(id);
-        if (found == handlers_.end()) continue;
-        Handler handler = found->second;
-        handler(event);
-    }
+    callModifierHandlers(handlers_, event);
 }
 
 }  // namespace quorvale::sim

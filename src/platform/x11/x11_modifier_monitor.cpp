@@ -60,14 +60,7 @@ void X11ModifierMonitor::poll() {
     const std::uint64_t changed = lastFlags_ ^ *flags;
     lastFlags_ = *flags;
     const KeyEvent event{KeyEvent::Type::flagsChanged, modifierKeyCode(changed), *flags};
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, handler] : handlers_) ids.push_back(id);
-    for (const std::uint64_t id : ids) {
-        const auto found = handlers_.find(id);
-        if (found == handlers_.end()) continue;
-        Handler handler = found->second;
-        handler(event);
-    }
+    callModifierHandlers(handlers_, event);
 }
 
 }  // namespace quorvale
