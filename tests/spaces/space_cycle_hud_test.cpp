@@ -16,14 +16,9 @@ namespace {
 WorkspaceSpace spaceNamed(std::string name) { return WorkspaceSpace{Uuid::random(), std::move(name), {}, {}, {}}; }
 
 struct CellRig {
-    CellRig() {
-        themes.make();
-        colors = std::make_unique<ThemeColorService>(*themes.manager, themes.appearance, themes.notifications,
-                                                     themes.scheduler);
-        themes.scheduler.runUntilIdle();
-    }
+    CellRig() : colors(&themes.makeColors()) {}
     testing::ThemeRig themes;
-    std::unique_ptr<ThemeColorService> colors;
+    ThemeColorService* colors;
     SpaceCycleHUDState state;
 };
 

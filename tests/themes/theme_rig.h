@@ -18,6 +18,7 @@
 #include "platform/sim/sim_scheduler.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
+#include "themes/theme_color_service.h"
 #include "themes/theme_manager.h"
 
 namespace quorvale::testing {
@@ -27,6 +28,7 @@ namespace quorvale::testing {
 struct ThemeRig {
     ThemeRig() : folder(freshFolder()), themesFolder(folder / "data" / "quorvale" / "Themes"), paths(pathsUnder(folder)) {}
     ~ThemeRig() {
+        colors.reset();
         manager.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -36,6 +38,15 @@ struct ThemeRig {
         manager = std::make_unique<ThemeManager>(defaults, notifications, appearance, scheduler, paths, log.service(),
                                                  std::move(options));
         return *manager;
+    }
+
+    // The store (made first if need be) and the colour tokens over it, with
+    // the work they queue at start done.
+    ThemeColorService& makeColors() {
+        if (!manager) make();
+        colors = std::make_unique<ThemeColorService>(*manager, appearance, notifications, scheduler);
+        scheduler.runUntilIdle();
+        return *colors;
     }
 
     std::filesystem::path fileOf(const std::string& id) const { return themesFolder / (id + ".json"); }
@@ -92,6 +103,7 @@ struct ThemeRig {
     sim::SimAppearance appearance{notifications};
     sim::SimScheduler scheduler;
     std::unique_ptr<ThemeManager> manager;
+    std::unique_ptr<ThemeColorService> colors;
 };
 
 // A theme file's text for `id`, with a dark variant only unless `light`.

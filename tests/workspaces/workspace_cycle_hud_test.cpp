@@ -48,14 +48,9 @@ TEST(WorkspaceAppBundleIDs, OrdersByWindowCountThenByFirstWindow) {
 }
 
 struct CellRig {
-    CellRig() {
-        themes.make();
-        colors = std::make_unique<ThemeColorService>(*themes.manager, themes.appearance, themes.notifications,
-                                                     themes.scheduler);
-        themes.scheduler.runUntilIdle();
-    }
+    CellRig() : colors(&themes.makeColors()) {}
     testing::ThemeRig themes;
-    std::unique_ptr<ThemeColorService> colors;
+    ThemeColorService* colors;
     WorkspaceCycleHUDState state;
 };
 
