@@ -22,6 +22,30 @@ inline constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortc
 // After the window-management switch was stored; whether it is on now is
 // the object (a bool).
 inline constexpr const char* windowManagementEnabledChanged = "WindowManagementEnabledChanged";
+// After the drag-to-snap switch was stored; whether it is on now is the
+// object (a bool).
+inline constexpr const char* dragToSnapEnabledChanged = "DragToSnapEnabledChanged";
+// After the modifier choice of drag-to-snap was stored; the raw modifier
+// flags it now requires are the object (a std::uint64_t).
+inline constexpr const char* snapModifiersChanged = "SnapModifiersChanged";
+// After the conflict-avoidance option was stored; its new value is the
+// object (a bool).
+inline constexpr const char* avoidSystemConflictsChanged = "AvoidSystemConflictsChanged";
+// Asks an open settings window to show one page; the page's identifier,
+// such as "general", is the object (a std::string).
+inline constexpr const char* openSettingsTab = "openSettingsTab";
+// The command palette's keys, from its panel to its view (no object):
+// Down arrow and Tab, Up arrow, Return and keypad Enter, Escape, Command-K.
+inline constexpr const char* paletteNavigateDown = "PaletteNavigateDown";
+inline constexpr const char* paletteNavigateUp = "PaletteNavigateUp";
+inline constexpr const char* paletteConfirm = "PaletteConfirm";
+inline constexpr const char* paletteEscape = "PaletteEscape";
+inline constexpr const char* paletteOpenItemActions = "PaletteOpenItemActions";
+// Asks for the follow banner to be shown (no object).
+inline constexpr const char* showFollowOnXBanner = "ShowFollowOnXBanner";
+// After the permission monitor saw the trust change; whether the program is
+// trusted now is the object (a bool).
+inline constexpr const char* permissionStatusChanged = "PermissionStatusChanged";
 // Asks for a just-saved workspace's shortcut to be bound at once; the
 // `Workspace` is under "workspace".
 inline constexpr const char* registerWorkspaceShortcutImmediately = "RegisterWorkspaceShortcutImmediately";
