@@ -1,0 +1,40 @@
+// Starting a program with an argument vector (never through a shell) and reaping it without waiting.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace quorvale {
+
+// Starts programs and collects their exit status. Nothing here waits for a
+// child: the caller asks again later, so the main thread never blocks on one.
+class ProcessSpawner {
+public:
+    struct Started {
+        pid_t pid = 0;
+        // Why the program could not be started; empty when it was.
+        std::string error;
+        bool ok() const { return error.empty(); }
+    };
+
+    virtual ~ProcessSpawner() = default;
+
+    // Starts `argv[0]`, looked up on PATH, with `argv` as its arguments
+    // exactly: no shell sees them, so no character in them is special.
+    virtual Started spawn(const std::vector<std::string>& argv) = 0;
+    // The child's exit status once it has ended (and is reaped), nothing
+    // while it runs. A child killed by a signal reads as 128 + the signal;
+    // one that cannot be waited for (not ours, already reaped) as -1.
+    virtual std::optional<int> tryReap(pid_t pid) = 0;
+};
+
+// The operating system's: posix_spawnp and a non-blocking waitpid.
+class PosixProcessSpawner final : public ProcessSpawner {
+public:
+    Started spawn(const std::vector<std::string>& argv) override;
+    std::optional<int> tryReap(pid_t pid) override;
+};
+
+}  // namespace quorvale
