@@ -1,0 +1,204 @@
+// Trust polling on an adaptive timer, its record in the user defaults, and the change notification.
+#include "shell/permission_manager.h"
+
+#include <string>
+
+#include "logging/logging_service.h"
+#include "platform/accessibility.h"
+#include "platform/date.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/url_opener.h"
+#include "platform/user_defaults.h"
+
+namespace quorvale {
+
+namespace {
+
+// Every line of this monitor carries it, so a user's log can be searched for
+// the whole history of the trust.
+const std::string kPrefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
+
+const char* word(bool value) { return value ? "true" : "false"; }
+
+// "2025-03-14 09:26:53 +0000", the way the desktop describes a date.
+std::string describe(const Date& date) {
+    const std::string iso = iso8601(date);
+    return iso.substr(0, 10) + " " + iso.substr(11, 8) + " +0000";
+}
+
+}  // namespace
+
+PermissionManager::PermissionManager(Scheduler& scheduler, const Accessibility& accessibility,
+                                     UserDefaults& defaults, NotificationCenter& notifications,
+                                     const LoggingService& logger)
+    : scheduler_(scheduler),
+      accessibility_(accessibility),
+      defaults_(defaults),
+      notifications_(notifications),
+      logger_(logger) {
+    logger_.info(kPrefix + "PermissionManager initializing", serviceName);
+    const bool everGranted = defaults_.boolValue(everGrantedKey);
+    const bool lastKnown = defaults_.boolValue(lastKnownStatusKey);
+    const double lastCheck = defaults_.doubleValue(lastCheckTimestampKey);
+    logger_.info(
+        [&] {
+            return kPrefix + "Persistent state - Ever granted: " + word(everGranted) + ", Last known: " +
+                   word(lastKnown) + ", Last check: " + describe(Date::fromUnixSeconds(lastCheck));
+        },
+        serviceName);
+    logger_.info(kPrefix + "Performing fresh permission check on app launch", serviceName);
+    isAccessibilityPermissionGranted.set(checkPermission());
+    logger_.info([&] { return kPrefix + "Fresh check result: " + word(*isAccessibilityPermissionGranted); },
+                 serviceName);
+    startAdaptiveTimer();
+    logger_.info(kPrefix + "PermissionManager initialization complete", serviceName);
+}
+
+PermissionManager::~PermissionManager() {
+    logger_.info(kPrefix + "PermissionManager deinitializing", serviceName);
+    permissionCheckTimer_.cancel();
+}
+
+bool PermissionManager::checkPermission() {
+    const std::int64_t count = ++permissionCheckCount_;
+    const Date when = scheduler_.wallNow();
+    const bool flag = *isAccessibilityPermissionGranted;
+    const bool verbose = !flag || count % 10 == 0;
+    const auto resultLine = [&](bool result) {
+        return [&, result] {
+            return kPrefix + "AXIsProcessTrusted() returned: " + word(result) + " - Check #" + std::to_string(count) +
+                   " at " + describe(when);
+        };
+    };
+    bool result = false;
+    if (verbose) {
+        logger_.debug(
+            [&] {
+                return kPrefix + "About to call AXIsProcessTrusted() - Check #" + std::to_string(count) + " at " +
+                       describe(when);
+            },
+            serviceName);
+        result = accessibility_.isProcessTrusted();
+        logger_.info(resultLine(result), serviceName);
+    } else {
+        result = accessibility_.isProcessTrusted();
+        if (result != flag) logger_.info(resultLine(result), serviceName);
+    }
+    if (count == 1) {
+        logger_.info([&] { return kPrefix + "FIRST CHECK ON APP LAUNCH - AXIsProcessTrusted() = " + word(result); },
+                     serviceName);
+    }
+    updatePersistentState(result);
+    return result;
+}
+
+void PermissionManager::updatePersistentState(bool status) {
+    logger_.info([&] { return kPrefix + "Updating persistent state to: " + word(status); }, serviceName);
+    defaults_.setBool(lastKnownStatusKey, status);
+    defaults_.setDouble(lastCheckTimestampKey, scheduler_.wallNow().unixSeconds());
+    if (status && !defaults_.boolValue(everGrantedKey)) {
+        logger_.info(kPrefix + "Permissions granted for the first time - marking as ever granted", serviceName);
+        defaults_.setBool(everGrantedKey, true);
+    }
+    // A failed write is the defaults' own to report; the next query writes again.
+    (void)defaults_.synchronize();
+    logger_.info(kPrefix + "Persistent state updated and synchronized", serviceName);
+}
+
+void PermissionManager::startAdaptiveTimer() {
+    permissionCheckTimer_.cancel();
+    const char* mode = nullptr;
+    if (!*isAccessibilityPermissionGranted) {
+        interval_ = checkIntervalWhenDenied;
+        mode = "permissions denied (3s interval)";
+        successfulGrantedChecks_ = 0;
+    } else if (successfulGrantedChecks_ < maxChecksWhenGranted) {
+        interval_ = checkIntervalWhenGranted;
+        mode = "permissions granted (30s interval)";
+    } else {
+        interval_ = checkIntervalWhenStable;
+        mode = "permissions stable (2min interval)";
+    }
+    logger_.info([&] { return kPrefix + "Starting adaptive timer - " + mode; }, serviceName);
+    permissionCheckTimer_ = scheduler_.scheduleRepeating(fromSeconds(interval_), [this] { performPeriodicCheck(); });
+}
+
+void PermissionManager::performPeriodicCheck() {
+    const bool flag = *isAccessibilityPermissionGranted;
+    const std::int64_t before = permissionCheckCount_;
+    const bool verbose = !flag || before % 10 == 0;
+    bool result = false;
+    if (verbose) {
+        logger_.debug(
+            [&] { return kPrefix + "Periodic permission check triggered (check #" + std::to_string(before) + ")"; },
+            serviceName);
+        logger_.debug([&] { return kPrefix + "Current stored permission status: " + word(flag); }, serviceName);
+        result = checkPermission();
+        logger_.debug([&] { return kPrefix + "Fresh permission check result: " + word(result); }, serviceName);
+    } else {
+        result = checkPermission();
+    }
+
+    if (result != flag) {
+        logger_.info([&] { return kPrefix + "Permission status CHANGED from " + word(flag) + " to " + word(result); },
+                     serviceName);
+        isAccessibilityPermissionGranted.set(result);
+        updatePersistentState(result);
+        successfulGrantedChecks_ = result ? 1 : 0;
+        startAdaptiveTimer();
+        logger_.info(
+            [&] { return kPrefix + "Posting permission status change notification with value: " + word(result); },
+            serviceName);
+        notifications_.post(notification_names::permissionStatusChanged, result);
+        logger_.info(kPrefix + "Permission status change notification posted", serviceName);
+        return;
+    }
+    if (result) {
+        if (++successfulGrantedChecks_ == maxChecksWhenGranted) {
+            logger_.info(
+                [&] {
+                    return kPrefix + "Permissions stable after " + std::to_string(maxChecksWhenGranted) +
+                           " checks - switching to longer interval";
+                },
+                serviceName);
+            startAdaptiveTimer();
+        }
+    }
+    if (verbose) {
+        logger_.debug([&] { return kPrefix + "Permission status unchanged (" + word(result) + ")"; }, serviceName);
+    }
+}
+
+void PermissionManager::requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert,
+                                                       UrlOpener& opener) {
+    logger_.info(
+        [&] { return kPrefix + "requestAccessibilityPermission() called at " + describe(scheduler_.wallNow()); },
+        serviceName);
+    logger_.info(
+        [&] {
+            return kPrefix + "Current permission status before showing dialog: " +
+                   word(*isAccessibilityPermissionGranted);
+        },
+        serviceName);
+    const PermissionAlert alert;
+    logger_.info(kPrefix + "About to show permission dialog", serviceName);
+    if (runAlert(alert)) {
+        logger_.info(kPrefix + "User clicked 'Open Settings' button", serviceName);
+        if (opener.open(alert.settingsAddress, {})) {
+            logger_.info(kPrefix + "Opened System Settings for accessibility permissions", serviceName);
+        } else {
+            logger_.error(kPrefix + "Failed to create URL for System Settings", serviceName);
+        }
+    } else {
+        logger_.info(kPrefix + "User clicked 'Cancel' button or dismissed dialog", serviceName);
+    }
+    logger_.info(kPrefix + "Permission dialog interaction complete", serviceName);
+}
+
+PermissionManager::PollingState PermissionManager::pollingState() const {
+    if (!*isAccessibilityPermissionGranted) return PollingState::denied;
+    return successfulGrantedChecks_ >= maxChecksWhenGranted ? PollingState::stable : PollingState::granted;
+}
+
+}  // namespace quorvale

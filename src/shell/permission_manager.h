@@ -1,0 +1,104 @@
+// The accessibility-permission monitor: the trust query, its adaptive polling, the kept status and the change notification.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/published.h"
+#include "platform/scheduler.h"
+
+namespace quorvale {
+
+class Accessibility;
+class LoggingService;
+class NotificationCenter;
+class UrlOpener;
+class UserDefaults;
+
+// What the permission alert says and offers; the alert's view shows it.
+struct PermissionAlert {
+    std::string messageText = "Accessibility Access Required";
+    std::string informativeText =
+        "Quorvale needs Accessibility access to manage window positions. Open System Settings > Privacy & "
+        "Security > Accessibility to grant it.";
+    // First and default button.
+    std::string openSettingsButton = "Open Settings";
+    std::string cancelButton = "Cancel";
+    // Where "Open Settings" leads. The X11 desktop has no such page (trust
+    // there is a window manager that runs), so the opener refuses it.
+    std::string settingsAddress = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+};
+
+// The single authority on whether the program may move other applications'
+// windows. The trust query is Accessibility::isProcessTrusted(), which never
+// prompts; on X11 it means the display answers and an EWMH window manager
+// runs. The answer is published, asked again on a timer whose interval
+// follows the state (Denied 3 s, Granted 30 s, Stable 120 s after five
+// granted answers in a row), recorded in the user defaults at every query,
+// and every change is announced with notification_names::permissionStatusChanged
+// (object: the new status, a bool) after the published value changed.
+//
+// Creation runs the first query (it never posts) and starts the timer.
+// Everything runs on the main thread.
+class PermissionManager {
+public:
+    static constexpr const char* serviceName = "PermissionManager";
+    static constexpr const char* lastKnownStatusKey = "QuorvaleLastKnownAccessibilityStatus";
+    static constexpr const char* lastCheckTimestampKey = "QuorvaleLastPermissionCheckTimestamp";
+    static constexpr const char* everGrantedKey = "QuorvaleAccessibilityPermissionEverGranted";
+
+    static constexpr double checkIntervalWhenDenied = 3.0;
+    static constexpr double checkIntervalWhenGranted = 30.0;
+    static constexpr double checkIntervalWhenStable = 120.0;
+    static constexpr std::int64_t maxChecksWhenGranted = 5;
+
+    enum class PollingState { denied, granted, stable };
+
+    PermissionManager(Scheduler& scheduler, const Accessibility& accessibility, UserDefaults& defaults,
+                      NotificationCenter& notifications, const LoggingService& logger);
+    ~PermissionManager();
+    PermissionManager(const PermissionManager&) = delete;
+    PermissionManager& operator=(const PermissionManager&) = delete;
+
+    // The trust status as last accepted: at creation and by periodic checks.
+    Published<bool> isAccessibilityPermissionGranted{false};
+
+    // One trust query with its logging and persistence; returns its result and
+    // leaves the published status alone.
+    bool checkPermission();
+    // One polling step: query, compare, react to a change, count granted
+    // answers. The timer calls it; the onboarding page may call it in between.
+    void performPeriodicCheck();
+    // Writes the status and the time of the query, marks the first grant,
+    // and synchronises the defaults.
+    void updatePersistentState(bool status);
+    // Replaces the polling timer with one whose interval fits the state.
+    void startAdaptiveTimer();
+
+    // Shows the alert through `runAlert` (which answers whether the user
+    // chose "Open Settings") and, when chosen, hands the settings address
+    // to `opener`. Changes no status: the next step notices a grant.
+    void requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert,
+                                        UrlOpener& opener);
+
+    PollingState pollingState() const;
+    // The interval of the running timer, in seconds.
+    double currentInterval() const { return interval_; }
+    std::int64_t permissionCheckCount() const { return permissionCheckCount_; }
+    std::int64_t successfulGrantedChecks() const { return successfulGrantedChecks_; }
+
+private:
+    Scheduler& scheduler_;
+    const Accessibility& accessibility_;
+    UserDefaults& defaults_;
+    NotificationCenter& notifications_;
+    const LoggingService& logger_;
+
+    TimerHandle permissionCheckTimer_;
+    double interval_ = 0;
+    std::int64_t permissionCheckCount_ = 0;
+    std::int64_t successfulGrantedChecks_ = 0;
+};
+
+}  // namespace quorvale
