@@ -1,0 +1,233 @@
+// Tests of start at login: the autostart entry written once and atomically, removed only when ours, links and pipes refused.
+#include "shell/login_item_manager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/paths.h"
+#include "support/log_capture.h"
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0);
+    return info.st_ino;
+}
+
+const std::string kUsersOwnEntry = "[Desktop Entry]\nType=Application\nName=My Quorvale\nExec=quorvale --quiet\n";
+
+// An autostart folder of the test's own, and the manager writing into it for
+// a program installed at a path with a space in it.
+struct LoginItemTest : ::testing::Test {
+    fs::path root;
+    fs::path autostart;
+    fs::path entry;
+    fs::path program = "/opt/Quorvale Apps/bin/quorvale";
+    testing::LogCapture log;
+    std::optional<LoginItemManager> manager;
+
+    void SetUp() override {
+        root = fs::path(std::getenv("HOME")) /
+               ("login-items-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        autostart = root / "autostart";
+        entry = autostart / LoginItemManager::entryFileName;
+        manager.emplace(entry, program, log.service());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::size_t filesInAutostart() const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& item : fs::directory_iterator(autostart)) ++n;
+        return n;
+    }
+    bool loggedError(const std::string& text) const {
+        for (const auto& line : log.entries(LoginItemManager::serviceName)) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(LoginItemTest, TurningItOnWritesOneEntryThatStartsThisProgramAndRepeatingChangesNothing) {
+    EXPECT_FALSE(manager->isStartAtLoginEnabled());
+    ASSERT_TRUE(manager->setStartAtLogin(true));
+    EXPECT_TRUE(manager->isStartAtLoginEnabled());
+    EXPECT_EQ(contents(entry),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Quorvale\n"
+              "Comment=Window snapping, workspaces and spaces\n"
+              "Exec=\"/opt/Quorvale Apps/bin/quorvale\"\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n"
+              "X-Quorvale-Autostart=true\n");
+    EXPECT_TRUE(log.logged(LoginItemManager::serviceName, "Setting start at login: true"));
+    EXPECT_TRUE(log.logged(LoginItemManager::serviceName, "Successfully registered login item using SMAppService"));
+
+    const ino_t first = inodeOf(entry);
+    ASSERT_TRUE(manager->setStartAtLogin(true));
+    EXPECT_EQ(inodeOf(entry), first) << "an entry that is already right is not written again";
+    EXPECT_EQ(filesInAutostart(), 1u) << "one entry, and no temporary file left behind";
+}
+
+TEST_F(LoginItemTest, AnEntryOfOursForAnotherPathIsReplacedWholeByRename) {
+    LoginItemManager moved(entry, "/usr/local/bin/quorvale", log.service());
+    ASSERT_TRUE(moved.setStartAtLogin(true));
+    const ino_t before = inodeOf(entry);
+    ASSERT_TRUE(manager->setStartAtLogin(true));
+    EXPECT_NE(inodeOf(entry), before) << "a new file renamed into place, never the old one rewritten in place";
+    EXPECT_EQ(contents(entry), LoginItemManager::entryText(program));
+    EXPECT_EQ(filesInAutostart(), 1u);
+}
+
+TEST_F(LoginItemTest, TurningItOffRemovesOurEntryAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // nothing: no file at the entry's place
+        bool removed;
+    };
+    const std::string ours = LoginItemManager::entryText(program);
+    const Case cases[] = {
+        {"nothing there", std::nullopt, false},
+        {"our entry", ours, true},
+        {"our entry with spaces around the marker's equals sign",
+         "[Desktop Entry]\nExec=/x/quorvale\nX-Quorvale-Autostart = true\n", true},
+        {"the user's own entry of that name", kUsersOwnEntry, false},
+        {"the marker outside the main group",
+         "[Desktop Entry]\nExec=quorvale\n[Desktop Action Quiet]\nX-Quorvale-Autostart=true\n", false},
+        {"the marker set to false", "[Desktop Entry]\nExec=quorvale\nX-Quorvale-Autostart=false\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(autostart);
+        writeFile(autostart / "other.desktop", kUsersOwnEntry);
+        if (c.before) writeFile(entry, *c.before);
+
+        EXPECT_TRUE(manager->setStartAtLogin(false)) << "start at login is off for this program either way";
+        EXPECT_FALSE(manager->isStartAtLoginEnabled());
+        EXPECT_EQ(fs::exists(entry), c.before.has_value() && !c.removed);
+        if (c.before && !c.removed) {
+            EXPECT_EQ(contents(entry), *c.before);
+        }
+        EXPECT_EQ(contents(autostart / "other.desktop"), kUsersOwnEntry);
+    }
+}
+
+TEST_F(LoginItemTest, TheUsersOwnEntryOfThatNameIsNeverOverwritten) {
+    writeFile(entry, kUsersOwnEntry);
+    EXPECT_FALSE(manager->isStartAtLoginEnabled());
+    EXPECT_FALSE(manager->setStartAtLogin(true));
+    EXPECT_EQ(contents(entry), kUsersOwnEntry);
+    EXPECT_TRUE(loggedError("Failed to register login item using SMAppService: " + entry.string() +
+                            " is an autostart entry not made by Quorvale; it is left alone"));
+}
+
+TEST_F(LoginItemTest, ALinkOrAPipeInTheEntrysPlaceIsRefusedAndLeftAlone) {
+    const fs::path elsewhere = root / "elsewhere.desktop";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type type;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to an entry of ours",
+         [&] {
+             writeFile(elsewhere, LoginItemManager::entryText(program));
+             fs::create_symlink(elsewhere, entry);
+         },
+         fs::file_type::symlink, " is a symbolic link; it is left alone"},
+        {"a dangling link", [&] { fs::create_symlink(root / "missing.desktop", entry); }, fs::file_type::symlink,
+         " is a symbolic link; it is left alone"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }, fs::file_type::fifo,
+         " is not a regular file (a pipe, a folder or a device); it is left alone"},
+    };
+    for (const Case& c : cases) {
+        for (const bool enable : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (enable ? ", turning on" : ", turning off"));
+            fs::remove_all(root);
+            fs::create_directories(autostart);
+            c.make();
+            log.clear();
+
+            EXPECT_FALSE(manager->setStartAtLogin(enable));
+            EXPECT_FALSE(manager->isStartAtLoginEnabled());
+            EXPECT_EQ(fs::symlink_status(entry).type(), c.type);
+            EXPECT_TRUE(loggedError(std::string("Failed to ") + (enable ? "register" : "unregister") +
+                                    " login item using SMAppService: " + entry.string() + c.reason));
+            if (fs::exists(elsewhere)) {
+                EXPECT_EQ(contents(elsewhere), LoginItemManager::entryText(program));
+            }
+            EXPECT_FALSE(fs::exists(root / "missing.desktop"));
+            EXPECT_EQ(filesInAutostart(), 1u);
+        }
+    }
+}
+
+TEST_F(LoginItemTest, TheExecLineQuotesAndEscapesThePathAndRefusesOneItCannotHold) {
+    struct Case {
+        const char* path;
+        std::optional<std::string> exec;
+    };
+    const Case cases[] = {
+        {"/usr/bin/quorvale", R"("/usr/bin/quorvale")"},
+        {"/opt/My Apps/quorvale", R"("/opt/My Apps/quorvale")"},
+        {"/opt/a\"b/quorvale", R"("/opt/a\\"b/quorvale")"},
+        {"/opt/$HOME`x`/quorvale", R"("/opt/\\$HOME\\`x\\`/quorvale")"},
+        {"/opt/back\\slash/quorvale", R"("/opt/back\\\\slash/quorvale")"},
+        {"/opt/100%/quorvale", R"("/opt/100%%/quorvale")"},
+        {"bin/quorvale", std::nullopt},
+        {"/opt/line\nbreak/quorvale", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(LoginItemManager::execValue(c.path), c.exec);
+    }
+
+    LoginItemManager relative(entry, "bin/quorvale", log.service());
+    EXPECT_FALSE(relative.setStartAtLogin(true));
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(LoginItemTest, TheEntryGoesToTheAutostartFolderOfTheConfigHomeAndNamesTheRunningProgram) {
+    const AppPaths paths([&](const std::string& name) -> std::optional<std::string> {
+        if (name == "HOME") return root.string();
+        if (name == "XDG_CONFIG_HOME") return (root / "cfg").string();
+        return std::nullopt;
+    });
+    EXPECT_EQ(LoginItemManager::entryPath(paths), root / "cfg" / "autostart" / "quorvale.desktop");
+
+    const std::optional<fs::path> self = LoginItemManager::runningExecutable();
+    ASSERT_TRUE(self.has_value());
+    EXPECT_TRUE(self->is_absolute());
+    EXPECT_TRUE(fs::equivalent(*self, "/proc/self/exe"));
+}
+
+}  // namespace
+}  // namespace quorvale
