@@ -100,6 +100,13 @@ void from_json(const Json& j, Shortcut& shortcut) {
     shortcut = Shortcut(keyCode, it->get<std::uint64_t>());
 }
 
+std::optional<std::string> shortcutKeyName(std::uint16_t keyCode) {
+    const auto& names = keyNames();
+    const auto it = names.find(keyCode);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers) {
     std::string result;
     std::size_t glyphCount = 0;

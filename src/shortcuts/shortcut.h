@@ -53,6 +53,10 @@ void from_json(const Json& j, Shortcut& shortcut);
 // would hold no more than the modifier glyphs.
 std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers);
 
+// The name of a key as the display text shows it ("U", "←", "⏎", "SPACE",
+// "F5"), or nothing for a key code the keyboard table does not know.
+std::optional<std::string> shortcutKeyName(std::uint16_t keyCode);
+
 // Moves a combination between the program's own value, the hot-key form and
 // the older store's record.
 class ShortcutConverter {
