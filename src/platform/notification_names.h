@@ -55,6 +55,10 @@ inline constexpr const char* shortcutManagerShortcutChanged = "ShortcutManager.s
 // After the display configuration was analysed anew; the analysis is the
 // object.
 inline constexpr const char* displayConfigurationChanged = "DisplayConfigurationChanged";
+// After every change the logging presets make; a text naming the change
+// ("preset.workspaces", "LoggingService.minimumLogLevel", …) is the object
+// (a std::string).
+inline constexpr const char* loggingSettingsChanged = "com.quorvale.loggingSettingsChanged";
 // After every write of the log settings; the writing instance (a
 // `Tallywick*`) is the object.
 inline constexpr const char* tallywickSettingsChanged = "Tallywick.settingsChanged";
