@@ -27,6 +27,8 @@ public:
     }
 
     LoggingService& service() { return service_; }
+    // The module behind the service, for tests that change its settings.
+    tallywick::Tallywick& module() { return module_; }
     const std::vector<std::string>& lines() const { return lines_; }
     // Forgets what was printed so far, so that a test can look at one step alone.
     void clear() { lines_.clear(); }

@@ -1,0 +1,97 @@
+// Builds the status menu from the settings, live shortcuts, workspaces and pending update of the moment it opens.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/menu_model.h"
+#include "workspaces/workspace.h"
+
+namespace quorvale {
+
+class DisplayChangeMonitorService;
+class LoggingService;
+class ShortcutName;
+class ShortcutRegistry;
+class UserDefaults;
+class WorkspaceService;
+
+// An update the updater found and that is not installed yet.
+struct PendingUpdate {
+    // The version as the updater shows it ("2.4.1"); none when it gave none.
+    std::optional<std::string> displayVersion;
+};
+
+// Why a workspace cannot be restored now, or nothing when it can.
+using DisplayChangeReason = std::function<std::optional<std::string>(const Workspace&)>;
+
+// The reason of the display-change monitor: "Critical display configuration
+// change" when the workspace was saved with a display arrangement that the
+// monitor finds critically changed against the displays connected now.
+std::optional<std::string> workspaceDisplayChangeReason(const Workspace& workspace,
+                                                        DisplayChangeMonitorService& monitor);
+
+// Builds the status menu afresh each time it is about to open, so that it
+// always shows what holds at that moment: the window-management switches,
+// the shortcuts the registry holds now (never a copy kept from before), the
+// workspaces of the active space and the pending update. It keeps nothing
+// between two builds. Main thread only.
+class StatusMenuBuilder {
+public:
+    static constexpr const char* serviceName = "AppDelegate";
+    static constexpr const char* windowManagementEnabledKey = "windowManagementEnabled";
+    static constexpr const char* hideWindowManagementMenuItemsKey = "hideWindowManagementMenuItems";
+    // At most this many workspaces stand in the menu itself; the rest go to
+    // "More Workspaces".
+    static constexpr std::size_t directWorkspaceLimit = 6;
+
+    struct Parts {
+        UserDefaults& defaults;
+        ShortcutRegistry& registry;
+        const WorkspaceService& workspaces;
+        // None: no workspace is ever held back.
+        DisplayChangeReason displayChangeReason;
+        LoggingService& logger;
+    };
+
+    // What the updater says at the moment the menu opens.
+    struct UpdateState {
+        std::optional<PendingUpdate> pendingUpdate;
+        bool automaticallyDownloadsUpdates = false;
+    };
+
+    explicit StatusMenuBuilder(Parts parts);
+
+    // The whole menu while the program may control windows: the
+    // window-management section (unless switched off or hidden), the
+    // workspaces, the create section, the app section and the quit item.
+    Menu buildStatusMenu(const UpdateState& update);
+    // The short menu while it may not: the permission request, About, Help
+    // and the quit item.
+    Menu buildPermissionMissingMenu();
+
+    // The sections, each appended to `menu`.
+    void addWindowManagementSection(Menu& menu);
+    void addWorkspacesSection(Menu& menu);
+    void addCreateSection(Menu& menu);
+    void addAppSection(Menu& menu, const UpdateState& update);
+    MenuItem makeQuitMenuItem();
+    MenuItem makeWorkspaceMenuItem(const Workspace& workspace);
+
+    // Whether the window-management section is shown now.
+    bool showsWindowManagementSection() const;
+
+private:
+    // The key equivalent of a named shortcut; `fallbackKey` with
+    // Control+Option when the key has no one-character name. True when the
+    // fallback was taken.
+    bool applyShortcutKeyEquivalent(MenuItem& item, const ShortcutName& name, std::optional<std::string> arrowKeyText,
+                                    std::optional<std::uint16_t> arrowKeyCode, std::optional<std::string> fallbackKey);
+    void applyWorkspaceShortcut(MenuItem& item, const Workspace& workspace);
+    MenuItem workspaceItem(const Workspace& workspace, MenuIcon::Fallback iconFallback);
+
+    Parts parts_;
+};
+
+}  // namespace quorvale
