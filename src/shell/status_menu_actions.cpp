@@ -58,11 +58,10 @@ void StatusMenuActions::perform(StatusMenuAction action, const MenuRepresentedOb
         case StatusMenuAction::moveWindowToNextDisplay: parts_.snapping.moveToNextDisplay(); return;
         case StatusMenuAction::restoreSavedWorkspace:
             if (const auto* workspace = std::get_if<Workspace>(&object)) {
+                if (!callbacks.restoreWorkspace) return call({}, action);
                 // Asked for by the user, so the workspace's own choice to
                 // close other applications applies.
-                call(callbacks.restoreWorkspace ? std::function<void()>([&] { callbacks.restoreWorkspace(*workspace, false); })
-                                                : std::function<void()>(),
-                     action);
+                callbacks.restoreWorkspace(*workspace, false);
             }
             return;
         case StatusMenuAction::switchSpace: switchSpace(object); return;
