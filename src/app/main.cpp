@@ -13,9 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "app/program_views.h"
 #include "app/single_instance.h"
+#include "app/url_handover.h"
 #include "bindings/shortcut_actions.h"
 #include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
@@ -23,11 +25,13 @@
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_center.h"
+#include "platform/qt/qt_descriptor_watch.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_modifier_monitor.h"
+#include "shell/url_scheme.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "shortcuts/unavailable_shortcuts.h"
@@ -69,8 +73,10 @@ void quitOnTerminationSignals(QApplication& app) {
 
 // Without a usable display Qt's platform plugin would abort the process, so
 // the display is opened, and the one copy per display settled, before Qt.
+// A later copy hands its addresses (`urls`) to the running one.
 // Prints why it cannot go on and returns the exit status, or nothing.
-std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<SingleInstance>& instance) {
+std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<SingleInstance>& instance,
+                           const std::vector<std::string>& urls) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "quorvale: DISPLAY is not set; it needs an X11 session\n");
@@ -91,7 +97,14 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
         return 1;
     }
     if (!instance->isRunningCopy()) {
-        std::fprintf(stderr, "quorvale: Quorvale is already running (display %s)\n", key.c_str());
+        if (urls.empty()) {
+            std::fprintf(stderr, "quorvale: Quorvale is already running (display %s)\n", key.c_str());
+            return 0;
+        }
+        if (const auto problem = handOverUrls(instance->connectionToRunningCopy(), urls)) {
+            std::fprintf(stderr, "quorvale: %s\n", problem->c_str());
+            return 1;
+        }
         return 0;
     }
     return std::nullopt;
@@ -102,7 +115,10 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
 int main(int argc, char** argv) {
     std::unique_ptr<X11Desktop> x11;
     std::optional<SingleInstance> instance;
-    if (const auto status = prepare(x11, instance)) return *status;
+    // Every argument is an address of the "quorvale" scheme, as the
+    // desktop's URL handling passes it.
+    const std::vector<std::string> urls(argv + 1, argv + argc);
+    if (const auto status = prepare(x11, instance, urls)) return *status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvale");
@@ -131,14 +147,6 @@ int main(int argc, char** argv) {
         logger.error([&] { return "Settings: " + problem; }, "AppDelegate");
         std::fprintf(stderr, "quorvale: settings: %s\n", problem.c_str());
     }
-
-    // Later copies connect to say they exist; nothing travels on the
-    // connection yet.
-    QSocketNotifier peers(instance->listeningSocket(), QSocketNotifier::Read);
-    QObject::connect(&peers, &QSocketNotifier::activated, [&instance] {
-        while (instance->acceptConnection()) {
-        }
-    });
 
     // The X connection's events are read on the main thread; a background
     // task that waited on the connection may have read them already, and
@@ -229,6 +237,26 @@ int main(int argc, char** argv) {
     for (const std::string& line : unavailableShortcutNotices(registry, ShortcutName::predefinedNames())) {
         std::fprintf(stderr, "quorvale: %s\n", line.c_str());
     }
+
+    // Addresses: this copy's own once the loop runs, and those later copies
+    // hand over. The other windows come later; until then their addresses
+    // only log that they are not available.
+    UrlScheme urlScheme(UrlSchemeParts{.snapping = windowControl.snapping,
+                                       .workspaces = workspaceService,
+                                       .spaces = spaceManager,
+                                       .restoreWorkspace = {},
+                                       .saveCurrentWorkspace = {},
+                                       .showCommandPalette = {},
+                                       .showSettings = {},
+                                       .logger = logger});
+    UrlHandOverReceiver handOver(scheduler, logger, qt::watchReadable, [&urlScheme](std::vector<std::string> handed) {
+        urlScheme.handleUrls(std::move(handed));
+    });
+    QSocketNotifier peers(instance->listeningSocket(), QSocketNotifier::Read);
+    QObject::connect(&peers, &QSocketNotifier::activated, [&instance, &handOver] {
+        while (auto connection = instance->acceptConnection()) handOver.accept(std::move(*connection));
+    });
+    if (!urls.empty()) scheduler.post([&urlScheme, &urls] { urlScheme.handleUrls(urls); });
 
     x11->processPendingEvents();
     const int status = QApplication::exec();

@@ -1,0 +1,93 @@
+// Addresses handed from a later copy of the program to the running one over the single-instance socket.
+#pragma once
+
+// A later copy started with addresses (`quorvale quorvale://…`, as the
+// desktop's URL handling starts it) writes them to the running copy, one a
+// line, and ends its half of the connection; the running copy hands them to
+// the address handler once the stream has ended. Nothing is answered.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/single_instance.h"
+#include "platform/published.h"
+#include "platform/scheduler.h"
+
+namespace quorvale {
+
+class LoggingService;
+
+struct HandOverLimits {
+    // The whole message, line breaks included: what a few addresses need,
+    // and little enough to hold for every connection at once.
+    std::size_t maximumBytes = 4096;
+    // From the connection to the end of its stream.
+    Duration deadline = std::chrono::seconds(2);
+    // Connections read at the same time; one beyond is closed unread.
+    std::size_t maximumConnections = 8;
+};
+
+// The later copy: writes `urls`, one a line, to the running copy and ends
+// the stream. Nothing when they were handed over, else why not (one line for
+// the user). Never waits long: the message fits in the socket's buffer, and
+// the write gives up after `limits.deadline`.
+std::optional<std::string> handOverUrls(const UniqueFd& connection, const std::vector<std::string>& urls,
+                                        const HandOverLimits& limits = {});
+
+// The running copy: reads what later copies send, each connection on its
+// own, without ever blocking the main thread. A connection's addresses go
+// to the handler, in order, only once its stream has ended within the
+// limits; a message too long, or one that has not ended by the deadline, is
+// refused whole with a warning, and nothing of it runs.
+//
+// Main thread only. Connections are taken from SingleInstance, which lets
+// only our own user's through.
+class UrlHandOverReceiver {
+public:
+    static constexpr const char* serviceName = "AppDelegate";
+
+    // Calls the function whenever `fd` has something to read (or has
+    // ended), until the subscription goes.
+    using WatchReadable = std::function<Subscription(int fd, std::function<void()> readable)>;
+    using Handler = std::function<void(std::vector<std::string> urls)>;
+
+    UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, WatchReadable watch, Handler handler,
+                        HandOverLimits limits = {});
+    UrlHandOverReceiver(const UrlHandOverReceiver&) = delete;
+    UrlHandOverReceiver& operator=(const UrlHandOverReceiver&) = delete;
+    ~UrlHandOverReceiver();
+
+    void accept(UniqueFd connection);
+    // Connections still being read.
+    std::size_t openConnections() const { return connections_.size(); }
+
+    // The lines of a message, without the empty ones.
+    static std::vector<std::string> lines(std::string_view message);
+
+private:
+    struct Connection {
+        UniqueFd fd;
+        std::string received;
+        Subscription watch;
+        TimerHandle deadline;
+    };
+
+    void readFrom(std::uint64_t id);
+    void close(std::uint64_t id);
+
+    Scheduler& scheduler_;
+    LoggingService& logger_;
+    WatchReadable watch_;
+    Handler handler_;
+    HandOverLimits limits_;
+    std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    std::uint64_t nextId_ = 0;
+};
+
+}  // namespace quorvale
