@@ -1,9 +1,10 @@
 // The program itself on the real desktop, started as users start it: it
 // answers its default shortcuts by snapping the focused window, a space's
 // shortcut by switching to that space with a toast, the cycle shortcut with
-// its display while Control is held and a workspace's shortcut by asking for
-// its restore; it says why when it cannot start, runs once per display and
-// names the combinations it could not take.
+// its display while Control is held and holds a workspace's shortcut for its
+// restore; it says why when it cannot start, runs once per display, takes the
+// addresses later copies hand it and names the combinations it could not
+// take.
 
 #include <gtest/gtest.h>
 #include <xcb/res.h>
@@ -230,6 +231,15 @@ protected:
                    desk_->applications().frontmostApplication()->pid == client.pid;
         }));
         return client;
+    }
+
+    // Starts the program with `arguments` in the test's home and runtime
+    // folder, its standard error going to the file `errors` in the home.
+    pid_t startProgramWith(std::vector<std::string> arguments, const std::string& errors) {
+        Environment environment = ownHome(home_);
+        environment["XDG_RUNTIME_DIR"] = runtime_.string();
+        arguments.insert(arguments.begin(), QUORVALE_PROGRAM);
+        return startProcess(std::move(arguments), ProcessSetup{std::move(environment), home_ / errors, {}});
     }
 
     static std::string display() { return std::getenv("DISPLAY"); }
@@ -485,6 +495,49 @@ TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocuse
         return std::find(seen.begin(), seen.end(), z) != seen.end();
     })) << "the window never saw the free combination";
     EXPECT_EQ(std::find(seen.begin(), seen.end(), w), seen.end()) << "the window saw the workspace's combination too";
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, AnAddressGivenToASecondCopyIsHandledByTheRunningOne) {
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    // Up and listening once its keys work.
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    struct Case {
+        std::string url;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {"quorvale://snap?position=rightHalf", Rect(960, 0, 960, 1080)},
+        // Refused by the running copy, which goes on as before.
+        {"quorvale://snap?position=%zz", Rect(960, 0, 960, 1080)},
+        {"QUORVALE://snap?position=leftHalf&position=fullscreen", Rect(0, 0, 1920, 1080)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const pid_t second = startProgramWith({c.url}, "second");
+        ASSERT_GT(second, 0);
+        const auto status = waitForEnd(second);
+        ASSERT_TRUE(status) << "the second copy kept running";
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(contents(home_ / "second"), "");
+        EXPECT_TRUE(eventually([&] { return frame(client.window()) == c.frame; }))
+            << frame(client.window()).description();
+    }
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRuns) {
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgramWith({"quorvale://snap?position=rightHalf"}, "errors");
+    ASSERT_GT(program_, 0);
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }, 10000ms))
+        << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
