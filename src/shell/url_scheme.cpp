@@ -1,4 +1,4 @@
-// The "quorvale" address scheme at work: reading an address without trusting it, and the three routes with their checks.
+// The "quorvale" address scheme at work: an address read without trusting it, and the three routes with their checks.
 #include "shell/url_scheme.h"
 
 #include <cstdint>

@@ -190,7 +190,8 @@ TEST_F(UrlSchemeTest, ARoutedAddressIsLoggedWithItsHostActionAndParametersFirst)
         std::string line;
     };
     const Case cases[] = {
-        {"quorvale://workspace/restore/x?name=Work&b=%22q%5C", R"(URL handler: host=workspace action=restore params=["b": "\"q\\", "name": "Work"])"},
+        {"quorvale://workspace/restore/x?name=Work&b=%22q%5C",
+         R"(URL handler: host=workspace action=restore params=["b": "\"q\\", "name": "Work"])"},
         {"quorvale://Snap", "URL handler: host=Snap action= params=[:]"},
         {"quorvale://palette?x", "URL handler: host=palette action= params=[:]"},
     };
