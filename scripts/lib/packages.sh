@@ -9,6 +9,9 @@ QUORVALE_BUILD_PACKAGES=(
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev
 )
+# What the desktop needs to hand quorvale:// addresses to the program
+# (xdg-mime registers the handler); only scripts/setup installs it.
+QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 # The second test desktop runs xfwm4 (with xfconf, its settings service, on a
 # session bus of its own) on Xorg's dummy driver. The unit tests run under a
 # decimal-comma locale (see quorvale_comma_locale).
