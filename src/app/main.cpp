@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     UrlScheme urlScheme(UrlSchemeParts{.snapping = windowControl.snapping,
                                        .workspaces = workspaceService,
                                        .spaces = spaceManager,
-                                       .restoreWorkspace = {},
+                                       .restoreWorkspace = restoreWorkspace,
                                        .saveCurrentWorkspace = {},
                                        .showCommandPalette = {},
                                        .showSettings = {},
