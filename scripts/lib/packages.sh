@@ -14,9 +14,10 @@ QUORVALE_BUILD_PACKAGES=(
 QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 # The second test desktop runs xfwm4 (with xfconf, its settings service, on a
 # session bus of its own) on Xorg's dummy driver. The unit tests run under a
-# decimal-comma locale (see quorvale_comma_locale).
+# decimal-comma locale (see quorvale_comma_locale). trayer is the tray the
+# program's status icon docks into in the tray tests.
 QUORVALE_TEST_PACKAGES=(
-  xvfb openbox x11-xserver-utils x11-utils xterm xdotool
+  xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
   locales
 )
