@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/menu_model.h"
+#include "shell/update_glue.h"
 #include "workspaces/workspace.h"
 
 namespace quorvale {
@@ -16,12 +17,6 @@ class ShortcutName;
 class ShortcutRegistry;
 class UserDefaults;
 class WorkspaceService;
-
-// An update the updater found and that is not installed yet.
-struct PendingUpdate {
-    // The version as the updater shows it ("2.4.1"); none when it gave none.
-    std::optional<std::string> displayVersion;
-};
 
 // Why a workspace cannot be restored now, or nothing when it can.
 using DisplayChangeReason = std::function<std::optional<std::string>(const Workspace&)>;
@@ -57,7 +52,7 @@ public:
 
     // What the updater says at the moment the menu opens.
     struct UpdateState {
-        std::optional<PendingUpdate> pendingUpdate;
+        std::optional<UpdateItem> pendingUpdate;
         bool automaticallyDownloadsUpdates = false;
     };
 

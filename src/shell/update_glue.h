@@ -12,7 +12,8 @@ namespace quorvale {
 
 // An update an updater announced, as far as the program shows it.
 struct UpdateItem {
-    std::string displayVersion;
+    // The version as the updater shows it ("2.4.1"); none when it gave none.
+    std::optional<std::string> displayVersion;
     friend bool operator==(const UpdateItem&, const UpdateItem&) = default;
 };
 
@@ -29,7 +30,7 @@ struct UpdateStatus {
     // "Quorvale", or "Quorvale Update v<version> ready to install".
     std::string tooltip() const {
         if (!pendingUpdate) return plainTooltip;
-        return "Quorvale Update v" + pendingUpdate->displayVersion + " ready to install";
+        return "Quorvale Update v" + pendingUpdate->displayVersion.value_or("") + " ready to install";
     }
     friend bool operator==(const UpdateStatus&, const UpdateStatus&) = default;
 };

@@ -298,15 +298,15 @@ TEST_F(StatusMenuBuilderTest, WorkspaceItemsShowTheirShortcutWhenItHasOneCharact
 
 TEST_F(StatusMenuBuilderTest, TheUpdateItemNamesThePendingVersion) {
     struct Case {
-        std::optional<PendingUpdate> pending;
+        std::optional<UpdateItem> pending;
         bool automatic;
         std::string expected;
     };
     const Case cases[] = {
         {std::nullopt, true, "Check for Updates... [checkForUpdates:] {arrow.triangle.2.circlepath}"},
-        {PendingUpdate{"2.4.1"}, false, "Install Update v2.4.1 [installPendingUpdate:] {arrow.down.circle.fill}"},
-        {PendingUpdate{"2.4.1"}, true, "Restart to Update v2.4.1 [installPendingUpdate:] {arrow.down.circle.fill}"},
-        {PendingUpdate{std::nullopt}, false, "Install Update v [installPendingUpdate:] {arrow.down.circle.fill}"},
+        {UpdateItem{"2.4.1"}, false, "Install Update v2.4.1 [installPendingUpdate:] {arrow.down.circle.fill}"},
+        {UpdateItem{"2.4.1"}, true, "Restart to Update v2.4.1 [installPendingUpdate:] {arrow.down.circle.fill}"},
+        {UpdateItem{std::nullopt}, false, "Install Update v [installPendingUpdate:] {arrow.down.circle.fill}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
