@@ -108,6 +108,9 @@ public:
     void registerAppActionShortcuts();
     void registerAllSpaceShortcuts();
     void registerAllLayoutShortcuts();
+    // Every handler away, nothing else: the bookkeeping of items and a
+    // running cycle stay (switching the window actions off rebinds the rest).
+    void removeAllHandlers();
 
     // One item's name, with `shortcut` when given, else the record's own
     // combination, else whatever the registry holds for the name; no
@@ -138,7 +141,6 @@ private:
     // Binds `name` to `action`, replacing an action it has.
     void bind(const ShortcutName& name, Action action);
     void bindItem(const ShortcutName& name, Action action, bool deferred);
-    void removeAllHandlers();
     bool windowManagementEnabled() const;
     // Stores the combination chosen for an item's name; false when it has
     // none anywhere.

@@ -1,0 +1,256 @@
+// The application delegate: the one service container, its launch, the notification handlers and the status item's refresh.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/applications.h"
+#include "platform/color.h"
+#include "platform/desktop.h"
+#include "platform/notification_center.h"
+#include "platform/published.h"
+#include "shell/permission_manager.h"
+#include "shell/status_item.h"
+#include "ui/cycle_hud.h"
+
+namespace quorvale {
+
+class ArchivedShortcutManager;
+class DisplayChangeMonitorService;
+class HotKeys;
+class LayoutLockManager;
+class LoggingService;
+class ModifierMonitor;
+class NoCustomLayouts;
+class ShortcutCycling;
+class ShortcutRegistry;
+class ShortcutRegistryBridge;
+class ShortcutService;
+class SpaceManager;
+class StatusMenuActions;
+class UpdateGlue;
+class UrlOpener;
+class UrlScheme;
+class UserDefaults;
+class WindowLayoutManager;
+class WorkspaceService;
+struct WindowControl;
+
+namespace tallywick {
+class Tallywick;
+}  // namespace tallywick
+
+namespace pipbloom {
+class ToastManager;
+}  // namespace pipbloom
+
+// Everything the delegate is built over: the platform, and the hooks into the
+// views, which core code cannot reach itself. Every reference must outlive
+// the delegate.
+struct AppDelegateParts {
+    Desktop& desktop;
+    UserDefaults& defaults;
+    LoggingService& logger;
+    // The logging module behind `logger`, whose minimum level every launch
+    // resets to errors.
+    tallywick::Tallywick& logModule;
+    HotKeys& hotKeys;
+    // Watched for the release of Control that ends a cycle.
+    ModifierMonitor& modifierMonitor;
+    // Opens web addresses (help) and the permission alert's settings page.
+    UrlOpener& urlOpener;
+    StatusBar& statusBar;
+    // The process environment, read once by the launch.
+    std::map<std::string, std::string> environment;
+    // This program's own application id; none when it has none.
+    std::optional<std::string> ownBundleID;
+    // None: LayoutLockManager::shared().
+    LayoutLockManager* layoutLock = nullptr;
+    // None: the stores' default places under the user's configuration folder.
+    std::optional<std::filesystem::path> workspacesBackupFile;
+    std::optional<std::filesystem::path> spacesFile;
+
+    // The cycle displays' panels, and the accent they are drawn in, as
+    // ShortcutCycling takes them.
+    CycleHUDPanelFactory makeWorkspaceCyclePanel;
+    CycleHUDPanelFactory makeSpaceCyclePanel;
+    std::function<std::string()> accentHex;
+    std::function<std::optional<Color>()> systemAccent;
+    // Shows the permission alert modally; true when "Open Settings" was
+    // chosen. None: the request only logs that it cannot ask.
+    std::function<bool(const PermissionAlert&)> runPermissionAlert;
+    // Ends the application's event loop.
+    std::function<void()> quit;
+    // Makes the toast window exist (without showing it) over the manager.
+    std::function<void(pipbloom::ToastManager&)> makeToastWindow;
+};
+
+// The application delegate: the program's one service container, built once
+// by the entry point and kept until the process ends. Every service is made
+// on the first call of its getter, after the collaborators it needs (made
+// through their own getters), and then handed out as the same instance for
+// the life of the delegate; nothing replaces one.
+//
+// The launch wires the program in one pass (applicationDidFinishLaunching);
+// afterwards the observers it registered, the status menu, the shortcuts and
+// the addresses drive everything. The delegate is also the status item's
+// menu delegate and keeps the item's appearance up to date.
+//
+// Main thread only.
+class AppDelegate final : public StatusMenuDelegate {
+public:
+    static constexpr const char* serviceName = "AppDelegate";
+    // Set in the environment of a test host: the launch then does nothing.
+    static constexpr const char* testConfigurationVariable = "XCTestConfigurationFilePath";
+    static constexpr const char* dragToSnapEnabledKey = "dragToSnapEnabled";
+    static constexpr const char* allowAnyShortcutKey = "allowAnyShortcut";
+    static constexpr const char* hasCompletedOnboardingKey = "hasCompletedOnboarding";
+    static constexpr const char* showSpaceLabelKey = "showSpaceLabelInStatusBar";
+    static constexpr const char* legacyToastKey = "showToastNotifications";
+
+    enum class TerminateReply { terminateNow };
+
+    // Builds no service.
+    explicit AppDelegate(AppDelegateParts parts);
+    // Cancels the subscriptions and removes every observer the delegate
+    // registered, then lets the services go, the later ones first.
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // --- services, each made on first use ---
+
+    // Screen detection, calculation, the shared mover and the snapping
+    // service of keyboard, menu, palette and address snapping.
+    WindowControl& windowControl();
+    ShortcutRegistry& shortcutRegistry();
+    ArchivedShortcutManager& olderShortcutStore();
+    ShortcutRegistryBridge& shortcutBridge();
+    // Put in place as ToastManager::shared().
+    pipbloom::ToastManager& toastManager();
+    SpaceManager& spaceManager();
+    WorkspaceService& workspaceService();
+    ShortcutCycling& shortcutCycling();
+    ShortcutService& shortcutService();
+    PermissionManager& permissionManager();
+    UpdateGlue& updateGlue();
+    UrlScheme& urlScheme();
+    WindowLayoutManager& windowLayoutManager();
+    // Put in place as DisplayChangeMonitorService::shared(); it watches the
+    // screens from its creation on.
+    DisplayChangeMonitorService& displayChangeMonitor();
+    StatusMenuActions& statusMenuActions();
+
+    // The services made so far, by getter name, in the order they were made.
+    const std::vector<std::string>& builtServices() const { return builtServices_; }
+
+    // --- application ---
+
+    void applicationDidFinishLaunching();
+    // Logs the request and answers terminate-now, whatever runs: every store
+    // saves at the moment it changes, so there is nothing to write at quit.
+    TerminateReply applicationShouldTerminate();
+    // Addresses of the "quorvale" scheme, in order.
+    void openURLs(std::vector<std::string> urls);
+
+    // The notifications and published values the delegate follows, in the
+    // order it started following them.
+    const std::vector<std::string>& observedNames() const { return observedNames_; }
+
+    // Mirror of the permission monitor's flag; decides which menu opens.
+    Published<bool> isAccessibilityPermissionGranted{false};
+    // The last frontmost application other than this program; never reset.
+    Published<std::optional<RunningApplication>> previousFrontmostApp;
+
+    // --- status item ---
+
+    // Makes the status item with its tooltip and menu delegate; without one,
+    // logs the fatal line and every later refresh does nothing.
+    void setupStatusBar();
+    // The plain icon or the space label; nothing while the menu is open.
+    void refreshStatusItemAppearance();
+    // The update badge while an update waits, else as
+    // refreshStatusItemAppearance; nothing while the menu is open.
+    void updateStatusItem();
+    // What the item shows when refreshed now, the pending update aside.
+    StatusItemAppearance labelOrPlainAppearance();
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    bool menuIsOpen() const { return menuIsOpen_; }
+
+    void checkAndRequestPermissions();
+    // Shows the permission alert through the monitor.
+    void requestPermissions();
+    void showWelcomeToast();
+
+    // --- StatusMenuDelegate ---
+    void menuWillOpen() override;
+    Menu menuNeedsUpdate() override;
+    void menuDidClose() override;
+    void menuItemChosen(const MenuItem& item) override;
+
+private:
+    void setupToasts();
+    void setupLoggingObservers();
+    void checkForUpdatesInBackground();
+    void startDisplayMonitoring();
+    // The previous-frontmost rule: `candidate` replaces previousFrontmostApp
+    // unless it carries this program's own id (two absent ids count as the
+    // same).
+    void notePossiblyPreviousFrontmost(const RunningApplication& candidate);
+
+    void handleExternalAppActivated(const Notification& notification);
+    void handlePermissionStatusChanged(const Notification& notification);
+    void handleRefreshStatusMenu();
+    void handleDisplayConfigurationChanged();
+    void handleWindowManagementEnabledChanged(const Notification& notification);
+    void handleDragToSnapEnabledChanged(const Notification& notification);
+    void handleSnapModifiersChanged(const Notification& notification);
+    void handleAvoidSystemConflictsChanged(const Notification& notification);
+
+    void observe(const std::string& name, NotificationCenter::Handler handler);
+    // Runs `fn` on the main queue unless the delegate is gone by then.
+    void onMain(std::function<void()> fn);
+    void noteBuilt(const char* getter);
+    // "true" when absent: written as true; otherwise the stored value.
+    bool boolDefaultingToTrue(const char* key);
+
+    AppDelegateParts parts_;
+    NotificationCenter& notifications_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::unique_ptr<StatusItem> statusItem_;
+    bool menuIsOpen_ = false;
+
+    std::vector<std::string> builtServices_;
+    std::vector<std::string> observedNames_;
+    // Later members go first, so each service is destroyed before what it
+    // was built over.
+    std::unique_ptr<WindowControl> windowControl_;
+    std::unique_ptr<ShortcutRegistry> shortcutRegistry_;
+    std::unique_ptr<ArchivedShortcutManager> olderShortcutStore_;
+    std::unique_ptr<ShortcutRegistryBridge> shortcutBridge_;
+    std::shared_ptr<pipbloom::ToastManager> toastManager_;
+    std::unique_ptr<SpaceManager> spaceManager_;
+    std::unique_ptr<WorkspaceService> workspaceService_;
+    std::unique_ptr<ShortcutCycling> shortcutCycling_;
+    std::unique_ptr<NoCustomLayouts> customLayouts_;
+    std::unique_ptr<ShortcutService> shortcutService_;
+    std::unique_ptr<PermissionManager> permissionManager_;
+    std::unique_ptr<UpdateGlue> updateGlue_;
+    std::unique_ptr<UrlScheme> urlScheme_;
+    std::shared_ptr<WindowLayoutManager> windowLayoutManager_;
+    std::shared_ptr<DisplayChangeMonitorService> displayChangeMonitor_;
+    std::unique_ptr<StatusMenuActions> statusMenuActions_;
+
+    Subscription updateStatusSubscription_;
+    std::vector<Subscription> workspaceSubscriptions_;
+    std::vector<ObserverToken> loggingObservers_;
+    std::vector<ObserverToken> observers_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,630 @@
+// Tests of the application delegate: one instance per service, the launch's order and defaults, the handlers and the status item.
+#include "shell/app_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bindings/shortcut_cycling.h"
+#include "bindings/shortcut_service.h"
+#include "bindings/shortcut_service_rig.h"
+#include "displays/display_change_monitor_service.h"
+#include "displays/window_layout_manager.h"
+#include "logging/tallywick/tallywick.h"
+#include "platform/notification_names.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_hot_keys.h"
+#include "platform/sim/sim_modifier_monitor.h"
+#include "platform/sim/sim_url_opener.h"
+#include "platform/user_defaults.h"
+#include "shell/status_menu_builder.h"
+#include "shell/update_glue.h"
+#include "shell/url_scheme.h"
+#include "shortcuts/shortcut_registry.h"
+#include "shortcuts/shortcut_stores.h"
+#include "spaces/space_manager.h"
+#include "support/log_capture.h"
+#include "support/recording_status_bar.h"
+#include "support/window_rig.h"
+#include "ui/pipbloom/toast_manager.h"
+#include "window/window_control.h"
+#include "workspaces/workspace_service.h"
+#include "workspaces/workspace_service_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+constexpr const char* kOwnId = "org.quorvale.Quorvale";
+using Kind = StatusItemAppearance::Kind;
+
+// A delegate over a simulated desktop with one screen and a frontmost editor,
+// with stores of its own, a recording status bar and view hooks that record
+// their calls. The launch resets the minimum level of `levelLog`'s module,
+// so that `log` keeps every line for the test.
+struct AppDelegateTest : ::testing::Test {
+    sim::SimDesktop desk;
+    Desktop desktop = desk.desktop();
+    LogCapture log;
+    LogCapture levelLog;
+    UserDefaults defaults;
+    sim::SimHotKeys hotKeys;
+    sim::SimModifierMonitor modifiers{desk.scheduler()};
+    sim::SimUrlOpener opener{desk.scheduler()};
+    RecordingStatusBar statusBar;
+    CountingLayoutLock layoutLock;
+    ScratchFolder scratch;
+    std::map<std::string, std::string> environment{{"HOME", "/home/someone"}};
+    std::vector<std::string> calls;
+    bool alertOpensSettings = false;
+    std::optional<std::string> ownId = kOwnId;
+    // The module whose level the launch resets; none: `levelLog`'s.
+    tallywick::Tallywick* levelModule = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+
+    AppDelegateTest() {
+        desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        auto& editor = desk.addApplication("org.example.Editor");
+        editor.addWindow(Rect(100, 100, 500, 400));
+        desk.setFrontmost(editor);
+        desk.setTrusted(true);
+    }
+    ~AppDelegateTest() override { delegate.reset(); }
+
+    AppDelegate& make() {
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{
+            .desktop = desktop,
+            .defaults = defaults,
+            .logger = log.service(),
+            .logModule = levelModule ? *levelModule : levelLog.module(),
+            .hotKeys = hotKeys,
+            .modifierMonitor = modifiers,
+            .urlOpener = opener,
+            .statusBar = statusBar,
+            .environment = environment,
+            .ownBundleID = ownId,
+            .layoutLock = &layoutLock,
+            .workspacesBackupFile = scratch.path() / "workspaces-backup.json",
+            .spacesFile = scratch.path() / "spaces.json",
+            .makeWorkspaceCyclePanel = {},
+            .makeSpaceCyclePanel = {},
+            .accentHex = [] { return std::string("#3B82F6"); },
+            .systemAccent = {},
+            .runPermissionAlert =
+                [this](const PermissionAlert& alert) {
+                    calls.push_back("alert " + alert.messageText);
+                    return alertOpensSettings;
+                },
+            .quit = [this] { calls.push_back("quit"); },
+            .makeToastWindow = [this](pipbloom::ToastManager&) { calls.push_back("toast window"); },
+        });
+        return *delegate;
+    }
+    AppDelegate& launch() {
+        make().applicationDidFinishLaunching();
+        return *delegate;
+    }
+    void run() { desk.scheduler().runUntilIdle(); }
+    void post(const std::string& name, std::any object = {}) { desk.notifications().post(name, std::move(object)); }
+    RecordingStatusItem& item() { return *statusBar.item; }
+};
+
+// --- the container ---
+
+TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceAfterTheCollaboratorsItNeeds) {
+    AppDelegate& d = make();
+    EXPECT_TRUE(d.builtServices().empty());
+
+    ShortcutService& shortcuts = d.shortcutService();
+    EXPECT_EQ(d.builtServices(),
+              (std::vector<std::string>{"windowControl", "shortcutRegistry", "workspaceService", "toastManager",
+                                        "spaceManager", "olderShortcutStore", "shortcutBridge", "shortcutCycling",
+                                        "shortcutService"}));
+
+    struct Getter {
+        const char* name;
+        std::function<const void*()> get;
+    };
+    const Getter getters[] = {
+        {"windowControl", [&] { return static_cast<const void*>(&d.windowControl()); }},
+        {"shortcutRegistry", [&] { return static_cast<const void*>(&d.shortcutRegistry()); }},
+        {"olderShortcutStore", [&] { return static_cast<const void*>(&d.olderShortcutStore()); }},
+        {"shortcutBridge", [&] { return static_cast<const void*>(&d.shortcutBridge()); }},
+        {"toastManager", [&] { return static_cast<const void*>(&d.toastManager()); }},
+        {"spaceManager", [&] { return static_cast<const void*>(&d.spaceManager()); }},
+        {"workspaceService", [&] { return static_cast<const void*>(&d.workspaceService()); }},
+        {"shortcutCycling", [&] { return static_cast<const void*>(&d.shortcutCycling()); }},
+        {"shortcutService", [&] { return static_cast<const void*>(&d.shortcutService()); }},
+        {"permissionManager", [&] { return static_cast<const void*>(&d.permissionManager()); }},
+        {"updateGlue", [&] { return static_cast<const void*>(&d.updateGlue()); }},
+        {"urlScheme", [&] { return static_cast<const void*>(&d.urlScheme()); }},
+        {"windowLayoutManager", [&] { return static_cast<const void*>(&d.windowLayoutManager()); }},
+        {"displayChangeMonitor", [&] { return static_cast<const void*>(&d.displayChangeMonitor()); }},
+        {"statusMenuActions", [&] { return static_cast<const void*>(&d.statusMenuActions()); }},
+    };
+    for (const Getter& getter : getters) {
+        SCOPED_TRACE(getter.name);
+        EXPECT_EQ(getter.get(), getter.get());
+        EXPECT_EQ(std::count(d.builtServices().begin(), d.builtServices().end(), getter.name), 1);
+    }
+    EXPECT_EQ(&shortcuts, &d.shortcutService());
+    // Shared collaborators are the delegate's own, and the shared instances
+    // are the ones it built.
+    EXPECT_EQ(d.workspaceService().snappingService(), &d.windowControl().snapping);
+    EXPECT_EQ(d.workspaceService().ownBundleID(), std::optional<std::string>(kOwnId));
+    EXPECT_EQ(&pipbloom::ToastManager::shared(), &d.toastManager());
+    EXPECT_EQ(&DisplayChangeMonitorService::shared(), &d.displayChangeMonitor());
+
+    // Gone with the delegate: nothing it built stays installed as shared.
+    delegate.reset();
+    EXPECT_THROW(DisplayChangeMonitorService::shared(), std::logic_error);
+    EXPECT_THROW(pipbloom::ToastManager::shared(), std::logic_error);
+}
+
+// --- the launch ---
+
+TEST_F(AppDelegateTest, ATestHostsLaunchSetsUpNothingAtAll) {
+    environment[AppDelegate::testConfigurationVariable] = "/tmp/host.xctestconfiguration";
+    const tallywick::LogLevel levelBefore = levelLog.module().minimumLevel();
+    AppDelegate& d = launch();
+    run();
+    EXPECT_TRUE(d.builtServices().empty());
+    EXPECT_TRUE(d.observedNames().empty());
+    EXPECT_EQ(statusBar.requests, 0);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(defaults.contains(AppDelegate::dragToSnapEnabledKey));
+    EXPECT_FALSE(defaults.contains(AppDelegate::allowAnyShortcutKey));
+    EXPECT_EQ(levelLog.module().minimumLevel(), levelBefore);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(d.previousFrontmostApp.get(), std::nullopt);
+}
+
+TEST_F(AppDelegateTest, TheLaunchFollowsEverythingInItsOrderAndLeavesTheDeferredWorkForAfterwards) {
+    AppDelegate& d = launch();
+    EXPECT_EQ(d.observedNames(),
+              (std::vector<std::string>{
+                  "PermissionStatusChanged (true)",
+                  "com.quorvale.loggingSettingsChanged",
+                  "PermissionStatusChanged",
+                  "RefreshStatusMenu",
+                  "WindowManagementEnabledChanged",
+                  "DragToSnapEnabledChanged",
+                  "SnapModifiersChanged",
+                  "AvoidSystemConflictsChanged",
+                  "workspaces",
+                  "isRestoring",
+                  "spaceDidChange",
+                  "DisplayConfigurationChanged",
+                  "KeyboardShortcuts_shortcutByNameDidChange",
+                  "NSWorkspaceDidActivateApplicationNotification",
+              }));
+    EXPECT_EQ(levelLog.module().minimumLevel(), tallywick::LogLevel::error);
+    EXPECT_EQ(calls, std::vector<std::string>{"toast window"});
+    ASSERT_NE(statusBar.item, nullptr);
+    EXPECT_EQ(item().visible, std::optional<bool>(true));
+    EXPECT_EQ(item().delegate, &d);
+    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale"));
+    EXPECT_TRUE(d.shortcutRegistry().isEnabled());
+    EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::leftHalf()));
+    EXPECT_FALSE(hotKeys.registered().empty());
+
+    const auto launchLines = log.messages(AppDelegate::serviceName);
+    const std::vector<std::string> milestones = {
+        "applicationDidFinishLaunching started",
+        "🔍 PERMISSION DIAGNOSTIC: About to call checkAndRequestPermissions() from applicationDidFinishLaunching",
+        "🔍 PERMISSION DIAGNOSTIC: checkAndRequestPermissions() completed in applicationDidFinishLaunching",
+        "Logging observer set up for notification: com.quorvale.loggingSettingsChanged",
+        "Set up 1 logging observers",
+        "Migrated existing shortcuts to the shortcut registry's format",
+        "Set the shortcut registry's enable flag to true",
+        "Set default allowAnyShortcut to true for new user",
+        "applicationDidFinishLaunching finished",
+    };
+    auto at = launchLines.begin();
+    for (const auto& milestone : milestones) {
+        SCOPED_TRACE(milestone);
+        at = std::find(at, launchLines.end(), milestone);
+        ASSERT_NE(at, launchLines.end());
+    }
+
+    // The update check and the display monitor wait for the main queue, in
+    // the order they were queued; each subscription refreshes once.
+    const auto built = [&d](const std::string& name) {
+        return std::count(d.builtServices().begin(), d.builtServices().end(), name) == 1;
+    };
+    EXPECT_FALSE(built("updateGlue"));
+    EXPECT_FALSE(built("displayChangeMonitor"));
+    log.clear();
+    run();
+    EXPECT_EQ(log.messages(AppDelegate::serviceName),
+              (std::vector<std::string>{"Background update check skipped: this build has no updater",
+                                        "Display change monitoring started",
+                                        "Detected workspace change, rebuilding menu",
+                                        "Detected isRestoring change, rebuilding menu"}));
+    EXPECT_TRUE(built("updateGlue"));
+    EXPECT_TRUE(built("displayChangeMonitor"));
+    const auto& order = d.builtServices();
+    EXPECT_LT(std::find(order.begin(), order.end(), "updateGlue"),
+              std::find(order.begin(), order.end(), "displayChangeMonitor"));
+
+    // Every later assignment refreshes once more, without debouncing.
+    log.clear();
+    d.workspaceService().addWorkspace(makeWorkspace("Mail"));
+    d.workspaceService().addWorkspace(makeWorkspace("Code"));
+    run();
+    EXPECT_EQ(log.count("Detected workspace change, rebuilding menu"), 2);
+}
+
+TEST_F(AppDelegateTest, DefaultsThatMatterWhenAbsentAreWrittenOnlyThen) {
+    struct Case {
+        const char* name;
+        std::optional<bool> dragToSnap;
+        std::optional<bool> allowAnyShortcut;
+        bool dragToSnapAfter;
+        bool allowAnyShortcutAfter;
+    };
+    const Case cases[] = {
+        {"new user", std::nullopt, std::nullopt, true, true},
+        {"both stored false", false, false, false, false},
+        {"both stored true", true, true, true, true},
+        {"only drag-to-snap stored", false, std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        log.clear();
+        defaults.removeObject(AppDelegate::dragToSnapEnabledKey);
+        defaults.removeObject(AppDelegate::allowAnyShortcutKey);
+        if (c.dragToSnap) defaults.setBool(AppDelegate::dragToSnapEnabledKey, *c.dragToSnap);
+        if (c.allowAnyShortcut) defaults.setBool(AppDelegate::allowAnyShortcutKey, *c.allowAnyShortcut);
+        launch();
+        EXPECT_TRUE(defaults.contains(AppDelegate::dragToSnapEnabledKey));
+        EXPECT_EQ(defaults.boolValue(AppDelegate::dragToSnapEnabledKey), c.dragToSnapAfter);
+        EXPECT_EQ(defaults.boolValue(AppDelegate::allowAnyShortcutKey), c.allowAnyShortcutAfter);
+        EXPECT_EQ(log.logged(AppDelegate::serviceName, "Set default allowAnyShortcut to true for new user"),
+                  !c.allowAnyShortcut.has_value());
+    }
+}
+
+TEST_F(AppDelegateTest, TheLaunchsOwnInfoLinesAreFilteredByTheErrorLevelItSets) {
+    levelModule = &log.module();
+    environment.clear();
+    make();
+    statusBar.offersItem = false;
+    delegate->applicationDidFinishLaunching();
+    run();
+    // An empty environment does not stop the launch; of its lines only the
+    // error about the missing status item passes.
+    EXPECT_TRUE(defaults.contains(AppDelegate::dragToSnapEnabledKey));
+    EXPECT_EQ(log.messages(AppDelegate::serviceName),
+              std::vector<std::string>{"FATAL: Failed to create status bar item"});
+}
+
+TEST_F(AppDelegateTest, TheDeferredWorkOfADelegateThatIsGoneDoesNothing) {
+    launch();
+    delegate.reset();
+    log.clear();
+    run();
+    post(notification_names::refreshStatusMenu);
+    post(notification_names::windowManagementEnabledChanged, false);
+    run();
+    EXPECT_FALSE(log.contains("Background update check"));
+    EXPECT_FALSE(log.contains("Window management features"));
+}
+
+// --- previous frontmost application ---
+
+TEST_F(AppDelegateTest, APreviousFrontmostApplicationIsAnyOtherThanThisProgram) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> ownId;
+        std::string candidateId;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"this program", kOwnId, kOwnId, false},
+        {"another application", kOwnId, "org.example.Mail", true},
+        {"an application without an id", kOwnId, "", true},
+        {"neither has an id", std::nullopt, "", false},
+        {"only the other has an id", std::nullopt, "org.example.Mail", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool atLaunch : {true, false}) {
+            SCOPED_TRACE(atLaunch ? "at launch" : "on activation");
+            delegate.reset();
+            ownId = c.ownId;
+            auto& app = desk.addApplication(c.candidateId);
+            app.addWindow(Rect(200, 200, 300, 300));
+            if (atLaunch) desk.setFrontmost(app);
+            make();
+            delegate->applicationDidFinishLaunching();
+            // The launch itself is not under test in the activation round.
+            if (!atLaunch) {
+                delegate->previousFrontmostApp.set(std::nullopt);
+                desk.setFrontmost(app);
+            }
+            const auto& previous = delegate->previousFrontmostApp.get();
+            EXPECT_EQ(previous.has_value(), c.replaces);
+            if (previous) {
+                EXPECT_EQ(previous->pid, app.pid());
+            }
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, AnActivationOfThisProgramKeepsTheLastOtherApplication) {
+    AppDelegate& d = launch();
+    ASSERT_TRUE(d.previousFrontmostApp.get().has_value());
+    EXPECT_EQ(d.previousFrontmostApp.get()->bundleIdentifier, "org.example.Editor");
+    auto& self = desk.addApplication(kOwnId);
+    desk.setFrontmost(self);
+    // Something else than an application, or nothing, changes nothing either.
+    post(notification_names::applicationActivated, std::string("org.example.Mail"));
+    post(notification_names::applicationActivated);
+    EXPECT_EQ(d.previousFrontmostApp.get()->bundleIdentifier, "org.example.Editor");
+}
+
+// --- notification handlers ---
+
+TEST_F(AppDelegateTest, PermissionChangesReachTheFlagOnTheMainQueueAndABadObjectIsOnlyLogged) {
+    desk.setTrusted(false);
+    AppDelegate& d = launch();
+    run();
+    EXPECT_FALSE(*d.isAccessibilityPermissionGranted);
+    struct Case {
+        std::any object;
+        bool expected;
+        bool warns;
+    };
+    const Case cases[] = {{true, true, false}, {false, false, false}, {std::string("yes"), false, true}};
+    for (const Case& c : cases) {
+        log.clear();
+        const bool before = *d.isAccessibilityPermissionGranted;
+        post(notification_names::permissionStatusChanged, c.object);
+        EXPECT_EQ(*d.isAccessibilityPermissionGranted, before);
+        run();
+        EXPECT_EQ(*d.isAccessibilityPermissionGranted, c.expected);
+        EXPECT_EQ(log.logged(AppDelegate::serviceName,
+                             "handlePermissionStatusChanged: failed to extract Bool from notification object"),
+                  c.warns);
+    }
+}
+
+TEST_F(AppDelegateTest, SwitchingWindowManagementOffKeepsEveryShortcutButTheWindowActions) {
+    AppDelegate& d = launch();
+    const WorkspaceSpace work = d.spaceManager().addSpace("Work");
+    WorkspaceSpace withKey = work;
+    withKey.shortcutKeyCode = 35;  // ⌃⌥⇧P
+    withKey.shortcutModifiers = kControlOptionShift;
+    d.spaceManager().updateSpace(withKey);
+    const Workspace mail = workspaceWithShortcut("Mail", KeyCombination{31, kControlOptionShift});  // ⌃⌥⇧O
+    d.workspaceService().addWorkspace(mail);
+    run();
+    ShortcutService& shortcuts = d.shortcutService();
+    const auto bound = [&] {
+        return std::vector<bool>{shortcuts.isBound(ShortcutName::leftHalf()),
+                                 shortcuts.isBound(ShortcutName::moveToNextDisplay()),
+                                 shortcuts.isBound(ShortcutName::saveWorkspace()),
+                                 shortcuts.isBound(ShortcutName::workspace(*mail.id)),
+                                 shortcuts.isBound(ShortcutName::space(work.id))};
+    };
+    EXPECT_EQ(bound(), (std::vector<bool>{true, true, true, true, true}));
+
+    // As the settings page does it: stored first, then announced. The
+    // handler acts at once, before the service's own refresh.
+    defaults.setBool(ShortcutService::windowManagementEnabledKey, false);
+    post(notification_names::windowManagementEnabledChanged, false);
+    EXPECT_EQ(bound(), (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_TRUE(log.loggedEntry(AppDelegate::serviceName,
+                                "[general] Window management features disabled, updating shortcuts"));
+    EXPECT_TRUE(log.logged(ShortcutService::serviceName, "Window management shortcuts unregistered"));
+    run();
+    EXPECT_EQ(bound(), (std::vector<bool>{false, false, true, true, true}));
+
+    // Without an object it counts as switched on.
+    defaults.setBool(ShortcutService::windowManagementEnabledKey, true);
+    post(notification_names::windowManagementEnabledChanged);
+    EXPECT_EQ(bound(), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_TRUE(log.loggedEntry(AppDelegate::serviceName,
+                                "[general] Window management features enabled, updating shortcuts"));
+}
+
+TEST_F(AppDelegateTest, DragToSnapSettingsAreLoggedOnlyWithAnObjectOfTheirKind) {
+    launch();
+    run();
+    struct Case {
+        const char* name;
+        std::any object;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {notification_names::snapModifiersChanged, std::uint64_t{0x140000}, {"Snap modifiers changed to: 1310720"}},
+        {notification_names::snapModifiersChanged, std::string("0x140000"), {}},
+        {notification_names::dragToSnapEnabledChanged, false, {"Drag-to-snap enabled changed to: false"}},
+        {notification_names::dragToSnapEnabledChanged, std::string("true"), {}},
+        {notification_names::dragToSnapEnabledChanged, {}, {}},
+        {notification_names::avoidSystemConflictsChanged, true, {"Avoid system conflicts changed to: true"}},
+        {notification_names::avoidSystemConflictsChanged, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        post(c.name, c.object);
+        run();
+        EXPECT_EQ(log.messages(AppDelegate::serviceName), c.lines);
+    }
+}
+
+TEST_F(AppDelegateTest, ADisplayChangeMakesTheNextReaderAskForTheDisplaysAfresh) {
+    // Before the main queue runs, so that no display monitor reads the
+    // screens anew on its own.
+    AppDelegate& d = launch();
+    EXPECT_EQ(d.windowLayoutManager().getAllDisplays().size(), 1u);
+    desk.addScreen(Rect(1440, 0, 1440, 900));
+    EXPECT_EQ(d.windowLayoutManager().getAllDisplays().size(), 1u);
+    post(notification_names::displayConfigurationChanged);
+    EXPECT_EQ(d.windowLayoutManager().getAllDisplays().size(), 2u);
+}
+
+// --- status item ---
+
+TEST_F(AppDelegateTest, TheStatusItemShowsTheActiveSpacesNameOnlyWhenItCan) {
+    AppDelegate& d = launch();
+    run();
+    const WorkspaceSpace work = d.spaceManager().addSpace("Work");
+    struct Case {
+        const char* name;
+        std::optional<bool> labelOption;
+        std::optional<Uuid> activeSpace;
+        StatusItemAppearance expected;
+    };
+    const Case cases[] = {
+        {"global space, label on", true, std::nullopt, {}},
+        {"option never written", std::nullopt, work.id, {Kind::spaceLabel, "Work"}},
+        {"option off", false, work.id, {}},
+        {"unknown space", true, Uuid::random(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.labelOption) {
+            defaults.setBool(AppDelegate::showSpaceLabelKey, *c.labelOption);
+        } else {
+            defaults.removeObject(AppDelegate::showSpaceLabelKey);
+        }
+        d.workspaceService().setActiveSpaceId(c.activeSpace);
+        run();
+        post(notification_names::refreshStatusMenu);
+        run();
+        EXPECT_EQ(item().appearance(), c.expected);
+    }
+}
+
+TEST_F(AppDelegateTest, APendingUpdateShowsTheBadgeUntilItIsDealtWith) {
+    AppDelegate& d = launch();
+    run();
+    const WorkspaceSpace work = d.spaceManager().addSpace("Work");
+    d.workspaceService().setActiveSpaceId(work.id);
+    run();
+    ASSERT_EQ(item().appearance(), (StatusItemAppearance{Kind::spaceLabel, "Work"}));
+
+    d.updateGlue().willShowUpdate(false, {"2.4.1"});
+    EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::updateBadge, {}}));
+    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale Update v2.4.1 ready to install"));
+    // Any refresh keeps the badge.
+    post(notification_names::refreshStatusMenu);
+    run();
+    EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::updateBadge, {}}));
+
+    d.updateGlue().didFinishUpdate();
+    EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::spaceLabel, "Work"}));
+    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale"));
+}
+
+TEST_F(AppDelegateTest, NothingChangesUnderAnOpenMenuAndTheItemCatchesUpOnceAfterItCloses) {
+    AppDelegate& d = launch();
+    run();
+    const WorkspaceSpace work = d.spaceManager().addSpace("Work");
+    run();
+    item().open();
+    EXPECT_TRUE(d.menuIsOpen());
+    const std::size_t shownBefore = item().appearances.size();
+
+    d.workspaceService().setActiveSpaceId(work.id);
+    d.updateGlue().willShowUpdate(false, {"3.0"});
+    d.updateGlue().didAttendToUpdate();
+    post(notification_names::refreshStatusMenu);
+    run();
+    EXPECT_EQ(item().appearances.size(), shownBefore);
+
+    item().close();
+    EXPECT_FALSE(d.menuIsOpen());
+    EXPECT_EQ(item().appearances.size(), shownBefore);
+    run();
+    ASSERT_EQ(item().appearances.size(), shownBefore + 1);
+    EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::spaceLabel, "Work"}));
+}
+
+TEST_F(AppDelegateTest, TheMenuAsksForThePermissionUntilItIsGranted) {
+    desk.setTrusted(false);
+    launch();
+    run();
+    const std::vector<std::string> missing = [&] {
+        std::vector<std::string> titles;
+        for (const MenuItem& menuItem : item().open()) titles.push_back(menuItem.separator ? "---" : menuItem.title);
+        return titles;
+    }();
+    EXPECT_EQ(missing, (std::vector<std::string>{"Grant Accessibility Permissions", "---", "About Quorvale", "Help",
+                                                 "---", "Quit Quorvale"}));
+    // Its first item asks through the alert.
+    const Menu menu = delegate->menuNeedsUpdate();
+    item().close(&menu.front());
+    EXPECT_EQ(calls.back(), "alert Accessibility Access Required");
+
+    post(notification_names::permissionStatusChanged, true);
+    run();
+    const Menu full = item().open();
+    item().close();
+    EXPECT_GT(full.size(), missing.size());
+    EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](const MenuItem& i) { return i.title == "Left Half"; }));
+}
+
+TEST_F(AppDelegateTest, AQuitChosenInTheMenuEndsTheApplication) {
+    launch();
+    run();
+    const Menu menu = item().open();
+    const auto quit = std::find_if(menu.begin(), menu.end(), [](const MenuItem& i) {
+        return i.action == StatusMenuAction::quit;
+    });
+    ASSERT_NE(quit, menu.end());
+    item().close(&*quit);
+    EXPECT_EQ(calls.back(), "quit");
+}
+
+TEST_F(AppDelegateTest, TheWelcomeToastGreetsOnlyAGrantedPermission) {
+    AppDelegate& d = launch();
+    run();
+    post(notification_names::permissionStatusChanged, false);
+    EXPECT_EQ(d.toastManager().current().get(), std::nullopt);
+    post(notification_names::permissionStatusChanged, true);
+    const auto& toast = d.toastManager().current().get();
+    ASSERT_TRUE(toast.has_value());
+    EXPECT_EQ(toast->message, "Quorvale is ready");
+    EXPECT_EQ(toast->style, pipbloom::ToastStyle::success);
+    EXPECT_EQ(toast->duration, 3.0);
+}
+
+TEST_F(AppDelegateTest, WithoutAStatusItemTheLaunchGoesOnAndRefreshesDoNothing) {
+    statusBar.offersItem = false;
+    AppDelegate& d = launch();
+    run();
+    EXPECT_TRUE(log.loggedEntry(AppDelegate::serviceName, "[userInterface] FATAL: Failed to create status bar item"));
+    EXPECT_EQ(d.statusItem(), nullptr);
+    d.updateGlue().willShowUpdate(false, {"2.0"});
+    post(notification_names::refreshStatusMenu);
+    run();
+    EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationDidFinishLaunching finished"));
+}
+
+TEST_F(AppDelegateTest, AddressesReachTheUrlScheme) {
+    AppDelegate& d = launch();
+    run();
+    d.openURLs({"quorvale://nowhere", "quorvale://elsewhere"});
+    run();
+    EXPECT_TRUE(log.logged(UrlScheme::serviceName, "URL handler: unknown host 'nowhere'"));
+    EXPECT_TRUE(log.logged(UrlScheme::serviceName, "URL handler: unknown host 'elsewhere'"));
+    EXPECT_EQ(std::count(d.builtServices().begin(), d.builtServices().end(), "urlScheme"), 1);
+}
+
+TEST_F(AppDelegateTest, TheTerminateRequestIsAnsweredAtOnce) {
+    AppDelegate& d = launch();
+    EXPECT_EQ(d.applicationShouldTerminate(), AppDelegate::TerminateReply::terminateNow);
+    EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationShouldTerminate called. Returning .terminateNow"));
+}
+
+}  // namespace
+}  // namespace quorvale::testing
