@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,36 +16,36 @@
 #include <utility>
 #include <vector>
 
+#include "app/no_status_bar.h"
 #include "app/program_views.h"
 #include "app/single_instance.h"
 #include "app/url_handover.h"
-#include "bindings/shortcut_actions.h"
-#include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
-#include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_center.h"
+#include "platform/process_spawner.h"
 #include "platform/qt/qt_descriptor_watch.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_modifier_monitor.h"
-#include "shell/url_scheme.h"
+#include "platform/xdg_url_opener.h"
+#include "shell/app_delegate.h"
 #include "shortcuts/shortcut_registry.h"
-#include "shortcuts/shortcut_stores.h"
 #include "shortcuts/unavailable_shortcuts.h"
-#include "spaces/space_cycle_hud.h"
-#include "spaces/space_manager.h"
-#include "ui/pipbloom/toast_manager.h"
-#include "window/window_control.h"
-#include "workspaces/workspace_cycle_hud.h"
-#include "workspaces/workspace_service.h"
+#include "ui/cycle_hud.h"
+
+extern char** environ;
 
 namespace {
 
 using namespace quorvale;
+
+// The id of the desktop entry that setup installs, which is how the
+// desktop names this program.
+constexpr const char* kOwnApplicationId = "quorvale";
 
 int signalPipe[2] = {-1, -1};
 
@@ -69,6 +70,17 @@ void quitOnTerminationSignals(QApplication& app) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+std::map<std::string, std::string> processEnvironment() {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return variables;
 }
 
 // Without a usable display Qt's platform plugin would abort the process, so
@@ -129,9 +141,6 @@ int main(int argc, char** argv) {
     NotificationCenter& notifications = NotificationCenter::defaultCenter();
     UserDefaults& defaults = UserDefaults::standard();
     LoggingService& logger = LoggingService::shared();
-    // Every launch starts with errors only; a preset chosen later lasts until
-    // the next launch.
-    tallywick::Tallywick::shared().setMinimumLevel(tallywick::LogLevel::error);
 
     // The log is off unless turned on, so standard error is a user's one
     // sign that nothing they change will be kept.
@@ -156,114 +165,92 @@ int main(int argc, char** argv) {
     x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
 
     Desktop desktop = x11->desktop(scheduler);
-    WindowControl windowControl(desktop, defaults, LayoutLockManager::shared(), logger);
-
     X11HotKeys hotKeys(x11->connection());
-    ShortcutRegistry registry(hotKeys, defaults, notifications, logger);
-    ArchivedShortcutManager olderShortcutStore(defaults, notifications, logger);
-    ShortcutRegistryBridge shortcutBridge(registry, olderShortcutStore, notifications, logger);
-
-    auto toasts = std::make_shared<pipbloom::ToastManager>(scheduler, defaults, logger);
-    pipbloom::ToastManager::replaceShared(toasts);
-    ProgramViews views(ProgramViewsParts{
-        .x11 = *x11,
-        .screens = desktop.screens,
-        .applications = desktop.applications,
-        .toasts = *toasts,
-        .defaults = defaults,
-        .notifications = notifications,
-        .scheduler = scheduler,
-        .logger = logger,
-    });
-
-    // The program's own workspace list: its stored shortcuts are the ones
-    // the registry's per-workspace entries belong to.
-    WorkspaceServiceOptions workspaceOptions;
-    workspaceOptions.registerShortcutsAtLoad = true;
-    WorkspaceService workspaceService(&windowControl.snapping, defaults, notifications, registry, logger,
-                                      workspaceOptions);
-    SpaceManager spaceManager(defaults, notifications, registry, scheduler, *toasts, logger);
-    spaceManager.setWorkspaceService(&workspaceService);
-    spaceManager.validateActiveSpace();
-
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
-    const auto restoreWorkspace = [&workspaceService](Workspace workspace, bool automatic) {
-        workspaceService.restoreWorkspace(std::move(workspace), automatic);
-    };
-    ShortcutCycling cycling(ShortcutCyclingServices{
-        .workspaceService = workspaceService,
-        .spaceManager = spaceManager,
-        .modifierMonitor = modifierMonitor,
-        .screens = desktop.screens,
-        .logger = logger,
-        .workspaceHUD = WorkspaceCycleHUDManager::shared(),
-        .spaceHUD = SpaceCycleHUDManager::shared(),
-        .makeWorkspacePanel = views.workspaceCyclePanels(),
-        .makeSpacePanel = views.spaceCyclePanels(),
-        .accentHex = [&views] { return views.themes().accentHex(); },
-        .systemAccent = [&views] { return views.appearance().accentColor(); },
-        .restoreWorkspace = restoreWorkspace,
-    });
+    PosixProcessSpawner spawner;
+    XdgUrlOpener urlOpener(scheduler, spawner);
+    // The tray icon is not wired in yet.
+    NoStatusBar statusBar;
 
-    // Custom layouts, the windows that save workspaces and spaces and the
-    // palette come later; until then their shortcuts only log that they are
-    // not available.
-    NoCustomLayouts customLayouts;
-    ShortcutActions actions;
-    actions.quit = [] { QApplication::quit(); };
-    actions.restoreWorkspace = restoreWorkspace;
-    ShortcutService shortcuts(ShortcutServiceParts{
-        .registry = registry,
-        .bridge = shortcutBridge,
-        .snapping = windowControl.snapping,
-        .workspaces = workspaceService,
-        .spaces = spaceManager,
-        .layouts = customLayouts,
-        .cycling = &cycling,
-        .actions = std::move(actions),
-        .notifications = notifications,
+    // The views come into being with the toast window, during the launch;
+    // the cycle displays ask for them only once a cycle shortcut is pressed.
+    std::optional<ProgramViews> views;
+    const auto panels = [&views](CycleHUDPanelFactory (ProgramViews::*factory)()) -> CycleHUDPanelFactory {
+        return [&views, factory](Size size) -> std::shared_ptr<CycleHUDPanel> {
+            if (!views) return nullptr;
+            return ((*views).*factory)()(size);
+        };
+    };
+    AppDelegate delegate(AppDelegateParts{
+        .desktop = desktop,
         .defaults = defaults,
-        .scheduler = scheduler,
         .logger = logger,
+        .logModule = tallywick::Tallywick::shared(),
+        .hotKeys = hotKeys,
+        .modifierMonitor = modifierMonitor,
+        .urlOpener = urlOpener,
+        .statusBar = statusBar,
+        .environment = processEnvironment(),
+        .ownBundleID = std::string(kOwnApplicationId),
+        .layoutLock = nullptr,
+        .workspacesBackupFile = std::nullopt,
+        .spacesFile = std::nullopt,
+        .makeWorkspaceCyclePanel = panels(&ProgramViews::workspaceCyclePanels),
+        .makeSpaceCyclePanel = panels(&ProgramViews::spaceCyclePanels),
+        .accentHex = [&views] { return views ? views->themes().accentHex() : std::string(); },
+        .systemAccent = [&views]() -> std::optional<Color> {
+            if (!views) return std::nullopt;
+            return views->appearance().accentColor();
+        },
+        // The permission alert's window comes later; until then a request
+        // only logs that it cannot ask.
+        .runPermissionAlert = {},
+        .quit = [] { QApplication::quit(); },
+        .makeToastWindow =
+            [&](pipbloom::ToastManager& toasts) {
+                views.emplace(ProgramViewsParts{
+                    .x11 = *x11,
+                    .screens = desktop.screens,
+                    .applications = desktop.applications,
+                    .toasts = toasts,
+                    .defaults = defaults,
+                    .notifications = notifications,
+                    .scheduler = scheduler,
+                    .logger = logger,
+                });
+            },
     });
-    shortcuts.runShortcutMigrations();
-    registry.setEnabled(true);
-    shortcuts.setupAllShortcuts();
+    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
+    delegate.applicationDidFinishLaunching();
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors
     // only): this line is a user's one sign of it.
-    for (const std::string& line : unavailableShortcutNotices(registry, ShortcutName::predefinedNames())) {
+    for (const std::string& line :
+         unavailableShortcutNotices(delegate.shortcutRegistry(), ShortcutName::predefinedNames())) {
         std::fprintf(stderr, "quorvale: %s\n", line.c_str());
     }
 
     // Addresses: this copy's own once the loop runs, and those later copies
-    // hand over. The other windows come later; until then their addresses
-    // only log that they are not available.
-    UrlScheme urlScheme(UrlSchemeParts{.snapping = windowControl.snapping,
-                                       .workspaces = workspaceService,
-                                       .spaces = spaceManager,
-                                       .restoreWorkspace = restoreWorkspace,
-                                       .saveCurrentWorkspace = {},
-                                       .showCommandPalette = {},
-                                       .showSettings = {},
-                                       .logger = logger});
-    UrlHandOverReceiver handOver(scheduler, logger, qt::watchReadable, [&urlScheme](std::vector<std::string> handed) {
-        urlScheme.handleUrls(std::move(handed));
+    // hand over.
+    UrlHandOverReceiver handOver(scheduler, logger, qt::watchReadable, [&delegate](std::vector<std::string> handed) {
+        delegate.openURLs(std::move(handed));
     });
     QSocketNotifier peers(instance->listeningSocket(), QSocketNotifier::Read);
     QObject::connect(&peers, &QSocketNotifier::activated, [&instance, &handOver] {
         while (auto connection = instance->acceptConnection()) handOver.accept(std::move(*connection));
     });
-    if (!urls.empty()) scheduler.post([&urlScheme, &urls] { urlScheme.handleUrls(urls); });
+    if (!urls.empty()) scheduler.post([&delegate, &urls] { delegate.openURLs(urls); });
 
     x11->processPendingEvents();
     const int status = QApplication::exec();
-    registry.setEnabled(false);
+    delegate.shortcutRegistry().setEnabled(false);
     // A cycle still running ends while the application exists: the shared
     // displays' managers outlive main and must not be left holding a window.
-    shortcuts.unregisterAllShortcuts();
+    delegate.shortcutService().unregisterAllShortcuts();
     scheduler.waitForBackgroundWork();
+    // The toast window follows the delegate's toast manager, so it goes first.
+    views.reset();
     return status;
 }
