@@ -100,6 +100,10 @@ void WorkspaceService::reassignWorkspacesOfDeletedSpace(Uuid spaceId) {
 }
 
 void WorkspaceService::restoreWorkspace(Workspace workspace, bool automatic) {
+    if (restorationHandler_) {
+        restorationHandler_(std::move(workspace), automatic);
+        return;
+    }
     logWarning("Restore of '" + workspace.name + "' is not available yet" + (automatic ? " (automatic)" : ""));
 }
 

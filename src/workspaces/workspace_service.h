@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/date.h"
@@ -132,10 +133,15 @@ public:
 
     // --- restore ---
 
+    // Carries out a restore. The restore engine sits above this folder, so
+    // the owner that wires it hands it in here.
+    using RestorationHandler = std::function<void(Workspace workspace, bool automatic)>;
+    void setRestorationHandler(RestorationHandler handler) { restorationHandler_ = std::move(handler); }
+
     // Restores the workspace; `automatic` marks a restore the user did not
     // ask for by name (a cycle), which never closes other applications.
-    // Returns at once. Until the restore engine exists it only logs a
-    // warning that the restore is not available.
+    // Returns at once. Without a restoration handler it only logs a warning
+    // that the restore is not available.
     void restoreWorkspace(Workspace workspace, bool automatic);
 
     // --- editing: each change is saved before the call returns ---
@@ -210,6 +216,7 @@ private:
     std::function<Date()> clock_;
     std::optional<std::string> ownBundleID_;
     bool registerShortcutsAtLoad_;
+    RestorationHandler restorationHandler_;
 };
 
 }  // namespace quorvale

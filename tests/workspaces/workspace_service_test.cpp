@@ -160,7 +160,7 @@ TEST(WorkspaceServiceConstruction, ObserversSeeEachChangeOfTheList) {
     EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2, 2}));
 }
 
-// Until the restore engine exists, a restore is a warning and nothing else:
+// Without a restoration handler, a restore is a warning and nothing else:
 // no save, no restore state, no change to the list.
 TEST(WorkspaceServiceRestore, SaysTheRestoreIsNotAvailableYetAndChangesNothing) {
     struct Case {
