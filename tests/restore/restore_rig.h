@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "displays/window_layout_manager.h"
 #include "platform/sim/sim_desktop.h"
+#include "restore/restore_engine.h"
 #include "restore/restore_entry.h"
+#include "support/window_rig.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "workspaces/workspace_service_rig.h"
 
@@ -42,6 +45,40 @@ struct RestoreRig {
     pipbloom::ToastManager toasts{desk.scheduler(), toastDefaults, workspaces.log.service()};
     std::shared_ptr<RestoreEntry> entry =
         RestoreEntry::make(workspaces.service(), desk.scheduler(), toasts, workspaces.log.service());
+    std::vector<std::string> statuses;
+    std::vector<bool> restoringFlags;
+    Subscription statusSubscription;
+    Subscription restoringSubscription;
+};
+
+// The whole restore engine over a simulated desktop with one 1440 × 900
+// screen (its usable area 1440 × 875 below a 25-point bar), in front of the
+// workspace service of WorkspaceRig. Status texts and restoring flags are
+// kept in order as in RestoreRig.
+struct EngineRig {
+    EngineRig() {
+        desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        statusSubscription = workspaces.service().restorationStatusMessage.subscribe(
+            [this](const std::string& text) { statuses.push_back(text); });
+        restoringSubscription =
+            workspaces.service().isRestoring.subscribe([this](const bool& value) { restoringFlags.push_back(value); });
+        workspaces.log.clear();
+    }
+    ~EngineRig() { desk.scheduler().runUntilIdle(); }
+
+    WorkspaceService& service() { return workspaces.service(); }
+    sim::SimScheduler& scheduler() { return desk.scheduler(); }
+    LogCapture& log() { return workspaces.log; }
+    std::vector<std::string> messages() const { return workspaces.log.messages(WorkspaceService::serviceName); }
+
+    sim::SimDesktop desk;
+    WorkspaceRig workspaces;
+    UserDefaults toastDefaults;
+    pipbloom::ToastManager toasts{desk.scheduler(), toastDefaults, workspaces.log.service()};
+    WindowLayoutManager layoutManager{desk, workspaces.log.service(), &desk.scheduler()};
+    CountingLayoutLock layoutLock;
+    Desktop desktop = desk.desktop();
+    RestoreEngine engine{workspaces.service(), desktop, layoutManager, toasts, layoutLock, workspaces.log.service()};
     std::vector<std::string> statuses;
     std::vector<bool> restoringFlags;
     Subscription statusSubscription;
