@@ -1,0 +1,89 @@
+// Raw key and button presses from XInput 2, and the screen saver's idle time where they are not to be had.
+#include "platform/x11/x11_input_idle.h"
+
+#include <xcb/screensaver.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace quorvale {
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+std::optional<InputEventKind> kindOfButton(std::uint32_t button) {
+    switch (button) {
+        case 1: return InputEventKind::leftMouseDown;
+        case 3: return InputEventKind::rightMouseDown;
+        case 4:
+        case 5:
+        case 6:
+        case 7: return InputEventKind::scrollWheel;
+        default: return button == 0 ? std::nullopt : std::optional(InputEventKind::otherMouseDown);
+    }
+}
+
+}  // namespace
+
+X11InputIdleTimes::X11InputIdleTimes(X11Connection& connection) : connection_(connection) {
+    xcb_connection_t* conn = connection_.xcb();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn, &xcb_input_id);
+    if (!extension || !extension->present) return;
+    // Raw events reach clients that do not grab the device only from 2.1 on.
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr), &std::free);
+    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) return;
+    xinputOpcode_ = extension->major_opcode;
+
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+    xcb_generic_error_t* error =
+        xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head));
+    if (error) {
+        std::free(error);
+        return;
+    }
+    listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
+}
+
+X11InputIdleTimes::~X11InputIdleTimes() {
+    if (listener_) connection_.removeEventListener(*listener_);
+}
+
+void X11InputIdleTimes::note(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_GE_GENERIC) return;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != xinputOpcode_) return;
+    std::optional<InputEventKind> kind;
+    if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS) {
+        kind = InputEventKind::keyDown;
+    } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+        kind = kindOfButton(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
+    }
+    if (!kind) return;
+    std::lock_guard lock(mutex_);
+    last_[*kind] = std::chrono::steady_clock::now();
+}
+
+double X11InputIdleTimes::secondsSinceAnyInput() const {
+    xcb_connection_t* conn = connection_.xcb();
+    Reply<xcb_screensaver_query_info_reply_t> info(
+        xcb_screensaver_query_info_reply(conn, xcb_screensaver_query_info(conn, connection_.root()), nullptr),
+        &std::free);
+    return info ? info->ms_since_user_input / 1000.0 : never;
+}
+
+double X11InputIdleTimes::secondsSinceLastEvent(InputEventKind kind) const {
+    if (!listener_) return secondsSinceAnyInput();
+    std::lock_guard lock(mutex_);
+    const auto it = last_.find(kind);
+    if (it == last_.end()) return never;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - it->second).count();
+}
+
+}  // namespace quorvale
