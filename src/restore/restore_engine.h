@@ -1,14 +1,16 @@
-// The restore engine wired over one desktop: the entry, its driver and the steps, one instance of each.
+// The restore engine wired over one desktop: entry, driver, steps, probes, placement and settle passes, one of each.
 #pragma once
 
 #include <memory>
 
 #include "platform/desktop.h"
-
 #include "restore/restore_driver.h"
 #include "restore/restore_entry.h"
 #include "restore/restore_generation.h"
 #include "restore/restore_steps.h"
+#include "restore/settle_passes.h"
+#include "restore/window_placement.h"
+#include "restore/window_probes.h"
 
 namespace quorvale {
 
@@ -17,9 +19,13 @@ namespace quorvale {
 // owner lets every restore finish (or stops its scheduler) before it drops
 // the engine, since a running driver uses its parts.
 struct RestoreEngine {
-    RestoreEngine(WorkspaceService& service, Desktop& desktop, WindowLayoutManager& layoutManager,
-                  pipbloom::ToastManager& toasts, LayoutLockManager& layoutLock, LoggingService& logger)
-        : entry(RestoreEntry::make(service, desktop.scheduler, toasts, logger)),
+    RestoreEngine(WorkspaceService& service, Desktop& desktop, InputIdleTimes& input,
+                  WindowLayoutManager& layoutManager, pipbloom::ToastManager& toasts, LayoutLockManager& layoutLock,
+                  LoggingService& logger)
+        : probes(desktop.accessibility, desktop.applications, desktop.scheduler, logger),
+          settle(SettlePasses::make(desktop.accessibility, desktop.scheduler, input, generation, probes, logger)),
+          placer(desktop.accessibility, desktop.applications, desktop.scheduler, layoutManager, probes, settle, logger),
+          entry(RestoreEntry::make(service, desktop.scheduler, toasts, logger)),
           steps(*entry, layoutManager, logger),
           driver(desktop.scheduler, layoutLock, generation, steps, logger) {
         entry->setDriver(
@@ -30,6 +36,10 @@ struct RestoreEngine {
     RestoreEngine& operator=(const RestoreEngine&) = delete;
 
     RestoreGeneration generation;
+    WindowProbes probes;
+    std::shared_ptr<SettlePasses> settle;
+    // Places one window; the positioning tasks of the steps use it.
+    WindowPlacer placer;
     std::shared_ptr<RestoreEntry> entry;
     BasicRestoreSteps steps;
     RestoreDriver driver;

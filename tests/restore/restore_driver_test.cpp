@@ -197,5 +197,32 @@ TEST_F(RestoreDriverTest, LogsItsStartItsMarksAndItsReport) {
     EXPECT_TRUE(rig.log().contains("\n\nTIMING SUMMARY:\n- Total: 0.500s"));
 }
 
+// The engine's own parts together: a window placed by the placement drifts,
+// and a restore that starts before its first pass keeps the pass from
+// putting it back.
+TEST(RestoreEngine, ANewerRestoreStopsTheSettlePassesOfAnEarlierPlacement) {
+    struct Case {
+        bool restoreMeanwhile;
+        bool putBack;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.restoreMeanwhile);
+        EngineRig rig;
+        sim::SimWindow& window = rig.desk.addApplication("org.example.Editor").addWindow(Rect(10, 40, 300, 200));
+        WindowInfo record;
+        record.frame = Rect(0.25, 0.2, 0.5, 0.4);
+        record.appBundleIdentifier = "org.example.Editor";
+        rig.engine.placer.applyNormalizedFrame(window.element(), record, rig.layoutManager.getAllDisplays());
+        const Rect target(360, 200, 720, 350);
+        ASSERT_EQ(window.frame(), target);
+
+        window.driftAfter(fromSeconds(0.5), Rect(400, 300, 720, 350));
+        rig.scheduler().advance(1.0);
+        if (c.restoreMeanwhile) rig.service().restoreWorkspace(makeWorkspace("Other"), false);
+        rig.scheduler().advance(5.0);
+        EXPECT_EQ(window.frame() == target, c.putBack);
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

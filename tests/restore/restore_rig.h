@@ -7,6 +7,7 @@
 
 #include "displays/window_layout_manager.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_input_events.h"
 #include "restore/restore_engine.h"
 #include "restore/restore_entry.h"
 #include "support/window_rig.h"
@@ -64,7 +65,11 @@ struct EngineRig {
             workspaces.service().isRestoring.subscribe([this](const bool& value) { restoringFlags.push_back(value); });
         workspaces.log.clear();
     }
-    ~EngineRig() { desk.scheduler().runUntilIdle(); }
+    ~EngineRig() {
+        // Settle passes a placement left included.
+        desk.scheduler().advance(6.0);
+        desk.scheduler().runUntilIdle();
+    }
 
     WorkspaceService& service() { return workspaces.service(); }
     sim::SimScheduler& scheduler() { return desk.scheduler(); }
@@ -78,7 +83,9 @@ struct EngineRig {
     WindowLayoutManager layoutManager{desk, workspaces.log.service(), &desk.scheduler()};
     CountingLayoutLock layoutLock;
     Desktop desktop = desk.desktop();
-    RestoreEngine engine{workspaces.service(), desktop, layoutManager, toasts, layoutLock, workspaces.log.service()};
+    sim::SimInputEvents input{desk.scheduler()};
+    RestoreEngine engine{workspaces.service(), desktop, input, layoutManager, toasts, layoutLock,
+                         workspaces.log.service()};
     std::vector<std::string> statuses;
     std::vector<bool> restoringFlags;
     Subscription statusSubscription;
