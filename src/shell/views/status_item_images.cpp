@@ -1,0 +1,129 @@
+// Drawing the program's glyph and the status item's three pictures with QPainter.
+#include "shell/views/status_item_images.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "ui/kit_banner.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
+    return color;
+}
+
+void drawSpaceLabel(QPainter& painter, const std::string& name, const QColor& label) {
+    using namespace status_image;
+    const QFont font = spaceLabelFont();
+    const QFontMetricsF metrics(font);
+    const QString text = qText(name);
+    const double textWidth = metrics.horizontalAdvance(text);
+    const double textHeight = metrics.height();
+    drawProgramGlyph(painter, QRectF(0, (labelHeight - labelIconSide) / 2, labelIconSide, labelIconSide), label);
+
+    const QRectF pill(pillX, (labelHeight - pillHeight) / 2, textWidth + 2 * pillMargin, pillHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(pill, pillRadius, pillRadius);
+    painter.fillPath(shape, withAlpha(label, 0.1));
+    painter.setPen(QPen(withAlpha(label, 0.25), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+
+    painter.setFont(font);
+    painter.setPen(label);
+    // The rectangle is exactly the text's, so nothing may clip a glyph's
+    // overhang; the pill's margin leaves room for it.
+    painter.drawText(QRectF(pillX + pillMargin, (labelHeight - textHeight) / 2, textWidth, textHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+}
+
+void drawUpdateBadge(QPainter& painter, const StatusImageColors& colors) {
+    using namespace status_image;
+    drawProgramGlyph(painter, QRectF(0, 0, iconSide, iconSide), colors.label);
+    // The dot sits at the top-right corner. Its rectangles are given with
+    // the origin at the bottom left ((10.5, 10.5, 8, 8) and (11.5, 11.5,
+    // 6, 6)); y runs down here, so each is mirrored: y' = 18 - y - height.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(10.5, iconSide - 10.5 - 8, 8, 8));
+    painter.setBrush(colors.badge);
+    painter.drawEllipse(QRectF(11.5, iconSide - 11.5 - 6, 6, 6));
+}
+
+}  // namespace
+
+void drawProgramGlyph(QPainter& painter, const QRectF& rect, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Designed on an 18-unit square; the stroke keeps 1.5 units so that the
+    // outline stays one clear pixel at 16 px.
+    const double unit = std::min(rect.width(), rect.height()) / 18.0;
+    const QPointF origin = rect.center() - QPointF(9 * unit, 9 * unit);
+    const auto box = [&](double x, double y, double w, double h) {
+        return QRectF(origin.x() + x * unit, origin.y() + y * unit, w * unit, h * unit);
+    };
+    const double stroke = 1.5 * unit;
+    painter.setPen(QPen(color, stroke));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box(1.75, 2.75, 14.5, 12.5), 2.5 * unit, 2.5 * unit);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(box(4, 5, 4.5, 8), 1 * unit, 1 * unit);
+    painter.setBrush(withAlpha(color, 0.5));
+    painter.drawRoundedRect(box(9.5, 5, 4.5, 8), 1 * unit, 1 * unit);
+    painter.restore();
+}
+
+StatusImageColors statusImageColors(const Styler& styler) {
+    return {styler.color(KitToken::textPrimary), toQColor(systemHueColor(SystemHue::orange, styler.isDark()))};
+}
+
+QFont spaceLabelFont() { return Styler::font(10, KitWeight::semibold); }
+
+double spaceLabelWidth(const std::string& name) {
+    const double textWidth = QFontMetricsF(spaceLabelFont()).horizontalAdvance(qText(name));
+    return status_image::pillX + textWidth + 2 * status_image::pillMargin;
+}
+
+QSizeF statusItemImageSize(const StatusItemAppearance& appearance) {
+    if (appearance.kind == StatusItemAppearance::Kind::spaceLabel) {
+        return {spaceLabelWidth(appearance.spaceName), status_image::labelHeight};
+    }
+    return {status_image::iconSide, status_image::iconSide};
+}
+
+QPixmap statusItemImage(const StatusItemAppearance& appearance, const StatusImageColors& colors,
+                        double devicePixelRatio) {
+    const QSizeF logical = statusItemImageSize(appearance);
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QPixmap pixmap(static_cast<int>(std::ceil(std::ceil(logical.width()) * ratio)),
+                   static_cast<int>(std::ceil(logical.height() * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    switch (appearance.kind) {
+        case StatusItemAppearance::Kind::plainIcon:
+            drawProgramGlyph(painter, QRectF(QPointF(0, 0), logical), colors.label);
+            break;
+        case StatusItemAppearance::Kind::spaceLabel:
+            drawSpaceLabel(painter, appearance.spaceName, colors.label);
+            break;
+        case StatusItemAppearance::Kind::updateBadge:
+            drawUpdateBadge(painter, colors);
+            break;
+    }
+    return pixmap;
+}
+
+}  // namespace quorvale

@@ -1,0 +1,61 @@
+// The status item's pictures: the program's own glyph, and the plain icon, space label and update badge drawn from it.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QRectF>
+#include <QSizeF>
+
+#include <string>
+
+#include "shell/status_item.h"
+
+class QPainter;
+
+namespace quorvale {
+
+class Styler;
+
+// Lengths are logical pixels (the points of the status bar), y down.
+namespace status_image {
+inline constexpr double iconSide = 18;
+inline constexpr double labelHeight = 22;
+inline constexpr double labelIconSide = 16;
+// Icon width 16 plus a gap of 5.
+inline constexpr double pillX = 21;
+inline constexpr double pillHeight = 15;
+inline constexpr double pillRadius = 7.5;
+// The pill's inner margin on each side of the name.
+inline constexpr double pillMargin = 6;
+}  // namespace status_image
+
+// The program's glyph: a window outline split into two panes, the left one
+// filled, the right one half filled, in `color` (a template: only its alpha
+// carries the shape). Readable from 16 px up.
+void drawProgramGlyph(QPainter& painter, const QRectF& rect, const QColor& color);
+
+// The colours a picture is drawn in: `label` for the glyph and the name (the
+// colour text takes on the panel), `badge` for the update dot.
+struct StatusImageColors {
+    QColor label;
+    QColor badge;
+};
+// The styler's primary text and the desktop's orange of its appearance.
+StatusImageColors statusImageColors(const Styler& styler);
+
+// The space name's font: 10 px semibold.
+QFont spaceLabelFont();
+// The width of the label image for a space name: 21 + text width + 12.
+double spaceLabelWidth(const std::string& name);
+
+// The picture's size in logical pixels: 18 × 18 for the plain icon and the
+// badge, spaceLabelWidth × 22 for the label.
+QSizeF statusItemImageSize(const StatusItemAppearance& appearance);
+
+// Draws the picture at the given device pixel ratio. The pixmap carries that
+// ratio, so that its logical size is statusItemImageSize rounded up.
+QPixmap statusItemImage(const StatusItemAppearance& appearance, const StatusImageColors& colors,
+                        double devicePixelRatio);
+
+}  // namespace quorvale
