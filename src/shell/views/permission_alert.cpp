@@ -1,0 +1,53 @@
+// Building, running and reading the permission alert's message box.
+#include "shell/views/permission_alert.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+
+namespace quorvale {
+
+namespace {
+
+constexpr int informativeTextWidth = 380;
+
+QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+PermissionAlertBox buildPermissionAlertBox(const PermissionAlert& alert, QWidget* parent) {
+    PermissionAlertBox result;
+    result.box = std::make_unique<QMessageBox>(parent);
+    QMessageBox& box = *result.box;
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(qText(alert.messageText));
+    box.setText(qText(alert.messageText));
+    box.setInformativeText(qText(alert.informativeText));
+    box.setWindowModality(Qt::ApplicationModal);
+    // Left to itself the box wraps the two sentences into a narrow column
+    // of five lines; at this width they read as the two they are.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setMinimumWidth(informativeTextWidth);
+    }
+    // Added in this order; the desktop's button layout then places the
+    // accepting button where its users look for it.
+    QPushButton* open = box.addButton(qText(alert.openSettingsButton), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(qText(alert.cancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    box.setEscapeButton(cancel);
+    result.openSettings = open;
+    result.cancel = cancel;
+    return result;
+}
+
+bool openSettingsChosen(const PermissionAlertBox& alert) {
+    return alert.box && alert.openSettings && alert.box->clickedButton() == alert.openSettings;
+}
+
+bool runPermissionAlert(const PermissionAlert& alert) {
+    const PermissionAlertBox box = buildPermissionAlertBox(alert);
+    box.box->exec();
+    return openSettingsChosen(box);
+}
+
+}  // namespace quorvale
