@@ -78,7 +78,7 @@ protected:
 
     // Whether Qt's XEmbed icon window has been taken into a tray host's
     // window; until then its geometry is a place of its own on the root.
-    // Where it is on the root window then, as the server says (Qt learns of
+    // Where it is on the root window once shown there, as the server says (Qt learns of
     // the move only later).
     std::optional<QRect> embeddedIcon() const {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -87,6 +87,11 @@ protected:
             std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
                 xcb_query_tree_reply(xtest_.get(), xcb_query_tree(xtest_.get(), window), nullptr), &std::free);
             if (!tree || tree->parent == root_) continue;
+            // The host maps the icon once it has given it its place.
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(xtest_.get(), xcb_get_window_attributes(xtest_.get(), window), nullptr),
+                &std::free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
             std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
                 xcb_translate_coordinates_reply(xtest_.get(), xcb_translate_coordinates(xtest_.get(), window, root_, 0, 0),
                                                 nullptr),
@@ -134,10 +139,18 @@ TEST_F(X11StatusItemTest, TheIconWaitsForALateTrayHostAndALeftClickOpensTheMenu)
         10000ms))
         << "trayer did not take the icon";
 
-    click(icon.center());
-    ASSERT_TRUE(waitFor([&] { return statusItem.menu().isVisible(); }))
-        << "a left click on the icon at (" << icon.center().x() << ", " << icon.center().y()
-        << ") did not open the menu";
+    // trayer lays its panel out again after it has shown the icon, and
+    // the icon may move or not take clicks yet for a moment; a click that
+    // opened nothing is made again where the icon is then. Left clicks that
+    // never open the menu fail all five times.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        icon = embeddedIcon().value_or(icon);
+        click(icon.center());
+        opened = waitFor([&] { return statusItem.menu().isVisible(); }, 1000ms);
+    }
+    ASSERT_TRUE(opened) << "a left click on the icon at (" << icon.center().x() << ", " << icon.center().y()
+                        << ") did not open the menu";
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"willOpen", "needsUpdate"}));
     ASSERT_EQ(statusItem.menu().actions().size(), 2);
     EXPECT_EQ(statusItem.menu().actions().at(1)->text(), QStringLiteral("Quit Quorvale"));
