@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/no_status_bar.h"
 #include "app/program_views.h"
 #include "app/single_instance.h"
 #include "app/url_handover.h"
@@ -33,6 +32,8 @@
 #include "platform/x11/x11_modifier_monitor.h"
 #include "platform/xdg_url_opener.h"
 #include "shell/app_delegate.h"
+#include "shell/views/permission_alert.h"
+#include "shell/views/qt_status_item.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/unavailable_shortcuts.h"
 #include "ui/cycle_hud.h"
@@ -171,18 +172,20 @@ int main(int argc, char** argv) {
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
     PosixProcessSpawner spawner;
     XdgUrlOpener urlOpener(scheduler, spawner);
-    // The tray icon is not wired in yet.
-    NoStatusBar statusBar;
 
-    // The views come into being with the toast window, during the launch;
-    // the cycle displays ask for them only once a cycle shortcut is pressed.
-    std::optional<ProgramViews> views;
-    const auto panels = [&views](CycleHUDPanelFactory (ProgramViews::*factory)()) -> CycleHUDPanelFactory {
-        return [&views, factory](Size size) -> std::shared_ptr<CycleHUDPanel> {
-            if (!views) return nullptr;
-            return ((*views).*factory)()(size);
-        };
-    };
+    // The look comes first: the tray icon is drawn in the styler's colours
+    // when the launch makes it, before the toast window exists.
+    ProgramViews views(ProgramViewsParts{
+        .x11 = *x11,
+        .screens = desktop.screens,
+        .applications = desktop.applications,
+        .defaults = defaults,
+        .notifications = notifications,
+        .scheduler = scheduler,
+        .logger = logger,
+    });
+    QtStatusBar statusBar(views.styler(), scheduler);
+
     AppDelegate delegate(AppDelegateParts{
         .desktop = desktop,
         .defaults = defaults,
@@ -197,30 +200,13 @@ int main(int argc, char** argv) {
         .layoutLock = nullptr,
         .workspacesBackupFile = std::nullopt,
         .spacesFile = std::nullopt,
-        .makeWorkspaceCyclePanel = panels(&ProgramViews::workspaceCyclePanels),
-        .makeSpaceCyclePanel = panels(&ProgramViews::spaceCyclePanels),
-        .accentHex = [&views] { return views ? views->themes().accentHex() : std::string(); },
-        .systemAccent = [&views]() -> std::optional<Color> {
-            if (!views) return std::nullopt;
-            return views->appearance().accentColor();
-        },
-        // The permission alert's window comes later; until then a request
-        // only logs that it cannot ask.
-        .runPermissionAlert = {},
+        .makeWorkspaceCyclePanel = views.workspaceCyclePanels(),
+        .makeSpaceCyclePanel = views.spaceCyclePanels(),
+        .accentHex = [&views] { return views.themes().accentHex(); },
+        .systemAccent = [&views]() -> std::optional<Color> { return views.appearance().accentColor(); },
+        .runPermissionAlert = runPermissionAlert,
         .quit = [] { QApplication::quit(); },
-        .makeToastWindow =
-            [&](pipbloom::ToastManager& toasts) {
-                views.emplace(ProgramViewsParts{
-                    .x11 = *x11,
-                    .screens = desktop.screens,
-                    .applications = desktop.applications,
-                    .toasts = toasts,
-                    .defaults = defaults,
-                    .notifications = notifications,
-                    .scheduler = scheduler,
-                    .logger = logger,
-                });
-            },
+        .makeToastWindow = [&views](pipbloom::ToastManager& toasts) { views.makeToastWindow(toasts); },
     });
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     delegate.applicationDidFinishLaunching();
@@ -251,6 +237,6 @@ int main(int argc, char** argv) {
     delegate.shortcutService().unregisterAllShortcuts();
     scheduler.waitForBackgroundWork();
     // The toast window follows the delegate's toast manager, so it goes first.
-    views.reset();
+    views.closeToastWindow();
     return status;
 }

@@ -20,7 +20,8 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
       styler_(themes_, appearance_, parts.notifications,
               StylerOptions{.compositing = parts.x11.compositingManagerRuns()}),
       icons_(parts.applications),
-      toastPresenter_(parts.toasts, parts.screens, parts.notifications, parts.scheduler) {
+      scheduler_(parts.scheduler),
+      notifications_(parts.notifications) {
     // A compositing manager may start or stop while the program runs; panels
     // then turn translucent or opaque with it. The toast window decides once,
     // when it is made.
@@ -30,11 +31,20 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
             styler_.setCompositing(runs ? *runs : x11.compositingManagerRuns());
         });
     IconLoader::prepareIconTheme();
-    toastWindow_ = std::make_unique<ToastWindow>(toastPresenter_, parts.screens, styler_,
-                                                 [this] { return reduceMotion(); });
 }
 
-ProgramViews::~ProgramViews() = default;
+ProgramViews::~ProgramViews() { closeToastWindow(); }
+
+void ProgramViews::makeToastWindow(pipbloom::ToastManager& toasts) {
+    if (toastWindow_) return;
+    toastPresenter_ = std::make_unique<pipbloom::ToastPresenter>(toasts, screens_, notifications_, scheduler_);
+    toastWindow_ = std::make_unique<ToastWindow>(*toastPresenter_, screens_, styler_, [this] { return reduceMotion(); });
+}
+
+void ProgramViews::closeToastWindow() {
+    toastWindow_.reset();
+    toastPresenter_.reset();
+}
 
 CycleHUDPanelFactory ProgramViews::workspaceCyclePanels() {
     return [this](Size size) -> std::shared_ptr<CycleHUDPanel> {

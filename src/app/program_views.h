@@ -33,7 +33,6 @@ struct ProgramViewsParts {
     X11Desktop& x11;
     const Screens& screens;
     const Applications& applications;
-    pipbloom::ToastManager& toasts;
     UserDefaults& defaults;
     NotificationCenter& notifications;
     Scheduler& scheduler;
@@ -43,9 +42,9 @@ struct ProgramViewsParts {
 // Everything the program shows on screen beside the desktop's windows, built
 // in the order the parts need each other: the appearance before the theme
 // store, the store before its colours and the styler, the icon theme before
-// the first window. The toast window follows the toast manager for the life
-// of the program; the cycle displays' panels are made at each press by the
-// factories below.
+// the first window. The toast window follows the toast manager from
+// makeToastWindow() until closeToastWindow(); the cycle displays' panels are
+// made at each press by the factories below.
 //
 // Needs the QApplication; build and destroy it on the main thread, before
 // the application goes.
@@ -56,7 +55,13 @@ public:
     ProgramViews(const ProgramViews&) = delete;
     ProgramViews& operator=(const ProgramViews&) = delete;
 
+    // The toast window over `toasts`, made once, hidden until a toast shows.
+    // `toasts` must outlive it: close it before the manager goes.
+    void makeToastWindow(pipbloom::ToastManager& toasts);
+    void closeToastWindow();
+
     ThemeManager& themes() { return themes_; }
+    Styler& styler() { return styler_; }
     const Appearance& appearance() const { return appearance_; }
     // Whether the desktop asks for animations to be left out, read now.
     bool reduceMotion() const { return appearance_.reduceMotion(); }
@@ -75,7 +80,9 @@ private:
     Styler styler_;
     ObserverToken compositingObserver_;
     ApplicationIcons icons_;
-    pipbloom::ToastPresenter toastPresenter_;
+    Scheduler& scheduler_;
+    NotificationCenter& notifications_;
+    std::unique_ptr<pipbloom::ToastPresenter> toastPresenter_;
     std::unique_ptr<ToastWindow> toastWindow_;
 };
 

@@ -118,6 +118,33 @@ std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
     return out;
 }
 
+// Where the tray icon of process `pid` is on the root, once a tray host has
+// taken it in (reparented into its panel) and shown it.
+std::optional<Rect> trayIconOf(X11Connection& x, pid_t pid) {
+    xcb_connection_t* c = x.xcb();
+    std::vector<xcb_window_t> pending{x.root()};
+    while (!pending.empty()) {
+        const xcb_window_t parent = pending.back();
+        pending.pop_back();
+        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t window = children[i];
+            pending.push_back(window);
+            if (parent == x.root() || ownerOf(c, window) != pid) continue;
+            X11Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+            X11Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
+            if (size && place) return Rect(place->dst_x, place->dst_y, size->width, size->height);
+        }
+    }
+    return std::nullopt;
+}
+
 xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
     X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         x.xcb(), xcb_intern_atom(x.xcb(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
@@ -538,6 +565,55 @@ TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRuns) {
     ASSERT_GT(program_, 0);
     EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }, 10000ms))
         << frame(client.window()).description();
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddressFromASecondCopyMovesItOn) {
+    // The tray host runs first, as a panel does in a session; it reserves no
+    // room, so the halves stay those of the whole monitor.
+    ASSERT_GT(startChild({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                          "--SetDockType", "true", "--SetPartialStrut", "false"}),
+              0);
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+
+    std::optional<Rect> icon;
+    ASSERT_TRUE(eventually([&] { return (icon = trayIconOf(desk_->connection(), program_)).has_value(); }, 10000ms))
+        << "no tray icon of the program appeared in trayer";
+
+    // The whole status menu opens, window-management section first: it is
+    // far taller than the short menu shown without a window manager.
+    const auto menuOpen = [&] {
+        return showsOverlay([](const Overlay& overlay) { return overlay.height > 400; });
+    };
+    // trayer may lay its panel out again just after taking the icon in; a
+    // click that opened nothing is made again where the icon is then.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
+        EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
+                            std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
+                  0);
+        opened = eventually(menuOpen, 1000ms);
+    }
+    ASSERT_TRUE(opened) << "a click on the tray icon opened no menu";
+
+    // "Left Half" is the first item.
+    press("Down");
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(0, 0, 960, 1080); }))
+        << frame(client.window()).description();
+
+    const pid_t second = startProgramWith({"quorvale://snap?position=rightHalf"}, "second");
+    ASSERT_GT(second, 0);
+    const auto status = waitForEnd(second);
+    ASSERT_TRUE(status) << "the second copy kept running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }))
+        << frame(client.window()).description();
+
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
