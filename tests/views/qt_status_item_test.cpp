@@ -123,10 +123,16 @@ TEST_F(QtStatusItemTest, AppearanceToolTipAndVisibilityReachTheTrayIcon) {
     const QSize square = statusItem.trayIcon().icon().availableSizes().front();
     EXPECT_EQ(square, QSize(18, 18));
 
+    const QImage plain = statusItem.trayIcon().icon().pixmap(square).toImage();
+
+    // A tray's square place would shrink the label to a sliver: the plain
+    // icon stands for it there, while the badge still shows.
     statusItem.setAppearance({StatusItemAppearance::Kind::spaceLabel, "Client Work"});
-    const QSize label = statusItem.trayIcon().icon().availableSizes().front();
-    EXPECT_EQ(label.height(), 22);
-    EXPECT_EQ(label.width(), static_cast<int>(std::ceil(spaceLabelWidth("Client Work"))));
+    EXPECT_EQ(statusItem.trayIcon().icon().availableSizes().front(), square);
+    EXPECT_EQ(statusItem.trayIcon().icon().pixmap(square).toImage(), plain);
+    statusItem.setAppearance({StatusItemAppearance::Kind::updateBadge, ""});
+    EXPECT_EQ(statusItem.trayIcon().icon().availableSizes().front(), square);
+    EXPECT_NE(statusItem.trayIcon().icon().pixmap(square).toImage(), plain);
 
     statusItem.setToolTip("Quorvale");
     EXPECT_EQ(statusItem.trayIcon().toolTip(), QStringLiteral("Quorvale"));

@@ -55,9 +55,14 @@ void QtStatusItem::redrawIcon() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     const StatusImageColors colors = statusImageColors(styler_);
+    // Tray hosts give an icon a square place and scale a wider picture down
+    // into it, which would leave the space's name a few unreadable pixels
+    // high: there the plain icon stands for the label.
+    StatusItemAppearance shown = appearance_;
+    if (shown.kind == StatusItemAppearance::Kind::spaceLabel) shown = StatusItemAppearance{};
     // The tray host picks the size it needs; a sharp picture for each ratio.
-    QIcon icon(statusItemImage(appearance_, colors, 1.0));
-    if (ratio != 1.0) icon.addPixmap(statusItemImage(appearance_, colors, ratio));
+    QIcon icon(statusItemImage(shown, colors, 1.0));
+    if (ratio != 1.0) icon.addPixmap(statusItemImage(shown, colors, ratio));
     tray_->setIcon(icon);
 }
 
