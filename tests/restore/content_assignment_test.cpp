@@ -1,0 +1,139 @@
+// Tests of assigning live windows to saved slots by content: title hints, the three passes and step 5.
+#include "restore/content_assignment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim_desktop.h"
+#include "support/log_capture.h"
+
+namespace quorvale {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::Pair;
+
+TEST(DeeplinkTitleHint, SiteNameForWebAddressesLastPathComponentOtherwise) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"https://www.github.com/org/repo", "github"},
+        {"http://docs.python.org/3/", "python"},
+        {"https://localhost:8080/x", "localhost"},
+        {"https://", std::nullopt},
+        {"https://exa mple.com", std::nullopt},
+        {"file:///Users/me/Plan%20B.md", "Plan B.md"},
+        {"/Users/me/Notes/", "Notes"},
+        {"/", std::nullopt},
+        {"", std::nullopt},
+        {"vscode://file/home/me/main.cpp", "main.cpp"},
+    };
+    for (const auto& [deeplink, hint] : cases) {
+        SCOPED_TRACE(deeplink);
+        EXPECT_EQ(deeplinkTitleHint(deeplink), hint);
+    }
+}
+
+constexpr const char* app = "org.example.Editor";
+
+struct ContentAssignmentTest : ::testing::Test {
+    sim::SimDesktop desk;
+    testing::LogCapture log;
+    ContentAssigner assigner{desk, log.service()};
+    sim::SimApplication& editor = desk.addApplication(app);
+
+    // A live window showing a document, a location and a title (empty: none).
+    AXElement window(const std::string& document, const std::string& url = {}, const std::string& title = {}) {
+        sim::SimWindow& w = editor.addWindow(Rect(0, 0, 400, 300));
+        w.setAttribute(ax::title, title.empty() ? AXAttributeValue() : AXAttributeValue(title));
+        if (!document.empty()) w.setAttribute(ax::document, document);
+        if (!url.empty()) w.setAttribute("AXURL", url);
+        return w.element();
+    }
+    static std::vector<WindowInfo> slots(int count) {
+        std::vector<WindowInfo> out;
+        for (int i = count - 1; i >= 0; --i) {
+            WindowInfo w;
+            w.appBundleIdentifier = app;
+            w.windowIndex = i;
+            out.push_back(w);
+        }
+        return out;
+    }
+    std::map<std::string, AXElement> assign(const std::vector<AXElement>& live,
+                                            const std::map<std::string, std::string>& links, int saved = 0) {
+        return assigner.assignWindowsByContent(app, live, links, slots(saved));
+    }
+    static std::string key(int slot) { return std::string(app) + "|" + std::to_string(slot); }
+    static std::string slot(int slot) { return std::string(app) + ":" + std::to_string(slot); }
+};
+
+TEST_F(ContentAssignmentTest, DocumentsInTheOppositeOrderGoToTheirOwnSlots) {
+    const AXElement b = window("file:///Users/me/B.txt");
+    const AXElement a = window("/Users/me/A.txt");
+    const auto result = assign({b, a}, {{key(0), "/Users/me/A.txt"}, {key(1), "file:///Users/me/B.txt"}}, 2);
+    EXPECT_THAT(result, ElementsAre(Pair(slot(0), a), Pair(slot(1), b)));
+    EXPECT_THAT(log.linesContaining("HIT(doc-path): AX[1] '/Users/me/A.txt' \u2192 slot 0"), Not(IsEmpty()));
+}
+
+TEST_F(ContentAssignmentTest, DocumentPathsMatchByCaseFreeEqualityOrCaseSensitiveSuffix) {
+    struct Case {
+        const char* live;
+        const char* saved;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"/Volumes/Data/Users/me/A.txt", "/Users/me/A.txt", true},
+        {"/me/A.txt", "/Users/me/A.txt", true},
+        {"/users/ME/a.txt", "/Users/me/A.txt", true},
+        {"/Data/users/me/a.txt", "/Users/me/A.txt", false},
+        {"/Users/me/B.txt", "/Users/me/A.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.live);
+        log.clear();
+        const auto result = assign({window(c.live)}, {{key(0), c.saved}});
+        EXPECT_EQ(result.size(), c.hit ? 1u : 0u);
+        EXPECT_EQ(log.linesContaining("HIT(doc-path)").size(), c.hit ? 1u : 0u);
+    }
+}
+
+TEST_F(ContentAssignmentTest, AWebAddressMatchesItsHostWithoutWwwButNeverAWindowTakenByItsDocument) {
+    const AXElement report = window("file:///tmp/report.pdf", "https://example.com/report.pdf");
+    const AXElement docs = window("", "https://docs.example.com/start");
+    const auto result = assign({report, docs}, {{key(0), "/tmp/report.pdf"}, {key(1), "https://www.example.com"}});
+    EXPECT_THAT(result, ElementsAre(Pair(slot(0), report), Pair(slot(1), docs)));
+    EXPECT_THAT(log.linesContaining("HIT(url): AX[1] 'https://docs.example.com/start' \u2192 slot 1 (target host "
+                                    "'example.com')"),
+                Not(IsEmpty()));
+}
+
+TEST_F(ContentAssignmentTest, TitleHintsTheLongerFirstAndWebAddressesFallBackToTheSiteName) {
+    const AXElement both = window("", "", "Plan.md \u2014 Editor");
+    const AXElement plain = window("", "", "plan");
+    const AXElement site = window("", "", "GitHub \u2014 Browser");
+    const auto result =
+        assign({both, plain, site}, {{key(0), "/n/Plan"}, {key(1), "/n/Plan.md"}, {key(2), "https://github.com"}});
+    EXPECT_THAT(result, ElementsAre(Pair(slot(0), plain), Pair(slot(1), both), Pair(slot(2), site)));
+    EXPECT_THAT(log.linesContaining("HIT(title): AX[0] 'Plan.md \u2014 Editor' \u2192 slot 1 (matched 'Plan.md')"),
+                Not(IsEmpty()));
+    EXPECT_THAT(log.linesContaining("HIT(title-web): AX[2]"), Not(IsEmpty()));
+}
+
+TEST_F(ContentAssignmentTest, KeysGoInTextOrderBadKeysAreIgnoredAndTheRestFallBackInOrder) {
+    // Slot 10's key sorts before slot 2's, so it takes the one document.
+    const AXElement doc = window("/home/me/notes/doc.txt");
+    EXPECT_THAT(assign({doc}, {{key(2), "notes/doc.txt"}, {key(10), "doc.txt"}, {std::string(app) + "|x", "/home"}}),
+                ElementsAre(Pair(slot(10), doc)));
+
+    // One slot known by content; the others take the rest in windowIndex order.
+    const AXElement first = window("/a/one.txt");
+    const AXElement second = window("/a/two.txt");
+    const AXElement third = window("/a/three.txt");
+    EXPECT_THAT(assign({first, second, third}, {{key(1), "/a/three.txt"}, {key(7), "/nowhere"}}, 3),
+                ElementsAre(Pair(slot(0), first), Pair(slot(1), third), Pair(slot(2), second)));
+    EXPECT_THAT(log.linesContaining("FALLBACK: AX[1] '<nil>' \u2192 slot 2"), Not(IsEmpty()));
+}
+
+}  // namespace
+}  // namespace quorvale
