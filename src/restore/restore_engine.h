@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/desktop.h"
+#include "restore/positioning_tasks.h"
 #include "restore/restore_driver.h"
 #include "restore/restore_entry.h"
 #include "restore/restore_generation.h"
@@ -11,6 +12,8 @@
 #include "restore/settle_passes.h"
 #include "restore/window_placement.h"
 #include "restore/window_probes.h"
+#include "ui/pipbloom/toast_manager.h"
+#include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
@@ -25,12 +28,18 @@ struct RestoreEngine {
         : probes(desktop.accessibility, desktop.applications, desktop.scheduler, logger),
           settle(SettlePasses::make(desktop.accessibility, desktop.scheduler, input, generation, probes, logger)),
           placer(desktop.accessibility, desktop.applications, desktop.scheduler, layoutManager, probes, settle, logger),
+          positioning(desktop.accessibility, desktop.applications, desktop.scheduler, probes, placer, logger),
           entry(RestoreEntry::make(service, desktop.scheduler, toasts, logger)),
           steps(*entry, layoutManager, logger),
           driver(desktop.scheduler, layoutLock, generation, steps, logger) {
         entry->setDriver(
             [this](Workspace workspace, RestoreClaim claim) { driver.performRestoration(std::move(workspace), claim); });
         entry->install();
+        positioning.setOwnBundleID(service.ownBundleID());
+        positioning.setErrorToast([&scheduler = desktop.scheduler, &toasts](std::string message) {
+            scheduler.post([&toasts, message = std::move(message)] { toasts.error(message, 3.0); });
+        });
+        steps.usePositioning(positioning);
     }
     RestoreEngine(const RestoreEngine&) = delete;
     RestoreEngine& operator=(const RestoreEngine&) = delete;
@@ -40,6 +49,9 @@ struct RestoreEngine {
     std::shared_ptr<SettlePasses> settle;
     // Places one window; the positioning tasks of the steps use it.
     WindowPlacer placer;
+    // Steps 5, 6 and 8 queue their tasks here. Opening a gone application
+    // again is wired by whoever builds launching (setRelauncher).
+    PositioningTasks positioning;
     std::shared_ptr<RestoreEntry> entry;
     BasicRestoreSteps steps;
     RestoreDriver driver;

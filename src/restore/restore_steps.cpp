@@ -29,34 +29,10 @@ void BasicRestoreSteps::beginRestorationAndAnalyzeDisplays(RestorationContext& c
 
 void BasicRestoreSteps::launchMissingApps(RestorationContext&) {}
 
-void BasicRestoreSteps::prepareWindowPositioning(RestorationContext& context) {
-    const double startOffset = context.secondsSinceStart();
-    mark(context, "phase2-prep start (display setup, migration map)");
-    host_.updateRestorationStatus("Positioning windows\u2026");
-    context.allDisplays = layoutManager_.getAllDisplays();
-
-    // Back to front: a larger zOrder lies further back. Equal places keep
-    // their saved order.
-    context.sortedWindowInfos = context.workspace.windowInfos;
-    std::stable_sort(context.sortedWindowInfos.begin(), context.sortedWindowInfos.end(),
-                     [](const WindowInfo& a, const WindowInfo& b) { return a.zOrder > b.zOrder; });
-    context.expectedWindowCountByBundleID.clear();
-    for (const WindowInfo& window : context.sortedWindowInfos) {
-        if (window.appBundleIdentifier) ++context.expectedWindowCountByBundleID[*window.appBundleIdentifier];
-    }
-    // This mark counts from the step's own start.
-    logInfo("\u23F1 +" + formatFixed(context.secondsSinceStart() - startOffset, 3) +
-            "s \u2014 phase2-prep done (getAllDisplays + migration map)");
-}
-
 void BasicRestoreSteps::prepareRunningAppWindows(RestorationContext& context) {
     mark(context, "phase2a start (already-running: " + std::to_string(context.alreadyRunningBundleIDs.size()) +
                       ", to-launch: " + std::to_string(context.appsToLaunch.size()) + ")");
 }
-
-void BasicRestoreSteps::assignRunningAppWindows(RestorationContext&) {}
-
-void BasicRestoreSteps::queueRunningAppPositioning(RestorationContext&) {}
 
 void BasicRestoreSteps::awaitLaunchesAndOpenWindows(RestorationContext& context) {
     mark(context, "waiting on launchSpace (phase1 launches)");
@@ -71,8 +47,6 @@ void BasicRestoreSteps::awaitLaunchesAndOpenWindows(RestorationContext& context)
     mark(context, "phase 1.5 start");
     mark(context, "phase 1.5 done");
 }
-
-void BasicRestoreSteps::queueLaunchedAppPositioning(RestorationContext&) {}
 
 void BasicRestoreSteps::awaitPositioningAndRaise(RestorationContext& context) {
     mark(context, "waiting on positionSpace");

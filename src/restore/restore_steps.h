@@ -8,6 +8,7 @@
 namespace quorvale {
 
 class LoggingService;
+class PositioningTasks;
 class RestorationContext;
 class WindowLayoutManager;
 
@@ -32,11 +33,11 @@ public:
 };
 
 // The steps as far as the restore engine has them: the status texts, the
-// report's frame, the current displays and the saved windows back to front,
+// report's frame, display migration and the saved windows back to front,
+// content assignment and the positioning tasks (restore_steps_position.cpp),
 // the waits on the launch and positioning groups with their timing marks,
-// and the finish. Launching, display migration, window assignment,
-// positioning tasks, stacking and hiding are not here yet; their steps only
-// leave their marks.
+// and the finish. Launching, stacking and hiding are not here yet; their
+// steps only leave their marks.
 class BasicRestoreSteps : public RestoreSteps {
 public:
     BasicRestoreSteps(RestoreHost& host, WindowLayoutManager& layoutManager, LoggingService& logger)
@@ -55,6 +56,10 @@ public:
     void activateIntendedFrontmost(RestorationContext& context) override;
     void finishRestorationTiming(RestorationContext& context) override;
 
+    // --- positioning: display migration, content assignment, positioning tasks ---
+    // Until given, steps 5, 6 and 8 leave nothing assigned and queue no task.
+    void usePositioning(PositioningTasks& positioning) { positioning_ = &positioning; }
+
 protected:
     // "⏱ +<seconds since the start> — <label>" at info level.
     void mark(const RestorationContext& context, const std::string& label) const;
@@ -63,6 +68,9 @@ protected:
     RestoreHost& host_;
     WindowLayoutManager& layoutManager_;
     LoggingService& logger_;
+
+    // --- positioning ---
+    PositioningTasks* positioning_ = nullptr;
 };
 
 }  // namespace quorvale

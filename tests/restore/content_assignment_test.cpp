@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim_desktop.h"
+#include "restore/restoration_context.h"
+#include "restore/restore_rig.h"
 #include "support/log_capture.h"
 
 namespace quorvale {
@@ -133,6 +135,30 @@ TEST_F(ContentAssignmentTest, KeysGoInTextOrderBadKeysAreIgnoredAndTheRestFallBa
     EXPECT_THAT(assign({first, second, third}, {{key(1), "/a/three.txt"}, {key(7), "/nowhere"}}, 3),
                 ElementsAre(Pair(slot(0), first), Pair(slot(1), third), Pair(slot(2), second)));
     EXPECT_THAT(log.linesContaining("FALLBACK: AX[1] '<nil>' \u2192 slot 2"), Not(IsEmpty()));
+}
+
+TEST(AssignRunningAppWindows, OnlyWithDeeplinksAndForFinderOnlyWindowsWithACloseButton) {
+    testing::EngineRig rig;
+    sim::SimApplication& finder = rig.desk.addApplication("com.apple.finder", "Finder");
+    sim::SimWindow& folder = finder.addWindow(Rect(0, 0, 400, 300));
+    // Listed first, and showing the same folder: only its missing close button keeps it out.
+    sim::SimWindow& desktopWindow = finder.addWindow(Rect(0, 0, 1440, 900));
+    folder.setAttribute("AXCloseButton", AXElement{finder.pid(), 999});
+    folder.setAttribute(ax::document, "file:///Users/me/Projects/");
+    desktopWindow.setAttribute(ax::document, "file:///Users/me/Projects/");
+
+    Workspace workspace = testing::makeWorkspace("Desk");
+    RestorationContext context(workspace, RestoreClaim{1}, rig.scheduler());
+    context.alreadyRunningBundleIDs = {"com.apple.finder"};
+    context.runningAppsBeforeLaunch = rig.desk.runningApplications();
+    rig.engine.steps.assignRunningAppWindows(context);
+    EXPECT_THAT(context.preferredWindowAssignment, IsEmpty());
+
+    context.workspace.appDeeplinks =
+        std::map<std::string, std::string>{{"com.apple.finder|0", "file:///Users/me/Projects/"}};
+    rig.engine.steps.assignRunningAppWindows(context);
+    EXPECT_THAT(context.preferredWindowAssignment, ElementsAre(Pair("com.apple.finder:0", folder.element())));
+    EXPECT_THAT(rig.log().linesContaining("preferredWindowAssignment: com.apple.finder:0"), Not(IsEmpty()));
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "displays/window_layout_manager.h"
-#include "platform/sim/sim_desktop.h"
-#include "support/log_capture.h"
+#include "restore/restoration_context.h"
+#include "restore/restore_rig.h"
 
 namespace quorvale {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::EngineRig;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -111,6 +111,96 @@ TEST(ResolveDisplay, CanonicalThenMissingThenReplacedOrSkipped) {
         EXPECT_EQ(resolved.kind, c.kind);
         EXPECT_EQ(resolved.monitorID, c.placedOn);
     }
+}
+
+// Step 3 over the engine's one screen, whose UUID is display 1's fallback.
+struct PrepareWindowPositioningTest : ::testing::Test {
+    EngineRig rig;
+    const Uuid screen = WindowLayoutManager::fallbackDisplayUuid(1);
+
+    RestorationContext& prepare(Workspace workspace) {
+        context = std::make_unique<RestorationContext>(std::move(workspace), RestoreClaim{1}, rig.scheduler());
+        context->currentArrangement = rig.layoutManager.captureCurrentDisplayArrangement();
+        rig.engine.steps.prepareWindowPositioning(*context);
+        rig.scheduler().runUntilIdle();
+        return *context;
+    }
+    std::unique_ptr<RestorationContext> context;
+};
+
+TEST_F(PrepareWindowPositioningTest, AGoneDisplayOfTheSameHeightIsCanonicalAndItsWindowsCountUnadapted) {
+    Workspace workspace = testing::makeWorkspace("Desk");
+    workspace.windowInfos = {windowOn(A, "org.example.Editor"), windowOn(screen, "org.example.Editor")};
+    workspace.displayArrangement = DisplayArrangementInfo{};
+    workspace.displayArrangement->monitorDisplayHeights = std::map<std::string, double>{{A.uuidString(), 900.0}};
+    const RestorationContext& c = prepare(workspace);
+
+    EXPECT_THAT(c.monitorIDCanonicalizationMap, ElementsAre(Pair(A, screen)));
+    EXPECT_THAT(c.missingMonitorIDs, IsEmpty());
+    EXPECT_THAT(c.displayMigrationMap, IsEmpty());
+    EXPECT_THAT(c.expectedWindowCountByBundleID, ElementsAre(Pair("org.example.Editor", 2)));
+    EXPECT_THAT(c.restorationLog,
+                HasSubstr("\n- Monitor ID canonicalization map: " + A.uuidString() + " -> " + screen.uuidString()));
+    EXPECT_THAT(c.restorationLog, HasSubstr("savedWindowIDs=2, currentDisplayIDs=1, overlap=1, missingByUUID=0"));
+    EXPECT_THAT(c.restorationLog, Not(HasSubstr("Per-window")));
+    EXPECT_THAT(rig.log().linesContaining("mismatch"), IsEmpty());
+}
+
+TEST_F(PrepareWindowPositioningTest, TwoGoneDisplaysAndOneFreeOnlyTheSmallerIsReplacedTheOtherIsNotCounted) {
+    rig.desk.addScreen(Rect(1440, 0, 1920, 1080));  // display 2, carries no saved window
+    const Uuid second = WindowLayoutManager::fallbackDisplayUuid(2);
+    Workspace workspace = testing::makeWorkspace("Desk");
+    workspace.windowInfos = {windowOn(B, "org.example.Viewer"), windowOn(A, "org.example.Editor"),
+                             windowOn(screen, "org.example.Editor")};
+    workspace.displayArrangement = DisplayArrangementInfo{};
+    const RestorationContext& c = prepare(workspace);
+
+    EXPECT_THAT(c.missingMonitorIDs, ElementsAre(A, B));
+    EXPECT_THAT(c.displayMigrationMap, ElementsAre(Pair(A, second)));
+    EXPECT_THAT(c.expectedWindowCountByBundleID, ElementsAre(Pair("org.example.Editor", 2)));
+    EXPECT_THAT(c.currentDisplayUUIDs, ElementsAre(screen, second));
+    EXPECT_THAT(rig.log().linesContaining("Monitor UUID mismatch detected for 'Desk': savedWindowIDs=3, "
+                                          "currentDisplayIDs=2, overlap=1, missingByUUID=2"),
+                Not(IsEmpty()));
+    EXPECT_THAT(c.restorationLog, HasSubstr("\n- Per-window monitor diagnostics: org.example.Editor:" +
+                                            screen.uuidString() + ":present,org.example.Editor:" + A.uuidString() +
+                                            ":missing,org.example.Viewer:" + B.uuidString() + ":missing"));
+    EXPECT_THAT(rig.log().linesContaining("Display migration map created for 'Desk': " + A.uuidString() + " -> " +
+                                          second.uuidString()),
+                Not(IsEmpty()));
+}
+
+TEST_F(PrepareWindowPositioningTest, WindowsBackToFrontCountsPerAppAndAppsNotInstalled) {
+    Workspace workspace = testing::makeWorkspace("Desk");
+    workspace.windowInfos = {
+        windowOn(std::nullopt, "org.example.Editor", 2), windowOn(std::nullopt, "org.example.viewer", 0),
+        windowOn(std::nullopt, "org.example.Editor", 1), windowOn(std::nullopt, "org.example.Paint", 1)};
+    workspace.windowInfos.push_back(windowOn(std::nullopt, "", 3));
+    workspace.windowInfos.back().appBundleIdentifier.reset();
+    auto context0 = std::make_unique<RestorationContext>(workspace, RestoreClaim{1}, rig.scheduler());
+    context0->notInstalledBundleIDs = {"org.example.viewer", "org.example.Editor"};
+    context = std::move(context0);
+    rig.engine.steps.prepareWindowPositioning(*context);
+    const RestorationContext& c = *context;
+
+    std::vector<std::string> order;
+    for (const WindowInfo& w : c.sortedWindowInfos) order.push_back(w.appBundleIdentifier.value_or("-"));
+    EXPECT_THAT(
+        order, ElementsAre("-", "org.example.Editor", "org.example.Editor", "org.example.Paint", "org.example.viewer"));
+    EXPECT_THAT(
+        c.expectedWindowCountByBundleID,
+        ElementsAre(Pair("org.example.Editor", 2), Pair("org.example.Paint", 1), Pair("org.example.viewer", 1)));
+    EXPECT_THAT(c.skippedApps, ElementsAre("Editor", "viewer"));
+    EXPECT_THAT(c.skippedBundleIDs, ElementsAre("org.example.Editor", "org.example.viewer"));
+    EXPECT_THAT(rig.log().linesContaining("Skipping 2 app(s) not installed: org.example.Editor, org.example.viewer"),
+                Not(IsEmpty()));
+    EXPECT_THAT(c.restorationLog,
+                HasSubstr("\n- Total windows to position: 5\n- Window order (back to front):\n  \u2022 1: "
+                          "org.example.Editor (z-order: 2)\n  \u2022 2: org.example.Editor (z-order: 1)\n  \u2022 3: "
+                          "org.example.Paint (z-order: 1)\n  \u2022 4: org.example.viewer (z-order: 0)"));
+    // No saved arrangement: no diagnostics at all.
+    EXPECT_THAT(c.restorationLog, Not(HasSubstr("Monitor UUID diagnostics")));
+    rig.scheduler().runUntilIdle();
 }
 
 }  // namespace
