@@ -1,4 +1,4 @@
-// Running applications as the desktop lists them, and activating, hiding and unhiding them.
+// Running applications as the desktop lists them, and activating, hiding, unhiding and politely closing them.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,11 @@ public:
     virtual bool activate(pid_t pid) = 0;
     virtual bool hide(pid_t pid) = 0;
     virtual bool unhide(pid_t pid) = 0;
+    // Asks the application to quit, politely: it may save, ask the user or
+    // refuse, and it is never killed. Answers whether the request could be
+    // delivered, not whether the application has quit; callers watch the
+    // running applications for that.
+    virtual bool terminate(pid_t pid) = 0;
 };
 
 }  // namespace quorvale

@@ -43,6 +43,7 @@ public:
     bool activate(pid_t) override { return false; }
     bool hide(pid_t) override { return false; }
     bool unhide(pid_t) override { return false; }
+    bool terminate(pid_t) override { return false; }
 
     mutable std::map<std::string, int> calls;
 

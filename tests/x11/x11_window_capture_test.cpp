@@ -34,6 +34,7 @@ public:
     bool activate(pid_t pid) override { return inner_.activate(pid); }
     bool hide(pid_t pid) override { return inner_.hide(pid); }
     bool unhide(pid_t pid) override { return inner_.unhide(pid); }
+    bool terminate(pid_t pid) override { return inner_.terminate(pid); }
 
 private:
     Applications& inner_;

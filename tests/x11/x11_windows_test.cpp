@@ -156,6 +156,14 @@ TEST_F(X11Windows, HideAndUnhideIconifyAndRestoreTheWindows) {
     EXPECT_EQ(serverOrder(*desk_, {c.pid}), c.windows);
 }
 
+TEST_F(X11Windows, TerminateAsksEveryWindowToCloseAndTheClientQuits) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
+    ASSERT_TRUE(desk_->applications().terminate(c.pid));
+    // The test client leaves on the first WM_DELETE_WINDOW it is sent.
+    EXPECT_TRUE(eventually([&] { return !running(*desk_, c.pid).has_value(); }));
+    EXPECT_FALSE(desk_->applications().terminate(c.pid));
+}
+
 TEST_F(X11Windows, LayersSetDocksAndAlwaysOnTopWindowsApart) {
     const Client dock = launch({"--geometry", "1920x40+1920+0", "--strut-top", "40"});
     const Client above = launch({"--geometry", "400x300+100+100"});

@@ -218,6 +218,16 @@ void SimApplication::terminate() {
     if (desktop_.frontmost_ == this) desktop_.frontmost_ = nullptr;
 }
 
+void SimApplication::answerTerminateRequests(std::optional<Duration> quitAfter) {
+    Lock lock(desktop_.mutex_);
+    quitAfterRequest_ = quitAfter;
+}
+
+int SimApplication::terminateRequests() const {
+    Lock lock(desktop_.mutex_);
+    return terminateRequests_;
+}
+
 // --- SimDesktop: set-up ----------------------------------------------------------------
 
 SimDesktop::SimDesktop() = default;
@@ -695,6 +705,20 @@ bool SimDesktop::unhide(pid_t pid) {
     SimApplication* app = application(pid);
     if (!app || app->terminated_) return false;
     app->hidden_ = false;
+    return true;
+}
+
+bool SimDesktop::terminate(pid_t pid) {
+    Lock lock(mutex_);
+    SimApplication* app = application(pid);
+    if (!app || app->terminated_) return false;
+    ++app->terminateRequests_;
+    if (!app->quitAfterRequest_) return true;
+    if (*app->quitAfterRequest_ <= Duration::zero()) {
+        app->terminate();
+    } else {
+        at(*app->quitAfterRequest_, [app] { app->terminate(); });
+    }
     return true;
 }
 

@@ -145,6 +145,12 @@ public:
     std::vector<AXElement> pressedElements() const;
     // The application quits: its windows close and it leaves the list.
     void terminate();
+    // How it answers a polite request to quit (Applications::terminate):
+    // quitting `delay` after the request (at once by default), or, with no
+    // delay, refusing and running on.
+    void answerTerminateRequests(std::optional<Duration> quitAfter);
+    // The polite requests to quit it has been sent.
+    int terminateRequests() const;
 
 private:
     friend class SimDesktop;
@@ -159,6 +165,8 @@ private:
     ActivationPolicy policy_;
     bool hidden_ = false;
     bool terminated_ = false;
+    std::optional<Duration> quitAfterRequest_{Duration::zero()};
+    int terminateRequests_ = 0;
     AXError unresponsive_ = AXError::success;
     std::optional<SimWindow*> focused_;  // set: explicitly chosen (nullptr: none)
     std::map<std::string, AXAttributeValue> attributes_;
@@ -260,6 +268,9 @@ public:
     bool activate(pid_t pid) override;
     bool hide(pid_t pid) override;
     bool unhide(pid_t pid) override;
+    // Delivered to every running application; what it does then is what
+    // SimApplication::answerTerminateRequests scripted.
+    bool terminate(pid_t pid) override;
 
 private:
     friend class SimWindow;

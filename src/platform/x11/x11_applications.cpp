@@ -1,4 +1,4 @@
-// The X11 applications: processes that own managed client windows, activated and hidden through the window manager.
+// The X11 applications: processes that own managed client windows, activated, hidden and closed through the window manager.
 #include "platform/x11/x11_applications.h"
 
 #include <unistd.h>
@@ -162,6 +162,21 @@ bool X11Applications::activate(pid_t pid) {
 bool X11Applications::hide(pid_t pid) { return setApplicationHidden(pid, true); }
 
 bool X11Applications::unhide(pid_t pid) { return setApplicationHidden(pid, false); }
+
+bool X11Applications::terminate(pid_t pid) {
+    if (connection_.isBroken()) return false;
+    X11DesktopShared::ForgetReadsAround forget{shared_};
+    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
+    bool any = false;
+    for (const X11WindowState* w : snap.windowsOf(pid)) {
+        if (!shared_.isUserWindow(*w)) continue;
+        any = true;
+        connection_.sendToWindowManager(w->window, connection_.ewmh()->_NET_CLOSE_WINDOW,
+                                        {XCB_CURRENT_TIME, X11DesktopShared::kSourceTool, 0, 0, 0});
+    }
+    if (any) connection_.flush();
+    return any;
+}
 
 bool X11Applications::setApplicationHidden(pid_t pid, bool hidden) {
     if (connection_.isBroken()) return false;

@@ -41,6 +41,9 @@ public:
     bool activate(pid_t pid) override;
     bool hide(pid_t pid) override;
     bool unhide(pid_t pid) override;
+    // _NET_CLOSE_WINDOW for each of the application's windows, as a close
+    // button would ask; the process is never signalled.
+    bool terminate(pid_t pid) override;
 
     // For the connection's event handler, under its event lock: defers a
     // look at whether another application became active.

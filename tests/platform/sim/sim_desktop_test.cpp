@@ -132,6 +132,41 @@ TEST(SimDesktop, ActivationMakesAnApplicationFrontmostAndIsAnnounced) {
     EXPECT_THAT(activated, ElementsAre("org.example.B"));
 }
 
+TEST(SimDesktop, ApplicationsAnswerAPoliteRequestToQuitAsScripted) {
+    struct Case {
+        const char* name;
+        std::optional<Duration> quitAfter;
+        bool runningRightAfter;
+        bool runningAfterOneSecond;
+    };
+    const Case cases[] = {
+        {"quits at once", Duration::zero(), false, false},
+        {"takes its time", fromSeconds(0.5), true, false},
+        {"refuses", std::nullopt, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimDesktop desk;
+        SimApplication& app = desk.addApplication("org.example.A");
+        app.addWindow(Rect(0, 0, 100, 100));
+        app.answerTerminateRequests(c.quitAfter);
+        auto isRunning = [&] {
+            for (const RunningApplication& r : desk.runningApplications()) {
+                if (r.pid == app.pid()) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(desk.terminate(app.pid()));
+        EXPECT_EQ(app.terminateRequests(), 1);
+        EXPECT_EQ(isRunning(), c.runningRightAfter);
+        desk.scheduler().advance(1.0);
+        EXPECT_EQ(isRunning(), c.runningAfterOneSecond);
+        EXPECT_EQ(app.windows().empty(), !c.runningAfterOneSecond);
+    }
+    SimDesktop desk;
+    EXPECT_FALSE(desk.terminate(4242));
+}
+
 TEST(SimDesktop, DisplaysAreListedInTopLeftFormAndChangesAreAnnounced) {
     SimDesktop desk;
     int changes = 0;
