@@ -40,6 +40,8 @@ struct RestoreEngine {
             scheduler.post([&toasts, message = std::move(message)] { toasts.error(message, 3.0); });
         });
         steps.usePositioning(positioning);
+        // Restore start, stacking and finish: the applications they close, raise, hide and activate.
+        steps.useDesktop(desktop.applications, desktop.accessibility, desktop.scheduler);
     }
     RestoreEngine(const RestoreEngine&) = delete;
     RestoreEngine& operator=(const RestoreEngine&) = delete;

@@ -78,7 +78,10 @@ void RestoreEntry::restoreWorkspace(Workspace workspace, bool automatic) {
             } else {
                 // Without a driver there is nothing to wait for: the gate
                 // must not stay taken.
-                self->finishRestoration(claim, effective.name);
+                RestoreOutcome outcome;
+                outcome.claim = claim;
+                outcome.workspace = std::move(effective);
+                self->finishRestoration(std::move(outcome));
             }
         },
         "restore " + name);
@@ -110,18 +113,61 @@ void RestoreEntry::updateRestorationStatus(std::string text) {
     });
 }
 
-void RestoreEntry::finishRestoration(RestoreClaim claim, std::string workspaceName) {
+std::optional<std::string> RestoreEntry::ownBundleID() const { return service_.ownBundleID(); }
+
+void RestoreEntry::showInfoToast(std::string text, double duration) {
     std::weak_ptr<RestoreEntry> weak = weak_from_this();
-    scheduler_.post([weak, claim, name = std::move(workspaceName)] {
+    scheduler_.post([weak, text = std::move(text), duration]() mutable {
+        if (const auto self = weak.lock()) self->toasts_.show(std::move(text), pipbloom::ToastStyle::info, duration);
+    });
+}
+
+void RestoreEntry::finishRestoration(RestoreOutcome outcome) {
+    std::weak_ptr<RestoreEntry> weak = weak_from_this();
+    scheduler_.post([weak, outcome = std::move(outcome)]() mutable {
         const auto self = weak.lock();
         if (!self) return;
-        if (!self->gate_.release(claim)) {
+        const std::string& name = outcome.workspace.name;
+        if (!self->gate_.release(outcome.claim)) {
             self->logInfo("Restore of '" + name + "' finished after a newer restore took over; its state is kept");
             return;
         }
         self->service_.restorationStatusMessage.set("Restoration complete.");
+        // From here on a new restore is admitted, also while the deeplinks below wait.
         self->service_.isRestoring.set(false);
-        self->toasts_.finishLoadingSuccess(name + " restored", 1.5);
+        self->service_.setLastRestoredWorkspaceID(outcome.workspace.id);
+        OutcomeToast toast = outcomeToast(name, outcome.skippedApps, outcome.adaptedApps);
+
+        const std::map<std::string, std::string> all = outcome.workspace.appDeeplinks.value_or(
+            std::map<std::string, std::string>{});
+        std::map<std::string, std::string> deeplinks = all;
+        if (!outcome.skippedWindowDeeplinkKeys.empty()) {
+            // A deeplink of a window that was not restored would open a tab
+            // or a command with no window to go with it.
+            deeplinks = deeplinksExcludingKeys(all, outcome.skippedWindowDeeplinkKeys);
+            if (deeplinks.size() < all.size()) {
+                static const LoggingService::LogCategory deeplinksCategory("deeplinks");
+                std::string keys;
+                for (const std::string& key : outcome.skippedWindowDeeplinkKeys) {
+                    keys += (keys.empty() ? "" : ", ") + key;
+                }
+                self->logger_.info("\U0001F517 Skipped " + std::to_string(all.size() - deeplinks.size()) +
+                                       " deeplink(s) for disconnected monitor(s): " + keys,
+                                   WorkspaceService::serviceName, deeplinksCategory);
+            }
+        }
+
+        if (deeplinks.empty() || !self->deeplinkDispatcher_) {
+            self->toasts_.finishLoadingSuccess(std::move(toast.text), toast.duration);
+            return;
+        }
+        DeeplinkHandoff handoff{std::move(deeplinks),        std::move(outcome.windowSnapshot),
+                                std::move(outcome.workspace), std::move(toast),
+                                std::move(outcome.intendedFrontmostBundleID), std::move(outcome.sortedWindowInfos)};
+        self->scheduler_.postAfter(fromSeconds(deeplinkDelaySeconds), [weak, handoff = std::move(handoff)]() mutable {
+            const auto later = weak.lock();
+            if (later && later->deeplinkDispatcher_) later->deeplinkDispatcher_(std::move(handoff));
+        });
     });
 }
 

@@ -53,12 +53,22 @@ public:
     // Any thread.
     void updateRestorationStatus(std::string text) override;
 
-    // Ends the restore that holds `claim`, on the main queue: the gate is
-    // freed and, when that restore still held it, the status and the
-    // restoring flag say it is over and the loading toast ends in the result.
-    // A restore whose claim was taken over leaves the newer one's state alone.
+    // Ends the restore that holds the outcome's claim, on the main queue: the
+    // gate is freed and, when that restore still held it, the status and the
+    // restoring flag say it is over, the workspace is recorded as the last
+    // one restored, and the loading toast ends in the outcome, or the
+    // workspace's deeplinks (those of windows left out excepted) go to the
+    // deeplink dispatcher 1.5 s later, which ends the toast itself. A
+    // restore whose claim was taken over leaves the newer one's state alone.
     // Any thread.
-    void finishRestoration(RestoreClaim claim, std::string workspaceName) override;
+    void finishRestoration(RestoreOutcome outcome) override;
+    std::optional<std::string> ownBundleID() const override;
+    void showInfoToast(std::string text, double duration) override;
+
+    // Who starts a finished restore's deeplinks. Until one is given they are
+    // not started and the finish ends the loading toast itself.
+    void setDeeplinkDispatcher(DeeplinkDispatcher dispatcher) { deeplinkDispatcher_ = std::move(dispatcher); }
+    static constexpr double deeplinkDelaySeconds = 1.5;
 
     RestoreGate& gate() { return gate_; }
 
@@ -76,6 +86,7 @@ private:
     LoggingService& logger_;
     RestoreGate gate_;
     Driver driver_;
+    DeeplinkDispatcher deeplinkDispatcher_;
 };
 
 }  // namespace quorvale

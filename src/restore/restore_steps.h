@@ -1,14 +1,20 @@
 // The twelve steps of a restore, as the driver calls them, and the least each needs until its own work is built.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "restore/restore_host.h"
 
 namespace quorvale {
 
+class Accessibility;
+class Applications;
+class DisplayArrangementStabilityService;
+class DisplayChangeMonitorService;
 class LoggingService;
 class PositioningTasks;
+class Scheduler;
 class RestorationContext;
 class WindowLayoutManager;
 
@@ -32,12 +38,13 @@ public:
     virtual void finishRestorationTiming(RestorationContext& context) = 0;             // 12
 };
 
-// The steps as far as the restore engine has them: the status texts, the
-// report's frame, display migration and the saved windows back to front,
-// content assignment and the positioning tasks (restore_steps_position.cpp),
-// the waits on the launch and positioning groups with their timing marks,
-// and the finish. Launching, stacking and hiding are not here yet; their
-// steps only leave their marks.
+// The steps as the restore engine has them: the start with its display
+// check and the other applications closed or the workspace's own unhidden,
+// display migration and the saved windows back to front, content assignment
+// and the positioning tasks (restore_steps_position.cpp), the waits on the
+// launch and positioning groups with their timing marks, the raise in saved
+// order, the hiding of other applications, the frontmost application and
+// the finish. Launching is not here yet; its steps only leave their marks.
 class BasicRestoreSteps : public RestoreSteps {
 public:
     BasicRestoreSteps(RestoreHost& host, WindowLayoutManager& layoutManager, LoggingService& logger)
@@ -60,6 +67,16 @@ public:
     // Until given, steps 5, 6 and 8 leave nothing assigned and queue no task.
     void usePositioning(PositioningTasks& positioning) { positioning_ = &positioning; }
 
+    // --- restore start, stacking and finish (steps 1, 9, 10, 11, 12) ---
+    // The desktop whose applications these steps close, unhide, raise, hide
+    // and activate; until it is given they only keep the report.
+    void useDesktop(Applications& applications, Accessibility& accessibility, Scheduler& scheduler);
+    // The display services step 1 compares the saved arrangement through.
+    // Without them it captures the displays itself, analyses them with a
+    // stability service of its own and finds no change critical, as the
+    // monitor would.
+    void useDisplayServices(DisplayChangeMonitorService* monitor, DisplayArrangementStabilityService* stability);
+
 protected:
     // "⏱ +<seconds since the start> — <label>" at info level.
     void mark(const RestorationContext& context, const std::string& label) const;
@@ -71,6 +88,16 @@ protected:
 
     // --- positioning ---
     PositioningTasks* positioning_ = nullptr;
+
+    // --- restore start, stacking and finish ---
+    // The one given, else one of its own once a scheduler is known; none before.
+    DisplayArrangementStabilityService* displayStability();
+    Applications* applications_ = nullptr;
+    Accessibility* accessibility_ = nullptr;
+    Scheduler* scheduler_ = nullptr;
+    DisplayChangeMonitorService* displayMonitor_ = nullptr;
+    DisplayArrangementStabilityService* displayStability_ = nullptr;
+    std::shared_ptr<DisplayArrangementStabilityService> ownDisplayStability_;
 };
 
 }  // namespace quorvale

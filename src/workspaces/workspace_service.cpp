@@ -99,6 +99,19 @@ void WorkspaceService::reassignWorkspacesOfDeletedSpace(Uuid spaceId) {
     if (activeSpaceId.get() == spaceId) setActiveSpaceId(std::nullopt);
 }
 
+std::optional<Uuid> WorkspaceService::lastRestoredWorkspaceID() const {
+    const std::optional<std::string> stored = userDefaults_.string(lastRestoredWorkspaceIdKey);
+    return stored ? Uuid::parse(*stored) : std::nullopt;
+}
+
+void WorkspaceService::setLastRestoredWorkspaceID(std::optional<Uuid> id) {
+    if (id) {
+        userDefaults_.setString(lastRestoredWorkspaceIdKey, id->uuidString());
+    } else {
+        userDefaults_.removeObject(lastRestoredWorkspaceIdKey);
+    }
+}
+
 void WorkspaceService::restoreWorkspace(Workspace workspace, bool automatic) {
     if (restorationHandler_) {
         restorationHandler_(std::move(workspace), automatic);

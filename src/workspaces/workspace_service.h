@@ -62,6 +62,7 @@ public:
     static constexpr const char* activeSpaceIdKeyV2 = "activeWorkspaceSpaceIdV2";
     static constexpr const char* migrationFlagKey = "workspaceSpaceV2MigrationCompleted";
     static constexpr const char* backupFileName = "workspaces-backup.json";
+    static constexpr const char* lastRestoredWorkspaceIdKey = "lastRestoredWorkspaceID";
 
     // Loads the stored list (see above) and the stored active space. The
     // snapping service is only held, for the restore. Shortcuts stored with
@@ -143,6 +144,12 @@ public:
     // Returns at once. Without a restoration handler it only logs a warning
     // that the restore is not available.
     void restoreWorkspace(Workspace workspace, bool automatic);
+
+    // The workspace a restore finished last, kept in the user defaults for
+    // the automatic restore to start from; none when nothing (or no valid
+    // id) is stored. Setting none forgets it.
+    std::optional<Uuid> lastRestoredWorkspaceID() const;
+    void setLastRestoredWorkspaceID(std::optional<Uuid> id);
 
     // --- editing: each change is saved before the call returns ---
     //

@@ -20,7 +20,10 @@ struct FakeDriver {
         rig.entry->setDriver([this](Workspace workspace, RestoreClaim claim) {
             received.push_back(workspace);
             this->rig.scheduler().sleepFor(fromSeconds(runFor));
-            this->rig.entry->finishRestoration(claim, workspace.name);
+            RestoreOutcome outcome;
+            outcome.claim = claim;
+            outcome.workspace = workspace;
+            this->rig.entry->finishRestoration(std::move(outcome));
         });
     }
     RestoreRig& rig;
