@@ -35,36 +35,15 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 const std::vector<std::string>& componentsNeverHidden() {
-    static const std::vector<std::string> ids = {
-        "com.apple.systempreferences",
-        "com.apple.systemuiserver",
-        "com.apple.dock",
-        "com.apple.notificationcenterui",
-        "com.apple.controlcenter",
-        // The same parts of a Linux desktop: hiding one would take away the
-        // desktop's own furniture rather than an application's windows.
-        "xfdesktop",
-        "xfce4-panel",
-        "xfce4-notifyd",
-        "xfce4-settings-manager",
-        "org.gnome.Shell",
-        "org.gnome.Settings",
-        "gnome-panel",
-        "plasmashell",
-        "org.kde.plasmashell",
-        "systemsettings",
-        "org.kde.systemsettings",
-        "lxpanel",
-        "lxqt-panel",
-        "pcmanfm-desktop",
-        "tint2",
-        "polybar",
-        "dunst",
-        "notification-daemon",
-        "trayer",
-        "stalonetray",
-        "quorvale",
-    };
+    static const std::vector<std::string> ids = [] {
+        // The file manager is not among them: its windows are hidden like any others.
+        std::vector<std::string> all = {
+            "com.apple.systempreferences", "com.apple.systemuiserver", "com.apple.dock",
+            "com.apple.notificationcenterui", "com.apple.controlcenter",
+        };
+        all.insert(all.end(), linuxDesktopComponents().begin(), linuxDesktopComponents().end());
+        return all;
+    }();
     return ids;
 }
 

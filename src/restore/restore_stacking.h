@@ -16,9 +16,8 @@ class LoggingService;
 
 // Parts of the desktop that hiding other applications never touches: the
 // system components of the platform the saved workspaces may come from
-// (its file manager is hidden like any application), then the same
-// components on Linux (desktops, panels, notification daemons, trays,
-// settings) and this program.
+// (its file manager is hidden like any application), then
+// linuxDesktopComponents().
 const std::vector<std::string>& componentsNeverHidden();
 
 // Hides every regular application with no window in the workspace. Runs on

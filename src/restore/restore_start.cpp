@@ -32,39 +32,29 @@ std::string quotedSet(const std::set<std::string>& ids) {
 
 }  // namespace
 
-const std::vector<std::string>& componentsNeverClosed() {
+const std::vector<std::string>& linuxDesktopComponents() {
     static const std::vector<std::string> ids = {
-        "com.apple.finder",
-        "com.apple.systempreferences",
-        "com.apple.systemuiserver",
-        "com.apple.dock",
-        "com.apple.notificationcenterui",
-        "com.apple.controlcenter",
-        // The same parts of a Linux desktop. Closing one of them would take
-        // the desktop's own furniture away, not an application the user
-        // opened.
-        "xfdesktop",
-        "xfce4-panel",
-        "xfce4-notifyd",
-        "xfce4-settings-manager",
-        "org.gnome.Shell",
-        "org.gnome.Settings",
-        "gnome-panel",
-        "plasmashell",
-        "org.kde.plasmashell",
-        "systemsettings",
-        "org.kde.systemsettings",
-        "lxpanel",
-        "lxqt-panel",
-        "pcmanfm-desktop",
-        "tint2",
-        "polybar",
-        "dunst",
-        "notification-daemon",
-        "trayer",
-        "stalonetray",
+        // Desktops, panels and settings of the common Linux desktops.
+        "xfdesktop", "xfce4-panel", "xfce4-settings-manager", "org.gnome.Shell", "org.gnome.Settings", "gnome-panel",
+        "plasmashell", "org.kde.plasmashell", "systemsettings", "org.kde.systemsettings", "lxpanel", "lxqt-panel",
+        "pcmanfm-desktop", "tint2", "polybar",
+        // Notification daemons and system trays.
+        "xfce4-notifyd", "dunst", "notification-daemon", "trayer", "stalonetray",
+        // This program, also when its own id was not handed in.
         "quorvale",
     };
+    return ids;
+}
+
+const std::vector<std::string>& componentsNeverClosed() {
+    static const std::vector<std::string> ids = [] {
+        std::vector<std::string> all = {
+            "com.apple.finder",        "com.apple.systempreferences",    "com.apple.systemuiserver",
+            "com.apple.dock",          "com.apple.notificationcenterui", "com.apple.controlcenter",
+        };
+        all.insert(all.end(), linuxDesktopComponents().begin(), linuxDesktopComponents().end());
+        return all;
+    }();
     return ids;
 }
 

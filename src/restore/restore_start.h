@@ -15,10 +15,15 @@ class Applications;
 class LoggingService;
 class Scheduler;
 
+// The Linux ids of the desktop's own components (desktops, panels,
+// notification daemons, trays, settings) and of this program: closing or
+// hiding one of them would take away the desktop's furniture, not an
+// application the user opened.
+const std::vector<std::string>& linuxDesktopComponents();
+
 // Parts of the desktop itself that closing other applications never
 // touches: the system components of the platform the saved workspaces may
-// come from, then the same components on Linux (desktops, panels,
-// notification daemons, trays, settings) and this program.
+// come from, then linuxDesktopComponents().
 const std::vector<std::string>& componentsNeverClosed();
 
 // The application ids the workspace's saved windows carry, and the

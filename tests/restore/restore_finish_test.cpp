@@ -38,6 +38,20 @@ TEST(DeeplinksExcludingKeys, KeepsEveryDeeplinkNotNamed) {
               (std::map<std::string, std::string>{{"a|0", "x"}, {"b|0", "z"}}));
 }
 
+TEST(LastRestoredWorkspace, IsStoredAsUpperCaseTextAndReadsOnlyAValidId) {
+    testing::WorkspaceRig rig;
+    WorkspaceService& service = rig.service();
+    const Uuid id = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    service.setLastRestoredWorkspaceID(id);
+    EXPECT_EQ(rig.store->string(WorkspaceService::lastRestoredWorkspaceIdKey), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(service.lastRestoredWorkspaceID(), id);
+
+    rig.store->setString(WorkspaceService::lastRestoredWorkspaceIdKey, "not-an-id");
+    EXPECT_EQ(service.lastRestoredWorkspaceID(), std::nullopt);
+    service.setLastRestoredWorkspaceID(std::nullopt);
+    EXPECT_FALSE(rig.store->contains(WorkspaceService::lastRestoredWorkspaceIdKey));
+}
+
 struct RestoreFinishTest : ::testing::Test {
     ScriptedEngine engine;
     testing::EngineRig& rig = engine.rig;
