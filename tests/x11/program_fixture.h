@@ -54,14 +54,21 @@ protected:
     // `extra` added to its environment; returns at once.
     pid_t startInHome(const std::filesystem::path& standardError = {}, const std::filesystem::path& standardOutput = {},
                       const Environment& extra = {}) {
+        Environment environment = programEnvironment();
+        for (const auto& [name, value] : extra) environment[name] = value;
+        return startProcess({QUORVALE_PROGRAM}, ProcessSetup{std::move(environment), standardError, standardOutput});
+    }
+
+    // The environment of a program started in the test's home and runtime
+    // folder.
+    Environment programEnvironment() const {
         Environment environment = ownHome(home_);
         environment["XDG_RUNTIME_DIR"] = runtime_.string();
         // Qt picks its platform as on a user's machine (the test run sets the
-        // offscreen one for the view tests), so the program's windows are on
-        // the display.
+        // offscreen one for the view tests), so the program's windows and
+        // tray icon are on the display.
         environment["QT_QPA_PLATFORM"] = std::nullopt;
-        for (const auto& [name, value] : extra) environment[name] = value;
-        return startProcess({QUORVALE_PROGRAM}, ProcessSetup{std::move(environment), standardError, standardOutput});
+        return environment;
     }
 
     // Types `keys` through XTest, as a person would.

@@ -263,10 +263,8 @@ protected:
     // Starts the program with `arguments` in the test's home and runtime
     // folder, its standard error going to the file `errors` in the home.
     pid_t startProgramWith(std::vector<std::string> arguments, const std::string& errors) {
-        Environment environment = ownHome(home_);
-        environment["XDG_RUNTIME_DIR"] = runtime_.string();
         arguments.insert(arguments.begin(), QUORVALE_PROGRAM);
-        return startProcess(std::move(arguments), ProcessSetup{std::move(environment), home_ / errors, {}});
+        return startProcess(std::move(arguments), ProcessSetup{programEnvironment(), home_ / errors, {}});
     }
 
     static std::string display() { return std::getenv("DISPLAY"); }
