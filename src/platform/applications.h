@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -75,6 +76,36 @@ public:
     // delivered, not whether the application has quit; callers watch the
     // running applications for that.
     virtual bool terminate(pid_t pid) = 0;
+
+    // --- launching and keystrokes, for the restore engine ---
+    // What an application launch came to: the running application once it
+    // runs, or why it did not start (an empty error and no application: the
+    // program started but never showed up as a running application).
+    struct LaunchOutcome {
+        std::optional<RunningApplication> application;
+        std::string error;
+    };
+    using LaunchCompletion = std::function<void(LaunchOutcome)>;
+    // Starts the installed application with this id, in the background
+    // (`activates` false: it must not take the focus) or to the front.
+    // Answers false at once, and never calls `completion`, when no
+    // application is installed under the id or the id is not a valid one;
+    // otherwise calls `completion` exactly once, later, on a task of the
+    // backend's choosing. This default starts nothing.
+    virtual bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) {
+        (void)bundleIdentifier, (void)activates, (void)completion;
+        return false;
+    }
+    // Posts one key-down (or key-up) event of the key (a virtual key code,
+    // 45 is "N") with the modifier flags (shift 0x20000, control 0x40000,
+    // option 0x80000, command 0x100000) to the application's own focused
+    // window only: when, just before posting, the focused window is not one
+    // of the application's, nothing is posted and the answer is false. This
+    // default posts nothing.
+    virtual bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
+        (void)pid, (void)keyCode, (void)modifiers, (void)keyDown;
+        return false;
+    }
 };
 
 }  // namespace quorvale

@@ -595,6 +595,7 @@ AXError SimDesktop::performAction(const AXElement& element, const std::string& a
     if (app->elements_.count(element.id) != 0) {
         if (action != ax::pressAction) return AXError::actionUnsupported;
         app->pressed_.push_back(element);
+        if (app->pressHandler_) at(Duration{0}, [handler = app->pressHandler_, element] { handler(element); });
         return AXError::success;
     }
     SimWindow* w = windowOf(element);

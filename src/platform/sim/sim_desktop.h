@@ -47,6 +47,39 @@ struct SimWrite {
     Duration at;  // virtual time since the desktop was made
 };
 
+// How the launch of an installed application goes on the simulated desktop
+// (SimDesktop::scriptLaunch); an installed application without a script
+// launches as the defaults say.
+struct SimLaunch {
+    // The launch reports back this long after it was asked for.
+    Duration delay = fromSeconds(0.5);
+    // Non-empty: the launch fails with this error text and nothing starts.
+    std::string error;
+    // The launch reports success but names no running application.
+    bool withoutApplication = false;
+    // How many windows the started application shows, the first this long
+    // after the launch reported back, the others at once after it.
+    int windows = 1;
+    Duration firstWindowAfter{0};
+    Rect windowFrame = Rect(100, 100, 800, 600);
+};
+
+// One launch that reached the simulated desktop.
+struct SimLaunchRequest {
+    std::string bundleIdentifier;
+    bool activates = false;
+    friend bool operator==(const SimLaunchRequest&, const SimLaunchRequest&) = default;
+};
+
+// One key event that reached an application's focused window.
+struct SimKeyEvent {
+    pid_t pid = 0;
+    std::uint16_t keyCode = 0;
+    std::uint64_t modifiers = 0;
+    bool keyDown = false;
+    Duration at{0};  // virtual time since the desktop was made
+};
+
 // A window of a simulated application. Its frame lives in accessibility space
 // (top-left of the primary screen, y down), as the application sees it.
 class SimWindow {
@@ -152,6 +185,14 @@ public:
     // The polite requests to quit it has been sent.
     int terminateRequests() const;
 
+    // --- scripted responses (sim_desktop_launch.cpp) ---
+    // Called, as a task of its own, after each "AXPress" on a further
+    // element of the application (a menu item), with that element.
+    void setPressHandler(std::function<void(const AXElement&)> handler);
+    // Called, as a task of its own, after each key-down that reached the
+    // application's focused window, with the key code and modifier flags.
+    void setKeyHandler(std::function<void(std::uint16_t keyCode, std::uint64_t modifiers)> handler);
+
 private:
     friend class SimDesktop;
     friend class SimWindow;
@@ -172,6 +213,8 @@ private:
     std::map<std::string, AXAttributeValue> attributes_;
     std::map<std::uint64_t, std::map<std::string, AXAttributeValue>> elements_;
     std::vector<AXElement> pressed_;
+    std::function<void(const AXElement&)> pressHandler_;
+    std::function<void(std::uint16_t, std::uint64_t)> keyHandler_;
 };
 
 // The simulated desktop every unit test runs against: screens, applications
@@ -272,6 +315,20 @@ public:
     // SimApplication::answerTerminateRequests scripted.
     bool terminate(pid_t pid) override;
 
+    // --- launching and keystrokes (sim_desktop_launch.cpp) ---
+    // How launches of this installed id go from now on.
+    void scriptLaunch(const std::string& bundleIdentifier, SimLaunch launch);
+    // Every launch asked for, in order, failed ones included.
+    std::vector<SimLaunchRequest> launchRequests() const;
+    // Every key event that reached an application, in order.
+    std::vector<SimKeyEvent> keyEvents() const;
+    // Answers false for an id that is not installed; a launch of an id that
+    // already runs reports that application (and activates it when asked).
+    bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
+    // Reaches the application when it runs and has a focused window and,
+    // while another application is frontmost, not at all.
+    bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
+
 private:
     friend class SimWindow;
     friend class SimApplication;
@@ -301,6 +358,9 @@ private:
     SimApplication* frontmost_ = nullptr;
     pid_t selfPid_ = 1;
     bool trusted_ = true;
+    std::map<std::string, SimLaunch> launchScripts_;
+    std::vector<SimLaunchRequest> launchRequests_;
+    std::vector<SimKeyEvent> keyEvents_;
 };
 
 }  // namespace quorvale::sim

@@ -152,6 +152,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
             entry.startupWMClass = value;
         } else if (key == "Icon") {
             entry.icon = value;
+        } else if (key == "Exec") {
+            entry.exec = value;
         } else if (key == "Hidden" && value == "true") {
             return std::nullopt;
         } else if (key == "Type" && value != "Application") {

@@ -21,6 +21,8 @@ struct DesktopEntry {
     std::string icon;
     // The file the entry was read from.
     std::filesystem::path path;
+    // "Exec", as written (quoting and field codes still in it).
+    std::string exec;
 };
 
 // Who a window's process is, as far as the window and its process tell.

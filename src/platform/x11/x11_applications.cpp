@@ -28,6 +28,15 @@ X11Applications::X11Applications(X11DesktopShared& shared, NotificationCenter& n
     if (auto active = shared_.activeWindow()) {
         lastActivePid_ = readWindowState(connection_, *active, X11WindowState::owner).pid;
     }
+    launches_ = std::make_unique<X11AppLaunches>(
+        shared_.entries(),
+        [this](const std::string& bundleIdentifier) -> std::optional<RunningApplication> {
+            for (RunningApplication& app : runningApplications()) {
+                if (app.bundleIdentifier == bundleIdentifier) return std::move(app);
+            }
+            return std::nullopt;
+        },
+        std::chrono::seconds(15));
 }
 
 void X11Applications::noteEvent(const xcb_generic_event_t& event) {

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 
 #include "platform/applications.h"
 #include "platform/notification_center.h"
+#include "platform/x11/x11_app_launches.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_window_state.h"
 
@@ -44,6 +46,15 @@ public:
     // _NET_CLOSE_WINDOW for each of the application's windows, as a close
     // button would ask; the process is never signalled.
     bool terminate(pid_t pid) override;
+    // Runs the desktop entry's Exec (see X11AppLaunches); a launch that
+    // should activate activates the application once it appears. Window
+    // managers may still give a new window the focus without being asked.
+    bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
+    // Through the XTEST extension, which types into whatever has the focus:
+    // so the active window's owner is checked just before each event. Only
+    // key 45 ("N") is known; command and control both press Control, the
+    // modifier applications here bind their window commands to.
+    bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
 
     // For the connection's event handler, under its event lock: defers a
     // look at whether another application became active.
@@ -61,6 +72,8 @@ private:
     std::atomic<bool> activationChangePending_{false};
     std::mutex activeMutex_;
     pid_t lastActivePid_ = 0;
+    // Last: its watches use the members above until it has joined them.
+    std::unique_ptr<X11AppLaunches> launches_;
 };
 
 }  // namespace quorvale

@@ -1,0 +1,88 @@
+// The simulated desktop's launches of installed applications and key events to their focused windows, as scripted.
+#include <utility>
+
+#include "platform/sim/sim_desktop.h"
+
+namespace quorvale::sim {
+
+namespace {
+using Lock = std::lock_guard<std::recursive_mutex>;
+}  // namespace
+
+void SimApplication::setPressHandler(std::function<void(const AXElement&)> handler) {
+    Lock lock(desktop_.mutex_);
+    pressHandler_ = std::move(handler);
+}
+
+void SimApplication::setKeyHandler(std::function<void(std::uint16_t keyCode, std::uint64_t modifiers)> handler) {
+    Lock lock(desktop_.mutex_);
+    keyHandler_ = std::move(handler);
+}
+
+void SimDesktop::scriptLaunch(const std::string& bundleIdentifier, SimLaunch launch) {
+    Lock lock(mutex_);
+    launchScripts_[bundleIdentifier] = std::move(launch);
+}
+
+std::vector<SimLaunchRequest> SimDesktop::launchRequests() const {
+    Lock lock(mutex_);
+    return launchRequests_;
+}
+
+std::vector<SimKeyEvent> SimDesktop::keyEvents() const {
+    Lock lock(mutex_);
+    return keyEvents_;
+}
+
+bool SimDesktop::openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) {
+    SimLaunch script;
+    {
+        Lock lock(mutex_);
+        launchRequests_.push_back(SimLaunchRequest{bundleIdentifier, activates});
+        if (installed_.count(bundleIdentifier) == 0) return false;
+        if (auto found = launchScripts_.find(bundleIdentifier); found != launchScripts_.end()) script = found->second;
+    }
+    at(script.delay, [this, bundleIdentifier, activates, script, completion = std::move(completion)] {
+        if (!script.error.empty()) {
+            completion(LaunchOutcome{std::nullopt, script.error});
+            return;
+        }
+        SimApplication* app = nullptr;
+        bool started = false;
+        {
+            Lock lock(mutex_);
+            for (const auto& candidate : apps_) {
+                if (!candidate->terminated_ && candidate->bundleIdentifier_ == bundleIdentifier) {
+                    app = candidate.get();
+                    break;
+                }
+            }
+            if (!app) {
+                const InstalledApplication& installed = installed_.at(bundleIdentifier);
+                app = &addApplication(bundleIdentifier, installed.localizedName);
+                started = true;
+            }
+        }
+        if (activates) setFrontmost(*app);
+        if (started && script.windows > 0) {
+            at(script.firstWindowAfter, [app, script] {
+                for (int i = 0; i < script.windows; ++i) app->addWindow(script.windowFrame);
+            });
+        }
+        completion(LaunchOutcome{script.withoutApplication ? std::nullopt : std::optional(app->info()), {}});
+    });
+    return true;
+}
+
+bool SimDesktop::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
+    Lock lock(mutex_);
+    SimApplication* app = application(pid);
+    if (!app || app->terminated_ || frontmost_ != app || !app->focusedWindow()) return false;
+    keyEvents_.push_back(SimKeyEvent{pid, keyCode, modifiers, keyDown, scheduler_.elapsed()});
+    if (keyDown && app->keyHandler_) {
+        at(Duration{0}, [handler = app->keyHandler_, keyCode, modifiers] { handler(keyCode, modifiers); });
+    }
+    return true;
+}
+
+}  // namespace quorvale::sim
