@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "platform/desktop.h"
+#include "restore/app_launcher.h"
+#include "restore/finder_windows.h"
+#include "restore/new_window_opener.h"
 #include "restore/positioning_tasks.h"
 #include "restore/restore_driver.h"
 #include "restore/restore_entry.h"
@@ -30,6 +33,9 @@ struct RestoreEngine {
           placer(desktop.accessibility, desktop.applications, desktop.scheduler, layoutManager, probes, settle, logger),
           positioning(desktop.accessibility, desktop.applications, desktop.scheduler, probes, placer, logger),
           entry(RestoreEntry::make(service, desktop.scheduler, toasts, logger)),
+          launcher(desktop.applications, logger),
+          opener(desktop.accessibility, desktop.applications, desktop.scheduler, probes, logger),
+          finderWindows(desktop.accessibility, desktop.applications, desktop.scheduler, probes, logger),
           steps(*entry, layoutManager, logger),
           driver(desktop.scheduler, layoutLock, generation, steps, logger) {
         entry->setDriver(
@@ -42,6 +48,9 @@ struct RestoreEngine {
         steps.usePositioning(positioning);
         // Restore start, stacking and finish: the applications they close, raise, hide and activate.
         steps.useDesktop(desktop.applications, desktop.accessibility, desktop.scheduler);
+        // Launching and additional windows (steps 2, 4 and 7).
+        steps.setLaunchCollaborators({desktop.accessibility, desktop.applications, desktop.scheduler, probes,
+                                      launcher, opener, finderWindows, service.ownBundleID()});
     }
     RestoreEngine(const RestoreEngine&) = delete;
     RestoreEngine& operator=(const RestoreEngine&) = delete;
@@ -55,6 +64,10 @@ struct RestoreEngine {
     // again is wired by whoever builds launching (setRelauncher).
     PositioningTasks positioning;
     std::shared_ptr<RestoreEntry> entry;
+    // Launching and additional windows.
+    AppLauncher launcher;
+    NewWindowOpener opener;
+    FinderWindows finderWindows;
     BasicRestoreSteps steps;
     RestoreDriver driver;
 };

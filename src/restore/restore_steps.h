@@ -2,21 +2,27 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "restore/restore_host.h"
 
 namespace quorvale {
 
 class Accessibility;
+class AppLauncher;
 class Applications;
 class DisplayArrangementStabilityService;
 class DisplayChangeMonitorService;
+class FinderWindows;
 class LoggingService;
+class NewWindowOpener;
 class PositioningTasks;
-class Scheduler;
 class RestorationContext;
+class Scheduler;
 class WindowLayoutManager;
+class WindowProbes;
 
 // The steps of one restore, in the order the driver calls them, all on the
 // driver's task. Each takes what the steps before it left in the context and
@@ -77,6 +83,22 @@ public:
     // monitor would.
     void useDisplayServices(DisplayChangeMonitorService* monitor, DisplayArrangementStabilityService* stability);
 
+    // --- launching and additional windows (steps 2, 4 and 7: restore_steps_launch.cpp) ---
+    // What the launch steps work with; without them steps 2 and 4 only
+    // leave their marks and step 7 only waits on the launch group.
+    struct LaunchCollaborators {
+        Accessibility& accessibility;
+        Applications& applications;
+        Scheduler& scheduler;
+        const WindowProbes& probes;
+        const AppLauncher& launcher;
+        const NewWindowOpener& opener;
+        const FinderWindows& finder;
+        // This program's own id: its windows are never launched or counted.
+        std::optional<std::string> ownBundleID;
+    };
+    void setLaunchCollaborators(LaunchCollaborators collaborators) { launch_.emplace(std::move(collaborators)); }
+
 protected:
     // "⏱ +<seconds since the start> — <label>" at info level.
     void mark(const RestorationContext& context, const std::string& label) const;
@@ -98,6 +120,9 @@ protected:
     DisplayChangeMonitorService* displayMonitor_ = nullptr;
     DisplayArrangementStabilityService* displayStability_ = nullptr;
     std::shared_ptr<DisplayArrangementStabilityService> ownDisplayStability_;
+
+    // --- launching and additional windows ---
+    std::optional<LaunchCollaborators> launch_;
 };
 
 }  // namespace quorvale

@@ -1,0 +1,185 @@
+// Tests of opening further windows: the tier each action takes, the menu searches, the keystroke and the verified attempts.
+#include "restore/new_window_opener.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_menus.h"
+#include "restore/window_probes.h"
+#include "support/log_capture.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Tier = NewWindowOpener::Tier;
+
+struct NewWindowOpenerTest : ::testing::Test {
+    sim::SimDesktop desk;
+    testing::LogCapture log;
+    WindowProbes probes{desk, desk, desk.scheduler(), log.service()};
+    NewWindowOpener opener{desk, desk, desk.scheduler(), probes, log.service()};
+
+    std::vector<std::string> messages() const { return log.messages(WorkspaceService::serviceName); }
+};
+
+TEST_F(NewWindowOpenerTest, ScoresLiveMenuTitles) {
+    const struct {
+        const char* title;
+        int score;
+    } cases[] = {
+        {"New OS Window", 4},   {"New Window", 3},       {"New Window with Profile", 2}, {"Neues Fenster", 3},
+        {"Nouvelle Fenêtre", 2}, {"新建窗口", 3},         {"New", 1},                     {"New Tab", 0},
+        {"New OS Window Tab", 2},  {"Open Recent", 0},      {"Newsletter", 0},              {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(NewWindowOpener::liveScanScore(c.title), c.score);
+    }
+}
+
+TEST_F(NewWindowOpenerTest, EachActionTakesTheFirstTierThatApplies) {
+    struct Case {
+        const char* name;
+        std::string bundleIdentifier;
+        std::vector<sim::SimMenu> menus;  // empty: no menu bar at all
+        std::optional<std::string> menuName;
+        std::optional<std::string> itemTitle;
+        Tier tier;
+        // Menu and item of the pressed item (tiers 1 to 3).
+        std::size_t menu = 0;
+        std::size_t item = 0;
+        std::uint64_t keyModifiers = 0;  // tier 4
+        const char* logLine = nullptr;
+    };
+    const std::vector<sim::SimMenu> editorMenus{
+        {"Editor", {"About"}},
+        {"File", {"New Window with Profile", "New Window", "Close Window"}},
+    };
+    const std::vector<sim::SimMenu> shortcutMenus{
+        {"App", {"About"}},
+        {"File",
+         {sim::SimMenuItem("Open").shortcut("o", 0), sim::SimMenuItem("Tab Group").shortcut("n", 1),
+          sim::SimMenuItem("Fresh").shortcut("n", 1).disabled(), sim::SimMenuItem("Blank").shortcut("n", 1),
+          sim::SimMenuItem("Blank 2").shortcut("n", 0)}},
+    };
+    const Case cases[] = {
+        {"saved item pressed directly", "org.example.Editor", editorMenus, "File", "Close Window", Tier::liveMenuScan,
+         1, 1, 0, "\U0001FA9F [org.example.Editor] ignoring saved menu item 'Close Window': not a new-window action"},
+        {"saved item found in a menu of another case", "org.example.Editor", editorMenus, "file", "New Window",
+         Tier::savedMenuItem, 1, 1, 0,
+         "\U0001FA9F [org.example.Editor] open new window via Tier 1 (saved menu: file \u2192 New Window)"},
+        {"saved item title in another case is not found", "org.example.Editor", editorMenus, "File", "new window",
+         Tier::liveMenuScan, 1, 1, 0, "\U0001FA9F [org.example.Editor] Tier 1 failed (saved item not found), falling through"},
+        {"menu name without item title", "org.example.Editor", editorMenus, "File", std::nullopt, Tier::liveMenuScan,
+         1, 1, 0, "\U0001FA9F [org.example.Editor] open new window via Tier 2 (live AX scan)"},
+        {"shift-command for the editors", "com.microsoft.VSCodeInsiders", shortcutMenus, std::nullopt, std::nullopt,
+         Tier::shortcutMenuItem, 1, 3, 0,
+         "\U0001FA9F [com.microsoft.VSCodeInsiders] open new window via Tier 3 (shortcut-bound menu item)"},
+        {"command for others", "org.example.Other", shortcutMenus, std::nullopt, std::nullopt,
+         Tier::shortcutMenuItem, 1, 4, 0, nullptr},
+        {"option-command for the Finder, no such item", "com.apple.finder", shortcutMenus, std::nullopt, std::nullopt,
+         Tier::keystroke, 0, 0, 0x180000,
+         "\U0001FA9F [com.apple.finder] open new window via Tier 4 (keyboard shortcut keyCode=45)"},
+        {"no menu bar (X11)", "com.sublimetext.4", {}, "File", "New Window", Tier::keystroke, 0, 0, 0x120000,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        sim::SimApplication& app = desk.addApplication(c.bundleIdentifier);
+        app.addWindow(Rect(0, 0, 400, 300));
+        desk.setFrontmost(app);
+        std::optional<sim::SimMenuBar> bar;
+        if (!c.menus.empty()) bar = sim::setMenuBar(app, c.menus);
+        const std::size_t keysBefore = desk.keyEvents().size();
+
+        EXPECT_EQ(opener.openNewWindowAction(app.element(), app.pid(), c.bundleIdentifier, c.menuName, c.itemTitle),
+                  c.tier);
+        if (c.tier == Tier::keystroke) {
+            EXPECT_THAT(app.pressedElements(), IsEmpty());
+            const auto keys = desk.keyEvents();
+            ASSERT_EQ(keys.size(), keysBefore + 2);
+            EXPECT_TRUE(keys[keysBefore].keyDown);
+            EXPECT_FALSE(keys[keysBefore + 1].keyDown);
+            EXPECT_EQ(keys[keysBefore].keyCode, 45);
+            EXPECT_EQ(keys[keysBefore].modifiers, c.keyModifiers);
+            EXPECT_EQ(keys[keysBefore + 1].modifiers, c.keyModifiers);
+            EXPECT_EQ(keys[keysBefore + 1].at - keys[keysBefore].at, fromSeconds(0.05));
+        } else {
+            ASSERT_TRUE(bar);
+            EXPECT_THAT(app.pressedElements(), ElementsAre(bar->menus[c.menu].items[c.item]));
+        }
+        if (c.logLine) {
+            EXPECT_THAT(messages(), ::testing::Contains(std::string(c.logLine)));
+        }
+        app.terminate();
+    }
+}
+
+TEST_F(NewWindowOpenerTest, TheKeystrokeReachesOnlyTheApplicationsOwnFocusedWindow) {
+    sim::SimApplication& target = desk.addApplication("org.example.Target");
+    target.addWindow(Rect(0, 0, 400, 300));
+    sim::SimApplication& other = desk.addApplication("org.example.Other");
+    other.addWindow(Rect(0, 0, 400, 300));
+    desk.setFrontmost(other);
+
+    EXPECT_EQ(opener.openNewWindowAction(target.element(), target.pid(), "org.example.Target", {}, {}),
+              Tier::keystroke);
+    EXPECT_THAT(desk.keyEvents(), IsEmpty());
+
+    desk.setFrontmost(target);
+    opener.openNewWindowAction(target.element(), target.pid(), "org.example.Target", {}, {});
+    ASSERT_EQ(desk.keyEvents().size(), 2u);
+    EXPECT_EQ(desk.keyEvents()[0].pid, target.pid());
+}
+
+TEST_F(NewWindowOpenerTest, OpensWindowsOneAtATimeAndVerifiesEach) {
+    sim::SimApplication& app = desk.addApplication("org.example.Editor");
+    app.addWindow(Rect(0, 0, 400, 300));
+    const sim::SimMenuBar bar = sim::setMenuBar(app, {{"Editor", {"About"}}, {"File", {"New Window"}}});
+    // Each press opens a window 0.5 s later.
+    app.setPressHandler([&](const AXElement&) {
+        desk.scheduler().sleepFor(fromSeconds(0.5));
+        app.addWindow(Rect(0, 0, 400, 300));
+    });
+    desk.setFrontmost(app);
+
+    const double start = desk.scheduler().elapsedSeconds();
+    opener.openAdditionalWindows(app.pid(), "org.example.Editor", 2, std::string("File"), std::string("New Window"));
+    EXPECT_EQ(app.windows().size(), 3u);
+    EXPECT_EQ(app.pressedElements().size(), 2u);
+    // Already frontmost: no pause before either action; each window shows
+    // at the first reading after 0.5 s.
+    EXPECT_NEAR(desk.scheduler().elapsedSeconds() - start, 1.0, 0.11);
+    EXPECT_FALSE(log.contains("retrying"));
+
+    // A count of nothing touches nothing.
+    opener.openAdditionalWindows(app.pid(), "org.example.Editor", 0, {}, {});
+    opener.openAdditionalWindows(app.pid(), "org.example.Editor", -3, {}, {});
+    EXPECT_EQ(app.pressedElements().size(), 2u);
+    (void)bar;
+}
+
+TEST_F(NewWindowOpenerTest, GivesAWindowUpAfterTwoAttemptsAndGoesOnWithTheNext) {
+    sim::SimApplication& app = desk.addApplication("org.example.Stubborn");
+    app.addWindow(Rect(0, 0, 400, 300));
+    sim::SimApplication& other = desk.addApplication("org.example.Other");
+    desk.setFrontmost(other);
+
+    const double start = desk.scheduler().elapsedSeconds();
+    opener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
+    EXPECT_EQ(log.count("\u26A0\uFE0F new-window attempt 1 for org.example.Stubborn \u2014 no window appeared, retrying"),
+              2u);
+    EXPECT_EQ(log.count("new-window attempt 2 for org.example.Stubborn"), 2u);
+    EXPECT_EQ(log.count("\u274C could not open additional window for org.example.Stubborn after 2 attempts"), 2u);
+    // Per window: 0.2 s forward, 3 s watch, (frontmost now) 0.15 s, 3 s watch,
+    // plus the key gaps.
+    EXPECT_NEAR(desk.scheduler().elapsedSeconds() - start, 0.2 + 3.0 + 0.15 + 3.0 + 3.0 + 0.15 + 3.0 + 0.2, 0.5);
+}
+
+}  // namespace
+}  // namespace quorvale
