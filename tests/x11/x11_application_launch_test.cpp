@@ -1,0 +1,154 @@
+// Tests of the X11 backend launching applications from desktop entries and typing into their own focused window.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kCommand = 0x100000;
+
+class X11ApplicationLaunchTest : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (!desk_) return;
+        dataHome_ = fs::temp_directory_path() / ("quorvale-x11-launch-" + std::to_string(::getpid()));
+        fs::remove_all(dataHome_);
+        fs::create_directories(dataHome_ / "applications");
+        // The class names the application (by its entry's id); the shell
+        // text in the second entry must reach the client as plain words.
+        std::ofstream(dataHome_ / "applications" / "org.quorvale.Launched.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Launched\nExec=\"" << QUORVALE_X11_TEST_CLIENT
+            << "\" --class org.quorvale.Launched --title Launched --record-keys %U\n";
+        std::ofstream(dataHome_ / "applications" / "org.quorvale.Broken.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Broken\nExec=/nonexistent/program;true\n";
+        if (const char* old = std::getenv("XDG_DATA_HOME")) savedDataHome_ = old;
+        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        desk_.reset();
+        std::string error;
+        desk_ = X11Desktop::open(notifications_, {}, &error);
+        ASSERT_TRUE(desk_) << error;
+    }
+    void TearDown() override {
+        if (desk_) {
+            for (const auto& app : desk_->applications().runningApplications()) {
+                if (app.bundleIdentifier == "org.quorvale.Launched") stop(app.pid);
+            }
+        }
+        // Joins the launch watches before the folder goes.
+        desk_.reset();
+        X11DesktopTest::TearDown();
+        if (savedDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
+        if (!dataHome_.empty()) fs::remove_all(dataHome_);
+    }
+
+    struct Outcome {
+        std::mutex mutex;
+        int calls = 0;
+        Applications::LaunchOutcome outcome;
+    };
+    Applications::LaunchCompletion recordInto(Outcome& outcome) {
+        return [&outcome](Applications::LaunchOutcome result) {
+            std::lock_guard lock(outcome.mutex);
+            ++outcome.calls;
+            outcome.outcome = std::move(result);
+        };
+    }
+    static int callsOf(Outcome& outcome) {
+        std::lock_guard lock(outcome.mutex);
+        return outcome.calls;
+    }
+
+    fs::path dataHome_;
+    std::optional<std::string> savedDataHome_;
+};
+
+TEST_F(X11ApplicationLaunchTest, LaunchesOnlyValidInstalledIdsAndReportsTheApplicationOnce) {
+    Applications& apps = desk_->applications();
+    for (const char* refused : {"org.quorvale.Missing", "../applications/org.quorvale.Launched", "/bin/sh", ""}) {
+        SCOPED_TRACE(refused);
+        Outcome never;
+        EXPECT_FALSE(apps.openApplication(refused, false, recordInto(never)));
+        EXPECT_EQ(callsOf(never), 0);
+    }
+
+    Outcome launched;
+    ASSERT_TRUE(apps.openApplication("org.quorvale.Launched", false, recordInto(launched)));
+    ASSERT_TRUE(eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000)));
+    std::lock_guard lock(launched.mutex);
+    EXPECT_EQ(launched.calls, 1);
+    EXPECT_EQ(launched.outcome.error, "");
+    ASSERT_TRUE(launched.outcome.application);
+    EXPECT_EQ(launched.outcome.application->bundleIdentifier, "org.quorvale.Launched");
+}
+
+TEST_F(X11ApplicationLaunchTest, AnExecThatCannotRunIsAnErrorAndNoShellSeesIt) {
+    Outcome broken;
+    ASSERT_TRUE(desk_->applications().openApplication("org.quorvale.Broken", false, recordInto(broken)));
+    ASSERT_TRUE(eventually([&] { return callsOf(broken) > 0; }));
+    std::lock_guard lock(broken.mutex);
+    EXPECT_FALSE(broken.outcome.application);
+    EXPECT_NE(broken.outcome.error, "");
+}
+
+TEST_F(X11ApplicationLaunchTest, KeysReachOnlyTheApplicationsOwnActiveWindow) {
+    Outcome launched;
+    ASSERT_TRUE(desk_->applications().openApplication("org.quorvale.Launched", true, recordInto(launched)));
+    ASSERT_TRUE(eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000)));
+    pid_t pid = 0;
+    {
+        std::lock_guard lock(launched.mutex);
+        ASSERT_TRUE(launched.outcome.application);
+        pid = launched.outcome.application->pid;
+    }
+    Applications& apps = desk_->applications();
+    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication() && apps.frontmostApplication()->pid == pid; }));
+
+    const Client other = launch({"--title", "Other"});
+    ASSERT_TRUE(apps.activate(other.pid));
+    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == other.pid; }));
+    EXPECT_FALSE(apps.postKeyEvent(pid, 45, kCommand, true));
+
+    ASSERT_TRUE(apps.activate(pid));
+    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == pid; }));
+    EXPECT_TRUE(apps.postKeyEvent(pid, 45, kCommand, true));
+    EXPECT_TRUE(apps.postKeyEvent(pid, 45, kCommand, false));
+    // Only "N" is known.
+    EXPECT_FALSE(apps.postKeyEvent(pid, 46, kCommand, true));
+
+    X11Connection& x = desk_->connection();
+    const auto windows = desk_->windowServer().onScreenWindows();
+    ASSERT_TRUE(windows);
+    xcb_window_t window = XCB_NONE;
+    for (const auto& entry : *windows) {
+        if (entry.ownerPid == pid) window = static_cast<xcb_window_t>(entry.windowNumber);
+    }
+    ASSERT_NE(window, XCB_NONE);
+    const std::string name = "_QUORVALE_TEST_KEY_PRESSES";
+    X11Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        x.xcb(), xcb_intern_atom(x.xcb(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    ASSERT_TRUE(atom);
+    // Control and "n" reached the window, in this order, and nothing else.
+    EXPECT_TRUE(eventually([&] {
+        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x.xcb(), xcb_get_property(x.xcb(), 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1024), nullptr));
+        return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) / 4 == 2;
+    }));
+}
+
+}  // namespace
+}  // namespace quorvale::testing
