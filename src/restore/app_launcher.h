@@ -1,4 +1,4 @@
-// Launching a workspace's applications for a restore: in the background for the missing ones, to the front for a relaunch.
+// Launching a workspace's applications for a restore: missing ones in the background, a relaunch to the front.
 #pragma once
 
 #include <functional>
