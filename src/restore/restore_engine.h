@@ -51,6 +51,11 @@ struct RestoreEngine {
         // Launching and additional windows (steps 2, 4 and 7).
         steps.setLaunchCollaborators({desktop.accessibility, desktop.applications, desktop.scheduler, probes,
                                       launcher, opener, finderWindows, service.ownBundleID()});
+        // A positioning task that finds no window of its application opens
+        // it again, to the front; the task waits for exactly one answer.
+        positioning.setRelauncher([this](std::string bundleIdentifier, std::function<void(bool opened)> done) {
+            if (!launcher.relaunchApp(std::move(bundleIdentifier), done)) done(false);
+        });
     }
     RestoreEngine(const RestoreEngine&) = delete;
     RestoreEngine& operator=(const RestoreEngine&) = delete;
@@ -60,8 +65,8 @@ struct RestoreEngine {
     std::shared_ptr<SettlePasses> settle;
     // Places one window; the positioning tasks of the steps use it.
     WindowPlacer placer;
-    // Steps 5, 6 and 8 queue their tasks here. Opening a gone application
-    // again is wired by whoever builds launching (setRelauncher).
+    // Steps 5, 6 and 8 queue their tasks here; a gone application is
+    // opened again through the launcher.
     PositioningTasks positioning;
     std::shared_ptr<RestoreEntry> entry;
     // Launching and additional windows.

@@ -332,5 +332,21 @@ TEST_F(RestoreStepsLaunchTest, TheFinderIsTrimmedOrGivenWindowsToMatchTheWorkspa
     }
 }
 
+TEST(RestoreEngineLaunchTest, APositioningTaskThatFindsNoWindowOpensItsApplicationAgainToTheFront) {
+    EngineRig rig;
+    rig.desk.installApplication(InstalledApplication{"org.example.Editor", "Editor", {}, {}});
+    rig.desk.addApplication("org.example.Editor");
+    rig.desk.setFrontmost(rig.desk.addApplication("org.example.Other"));
+    Workspace workspace = makeWorkspace("Desk");
+    workspace.windowInfos.front().appBundleIdentifier = "org.example.Editor";
+    rig.service().restoreWorkspace(std::move(workspace), false);
+    rig.scheduler().runUntilIdle();
+
+    // Running already, so not launched in the background; reopened once,
+    // with activation, when its task found no window.
+    EXPECT_THAT(rig.desk.launchRequests(), ElementsAre(sim::SimLaunchRequest{"org.example.Editor", true}));
+    EXPECT_FALSE(rig.log().contains("Could not find URL"));
+}
+
 }  // namespace
 }  // namespace quorvale
