@@ -29,6 +29,7 @@
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
+#include "platform/x11/x11_input_idle.h"
 #include "platform/x11/x11_modifier_monitor.h"
 #include "platform/xdg_url_opener.h"
 #include "shell/app_delegate.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
+    X11InputIdleTimes inputIdle(x11->connection());
     PosixProcessSpawner spawner;
     XdgUrlOpener urlOpener(scheduler, spawner);
 
@@ -193,6 +195,7 @@ int main(int argc, char** argv) {
         .logModule = tallywick::Tallywick::shared(),
         .hotKeys = hotKeys,
         .modifierMonitor = modifierMonitor,
+        .inputIdle = inputIdle,
         .urlOpener = urlOpener,
         .statusBar = statusBar,
         .environment = processEnvironment(),

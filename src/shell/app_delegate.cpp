@@ -17,6 +17,7 @@
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_names.h"
 #include "platform/user_defaults.h"
+#include "restore/restore_engine.h"
 #include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
@@ -176,8 +177,24 @@ WorkspaceService& AppDelegate::workspaceService() {
         workspaceService_ = std::make_unique<WorkspaceService>(&snapping, parts_.defaults, notifications_, registry,
                                                                parts_.logger, options);
         noteBuilt("workspaceService");
+        // The service never exists without the engine that carries out the
+        // restores asked of it; the engine installs itself as its handler.
+        WindowLayoutManager& layout = windowLayoutManager();
+        pipbloom::ToastManager& toasts = toastManager();
+        LayoutLockManager& layoutLock = parts_.layoutLock ? *parts_.layoutLock : LayoutLockManager::shared();
+        restoreEngine_ = std::make_unique<RestoreEngine>(*workspaceService_, parts_.desktop, parts_.inputIdle, layout,
+                                                         toasts, layoutLock, parts_.logger);
+        if (displayChangeMonitor_) {
+            restoreEngine_->steps.useDisplayServices(displayChangeMonitor_.get(), displayStability_.get());
+        }
+        noteBuilt("restoreEngine");
     }
     return *workspaceService_;
+}
+
+RestoreEngine& AppDelegate::restoreEngine() {
+    workspaceService();
+    return *restoreEngine_;
 }
 
 ShortcutCycling& AppDelegate::shortcutCycling() {
@@ -301,6 +318,7 @@ DisplayChangeMonitorService& AppDelegate::displayChangeMonitor() {
         windowLayoutManager();
         auto layout = windowLayoutManager_;
         auto stability = std::make_shared<DisplayArrangementStabilityService>(parts_.desktop.scheduler, parts_.logger);
+        displayStability_ = stability;
         // A replaced shared instance is kept alive for the rest of the
         // process, so the monitor keeps alive what it reads.
         auto* monitor =
@@ -308,6 +326,8 @@ DisplayChangeMonitorService& AppDelegate::displayChangeMonitor() {
         displayChangeMonitor_ = std::shared_ptr<DisplayChangeMonitorService>(
             monitor, [layout, stability](DisplayChangeMonitorService* held) { delete held; });
         DisplayChangeMonitorService::replaceShared(displayChangeMonitor_);
+        // A restore compares the saved arrangement through the same monitor.
+        if (restoreEngine_) restoreEngine_->steps.useDisplayServices(monitor, stability.get());
         noteBuilt("displayChangeMonitor");
     }
     return *displayChangeMonitor_;

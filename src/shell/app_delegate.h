@@ -21,12 +21,15 @@
 namespace quorvale {
 
 class ArchivedShortcutManager;
+class DisplayArrangementStabilityService;
 class DisplayChangeMonitorService;
 class HotKeys;
+class InputIdleTimes;
 class LayoutLockManager;
 class LoggingService;
 class ModifierMonitor;
 class NoCustomLayouts;
+struct RestoreEngine;
 class ShortcutCycling;
 class ShortcutRegistry;
 class ShortcutRegistryBridge;
@@ -62,6 +65,8 @@ struct AppDelegateParts {
     HotKeys& hotKeys;
     // Watched for the release of Control that ends a cycle.
     ModifierMonitor& modifierMonitor;
+    // A restore's settle passes stop once the user acts.
+    InputIdleTimes& inputIdle;
     // Opens web addresses (help) and the permission alert's settings page.
     UrlOpener& urlOpener;
     StatusBar& statusBar;
@@ -134,7 +139,9 @@ public:
     // Put in place as ToastManager::shared().
     pipbloom::ToastManager& toastManager();
     SpaceManager& spaceManager();
+    // Made with its restore engine, so that a restore asked of it is carried out.
     WorkspaceService& workspaceService();
+    RestoreEngine& restoreEngine();
     ShortcutCycling& shortcutCycling();
     ShortcutService& shortcutService();
     PermissionManager& permissionManager();
@@ -244,7 +251,11 @@ private:
     std::unique_ptr<UpdateGlue> updateGlue_;
     std::unique_ptr<UrlScheme> urlScheme_;
     std::shared_ptr<WindowLayoutManager> windowLayoutManager_;
+    std::shared_ptr<DisplayArrangementStabilityService> displayStability_;
     std::shared_ptr<DisplayChangeMonitorService> displayChangeMonitor_;
+    // Uses the workspace service, the toasts and the display model: it goes
+    // before them.
+    std::unique_ptr<RestoreEngine> restoreEngine_;
     std::unique_ptr<StatusMenuActions> statusMenuActions_;
 
     Subscription updateStatusSubscription_;

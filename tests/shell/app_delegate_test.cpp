@@ -19,6 +19,7 @@
 #include "platform/notification_names.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_hot_keys.h"
+#include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_modifier_monitor.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/user_defaults.h"
@@ -54,6 +55,7 @@ struct AppDelegateTest : ::testing::Test {
     UserDefaults defaults;
     sim::SimHotKeys hotKeys;
     sim::SimModifierMonitor modifiers{desk.scheduler()};
+    sim::SimInputEvents input{desk.scheduler()};
     sim::SimUrlOpener opener{desk.scheduler()};
     RecordingStatusBar statusBar;
     CountingLayoutLock layoutLock;
@@ -65,11 +67,12 @@ struct AppDelegateTest : ::testing::Test {
     // The module whose level the launch resets; none: `levelLog`'s.
     tallywick::Tallywick* levelModule = nullptr;
     std::unique_ptr<AppDelegate> delegate;
+    sim::SimWindow* editorWindow = nullptr;
 
     AppDelegateTest() {
         desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
         auto& editor = desk.addApplication("org.example.Editor");
-        editor.addWindow(Rect(100, 100, 500, 400));
+        editorWindow = &editor.addWindow(Rect(100, 100, 500, 400));
         desk.setFrontmost(editor);
         desk.setTrusted(true);
     }
@@ -83,6 +86,7 @@ struct AppDelegateTest : ::testing::Test {
             .logModule = levelModule ? *levelModule : levelLog.module(),
             .hotKeys = hotKeys,
             .modifierMonitor = modifiers,
+            .inputIdle = input,
             .urlOpener = opener,
             .statusBar = statusBar,
             .environment = environment,
@@ -121,8 +125,8 @@ TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceAfterTheCollaboratorsItNee
 
     ShortcutService& shortcuts = d.shortcutService();
     EXPECT_EQ(d.builtServices(),
-              (std::vector<std::string>{"windowControl", "shortcutRegistry", "workspaceService", "toastManager",
-                                        "spaceManager", "olderShortcutStore", "shortcutBridge", "shortcutCycling",
+              (std::vector<std::string>{"windowControl", "shortcutRegistry", "workspaceService", "windowLayoutManager",
+                                        "toastManager", "restoreEngine", "spaceManager", "olderShortcutStore", "shortcutBridge", "shortcutCycling",
                                         "shortcutService"}));
 
     struct Getter {
@@ -624,6 +628,26 @@ TEST_F(AppDelegateTest, TheTerminateRequestIsAnsweredAtOnce) {
     AppDelegate& d = launch();
     EXPECT_EQ(d.applicationShouldTerminate(), AppDelegate::TerminateReply::terminateNow);
     EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationShouldTerminate called. Returning .terminateNow"));
+}
+
+TEST_F(AppDelegateTest, ARestoreAskedOfTheProgramPutsTheWorkspacesWindowsBack) {
+    AppDelegate& d = launch();
+    run();
+    Workspace workspace = makeWorkspace("Desk");
+    WindowInfo window;
+    // Half the usable width and height, from a quarter in: (360, 200, 720,
+    // 350) on the usable area (0, 25, 1440, 875).
+    window.frame = Rect(0.25, 0.2, 0.5, 0.4);
+    window.appBundleIdentifier = "org.example.Editor";
+    window.windowIndex = 0;
+    workspace.windowInfos = {window};
+    d.workspaceService().addWorkspace(workspace);
+
+    d.openURLs({"quorvale://workspace/restore?name=desk"});
+    run();
+    EXPECT_EQ(editorWindow->frame(), Rect(360, 200, 720, 350));
+    EXPECT_FALSE(d.workspaceService().isRestoring.get());
+    EXPECT_FALSE(log.logged("WorkspaceService", "Restore of 'Desk' is not available yet"));
 }
 
 }  // namespace
