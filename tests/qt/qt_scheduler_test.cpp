@@ -62,6 +62,15 @@ TEST(QtScheduler, RunOnMainSyncReturnsAfterTheMainThreadRanIt) {
     EXPECT_TRUE(sawMain);
 }
 
+TEST(QtScheduler, WaitingForBackgroundWorkAtShutdownStillServesItsHopsToTheMainThread) {
+    // As after the event loop has ended: nothing runs the loop but the wait.
+    QtScheduler s;
+    std::atomic<bool> ranOnMain{false};
+    s.runInBackground([&] { s.runOnMainSync([&] { ranOnMain = s.isMainThread(); }); });
+    s.waitForBackgroundWork();
+    EXPECT_TRUE(ranOnMain);
+}
+
 TEST(QtScheduler, GroupWaitAndNotifyFollowEveryItem) {
     QtScheduler s;
     auto group = s.makeGroup("items");

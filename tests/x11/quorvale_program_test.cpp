@@ -480,17 +480,16 @@ TEST_F(QuorvaleProgramTest, CyclingSpacesWhileControlIsHeldShowsTheDisplayAndSwi
 }
 
 TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocusedWindow) {
-    // A workspace "Mail" with ⌃⌥W, as the program saved it. The restore it
-    // asks for is not there yet (the unit tests follow the press to the
-    // restore entry); here the real desktop shows that the program holds the
-    // combination: the focused window never sees it, while it does see a
-    // combination nobody holds.
+    // A workspace "Mail" with ⌃⌥W, as the program saved it: the editor's
+    // window on the right half. The press restores it, and the focused
+    // window never sees the combination, while it does see one nobody holds.
     Workspace mail;
     mail.id = *Uuid::parse("7C0FFEE0-3333-4E8A-B6C5-2D1F0E9A8B7C");
     mail.name = "Mail";
     WindowInfo window;
-    window.frame = Rect{Point{0, 0}, Size{0.5, 1}};
-    window.appBundleIdentifier = "org.example.mail";
+    window.frame = Rect{Point{0.5, 0}, Size{0.5, 1}};
+    window.appBundleIdentifier = "QuorvaleTestClient";
+    window.windowIndex = 0;
     mail.windowInfos.push_back(window);
     mail.shortcutKeyCode = kKeyW;
     mail.shortcutModifiers = kControlOption;
@@ -512,6 +511,8 @@ TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocuse
     ASSERT_NE(w, 0);
     ASSERT_NE(z, 0);
     press("ctrl+alt+w");
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }))
+        << "the workspace was not restored: " << frame(client.window()).description();
     press("ctrl+alt+z");
     // Keys arrive in order: once ⌃⌥Z is seen, ⌃⌥W would have been too.
     std::vector<std::uint32_t> seen;

@@ -178,7 +178,13 @@ QtScheduler::QtScheduler() : context_(std::make_unique<QObject>()), pool_(std::m
 
 QtScheduler::~QtScheduler() { waitForBackgroundWork(); }
 
-void QtScheduler::waitForBackgroundWork() { pool_->waitForDone(); }
+void QtScheduler::waitForBackgroundWork() {
+    if (!isMainThread() || QCoreApplication::instance() == nullptr) {
+        pool_->waitForDone();
+        return;
+    }
+    while (!pool_->waitForDone(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
 

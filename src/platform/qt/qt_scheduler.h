@@ -36,7 +36,10 @@ public:
     std::unique_ptr<TaskGroup> makeGroup(std::string label = {}) override;
     std::unique_ptr<Mutex> makeMutex(std::string label = {}) override;
 
-    // Waits for every background task to end (at shutdown).
+    // Waits for every background task to end (at shutdown). Called on the
+    // main thread, it goes on serving the main queue meanwhile: a task that
+    // hops to the main thread (a restore hiding applications) would
+    // otherwise wait for a loop that no longer runs, and never end.
     void waitForBackgroundWork();
 
 private:
