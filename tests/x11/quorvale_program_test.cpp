@@ -309,6 +309,39 @@ protected:
         return std::any_of(shown.begin(), shown.end(), matches);
     }
     static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
+
+    void startTray() {
+        // The tray host runs first, as a panel does in a session; it
+        // reserves no room, so the halves stay those of the whole monitor.
+        ASSERT_GT(startChild({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                              "24", "--SetDockType", "true", "--SetPartialStrut", "false"}),
+                  0);
+    }
+
+    // Clicks the program's icon in the tray until the whole status menu is
+    // open: window-management section first, far taller than the short menu
+    // shown without a window manager.
+    bool openTrayMenu() {
+        std::optional<Rect> icon;
+        if (!eventually([&] { return (icon = trayIconOf(desk_->connection(), program_)).has_value(); }, 10000ms)) {
+            ADD_FAILURE() << "no tray icon of the program appeared in trayer";
+            return false;
+        }
+        const auto menuOpen = [&] {
+            return showsOverlay([](const Overlay& overlay) { return overlay.height > 400; });
+        };
+        // trayer may lay its panel out again just after taking the icon in;
+        // a click that opened nothing is made again where the icon is then.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
+            EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
+                                std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
+                      0);
+            if (eventually(menuOpen, 1000ms)) return true;
+        }
+        ADD_FAILURE() << "a click on the tray icon opened no menu";
+        return false;
+    }
 };
 
 // ⌃⌥P, ⌃⌥C and ⌃⌥W as the stores keep them: the key codes of P, C and W,
@@ -569,35 +602,12 @@ TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRuns) {
 }
 
 TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddressFromASecondCopyMovesItOn) {
-    // The tray host runs first, as a panel does in a session; it reserves no
-    // room, so the halves stay those of the whole monitor.
-    ASSERT_GT(startChild({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                          "--SetDockType", "true", "--SetPartialStrut", "false"}),
-              0);
+    startTray();
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     program_ = startProgram("errors");
     ASSERT_GT(program_, 0);
 
-    std::optional<Rect> icon;
-    ASSERT_TRUE(eventually([&] { return (icon = trayIconOf(desk_->connection(), program_)).has_value(); }, 10000ms))
-        << "no tray icon of the program appeared in trayer";
-
-    // The whole status menu opens, window-management section first: it is
-    // far taller than the short menu shown without a window manager.
-    const auto menuOpen = [&] {
-        return showsOverlay([](const Overlay& overlay) { return overlay.height > 400; });
-    };
-    // trayer may lay its panel out again just after taking the icon in; a
-    // click that opened nothing is made again where the icon is then.
-    bool opened = false;
-    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-        icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
-        EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
-                            std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
-                  0);
-        opened = eventually(menuOpen, 1000ms);
-    }
-    ASSERT_TRUE(opened) << "a click on the tray icon opened no menu";
+    ASSERT_TRUE(openTrayMenu());
 
     // "Left Half" is the first item.
     press("Down");
@@ -613,6 +623,50 @@ TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddress
     EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }))
         << frame(client.window()).description();
 
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, AWorkspaceIsRestoredFromTheTrayMenuAndByAnAddress) {
+    // "Mail", saved with the editor's window on the right half.
+    Workspace mail;
+    mail.id = *Uuid::parse("7C0FFEE0-4444-4E8A-B6C5-2D1F0E9A8B7C");
+    mail.name = "Mail";
+    WindowInfo window;
+    window.frame = Rect{Point{0.5, 0}, Size{0.5, 1}};
+    window.appBundleIdentifier = "QuorvaleTestClient";
+    window.windowIndex = 0;
+    mail.windowInfos.push_back(window);
+    prepareSettings([&](UserDefaults& settings) {
+        const std::string list = Json(std::vector<Workspace>{mail}).dump();
+        settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
+    });
+    startTray();
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    const Rect rightHalf(960, 0, 960, 1080);
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+
+    // The workspace is the first item after the seventeen of window
+    // management (the section's heading takes no selection).
+    ASSERT_TRUE(openTrayMenu());
+    for (int i = 0; i < 18; ++i) press("Down");
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == rightHalf; }))
+        << frame(client.window()).description();
+
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+    // One restore at a time: an address that comes while the menu's restore
+    // still settles is refused, and is sent again.
+    bool restored = false;
+    for (int attempt = 0; attempt < 10 && !restored; ++attempt) {
+        const pid_t second = startProgramWith({"quorvale://workspace/restore?name=mail"}, "second");
+        ASSERT_GT(second, 0);
+        const auto status = waitForEnd(second);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        restored = eventually([&] { return frame(client.window()) == rightHalf; }, 2000ms);
+    }
+    EXPECT_TRUE(restored) << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
