@@ -310,6 +310,28 @@ protected:
     }
     static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
 
+    // The saved workspace list before the first launch: one workspace
+    // `name` holding the test client's window on the right half, with a
+    // shortcut when `keyCode` is not 0.
+    void saveEditorWorkspace(const std::string& name, int keyCode = 0, std::uint64_t modifiers = 0) {
+        Workspace workspace;
+        workspace.id = *Uuid::parse("7C0FFEE0-3333-4E8A-B6C5-2D1F0E9A8B7C");
+        workspace.name = name;
+        WindowInfo window;
+        window.frame = Rect{Point{0.5, 0}, Size{0.5, 1}};
+        window.appBundleIdentifier = "QuorvaleTestClient";
+        window.windowIndex = 0;
+        workspace.windowInfos.push_back(window);
+        if (keyCode != 0) {
+            workspace.shortcutKeyCode = keyCode;
+            workspace.shortcutModifiers = modifiers;
+        }
+        prepareSettings([&](UserDefaults& settings) {
+            const std::string list = Json(std::vector<Workspace>{workspace}).dump();
+            settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
+        });
+    }
+
     void startTray() {
         // The tray host runs first, as a panel does in a session; it
         // reserves no room, so the halves stay those of the whole monitor.
@@ -516,20 +538,7 @@ TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocuse
     // A workspace "Mail" with ⌃⌥W, as the program saved it: the editor's
     // window on the right half. The press restores it, and the focused
     // window never sees the combination, while it does see one nobody holds.
-    Workspace mail;
-    mail.id = *Uuid::parse("7C0FFEE0-3333-4E8A-B6C5-2D1F0E9A8B7C");
-    mail.name = "Mail";
-    WindowInfo window;
-    window.frame = Rect{Point{0.5, 0}, Size{0.5, 1}};
-    window.appBundleIdentifier = "QuorvaleTestClient";
-    window.windowIndex = 0;
-    mail.windowInfos.push_back(window);
-    mail.shortcutKeyCode = kKeyW;
-    mail.shortcutModifiers = kControlOption;
-    prepareSettings([&](UserDefaults& settings) {
-        const std::string list = Json(std::vector<Workspace>{mail}).dump();
-        settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
-    });
+    saveEditorWorkspace("Mail", kKeyW, kControlOption);
     const Client client =
         focusedClient({"--title", "Editor", "--geometry", "600x400+300+200", "--record-keys"});
     program_ = startInHome(home_ / "errors");
@@ -629,18 +638,7 @@ TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddress
 
 TEST_F(QuorvaleProgramTest, AWorkspaceIsRestoredFromTheTrayMenuAndByAnAddress) {
     // "Mail", saved with the editor's window on the right half.
-    Workspace mail;
-    mail.id = *Uuid::parse("7C0FFEE0-4444-4E8A-B6C5-2D1F0E9A8B7C");
-    mail.name = "Mail";
-    WindowInfo window;
-    window.frame = Rect{Point{0.5, 0}, Size{0.5, 1}};
-    window.appBundleIdentifier = "QuorvaleTestClient";
-    window.windowIndex = 0;
-    mail.windowInfos.push_back(window);
-    prepareSettings([&](UserDefaults& settings) {
-        const std::string list = Json(std::vector<Workspace>{mail}).dump();
-        settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
-    });
+    saveEditorWorkspace("Mail");
     startTray();
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     const Rect rightHalf(960, 0, 960, 1080);
