@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -148,6 +149,30 @@ TEST_F(X11ApplicationLaunchTest, KeysReachOnlyTheApplicationsOwnActiveWindow) {
             x.xcb(), xcb_get_property(x.xcb(), 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1024), nullptr));
         return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) / 4 == 2;
     }));
+}
+
+TEST_F(X11ApplicationLaunchTest, AReleaseGoesOutAfterTheFocusMovedSoThatNoKeyStaysDown) {
+    const Client own = launch({"--title", "Own"});
+    const Client other = launch({"--title", "Other"});
+    Applications& apps = desk_->applications();
+    ASSERT_TRUE(apps.activate(own.pid));
+    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == own.pid; }));
+    ASSERT_TRUE(apps.postKeyEvent(own.pid, 45, kCommand, true));
+
+    // Another window takes the focus between press and release, as a
+    // launched application's first window may.
+    ASSERT_TRUE(apps.activate(other.pid));
+    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == other.pid; }));
+    EXPECT_TRUE(apps.postKeyEvent(own.pid, 45, kCommand, false));
+
+    // A held key would repeat into the other window: the server holds none.
+    xcb_connection_t* x = desk_->connection().xcb();
+    EXPECT_TRUE(eventually([&] {
+        X11Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(x, xcb_query_keymap(x), nullptr));
+        return keymap && std::all_of(std::begin(keymap->keys), std::end(keymap->keys), [](std::uint8_t b) { return b == 0; });
+    }));
+    // Only a press that went out is released without the focus.
+    EXPECT_FALSE(apps.postKeyEvent(own.pid, 45, kCommand, false));
 }
 
 }  // namespace

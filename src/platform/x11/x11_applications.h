@@ -51,9 +51,11 @@ public:
     // managers may still give a new window the focus without being asked.
     bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
     // Through the XTEST extension, which types into whatever has the focus:
-    // so the active window's owner is checked just before each event. Only
-    // key 45 ("N") is known; command and control both press Control, the
-    // modifier applications here bind their window commands to.
+    // so the focused window's owner is checked just before each press. The
+    // release of a press that went out goes out wherever the focus has gone
+    // since: a key the server keeps down repeats into the focused window.
+    // Only key 45 ("N") is known; command and control both press Control,
+    // the modifier applications here bind their window commands to.
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
 
     // For the connection's event handler, under its event lock: defers a
@@ -65,6 +67,9 @@ private:
     // Iconifies, or restores, every window of the application.
     bool setApplicationHidden(pid_t pid, bool hidden);
     void postActivationIfChanged();
+    // Whether the window with the keyboard focus, or one it lies in,
+    // belongs to the process; read from the server, not the event cache.
+    bool focusOwnedBy(pid_t pid);
 
     X11DesktopShared& shared_;
     X11Connection& connection_;
@@ -72,6 +77,9 @@ private:
     std::atomic<bool> activationChangePending_{false};
     std::mutex activeMutex_;
     pid_t lastActivePid_ = 0;
+    // The applications a key press went out for whose release has not.
+    std::mutex keysMutex_;
+    std::vector<pid_t> keysDown_;
     // Last: its watches use the members above until it has joined them.
     std::unique_ptr<X11AppLaunches> launches_;
 };

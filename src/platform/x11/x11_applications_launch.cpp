@@ -2,6 +2,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/x11/x11_applications.h"
@@ -34,6 +35,22 @@ bool X11Applications::openApplication(const std::string& bundleIdentifier, bool 
     });
 }
 
+bool X11Applications::focusOwnedBy(pid_t pid) {
+    xcb_connection_t* c = connection_.xcb();
+    const X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus) return false;
+    // The focus may sit on a child of the application's window (a toolkit's
+    // focus proxy); the window that names its process is above it.
+    xcb_window_t window = focus->focus;
+    for (int depth = 0; depth < 8 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+        if (readWindowState(connection_, window, X11WindowState::owner).pid == pid) return true;
+        const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree || tree->parent == tree->root) return false;
+        window = tree->parent;
+    }
+    return false;
+}
+
 bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
     if (keyCode != kVirtualKeyN || connection_.isBroken()) return false;
     std::vector<xcb_keysym_t> held;
@@ -53,23 +70,42 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
     xcb_key_symbols_free(symbols);
     if (key == XCB_NO_SYMBOL) return false;
 
-    // XTEST types into whatever has the focus: the event may only go out
-    // while the application's own window is the active one.
-    const auto active = shared_.activeWindow();
-    if (!active || readWindowState(connection_, *active, X11WindowState::owner).pid != pid) return false;
-
+    // XTEST types into whatever has the focus: a press may only go out
+    // while the application's own window has it. Its release goes out
+    // regardless, or the server would keep the keys down.
+    bool releasing = false;
+    if (!keyDown) {
+        std::lock_guard lock(keysMutex_);
+        const auto pressed = std::find(keysDown_.begin(), keysDown_.end(), pid);
+        releasing = pressed != keysDown_.end();
+        if (releasing) keysDown_.erase(pressed);
+    }
     xcb_connection_t* c = connection_.xcb();
+    // The check and the press happen with the server held: a window manager
+    // handing the focus to a window that has just appeared (another
+    // application starting beside this one) cannot come between them.
+    const bool checked = !releasing;
+    if (checked) xcb_grab_server(c);
+    if (checked && !focusOwnedBy(pid)) {
+        xcb_ungrab_server(c);
+        connection_.flush();
+        return false;
+    }
+
     if (keyDown) {
         for (xcb_keycode_t code : heldCodes) {
             if (code != XCB_NO_SYMBOL) xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         }
         xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::lock_guard lock(keysMutex_);
+        keysDown_.push_back(pid);
     } else {
         xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (auto it = heldCodes.rbegin(); it != heldCodes.rend(); ++it) {
             if (*it != XCB_NO_SYMBOL) xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         }
     }
+    if (checked) xcb_ungrab_server(c);
     connection_.flush();
     return true;
 }
