@@ -5,6 +5,7 @@
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
+//       [--new-window-key]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -32,6 +33,10 @@
 // --record-keys appends the key code of every key press that reaches a
 // window to its _QUORVALE_TEST_KEY_PRESSES property (CARDINAL list), so that
 // a test sees which keys another program took first.
+// --new-window-key opens one more window (the next title, 40 pixels further
+// on) on Control+N, as an editor's "New Window" does.
+// Closing a window (WM_DELETE_WINDOW) destroys that window alone; the client
+// exits when its last window is gone.
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -70,6 +75,7 @@ struct Options {
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels, ...
     bool recordPresses = false;
     bool recordKeys = false;
+    bool newWindowKey = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -203,6 +209,8 @@ Options parse(int argc, char** argv) {
             o.recordPresses = true;
         } else if (arg == "--record-keys") {
             o.recordKeys = true;
+        } else if (arg == "--new-window-key") {
+            o.newWindowKey = true;
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else {
@@ -238,7 +246,7 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
                                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                         XCB_EVENT_MASK_PROPERTY_CHANGE |
                                         (o.recordPresses ? std::uint32_t{XCB_EVENT_MASK_BUTTON_PRESS} : 0u) |
-                                        (o.recordKeys ? std::uint32_t{XCB_EVENT_MASK_KEY_PRESS} : 0u)};
+                                        (o.recordKeys || o.newWindowKey ? std::uint32_t{XCB_EVENT_MASK_KEY_PRESS} : 0u)};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(o.x),
                       static_cast<std::int16_t>(o.y), static_cast<std::uint16_t>(o.width),
                       static_cast<std::uint16_t>(o.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -376,13 +384,26 @@ int main(int argc, char** argv) {
 
     grabKeys(c, screen->root, o);
     const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
-    for (int i = 0; i < o.windows; ++i) {
+    int opened = 0;
+    std::size_t open = 0;
+    auto openWindow = [&] {
         Options one = o;
-        one.x += 40 * i;
-        one.y += 40 * i;
-        if (o.windows > 1) one.title = o.title + " " + std::to_string(i + 1);
+        one.x += 40 * opened;
+        one.y += 40 * opened;
+        ++opened;
+        if (o.windows > 1 || o.newWindowKey) one.title = o.title + " " + std::to_string(opened);
         xcb_map_window(c, createWindow(c, screen, one, deleteWindow));
         xcb_flush(c);
+        ++open;
+    };
+    for (int i = 0; i < o.windows; ++i) openWindow();
+    xcb_keycode_t newWindowCode = XCB_NO_SYMBOL;
+    if (o.newWindowKey) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysymNamed("n"));
+        if (codes) newWindowCode = *codes;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
     }
 
     Shadows shadows(c, o);
@@ -413,10 +434,23 @@ int main(int argc, char** argv) {
             xcb_change_property(c, XCB_PROP_MODE_APPEND, key->event, keyRecord, XCB_ATOM_CARDINAL, 32, 1, &code);
             xcb_flush(c);
         }
-        const bool closing = type == XCB_CLIENT_MESSAGE &&
-                             reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[0] == deleteWindow;
+        bool newWindow = false;
+        if (type == XCB_KEY_PRESS && o.newWindowKey) {
+            const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            newWindow = key->detail == newWindowCode && (key->state & XCB_MOD_MASK_CONTROL);
+        }
+        xcb_window_t closing = XCB_NONE;
+        if (type == XCB_CLIENT_MESSAGE) {
+            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (message->data.data32[0] == deleteWindow) closing = message->window;
+        }
         std::free(event);
-        if (closing) break;
+        if (newWindow) openWindow();
+        if (closing != XCB_NONE) {
+            xcb_destroy_window(c, closing);
+            xcb_flush(c);
+            if (--open == 0) break;
+        }
     }
     xcb_disconnect(c);
     return 0;

@@ -159,7 +159,7 @@ TEST_F(X11Windows, HideAndUnhideIconifyAndRestoreTheWindows) {
 TEST_F(X11Windows, TerminateAsksEveryWindowToCloseAndTheClientQuits) {
     const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
     ASSERT_TRUE(desk_->applications().terminate(c.pid));
-    // The test client leaves on the first WM_DELETE_WINDOW it is sent.
+    // The test client leaves once each of its windows has been asked to close.
     EXPECT_TRUE(eventually([&] { return !running(*desk_, c.pid).has_value(); }));
     EXPECT_FALSE(desk_->applications().terminate(c.pid));
 }
