@@ -223,7 +223,7 @@ TEST_F(RestoreEndToEnd, MovedMinimisedClosedAndQuitWindowsComeBackInPlaceAndInOr
     }
     for (const auto& [title, target] : targets) {
         ASSERT_TRUE(byTitle.count(title)) << title;
-        place(byTitle[title], target);
+        ASSERT_NO_FATAL_FAILURE(place(byTitle[title], target));
     }
     // A stacking order that is neither the order of starting nor of placing.
     for (const char* title : {"Alpha 2", "Beta 1", "Alpha 1", "Beta 2"}) {
@@ -256,7 +256,7 @@ TEST_F(RestoreEndToEnd, MovedMinimisedClosedAndQuitWindowsComeBackInPlaceAndInOr
 
     // Beta 1 goes to the other monitor, larger, then down to the taskbar;
     // Beta 2 is closed; Alpha quits.
-    place(byTitle["Beta 1"], Rect(200, 600, 900, 420));
+    ASSERT_NO_FATAL_FAILURE(place(byTitle["Beta 1"], Rect(200, 600, 900, 420)));
     ASSERT_EQ(desk_->accessibility().setAttributeValue(byTitle["Beta 1"], ax::minimized, AXAttributeValue(true)),
               AXError::success);
     closeWindow(byTitle["Beta 2"]);
