@@ -102,9 +102,14 @@ protected:
         // Settle passes still pending die with the scheduler's event loop
         // context; the engine goes first, once no task of it runs.
         if (scheduler_) scheduler_->waitForBackgroundWork();
+        // Everything over the connection goes before it: the input watch
+        // leaves the connection's listeners as it goes.
         capture_.reset();
         engine_.reset();
         toasts_.reset();
+        layout_.reset();
+        input_.reset();
+        desktop_.reset();
         scheduler_.reset();
         if (desk_) {
             for (const auto& app : desk_->applications().runningApplications()) {
