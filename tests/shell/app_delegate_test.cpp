@@ -645,6 +645,9 @@ TEST_F(AppDelegateTest, ARestoreAskedOfTheProgramPutsTheWorkspacesWindowsBack) {
 
     d.openURLs({"quorvale://workspace/restore?name=desk"});
     run();
+    // Past the settle passes and the outcome toast, which look again later.
+    desk.scheduler().advance(10.0);
+    run();
     EXPECT_EQ(editorWindow->frame(), Rect(360, 200, 720, 350));
     EXPECT_FALSE(d.workspaceService().isRestoring.get());
     EXPECT_FALSE(log.logged("WorkspaceService", "Restore of 'Desk' is not available yet"));
