@@ -54,15 +54,11 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (!desk_) return;
-        dataHome_ = fs::temp_directory_path() / ("quorvale-x11-restore-" + std::to_string(::getpid()));
-        fs::remove_all(dataHome_);
-        fs::create_directories(dataHome_ / "applications");
-        std::ofstream(dataHome_ / "applications" / (std::string(kLaunchedId) + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Restore Alpha\nExec=\"" << QUORVALE_X11_TEST_CLIENT
-            << "\" --class " << kLaunchedId << " --title Relaunched --windows 2 --new-window-key"
-            << " --geometry 500x350+300+300\n";
-        if (const char* old = std::getenv("XDG_DATA_HOME")) savedDataHome_ = old;
-        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        dataHome_ = std::make_unique<ScratchDataHome>("quorvale-x11-restore");
+        dataHome_->addEntry(kLaunchedId, std::string("Type=Application\nName=Restore Alpha\nExec=\"") +
+                                             QUORVALE_X11_TEST_CLIENT + "\" --class " + kLaunchedId +
+                                             " --title Relaunched --windows 2 --new-window-key" +
+                                             " --geometry 500x350+300+300\n");
         // The backend reads the desktop entries when it opens.
         desk_.reset();
         std::string error;
@@ -118,8 +114,7 @@ protected:
         }
         desk_.reset();
         X11DesktopTest::TearDown();
-        if (savedDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        if (!dataHome_.empty()) fs::remove_all(dataHome_);
+        dataHome_.reset();
     }
 
     // eventually(), with Qt's main queue turned in between as well.
@@ -186,8 +181,7 @@ protected:
         c.flush();
     }
 
-    fs::path dataHome_;
-    std::optional<std::string> savedDataHome_;
+    std::unique_ptr<ScratchDataHome> dataHome_;
     WorkspaceRig workspaces_;
     UserDefaults defaults_;
     UserDefaults toastDefaults_;

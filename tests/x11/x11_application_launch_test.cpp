@@ -27,18 +27,13 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (!desk_) return;
-        dataHome_ = fs::temp_directory_path() / ("quorvale-x11-launch-" + std::to_string(::getpid()));
-        fs::remove_all(dataHome_);
-        fs::create_directories(dataHome_ / "applications");
+        dataHome_ = std::make_unique<ScratchDataHome>("quorvale-x11-launch");
         // The class names the application (by its entry's id); the shell
         // text in the second entry must reach the client as plain words.
-        std::ofstream(dataHome_ / "applications" / "org.quorvale.Launched.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Launched\nExec=\"" << QUORVALE_X11_TEST_CLIENT
-            << "\" --class org.quorvale.Launched --title Launched --record-keys %U\n";
-        std::ofstream(dataHome_ / "applications" / "org.quorvale.Broken.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Broken\nExec=/nonexistent/program;true\n";
-        if (const char* old = std::getenv("XDG_DATA_HOME")) savedDataHome_ = old;
-        ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+        dataHome_->addEntry("org.quorvale.Launched", std::string("Type=Application\nName=Launched\nExec=\"") +
+                                                         QUORVALE_X11_TEST_CLIENT +
+                                                         "\" --class org.quorvale.Launched --title Launched --record-keys %U\n");
+        dataHome_->addEntry("org.quorvale.Broken", "Type=Application\nName=Broken\nExec=/nonexistent/program;true\n");
         desk_.reset();
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
@@ -53,8 +48,7 @@ protected:
         // Joins the launch watches before the folder goes.
         desk_.reset();
         X11DesktopTest::TearDown();
-        if (savedDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        if (!dataHome_.empty()) fs::remove_all(dataHome_);
+        dataHome_.reset();
     }
 
     struct Outcome {
@@ -69,13 +63,22 @@ protected:
             outcome.outcome = std::move(result);
         };
     }
+    // Whether the server's keyboard focus is on one of `client`'s windows,
+    // which the key posting checks (the window manager may name the active
+    // window a moment before or after it moves the focus).
+    bool focusIsOn(const Client& client) {
+        xcb_connection_t* x = desk_->connection().xcb();
+        X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        return focus && std::any_of(client.windows.begin(), client.windows.end(), [&](const AXElement& window) {
+                   return static_cast<xcb_window_t>(window.id) == focus->focus;
+               });
+    }
     static int callsOf(Outcome& outcome) {
         std::lock_guard lock(outcome.mutex);
         return outcome.calls;
     }
 
-    fs::path dataHome_;
-    std::optional<std::string> savedDataHome_;
+    std::unique_ptr<ScratchDataHome> dataHome_;
 };
 
 TEST_F(X11ApplicationLaunchTest, LaunchesOnlyValidInstalledIdsAndReportsTheApplicationOnce) {
@@ -121,12 +124,12 @@ TEST_F(X11ApplicationLaunchTest, KeysReachOnlyTheApplicationsOwnActiveWindow) {
 
     const Client other = launch({"--title", "Other"});
     ASSERT_TRUE(apps.activate(other.pid));
-    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == other.pid; }));
+    ASSERT_TRUE(eventually([&] { return focusIsOn(other); }));
     EXPECT_FALSE(apps.postKeyEvent(pid, 45, kCommand, true));
 
     ASSERT_TRUE(apps.activate(pid));
-    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == pid; }));
-    EXPECT_TRUE(apps.postKeyEvent(pid, 45, kCommand, true));
+    // A press refused while the focus is still on its way sends nothing.
+    EXPECT_TRUE(eventually([&] { return apps.postKeyEvent(pid, 45, kCommand, true); }));
     EXPECT_TRUE(apps.postKeyEvent(pid, 45, kCommand, false));
     // Only "N" is known.
     EXPECT_FALSE(apps.postKeyEvent(pid, 46, kCommand, true));
@@ -156,13 +159,13 @@ TEST_F(X11ApplicationLaunchTest, AReleaseGoesOutAfterTheFocusMovedSoThatNoKeySta
     const Client other = launch({"--title", "Other"});
     Applications& apps = desk_->applications();
     ASSERT_TRUE(apps.activate(own.pid));
-    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == own.pid; }));
-    ASSERT_TRUE(apps.postKeyEvent(own.pid, 45, kCommand, true));
+    // A press refused while the focus is still on its way sends nothing.
+    ASSERT_TRUE(eventually([&] { return apps.postKeyEvent(own.pid, 45, kCommand, true); }));
 
     // Another window takes the focus between press and release, as a
     // launched application's first window may.
     ASSERT_TRUE(apps.activate(other.pid));
-    ASSERT_TRUE(eventually([&] { return apps.frontmostApplication()->pid == other.pid; }));
+    ASSERT_TRUE(eventually([&] { return focusIsOn(other); }));
     EXPECT_TRUE(apps.postKeyEvent(own.pid, 45, kCommand, false));
 
     // A held key would repeat into the other window: the server holds none.

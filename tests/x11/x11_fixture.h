@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +72,41 @@ inline pid_t startProcess(std::vector<std::string> argv, const ProcessSetup& set
 
 // Runs `argv` to its end; its exit status, or -1 when it did not exit (a
 // signal ended it, or it could not be forked).
+// A data folder of the test's own as XDG_DATA_HOME, with desktop entries
+// in its "applications" folder, for as long as it lives: the variable goes
+// back to what it was (or away), and the folder is removed. A backend reads
+// the entries when it opens, so open it after adding them.
+class ScratchDataHome {
+public:
+    explicit ScratchDataHome(const std::string& name)
+        : folder_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "applications");
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    }
+    ~ScratchDataHome() {
+        if (saved_) {
+            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    ScratchDataHome(const ScratchDataHome&) = delete;
+    ScratchDataHome& operator=(const ScratchDataHome&) = delete;
+
+    // Writes the entry `<id>.desktop` with `body` after its group line.
+    void addEntry(const std::string& id, const std::string& body) const {
+        std::ofstream(folder_ / "applications" / (id + ".desktop")) << "[Desktop Entry]\n" << body;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::string> saved_;
+};
+
 inline int runToEnd(std::vector<std::string> argv) {
     const pid_t pid = startProcess(std::move(argv));
     if (pid < 0) return -1;
