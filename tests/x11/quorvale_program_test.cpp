@@ -2,7 +2,8 @@
 // answers its default shortcuts by snapping the focused window, a space's
 // shortcut by switching to that space with a toast, the cycle shortcut with
 // its display while Control is held and holds a workspace's shortcut for its
-// restore; it says why when it cannot start, runs once per display, takes the
+// restore; it brings a whole saved workspace back from its tray menu and from
+// an address, launching what quit; it says why when it cannot start, runs once per display, takes the
 // addresses later copies hand it and names the combinations it could not
 // take.
 
@@ -34,7 +35,8 @@
 #include "ui/cycle_hud.h"
 #include "workspaces/workspace.h"
 #include "workspaces/workspace_service.h"
-#include "x11/program_fixture.h"
+#include "workspaces/workspace_service_rig.h"
+#include "x11/restore_scene.h"
 
 namespace quorvale::testing {
 namespace {
@@ -221,9 +223,9 @@ TEST(QuorvaleProgramWithoutDisplayTest, SaysWhyInOneLineAndExitsWithStatusOne) {
     std::filesystem::remove_all(home, ec);
 }
 
-class QuorvaleProgramTest : public ProgramTest {
+class QuorvaleProgramTest : public RestoreSceneTest {
 protected:
-    QuorvaleProgramTest() : ProgramTest("quorvale-program-test") {}
+    QuorvaleProgramTest() : RestoreSceneTest("quorvale-program-test") {}
 
     // Presses `keys` until the window reaches `expected`: the program grabs
     // its keys a moment after it starts, and a press before that goes to the
@@ -665,6 +667,57 @@ TEST_F(QuorvaleProgramTest, AWorkspaceIsRestoredFromTheTrayMenuAndByAnAddress) {
         restored = eventually([&] { return frame(client.window()) == rightHalf; }, 2000ms);
     }
     EXPECT_TRUE(restored) << frame(client.window()).description();
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, AWorkspaceSavedThroughTheServiceComesBackWholeFromTheTrayMenuAndByAnAddress) {
+    // Four windows of two applications on two monitors, captured and saved
+    // by the workspace service into the settings the program will read.
+    ASSERT_NO_FATAL_FAILURE(openSceneDesktop());
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(arrangeScene(scene));
+    {
+        WorkspaceRig workspaces;
+        std::filesystem::create_directories(configFolder());
+        UserDefaults settings(configFolder() / "defaults.json");
+        workspaces.store = &settings;
+        workspaces.service().addWorkspace(scene.workspace);
+        ASSERT_EQ(workspaces.service().workspaces->size(), 1u);
+        ASSERT_TRUE(settings.synchronize());
+    }
+    ASSERT_NO_FATAL_FAILURE(disturbScene(scene));
+
+    startTray();
+    // The launched application's entry is where the program looks for it.
+    program_ = startInHome(home_ / "errors", {}, {{"XDG_DATA_HOME", dataFolder().string()}});
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(openTrayMenu());
+    // The workspace is the first item after the seventeen of window
+    // management (the section's heading takes no selection).
+    for (int i = 0; i < 18; ++i) press("Down");
+    press("Return");
+    std::string mismatch;
+    EXPECT_TRUE(eventually([&] { return (mismatch = restoreMismatch(scene, scene.alpha.pid)).empty(); }, 30000ms))
+        << "after the menu's restore:\n" << mismatch;
+
+    // Again, from an address handed over by a second copy; Alpha quits as
+    // the process the first restore launched.
+    const auto relaunched = windowsOf(kLaunchedId);
+    ASSERT_FALSE(relaunched.empty());
+    const pid_t firstRelaunch = relaunched.front().pid;
+    ASSERT_NO_FATAL_FAILURE(disturbScene(scene));
+    // One restore at a time: an address that comes while the menu's restore
+    // still settles is refused, and is sent again.
+    bool restored = false;
+    for (int attempt = 0; attempt < 10 && !restored; ++attempt) {
+        const pid_t second = startProgramWith({"quorvale://workspace/restore?name=two%20monitors"}, "second");
+        ASSERT_GT(second, 0);
+        const auto status = waitForEnd(second);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << contents(home_ / "second");
+        restored = eventually([&] { return (mismatch = restoreMismatch(scene, firstRelaunch)).empty(); }, 6000ms);
+    }
+    EXPECT_TRUE(restored) << "after the address's restore:\n" << mismatch;
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");
 }

@@ -102,6 +102,8 @@ public:
         std::ofstream(folder_ / "applications" / (id + ".desktop")) << "[Desktop Entry]\n" << body;
     }
 
+    const std::filesystem::path& folder() const { return folder_; }
+
 private:
     std::filesystem::path folder_;
     std::optional<std::string> saved_;
