@@ -136,4 +136,8 @@ bool DisplayChangeMonitorService::hasCriticalChanges(const std::optional<Display
     return false;
 }
 
+DisplayChangeType DisplayChangeMonitorService::changeTypeSince(const DisplayArrangementInfo& savedArrangement) {
+    return stability_.analyzeDisplayChange(savedArrangement, currentOrCaptured()).changeType;
+}
+
 }  // namespace quorvale

@@ -63,6 +63,13 @@ public:
     // saved without one is answered at once, without analysis or log line.
     bool hasCriticalChanges(const std::optional<DisplayArrangementInfo>& savedArrangement);
 
+    // The kind of change from `savedArrangement` to the displays connected
+    // now (the current arrangement, else a fresh capture that is not kept).
+    // Unlike the two checks above it answers what the analysis found, so an
+    // automatic restore can tell a display that went away from one that came
+    // back. Adds to the analysis history and logs as every analysis does.
+    DisplayChangeType changeTypeSince(const DisplayArrangementInfo& savedArrangement);
+
 private:
     // Keeps `captured` as the current arrangement and logs it; answers the
     // arrangement it replaced.

@@ -189,6 +189,24 @@ TEST_F(DisplayChangeMonitorServiceTest, CriticalChangeChecksAnalyseButAlwaysAnsw
     EXPECT_EQ(posted.size(), 1u);  // the checks announce nothing
 }
 
+// The automatic restore acts on what the analysis found, where the critical
+// check's verdict is always no.
+TEST_F(DisplayChangeMonitorServiceTest, ChangeTypeSinceAnswersWhatTheAnalysisFound) {
+    const auto saved = *monitor->currentArrangement();
+    desk.scheduler().advance(30.0);
+    desk.removeScreen(1);
+    desk.scheduler().advance(30.0);
+
+    EXPECT_FALSE(monitor->hasCriticalChanges(saved));
+    desk.scheduler().advance(30.0);
+    EXPECT_EQ(monitor->changeTypeSince(saved), Type::displayRemoved);
+
+    desk.addScreen(kOfficeFrame, std::nullopt, 1.0, "Office");
+    desk.setDisplayHardware(1, hardwareWithSerial(5001));
+    desk.scheduler().advance(30.0);
+    EXPECT_NE(monitor->changeTypeSince(saved), Type::displayRemoved);
+}
+
 // The workspace restore reads the arrangement and runs its checks on a queue
 // of its own while screen changes replace the arrangement on the main
 // thread: real threads here, so that a missing lock shows (reliably so under
