@@ -24,7 +24,9 @@
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_center.h"
 #include "platform/process_spawner.h"
+#include "platform/sleep_wake.h"
 #include "platform/qt/qt_descriptor_watch.h"
+#include "platform/qt/qt_login_manager_sleep.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_desktop.h"
@@ -212,6 +214,12 @@ int main(int argc, char** argv) {
         .makeToastWindow = [&views](pipbloom::ToastManager& toasts) { views.makeToastWindow(toasts); },
     });
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
+    // Resume from suspend drives the automatic restore: the login manager
+    // says so on the system bus; where there is none (a container, a CI
+    // machine) the wall clock's jump past the monotonic one stands in.
+    std::unique_ptr<SleepWakeNotifier> sleepWake = qt::QtLoginManagerSleepWatcher::connectToSystemBus(notifications);
+    if (!sleepWake) sleepWake = std::make_unique<ClockJumpWakeDetector>(scheduler, notifications);
+    logger.info([&] { return "Resume from suspend is noticed by: " + sleepWake->mechanism(); }, "AppDelegate");
     delegate.applicationDidFinishLaunching();
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors

@@ -65,6 +65,10 @@ inline constexpr const char* tallywickSettingsChanged = "Tallywick.settingsChang
 
 // --- the desktop's, posted by the platform layer ---
 
+// Posted without object on the main thread when the machine has come back
+// from suspend (platform/sleep_wake.h).
+inline constexpr const char* systemDidWake = "NSWorkspaceDidWakeNotification";
+
 // The screens were added, removed, moved or resized (no object).
 inline constexpr const char* screenParametersChanged = "NSApplicationDidChangeScreenParametersNotification";
 // An application became frontmost; the activated application is the

@@ -1,0 +1,29 @@
+// The wall-clock jump detector: a periodic comparison of the two clocks.
+#include "platform/sleep_wake.h"
+
+#include "platform/notification_names.h"
+
+namespace quorvale {
+
+ClockJumpWakeDetector::ClockJumpWakeDetector(Scheduler& scheduler, NotificationCenter& notifications,
+                                             double checkInterval, double jumpThreshold)
+    : scheduler_(scheduler),
+      notifications_(notifications),
+      jumpThreshold_(jumpThreshold),
+      lastMono_(scheduler.now()),
+      lastWall_(scheduler.wallNow()) {
+    timer_ = scheduler_.scheduleRepeating(fromSeconds(checkInterval), [this] { check(); });
+}
+
+ClockJumpWakeDetector::~ClockJumpWakeDetector() { timer_.cancel(); }
+
+void ClockJumpWakeDetector::check() {
+    const MonoTime mono = scheduler_.now();
+    const Date wall = scheduler_.wallNow();
+    const double lead = wall.secondsSince(lastWall_) - toSeconds(mono - lastMono_);
+    lastMono_ = mono;
+    lastWall_ = wall;
+    if (lead >= jumpThreshold_) notifications_.post(notification_names::systemDidWake);
+}
+
+}  // namespace quorvale
