@@ -17,6 +17,7 @@
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_names.h"
 #include "platform/user_defaults.h"
+#include "restore/auto_restore_service.h"
 #include "restore/restore_engine.h"
 #include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
@@ -333,6 +334,24 @@ DisplayChangeMonitorService& AppDelegate::displayChangeMonitor() {
     return *displayChangeMonitor_;
 }
 
+AutoRestoreOnWakeService& AppDelegate::autoRestoreService() {
+    if (!autoRestoreService_) {
+        DisplayChangeMonitorService& monitor = displayChangeMonitor();
+        workspaceService();
+        autoRestoreService_ = std::make_unique<AutoRestoreOnWakeService>(AutoRestoreServiceParts{
+            .scheduler = parts_.desktop.scheduler,
+            .notifications = notifications_,
+            .defaults = parts_.defaults,
+            .applications = parts_.desktop.applications,
+            .accessibility = parts_.desktop.accessibility,
+            .displayMonitor = monitor,
+            .logger = parts_.logger,
+        });
+        noteBuilt("autoRestoreService");
+    }
+    return *autoRestoreService_;
+}
+
 StatusMenuActions& AppDelegate::statusMenuActions() {
     if (!statusMenuActions_) {
         WindowSnappingService& snapping = windowControl().snapping;
@@ -555,7 +574,7 @@ void AppDelegate::checkForUpdatesInBackground() {
 
 void AppDelegate::startDisplayMonitoring() {
     displayChangeMonitor();
-    // Restoring the workspaces after a wake starts here once it exists.
+    autoRestoreService().start(workspaceService());
     parts_.logger.debug("Display change monitoring started", serviceName);
 }
 

@@ -21,6 +21,7 @@
 namespace quorvale {
 
 class ArchivedShortcutManager;
+class AutoRestoreOnWakeService;
 class DisplayArrangementStabilityService;
 class DisplayChangeMonitorService;
 class HotKeys;
@@ -151,6 +152,9 @@ public:
     // Put in place as DisplayChangeMonitorService::shared(); it watches the
     // screens from its creation on.
     DisplayChangeMonitorService& displayChangeMonitor();
+    // Over the display change monitor and the workspace service; the launch
+    // starts it once the monitor exists.
+    AutoRestoreOnWakeService& autoRestoreService();
     StatusMenuActions& statusMenuActions();
 
     // The services made so far, by getter name, in the order they were made.
@@ -256,6 +260,9 @@ private:
     // Uses the workspace service, the toasts and the display model: it goes
     // before them.
     std::unique_ptr<RestoreEngine> restoreEngine_;
+    // Asks the workspace service for restores and reads the monitor: it
+    // goes before both.
+    std::unique_ptr<AutoRestoreOnWakeService> autoRestoreService_;
     std::unique_ptr<StatusMenuActions> statusMenuActions_;
 
     Subscription updateStatusSubscription_;

@@ -23,6 +23,7 @@
 #include "platform/sim/sim_modifier_monitor.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/user_defaults.h"
+#include "restore/auto_restore_service.h"
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
 #include "shell/url_scheme.h"
@@ -148,6 +149,7 @@ TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceAfterTheCollaboratorsItNee
         {"urlScheme", [&] { return static_cast<const void*>(&d.urlScheme()); }},
         {"windowLayoutManager", [&] { return static_cast<const void*>(&d.windowLayoutManager()); }},
         {"displayChangeMonitor", [&] { return static_cast<const void*>(&d.displayChangeMonitor()); }},
+        {"autoRestoreService", [&] { return static_cast<const void*>(&d.autoRestoreService()); }},
         {"statusMenuActions", [&] { return static_cast<const void*>(&d.statusMenuActions()); }},
     };
     for (const Getter& getter : getters) {
@@ -254,6 +256,16 @@ TEST_F(AppDelegateTest, TheLaunchFollowsEverythingInItsOrderAndLeavesTheDeferred
     const auto& order = d.builtServices();
     EXPECT_LT(std::find(order.begin(), order.end(), "updateGlue"),
               std::find(order.begin(), order.end(), "displayChangeMonitor"));
+    // The automatic restore starts right after the monitor it reads.
+    EXPECT_LT(std::find(order.begin(), order.end(), "displayChangeMonitor"),
+              std::find(order.begin(), order.end(), "autoRestoreService"));
+    EXPECT_TRUE(d.autoRestoreService().isStarted());
+    // A resume reaches it through the desktop's notifications; the setting
+    // is off for a new user.
+    post(notification_names::systemDidWake);
+    desk.scheduler().advance(0.4);
+    EXPECT_TRUE(log.logged(AutoRestoreOnWakeService::serviceName,
+                           "Auto-restore skipped: feature disabled (reason: wake)"));
 
     // Every later assignment refreshes once more, without debouncing.
     log.clear();
