@@ -95,7 +95,8 @@ Date decodeCreatedAt(const Json& object, DateForm form) {
     const Json& value = jsoncodec::requireRef(object, "createdAt");
     if (value.is_null()) throw DecodingError::valueNotFound("Date", {"createdAt"});
     try {
-        return form == DateForm::iso8601 ? jsoncodec::decodeIso8601Date(value) : jsoncodec::decodeDate(value);
+        const bool iso = form == DateForm::iso8601 || (form == DateForm::iso8601OrSeconds && !value.is_number());
+        return iso ? jsoncodec::decodeIso8601Date(value) : jsoncodec::decodeDate(value);
     } catch (const DecodingError& error) {
         jsoncodec::detail::rethrowUnderKey(error, "createdAt");
     }
@@ -196,7 +197,7 @@ void from_json(const Json& j, DisplayFingerprint& f) {
 Json toJson(const DisplayArrangementInfo& a, DateForm form) {
     Json j = Json::object();
     j["createdAt"] =
-        form == DateForm::iso8601 ? jsoncodec::encodeIso8601Date(a.createdAt) : jsoncodec::encodeDate(a.createdAt);
+        form == DateForm::referenceSeconds ? jsoncodec::encodeDate(a.createdAt) : jsoncodec::encodeIso8601Date(a.createdAt);
     j["displayFingerprints"] = a.displayFingerprints;
     if (a.mainDisplayFingerprint) j["mainDisplayFingerprint"] = *a.mainDisplayFingerprint;
     j["arrangementFingerprint"] = a.arrangementFingerprint;

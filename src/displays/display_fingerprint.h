@@ -72,8 +72,10 @@ struct DisplayArrangementInfo {
 
 // How a container writes and reads `createdAt`: the workspace store uses
 // seconds since 2001-01-01 UTC, the setup backup file ISO 8601 text. A
-// reader accepts only the form it expects.
-enum class DateForm { referenceSeconds, iso8601 };
+// reader accepts only the form it expects, except `iso8601OrSeconds`, which
+// writes ISO 8601 text and reads either (a setup import also takes the bare
+// list of workspaces the workspace manager exports, whose dates are numbers).
+enum class DateForm { referenceSeconds, iso8601, iso8601OrSeconds };
 
 // JSON: keys are the field names, absent optionals are omitted, sizes
 // [w, h], points [x, y]. Decoding throws DecodingError (a required key absent

@@ -1,0 +1,128 @@
+// The setup backup file (version "2.0"): its records, the settings section gathered from the user defaults, and the import's records and errors.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layouts/custom_layout_template.h"
+#include "platform/date.h"
+#include "platform/json_codec.h"
+#include "spaces/workspace_space.h"
+#include "workspaces/workspace.h"
+
+namespace quorvale {
+
+class ShortcutRegistry;
+class UserDefaults;
+
+// One predefined shortcut: the virtual key code and the modifier flags.
+struct ExportedShortcut {
+    std::int64_t keyCode = 0;
+    std::uint64_t modifiers = 0;
+    friend bool operator==(const ExportedShortcut&, const ExportedShortcut&) = default;
+};
+
+// The window-management settings as they are in force, and the combinations
+// of the predefined shortcuts. The eight size settings are single-precision
+// values in the user defaults, widened as read (a stored 0.3 becomes
+// 0.30000001192092896); a replacement for a value out of range is exact.
+struct ExportedSettings {
+    static constexpr std::uint64_t defaultSnapModifiers = 0x100000;  // command
+
+    double gapSize = 5;
+    double sizeOffset = 30;
+    double minimumWindowWidth = 0.25;
+    double minimumWindowHeight = 0.25;
+    double almostMaximizeHeight = 0.9;
+    double almostMaximizeWidth = 0.9;
+    double specifiedHeight = 0;
+    double specifiedWidth = 0;
+    bool curtainChangeSize = false;
+    double layoutSpacing = 0;
+    bool windowManagementEnabled = true;
+    bool hideWindowManagementMenuItems = false;
+    bool dragToSnapEnabled = true;
+    std::uint64_t snapModifiers = defaultSnapModifiers;
+    bool avoidSystemConflicts = true;
+    bool showToastNotifications = true;
+    std::vector<std::string> userExcludedBundleIDs;
+    // Predefined name -> combination; none when no name has one.
+    std::optional<std::map<std::string, ExportedShortcut>> shortcuts;
+
+    // Reads the settings from `defaults` with the values in force where a
+    // key is absent or out of range, and the predefined names' combinations
+    // from `registry`; `showToastNotifications` is the caller's.
+    static ExportedSettings fromUserDefaults(UserDefaults& defaults, ShortcutRegistry& registry,
+                                             bool showToastNotifications);
+
+    friend bool operator==(const ExportedSettings&, const ExportedSettings&) = default;
+};
+
+// Every key but "shortcuts" is required on reading. DecodingError otherwise.
+void to_json(Json& j, const ExportedSettings& settings);
+void from_json(const Json& j, ExportedSettings& settings);
+
+// The whole file.
+struct WorkspaceExportData {
+    static constexpr const char* currentVersion = "2.0";
+
+    std::string version = currentVersion;
+    Date exportDate;
+    std::vector<Workspace> workspaces;
+    // Written only when not empty.
+    std::vector<WorkspaceSpace> spaces;
+    std::vector<CustomLayoutTemplate> customLayouts;
+    std::optional<ExportedSettings> settings;
+};
+
+// Indented, keys sorted, every date ISO 8601 text in UTC (whole seconds).
+// Throws std::domain_error for a number that is not finite.
+std::string encodeExportFile(const WorkspaceExportData& data);
+// The current form, its dates as ISO 8601 text or as numbers. Throws
+// DecodingError (or the parser's error) when `document` is not one.
+WorkspaceExportData decodeExportFile(const Json& document);
+
+// What reading a file gave.
+struct ImportResult {
+    std::vector<Workspace> workspaces;
+    std::vector<WorkspaceSpace> spaces;
+    std::vector<CustomLayoutTemplate> customLayouts;
+    // The file's "version", or "legacy" for the bare list of workspaces.
+    std::string version;
+    std::optional<Date> exportDate;
+    std::optional<ExportedSettings> settings;
+};
+
+// What an import adds once clashes are resolved.
+struct ResolvedImport {
+    std::vector<WorkspaceSpace> spacesToCreate;
+    std::vector<CustomLayoutTemplate> layoutsToAdd;
+    std::vector<Workspace> workspacesToAdd;
+    int clearedShortcutCount = 0;
+    int renamedCount = 0;
+    std::optional<ExportedSettings> settings;
+    int terminalCommandCount = 0;
+};
+
+struct ExportError {
+    enum class Kind { encodingFailed, userCancelled };
+    Kind kind = Kind::encodingFailed;
+    // The underlying error's description, for encodingFailed.
+    std::string underlying;
+
+    std::string description() const;
+};
+
+struct ImportError {
+    enum class Kind { decodingFailed, userCancelled, fileNotFound, invalidFormat };
+    Kind kind = Kind::invalidFormat;
+    // The underlying error's description, for decodingFailed.
+    std::string underlying;
+
+    std::string description() const;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,461 @@
+// The setup export and import: the atomic write, the guarded read, the two file forms and the resolution of clashes.
+#include "backup/workspace_import_export_service.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+#include "logging/logging_service.h"
+#include "platform/atomic_file.h"
+#include "platform/hot_keys.h"
+#include "platform/scheduler.h"
+#include "platform/text.h"
+#include "platform/user_defaults.h"
+#include "restore/terminal_deeplink_commands.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+const LoggingService::LogCategory& workspacesCategory() {
+    static const LoggingService::LogCategory category("workspaces");
+    return category;
+}
+
+using Combo = std::pair<std::uint16_t, std::uint64_t>;
+
+// A record has a shortcut only with both parts.
+std::optional<Combo> comboOf(const std::optional<std::uint16_t>& keyCode,
+                             const std::optional<std::uint64_t>& modifiers) {
+    if (!keyCode || !modifiers) return std::nullopt;
+    return Combo{*keyCode, *modifiers};
+}
+
+// Clears the record's shortcut when its combo is taken, else marks it taken.
+template <class Record>
+void claimShortcut(Record& record, std::set<Combo>& taken, int& cleared) {
+    const auto combo = comboOf(record.shortcutKeyCode, record.shortcutModifiers);
+    if (!combo) return;
+    if (taken.contains(*combo)) {
+        record.shortcutKeyCode.reset();
+        record.shortcutModifiers.reset();
+        ++cleared;
+    } else {
+        taken.insert(*combo);
+    }
+}
+
+// The key of a target space in the per-space tables; the global space is "".
+std::string spaceKey(const std::optional<Uuid>& spaceId) { return spaceId ? spaceId->uuidString() : std::string(); }
+
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+}  // namespace
+
+WorkspaceImportExportService::WorkspaceImportExportService(Scheduler& scheduler, UserDefaults& defaults,
+                                                           ShortcutRegistry& registry, LoggingService& logger)
+    : scheduler_(scheduler), defaults_(defaults), registry_(registry), logger_(logger) {}
+
+std::string WorkspaceImportExportService::proposedFileName(Date now) {
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(now.unixSeconds()));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return "Quorvale_Backup_" + std::to_string(local.tm_year + 1900) + "-" + twoDigits(local.tm_mon + 1) + "-" +
+           twoDigits(local.tm_mday) + "_" + twoDigits(local.tm_hour) + "-" + twoDigits(local.tm_min) + "-" +
+           twoDigits(local.tm_sec) + ".json";
+}
+
+// --- export ---
+
+WorkspaceExportData WorkspaceImportExportService::makeExportData(std::vector<Workspace> workspaces,
+                                                                 std::vector<WorkspaceSpace> spaces,
+                                                                 std::vector<CustomLayoutTemplate> layouts,
+                                                                 bool showToastNotifications) {
+    WorkspaceExportData data;
+    data.exportDate = scheduler_.wallNow();
+    data.workspaces = std::move(workspaces);
+    data.spaces = std::move(spaces);
+    data.customLayouts = std::move(layouts);
+    data.settings = ExportedSettings::fromUserDefaults(defaults_, registry_, showToastNotifications);
+    return data;
+}
+
+void WorkspaceImportExportService::exportSetup(std::vector<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
+                                               std::vector<CustomLayoutTemplate> layouts, bool showToastNotifications,
+                                               std::filesystem::path location,
+                                               std::function<void(ExportResult)> completion) {
+    logger_.info(
+        [&] {
+            return "Starting export: " + std::to_string(workspaces.size()) + " workspaces, " +
+                   std::to_string(spaces.size()) + " spaces, " + std::to_string(layouts.size()) + " layouts";
+        },
+        serviceName, workspacesCategory());
+    WorkspaceExportData data =
+        makeExportData(std::move(workspaces), std::move(spaces), std::move(layouts), showToastNotifications);
+    scheduler_.runInBackground(
+        [this, data = std::move(data), location = std::move(location), completion = std::move(completion)]() mutable {
+            ExportResult result = writeExport(std::move(data), location);
+            scheduler_.post([completion = std::move(completion), result = std::move(result)]() mutable {
+                completion(std::move(result));
+            });
+        },
+        "setup export");
+}
+
+WorkspaceImportExportService::ExportResult WorkspaceImportExportService::writeExport(
+    WorkspaceExportData data, const std::filesystem::path& location) {
+    try {
+        atomicfile::write(location, encodeExportFile(data));
+    } catch (const std::exception& error) {
+        const std::string description = error.what();
+        logger_.error([&] { return "Failed to export: " + description; }, serviceName, workspacesCategory());
+        return ExportError{ExportError::Kind::encodingFailed, description};
+    }
+    logger_.info([&] { return "Successfully exported to " + location.string(); }, serviceName, workspacesCategory());
+    return location;
+}
+
+// --- import ---
+
+void WorkspaceImportExportService::importSetup(std::filesystem::path location,
+                                               std::function<void(ImportOutcome)> completion) {
+    logger_.info("Starting import", serviceName, workspacesCategory());
+    scheduler_.runInBackground(
+        [this, location = std::move(location), completion = std::move(completion)]() mutable {
+            ImportOutcome outcome = readImport(location);
+            scheduler_.post([completion = std::move(completion), outcome = std::move(outcome)]() mutable {
+                completion(std::move(outcome));
+            });
+        },
+        "setup import");
+}
+
+WorkspaceImportExportService::ImportOutcome WorkspaceImportExportService::readImport(
+    const std::filesystem::path& location) {
+    auto bytes = readImportFile(location);
+    if (auto* error = std::get_if<ImportError>(&bytes)) {
+        logger_.error([&] { return "Import failed with unexpected error: " + error->description(); }, serviceName,
+                      workspacesCategory());
+        return *error;
+    }
+    ImportOutcome outcome = parseImportData(std::get<std::string>(bytes));
+    if (const auto* result = std::get_if<ImportResult>(&outcome)) {
+        logger_.info(
+            [&] {
+                return "Parsed import: " + std::to_string(result->workspaces.size()) + " workspaces, " +
+                       std::to_string(result->spaces.size()) + " spaces, " +
+                       std::to_string(result->customLayouts.size()) + " layouts";
+            },
+            serviceName, workspacesCategory());
+    } else {
+        logger_.error([&] { return "Import failed: " + std::get<ImportError>(outcome).description(); }, serviceName,
+                      workspacesCategory());
+    }
+    return outcome;
+}
+
+std::variant<std::string, ImportError> WorkspaceImportExportService::readImportFile(
+    const std::filesystem::path& location) {
+    const auto failed = [&](const std::string& why) {
+        return ImportError{ImportError::Kind::decodingFailed, "\"" + location.string() + "\" " + why};
+    };
+    // No following of links and no waiting on a pipe: the file is opened as
+    // it is named, and only a regular file is read.
+    const int fd = ::open(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return ImportError{ImportError::Kind::fileNotFound, {}};
+        if (error == ELOOP) return failed("is a symbolic link; choose the file it points to");
+        return failed("cannot be opened: " + std::generic_category().message(error));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return failed("cannot be read: " + std::generic_category().message(errno));
+    if (!S_ISREG(info.st_mode)) return failed("is not a regular file");
+    if (static_cast<std::uintmax_t>(info.st_size) > maxImportFileSize) {
+        return failed("is larger than " + std::to_string(maxImportFileSize / (1024 * 1024)) +
+                      " MB; no backup is that large");
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed("cannot be read: " + std::generic_category().message(errno));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() > maxImportFileSize) return failed("is larger than a backup can be");
+    }
+    return bytes;
+}
+
+WorkspaceImportExportService::ImportOutcome WorkspaceImportExportService::parseImportData(std::string_view data) {
+    Json document;
+    try {
+        document = jsoncodec::parseDocument(data);
+    } catch (const DecodingError&) {
+        return ImportError{ImportError::Kind::decodingFailed,
+                           "the file is nested more than " + std::to_string(jsoncodec::maxNestingDepth) +
+                               " levels deep; no backup is"};
+    } catch (const std::exception&) {
+        return ImportError{ImportError::Kind::invalidFormat, {}};
+    }
+    try {
+        WorkspaceExportData file = decodeExportFile(document);
+        return ImportResult{std::move(file.workspaces), std::move(file.spaces), std::move(file.customLayouts),
+                            std::move(file.version),    file.exportDate,       std::move(file.settings)};
+    } catch (const std::exception&) {
+        // The older form below.
+    }
+    if (!document.is_array()) return ImportError{ImportError::Kind::invalidFormat, {}};
+    try {
+        ImportResult result;
+        for (const Json& element : document) result.workspaces.push_back(workspaceFromJson(element, DateForm::iso8601OrSeconds));
+        result.version = "legacy";
+        logger_.debug("Imported file uses legacy format", serviceName, workspacesCategory());
+        return result;
+    } catch (const std::exception&) {
+        return ImportError{ImportError::Kind::invalidFormat, {}};
+    }
+}
+
+// --- resolution ---
+
+std::string WorkspaceImportExportService::uniqueImportedName(const std::string& name, std::set<std::string>& taken) {
+    const auto free = [&taken](const std::string& candidate) { return !taken.contains(text::nfc(candidate)); };
+    std::string answer = name;
+    if (!free(answer)) {
+        answer = name + " (Imported)";
+        for (int n = 2; !free(answer); ++n) answer = name + " (Imported " + std::to_string(n) + ")";
+    }
+    taken.insert(text::nfc(answer));
+    return answer;
+}
+
+ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& result,
+                                                           const std::vector<Workspace>& existingWorkspaces,
+                                                           const std::vector<WorkspaceSpace>& existingSpaces,
+                                                           const std::vector<CustomLayoutTemplate>& existingLayouts) {
+    ResolvedImport out;
+
+    // Spaces: one of the same name is reused (its shortcut and folder win);
+    // otherwise a new one, never renamed, without the file's folder.
+    std::set<Combo> spaceCombos;
+    for (const WorkspaceSpace& space : existingSpaces) {
+        if (const auto combo = comboOf(space.shortcutKeyCode, space.shortcutModifiers)) spaceCombos.insert(*combo);
+    }
+    std::map<Uuid, Uuid> spaceMapping;
+    for (const WorkspaceSpace& imported : result.spaces) {
+        const std::string importedName = text::nfc(imported.name);
+        const WorkspaceSpace* same = nullptr;
+        for (const WorkspaceSpace& existing : existingSpaces) {
+            if (text::nfc(existing.name) == importedName) {
+                same = &existing;
+                break;
+            }
+        }
+        if (same) {
+            spaceMapping[imported.id] = same->id;
+            continue;
+        }
+        WorkspaceSpace made;
+        made.id = Uuid::random();
+        made.name = imported.name;
+        made.shortcutKeyCode = imported.shortcutKeyCode;
+        made.shortcutModifiers = imported.shortcutModifiers;
+        claimShortcut(made, spaceCombos, out.clearedShortcutCount);
+        spaceMapping[imported.id] = made.id;
+        out.spacesToCreate.push_back(std::move(made));
+    }
+    const auto targetSpace = [&spaceMapping](const std::optional<Uuid>& spaceId) -> std::optional<Uuid> {
+        if (!spaceId) return std::nullopt;
+        const auto mapped = spaceMapping.find(*spaceId);
+        if (mapped == spaceMapping.end()) return std::nullopt;
+        return mapped->second;
+    };
+
+    // Layouts and workspaces: names and combos are taken per target space,
+    // each kind in tables of its own.
+    {
+        std::map<std::string, std::set<std::string>> names;
+        std::map<std::string, std::set<Combo>> combos;
+        std::set<std::string> templateKeys;
+        for (const CustomLayoutTemplate& layout : existingLayouts) {
+            names[spaceKey(layout.spaceId)].insert(text::nfc(layout.name));
+            if (const auto combo = comboOf(layout.shortcutKeyCode, layout.shortcutModifiers)) {
+                combos[spaceKey(layout.spaceId)].insert(*combo);
+            }
+            if (layout.defaultTemplateKey) templateKeys.insert(*layout.defaultTemplateKey);
+        }
+        for (CustomLayoutTemplate layout : result.customLayouts) {
+            layout.spaceId = targetSpace(layout.spaceId);
+            if (layout.defaultTemplateKey && templateKeys.contains(*layout.defaultTemplateKey)) continue;
+            layout.id = Uuid::random();
+            const std::string key = spaceKey(layout.spaceId);
+            const std::string name = uniqueImportedName(layout.name, names[key]);
+            if (name != layout.name) ++out.renamedCount;
+            layout.name = name;
+            claimShortcut(layout, combos[key], out.clearedShortcutCount);
+            out.layoutsToAdd.push_back(std::move(layout));
+        }
+    }
+    {
+        std::map<std::string, std::set<std::string>> names;
+        std::map<std::string, std::set<Combo>> combos;
+        for (const Workspace& workspace : existingWorkspaces) {
+            names[spaceKey(workspace.spaceId)].insert(text::nfc(workspace.name));
+            if (const auto combo = comboOf(workspace.shortcutKeyCode, workspace.shortcutModifiers)) {
+                combos[spaceKey(workspace.spaceId)].insert(*combo);
+            }
+        }
+        for (Workspace workspace : result.workspaces) {
+            workspace.id = Uuid::random();
+            workspace.spaceId = targetSpace(workspace.spaceId);
+            const std::string key = spaceKey(workspace.spaceId);
+            const std::string name = uniqueImportedName(workspace.name, names[key]);
+            if (name != workspace.name) ++out.renamedCount;
+            workspace.name = name;
+            claimShortcut(workspace, combos[key], out.clearedShortcutCount);
+            out.workspacesToAdd.push_back(std::move(workspace));
+        }
+    }
+
+    for (const Workspace& workspace : out.workspacesToAdd) {
+        if (!workspace.appDeeplinks) continue;
+        for (const auto& [key, text] : *workspace.appDeeplinks) {
+            if (isTerminalCommandDeeplink(key, text)) {
+                ++out.terminalCommandCount;
+                break;
+            }
+        }
+    }
+
+    // The file's predefined shortcuts, narrowed to what a shortcut can be:
+    // a known name, a real key, the modifier bits a hot key has.
+    out.settings = result.settings;
+    if (out.settings && out.settings->shortcuts) {
+        std::set<std::string> known;
+        for (const ShortcutName& name : ShortcutName::predefinedNames()) known.insert(name.rawValue());
+        std::map<std::string, ExportedShortcut> kept;
+        for (const auto& [name, shortcut] : *out.settings->shortcuts) {
+            if (!known.contains(name) || shortcut.keyCode < 0 || shortcut.keyCode > 0xFFFF) continue;
+            kept[name] = {shortcut.keyCode, shortcut.modifiers & modifier::hotKeyMask};
+        }
+        out.settings->shortcuts = kept.empty() ? std::nullopt : std::optional(std::move(kept));
+    }
+
+    logger_.debug(
+        [&] {
+            return "Resolved import: " + std::to_string(out.workspacesToAdd.size()) + " workspaces, " +
+                   std::to_string(out.layoutsToAdd.size()) + " layouts, " +
+                   std::to_string(out.spacesToCreate.size()) + " new spaces, " + std::to_string(out.renamedCount) +
+                   " renamed, " + std::to_string(out.clearedShortcutCount) + " shortcuts cleared, " +
+                   std::to_string(out.terminalCommandCount) + " with terminal commands";
+        },
+        serviceName, workspacesCategory());
+    return out;
+}
+
+// --- applying ---
+
+WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyResolvedImport(
+    ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces) {
+    ApplyReport report;
+    for (WorkspaceSpace& space : resolved.spacesToCreate) spaces.insertSpaceIfMissing(std::move(space));
+    for (Workspace& workspace : resolved.workspacesToAdd) workspaces.addWorkspace(std::move(workspace));
+    if (!resolved.settings) return report;
+
+    const ExportedSettings& s = *resolved.settings;
+    // A value that is exactly the fallback the calculations use goes in as
+    // no value, so that the file read back says the same.
+    const auto size = [this](const char* key, double value, double fallback) {
+        if (value == fallback) {
+            defaults_.removeObject(key);
+        } else {
+            defaults_.setFloat(key, static_cast<float>(value));
+        }
+    };
+    size("gapSize", s.gapSize, 5);
+    size("sizeOffset", s.sizeOffset, 30);
+    size("minimumWindowWidth", s.minimumWindowWidth, 0.25);
+    size("minimumWindowHeight", s.minimumWindowHeight, 0.25);
+    size("almostMaximizeHeight", s.almostMaximizeHeight, 0.9);
+    size("almostMaximizeWidth", s.almostMaximizeWidth, 0.9);
+    defaults_.setFloat("specifiedHeight", static_cast<float>(s.specifiedHeight));
+    defaults_.setFloat("specifiedWidth", static_cast<float>(s.specifiedWidth));
+    defaults_.setBool("curtainChangeSize", s.curtainChangeSize);
+    defaults_.setDouble("layoutSpacing", s.layoutSpacing);
+    defaults_.setBool("windowManagementEnabled", s.windowManagementEnabled);
+    defaults_.setBool("hideWindowManagementMenuItems", s.hideWindowManagementMenuItems);
+    defaults_.setBool("dragToSnapEnabled", s.dragToSnapEnabled);
+    defaults_.setInteger("snapModifiers", static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
+    defaults_.setBool("avoidSystemConflicts", s.avoidSystemConflicts);
+    defaults_.setStringArray("userExcludedBundleIDs", s.userExcludedBundleIDs);
+    if (!s.shortcuts) return report;
+
+    // Every predefined shortcut as it will be, to find a combination the
+    // file gives two names (or one the user keeps for another name).
+    const auto names = ShortcutName::predefinedNames();
+    std::map<std::string, Combo> after;
+    for (const ShortcutName& name : names) {
+        if (const auto it = s.shortcuts->find(name.rawValue()); it != s.shortcuts->end()) {
+            after[name.rawValue()] = {static_cast<std::uint16_t>(it->second.keyCode), it->second.modifiers};
+        } else if (const auto current = registry_.getShortcut(name)) {
+            after[name.rawValue()] = {static_cast<std::uint16_t>(current->keyCode), current->modifiers()};
+        }
+    }
+    std::set<Combo> items;
+    for (const Workspace& workspace : workspaces.workspaces.get()) {
+        if (const auto combo = comboOf(workspace.shortcutKeyCode, workspace.shortcutModifiers)) items.insert(*combo);
+    }
+    for (const WorkspaceSpace& space : spaces.storedSpaces()) {
+        if (const auto combo = comboOf(space.shortcutKeyCode, space.shortcutModifiers)) items.insert(*combo);
+    }
+    std::set<Combo> claimed;
+    for (const ShortcutName& name : names) {
+        const auto it = s.shortcuts->find(name.rawValue());
+        if (it == s.shortcuts->end()) continue;
+        const Combo combo = after[name.rawValue()];
+        const Shortcut shortcut(combo.first, combo.second);
+        std::string refusal;
+        if (items.contains(combo)) {
+            refusal = "used by a workspace or space";
+        } else if (claimed.contains(combo)) {
+            refusal = "used by another shortcut";
+        } else if (registry_.isTaken(shortcut)) {
+            refusal = "taken by another program";
+        } else {
+            for (const auto& [other, otherCombo] : after) {
+                if (other != name.rawValue() && otherCombo == combo && !s.shortcuts->contains(other)) {
+                    refusal = "used by another shortcut";
+                    break;
+                }
+            }
+        }
+        if (!refusal.empty()) {
+            report.refusedShortcuts.push_back(name.rawValue() + ": " + refusal);
+            continue;
+        }
+        claimed.insert(combo);
+        registry_.setShortcut(shortcut, name);
+    }
+    return report;
+}
+
+}  // namespace quorvale

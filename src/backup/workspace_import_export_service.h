@@ -1,0 +1,102 @@
+// Writes the setup backup file and reads one back, turning it into additions that cannot clash with what the user has.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "backup/setup_backup_file.h"
+
+namespace quorvale {
+
+class LoggingService;
+class Scheduler;
+class ShortcutRegistry;
+class SpaceManager;
+class UserDefaults;
+class WorkspaceService;
+
+// Export and import of the whole setup. Keeps no state between calls; the
+// settings window (which runs the file panels and shows the preview) makes
+// one for its General page. It changes nothing of the user's by itself:
+// applyResolvedImport is the step the user confirms.
+class WorkspaceImportExportService {
+public:
+    static constexpr const char* serviceName = "WorkspaceImportExportService";
+    // Larger files are refused without being read whole: a backup of even
+    // thousands of workspaces stays far below it.
+    static constexpr std::uintmax_t maxImportFileSize = 64ull * 1024 * 1024;
+
+    using ExportResult = std::variant<std::filesystem::path, ExportError>;
+    using ImportOutcome = std::variant<ImportResult, ImportError>;
+
+    // `defaults` and `registry` are read for the settings section.
+    WorkspaceImportExportService(Scheduler& scheduler, UserDefaults& defaults, ShortcutRegistry& registry,
+                                 LoggingService& logger);
+
+    // "Quorvale_Backup_yyyy-MM-dd_HH-mm-ss.json" in local time.
+    static std::string proposedFileName(Date now);
+
+    // Main thread: `showToastNotifications` is the toast switch as it is
+    // now. Writes in the background and completes on the main queue, exactly
+    // once.
+    void exportSetup(std::vector<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
+                     std::vector<CustomLayoutTemplate> layouts, bool showToastNotifications,
+                     std::filesystem::path location, std::function<void(ExportResult)> completion);
+    // The file's content: the records as given, the settings as in force
+    // now. Main thread (the shortcut registry is read).
+    WorkspaceExportData makeExportData(std::vector<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
+                                       std::vector<CustomLayoutTemplate> layouts, bool showToastNotifications);
+    // The write itself, on the calling thread. Atomic: a temporary file
+    // renamed over the target, so a failed export leaves an older file at
+    // that place whole.
+    ExportResult writeExport(WorkspaceExportData data, const std::filesystem::path& location);
+
+    // Reads and parses in the background; completes on the main queue,
+    // exactly once.
+    void importSetup(std::filesystem::path location, std::function<void(ImportOutcome)> completion);
+    // The read and parse, on the calling thread.
+    ImportOutcome readImport(const std::filesystem::path& location);
+    // The file's bytes, refusing a symbolic link, anything but a regular
+    // file (a pipe is never waited on) and a file beyond maxImportFileSize.
+    static std::variant<std::string, ImportError> readImportFile(const std::filesystem::path& location);
+    // The current form, else the bare list of workspaces ("legacy"); dates
+    // as ISO 8601 text or as numbers. A document nested deeper than any
+    // backup is refused as such; anything else unreadable is invalidFormat.
+    ImportOutcome parseImportData(std::string_view data);
+
+    // Fresh ids for everything added, spaces of the same name reused,
+    // clashing names suffixed " (Imported)", shortcuts already taken in the
+    // same place cleared, layouts copied from a built-in template the user
+    // already has skipped. The file's predefined shortcuts are narrowed to
+    // the names and bits a shortcut can have. Reads only its arguments.
+    ResolvedImport resolveImport(const ImportResult& result, const std::vector<Workspace>& existingWorkspaces,
+                                 const std::vector<WorkspaceSpace>& existingSpaces,
+                                 const std::vector<CustomLayoutTemplate>& existingLayouts);
+    // `name`, else "<name> (Imported)", else "<name> (Imported 2)", 3, …;
+    // the answer is added to `taken`. Names compare in composed form.
+    static std::string uniqueImportedName(const std::string& name, std::set<std::string>& taken);
+
+    // What applying an import did not take.
+    struct ApplyReport {
+        // Predefined shortcuts left as they were: "<name>: <reason>".
+        std::vector<std::string> refusedShortcuts;
+    };
+    // The confirmed import: creates the spaces with their ids, adds the
+    // workspaces, writes the settings and stores each predefined shortcut
+    // that no other shortcut of the program uses. Layouts are the layout
+    // store's to add.
+    ApplyReport applyResolvedImport(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces);
+
+private:
+    Scheduler& scheduler_;
+    UserDefaults& defaults_;
+    ShortcutRegistry& registry_;
+    LoggingService& logger_;
+};
+
+}  // namespace quorvale
