@@ -11,13 +11,13 @@
 #include <unistd.h>
 #include <utility>
 
+#include "deeplinks/deeplink_entries.h"
 #include "logging/logging_service.h"
 #include "platform/atomic_file.h"
 #include "platform/hot_keys.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
-#include "restore/terminal_deeplink_commands.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"

@@ -1,20 +1,10 @@
 // Which deeplinks of a workspace an import preview counts as terminal commands.
 #include <gtest/gtest.h>
 
-#include "restore/terminal_deeplink_commands.h"
+#include "deeplinks/deeplink_entries.h"
 
 namespace quorvale {
 namespace {
-
-TEST(TerminalDeeplinkCommandsTest, TerminalsByIdentifierAndVariant) {
-    EXPECT_TRUE(isTerminalBundleID("com.apple.Terminal"));
-    EXPECT_TRUE(isTerminalBundleID("com.apple.Terminal.beta"));
-    EXPECT_TRUE(isTerminalBundleID("com.googlecode.iterm2.nightly"));
-    EXPECT_TRUE(isTerminalBundleID("net.kovidgoyal.kitty"));
-    EXPECT_FALSE(isTerminalBundleID("com.apple.TerminalX"));
-    EXPECT_FALSE(isTerminalBundleID("com.apple.terminal"));
-    EXPECT_FALSE(isTerminalBundleID(""));
-}
 
 TEST(TerminalDeeplinkCommandsTest, CommandsAreWhatTheTerminalWouldRun) {
     struct Case {
@@ -44,6 +34,8 @@ TEST(TerminalDeeplinkCommandsTest, CommandsAreWhatTheTerminalWouldRun) {
         {"com.apple.Terminal| 1", "make", false},
         {"com.apple.Terminal|99999999999999999999", "make", false},
         {"com.example.Editor|0", "npm test", false},
+        {"xterm|0", "make", true},
+        {"xterm|0", "cd ~/src", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isTerminalCommandDeeplink(c.key, c.text), c.command) << c.key << " -> '" << c.text << "'";

@@ -1,0 +1,230 @@
+// Deeplink entries and kinds: parsing the stored map, classifying texts, title hints and site labels.
+#include "deeplinks/deeplink_entries.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/url_opener.h"
+
+namespace quorvale {
+
+namespace {
+
+// The UTF-8 length of a space separator (or tab) starting at `i`, 0 for none.
+std::size_t blankAt(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    if (b(i) == ' ' || b(i) == '\t') return 1;
+    if (b(i) == 0xC2 && b(i + 1) == 0xA0) return 2;  // no-break space
+    if (b(i) == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3;  // ogham space mark
+    if (b(i) == 0xE2 && b(i + 1) == 0x80 && ((b(i + 2) >= 0x80 && b(i + 2) <= 0x8A) || b(i + 2) == 0xAF)) return 3;
+    if (b(i) == 0xE2 && b(i + 1) == 0x81 && b(i + 2) == 0x9F) return 3;  // medium mathematical space
+    if (b(i) == 0xE3 && b(i + 1) == 0x80 && b(i + 2) == 0x80) return 3;  // ideographic space
+    return 0;
+}
+
+// The length of a space separator ending just before `end`, 0 for none.
+std::size_t blankBefore(std::string_view s, std::size_t end) {
+    for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
+        if (blankAt(s, end - len) == len) return len;
+    }
+    return 0;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool isIdPrefixOf(std::string_view id, std::string_view bundleID) {
+    return bundleID == id || (startsWith(bundleID, id) && bundleID.size() > id.size() && bundleID[id.size()] == '.');
+}
+
+std::vector<std::string> splitLabels(std::string_view host) {
+    std::vector<std::string> labels;
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        const std::size_t dot = std::min(host.find('.', start), host.size());
+        if (dot > start) labels.emplace_back(host.substr(start, dot - start));
+        start = dot + 1;
+    }
+    return labels;
+}
+
+}  // namespace
+
+std::string trimmedBlanks(std::string_view text) {
+    std::size_t begin = 0;
+    while (std::size_t n = blankAt(text, begin)) begin += n;
+    std::size_t end = text.size();
+    while (end > begin) {
+        const std::size_t n = blankBefore(text, end);
+        if (n == 0) break;
+        end -= n;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::optional<DeeplinkUrl> DeeplinkUrl::parse(std::string_view text) {
+    if (!url::isWellFormed(text)) return std::nullopt;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isAlpha(text[0])) return std::nullopt;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
+    }
+    DeeplinkUrl url;
+    url.text = std::string(text);
+    url.scheme = std::string(text.substr(0, colon));
+    std::string_view rest = text.substr(colon + 1);
+    const std::size_t hash = rest.find('#');
+    if (hash != std::string_view::npos) {
+        url.fragment = std::string(rest.substr(hash + 1));
+        rest = rest.substr(0, hash);
+    }
+    const std::size_t question = rest.find('?');
+    if (question != std::string_view::npos) {
+        url.query = std::string(rest.substr(question + 1));
+        rest = rest.substr(0, question);
+    }
+    if (startsWith(rest, "//")) {
+        url.hasAuthority = true;
+        rest = rest.substr(2);
+        const std::size_t slash = rest.find('/');
+        std::string_view authority = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+        const std::size_t at = authority.rfind('@');
+        if (at != std::string_view::npos) authority = authority.substr(at + 1);
+        if (startsWith(authority, "[")) {
+            const std::size_t close = authority.find(']');
+            if (close == std::string_view::npos) return std::nullopt;
+            url.host = std::string(authority.substr(1, close - 1));
+        } else {
+            url.host = std::string(authority.substr(0, authority.find(':')));
+        }
+    }
+    url.path = std::string(rest);
+    return url;
+}
+
+std::string DeeplinkEntry::normalizeDeeplinkScheme() const {
+    if (!isDiscordBundleID(bundleID)) return raw;
+    const auto url = DeeplinkUrl::parse(raw);
+    if (!url || (url->scheme != "https" && url->scheme != "http")) return raw;
+    return "discord://-" + url->path;
+}
+
+std::optional<DeeplinkEntry> parseDeeplinkEntry(const std::string& key, const std::string& value) {
+    std::string raw = trimmedBlanks(value);
+    if (raw.empty()) return std::nullopt;
+    const std::size_t bar = key.find('|');
+    if (bar == std::string::npos) return std::nullopt;
+    std::string_view number = std::string_view(key).substr(bar + 1);
+    if (number.empty()) return std::nullopt;
+    bool negative = false;
+    if (number.front() == '+' || number.front() == '-') {
+        negative = number.front() == '-';
+        number.remove_prefix(1);
+    }
+    if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // Read as the negative number first so that the smallest index fits.
+    const std::string signedText = (negative ? "-" : "") + std::string(number);
+    std::int64_t index = 0;
+    const auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), index);
+    if (error != std::errc{} || end != signedText.data() + signedText.size()) return std::nullopt;
+    return DeeplinkEntry{key, key.substr(0, bar), index, std::move(raw)};
+}
+
+std::vector<DeeplinkEntry> deeplinkEntries(const std::map<std::string, std::string>& appDeeplinks) {
+    // A std::map is ordered by byte, which for UTF-8 is code point order.
+    std::vector<DeeplinkEntry> entries;
+    for (const auto& [key, value] : appDeeplinks) {
+        if (auto entry = parseDeeplinkEntry(key, value)) entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+const std::vector<std::string>& terminalBundleIDs() {
+    static const std::vector<std::string> ids{
+        "com.apple.Terminal", "com.googlecode.iterm2", "com.github.wez.wezterm", "net.kovidgoyal.kitty",
+        "com.mitchellh.ghostty",
+        // The same kind of program as Linux desktop entries name it.
+        "xterm", "uxterm", "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole",
+        "konsole", "xfce4-terminal", "org.xfce.terminal", "org.wezfurlong.wezterm", "kitty", "Alacritty",
+        "foot", "com.gexperts.Tilix", "terminator", "lxterminal", "mate-terminal"};
+    return ids;
+}
+
+bool isTerminalBundleID(std::string_view bundleID) {
+    const auto& ids = terminalBundleIDs();
+    return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return isIdPrefixOf(id, bundleID); });
+}
+
+bool isInAppWebLinkBundleID(std::string_view bundleID) {
+    static const std::vector<std::string_view> ids{
+        "com.tinyspeck.slackmacgap", "us.zoom.xos", "com.microsoft.teams2", "notion.id", "com.figma.Desktop",
+        "com.linear",
+        // Linux desktop entries of the same applications.
+        "slack", "com.slack.Slack", "Zoom", "us.zoom.Zoom", "teams-for-linux", "com.github.IsmaelMartinez.teams_for_linux"};
+    return std::find(ids.begin(), ids.end(), bundleID) != ids.end();
+}
+
+bool isDiscordBundleID(std::string_view bundleID) {
+    return bundleID == "com.hnc.Discord" || bundleID == "discord" || bundleID == "com.discordapp.Discord";
+}
+
+std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerminal, std::string_view bundleID) {
+    const std::string text = trimmedBlanks(input);
+    if (text.empty()) return std::nullopt;
+    using Case = DeeplinkKind::Case;
+    if (isTerminal) {
+        if (startsWith(text, "/") || startsWith(text, "~")) return DeeplinkKind{Case::terminalCwd, text, {}};
+        if (startsWith(text, "cd ")) {
+            const std::string rest = trimmedBlanks(std::string_view(text).substr(3));
+            if (!rest.empty() && rest.find_first_of("&|;") == std::string::npos) {
+                return DeeplinkKind{Case::terminalCwd, rest, {}};
+            }
+        }
+        return DeeplinkKind{Case::terminalCommand, text, {}};
+    }
+    if (startsWith(text, "/") || startsWith(text, "~")) return DeeplinkKind{Case::filePath, text, {}};
+    auto url = DeeplinkUrl::parse(text);
+    if (!url) return std::nullopt;
+    if (url->scheme == "http" || url->scheme == "https") {
+        return DeeplinkKind{isInAppWebLinkBundleID(bundleID) ? Case::appURL : Case::browserURL, text, std::move(url)};
+    }
+    return DeeplinkKind{Case::appURL, text, std::move(url)};
+}
+
+bool isTerminalCommandDeeplink(const std::string& key, const std::string& text) {
+    const auto entry = parseDeeplinkEntry(key, text);
+    if (!entry || !isTerminalBundleID(entry->bundleID)) return false;
+    const auto kind = classifyDeeplink(entry->raw, true, entry->bundleID);
+    return kind && kind->kind == DeeplinkKind::Case::terminalCommand;
+}
+
+std::string hostSiteLabel(std::string_view host) {
+    static const std::vector<std::string_view> secondLevelDomainLabels{"com", "co", "org", "net", "gov", "edu",
+                                                                       "ac",  "gob", "ne", "or",  "go"};
+    const std::vector<std::string> labels = splitLabels(host);
+    if (labels.size() < 2) return std::string(host);
+    if (labels.size() == 2) return labels[0];
+    const std::string& last = labels[labels.size() - 1];
+    const std::string& second = labels[labels.size() - 2];
+    const bool secondLevel = std::find(secondLevelDomainLabels.begin(), secondLevelDomainLabels.end(), second) !=
+                             secondLevelDomainLabels.end();
+    if (last.size() == 2 && secondLevel) return labels[labels.size() - 3];
+    return second;
+}
+
+bool isInternalHost(std::string_view host) {
+    return host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || startsWith(host, "192.168.") ||
+           startsWith(host, "10.");
+}
+
+std::string loggableDeeplink(std::string_view text) {
+    if (!DeeplinkUrl::parse(text)) return std::string(text);
+    return std::string(text.substr(0, text.find_first_of("?#")));
+}
+
+}  // namespace quorvale

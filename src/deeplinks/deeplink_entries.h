@@ -1,0 +1,96 @@
+// A workspace's deeplinks as ordered entries, what each one's text means, and the applications that are terminals.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvale {
+
+// One usable deeplink of a workspace: the stored key
+// "<bundleID>|<windowIndex>" taken apart, and its text without blanks
+// around it (never empty).
+struct DeeplinkEntry {
+    std::string key;
+    std::string bundleID;
+    std::int64_t windowIndex = 0;
+    std::string raw;
+
+    // The text to fire: `raw`, or a chat application's web link rewritten
+    // into its own scheme.
+    std::string normalizeDeeplinkScheme() const;
+
+    friend bool operator==(const DeeplinkEntry&, const DeeplinkEntry&) = default;
+};
+
+// The parts of an address the deeplinks look at. Only the forms that
+// "<scheme>:" starts are addresses; "//" after it brings an authority.
+struct DeeplinkUrl {
+    std::string text;
+    std::string scheme;
+    bool hasAuthority = false;
+    std::string host;  // without user, port or brackets
+    std::string path;
+    std::string query;     // without "?"
+    std::string fragment;  // without "#"
+
+    static std::optional<DeeplinkUrl> parse(std::string_view text);
+    friend bool operator==(const DeeplinkUrl&, const DeeplinkUrl&) = default;
+};
+
+// What the text of an entry means.
+struct DeeplinkKind {
+    enum class Case { browserURL, appURL, terminalCwd, terminalCommand, filePath };
+    Case kind = Case::terminalCommand;
+    // The address for the two URL cases; the folder, command or path text otherwise.
+    std::string payload;
+    std::optional<DeeplinkUrl> url;
+
+    friend bool operator==(const DeeplinkKind&, const DeeplinkKind&) = default;
+};
+
+// Removes spaces, tabs and the other Unicode space separators at both ends;
+// line feeds and carriage returns stay.
+std::string trimmedBlanks(std::string_view text);
+
+std::optional<DeeplinkEntry> parseDeeplinkEntry(const std::string& key, const std::string& value);
+// The usable entries, ordered by their key as text (so "…|10" before "…|2").
+std::vector<DeeplinkEntry> deeplinkEntries(const std::map<std::string, std::string>& appDeeplinks);
+
+// The terminal applications, in the order their delivery is looked up:
+// the ids of the other desktop platform, then the desktop-entry ids of the
+// same kind of program on Linux.
+const std::vector<std::string>& terminalBundleIDs();
+// Equal to a terminal's id, or its id followed by "." and more (a
+// nightly or beta build). Exact and case-sensitive.
+bool isTerminalBundleID(std::string_view bundleID);
+// Applications that open their own web links (chat, meetings, notes):
+// their http and https deeplinks go to them, not to a browser.
+bool isInAppWebLinkBundleID(std::string_view bundleID);
+// The chat applications whose web links are rewritten into "discord://-<path>".
+bool isDiscordBundleID(std::string_view bundleID);
+
+// Whether the stored pair "<bundleID>|<windowIndex>" -> text is a usable
+// deeplink of a terminal that runs a command once fired (not a folder to
+// enter): the reading a restore gives it, so that what an import preview
+// counts is what a restore would type.
+bool isTerminalCommandDeeplink(const std::string& key, const std::string& text);
+
+// No kind: blank text, or for an application other than a terminal text
+// that is neither a path nor an address with a scheme.
+std::optional<DeeplinkKind> classifyDeeplink(std::string_view text, bool isTerminal, std::string_view bundleID);
+
+// The site label of a host: "alpha" for docs.alpha.test and alpha.co.xy.
+std::string hostSiteLabel(std::string_view host);
+// localhost, 127.0.0.1, 0.0.0.0 and the private 192.168. and 10. ranges.
+bool isInternalHost(std::string_view host);
+
+// The deeplink as log lines may show it: an address without its query or
+// fragment, which can carry meeting passwords and access tokens; other
+// text unchanged.
+std::string loggableDeeplink(std::string_view text);
+
+}  // namespace quorvale

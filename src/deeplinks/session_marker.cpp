@@ -1,0 +1,117 @@
+// The shell scan that finds a command line's last command and its executable, and the marker put in front of it.
+#include "deeplinks/session_marker.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace quorvale {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A shell name: a letter or "_" first, then letters, digits or "_" (in
+// Unicode's sense).
+bool isName(std::string_view s) {
+    if (s.empty()) return false;
+    std::int32_t i = 0;
+    const auto length = static_cast<std::int32_t>(s.size());
+    bool first = true;
+    while (i < length) {
+        UChar32 c = 0;
+        U8_NEXT(s.data(), i, length, c);
+        if (c < 0) return false;
+        const bool ok = c == '_' || u_isalpha(c) || (!first && (u_isdigit(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
+                                                               u_getNumericValue(c) != U_NO_NUMERIC_VALUE));
+        if (!ok) return false;
+        first = false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t lastCommandStart(std::string_view line) {
+    if (line.empty()) return 0;
+    char quote = 0;
+    bool escaped = false;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (escaped) {
+            escaped = false;
+            ++i;
+            continue;
+        }
+        if (c == '\\' && quote != '\'') {
+            escaped = true;
+            ++i;
+            continue;
+        }
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            ++i;
+            continue;
+        }
+        std::size_t separator = 0;
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            separator = 1;
+        } else if (c == '|') {
+            separator = (i + 1 < line.size() && line[i + 1] == '|') ? 2 : 1;
+        } else if (c == '&' && i + 1 < line.size() && line[i + 1] == '&') {
+            separator = 2;
+        }
+        if (separator == 0) {
+            ++i;
+            continue;
+        }
+        i += separator;
+        if (i >= line.size()) return line.size();
+        start = i;
+        while (start < line.size() && isBlank(line[start])) ++start;
+    }
+    return quote != 0 ? 0 : start;
+}
+
+std::vector<std::string> splitShellWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i])) ++i;
+        const std::size_t begin = i;
+        while (i < text.size() && !isBlank(text[i])) ++i;
+        if (i > begin) words.emplace_back(text.substr(begin, i - begin));
+    }
+    return words;
+}
+
+std::string commandExecutableName(std::string_view command) {
+    static const std::vector<std::string_view> wrappers{"time", "exec", "command", "nohup"};
+    for (const std::string& word : splitShellWords(command)) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos && equals > 0 && isName(std::string_view(word).substr(0, equals))) continue;
+        if (std::find(wrappers.begin(), wrappers.end(), word) != wrappers.end()) continue;
+        // The word read as a path: its last component ("/" alone stays).
+        std::size_t end = word.size();
+        while (end > 1 && word[end - 1] == '/') --end;
+        const std::size_t slash = word.rfind('/', end - 1);
+        if (slash == std::string::npos || end == 1) return word.substr(0, end);
+        return word.substr(slash + 1, end - slash - 1);
+    }
+    return {};
+}
+
+std::pair<std::string, std::string> sessionTaggedCommand(const std::string& command, const std::string& sessionID) {
+    const std::size_t start = lastCommandStart(command);
+    std::string executable = commandExecutableName(std::string_view(command).substr(start));
+    if (executable.empty()) return {command, {}};
+    return {command.substr(0, start) + std::string(sessionMarkerPrefix) + sessionID + " " + command.substr(start),
+            std::move(executable)};
+}
+
+}  // namespace quorvale

@@ -1,0 +1,135 @@
+// Tests of deeplink entries and kinds: parsing and ordering the stored map, classifying texts, hints, site labels and log forms.
+#include "deeplinks/deeplink_entries.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quorvale {
+namespace {
+
+using Case = DeeplinkKind::Case;
+
+TEST(DeeplinkEntries, AreOrderedByKeyTextAndDropUnusablePairs) {
+    const auto entries = deeplinkEntries({{"com.x|2", "b"}, {"com.x|10", "a"}, {"com.a|0", "c"}, {"com.y|1", " \t "}});
+    std::vector<std::string> keys;
+    for (const auto& entry : entries) keys.push_back(entry.key);
+    EXPECT_THAT(keys, ::testing::ElementsAre("com.a|0", "com.x|10", "com.x|2"));
+}
+
+TEST(DeeplinkEntries, ParseKeysAndTrimValues) {
+    const struct {
+        std::string key;
+        std::string value;
+        std::optional<DeeplinkEntry> expected;
+    } cases[] = {
+        {"com.x|1", "  /tmp  ", DeeplinkEntry{"com.x|1", "com.x", 1, "/tmp"}},
+        {"com.x|1", "ls\n", DeeplinkEntry{"com.x|1", "com.x", 1, "ls\n"}},
+        {"com.x|1", "\u3000/tmp\u00A0", DeeplinkEntry{"com.x|1", "com.x", 1, "/tmp"}},
+        {"com.x|+2", "v", DeeplinkEntry{"com.x|+2", "com.x", 2, "v"}},
+        {"com.x|02", "v", DeeplinkEntry{"com.x|02", "com.x", 2, "v"}},
+        {"com.x|-1", "v", DeeplinkEntry{"com.x|-1", "com.x", -1, "v"}},
+        {"|3", "v", DeeplinkEntry{"|3", "", 3, "v"}},
+        {"com.x|-9223372036854775808", "v", DeeplinkEntry{"com.x|-9223372036854775808", "com.x", INT64_MIN, "v"}},
+        {"com.x|9223372036854775808", "v", std::nullopt},
+        {"com.x", "v", std::nullopt},
+        {"com.x|", "v", std::nullopt},
+        {"com.x|a", "v", std::nullopt},
+        {"com.x|1|2", "v", std::nullopt},
+        {"com.x| 1", "v", std::nullopt},
+        {"com.x|+", "v", std::nullopt},
+        {"com.x|1", "   ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseDeeplinkEntry(c.key, c.value), c.expected) << c.key << " = '" << c.value << "'";
+    }
+}
+
+TEST(DeeplinkEntries, TerminalsMatchWholeIdsOrDottedVariants) {
+    for (const char* id : {"com.apple.Terminal", "com.apple.Terminal.beta", "com.googlecode.iterm2.nightly", "xterm",
+                           "org.gnome.Terminal", "org.kde.konsole", "xfce4-terminal", "org.wezfurlong.wezterm"}) {
+        EXPECT_TRUE(isTerminalBundleID(id)) << id;
+    }
+    for (const char* id : {"com.apple.TerminalX", "com.apple.terminal", "xterminal", "org.gnome.TerminalX", ""}) {
+        EXPECT_FALSE(isTerminalBundleID(id)) << id;
+    }
+}
+
+TEST(DeeplinkEntries, ClassifyByApplicationAndText) {
+    const struct {
+        std::string text;
+        bool terminal;
+        std::string bundleID;
+        std::optional<Case> kind;
+        std::string payload;
+    } cases[] = {
+        {"~/src", true, "xterm", Case::terminalCwd, "~/src"},
+        {"/tmp", true, "xterm", Case::terminalCwd, "/tmp"},
+        {"cd   ~/src  ", true, "xterm", Case::terminalCwd, "~/src"},
+        {"cd '/a b'", true, "xterm", Case::terminalCwd, "'/a b'"},
+        {"cd ~/src && make", true, "xterm", Case::terminalCommand, "cd ~/src && make"},
+        {"cd a;b", true, "xterm", Case::terminalCommand, "cd a;b"},
+        {"cd", true, "xterm", Case::terminalCommand, "cd"},
+        {"CD /x", true, "xterm", Case::terminalCommand, "CD /x"},
+        {"https://alpha.test/", true, "xterm", Case::terminalCommand, "https://alpha.test/"},
+        {"~/notes.txt", false, "org.gnome.TextEditor", Case::filePath, "~/notes.txt"},
+        {"https://alpha.test/x", false, "firefox", Case::browserURL, "https://alpha.test/x"},
+        {"https://app.slack.test/x", false, "com.tinyspeck.slackmacgap", Case::appURL, "https://app.slack.test/x"},
+        {"https://app.slack.test/x", false, "com.slack.Slack", Case::appURL, "https://app.slack.test/x"},
+        {"HTTPS://alpha.test/", false, "firefox", Case::appURL, "HTTPS://alpha.test/"},
+        {"file:///tmp/a", false, "org.gnome.Nautilus", Case::appURL, "file:///tmp/a"},
+        {"vscode://file/home/me", false, "code", Case::appURL, "vscode://file/home/me"},
+        {"discord://-/channels/1", false, "com.hnc.Discord", Case::appURL, "discord://-/channels/1"},
+        {"alpha", false, "firefox", std::nullopt, ""},
+        {"alpha.test/x", false, "firefox", std::nullopt, ""},
+        {"   ", false, "firefox", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const auto kind = classifyDeeplink(c.text, c.terminal, c.bundleID);
+        ASSERT_EQ(kind.has_value(), c.kind.has_value()) << c.text;
+        if (!kind) continue;
+        EXPECT_EQ(kind->kind, *c.kind) << c.text;
+        EXPECT_EQ(kind->payload, c.payload) << c.text;
+        EXPECT_EQ(kind->url.has_value(), *c.kind == Case::browserURL || *c.kind == Case::appURL) << c.text;
+    }
+}
+
+TEST(DeeplinkEntries, ChatWebLinksBecomeTheirOwnScheme) {
+    const struct {
+        std::string bundleID;
+        std::string raw;
+        std::string expected;
+    } cases[] = {
+        {"com.hnc.Discord", "https://chat.test/channels/111/222?x=1#f", "discord://-/channels/111/222"},
+        {"com.hnc.Discord", "http://u:p@chat.test:80", "discord://-"},
+        {"discord", "https://chat.test/channels/1", "discord://-/channels/1"},
+        {"com.hnc.Discord", "discord://-/channels/1", "discord://-/channels/1"},
+        {"com.hnc.Discordx", "https://chat.test/channels/1", "https://chat.test/channels/1"},
+        {"firefox", "https://chat.test/channels/1", "https://chat.test/channels/1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((DeeplinkEntry{c.bundleID + "|0", c.bundleID, 0, c.raw}.normalizeDeeplinkScheme()), c.expected)
+            << c.raw;
+    }
+}
+
+TEST(DeeplinkEntries, SiteLabelsAndInternalHosts) {
+    const std::pair<const char*, const char*> labels[] = {
+        {"alpha.test", "alpha"}, {"docs.alpha.test", "alpha"}, {"alpha.co.xy", "alpha"}, {"alpha.com.xy", "alpha"},
+        {"alpha.beta.xy", "beta"}, {"alpha.co.test", "co"},    {"localhost", "localhost"}, {"192.168.1.10", "1"},
+    };
+    for (const auto& [host, label] : labels) EXPECT_EQ(hostSiteLabel(host), label) << host;
+    for (const char* host : {"localhost", "127.0.0.1", "0.0.0.0", "10.0.0.5", "10.alpha.test", "192.168.1.1"}) {
+        EXPECT_TRUE(isInternalHost(host)) << host;
+    }
+    for (const char* host : {"100.64.0.1", "172.16.0.1", "127.0.0.2", "LOCALHOST"}) EXPECT_FALSE(isInternalHost(host));
+}
+
+TEST(DeeplinkEntries, LogFormDropsQueryAndFragment) {
+    EXPECT_EQ(loggableDeeplink("https://meet.test/j/123?pwd=secret#x"), "https://meet.test/j/123");
+    EXPECT_EQ(loggableDeeplink("zoommtg://meet.test/join?confno=1&pwd=s"), "zoommtg://meet.test/join");
+    EXPECT_EQ(loggableDeeplink("https://alpha.test/a#token=t"), "https://alpha.test/a");
+    EXPECT_EQ(loggableDeeplink("npm run dev"), "npm run dev");
+}
+
+}  // namespace
+}  // namespace quorvale
