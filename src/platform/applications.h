@@ -106,6 +106,16 @@ public:
         (void)pid, (void)keyCode, (void)modifiers, (void)keyDown;
         return false;
     }
+    // Types `text` (one line: no line breaks) and then Return into the
+    // application's own focused window, as key presses. The focus is
+    // checked just before typing: when the focused window is not one of the
+    // application's, or a character cannot be typed on this keyboard,
+    // nothing at all is typed and the answer is false. Text never goes to
+    // another application. This default types nothing.
+    virtual bool typeText(pid_t pid, const std::string& text) {
+        (void)pid, (void)text;
+        return false;
+    }
 };
 
 }  // namespace quorvale

@@ -34,6 +34,26 @@ TEST(DesktopEntryExec, ArgumentVectorsWithoutFieldCodesOrShell) {
     }
 }
 
+TEST(DesktopEntryExec, TheTargetIsOneArgumentWhereTheFirstFileOrAddressCodeWas) {
+    const std::string target = "https://alpha.test/a b?x=1;$(rm -rf ~)";
+    const struct {
+        std::string exec;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"firefox %u", {"firefox", target}},
+        {"editor --new %F --wait", {"editor", "--new", target, "--wait"}},
+        {"viewer %f %u", {"viewer", target}},
+        {"\"/opt/My App/run\" %i %U", {"/opt/My App/run", target}},
+        {"plain --flag", {"plain", "--flag", target}},
+        {"x --file=%f", {"x", "--file=", target}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        EXPECT_EQ(desktopEntryExecArgumentsOpening(c.exec, target), c.expected);
+    }
+}
+
 TEST(DesktopEntryExec, OnlyDesktopEntryIdsAreValid) {
     const struct {
         const char* id;

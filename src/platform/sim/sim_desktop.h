@@ -72,6 +72,12 @@ struct SimLaunchRequest {
 };
 
 // One key event that reached an application's focused window.
+struct SimTypedText {
+    pid_t pid = 0;
+    std::string text;
+    Duration at{0};  // virtual time since the desktop was made
+};
+
 struct SimKeyEvent {
     pid_t pid = 0;
     std::uint16_t keyCode = 0;
@@ -322,6 +328,10 @@ public:
     std::vector<SimLaunchRequest> launchRequests() const;
     // Every key event that reached an application, in order.
     std::vector<SimKeyEvent> keyEvents() const;
+    // Reaches the application under the conditions of postKeyEvent.
+    bool typeText(pid_t pid, const std::string& text) override;
+    // The texts typed into applications, in order.
+    std::vector<SimTypedText> typedTexts() const;
     // Answers false for an id that is not installed; a launch of an id that
     // already runs reports that application (and activates it when asked).
     bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
@@ -361,6 +371,7 @@ private:
     std::map<std::string, SimLaunch> launchScripts_;
     std::vector<SimLaunchRequest> launchRequests_;
     std::vector<SimKeyEvent> keyEvents_;
+    std::vector<SimTypedText> typedTexts_;
 };
 
 }  // namespace quorvale::sim

@@ -85,4 +85,17 @@ bool SimDesktop::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t mo
     return true;
 }
 
+bool SimDesktop::typeText(pid_t pid, const std::string& text) {
+    Lock lock(mutex_);
+    SimApplication* app = application(pid);
+    if (!app || app->terminated_ || frontmost_ != app || !app->focusedWindow()) return false;
+    typedTexts_.push_back(SimTypedText{pid, text, scheduler_.elapsed()});
+    return true;
+}
+
+std::vector<SimTypedText> SimDesktop::typedTexts() const {
+    Lock lock(mutex_);
+    return typedTexts_;
+}
+
 }  // namespace quorvale::sim

@@ -42,8 +42,11 @@ std::string unescapeValue(const std::string& value) {
 
 }  // namespace
 
-std::vector<std::string> desktopEntryExecArguments(const std::string& line) {
+namespace {
+
+std::vector<std::string> execArguments(const std::string& line, const std::string* target) {
     const std::string exec = unescapeValue(line);
+    bool targetPlaced = false;
     std::vector<std::string> arguments;
     std::optional<std::string> current;
     bool quoted = false;
@@ -77,10 +80,17 @@ std::vector<std::string> desktopEntryExecArguments(const std::string& line) {
                 if (!current) current.emplace();
                 *current += '%';
             } else if (!current) {
-                // A field code standing alone: no argument at all. One inside
-                // a word just goes.
+                // A field code standing alone: no argument at all, or the
+                // target for the first file or address code. One inside a
+                // word just goes.
                 const bool endsWord = i + 1 >= exec.size() || exec[i + 1] == ' ' || exec[i + 1] == '\t';
-                if (!endsWord) current.emplace();
+                const bool takesTarget = code == 'u' || code == 'U' || code == 'f' || code == 'F';
+                if (endsWord && takesTarget && target && !targetPlaced) {
+                    current = *target;
+                    targetPlaced = true;
+                } else if (!endsWord) {
+                    current.emplace();
+                }
             }
         } else {
             if (!current) current.emplace();
@@ -90,7 +100,16 @@ std::vector<std::string> desktopEntryExecArguments(const std::string& line) {
     if (quoted) return {};
     if (current) arguments.push_back(*current);
     if (!arguments.empty() && arguments.front().empty()) return {};
+    if (target && !targetPlaced && !arguments.empty()) arguments.push_back(*target);
     return arguments;
+}
+
+}  // namespace
+
+std::vector<std::string> desktopEntryExecArguments(const std::string& exec) { return execArguments(exec, nullptr); }
+
+std::vector<std::string> desktopEntryExecArgumentsOpening(const std::string& exec, const std::string& target) {
+    return execArguments(exec, &target);
 }
 
 }  // namespace quorvale

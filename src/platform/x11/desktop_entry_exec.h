@@ -19,5 +19,9 @@ bool isValidDesktopEntryId(const std::string& id);
 // the restore opens no files. Empty when the line is empty or malformed (an
 // unterminated quote), so that nothing half-understood is ever run.
 std::vector<std::string> desktopEntryExecArguments(const std::string& exec);
+// The same with `target` (an address or a file path) as one argument where
+// the first standing-alone %u, %U, %f or %F was, or appended when the line
+// names none: the target stays one argument whatever it holds.
+std::vector<std::string> desktopEntryExecArgumentsOpening(const std::string& exec, const std::string& target);
 
 }  // namespace quorvale

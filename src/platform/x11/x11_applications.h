@@ -57,6 +57,10 @@ public:
     // Only key 45 ("N") is known; command and control both press Control,
     // the modifier applications here bind their window commands to.
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
+    // Through XTEST as well, each character as the key (with Shift when the
+    // keyboard needs it) that the keyboard map gives its keysym; the focus
+    // check and the whole text happen with the server held.
+    bool typeText(pid_t pid, const std::string& text) override;
 
     // For the connection's event handler, under its event lock: defers a
     // look at whether another application became active.

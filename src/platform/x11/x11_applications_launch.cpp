@@ -110,4 +110,98 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
     return true;
 }
 
+namespace {
+
+// The keysyms of a UTF-8 line, one per character; none when it holds a
+// control character or is not UTF-8.
+std::optional<std::vector<xcb_keysym_t>> keysymsOf(const std::string& text) {
+    std::vector<xcb_keysym_t> syms;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::uint32_t cp = 0;
+        std::size_t length = 1;
+        if (byte < 0x80) {
+            cp = byte;
+        } else if ((byte & 0xE0) == 0xC0) {
+            cp = byte & 0x1F, length = 2;
+        } else if ((byte & 0xF0) == 0xE0) {
+            cp = byte & 0x0F, length = 3;
+        } else if ((byte & 0xF8) == 0xF0) {
+            cp = byte & 0x07, length = 4;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > text.size()) return std::nullopt;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        i += length;
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return std::nullopt;
+        // Latin-1 keysyms are the code points; the rest of Unicode is offset.
+        syms.push_back(cp < 0x100 ? cp : 0x01000000 + cp);
+    }
+    return syms;
+}
+
+}  // namespace
+
+bool X11Applications::typeText(pid_t pid, const std::string& text) {
+    constexpr xcb_keysym_t kKeysymReturn = 0xff0d;
+    if (connection_.isBroken()) return false;
+    auto syms = keysymsOf(text);
+    if (!syms) return false;
+    syms->push_back(kKeysymReturn);
+
+    struct Stroke {
+        xcb_keycode_t code;
+        bool shifted;
+    };
+    std::vector<Stroke> strokes;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_.xcb());
+    if (!symbols) return false;
+    xcb_keycode_t shift = XCB_NO_SYMBOL;
+    {
+        const X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, kKeysymShiftL));
+        if (codes) shift = codes.get()[0];
+    }
+    bool typeable = true;
+    for (const xcb_keysym_t sym : *syms) {
+        const X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
+        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
+            typeable = false;
+            break;
+        }
+        const xcb_keycode_t code = codes.get()[0];
+        // Column 0 is the key alone, column 1 the key with Shift.
+        const bool plain = xcb_key_symbols_get_keysym(symbols, code, 0) == sym;
+        if (!plain && (shift == XCB_NO_SYMBOL || xcb_key_symbols_get_keysym(symbols, code, 1) != sym)) {
+            typeable = false;
+            break;
+        }
+        strokes.push_back({code, !plain});
+    }
+    xcb_key_symbols_free(symbols);
+    if (!typeable) return false;
+
+    xcb_connection_t* c = connection_.xcb();
+    xcb_grab_server(c);
+    if (!focusOwnedBy(pid)) {
+        xcb_ungrab_server(c);
+        connection_.flush();
+        return false;
+    }
+    for (const Stroke& stroke : strokes) {
+        if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, stroke.code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, stroke.code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_ungrab_server(c);
+    connection_.flush();
+    return true;
+}
+
 }  // namespace quorvale
