@@ -24,11 +24,13 @@
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_center.h"
 #include "platform/process_spawner.h"
-#include "platform/sleep_wake.h"
+#include "platform/process_table.h"
 #include "platform/qt/qt_descriptor_watch.h"
 #include "platform/qt/qt_login_manager_sleep.h"
 #include "platform/qt/qt_scheduler.h"
+#include "platform/sleep_wake.h"
 #include "platform/user_defaults.h"
+#include "platform/x11/desktop_document_opener.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
@@ -176,6 +178,8 @@ int main(int argc, char** argv) {
     X11InputIdleTimes inputIdle(x11->connection());
     PosixProcessSpawner spawner;
     XdgUrlOpener urlOpener(scheduler, spawner);
+    DesktopDocumentOpener documentOpener(desktop.applications, spawner, scheduler);
+    ProcProcessTable processTable;
 
     // The look comes first: the tray icon is drawn in the styler's colours
     // when the launch makes it, before the toast window exists.
@@ -212,6 +216,9 @@ int main(int argc, char** argv) {
         .runPermissionAlert = runPermissionAlert,
         .quit = [] { QApplication::quit(); },
         .makeToastWindow = [&views](pipbloom::ToastManager& toasts) { views.makeToastWindow(toasts); },
+        .processTable = &processTable,
+        .documentOpener = &documentOpener,
+        .spawner = &spawner,
     });
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager

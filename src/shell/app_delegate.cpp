@@ -9,6 +9,7 @@
 #include "bindings/shortcut_actions.h"
 #include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
+#include "deeplinks/deeplink_firing.h"
 #include "displays/display_arrangement_stability_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
@@ -189,6 +190,25 @@ WorkspaceService& AppDelegate::workspaceService() {
             restoreEngine_->steps.useDisplayServices(displayChangeMonitor_.get(), displayStability_.get());
         }
         noteBuilt("restoreEngine");
+        if (parts_.processTable && parts_.documentOpener && parts_.spawner) {
+            const auto home = parts_.environment.find("HOME");
+            deeplinkFiring_ = DeeplinkFiring::make(DeeplinkFiringParts{
+                .applications = parts_.desktop.applications,
+                .accessibility = parts_.desktop.accessibility,
+                .windowServer = parts_.desktop.windowServer,
+                .notifications = parts_.desktop.notifications,
+                .scheduler = parts_.desktop.scheduler,
+                .input = parts_.inputIdle,
+                .processes = *parts_.processTable,
+                .opener = *parts_.documentOpener,
+                .spawner = *parts_.spawner,
+                .finishToast = [&toasts](std::string message,
+                                         double duration) { toasts.finishLoadingSuccess(std::move(message), duration); },
+                .logger = parts_.logger,
+                .homeFolder = home == parts_.environment.end() ? std::string() : home->second,
+            });
+            restoreEngine_->entry->setDeeplinkDispatcher(deeplinkFiring_->dispatcher());
+        }
     }
     return *workspaceService_;
 }

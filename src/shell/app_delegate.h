@@ -39,6 +39,10 @@ class SpaceManager;
 class StatusMenuActions;
 class UpdateGlue;
 class UrlOpener;
+class ProcessTable;
+class DocumentOpener;
+class ProcessSpawner;
+class DeeplinkFiring;
 class UrlScheme;
 class UserDefaults;
 class WindowLayoutManager;
@@ -94,6 +98,13 @@ struct AppDelegateParts {
     std::function<void()> quit;
     // Makes the toast window exist (without showing it) over the manager.
     std::function<void(pipbloom::ToastManager&)> makeToastWindow;
+    // What firing a restored workspace's deeplinks reads and starts: the
+    // processes (a terminal command still running), the opener of addresses
+    // and files, and the starter of a terminal's own tool. Without all three
+    // a restore's deeplinks are not started.
+    ProcessTable* processTable = nullptr;
+    DocumentOpener* documentOpener = nullptr;
+    ProcessSpawner* spawner = nullptr;
 };
 
 // The application delegate: the program's one service container, built once
@@ -263,6 +274,7 @@ private:
     // Asks the workspace service for restores and reads the monitor: it
     // goes before both.
     std::unique_ptr<AutoRestoreOnWakeService> autoRestoreService_;
+    std::shared_ptr<DeeplinkFiring> deeplinkFiring_;
     std::unique_ptr<StatusMenuActions> statusMenuActions_;
 
     Subscription updateStatusSubscription_;

@@ -16,11 +16,14 @@
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
 #include "logging/tallywick/tallywick.h"
+#include "platform/document_opener.h"
 #include "platform/notification_names.h"
+#include "platform/process_spawner.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_modifier_monitor.h"
+#include "platform/sim/sim_process_table.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
@@ -44,6 +47,26 @@ namespace {
 constexpr const char* kOwnId = "org.quorvale.Quorvale";
 using Kind = StatusItemAppearance::Kind;
 
+// What a restore's deeplinks open, as "<application> <target>" (the default
+// handler's without an application).
+struct RecordingDocuments final : DocumentOpener {
+    std::vector<std::string> opened;
+    bool openWithApplication(const std::string& bundleIdentifier, const std::string& target) override {
+        opened.push_back(bundleIdentifier + " " + target);
+        return true;
+    }
+    bool openWithDefault(const std::string& target) override {
+        opened.push_back(target);
+        return true;
+    }
+};
+
+// Starts nothing.
+struct NoPrograms final : ProcessSpawner {
+    Started spawn(const std::vector<std::string>&) override { return {0, "no programs here"}; }
+    std::optional<int> tryReap(pid_t) override { return std::nullopt; }
+};
+
 // A delegate over a simulated desktop with one screen and a frontmost editor,
 // with stores of its own, a recording status bar and view hooks that record
 // their calls. The launch resets the minimum level of `levelLog`'s module,
@@ -58,6 +81,9 @@ struct AppDelegateTest : ::testing::Test {
     sim::SimModifierMonitor modifiers{desk.scheduler()};
     sim::SimInputEvents input{desk.scheduler()};
     sim::SimUrlOpener opener{desk.scheduler()};
+    sim::SimProcessTable processes;
+    RecordingDocuments documents;
+    NoPrograms programs;
     RecordingStatusBar statusBar;
     CountingLayoutLock layoutLock;
     ScratchFolder scratch;
@@ -106,6 +132,9 @@ struct AppDelegateTest : ::testing::Test {
                 },
             .quit = [this] { calls.push_back("quit"); },
             .makeToastWindow = [this](pipbloom::ToastManager&) { calls.push_back("toast window"); },
+            .processTable = &processes,
+            .documentOpener = &documents,
+            .spawner = &programs,
         });
         return *delegate;
     }
@@ -663,6 +692,25 @@ TEST_F(AppDelegateTest, ARestoreAskedOfTheProgramPutsTheWorkspacesWindowsBack) {
     EXPECT_EQ(editorWindow->frame(), Rect(360, 200, 720, 350));
     EXPECT_FALSE(d.workspaceService().isRestoring.get());
     EXPECT_FALSE(log.logged("WorkspaceService", "Restore of 'Desk' is not available yet"));
+}
+
+TEST_F(AppDelegateTest, ARestoresDeeplinksAreOpenedAfterItsWindowsAreBack) {
+    AppDelegate& d = launch();
+    run();
+    Workspace workspace = makeWorkspace("Desk");
+    WindowInfo window;
+    window.frame = Rect(0.25, 0.2, 0.5, 0.4);
+    window.appBundleIdentifier = "org.example.Editor";
+    window.windowIndex = 0;
+    workspace.windowInfos = {window};
+    workspace.appDeeplinks = std::map<std::string, std::string>{{"org.example.Editor|0", "~/plan.md"}};
+    d.workspaceService().addWorkspace(workspace);
+
+    d.openURLs({"quorvale://workspace/restore?name=desk"});
+    run();
+    desk.scheduler().advance(10.0);
+    run();
+    EXPECT_EQ(documents.opened, std::vector<std::string>{"org.example.Editor /home/someone/plan.md"});
 }
 
 }  // namespace

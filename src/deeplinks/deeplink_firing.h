@@ -1,0 +1,160 @@
+// Firing a restored workspace's deeplinks: staggered per application, matched to their windows, then settling and the toast.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deeplinks/deeplink_entries.h"
+#include "platform/accessibility.h"
+#include "platform/applications.h"
+#include "platform/document_opener.h"
+#include "platform/input_idle.h"
+#include "platform/notification_center.h"
+#include "platform/process_spawner.h"
+#include "platform/process_table.h"
+#include "platform/scheduler.h"
+#include "platform/uuid.h"
+#include "platform/window_server.h"
+#include "restore/restore_finish.h"
+#include "restore/window_probes.h"
+#include "window/window_info.h"
+
+namespace quorvale {
+
+class LoggingService;
+
+struct DeeplinkFiringParts {
+    Applications& applications;
+    Accessibility& accessibility;
+    WindowServer& windowServer;
+    NotificationCenter& notifications;
+    Scheduler& scheduler;
+    InputIdleTimes& input;
+    ProcessTable& processes;
+    DocumentOpener& opener;
+    // Starts a terminal's own command-line tool where one exists.
+    ProcessSpawner& spawner;
+    // Ends the restore's loading toast with its outcome (text, seconds).
+    std::function<void(std::string message, double duration)> finishToast;
+    LoggingService& logger;
+    // What a leading "~" of a folder or path stands for.
+    std::string homeFolder;
+};
+
+// What a restore's finish hands on becomes, 1.5 s later, this: every
+// classified entry fires on the main queue, the first of each application
+// at once and each further one of it 0.6 s after the one before; after the
+// busiest application's last slot the stacking order is settled, and 0.3 s
+// after that the restore's completion toast shows.
+//
+// Text for terminals is only ever typed into the terminal's own focused
+// window (Applications::typeText); a terminal that is not running or does
+// not have the focus then gets nothing. Whether a tagged command still runs
+// is read from the process table on a background task. Log lines name
+// addresses without their query or fragment.
+//
+// Made with make(): work it schedules holds it weakly and does nothing once
+// it is gone. Main thread, except the session check and the re-raise walk.
+class DeeplinkFiring : public std::enable_shared_from_this<DeeplinkFiring> {
+public:
+    static constexpr double staggerSeconds = 0.6;
+    static constexpr double toastAfterSeconds = 0.3;
+    static constexpr double keystrokeDelaySeconds = 0.15;
+    // Typing waits this many times keystrokeDelaySeconds at most for the
+    // terminal's window to have the focus, then drops the text.
+    static constexpr int typingAttempts = 4;
+    static constexpr double toolDelaySeconds = 0.3;
+    static constexpr double quietSeconds = 0.4;
+    static constexpr double capSeconds = 5.0;
+    static constexpr double reraisePauseSeconds = 0.1;
+
+    static std::shared_ptr<DeeplinkFiring> make(DeeplinkFiringParts parts);
+    DeeplinkFiring(const DeeplinkFiring&) = delete;
+    DeeplinkFiring& operator=(const DeeplinkFiring&) = delete;
+
+    // For RestoreEntry::setDeeplinkDispatcher; holds this weakly.
+    DeeplinkDispatcher dispatcher();
+
+    void fireDeeplinks(std::vector<DeeplinkEntry> entries, std::map<std::string, AXElement> windowElements,
+                       std::optional<Uuid> workspaceID, std::string toastMessage,
+                       std::optional<std::string> frontmostBundleID, double toastDuration,
+                       std::vector<WindowInfo> windows);
+    void fireDeeplink(const DeeplinkEntry& entry, const DeeplinkKind& kind,
+                      const std::map<std::string, AXElement>& windowElements, const std::optional<Uuid>& workspaceID,
+                      double offset);
+
+    // True when the entry's link shows already and nothing is to be opened.
+    bool matchDeeplinkWindow(const DeeplinkEntry& entry, const std::string& windowKey,
+                             const std::optional<AXElement>& element,
+                             const std::optional<RunningApplication>& application);
+    bool raiseWindowTitled(const std::string& bundleID, const std::string& text);
+
+    void openBrowserURL(const DeeplinkEntry& entry, const DeeplinkUrl& url, const std::optional<AXElement>& element);
+    std::pair<bool, std::string> browserHasMatchingWindow(const std::optional<AXElement>& element,
+                                                          const std::string& bundleID, const DeeplinkUrl& url);
+    std::optional<std::string> browserWindowMatch(const AXElement& window, const std::string& host,
+                                                  const std::string& site) const;
+    void openURLWithApp(const DeeplinkEntry& entry, const DeeplinkUrl& url);
+    void openPathWithApp(const DeeplinkEntry& entry, const std::string& path);
+
+    void runTerminalDeeplink(const DeeplinkEntry& entry, const std::string& command,
+                             const std::optional<Uuid>& workspaceID);
+    void activateTerminalApp(const DeeplinkEntry& entry);
+    void dispatchTerminalText(const std::string& bundleID, const std::string& text);
+    // Whether a process named `executable` carries exactly the session's
+    // marker entry in its environment. Reads the process table; call it off
+    // the main thread.
+    bool isSessionActive(const std::string& executable, const std::string& sessionID) const;
+
+    void settleAfterDeeplinks(std::vector<WindowInfo> windows, std::map<std::string, AXElement> windowElements,
+                              std::optional<std::string> frontmostBundleID, MonoTime deeplinksStartedAt);
+    // Runs `completion` once, on the main thread: `quiet` seconds after the
+    // last activation (or the start), `cap` seconds after the start at the latest.
+    void waitForActivationQuiescence(double quiet, double cap, std::function<void()> completion);
+    void reassertZOrderAfterDeeplinks(const std::vector<WindowInfo>& windows,
+                                      const std::map<std::string, AXElement>& windowElements,
+                                      const std::optional<std::string>& frontmostBundleID,
+                                      MonoTime deeplinksStartedAt);
+    std::optional<std::vector<std::string>> liveAppOrder(const std::set<std::string>& bundleIDs) const;
+    void reactivateFrontmostApp(const std::optional<std::string>& bundleID);
+
+private:
+    explicit DeeplinkFiring(DeeplinkFiringParts parts);
+
+    std::optional<RunningApplication> runningApplication(const std::string& bundleID) const;
+    std::string titleOf(const AXElement& window) const;
+    void reraiseWindowsBackToFront(const std::vector<WindowInfo>& windows,
+                                   const std::map<std::string, AXElement>& windowElements,
+                                   const std::optional<std::string>& frontmostBundleID);
+    std::string expandedHome(const std::string& path) const;
+    void runWezTermSendText(std::string text, std::string logText);
+    void lookAtTool(pid_t pid, std::string logText);
+    void typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft);
+    void debug(const std::string& message) const;
+    void info(const std::string& message) const;
+    void warning(const std::string& message) const;
+
+    DeeplinkFiringParts parts_;
+    WindowProbes probes_;
+};
+
+// The finish's "Deeplinks scheduled" line.
+std::string deeplinkScheduleSummary(const std::vector<DeeplinkEntry>& entries,
+                                    const std::map<std::string, AXElement>& windowElements, double delay);
+// Front to back, each application once, from saved windows back to front.
+std::vector<std::string> expectedAppOrder(const std::vector<WindowInfo>& windows);
+bool isSameAppOrder(const std::vector<std::string>& a, const std::vector<std::string>& b);
+// The session id of a command entry: the workspace id's first eight
+// characters ("ws" without one), "_", the window index.
+std::string deeplinkSessionID(const std::optional<Uuid>& workspaceID, std::int64_t windowIndex);
+// Which delivery a terminal gets: its own command-line tool, typed keys, or none.
+enum class TerminalDelivery { tool, keystrokes, none };
+TerminalDelivery terminalDelivery(const std::string& bundleID);
+
+}  // namespace quorvale

@@ -1,0 +1,154 @@
+// Terminal deeplinks: session ids and the running-session check, then the text typed or sent with the terminal's own tool.
+#include <algorithm>
+
+#include "deeplinks/deeplink_firing.h"
+#include "deeplinks/session_marker.h"
+
+namespace quorvale {
+
+namespace {
+
+bool isWezTerm(const std::string& bundleID) {
+    return bundleID == "com.github.wez.wezterm" || bundleID == "org.wezfurlong.wezterm";
+}
+
+constexpr double kToolLookSeconds = 0.2;
+
+}  // namespace
+
+std::string deeplinkSessionID(const std::optional<Uuid>& workspaceID, std::int64_t windowIndex) {
+    const std::string prefix = workspaceID ? workspaceID->uuidString().substr(0, 8) : "ws";
+    return prefix + "_" + std::to_string(windowIndex);
+}
+
+TerminalDelivery terminalDelivery(const std::string& bundleID) {
+    if (isWezTerm(bundleID)) return TerminalDelivery::tool;
+    const auto& ids = terminalBundleIDs();
+    return std::find(ids.begin(), ids.end(), bundleID) != ids.end() ? TerminalDelivery::keystrokes
+                                                                    : TerminalDelivery::none;
+}
+
+bool DeeplinkFiring::isSessionActive(const std::string& executable, const std::string& sessionID) const {
+    // The whole environment entry must match: session "_1" is not "_12".
+    const std::string marker = std::string(sessionMarkerPrefix) + sessionID;
+    for (const pid_t pid : parts_.processes.processesNamed(executable)) {
+        const auto environment = parts_.processes.environment(pid);
+        if (environment && std::find(environment->begin(), environment->end(), marker) != environment->end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DeeplinkFiring::runTerminalDeeplink(const DeeplinkEntry& entry, const std::string& command,
+                                         const std::optional<Uuid>& workspaceID) {
+    const std::string sessionID = deeplinkSessionID(workspaceID, entry.windowIndex);
+    auto [tagged, executable] = sessionTaggedCommand(command, sessionID);
+    const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
+    auto deliver = [weak, entry, tagged = std::move(tagged)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->activateTerminalApp(entry);
+        self->debug("\U0001F517 [" + entry.key + "] terminal command \u2192 '" + tagged + "'");
+        self->dispatchTerminalText(entry.bundleID, tagged);
+    };
+    if (executable.empty()) {
+        deliver();
+        return;
+    }
+    // Reading every process's environment may take a while: never on the main thread.
+    Scheduler& scheduler = parts_.scheduler;
+    scheduler.runInBackground(
+        [weak, &scheduler, entry, sessionID, executable = std::move(executable), deliver = std::move(deliver)] {
+            const auto self = weak.lock();
+            if (!self) return;
+            const bool active = self->isSessionActive(executable, sessionID);
+            scheduler.post([weak, entry, sessionID, executable, active, deliver] {
+                const auto later = weak.lock();
+                if (!later) return;
+                if (active) {
+                    later->debug("\U0001F517 [" + entry.key + "] Quorvale session '" + sessionID + "' active for '" +
+                                 executable + "' \u2014 skipping");
+                    return;
+                }
+                deliver();
+            });
+        },
+        "deeplink session check");
+}
+
+void DeeplinkFiring::activateTerminalApp(const DeeplinkEntry& entry) {
+    const auto app = runningApplication(entry.bundleID);
+    if (!app) return;
+    parts_.applications.activate(app->pid);
+    debug("\U0001F517 [" + entry.key + "] activated '" + entry.bundleID + "' for terminal focus routing");
+}
+
+void DeeplinkFiring::dispatchTerminalText(const std::string& bundleID, const std::string& text) {
+    std::string cleaned;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(cleaned),
+                 [](char c) { return c != '\r' && c != '\n' && c != '\0'; });
+    const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
+    switch (terminalDelivery(bundleID)) {
+        case TerminalDelivery::tool:
+            parts_.scheduler.postAfter(fromSeconds(toolDelaySeconds), [weak, cleaned] {
+                if (const auto self = weak.lock()) self->runWezTermSendText(cleaned + "\r", cleaned);
+            });
+            return;
+        case TerminalDelivery::keystrokes:
+            typeWhenFocused(bundleID, cleaned, typingAttempts);
+            return;
+        case TerminalDelivery::none:
+            warning("\U0001F517 [" + bundleID + "] no inject API available \u2014 command not sent");
+            return;
+    }
+}
+
+void DeeplinkFiring::typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft) {
+    const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
+    parts_.scheduler.postAfter(fromSeconds(keystrokeDelaySeconds), [weak, bundleID = std::move(bundleID),
+                                                                     text = std::move(text), attemptsLeft]() mutable {
+        const auto self = weak.lock();
+        if (!self) return;
+        // Looked up now, not when the deeplink fired: the keys go to the
+        // terminal running at this moment or nowhere.
+        const auto app = self->runningApplication(bundleID);
+        if (!app) {
+            self->warning("\U0001F517 [" + bundleID + "] not running \u2014 command not sent");
+            return;
+        }
+        if (self->parts_.applications.typeText(app->pid, text)) {
+            self->debug("\U0001F517 [" + bundleID + "] keystrokes '" + text + "'");
+            return;
+        }
+        // The window manager may still be moving the focus to it.
+        if (attemptsLeft > 1) {
+            self->typeWhenFocused(std::move(bundleID), std::move(text), attemptsLeft - 1);
+            return;
+        }
+        self->warning("\U0001F517 [" + bundleID + "] another window has the keyboard focus \u2014 command not sent");
+    });
+}
+
+void DeeplinkFiring::runWezTermSendText(std::string text, std::string logText) {
+    const ProcessSpawner::Started started = parts_.spawner.spawn({"wezterm", "cli", "send-text", "--no-paste", text});
+    if (!started.ok()) {
+        warning("\U0001F517 WezTerm command failed: " + started.error);
+        return;
+    }
+    // Its end is looked for on timers; the main thread never waits for it.
+    lookAtTool(started.pid, std::move(logText));
+}
+
+void DeeplinkFiring::lookAtTool(pid_t pid, std::string logText) {
+    if (const auto status = parts_.spawner.tryReap(pid)) {
+        debug("\U0001F517 WezTerm command '" + logText + "' (exit " + std::to_string(*status) + ")");
+        return;
+    }
+    const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
+    parts_.scheduler.postAfter(fromSeconds(kToolLookSeconds), [weak, pid, logText = std::move(logText)]() mutable {
+        if (const auto self = weak.lock()) self->lookAtTool(pid, std::move(logText));
+    });
+}
+
+}  // namespace quorvale

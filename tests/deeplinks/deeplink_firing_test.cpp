@@ -1,0 +1,282 @@
+// Tests of firing deeplinks on virtual time: the stagger, settling and toast, quiescence, terminals and opening.
+#include "deeplinks/deeplink_firing.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/geometry.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_input_events.h"
+#include "platform/sim/sim_process_table.h"
+#include "support/log_capture.h"
+
+namespace quorvale {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Every open, with the virtual time it happened at.
+struct RecordingOpener final : DocumentOpener {
+    struct Opened {
+        std::string application;  // empty: the default handler
+        std::string target;
+        std::string at;
+        friend bool operator==(const Opened&, const Opened&) = default;
+    };
+    explicit RecordingOpener(sim::SimScheduler& s) : scheduler(s) {}
+    bool openWithApplication(const std::string& bundleIdentifier, const std::string& target) override {
+        if (installed.count(bundleIdentifier) == 0) return false;
+        opened.push_back({bundleIdentifier, target, formatFixed(scheduler.elapsedSeconds(), 2)});
+        return true;
+    }
+    bool openWithDefault(const std::string& target) override {
+        opened.push_back({{}, target, formatFixed(scheduler.elapsedSeconds(), 2)});
+        return true;
+    }
+    sim::SimScheduler& scheduler;
+    std::set<std::string> installed;
+    std::vector<Opened> opened;
+};
+
+struct NoSpawner final : ProcessSpawner {
+    Started spawn(const std::vector<std::string>& argv) override {
+        started.push_back(argv);
+        return {0, "not here"};
+    }
+    std::optional<int> tryReap(pid_t) override { return std::nullopt; }
+    std::vector<std::vector<std::string>> started;
+};
+
+struct FiringTest : ::testing::Test {
+    FiringTest() { desk.addScreen(Rect(0, 0, 1440, 900)); }
+    ~FiringTest() override {
+        firing.reset();
+        desk.scheduler().runUntilIdle();
+    }
+
+    DeeplinkEntry entry(const std::string& bundleID, std::int64_t index, const std::string& raw) {
+        return DeeplinkEntry{bundleID + "|" + std::to_string(index), bundleID, index, raw};
+    }
+    std::vector<std::string> messages() const { return log.messages("WorkspaceService"); }
+    bool logged(const std::string& text) const { return log.contains(text); }
+    double now() { return desk.scheduler().elapsedSeconds(); }
+
+    sim::SimDesktop desk;
+    testing::LogCapture log;
+    sim::SimInputEvents input{desk.scheduler()};
+    sim::SimProcessTable processes;
+    RecordingOpener opener{desk.scheduler()};
+    NoSpawner spawner;
+    std::vector<std::pair<std::string, std::string>> toasts;  // (text, time)
+    std::shared_ptr<DeeplinkFiring> firing = DeeplinkFiring::make(DeeplinkFiringParts{
+        .applications = desk,
+        .accessibility = desk,
+        .windowServer = desk,
+        .notifications = desk.notifications(),
+        .scheduler = desk.scheduler(),
+        .input = input,
+        .processes = processes,
+        .opener = opener,
+        .spawner = spawner,
+        .finishToast =
+            [this](std::string text, double) {
+                toasts.emplace_back(std::move(text), formatFixed(desk.scheduler().elapsedSeconds(), 2));
+            },
+        .logger = log.service(),
+        .homeFolder = "/home/me",
+    });
+};
+
+TEST_F(FiringTest, EntriesOfOneApplicationAreStaggeredThenSettlingThenToast) {
+    opener.installed = {"org.example.A", "org.example.B"};
+    desk.addApplication("org.example.Front").addWindow(Rect(0, 0, 400, 300), "Front");
+    firing->fireDeeplinks({entry("org.example.A", 1, "appa://one"), entry("org.example.A", 2, "appa://two"),
+                           entry("org.example.B", 1, "appb://one"), entry("org.example.A", 3, "appa://three")},
+                          {}, std::nullopt, "Desk restored", "org.example.Front", 1.5, {});
+    desk.scheduler().advance(2.15);
+    using O = RecordingOpener::Opened;
+    EXPECT_THAT(opener.opened, ElementsAre(O{"org.example.A", "appa://one", "0.00"}, O{"org.example.B", "appb://one", "0.00"},
+                                           O{"org.example.A", "appa://two", "0.60"},
+                                           O{"org.example.A", "appa://three", "1.20"}));
+    EXPECT_THAT(toasts, ElementsAre(std::pair<std::string, std::string>{"Desk restored", "2.10"}));
+    // The settling step started at 1.8 s: with no activation it ends 0.4 s later.
+    EXPECT_FALSE(logged("activation quiescence"));
+    desk.scheduler().advance(0.1);
+    EXPECT_TRUE(logged("\U0001F517 activation quiescence after 0.40s (quiet)"));
+    EXPECT_TRUE(logged("\U0001F517 re-activated frontmost 'org.example.Front' after deeplinks settled"));
+}
+
+TEST_F(FiringTest, UnclassifiedEntriesTakeNoSlot) {
+    opener.installed = {"org.example.A"};
+    firing->fireDeeplinks({entry("org.example.A", 1, "alpha"), entry("org.example.A", 2, "appa://two")}, {},
+                          std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].at, "0.00");
+    EXPECT_THAT(toasts, ElementsAre(std::pair<std::string, std::string>{"Desk restored", "0.90"}));
+    EXPECT_TRUE(logged("\U0001F517 [org.example.A|1] could not classify 'alpha' \u2014 skipping"));
+    // No windows and no frontmost application: nothing settles.
+    desk.scheduler().advance(6.0);
+    EXPECT_FALSE(logged("activation quiescence"));
+}
+
+TEST_F(FiringTest, QuiescenceEndsAfterTheQuietPeriodOrAtTheCap) {
+    sim::SimApplication& a = desk.addApplication("org.example.A");
+    sim::SimApplication& b = desk.addApplication("org.example.B");
+    // One activation: quiet 0.4 s after it.
+    double done = -1;
+    firing->waitForActivationQuiescence(0.4, 5.0, [&] { done = now(); });
+    desk.at(fromSeconds(0.3), [&] { desk.setFrontmost(a); });
+    desk.scheduler().advance(6.0);
+    EXPECT_EQ(formatFixed(done, 2), "0.70");
+    EXPECT_TRUE(logged("\U0001F517 activation quiescence after 0.70s (quiet)"));
+
+    // Activations every 0.3 s without end: the cap, once.
+    int runs = 0;
+    const double start = now();
+    firing->waitForActivationQuiescence(0.4, 5.0, [&] {
+        ++runs;
+        done = now();
+    });
+    bool flip = false;
+    TimerHandle churn = desk.scheduler().scheduleRepeating(fromSeconds(0.3), [&] {
+        desk.setFrontmost((flip = !flip) ? b : a);
+    });
+    desk.scheduler().advance(8.0);
+    churn.cancel();
+    desk.scheduler().advance(1.0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(formatFixed(done - start, 2), "5.00");
+    EXPECT_TRUE(logged("\U0001F517 activation quiescence after 5.00s (max-wait cap)"));
+}
+
+TEST_F(FiringTest, UserInputSinceTheDeeplinksBeganSkipsSettling) {
+    sim::SimApplication& front = desk.addApplication("org.example.Front");
+    front.addWindow(Rect(0, 0, 400, 300), "Front");
+    sim::SimApplication& other = desk.addApplication("org.example.Other");
+    other.addWindow(Rect(0, 0, 400, 300), "Other");
+    desk.setFrontmost(other);
+    input.postAfter(fromSeconds(0.2), InputEventKind::leftMouseDown);
+    firing->fireDeeplinks({}, {}, std::nullopt, "Desk restored", "org.example.Front", 1.5, {});
+    desk.scheduler().advance(1.0);
+    EXPECT_TRUE(logged("\U0001F517 skip z-order re-assert \u2014 user input 0.2s ago (deeplinks started 0.4s ago)"));
+    EXPECT_EQ(desk.frontmostApplication()->bundleIdentifier, "org.example.Other");
+}
+
+TEST_F(FiringTest, DriftedOrderIsRaisedAgainBackToFront) {
+    sim::SimApplication& a = desk.addApplication("org.example.A");
+    sim::SimWindow& wa = a.addWindow(Rect(0, 0, 400, 300), "A");
+    sim::SimApplication& b = desk.addApplication("org.example.B");
+    sim::SimWindow& wb = b.addWindow(Rect(0, 0, 400, 300), "B");
+    desk.raise(wa);  // the deeplinks pulled A in front of B
+    WindowInfo back;
+    back.appBundleIdentifier = "org.example.A";
+    WindowInfo front;
+    front.appBundleIdentifier = "org.example.B";
+    firing->settleAfterDeeplinks({back, front}, {{"org.example.A:0", wa.element()}, {"org.example.B:0", wb.element()}},
+                                 "org.example.B", desk.scheduler().now());
+    desk.scheduler().advance(2.0);
+    EXPECT_TRUE(logged("z-order drifted after deeplinks \u2014 expected org.example.B > org.example.A, live "
+                       "org.example.A > org.example.B \u2014 re-raising"));
+    EXPECT_TRUE(logged("\U0001F517 z-order re-assert complete (2 windows walked)"));
+    EXPECT_EQ(firing->liveAppOrder({"org.example.A", "org.example.B"}),
+              (std::vector<std::string>{"org.example.B", "org.example.A"}));
+}
+
+TEST_F(FiringTest, TerminalCommandIsTaggedAndTypedIntoTheTerminal) {
+    sim::SimApplication& xterm = desk.addApplication("xterm");
+    xterm.addWindow(Rect(0, 0, 400, 300), "me@host: ~");
+    desk.setFrontmost(desk.addApplication("org.example.Editor"));
+    const auto id = Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000");
+    // Another session of the same executable does not count: _12 is not _1.
+    processes.addProcess("npm", {"HOME=/home/me", "QUORVALE_SESSION_ID=1A2B3C4D_12"});
+    firing->fireDeeplinks({entry("xterm", 1, "npm run dev")}, {}, id, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    const auto typed = desk.typedTexts();
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].pid, xterm.pid());
+    EXPECT_EQ(typed[0].text, "QUORVALE_SESSION_ID=1A2B3C4D_1 npm run dev");
+    EXPECT_GT(processes.reads(), 0);
+
+    // Restored again while that command runs: nothing is typed.
+    processes.addProcess("npm", {"QUORVALE_SESSION_ID=1A2B3C4D_1"});
+    firing->fireDeeplinks({entry("xterm", 1, "npm run dev")}, {}, id, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    EXPECT_EQ(desk.typedTexts().size(), 1u);
+    EXPECT_TRUE(logged("\U0001F517 [xterm|1] Quorvale session '1A2B3C4D_1' active for 'npm' \u2014 skipping"));
+}
+
+TEST_F(FiringTest, TerminalTextIsRefusedWhenAnotherApplicationHasTheFocus) {
+    sim::SimApplication& xterm = desk.addApplication("xterm");
+    xterm.addWindow(Rect(0, 0, 400, 300), "shell");
+    sim::SimApplication& editor = desk.addApplication("org.example.Editor");
+    editor.addWindow(Rect(0, 0, 400, 300), "notes");
+    // The editor takes the focus back between activation and typing.
+    desk.at(fromSeconds(0.1), [&] { desk.setFrontmost(editor); });
+    firing->fireDeeplinks({entry("xterm", 0, "cd ~/it's here")}, {}, std::nullopt, "Desk restored", std::nullopt, 1.5,
+                          {});
+    desk.scheduler().advance(1.0);
+    EXPECT_THAT(desk.typedTexts(), IsEmpty());
+    EXPECT_TRUE(logged("\U0001F517 [xterm|0] terminal command \u2192 'cd '/home/me/it'\\''s here''"));
+    EXPECT_TRUE(logged("\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent"));
+}
+
+TEST_F(FiringTest, TerminalDeliveryByApplication) {
+    EXPECT_EQ(terminalDelivery("xterm"), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("org.gnome.Terminal"), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("com.apple.Terminal"), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("org.wezfurlong.wezterm"), TerminalDelivery::tool);
+    EXPECT_EQ(terminalDelivery("com.googlecode.iterm2.nightly"), TerminalDelivery::none);
+    EXPECT_EQ(deeplinkSessionID(std::nullopt, 2), "ws_2");
+
+    firing->dispatchTerminalText("com.googlecode.iterm2.nightly", "ls");
+    firing->dispatchTerminalText("org.wezfurlong.wezterm", "echo a\necho b");
+    desk.scheduler().advance(1.0);
+    EXPECT_TRUE(logged("\U0001F517 [com.googlecode.iterm2.nightly] no inject API available \u2014 command not sent"));
+    EXPECT_THAT(spawner.started, ElementsAre(std::vector<std::string>{"wezterm", "cli", "send-text", "--no-paste",
+                                                                      "echo aecho b\r"}));
+    EXPECT_TRUE(logged("\U0001F517 WezTerm command failed: not here"));
+}
+
+TEST_F(FiringTest, BrowserOpensOnlyWhenNoWindowShowsTheSite) {
+    opener.installed = {"firefox"};
+    sim::SimApplication& browser = desk.addApplication("firefox");
+    browser.addWindow(Rect(0, 0, 400, 300), "Inbox \u00B7 Alpha \u2014 Mozilla Firefox");
+    firing->fireDeeplinks({entry("firefox", 0, "https://www.alpha.test/mail?token=abc"),
+                           entry("firefox", 1, "http://localhost:3000/?k=v")},
+                          {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    // The title names the site: shown already, nothing opened for it.
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].target, "http://localhost:3000/?k=v");
+    EXPECT_TRUE(logged("title-match HIT for 'alpha' \u2014 raised existing window, skipped dispatch"));
+    EXPECT_TRUE(logged("\U0001F517 [firefox|1] Restoring non-https URL 'http://localhost:3000/' \u2014 verify this is "
+                       "intentional"));
+    EXPECT_TRUE(logged("browser content check \u2192 ABSENT (checked 1 windows (url/doc/title), no match for "
+                       "'localhost')"));
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("token=abc"), std::string::npos) << line;
+        EXPECT_EQ(line.find("k=v"), std::string::npos) << line;
+    }
+}
+
+TEST_F(FiringTest, PathsAndAddressesOfMissingApplicationsGoToTheDefaultHandler) {
+    opener.installed = {"org.example.Editor"};
+    firing->fireDeeplinks({entry("org.example.Editor", 0, "~/plan.md"), entry("org.example.Gone", 0, "gone://x")}, {},
+                          std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    using O = RecordingOpener::Opened;
+    EXPECT_THAT(opener.opened, ElementsAre(O{"org.example.Editor", "/home/me/plan.md", "0.00"}, O{"", "gone://x", "0.00"}));
+    EXPECT_TRUE(logged("\U0001F517 [org.example.Editor|0] opened path '/home/me/plan.md' with org.example.Editor"));
+    EXPECT_TRUE(logged("\U0001F517 [org.example.Gone|0] org.example.Gone not found \u2014 fell back to system default"));
+}
+
+TEST(DeeplinkScheduleSummary, NamesEntriesAndSnapshotKeys) {
+    const std::vector<DeeplinkEntry> entries{{"a|0", "a", 0, "x"}, {"b|1", "b", 1, "y"}};
+    EXPECT_EQ(deeplinkScheduleSummary(entries, {{"b:1", AXElement{1, 2}}, {"a:0", AXElement{1, 1}}}, 1.5),
+              "\U0001F517 Deeplinks scheduled (2 total, firing in 1.5s): a|0, b|1 | snapshot keys: [a:0, b:1]");
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,0 +1,211 @@
+// Deeplinks fired at a real desktop: a command typed into a real xterm, and web addresses opened by a test handler.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "deeplinks/deeplink_firing.h"
+#include "platform/process_spawner.h"
+#include "platform/process_table.h"
+#include "platform/qt/qt_scheduler.h"
+#include "platform/x11/desktop_document_opener.h"
+#include "platform/x11/x11_input_idle.h"
+#include "support/log_capture.h"
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The terminal's desktop entry takes a terminal's id; its windows carry a
+// class of their own, so that the system's xterm entry cannot claim them.
+constexpr const char* kTerminalId = "xterm";
+constexpr const char* kBrowserId = "org.quorvale.DeeplinkBrowser";
+
+// Sets or removes an environment variable for as long as it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (saved_) {
+            ::setenv(name_, saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+class DeeplinkEndToEnd : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (!desk_) return;
+        if (std::system("command -v xterm >/dev/null 2>&1") != 0) GTEST_SKIP() << "xterm is not installed";
+        dataHome_ = std::make_unique<ScratchDataHome>("quorvale-x11-deeplinks");
+        scratch_ = fs::temp_directory_path() / ("quorvale-deeplinks-" + std::to_string(::getpid()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "config");
+        // The handler writes the address it was given, as one argument.
+        const fs::path handler = scratch_ / "handler.sh";
+        std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " << (scratch_ / "opened.txt").string() << "\n";
+        fs::permissions(handler, fs::perms::owner_all);
+        dataHome_->addEntry(kBrowserId, "Type=Application\nName=Deeplink Browser\nExec=" + handler.string() +
+                                            " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
+        dataHome_->addEntry(kTerminalId,
+                            "Type=Application\nName=Deeplink Terminal\nStartupWMClass=QuorvaleDeeplinkTerm\n"
+                            "Exec=xterm -class QuorvaleDeeplinkTerm -title Deeplinks -e /bin/sh\n");
+        // xdg-open as the desktop would run it with no desktop session
+        // named: the default handler comes from this mimeapps.list alone.
+        std::ofstream(scratch_ / "config" / "mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/https=" << kBrowserId << ".desktop\n";
+        env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (scratch_ / "config").string()));
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID"}) {
+            env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+        }
+
+        desk_.reset();
+        std::string error;
+        desk_ = X11Desktop::open(notifications_, {}, &error);
+        ASSERT_TRUE(desk_) << error;
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "quorvale_x11_tests";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        scheduler_ = std::make_unique<qt::QtScheduler>();
+        input_ = std::make_unique<X11InputIdleTimes>(desk_->connection());
+        opener_ = std::make_unique<DesktopDocumentOpener>(desk_->applications(), spawner_, *scheduler_);
+        firing_ = DeeplinkFiring::make(DeeplinkFiringParts{
+            .applications = desk_->applications(),
+            .accessibility = desk_->accessibility(),
+            .windowServer = desk_->windowServer(),
+            .notifications = notifications_,
+            .scheduler = *scheduler_,
+            .input = *input_,
+            .processes = processes_,
+            .opener = *opener_,
+            .spawner = spawner_,
+            .finishToast = [this](std::string message, double) { toast_ = std::move(message); },
+            .logger = log_.service(),
+            .homeFolder = scratch_.string(),
+        });
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const std::string& line : log_.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        if (scheduler_) scheduler_->waitForBackgroundWork();
+        firing_.reset();
+        opener_.reset();
+        input_.reset();
+        scheduler_.reset();
+        if (desk_) {
+            for (const auto& app : desk_->applications().runningApplications()) {
+                if (app.bundleIdentifier == kTerminalId) stop(app.pid);
+            }
+        }
+        desk_.reset();
+        X11DesktopTest::TearDown();
+        env_.clear();
+        dataHome_.reset();
+        std::error_code ec;
+        fs::remove_all(scratch_, ec);
+    }
+
+    bool pumping(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+        return eventually(
+            [&] {
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            limit);
+    }
+
+    std::string opened() const {
+        std::ifstream file(scratch_ / "opened.txt");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    std::unique_ptr<ScratchDataHome> dataHome_;
+    fs::path scratch_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<qt::QtScheduler> scheduler_;
+    std::unique_ptr<X11InputIdleTimes> input_;
+    PosixProcessSpawner spawner_;
+    ProcProcessTable processes_;
+    std::unique_ptr<DesktopDocumentOpener> opener_;
+    LogCapture log_;
+    std::string toast_;
+    std::shared_ptr<DeeplinkFiring> firing_;
+};
+
+TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
+    std::optional<RunningApplication> terminal;
+    ASSERT_TRUE(desk_->applications().openApplication(kTerminalId, true, [](Applications::LaunchOutcome) {}));
+    ASSERT_TRUE(pumping(
+        [&] {
+            for (const auto& app : desk_->applications().runningApplications()) {
+                if (app.bundleIdentifier == kTerminalId) terminal = app;
+            }
+            return terminal.has_value();
+        },
+        std::chrono::milliseconds(10000)))
+        << "xterm did not come up as '" << kTerminalId << "'";
+
+    // A quote and a blank in the folder name reach the shell as typed.
+    const fs::path target = scratch_ / "it's made";
+    firing_->fireDeeplinks({DeeplinkEntry{"xterm|0", kTerminalId, 0, "touch \"" + target.string() + "\""}}, {},
+                           Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000"), "Desk restored", std::nullopt, 1.5,
+                           {});
+    EXPECT_TRUE(pumping([&] { return fs::exists(target); }, std::chrono::milliseconds(10000)))
+        << "the command never ran in the terminal";
+    EXPECT_TRUE(pumping([&] { return toast_ == "Desk restored"; }, std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(log_.contains("\U0001F517 [xterm|0] terminal command \u2192 'QUORVALE_SESSION_ID=1A2B3C4D_0 touch"));
+}
+
+TEST_F(DeeplinkEndToEnd, WebAddressesOpenWithTheirApplicationOrTheDefaultHandler) {
+    // The browser's own entry, then an application that is not installed,
+    // whose address goes to the handler mimeapps.list names.
+    firing_->fireDeeplinks({DeeplinkEntry{std::string(kBrowserId) + "|0", kBrowserId, 0, "https://alpha.test/a?x=1"},
+                            DeeplinkEntry{"org.quorvale.NotInstalled|0", "org.quorvale.NotInstalled", 0,
+                                          "https://beta.test/b"}},
+                           {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping(
+        [&] {
+            const std::string text = opened();
+            return text.find("https://alpha.test/a?x=1\n") != std::string::npos &&
+                   text.find("https://beta.test/b\n") != std::string::npos;
+        },
+        std::chrono::milliseconds(10000)))
+        << "opened: " << opened();
+    EXPECT_TRUE(log_.contains("opened with org.quorvale.DeeplinkBrowser"));
+    EXPECT_TRUE(log_.contains("org.quorvale.NotInstalled not found \u2014 fell back to system default"));
+}
+
+}  // namespace
+}  // namespace quorvale::testing
