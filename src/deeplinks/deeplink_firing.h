@@ -68,7 +68,7 @@ public:
     static constexpr double keystrokeDelaySeconds = 0.15;
     // Typing waits this many times keystrokeDelaySeconds at most for the
     // terminal's window to have the focus, then drops the text.
-    static constexpr int typingAttempts = 4;
+    static constexpr int typingAttempts = 7;
     static constexpr double toolDelaySeconds = 0.3;
     static constexpr double quietSeconds = 0.4;
     static constexpr double capSeconds = 5.0;

@@ -216,6 +216,9 @@ TEST_F(FiringTest, TerminalTextIsRefusedWhenAnotherApplicationHasTheFocus) {
     desk.at(fromSeconds(0.1), [&] { desk.setFrontmost(editor); });
     firing->fireDeeplinks({entry("xterm", 0, "cd ~/it's here")}, {}, std::nullopt, "Desk restored", std::nullopt, 1.5,
                           {});
+    // It waits a while for the focus to come back, then gives up.
+    desk.scheduler().advance(DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds - 0.01);
+    EXPECT_FALSE(logged("command not sent"));
     desk.scheduler().advance(1.0);
     EXPECT_THAT(desk.typedTexts(), IsEmpty());
     EXPECT_TRUE(logged("\U0001F517 [xterm|0] terminal command \u2192 'cd '/home/me/it'\\''s here''"));
