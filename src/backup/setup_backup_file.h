@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "layouts/custom_layout_template.h"
+#include "layouts/layout_template.h"
 #include "platform/date.h"
 #include "platform/json_codec.h"
 #include "spaces/workspace_space.h"
