@@ -1,22 +1,150 @@
 // Keeps tiled windows aligned while one is resized; a snap stops it first.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "layouts/adjacency_map.h"
+#include "layouts/tiling_calculator.h"
+#include "platform/published.h"
+#include "platform/scheduler.h"
 
 namespace quorvale {
 
-// Keeps tiled windows aligned while one of them is resized. A snap stops it
-// first, so that it never fights the snap over the window it moves.
+class Accessibility;
+class Applications;
+class LearnedMinSizeStore;
+class LoggingService;
+class MouseUpSource;
+class Screens;
+class UserDefaults;
+
+// What a running Layout Lock works with. Every reference must outlive it.
+struct LayoutLockParts {
+    Scheduler& scheduler;
+    Accessibility& accessibility;
+    Applications& applications;
+    Screens& screens;
+    // Holds "layoutLockEnabled" (true when absent).
+    UserDefaults& defaults;
+    LearnedMinSizeStore& learnedSizes;
+    // None: releases are never heard, as when the system refuses a tap.
+    MouseUpSource* mouseUps = nullptr;
+    LoggingService& logger;
+};
+
+// Keeps the windows a layout has just placed together as one tiling group:
+// when the user resizes one of them and releases the mouse, its neighbours
+// follow and keep their gaps, within the minimum sizes that applications
+// publish or enforce (the enforced ones are learned per application).
+//
+// State belongs to the main thread. start() and stop() may be called from
+// any thread: their work runs on the main queue, in call order. A session
+// begins 0.3 s after start(); a stop() or a later start() in between cancels
+// that begin, so one session (and one mouse subscription) at most exists.
+//
+// Built without parts it is inert: start() does nothing and stop() has
+// nothing to end; the program's stand-in before its desktop exists, and
+// tests' base for doubles.
 class LayoutLockManager {
 public:
-    virtual ~LayoutLockManager() = default;
+    static constexpr const char* serviceName = "LayoutLockManager";
+    static constexpr const char* enabledKey = "layoutLockEnabled";
+
+    LayoutLockManager();
+    explicit LayoutLockManager(LayoutLockParts parts);
+    virtual ~LayoutLockManager();
+    LayoutLockManager(const LayoutLockManager&) = delete;
+    LayoutLockManager& operator=(const LayoutLockManager&) = delete;
+
+    // Groups the windows (at least two) 0.3 s from now, from their frames
+    // then. Nothing when Layout Lock is switched off or fewer are given.
+    virtual void start(std::vector<AXElement> windows);
 
     // Ends whatever Layout Lock is doing; does nothing when it is not
     // running. Safe from any thread.
     virtual void stop();
 
+    // The drift pill's "Reset": every window of the group back to its frame
+    // from the begin, and the group built anew from those frames.
+    void resetToOriginal();
+
+    // A release of the left mouse button: reconciles 0.12 s later.
+    void handleMouseUp();
+
+    // Compares every window of the group with its recorded frame, moves the
+    // neighbours of resized edges and drops windows that left the group.
+    void reconcile();
+
+    // The frames a divider drag asked for, after it was reconciled: learns
+    // what the applications refused and records what they took.
+    void dividerDragEnded(std::vector<std::pair<AXWindowRef, Rect>> frames);
+
+    // Writes position, then size; failures are logged.
+    void setFrame(const AXWindowRef& window, const Rect& frame);
+
+    // The minimum sizes the resize arithmetic uses: the window's published
+    // minimum, at least 100, raised to what it was seen to refuse.
+    double minWidth(const AXWindowRef& window) const;
+    double minHeight(const AXWindowRef& window) const;
+
+    // Whether `frame` (accessibility space) fills the usable area of the
+    // screen holding its centre, within 5 points.
+    bool isMaximized(const Rect& frame) const;
+
+    // The group while a session runs.
+    const std::optional<AdjacencyMap>& map() const { return map_; }
+    bool isAdjusting() const { return isAdjusting_; }
+    // The sizes at which applications held windows when asked for smaller.
+    const std::map<AXWindowRef, Size>& observedMinSize() const { return observedMinSize_; }
+    // Edges a divider drag moved, taken as the window's changed edges by the
+    // reconciliation that ends it.
+    std::map<AXWindowRef, std::vector<AdjacencyMap::Edge>> forcedEdges;
+
+    // Whether the drift pill (Reset, Untile) is to be shown.
+    Published<bool> driftPillShown{false};
+
     static LayoutLockManager& shared();
     static void replaceShared(std::shared_ptr<LayoutLockManager> manager);
+
+private:
+    void onMain(std::function<void()> fn);
+    void startOnMain(std::vector<AXElement> windows);
+    void stopOnMain();
+    void beginSession(std::uint64_t generation, const std::vector<AXElement>& windows);
+    void verifyFrames();
+    void lowerLearnedMinimum(const AXWindowRef& window, double width, double height);
+    bool adjustNeighbors(const AXWindowRef& window, AdjacencyMap::Edge edge, const Rect& oldFrame,
+                         const Rect& newFrame, AdjacencyMap& map);
+    bool applyFrameVerified(const AXWindowRef& window, const Rect& frame);
+    // The excess of the kept size over what the window's own rules allow for
+    // the asked size: resize increments and published minimums are not
+    // refusals.
+    Size refusedExcess(const AXWindowRef& window, const Rect& asked, const Rect& actual) const;
+    std::optional<Rect> readWindowFrame(const AXWindowRef& window) const;
+    bool isGone(const AXWindowRef& window) const;
+    std::optional<std::string> bundleIDForWindow(const AXWindowRef& window) const;
+    double publishedMinimum(const AXWindowRef& window, bool height) const;
+    TilingCalculator::MinimumSizes minimumSizes() const;
+    void showPill();
+    void hidePill();
+
+    std::optional<LayoutLockParts> parts_;
+    std::optional<AdjacencyMap> map_;
+    bool isAdjusting_ = false;
+    bool pillHiddenWhileAllGone_ = false;
+    std::map<AXWindowRef, Size> observedMinSize_;
+    Subscription mouseUps_;
+    TimerHandle pendingBegin_;
+    TimerHandle pendingScan_;
+    TimerHandle verification_;
+    // Bumped by every start and stop: a begin from an older one does nothing.
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvale
