@@ -1,0 +1,266 @@
+// Loading, saving, seeding and editing the user layouts.
+#include "customlayouts/custom_layout_store.h"
+
+#include <algorithm>
+#include <map>
+
+#include "logging/logging_service.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_registry.h"
+
+namespace quorvale {
+
+namespace {
+
+std::set<std::string> builtInKeys(const std::vector<CustomLayoutTemplate>& layouts) {
+    std::set<std::string> keys;
+    for (const auto& layout : layouts) {
+        if (layout.defaultTemplateKey) keys.insert(*layout.defaultTemplateKey);
+    }
+    return keys;
+}
+
+}  // namespace
+
+CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
+                                     std::filesystem::path quarantineFolder)
+    : defaults_(defaults), registry_(registry), logger_(logger), quarantineFolder_(std::move(quarantineFolder)) {
+    load();
+}
+
+const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) {
+    switch (t) {
+    case LayoutTemplate::full: return ShortcutName::applyLayoutFull();
+    case LayoutTemplate::halves: return ShortcutName::applyLayoutHalves();
+    case LayoutTemplate::thirds: return ShortcutName::applyLayoutThirds();
+    case LayoutTemplate::fourths: return ShortcutName::applyLayoutFourths();
+    case LayoutTemplate::mainLeft: return ShortcutName::applyLayoutMainLeft();
+    case LayoutTemplate::mainRight: break;
+    }
+    return ShortcutName::applyLayoutMainRight();
+}
+
+void CustomLayoutStore::load() {
+    const auto data = defaults_.data(key);
+    if (!data) return;
+    Json array;
+    try {
+        array = jsoncodec::parseDocument(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    } catch (const std::exception& error) {
+        logger_.error(std::string("Stored custom layouts are not readable: ") + error.what(), serviceName);
+        unreadStoredBytes_ = *data;
+        return;
+    }
+    if (!array.is_array()) {
+        logger_.error("Stored custom layouts are not a list", serviceName);
+        unreadStoredBytes_ = *data;
+        return;
+    }
+    std::vector<CustomLayoutTemplate> read;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        try {
+            read.push_back(array[i].get<CustomLayoutTemplate>());
+        } catch (const std::exception& error) {
+            logger_.error("Skipping unreadable custom layout " + std::to_string(i) + ": " + error.what(), serviceName);
+            unreadStoredBytes_ = *data;
+        }
+    }
+    layouts.set(std::move(read));
+}
+
+bool CustomLayoutStore::quarantineStoredBytes() {
+    if (!unreadStoredBytes_) return true;
+    try {
+        AppPaths::ensureFolder(quarantineFolder_);
+        const auto target = quarantineFolder_ / ("layouts-quarantine-" + Uuid::random().uuidString() + ".json");
+        atomicfile::write(target, std::string_view(reinterpret_cast<const char*>(unreadStoredBytes_->data()),
+                                                   unreadStoredBytes_->size()));
+        logger_.error("Quarantined unreadable custom layouts data to " + target.string(), serviceName);
+        unreadStoredBytes_.reset();
+        return true;
+    } catch (const std::exception& error) {
+        logger_.error(std::string("Not saving custom layouts: cannot keep the unreadable stored list: ") + error.what(),
+                      serviceName);
+        return false;
+    }
+}
+
+void CustomLayoutStore::save() {
+    std::string text;
+    try {
+        Json array = Json::array();
+        for (const auto& layout : layouts.get()) array.push_back(layout);
+        text = array.dump();
+    } catch (const std::exception& error) {
+        logger_.error(std::string("Not saving custom layouts: ") + error.what(), serviceName);
+        return;
+    }
+    if (!quarantineStoredBytes()) return;
+    defaults_.setData(key, UserDefaults::Data(text.begin(), text.end()));
+}
+
+void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {
+    if (defaults_.boolValue(seededKey)) return;
+    const auto keys = builtInKeys(layouts.get());
+    std::vector<CustomLayoutTemplate> copies;
+    for (LayoutTemplate t : layout_templates::allCases()) {
+        if (keys.count(layout_templates::rawValue(t))) continue;
+        CustomLayoutTemplate copy = CustomLayoutTemplate::fromBuiltIn(t);
+        const ShortcutName& predefined = predefinedName(t);
+        if (const auto shortcut = registry_.getShortcut(predefined)) {
+            if (shortcut->keyCode >= 0 && shortcut->keyCode <= 0xFFFF) {
+                copy.shortcutKeyCode = static_cast<std::uint16_t>(shortcut->keyCode);
+                copy.shortcutModifiers = shortcut->modifiers();
+                registry_.setShortcut(*shortcut, ShortcutName::layout(copy.id));
+                registry_.reset({predefined});
+            }
+        }
+        copies.push_back(std::move(copy));
+    }
+    if (!copies.empty()) {
+        std::vector<CustomLayoutTemplate> list = std::move(copies);
+        for (const auto& layout : layouts.get()) list.push_back(layout);
+        layouts.set(std::move(list));
+        save();
+    }
+    defaults_.setBool(seededKey, true);
+}
+
+std::vector<CustomLayoutTemplate> CustomLayoutStore::layoutsForSpace(const std::optional<Uuid>& spaceId) const {
+    std::vector<CustomLayoutTemplate> result;
+    std::set<Uuid> taken;
+    for (const auto& layout : layouts.get()) {
+        if (layout.spaceId == spaceId) {
+            result.push_back(layout);
+            taken.insert(layout.id);
+        }
+    }
+    if (!spaceId) return result;
+    for (const auto& layout : layouts.get()) {
+        if (!layout.spaceId && !taken.count(layout.id)) result.push_back(layout);
+    }
+    return result;
+}
+
+bool CustomLayoutStore::isNameAvailable(const std::string& name, const std::optional<Uuid>& editedId,
+                                        const std::optional<Uuid>& spaceId) const {
+    const std::string wanted = text::lowercased(text::trimmed(name));
+    if (wanted.empty()) return false;
+    for (const auto& layout : layouts.get()) {
+        if (editedId && *editedId == layout.id) continue;
+        if (layout.spaceId != spaceId && layout.spaceId) continue;
+        if (text::lowercased(text::trimmed(layout.name)) == wanted) return false;
+    }
+    return true;
+}
+
+void CustomLayoutStore::update(CustomLayoutTemplate layout) {
+    auto list = layouts.get();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.id == layout.id; });
+    if (found == list.end()) return;
+    *found = layout;
+    layouts.set(std::move(list));
+    const ShortcutName name = ShortcutName::layout(layout.id);
+    if (layout.shortcutKeyCode && layout.shortcutModifiers) {
+        registry_.setShortcut(Shortcut(*layout.shortcutKeyCode, *layout.shortcutModifiers), name);
+    } else {
+        registry_.setShortcut(std::nullopt, name);
+    }
+    save();
+}
+
+void CustomLayoutStore::deleteLayouts(std::set<Uuid> ids) {
+    auto list = layouts.get();
+    std::erase_if(list, [&](const auto& layout) { return ids.count(layout.id) > 0; });
+    layouts.set(std::move(list));
+    std::vector<ShortcutName> names;
+    for (const Uuid& id : ids) names.push_back(ShortcutName::layout(id));
+    registry_.reset(names);
+    save();
+}
+
+void CustomLayoutStore::setFolder(std::optional<std::string> folder, std::set<Uuid> ids) {
+    auto list = layouts.get();
+    for (auto& layout : list) {
+        if (ids.count(layout.id)) layout.folder = folder;
+    }
+    layouts.set(std::move(list));
+    save();
+}
+
+void CustomLayoutStore::moveToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids) {
+    auto list = layouts.get();
+    for (auto& layout : list) {
+        if (ids.count(layout.id)) layout.spaceId = spaceId;
+    }
+    layouts.set(std::move(list));
+    save();
+}
+
+void CustomLayoutStore::renameFolder(std::string oldName, std::string newName) {
+    const std::optional<std::string> renamed = newName.empty() ? std::nullopt : std::optional<std::string>(newName);
+    auto list = layouts.get();
+    for (auto& layout : list) {
+        if (layout.folder && *layout.folder == oldName) layout.folder = renamed;
+    }
+    layouts.set(std::move(list));
+    save();
+}
+
+void CustomLayoutStore::clearSpace(Uuid spaceId) {
+    auto list = layouts.get();
+    bool changed = false;
+    for (auto& layout : list) {
+        if (layout.spaceId == spaceId) {
+            layout.spaceId.reset();
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    layouts.set(std::move(list));
+    save();
+}
+
+std::vector<LayoutTemplate> CustomLayoutStore::missingDefaultTemplates() const {
+    const auto keys = builtInKeys(layouts.get());
+    std::vector<LayoutTemplate> missing;
+    for (LayoutTemplate t : layout_templates::allCases()) {
+        if (!keys.count(layout_templates::rawValue(t))) missing.push_back(t);
+    }
+    return missing;
+}
+
+void CustomLayoutStore::restoreDefaults() {
+    if (missingDefaultTemplates().empty()) return;
+    const auto& current = layouts.get();
+    std::map<std::string, std::size_t> lastWithKey;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (current[i].defaultTemplateKey) lastWithKey[*current[i].defaultTemplateKey] = i;
+    }
+    std::vector<CustomLayoutTemplate> list;
+    std::set<std::size_t> placed;
+    for (LayoutTemplate t : layout_templates::allCases()) {
+        const auto found = lastWithKey.find(layout_templates::rawValue(t));
+        if (found != lastWithKey.end()) {
+            list.push_back(current[found->second]);
+            placed.insert(found->second);
+        } else {
+            list.push_back(CustomLayoutTemplate::fromBuiltIn(t));
+        }
+    }
+    for (const auto& layout : current) {
+        if (!layout.defaultTemplateKey) list.push_back(layout);
+    }
+    // A clone of a built-in copy keeps the key, and a key may name no
+    // built-in at all: such records are the user's too and are kept.
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (current[i].defaultTemplateKey && !placed.count(i)) list.push_back(current[i]);
+    }
+    layouts.set(std::move(list));
+    save();
+}
+
+}  // namespace quorvale

@@ -1,0 +1,83 @@
+// The user layouts: the stored list, its seeding with the built-in copies, and the operations on it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "layouts/layout_template.h"
+#include "platform/published.h"
+#include "platform/uuid.h"
+
+namespace quorvale {
+
+class LoggingService;
+class ShortcutName;
+class ShortcutRegistry;
+class UserDefaults;
+
+// The one store of user layouts, in the user's order, the copies of the
+// built-in layouts included. The whole list is written after every change,
+// as a JSON array in a data value under "quorvale.customLayoutTemplates".
+// A layout's shortcut lives in the registry under "layout_" + its id.
+//
+// Loading never fails: a record that cannot be read is left out and logged,
+// and the stored bytes are copied to a quarantine file before the first save
+// replaces them, so one damaged record never costs the others. A save that
+// cannot keep those bytes first does not write.
+//
+// Main thread only, like the views that observe `layouts`.
+class CustomLayoutStore {
+public:
+    static constexpr const char* key = "quorvale.customLayoutTemplates";
+    static constexpr const char* seededKey = "quorvale.customLayoutTemplates.hasSeeded";
+    static constexpr const char* serviceName = "CustomLayoutStore";
+
+    // Loads the stored list now. Quarantine files go into `quarantineFolder`.
+    CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
+                      std::filesystem::path quarantineFolder);
+
+    Published<std::vector<CustomLayoutTemplate>> layouts;
+
+    void save();
+    // Once per installation: copies the built-ins that have no copy yet to
+    // the front, carrying over the shortcut of each one's predefined name.
+    void seedDefaultLayoutsIfNeeded();
+    // The space's layouts, then the global ones not already listed; for none,
+    // the global ones alone.
+    std::vector<CustomLayoutTemplate> layoutsForSpace(const std::optional<Uuid>& spaceId) const;
+    // Trimmed and case-insensitive, against the space's and the global
+    // layouts, the edited layout itself excepted.
+    bool isNameAvailable(const std::string& name, const std::optional<Uuid>& editedId,
+                         const std::optional<Uuid>& spaceId) const;
+    void update(CustomLayoutTemplate layout);
+    void deleteLayouts(std::set<Uuid> ids);
+    void setFolder(std::optional<std::string> folder, std::set<Uuid> ids);
+    void moveToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids);
+    // An empty new name ungroups the folder's layouts; names match exactly.
+    void renameFolder(std::string oldName, std::string newName);
+    void clearSpace(Uuid spaceId);
+    std::vector<LayoutTemplate> missingDefaultTemplates() const;
+    // When a built-in copy is missing: the six copies first (the last record
+    // carrying each key, else a fresh copy), then the records without a key,
+    // then the records whose key is a duplicate or names no built-in.
+    void restoreDefaults();
+
+    // The predefined shortcut name that applies a built-in directly.
+    static const ShortcutName& predefinedName(LayoutTemplate t);
+
+private:
+    void load();
+    bool quarantineStoredBytes();
+
+    UserDefaults& defaults_;
+    ShortcutRegistry& registry_;
+    LoggingService& logger_;
+    std::filesystem::path quarantineFolder_;
+    // The stored bytes that did not read whole, until they are kept safe.
+    std::optional<std::vector<std::uint8_t>> unreadStoredBytes_;
+};
+
+}  // namespace quorvale
