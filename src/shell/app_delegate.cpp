@@ -13,7 +13,12 @@
 #include "displays/display_arrangement_stability_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
+#include "customlayouts/custom_layout_store.h"
+#include "customlayouts/layout_service.h"
 #include "layouts/layout_lock_manager.h"
+#include "platform/paths.h"
+#include "layouts/learned_min_size_store.h"
+#include "shell/layout_shortcut_source.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_names.h"
@@ -90,6 +95,10 @@ AppDelegate::~AppDelegate() {
     observers_.clear();
     updateStatusSubscription_.reset();
     if (statusItem_) statusItem_->setMenuDelegate(nullptr);
+    if (layoutLock_) {
+        layoutLock_->stop();
+        LayoutLockManager::replaceShared(nullptr);
+    }
     // The shared instances must not outlive what they were built over; the
     // next user makes (or, for the monitor, installs) its own.
     if (toastManager_ && isInstalled<pipbloom::ToastManager>(toastManager_.get())) {
@@ -107,10 +116,30 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::noteBuilt(const char* getter) { builtServices_.emplace_back(getter); }
 
+LayoutLockManager& AppDelegate::layoutLock() {
+    if (parts_.layoutLock) return *parts_.layoutLock;
+    if (!layoutLock_) {
+        learnedSizes_ = std::make_unique<LearnedMinSizeStore>(parts_.defaults, parts_.logger);
+        layoutLock_ = std::make_shared<LayoutLockManager>(LayoutLockParts{
+            .scheduler = parts_.desktop.scheduler,
+            .accessibility = parts_.desktop.accessibility,
+            .applications = parts_.desktop.applications,
+            .screens = parts_.desktop.screens,
+            .defaults = parts_.defaults,
+            .learnedSizes = *learnedSizes_,
+            .mouseUps = parts_.mouseUps,
+            .logger = parts_.logger,
+        });
+        LayoutLockManager::replaceShared(layoutLock_);
+        noteBuilt("layoutLock");
+    }
+    return *layoutLock_;
+}
+
 WindowControl& AppDelegate::windowControl() {
     if (!windowControl_) {
-        LayoutLockManager& layoutLock = parts_.layoutLock ? *parts_.layoutLock : LayoutLockManager::shared();
-        windowControl_ = std::make_unique<WindowControl>(parts_.desktop, parts_.defaults, layoutLock, parts_.logger);
+        LayoutLockManager& lock = layoutLock();
+        windowControl_ = std::make_unique<WindowControl>(parts_.desktop, parts_.defaults, lock, parts_.logger);
         noteBuilt("windowControl");
     }
     return *windowControl_;
@@ -183,9 +212,8 @@ WorkspaceService& AppDelegate::workspaceService() {
         // restores asked of it; the engine installs itself as its handler.
         WindowLayoutManager& layout = windowLayoutManager();
         pipbloom::ToastManager& toasts = toastManager();
-        LayoutLockManager& layoutLock = parts_.layoutLock ? *parts_.layoutLock : LayoutLockManager::shared();
         restoreEngine_ = std::make_unique<RestoreEngine>(*workspaceService_, parts_.desktop, parts_.inputIdle, layout,
-                                                         toasts, layoutLock, parts_.logger);
+                                                         toasts, layoutLock(), parts_.logger);
         if (displayChangeMonitor_) {
             restoreEngine_->steps.useDisplayServices(displayChangeMonitor_.get(), displayStability_.get());
         }
@@ -250,12 +278,23 @@ ShortcutService& AppDelegate::shortcutService() {
         ShortcutRegistry& registry = shortcutRegistry();
         ShortcutRegistryBridge& bridge = shortcutBridge();
         ShortcutCycling& cycling = shortcutCycling();
-        // Custom layouts and the windows that save workspaces and spaces come
-        // later; until then their shortcuts only log that they are not
-        // available.
-        customLayouts_ = std::make_unique<NoCustomLayouts>();
+        // The windows that save workspaces and spaces come later; until then
+        // their shortcuts only log that they are not available.
+        customLayouts_ = std::make_unique<LayoutShortcutSource>(customLayoutStore());
         ShortcutActions actions;
         actions.quit = parts_.quit;
+        actions.applyLayout = [this](BuiltInLayout layout) {
+            layoutService().applyTemplate(LayoutShortcutSource::templateFor(layout));
+        };
+        actions.applyCustomLayout = [this](LayoutShortcutItem item) {
+            for (const CustomLayoutTemplate& layout : customLayoutStore().layouts.get()) {
+                if (layout.id == item.id) {
+                    layoutService().applyCustomTemplate(layout);
+                    return;
+                }
+            }
+            parts_.logger.info("Custom layout " + item.name + " no longer exists", serviceName);
+        };
         actions.restoreWorkspace = [this](Workspace workspace, bool automatic) {
             workspaceService().restoreWorkspace(std::move(workspace), automatic);
         };
@@ -276,6 +315,27 @@ ShortcutService& AppDelegate::shortcutService() {
         noteBuilt("shortcutService");
     }
     return *shortcutService_;
+}
+
+CustomLayoutStore& AppDelegate::customLayoutStore() {
+    if (!customLayoutStore_) {
+        ShortcutRegistry& registry = shortcutRegistry();
+        customLayoutStore_ = std::make_unique<CustomLayoutStore>(parts_.defaults, registry, parts_.logger,
+                                                                 AppPaths().homeConfigFolder());
+        noteBuilt("customLayoutStore");
+    }
+    return *customLayoutStore_;
+}
+
+LayoutService& AppDelegate::layoutService() {
+    if (!layoutService_) {
+        LayoutLockManager& lock = layoutLock();
+        layoutService_ = std::make_unique<LayoutService>(parts_.desktop, parts_.defaults, lock, parts_.logger,
+                                                         LayoutService::Options{.ownBundleID = parts_.ownBundleID,
+                                                                                .onApplied = nullptr});
+        noteBuilt("layoutService");
+    }
+    return *layoutService_;
 }
 
 PermissionManager& AppDelegate::permissionManager() {
@@ -426,7 +486,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // A tray program on X11 has no Dock icon and no menu bar of its own, so
     // there is no activation policy to switch.
-    // Custom layouts seed their built-in set here once they exist.
+    customLayoutStore().seedDefaultLayoutsIfNeeded();
 
     setupStatusBar();
     setupToasts();

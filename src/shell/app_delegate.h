@@ -29,7 +29,11 @@ class InputIdleTimes;
 class LayoutLockManager;
 class LoggingService;
 class ModifierMonitor;
-class NoCustomLayouts;
+class CustomLayoutSource;
+class CustomLayoutStore;
+class LayoutService;
+class LearnedMinSizeStore;
+class MouseUpSource;
 struct RestoreEngine;
 class ShortcutCycling;
 class ShortcutRegistry;
@@ -81,6 +85,9 @@ struct AppDelegateParts {
     std::optional<std::string> ownBundleID;
     // None: LayoutLockManager::shared().
     LayoutLockManager* layoutLock = nullptr;
+    // Tells Layout Lock of every release of the left mouse button; none:
+    // Layout Lock cannot follow resizes (it logs that it has no event tap).
+    MouseUpSource* mouseUps = nullptr;
     // None: the stores' default places under the user's configuration folder.
     std::optional<std::filesystem::path> workspacesBackupFile;
     std::optional<std::filesystem::path> spacesFile;
@@ -144,6 +151,9 @@ public:
 
     // Screen detection, calculation, the shared mover and the snapping
     // service of keyboard, menu, palette and address snapping.
+    // parts.layoutLock, else one over the desktop, put in place as
+    // LayoutLockManager::shared().
+    LayoutLockManager& layoutLock();
     WindowControl& windowControl();
     ShortcutRegistry& shortcutRegistry();
     ArchivedShortcutManager& olderShortcutStore();
@@ -155,6 +165,8 @@ public:
     WorkspaceService& workspaceService();
     RestoreEngine& restoreEngine();
     ShortcutCycling& shortcutCycling();
+    CustomLayoutStore& customLayoutStore();
+    LayoutService& layoutService();
     ShortcutService& shortcutService();
     PermissionManager& permissionManager();
     UpdateGlue& updateGlue();
@@ -252,6 +264,8 @@ private:
     std::vector<std::string> observedNames_;
     // Later members go first, so each service is destroyed before what it
     // was built over.
+    std::unique_ptr<LearnedMinSizeStore> learnedSizes_;
+    std::shared_ptr<LayoutLockManager> layoutLock_;
     std::unique_ptr<WindowControl> windowControl_;
     std::unique_ptr<ShortcutRegistry> shortcutRegistry_;
     std::unique_ptr<ArchivedShortcutManager> olderShortcutStore_;
@@ -260,7 +274,9 @@ private:
     std::unique_ptr<SpaceManager> spaceManager_;
     std::unique_ptr<WorkspaceService> workspaceService_;
     std::unique_ptr<ShortcutCycling> shortcutCycling_;
-    std::unique_ptr<NoCustomLayouts> customLayouts_;
+    std::unique_ptr<CustomLayoutStore> customLayoutStore_;
+    std::unique_ptr<CustomLayoutSource> customLayouts_;
+    std::unique_ptr<LayoutService> layoutService_;
     std::unique_ptr<ShortcutService> shortcutService_;
     std::unique_ptr<PermissionManager> permissionManager_;
     std::unique_ptr<UpdateGlue> updateGlue_;

@@ -157,7 +157,7 @@ TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceAfterTheCollaboratorsItNee
     EXPECT_EQ(d.builtServices(),
               (std::vector<std::string>{"windowControl", "shortcutRegistry", "workspaceService", "windowLayoutManager",
                                         "toastManager", "restoreEngine", "spaceManager", "olderShortcutStore", "shortcutBridge", "shortcutCycling",
-                                        "shortcutService"}));
+                                        "customLayoutStore", "shortcutService"}));
 
     struct Getter {
         const char* name;

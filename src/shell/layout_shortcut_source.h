@@ -1,0 +1,43 @@
+// The user layout store as the shortcut service sees it: the layouts whose shortcuts are bound.
+#pragma once
+
+#include "bindings/shortcut_actions.h"
+#include "customlayouts/custom_layout_store.h"
+#include "layouts/layout_template.h"
+
+namespace quorvale {
+
+// The user layout store as the shortcut service sees it.
+class LayoutShortcutSource final : public CustomLayoutSource {
+public:
+    explicit LayoutShortcutSource(CustomLayoutStore& store) : store_(store) {}
+
+    std::vector<LayoutShortcutItem> layoutsForSpace(const std::optional<Uuid>& spaceId) const override {
+        std::vector<LayoutShortcutItem> items;
+        for (const CustomLayoutTemplate& layout : store_.layoutsForSpace(spaceId)) {
+            items.push_back({layout.id, layout.name, layout.spaceId, layout.shortcutKeyCode, layout.shortcutModifiers});
+        }
+        return items;
+    }
+
+    Subscription subscribeChanges(std::function<void()> handler) override {
+        return store_.layouts.subscribe([handler = std::move(handler)](const auto&) { handler(); });
+    }
+
+    static LayoutTemplate templateFor(BuiltInLayout layout) {
+        switch (layout) {
+        case BuiltInLayout::full: return LayoutTemplate::full;
+        case BuiltInLayout::halves: return LayoutTemplate::halves;
+        case BuiltInLayout::thirds: return LayoutTemplate::thirds;
+        case BuiltInLayout::fourths: return LayoutTemplate::fourths;
+        case BuiltInLayout::mainLeft: return LayoutTemplate::mainLeft;
+        case BuiltInLayout::mainRight: break;
+        }
+        return LayoutTemplate::mainRight;
+    }
+
+private:
+    CustomLayoutStore& store_;
+};
+
+}  // namespace quorvale
