@@ -13,6 +13,7 @@
 #include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
 #include "bindings/shortcut_service_rig.h"
+#include "customlayouts/custom_layout_store.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
 #include "logging/tallywick/tallywick.h"
@@ -711,6 +712,34 @@ TEST_F(AppDelegateTest, ARestoresDeeplinksAreOpenedAfterItsWindowsAreBack) {
     desk.scheduler().advance(10.0);
     run();
     EXPECT_EQ(documents.opened, std::vector<std::string>{"org.example.Editor /home/someone/plan.md"});
+}
+
+TEST_F(AppDelegateTest, LayoutShortcutsAndTheApplyLayoutNamesArrangeTheWindows) {
+    auto& viewer = desk.addApplication("org.example.Viewer");
+    sim::SimWindow& front = viewer.addWindow(Rect(300, 200, 500, 400));
+    desk.raise(front);
+    AppDelegate& d = launch();
+    run();
+    CustomLayoutStore& store = d.customLayoutStore();
+    ASSERT_EQ(store.layouts.get().size(), 6u);
+
+    // The seeded Halves copy, given a shortcut as the Layouts page records one.
+    CustomLayoutTemplate halves = store.layouts.get()[1];
+    halves.shortcutKeyCode = 4;
+    halves.shortcutModifiers = 0x180000;
+    store.update(halves);
+    run();
+    ASSERT_TRUE(hotKeys.press(KeyCombination{4, 0x180000}));
+    run();
+    EXPECT_EQ(front.frame(), Rect(0, 25, 720, 875));
+    EXPECT_EQ(editorWindow->frame(), Rect(720, 25, 720, 875));
+
+    // A predefined name applies its built-in directly.
+    d.shortcutRegistry().setShortcut(Shortcut(5, 0x180000), ShortcutName::applyLayoutFull());
+    run();
+    ASSERT_TRUE(hotKeys.press(KeyCombination{5, 0x180000}));
+    run();
+    EXPECT_EQ(front.frame(), Rect(0, 25, 1440, 875));
 }
 
 }  // namespace
