@@ -188,6 +188,7 @@ SpaceManager& AppDelegate::spaceManager() {
         pipbloom::ToastManager& toasts = toastManager();
         SpaceManagerOptions options;
         options.spacesFileURLOverride = parts_.spacesFile;
+        options.clearLayoutsOfSpace = [this](const Uuid& id) { customLayoutStore().clearSpace(id); };
         spaceManager_ = std::make_unique<SpaceManager>(parts_.defaults, notifications_, registry,
                                                        parts_.desktop.scheduler, toasts, parts_.logger, options);
         noteBuilt("spaceManager");

@@ -740,6 +740,12 @@ TEST_F(AppDelegateTest, LayoutShortcutsAndTheApplyLayoutNamesArrangeTheWindows) 
     ASSERT_TRUE(hotKeys.press(KeyCombination{5, 0x180000}));
     run();
     EXPECT_EQ(front.frame(), Rect(0, 25, 1440, 875));
+
+    // A deleted space's layouts go to the global space.
+    const Uuid work = d.spaceManager().addSpace("Work").id;
+    store.moveToSpace(work, {halves.id});
+    ASSERT_TRUE(d.spaceManager().deleteSpace(work));
+    EXPECT_FALSE(store.layouts.get()[1].spaceId);
 }
 
 }  // namespace
