@@ -187,6 +187,34 @@ TEST_F(LayoutLockTest, LearnedSizesSeedTheMinimumsAtTheBegin) {
     EXPECT_EQ(lock.minHeight(AXWindowRef{left->element()}), 300.0);
 }
 
+TEST_F(LayoutLockTest, TheVerificationRecordsWindowsThatSettledMoreThanAPointAway) {
+    sim::SimWindow& a = editor.addWindow(Rect(0, 25, 718, 875));
+    sim::SimWindow& b = viewer.addWindow(Rect(722, 25, 718, 875));
+    lock.start({a.element(), b.element()});
+    advance(0.3);
+    a.setFrame(Rect(1.5, 25, 718, 875));
+    b.setFrame(Rect(723, 25, 718, 875));
+    advance(0.5);
+    EXPECT_EQ(lock.map()->windows.at(AXWindowRef{a.element()}).frame, Rect(1.5, 25, 718, 875));
+    EXPECT_EQ(lock.map()->windows.at(AXWindowRef{a.element()}).originalFrame, Rect(0, 25, 718, 875));
+    EXPECT_EQ(lock.map()->windows.at(AXWindowRef{b.element()}).frame, Rect(722, 25, 718, 875));
+    EXPECT_TRUE(log.contains("Layout Lock re-read window frames after settling"));
+}
+
+TEST_F(LayoutLockTest, TheEndOfADividerDragLearnsWhatWasRefusedAndLowersWhatWasAccepted) {
+    learned.raise("org.example.Editor", 700, 0);
+    auto [left, right] = sideBySide();
+    // The viewer kept its window 30 wider than the drag asked; the editor
+    // took a size well below what was learned for it.
+    right->setFrame(Rect(600, 25, 840, 875));
+    left->setFrame(Rect(0, 25, 596, 875));
+    lock.dividerDragEnded({{AXWindowRef{left->element()}, Rect(0, 25, 596, 875)},
+                           {AXWindowRef{right->element()}, Rect(630, 25, 810, 875)}});
+    EXPECT_EQ(learned.all().at("org.example.Viewer"), (std::vector<double>{840.0, 0.0}));
+    EXPECT_EQ(learned.all().at("org.example.Editor"), (std::vector<double>{596.0, 0.0}));
+    EXPECT_EQ(lock.map()->windows.at(AXWindowRef{right->element()}).frame, Rect(600, 25, 840, 875));
+}
+
 TEST_F(LayoutLockTest, WithoutAMouseSourceTheSessionSaysSoAndStillGroups) {
     LayoutLockManager deaf{LayoutLockParts{desk.scheduler(), desk, desk, desk, defaults, learned, nullptr,
                                            log.service()}};
