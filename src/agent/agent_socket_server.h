@@ -1,0 +1,106 @@
+// The agent bridge's Unix socket: its safe set-up, the accept loop and one reader per connection, all off the main thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvale {
+
+class LoggingService;
+class Scheduler;
+
+// Serves JSON lines on a Unix stream socket. Everything that can block on a
+// client (accept, read, write) runs on threads of the server's own; each
+// complete line is handed to the line handler on the main thread through the
+// scheduler, and its answer is written back by the connection's thread, so a
+// client that stops reading stalls only its own connection.
+//
+// These are real threads, not scheduler tasks: they block in system calls
+// that no virtual clock can advance, and must never hold the scheduler's
+// turn while they do.
+//
+// Safety: the socket is made 0600 in a 0700 folder, each connection's peer
+// must be `allowedUid`, a file at the path is only replaced when it is a
+// dead socket, and a line longer than `maxLineBytes` ends its connection.
+class AgentSocketServer {
+public:
+    static constexpr const char* serviceName = "MCPBridgeService";
+
+    struct Options {
+        std::filesystem::path socketPath;
+        // Who may connect; the process's own effective user unless a test says otherwise.
+        uid_t allowedUid;
+        std::size_t maxLineBytes = std::size_t{1} << 20;
+        std::size_t maxConnections = 256;
+        // A reply that cannot be written within this ends the connection.
+        std::chrono::milliseconds sendTimeout{10000};
+    };
+    static Options defaultOptions(std::filesystem::path socketPath);
+
+    // The reply to a line without its line feed; call exactly once, on the
+    // main thread. Safe to call after the server is gone.
+    using Reply = std::function<void(std::string reply)>;
+    using LineHandler = std::function<void(std::string line, Reply reply)>;
+
+    // The reply sent, before the connection is closed, for a line over the cap.
+    static constexpr const char* lineTooLongReply =
+        R"({"id":"unknown","error":{"message":"Request line too long"}})";
+
+    AgentSocketServer(Scheduler& scheduler, LoggingService& logger, Options options, LineHandler handler);
+    // Stops.
+    ~AgentSocketServer();
+    AgentSocketServer(const AgentSocketServer&) = delete;
+    AgentSocketServer& operator=(const AgentSocketServer&) = delete;
+
+    // Sets the socket up and starts accepting; false (logged) when it could
+    // not, e.g. because another live server holds the path.
+    bool start();
+    // Closes the listening socket and every connection, removes the socket
+    // file this server made, and waits for the server's threads. Lines that
+    // were waiting for their reply get none. Main thread.
+    void stop();
+    bool isServing() const { return serving_; }
+    // Connections whose thread still runs.
+    std::size_t openConnections() const;
+
+private:
+    struct Connection;
+    struct Shared;
+
+    bool setUp();
+    void acceptLoop();
+    void serveConnection(const std::shared_ptr<Connection>& connection);
+    // Hands one line to the main thread and waits for its reply; nothing
+    // when the server stops first.
+    bool answer(const std::shared_ptr<Connection>& connection, std::string line, std::string& reply);
+    bool writeAll(int fd, const std::string& bytes) const;
+    // Waits up to `timeout` for the stop signal; true when it came.
+    bool waitForStop(std::chrono::milliseconds timeout) const;
+    void reapFinishedConnections();
+
+    Scheduler& scheduler_;
+    LoggingService& logger_;
+    Options options_;
+    std::shared_ptr<Shared> shared_;
+
+    int listenFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::atomic<bool> serving_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread acceptThread_;
+    mutable std::mutex connectionsMutex_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+};
+
+}  // namespace quorvale

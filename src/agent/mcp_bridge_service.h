@@ -1,0 +1,140 @@
+// The agent bridge: the socket server wired to the dispatcher of the twenty-three methods over the shared services.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "agent/agent_protocol.h"
+#include "agent/agent_socket_server.h"
+#include "platform/desktop.h"
+#include "platform/json_codec.h"
+
+namespace quorvale {
+
+class LoggingService;
+class NewWindowOpener;
+class SpaceManager;
+class UserDefaults;
+class WindowCaptureService;
+class WindowLayoutManager;
+class WindowProbes;
+class WindowSnappingService;
+class WorkspaceService;
+
+namespace tallywick {
+class Tallywick;
+}  // namespace tallywick
+
+// What the bridge is built over. Every reference must outlive the bridge.
+struct MCPBridgeParts {
+    Desktop& desktop;
+    UserDefaults& defaults;
+    LoggingService& logger;
+    // The log ring that "get_logs" reads.
+    tallywick::Tallywick& logModule;
+    WindowSnappingService& snapping;
+    WorkspaceService& workspaces;
+    SpaceManager& spaces;
+    WindowLayoutManager& layoutManager;
+    // Finds the user layout named (without regard to case) and starts
+    // applying it without waiting; answers the layout's stored name, or
+    // nothing when no layout has that name. Unset: no layout is ever found.
+    std::function<std::optional<std::string>(const std::string& name)> applyLayoutNamed;
+};
+
+// The agent bridge. Built once by the application delegate and started by
+// its launch; requests are answered on the main thread, one at a time per
+// connection, in order. Handlers that wait (a snap, a launch, a new window)
+// do so on background tasks and timers, never by blocking the main thread.
+class MCPBridgeService {
+public:
+    static constexpr const char* serviceName = "MCPBridgeService";
+
+    // Either the method's result or the error message of the reply.
+    using Outcome = std::variant<Json, std::string>;
+    using Completion = std::function<void(Outcome)>;
+
+    explicit MCPBridgeService(MCPBridgeParts parts);
+    // Stops serving.
+    ~MCPBridgeService();
+    MCPBridgeService(const MCPBridgeService&) = delete;
+    MCPBridgeService& operator=(const MCPBridgeService&) = delete;
+
+    // "<data folder>/quorvale/mcp.sock", or "mcp-dev.sock" for an own id
+    // ending in ".debug".
+    static std::filesystem::path socketPath(const std::filesystem::path& applicationSupport,
+                                            const std::optional<std::string>& ownBundleID);
+
+    // Serves on `path` from now on; false (logged) when it cannot. Main thread.
+    bool start(std::filesystem::path path);
+    bool start(AgentSocketServer::Options options);
+    void stop();
+    bool isServing() const { return server_ && server_->isServing(); }
+    const AgentSocketServer* server() const { return server_.get(); }
+
+    // Answers one request line (without its line feed) through `reply`,
+    // exactly once, on the main thread: at once for most methods, later for
+    // those that wait.
+    void handleRequest(std::string line, std::function<void(std::string)> reply);
+    // Runs a method by name with its parameters.
+    void dispatch(const std::string& method, Json params, Completion done);
+
+    // The method names in dispatch order.
+    static const std::vector<std::string>& methodNames();
+
+private:
+    using SyncHandler = Json (MCPBridgeService::*)(const Json& params);
+    using AsyncHandler = void (MCPBridgeService::*)(Json params, Completion done);
+    using Handler = std::variant<SyncHandler, AsyncHandler>;
+    static const std::vector<std::pair<std::string, Handler>>& table();
+
+    // Runs `work` on a background task and hands its result (or the message
+    // of what it threw) to `done` on the main thread, unless the bridge is
+    // gone by then.
+    void inBackground(std::function<Json()> work, Completion done);
+    void onMain(std::function<void()> fn);
+
+    // --- snapping and listing ---
+    void snapWindow(Json params, Completion done);
+    Json getFrontmostWindow(const Json& params);
+    Json listWorkspaces(const Json& params);
+    Json restoreWorkspace(const Json& params);
+    Json listSpaces(const Json& params);
+    Json listWindows(const Json& params);
+    Json listDisplays(const Json& params);
+    // --- inspection ---
+    Json getWorkspaceLayout(const Json& params);
+    Json getWorkspaceDetail(const Json& params);
+    Json previewCapture(const Json& params);
+    Json getLogs(const Json& params);
+    Json getRestorationStatus(const Json& params);
+    Json inspectAppWindows(const Json& params);
+    Json discoverNewWindowShortcut(const Json& params);
+    // --- workspace editing ---
+    Json captureWorkspace(const Json& params);
+    Json deleteWorkspace(const Json& params);
+    Json setDeeplink(const Json& params);
+    Json removeDeeplink(const Json& params);
+    Json applyWorkspaceLayout(const Json& params);
+    // --- application control ---
+    void openApp(Json params, Completion done);
+    void openNewWindow(Json params, Completion done);
+    Json activateApp(const Json& params);
+    Json closeAppWindows(const Json& params);
+
+    void pollForNewWindow(std::string bundleID, pid_t pid, std::size_t before, MonoTime deadline, Completion done);
+
+    MCPBridgeParts parts_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<WindowCaptureService> capture_;
+    std::unique_ptr<WindowProbes> probes_;
+    std::unique_ptr<NewWindowOpener> opener_;
+    std::unique_ptr<AgentSocketServer> server_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,194 @@
+// The agent socket over a real Unix socket: framing, order, limits, who may connect and what the set-up leaves alone.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "agent/agent_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+struct AgentSocketTest : ::testing::Test {
+    AgentRig rig;
+    std::filesystem::path socket = rig.store.scratch.path() / "data" / "mcp.sock";
+
+    void SetUp() override { rig.desk.addApplication("org.example.Editor", "Editor"); }
+
+    bool start(std::optional<uid_t> allowedUid = std::nullopt) {
+        auto options = AgentSocketServer::defaultOptions(socket);
+        if (allowedUid) options.allowedUid = *allowedUid;
+        return rig.bridge->start(options);
+    }
+    std::unique_ptr<SocketClient> client() {
+        return std::make_unique<SocketClient>(socket, [this] { rig.desk.scheduler().runUntilIdle(); });
+    }
+    static std::string request(const std::string& id, const std::string& method = "list_spaces") {
+        return R"({"id":")" + id + R"(","method":")" + method + R"("})";
+    }
+    static std::string idOf(const std::optional<std::string>& line) {
+        if (!line) return "<none>";
+        return Json::parse(*line).at("id").get<std::string>();
+    }
+};
+
+TEST_F(AgentSocketTest, TwoAndAHalfRequestsInOneWriteAreAnsweredInOrderAndTheThirdWhenItsLineEnds) {
+    ASSERT_TRUE(start());
+    auto c = client();
+    ASSERT_TRUE(c->connected());
+    const std::string third = request("c");
+    ASSERT_TRUE(c->send(request("a") + "\n" + request("b") + "\n" + third.substr(0, 10)));
+    EXPECT_EQ(idOf(c->readLine()), "a");
+    EXPECT_EQ(idOf(c->readLine()), "b");
+    EXPECT_EQ(c->readLine(0.2), std::nullopt);
+    ASSERT_TRUE(c->send(third.substr(10, 5)));
+    EXPECT_EQ(c->readLine(0.2), std::nullopt);
+    ASSERT_TRUE(c->send(third.substr(15) + "\n"));
+    EXPECT_EQ(idOf(c->readLine()), "c");
+}
+
+TEST_F(AgentSocketTest, LineEndingsAndEmptyLinesAreFramedAsOneRequestPerLineFeed) {
+    ASSERT_TRUE(start());
+    const std::string invalid = R"({"id":"unknown","error":{"message":"Invalid JSON-RPC request"}})";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> ids;  // "unknown" for the invalid-request reply
+    };
+    const Case cases[] = {
+        {"carriage return before the line feed", request("crlf") + "\r\n", {"crlf"}},
+        {"an empty line", "\n", {"unknown"}},
+        {"a carriage return alone", "\r\n", {"unknown"}},
+        {"empty lines between requests", request("x") + "\n\n" + request("y") + "\n", {"x", "unknown", "y"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto c = client();
+        ASSERT_TRUE(c->send(test.bytes));
+        for (const std::string& id : test.ids) {
+            const auto line = c->readLine();
+            ASSERT_TRUE(line);
+            EXPECT_EQ(idOf(line), id);
+            if (id == "unknown") {
+                EXPECT_EQ(Json::parse(*line), Json::parse(invalid));
+            }
+        }
+        EXPECT_EQ(c->readLine(0.1), std::nullopt);
+    }
+}
+
+TEST_F(AgentSocketTest, AnOversizedLineGetsAnErrorAndItsConnectionClosesWhileOthersGoOn) {
+    ASSERT_TRUE(start());
+    auto big = client();
+    auto other = client();
+    ASSERT_TRUE(big->send(std::string((std::size_t{1} << 20) + 10, 'x')));
+    EXPECT_EQ(big->readLine(), std::string(AgentSocketServer::lineTooLongReply));
+    EXPECT_TRUE(big->closedByServer());
+    ASSERT_TRUE(other->send(request("still") + "\n"));
+    EXPECT_EQ(idOf(other->readLine()), "still");
+}
+
+TEST_F(AgentSocketTest, TheSocketIsPrivateToItsUserInAPrivateFolder) {
+    std::filesystem::create_directories(socket.parent_path());
+    std::filesystem::permissions(socket.parent_path(), std::filesystem::perms::all);
+    ASSERT_TRUE(start());
+    struct stat info {};
+    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::lstat(socket.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(AgentSocketTest, APeerOfAnotherUserIsClosedWithoutAReply) {
+    ASSERT_TRUE(start(::geteuid() + 1));
+    auto c = client();
+    ASSERT_TRUE(c->connected());
+    c->send(request("foreign") + "\n");
+    EXPECT_TRUE(c->closedByServer());
+    EXPECT_TRUE(rig.log.contains("refused a connection from user " + std::to_string(::geteuid())));
+}
+
+TEST_F(AgentSocketTest, AProcessThatSwitchedToAnotherUserCannotTalkToTheBridge) {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root; the peer check is tested above";
+    ASSERT_TRUE(start());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // nobody:nogroup; exit 0 when the bridge answered nothing.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        SocketClient c(socket, {});
+        if (!c.connected()) ::_exit(0);
+        c.send(request("foreign") + "\n");
+        ::_exit(c.readLine(5.0) ? 1 : 0);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+        rig.desk.scheduler().runUntilIdle();
+        ::poll(nullptr, 0, 5);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(AgentSocketTest, TheSetUpReplacesOnlyADeadSocketAndNeverStealsALiveOne) {
+    std::filesystem::create_directories(socket.parent_path());
+    {
+        // A socket left behind by a run that ended.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(start());
+
+    AgentRig second;
+    EXPECT_FALSE(second.bridge->start(socket));
+    EXPECT_TRUE(second.log.contains("another server is listening on " + socket.string()));
+    auto c = client();
+    ASSERT_TRUE(c->send(request("first") + "\n"));
+    EXPECT_EQ(idOf(c->readLine()), "first");
+
+    rig.bridge->stop();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    { std::ofstream(socket) << "not a socket"; }
+    EXPECT_FALSE(start());
+    EXPECT_TRUE(rig.log.contains("exists and is not a socket"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(socket));
+}
+
+TEST_F(AgentSocketTest, APathThatDoesNotFitASocketAddressIsRefused) {
+    socket = rig.store.scratch.path() / std::string(120, 'p') / "mcp.sock";
+    EXPECT_FALSE(start());
+    EXPECT_FALSE(rig.bridge->isServing());
+    EXPECT_TRUE(rig.log.contains("socket path does not fit a socket address"));
+}
+
+TEST_F(AgentSocketTest, AClientThatLeavesMidLineGetsNothingAndTheServerGoesOn) {
+    ASSERT_TRUE(start());
+    {
+        auto leaving = client();
+        ASSERT_TRUE(leaving->send(request("half").substr(0, 12)));
+    }
+    auto c = client();
+    ASSERT_TRUE(c->send(request("next") + "\n"));
+    EXPECT_EQ(idOf(c->readLine()), "next");
+}
+
+TEST_F(AgentSocketTest, StoppingClosesEveryConnectionAndRemovesTheSocket) {
+    ASSERT_TRUE(start());
+    auto c = client();
+    ASSERT_TRUE(c->send(request("before") + "\n"));
+    EXPECT_EQ(idOf(c->readLine()), "before");
+    rig.bridge->stop();
+    EXPECT_TRUE(c->closedByServer());
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+}  // namespace
+}  // namespace quorvale::testing

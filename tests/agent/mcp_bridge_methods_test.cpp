@@ -1,0 +1,299 @@
+// The bridge's methods on a simulated desktop: a golden reply per method, and the tables of the logs filter, deeplink keys, captures and new windows.
+#include <gtest/gtest.h>
+
+#include "agent/agent_scene.h"
+#include "logging/logging_service.h"
+
+namespace quorvale::testing {
+namespace {
+
+struct Golden {
+    const char* method;
+    Json params;
+    const char* reply;  // the whole reply of a request with id "1"
+};
+
+// One table for every method whose reply does not depend on time or chance.
+TEST(MCPBridgeMethodsTest, EachMethodGivesItsGoldenReply) {
+    const std::string monitor = "00000001-0000-4000-A000-000000010000";
+    const std::string stable = "1440x900_1.0_external_studio_smart_1440x900_0_0";
+    const std::string fingerprint = "1:" + stable + ":" + stable;
+    const std::string displays =
+        R"({"id":"1","result":{"arrangementFingerprint":")" + fingerprint +
+        R"(","displayCount":1,"displays":[{"id":"1","isMain":true,"logicalFrame":{"height":900.0,"width":1440.0,"x":0.0,"y":0.0},"name":"Studio","scaleFactor":1.0,"visibleFrame":{"height":875.0,"width":1440.0,"x":0.0,"y":0.0}}],"fingerprintedDisplays":[{"isBuiltIn":false,"name":"Studio","relativePosition":{"x":0.0,"y":0.0},"resolution":{"height":900.0,"width":1440.0},"scaleFactor":1.0,"stableID":")" +
+        stable +
+        R"("}],"mainDisplay":{"isBuiltIn":false,"name":"Studio","resolution":{"height":900.0,"width":1440.0},"scaleFactor":1.0,"stableID":")" +
+        stable + R"("}}})";
+    const std::string preview =
+        R"({"id":"1","result":{"windowCount":1,"windows":[{"appBundleIdentifier":"org.example.Term","frame":{"height":0.5485714285714286,"width":0.4444444444444444,"x":0.034722222222222224,"y":0.04},"isFullscreen":false,"monitorID":")" +
+        monitor + R"(","windowIndex":0,"windowTitle":"Shell","zOrder":0}]}})";
+    const Golden cases[] = {
+        {"get_frontmost_window", Json::object(),
+         R"({"id":"1","result":{"app":"Editor","bundleIdentifier":"org.example.Editor","frame":{"height":600.0,"width":800.0,"x":100.0,"y":100.0},"title":"Notes"}})"},
+        {"list_workspaces", Json::object(),
+         R"({"id":"1","result":[{"deeplinks":{"org.example.Editor|0":"file:///notes"},"id":"6F1C2B7A-0D4E-4C3B-9A8F-2E5D7C1B0A93","name":"Desk","spaceId":"A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF","windowCount":1}]})"},
+        {"list_spaces", Json::object(), R"({"id":"1","result":[{"active":true,"name":"Global"}]})"},
+        {"list_windows", Json::object(),
+         R"({"id":"1","result":[{"app":"Editor","bundleIdentifier":"org.example.Editor","frame":{"height":600.0,"width":800.0,"x":100.0,"y":100.0},"title":"Notes"},{"app":"Terminal","bundleIdentifier":"org.example.Term","frame":{"height":480.0,"width":640.0,"x":50.0,"y":60.0},"title":"Shell"}]})"},
+        {"list_displays", Json::object(), ""},
+        {"get_workspace_layout", {{"name", "desk"}},
+         R"({"id":"1","result":{"deeplinks":{"org.example.Editor|0":"file:///notes"},"name":"Desk","windowCount":1,"windows":[{"appBundleIdentifier":"org.example.Editor","frame":{"height":0.5,"width":0.5,"x":0.25,"y":0.5},"isFullscreen":false,"zOrder":0}]}})"},
+        {"get_workspace_detail", {{"name", "DESK"}},
+         R"({"id":"1","result":{"deeplinks":{"org.example.Editor|0":"file:///notes"},"id":"6F1C2B7A-0D4E-4C3B-9A8F-2E5D7C1B0A93","name":"Desk","spaceId":"A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF","windowCount":1,"windows":[{"appBundleIdentifier":"org.example.Editor","frame":{"height":0.5,"width":0.5,"x":0.25,"y":0.5},"isFullscreen":false,"windowIndex":0,"windowTitle":"Notes","zOrder":0}]}})"},
+        {"preview_capture", {{"bundle_ids", {"org.example.Term"}}}, ""},
+        {"get_restoration_status", {{"ignored", 1}}, R"({"id":"1","result":{"isRestoring":false,"statusMessage":""}})"},
+        {"inspect_app_windows", {{"bundle_id", "org.example.Editor"}},
+         R"({"id":"1","result":{"appName":"Editor","bundleID":"org.example.Editor","closeButtonCount":0,"rawWindowCount":2,"standardSubroleCount":2,"windows":[{"axIndex":0,"frame":{"height":400.0,"width":500.0,"x":200.0,"y":150.0},"hasCloseButton":false,"minimized":true,"subrole":"AXStandardWindow","title":"Draft","titleQuerySuccess":true},{"axIndex":1,"frame":{"height":600.0,"width":800.0,"x":100.0,"y":100.0},"hasCloseButton":false,"minimized":false,"subrole":"AXStandardWindow","title":"Notes","titleQuerySuccess":true}]}})"},
+        {"discover_new_window_shortcut", {{"bundle_id", "org.example.Editor"}},
+         R"({"id":"1","result":{"bundleID":"org.example.Editor","found":false,"itemTitle":null,"menuName":null}})"},
+        {"activate_app", {{"bundle_id", "org.example.Term"}},
+         R"({"id":"1","result":{"appName":"Terminal","bundleID":"org.example.Term","success":true}})"},
+        {"close_app_windows", {{"bundle_id", "org.example.Term"}},
+         R"({"id":"1","result":{"bundleID":"org.example.Term","closed":0}})"},
+        {"snap_window", {{"position", "leftHalf"}},
+         R"({"id":"1","result":{"frame":{"height":875.0,"width":720.0,"x":0.0,"y":0.0},"success":true}})"},
+        {"snap_window", {{"position", "nextDisplay"}},
+         R"({"id":"1","result":{"frame":{"height":875.0,"width":720.0,"x":0.0,"y":0.0},"success":true}})"},
+        {"restore_workspace", {{"name", "desk"}}, R"({"id":"1","result":{"success":true}})"},
+        {"set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}, {"value", "v"}},
+         R"({"id":"1","result":{"key":"b|2","success":true,"value":"v"}})"},
+        {"remove_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}},
+         R"({"id":"1","result":{"removed":"b|2","success":true}})"},
+        {"apply_workspace_layout", {{"name", "two COLUMNS"}},
+         R"({"id":"1","result":{"layout":"Two Columns","success":true}})"},
+        {"delete_workspace", {{"name", "DESK"}}, R"({"id":"1","result":{"deleted":"Desk","success":true}})"},
+        // Errors, one per kind of look-up and parameter.
+        {"snap_window", {{"position", "LeftHalf"}}, R"({"id":"1","error":{"message":"unknown position: LeftHalf"}})"},
+        {"snap_window", {{"position", "topThird"}}, R"({"id":"1","error":{"message":"unknown position: topThird"}})"},
+        {"restore_workspace", {{"name", "Nope"}}, R"({"id":"1","error":{"message":"Not found: workspace 'Nope'"}})"},
+        {"get_workspace_layout", Json::object(), R"({"id":"1","error":{"message":"Missing required param: name"}})"},
+        {"inspect_app_windows", {{"bundle_id", "org.example.Gone"}},
+         R"({"id":"1","error":{"message":"Not found: running app 'org.example.Gone'"}})"},
+        {"apply_workspace_layout", {{"name", "Nope"}}, R"({"id":"1","error":{"message":"Not found: layout 'Nope'"}})"},
+        {"open_app", {{"bundle_id", "org.example.Missing"}},
+         R"({"id":"1","error":{"message":"Not found: app 'org.example.Missing'"}})"},
+        {"open_new_window", {{"bundle_id", 7}}, R"({"id":"1","error":{"message":"Missing required param: bundle_id"}})"},
+        {"set_deeplink", {{"name", "Nope"}, {"bundle_id", "b"}, {"window_index", 1}},
+         R"({"id":"1","error":{"message":"Missing required param: value"}})"},
+    };
+    AgentScene rig;
+    rig.layouts = {"Two Columns"};
+    for (const Golden& test : cases) {
+        SCOPED_TRACE(std::string(test.method) + " " + test.params.dump());
+        std::string expected = test.reply;
+        if (expected.empty()) expected = std::string(test.method) == "list_displays" ? displays : preview;
+        EXPECT_EQ(rig.call(test.method, test.params), Json::parse(expected));
+    }
+    // What the calls reached.
+    EXPECT_EQ(rig.restores, (std::vector<std::pair<std::string, bool>>{{"Desk", true}}));
+    EXPECT_EQ(rig.appliedLayouts, std::vector<std::string>{"Two Columns"});
+    EXPECT_TRUE(rig.workspaces().workspaces.get().empty());
+    EXPECT_EQ(rig.desk.frontmostApplication()->bundleIdentifier, "org.example.Term");
+}
+
+TEST(MCPBridgeMethodsTest, GetLogsFiltersByLevelCategoryServiceSearchAndLimit) {
+    AgentRig rig;
+    LoggingService& log = rig.log.service();
+    log.debug("alpha one", "Probe", LoggingService::LogCategory("mcp"));
+    log.info("Beta two", "Probe", LoggingService::LogCategory("workspaces"));
+    log.warning("gamma three", "Probe", LoggingService::LogCategory("mcp"));
+    log.error("delta four", "Probe", LoggingService::LogCategory("general"));
+    struct Case {
+        Json params;
+        std::vector<std::string> messages;
+    };
+    const std::vector<std::string> all{"alpha one", "Beta two", "gamma three", "delta four"};
+    const Case cases[] = {
+        {Json::object(), all},
+        {{{"level", "error"}}, {"delta four"}},
+        {{{"level", "warning"}}, {"gamma three", "delta four"}},
+        {{{"level", "info"}}, {"Beta two", "gamma three", "delta four"}},
+        {{{"level", "ERROR"}}, all},
+        {{{"category", "mcp"}}, {"alpha one", "gamma three"}},
+        {{{"category", "MCP"}}, all},
+        {{{"limit", 0}}, {}},
+        {{{"limit", -3}}, {}},
+        {{{"limit", 1}}, {"delta four"}},
+        {{{"limit", 2.0}}, {"gamma three", "delta four"}},
+        {{{"limit", "5"}}, all},
+        {{{"search", ""}}, {}},
+        {{{"search", "BETA"}}, {"Beta two"}},
+        {{{"level", "warning"}, {"category", "mcp"}}, {"gamma three"}},
+    };
+    for (const Case& test : cases) {
+        Json params = test.params;
+        params["service"] = "Probe";
+        SCOPED_TRACE(params.dump());
+        const Json result = rig.result("get_logs", params);
+        ASSERT_EQ(result.at("count"), test.messages.size());
+        for (std::size_t i = 0; i < test.messages.size(); ++i) {
+            const std::string line = result.at("logs").at(i);
+            EXPECT_TRUE(line.ends_with(" " + test.messages[i])) << line;
+        }
+    }
+    EXPECT_EQ(rig.result("get_logs", {{"service", "Probe"}, {"limit", 1}}).at("logs"),
+              Json::array({"\u274C [1970-01-01T00:00:00.000Z] [Probe] [general] delta four"}));
+    EXPECT_EQ(rig.result("get_logs", {{"service", "probe"}}).at("count"), 0);
+    for (int i = 0; i < 120; ++i) log.info("filler", "Filler");
+    EXPECT_EQ(rig.result("get_logs").at("count"), 100);
+}
+
+TEST(MCPBridgeMethodsTest, DeeplinkKeysTakeIntegralIndexesOnly) {
+    struct Case {
+        const char* name;
+        Json index;
+        std::optional<std::string> key;  // none: refused as a missing index
+    };
+    const Case cases[] = {
+        {"an integer", 2, "b|2"},
+        {"an integral float", 2.0, "b|2"},
+        {"a negative index", -1, "b|-1"},
+        {"a fraction", 2.5, std::nullopt},
+        {"a string", "2", std::nullopt},
+        {"null", nullptr, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AgentScene rig;
+        const Json reply = rig.result(
+            "set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", test.index}, {"value", "cmd"}});
+        const auto links = rig.workspaces().workspaces.get().front().appDeeplinks.value();
+        if (test.key) {
+            EXPECT_EQ(reply, (Json{{"success", true}, {"key", *test.key}, {"value", "cmd"}}));
+            EXPECT_EQ(links.at(*test.key), "cmd");
+        } else {
+            EXPECT_EQ(reply, "Missing required param: window_index");
+            EXPECT_EQ(links.size(), 1u);
+        }
+    }
+}
+
+TEST(MCPBridgeMethodsTest, RemovingTheLastDeeplinkLeavesNoTableAndAnUnknownWorkspaceChangesNothing) {
+    AgentScene rig;
+    EXPECT_EQ(rig.result("remove_deeplink", {{"name", "Desk"}, {"bundle_id", "org.example.Editor"}, {"window_index", 0}}),
+              (Json{{"success", true}, {"removed", "org.example.Editor|0"}}));
+    EXPECT_FALSE(rig.workspaces().workspaces.get().front().appDeeplinks.has_value());
+    EXPECT_FALSE(rig.result("get_workspace_layout", {{"name", "desk"}}).contains("deeplinks"));
+    EXPECT_EQ(rig.result("set_deeplink", {{"name", "Elsewhere"}, {"bundle_id", "b"}, {"window_index", 0}, {"value", "x"}}),
+              "Not found: workspace 'Elsewhere'");
+}
+
+TEST(MCPBridgeMethodsTest, CaptureTrimsBlanksFiltersAndReplacesTheFirstWorkspaceOfTheName) {
+    struct Case {
+        const char* name;
+        Json params;
+        std::optional<std::string> stored;  // none: refused
+        std::size_t windows;
+    };
+    const Case cases[] = {
+        {"blanks around", {{"name", "  Desk\u00A0\t"}}, "Desk", 2},
+        {"a line break stays", {{"name", "Work\n"}}, "Work\n", 2},
+        {"blanks only", {{"name", " \t "}}, std::nullopt, 0},
+        {"a number", {{"name", 5}}, std::nullopt, 0},
+        {"an empty filter", {{"name", "Work"}, {"bundle_ids", Json::array()}}, "Work", 0},
+        {"a filter", {{"name", "Work"}, {"bundle_ids", {"org.example.Editor"}}}, "Work", 1},
+        {"a filter that is no list", {{"name", "Work"}, {"bundle_ids", "org.example.Editor"}}, "Work", 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AgentScene rig;
+        const Json reply = rig.result("capture_workspace", test.params);
+        const auto& stored = rig.workspaces().workspaces.get();
+        if (!test.stored) {
+            EXPECT_EQ(reply, "Missing required param: name");
+            EXPECT_EQ(stored.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(reply.at("name"), *test.stored);
+        EXPECT_EQ(reply.at("windowCount"), test.windows);
+        EXPECT_EQ(stored.back().name, *test.stored);
+        EXPECT_EQ(stored.back().id->uuidString(), reply.at("id"));
+        EXPECT_EQ(stored.back().windowInfos.size(), test.windows);
+        // "Desk" replaced the saved one (and dropped its deeplinks); the others were added.
+        EXPECT_EQ(stored.size(), *test.stored == "Desk" ? 1u : 2u);
+        EXPECT_FALSE(stored.back().appDeeplinks.has_value());
+    }
+}
+
+TEST(MCPBridgeMethodsTest, CloseAppWindowsPressesEachCloseButtonThatIsThere) {
+    AgentScene rig;
+    const AXElement button = rig.editor->addElement({{"AXRole", "AXButton"}});
+    rig.notes->setAttribute("AXCloseButton", button);
+    EXPECT_EQ(rig.result("close_app_windows", {{"bundle_id", "org.example.Editor"}}),
+              (Json{{"closed", 1}, {"bundleID", "org.example.Editor"}}));
+    EXPECT_EQ(rig.editor->pressedElements(), std::vector<AXElement>{button});
+}
+
+TEST(MCPBridgeMethodsTest, OpenAppLaunchesOnlyAnInstalledPlainIdToTheFront) {
+    AgentScene rig;
+    rig.desk.installApplication({"org.example.Mail", "Mail", "", "/apps/org.example.Mail.desktop"});
+    rig.desk.installApplication({"../org.example.Mail", "Sneaky", "", "/apps/x.desktop"});
+    EXPECT_EQ(rig.result("open_app", {{"bundle_id", "org.example.Mail"}}),
+              (Json{{"success", true}, {"bundleID", "org.example.Mail"}}));
+    EXPECT_EQ(rig.result("open_app", {{"bundle_id", "../org.example.Mail"}}), "Not found: app '../org.example.Mail'");
+    EXPECT_EQ(rig.desk.launchRequests(), (std::vector<sim::SimLaunchRequest>{{"org.example.Mail", true}}));
+}
+
+// --- open_new_window on virtual time ---
+
+struct NewWindowCall {
+    Json reply;
+    double repliedAfter = -1;  // seconds after the request
+};
+
+NewWindowCall openNewWindow(AgentRig& rig, const std::string& bundleID) {
+    NewWindowCall call;
+    std::optional<std::string> reply;
+    const double start = rig.desk.scheduler().elapsedSeconds();
+    rig.bridge->handleRequest(Json{{"id", "w"}, {"method", "open_new_window"}, {"params", {{"bundle_id", bundleID}}}}.dump(),
+                              [&](std::string text) {
+                                  reply = std::move(text);
+                                  call.repliedAfter = rig.desk.scheduler().elapsedSeconds() - start;
+                              });
+    for (int step = 0; !reply && step < 1000; ++step) {
+        rig.desk.scheduler().runUntilIdle();
+        if (!reply) rig.desk.scheduler().advance(0.05);
+    }
+    call.reply = Json::parse(reply.value_or("null")).value("result", Json());
+    return call;
+}
+
+struct SlowAppRig : AgentRig {
+    SlowAppRig() {
+        auto& app = desk.addApplication("org.example.Slow", "Slow");
+        app.addWindow(Rect(10, 10, 300, 200), "One");
+        desk.setFrontmost(app);
+        slow = &app;
+    }
+    sim::SimApplication* slow = nullptr;
+};
+
+TEST(MCPBridgeMethodsTest, OpenNewWindowPollsEveryTenthOfASecondForFiveSecondsAfterTheOpenerGaveUp) {
+    SlowAppRig never;
+    const NewWindowCall failed = openNewWindow(never, "org.example.Slow");
+    EXPECT_EQ(failed.reply, (Json{{"success", false}, {"bundleID", "org.example.Slow"},
+                                  {"error", "window did not appear within 5s"}}));
+    const double openerDone = failed.repliedAfter - 5.0;
+    EXPECT_GT(openerDone, 0.0);
+    EXPECT_TRUE(never.log.contains("Slow"));
+
+    // The same application whose window shows up between the second and third poll.
+    SlowAppRig late;
+    late.desk.at(fromSeconds(openerDone + 0.15), [&late] { late.slow->addWindow(Rect(40, 40, 300, 200), "Two"); });
+    const NewWindowCall found = openNewWindow(late, "org.example.Slow");
+    EXPECT_EQ(found.reply, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
+    EXPECT_NEAR(found.repliedAfter, openerDone + 0.2, 1e-6);
+}
+
+TEST(MCPBridgeMethodsTest, OpenNewWindowOfAnApplicationThatOpensOneAtOnceRepliesWithTheNewCount) {
+    SlowAppRig rig;
+    rig.slow->setKeyHandler([&rig](std::uint16_t keyCode, std::uint64_t) {
+        if (keyCode == 45) rig.slow->addWindow(Rect(60, 60, 300, 200), "New");
+    });
+    const NewWindowCall call = openNewWindow(rig, "org.example.Slow");
+    EXPECT_EQ(call.reply, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
+    EXPECT_LT(call.repliedAfter, 1.0);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
