@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
         .layoutLock = nullptr,
         .workspacesBackupFile = std::nullopt,
         .spacesFile = std::nullopt,
+        .agentSocketFile = std::nullopt,
         .makeWorkspaceCyclePanel = views.workspaceCyclePanels(),
         .makeSpaceCyclePanel = views.spaceCyclePanels(),
         .accentHex = [&views] { return views.themes().accentHex(); },

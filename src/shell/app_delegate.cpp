@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "agent/mcp_bridge_service.h"
 #include "bindings/shortcut_actions.h"
 #include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
@@ -22,6 +23,7 @@
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_names.h"
+#include "platform/paths.h"
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
 #include "restore/restore_engine.h"
@@ -88,6 +90,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts)
 AppDelegate::~AppDelegate() {
     parts_.logger.debug("Deinitializing", serviceName);
     *alive_ = false;
+    // No request may reach a service while the services go.
+    if (mcpBridgeService_) mcpBridgeService_->stop();
     workspaceSubscriptions_.clear();
     loggingObservers_.clear();
     // Deliberately every observer, not only the logging one: a handler
@@ -386,6 +390,26 @@ UrlScheme& AppDelegate::urlScheme() {
     return *urlScheme_;
 }
 
+MCPBridgeService& AppDelegate::mcpBridgeService() {
+    if (!mcpBridgeService_) {
+        MCPBridgeParts bridgeParts{
+            .desktop = parts_.desktop,
+            .defaults = parts_.defaults,
+            .logger = parts_.logger,
+            .logModule = parts_.logModule,
+            .snapping = windowControl().snapping,
+            .workspaces = workspaceService(),
+            .spaces = spaceManager(),
+            .layoutManager = windowLayoutManager(),
+            // The custom layout store applies a layout by name here once it exists.
+            .applyLayoutNamed = {},
+        };
+        mcpBridgeService_ = std::make_unique<MCPBridgeService>(std::move(bridgeParts));
+        noteBuilt("mcpBridgeService");
+    }
+    return *mcpBridgeService_;
+}
+
 WindowLayoutManager& AppDelegate::windowLayoutManager() {
     if (!windowLayoutManager_) {
         windowLayoutManager_ =
@@ -576,7 +600,25 @@ void AppDelegate::applicationDidFinishLaunching() {
     observe(notification_names::applicationActivated,
             [this](const Notification& notification) { handleExternalAppActivated(notification); });
 
-    // The agent bridge starts from the main queue here once it exists.
+    {
+        std::weak_ptr<bool> alive = alive_;
+        parts_.desktop.scheduler.post([this, alive] {
+            const auto live = alive.lock();
+            if (!live || !*live) return;
+            std::filesystem::path socket;
+            if (parts_.agentSocketFile) {
+                socket = *parts_.agentSocketFile;
+            } else {
+                const AppPaths paths([this](const std::string& name) -> std::optional<std::string> {
+                    const auto found = parts_.environment.find(name);
+                    if (found == parts_.environment.end()) return std::nullopt;
+                    return found->second;
+                });
+                socket = MCPBridgeService::socketPath(paths.applicationSupport(), parts_.ownBundleID);
+            }
+            mcpBridgeService().start(socket);
+        });
+    }
     // Onboarding is offered here, while "hasCompletedOnboarding" is false,
     // once its window exists.
     parts_.logger.info("applicationDidFinishLaunching finished", serviceName);

@@ -28,6 +28,7 @@ class HotKeys;
 class InputIdleTimes;
 class LayoutLockManager;
 class LoggingService;
+class MCPBridgeService;
 class ModifierMonitor;
 class CustomLayoutSource;
 class CustomLayoutStore;
@@ -91,6 +92,9 @@ struct AppDelegateParts {
     // None: the stores' default places under the user's configuration folder.
     std::optional<std::filesystem::path> workspacesBackupFile;
     std::optional<std::filesystem::path> spacesFile;
+    // The agent bridge's socket. None: mcp.sock (mcp-dev.sock for an own id
+    // ending in ".debug") in the data folder the environment names.
+    std::optional<std::filesystem::path> agentSocketFile;
 
     // The cycle displays' panels, and the accent they are drawn in, as
     // ShortcutCycling takes them.
@@ -179,6 +183,8 @@ public:
     // starts it once the monitor exists.
     AutoRestoreOnWakeService& autoRestoreService();
     StatusMenuActions& statusMenuActions();
+    // The agent bridge over the shared services; the launch starts it.
+    MCPBridgeService& mcpBridgeService();
 
     // The services made so far, by getter name, in the order they were made.
     const std::vector<std::string>& builtServices() const { return builtServices_; }
@@ -292,6 +298,8 @@ private:
     std::unique_ptr<AutoRestoreOnWakeService> autoRestoreService_;
     std::shared_ptr<DeeplinkFiring> deeplinkFiring_;
     std::unique_ptr<StatusMenuActions> statusMenuActions_;
+    // Answers on the main thread through every service above: it goes first.
+    std::unique_ptr<MCPBridgeService> mcpBridgeService_;
 
     Subscription updateStatusSubscription_;
     std::vector<Subscription> workspaceSubscriptions_;

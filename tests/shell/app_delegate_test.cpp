@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "agent/mcp_bridge_service.h"
 #include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
 #include "bindings/shortcut_service_rig.h"
@@ -122,6 +125,7 @@ struct AppDelegateTest : ::testing::Test {
             .layoutLock = &layoutLock,
             .workspacesBackupFile = scratch.path() / "workspaces-backup.json",
             .spacesFile = scratch.path() / "spaces.json",
+            .agentSocketFile = scratch.path() / "data" / "mcp.sock",
             .makeWorkspaceCyclePanel = {},
             .makeSpaceCyclePanel = {},
             .accentHex = [] { return std::string("#3B82F6"); },
@@ -746,6 +750,20 @@ TEST_F(AppDelegateTest, LayoutShortcutsAndTheApplyLayoutNamesArrangeTheWindows) 
     store.moveToSpace(work, {halves.id});
     ASSERT_TRUE(d.spaceManager().deleteSpace(work));
     EXPECT_FALSE(store.layouts.get()[1].spaceId);
+}
+
+TEST_F(AppDelegateTest, TheLaunchStartsTheAgentBridgeFromTheMainQueueAndTheDelegateStopsIt) {
+    const std::filesystem::path socket = scratch.path() / "data" / "mcp.sock";
+    AppDelegate& d = launch();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    run();
+    ASSERT_TRUE(d.mcpBridgeService().isServing());
+    struct stat info {};
+    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    delegate.reset();
+    EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
 }  // namespace
