@@ -190,5 +190,68 @@ TEST_F(AgentSocketTest, StoppingClosesEveryConnectionAndRemovesTheSocket) {
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(AgentSocketTest, AHundredMisbehavingClientsDoNotKeepAWellBehavedOneFromItsReplies) {
+    ASSERT_TRUE(start());
+    const auto crowdRound = [this](int roundNumber) {
+        std::vector<std::unique_ptr<SocketClient>> crowd;
+        for (int i = 0; i < 100; ++i) {
+            auto c = client();
+            ASSERT_TRUE(c->connected());
+            switch (i % 3) {
+                case 0:
+                    c->send("\x01\x02 not json {{{\n" + std::string(5000, '[') + "\n");
+                    break;
+                case 1:
+                    c->send(request("cut").substr(0, 9));
+                    c.reset();  // closes mid-line
+                    break;
+                default: {
+                    // Asks and asks and never reads: its replies back up.
+                    std::string many;
+                    for (int k = 0; k < 2000; ++k) many += request("flood", "list_workspaces") + "\n";
+                    ::send(c->fd(), many.data(), many.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                    break;
+                }
+            }
+            if (c) crowd.push_back(std::move(c));
+        }
+        auto good = client();
+        for (int i = 0; i < 20; ++i) {
+            const std::string id = "good-" + std::to_string(roundNumber) + "-" + std::to_string(i);
+            ASSERT_TRUE(good->send(request(id, "list_workspaces") + "\n"));
+            const auto line = good->readLine();
+            ASSERT_TRUE(line) << id;
+            EXPECT_EQ(Json::parse(*line), (Json{{"id", id}, {"result", Json::array()}}));
+        }
+        crowd.clear();
+        good.reset();
+        // Every connection ends with its client.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (rig.bridge->server()->openConnections() > 0 && std::chrono::steady_clock::now() < deadline) {
+            rig.desk.scheduler().runUntilIdle();
+            ::poll(nullptr, 0, 5);
+        }
+        EXPECT_EQ(rig.bridge->server()->openConnections(), 0u);
+    };
+    // The first crowd sizes the allocator's per-thread pools; a second one
+    // of the same kind must find what it needs there.
+    crowdRound(1);
+    const std::size_t before = residentBytes();
+    crowdRound(2);
+    auto after = client();
+    ASSERT_TRUE(after->send(request("after") + "\n"));
+    EXPECT_EQ(idOf(after->readLine()), "after");
+    EXPECT_LT(residentBytes(), before + 4 * 1024 * 1024);
+}
+
 }  // namespace
 }  // namespace quorvale::testing
