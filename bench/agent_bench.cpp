@@ -1,0 +1,218 @@
+// The agent bridge's throughput and round trip: the running program answering on its socket, against a bare echo over the same kind of socket.
+//
+// Starts the real program with a fresh HOME on the display bench/run made,
+// and a test client window for it to snap; then, on one connection each:
+//
+//   list_displays   requests one after another (send, read the reply), per second
+//   get_restoration_status  the same for a method that reads one value
+//   snap_window     one snap's round trip, alternating left and right half
+//   echo            the same requests to a bare line echo on a Unix stream
+//                   socket in this process: the floor of the transport
+//
+// Goal: at least 20,000 cheap requests per second on one connection.
+//
+//   --requests N    cheap requests per figure (20000)
+//   --snaps N       snap round trips (200)
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_children.h"
+#include "bench_stats.h"
+
+namespace {
+
+using quorvale::bench::Children;
+using quorvale::bench::ScratchFolder;
+using quorvale::bench::fixed;
+using Clock = std::chrono::steady_clock;
+
+int connectTo(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends one line and reads one line back; empty when the connection failed.
+class Line {
+public:
+    explicit Line(int fd) : fd_(fd) {}
+    std::string ask(const std::string& request) {
+        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return {};
+        while (true) {
+            if (const auto at = buffer_.find('\n'); at != std::string::npos) {
+                std::string line = buffer_.substr(0, at);
+                buffer_.erase(0, at + 1);
+                return line;
+            }
+            char chunk[65536];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return {};
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+// A bare echo of whole lines on a Unix stream socket, one connection.
+class EchoServer {
+public:
+    explicit EchoServer(std::filesystem::path path) : path_(std::move(path)) {
+        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        ::unlink(path_.c_str());
+        if (::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_, 1) != 0) {
+            std::perror("echo server");
+            std::exit(1);
+        }
+        thread_ = std::thread([this] {
+            const int fd = ::accept(listen_, nullptr, nullptr);
+            std::string buffer;
+            char chunk[65536];
+            while (true) {
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n <= 0) break;
+                buffer.append(chunk, static_cast<std::size_t>(n));
+                std::size_t start = 0;
+                for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+                    const std::string reply = buffer.substr(start, end - start + 1);
+                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                }
+                buffer.erase(0, start);
+            }
+            ::close(fd);
+        });
+    }
+    ~EchoServer() {
+        thread_.join();
+        ::close(listen_);
+        ::unlink(path_.c_str());
+    }
+
+private:
+    std::filesystem::path path_;
+    int listen_ = -1;
+    std::thread thread_;
+};
+
+double requestsPerSecond(Line& line, const std::string& request, int count, bool& allAnswered) {
+    allAnswered = true;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (line.ask(request).empty()) {
+            allAnswered = false;
+            return 0;
+        }
+    }
+    return count / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int intArgument(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+    }
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int requests = intArgument(argc, argv, "--requests", 20000);
+    const int snaps = intArgument(argc, argv, "--snaps", 200);
+
+    Children children;
+    ScratchFolder home({}, "quorvale-agent-bench");
+    const auto runtime = home.path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    Children::Options options;
+    options.environment = {{"HOME", home.path().string()},
+                           {"XDG_RUNTIME_DIR", runtime.string()},
+                           {"XDG_CONFIG_HOME", std::nullopt},
+                           {"XDG_DATA_HOME", std::nullopt}};
+    options.output = home.path() / "output.txt";
+    children.start({QUORVALE_X11_TEST_CLIENT, "--title", "Bench", "--geometry", "600x400+300+200"});
+    const pid_t program = children.start({QUORVALE_PROGRAM}, options);
+    if (program <= 0) {
+        std::puts("the program could not be started");
+        return 1;
+    }
+    const auto socket = home.path() / ".local/share/quorvale/mcp.sock";
+    int fd = -1;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(15); fd < 0 && Clock::now() < deadline;) {
+        fd = connectTo(socket);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fd < 0) {
+        std::puts("the program never served its agent socket");
+        return 1;
+    }
+
+    Line bridge(fd);
+    const std::string cheap = R"({"id":"b","method":"list_displays"})" "\n";
+    bool answered = false;
+    requestsPerSecond(bridge, cheap, 200, answered);  // warm-up
+    const double bridgeRate = requestsPerSecond(bridge, cheap, requests, answered);
+    std::printf("list_displays   %s requests/s on one connection%s\n", fixed(bridgeRate, 0).c_str(),
+                answered ? "" : " (a request went unanswered)");
+
+    // The same connection and dispatch with a method that reads one value:
+    // what is left of list_displays' time is its display queries.
+    const std::string trivial = R"({"id":"t","method":"get_restoration_status"})" "\n";
+    const double trivialRate = requestsPerSecond(bridge, trivial, requests, answered);
+    std::printf("get_restoration_status %s requests/s on one connection\n", fixed(trivialRate, 0).c_str());
+
+    std::vector<double> snapTimes;
+    std::string lastSnap;
+    for (int i = 0; i < snaps; ++i) {
+        const std::string request = std::string(R"({"id":"s","method":"snap_window","params":{"position":")") +
+                                    (i % 2 == 0 ? "leftHalf" : "rightHalf") + "\"}}\n";
+        const auto start = Clock::now();
+        lastSnap = bridge.ask(request);
+        snapTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("snap_window     %s ms round trip (median [p10-p90]); last reply %s\n",
+                quorvale::bench::describe(quorvale::bench::summarize(snapTimes), 2).c_str(), lastSnap.c_str());
+    ::close(fd);
+
+    double echoRate = 0;
+    {
+        EchoServer echo(home.path() / "echo.sock");
+        const int echoFd = connectTo(home.path() / "echo.sock");
+        Line line(echoFd);
+        requestsPerSecond(line, cheap, 200, answered);
+        echoRate = requestsPerSecond(line, cheap, requests, answered);
+        ::close(echoFd);
+    }
+    std::printf("echo            %s requests/s on one connection\n", fixed(echoRate, 0).c_str());
+    std::printf("bridge / echo   list_displays %s, get_restoration_status %s\n",
+                fixed(echoRate > 0 ? bridgeRate / echoRate : 0, 3).c_str(),
+                fixed(echoRate > 0 ? trivialRate / echoRate : 0, 3).c_str());
+    std::printf("goal 20000 requests/s: list_displays %s, get_restoration_status %s\n",
+                bridgeRate >= 20000 ? "met" : "missed", trivialRate >= 20000 ? "met" : "missed");
+    children.stop(program);
+    return 0;
+}
