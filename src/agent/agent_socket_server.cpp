@@ -271,8 +271,15 @@ void AgentSocketServer::acceptLoop() {
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
         std::lock_guard lock(connectionsMutex_);
+        try {
+            connection->thread = std::thread([this, connection] { serveConnection(connection); });
+        } catch (const std::system_error& error) {
+            // Out of threads: this client is turned away, the others are not.
+            logger_.warning(std::string("MCPBridgeService: cannot serve a connection: ") + error.what(), serviceName);
+            ::close(fd);
+            continue;
+        }
         connections_.push_back(connection);
-        connection->thread = std::thread([this, connection] { serveConnection(connection); });
     }
 }
 
