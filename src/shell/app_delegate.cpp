@@ -10,23 +10,23 @@
 #include "bindings/shortcut_actions.h"
 #include "bindings/shortcut_cycling.h"
 #include "bindings/shortcut_service.h"
+#include "customlayouts/custom_layout_store.h"
+#include "customlayouts/layout_service.h"
 #include "deeplinks/deeplink_firing.h"
 #include "displays/display_arrangement_stability_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
-#include "customlayouts/custom_layout_store.h"
-#include "customlayouts/layout_service.h"
 #include "layouts/layout_lock_manager.h"
-#include "platform/paths.h"
 #include "layouts/learned_min_size_store.h"
-#include "shell/layout_shortcut_source.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_names.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
 #include "restore/restore_engine.h"
+#include "shell/layout_shortcut_source.h"
 #include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
@@ -401,8 +401,14 @@ MCPBridgeService& AppDelegate::mcpBridgeService() {
             .workspaces = workspaceService(),
             .spaces = spaceManager(),
             .layoutManager = windowLayoutManager(),
-            // The custom layout store applies a layout by name here once it exists.
-            .applyLayoutNamed = {},
+            .applyLayoutNamed = [this](const std::string& name) -> std::optional<std::string> {
+                for (const CustomLayoutTemplate& layout : customLayoutStore().layouts.get()) {
+                    if (!text::equalsIgnoringCase(layout.name, name)) continue;
+                    layoutService().applyCustomTemplate(layout);
+                    return layout.name;
+                }
+                return std::nullopt;
+            },
         };
         mcpBridgeService_ = std::make_unique<MCPBridgeService>(std::move(bridgeParts));
         noteBuilt("mcpBridgeService");

@@ -745,6 +745,18 @@ TEST_F(AppDelegateTest, LayoutShortcutsAndTheApplyLayoutNamesArrangeTheWindows) 
     run();
     EXPECT_EQ(front.frame(), Rect(0, 25, 1440, 875));
 
+    // The agent bridge finds a layout by name in any case and applies it.
+    std::string reply;
+    d.mcpBridgeService().handleRequest(R"({"id":"1","method":"apply_workspace_layout","params":{"name":"HALVES"}})",
+                                       [&](std::string line) { reply = std::move(line); });
+    run();
+    EXPECT_NE(reply.find(R"("layout":"Halves")"), std::string::npos) << reply;
+    EXPECT_EQ(front.frame(), Rect(0, 25, 720, 875));
+    d.mcpBridgeService().handleRequest(R"({"id":"2","method":"apply_workspace_layout","params":{"name":"Nope"}})",
+                                       [&](std::string line) { reply = std::move(line); });
+    run();
+    EXPECT_NE(reply.find("Not found: layout 'Nope'"), std::string::npos) << reply;
+
     // A deleted space's layouts go to the global space.
     const Uuid work = d.spaceManager().addSpace("Work").id;
     store.moveToSpace(work, {halves.id});
