@@ -16,15 +16,23 @@ std::string describe(const WindowDirection& direction) {
 
 }  // namespace
 
-WindowCalculationService::WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger)
-    : screenDetection_(screenDetection), logger_(logger), displayScaleManager_(logger) {}
+WindowCalculationService::WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger,
+                                                   const UserDefaults& defaults)
+    : screenDetection_(screenDetection),
+      logger_(logger),
+      leftRightHalfCalculation_(defaults, logger),
+      topBottomHalfCalculation_(defaults, logger),
+      changeSizeCalculation_(defaults),
+      almostMaximizeCalculation_(defaults),
+      specifiedCalculation_(defaults),
+      displayScaleManager_(logger) {}
 
 const WindowCalculation* WindowCalculationService::calculationFor(const WindowDirection& action) const {
     switch (action.kind) {
         case WindowDirection::leftHalf:
-        case WindowDirection::rightHalf:
+        case WindowDirection::rightHalf: return &leftRightHalfCalculation_;
         case WindowDirection::topHalf:
-        case WindowDirection::bottomHalf:
+        case WindowDirection::bottomHalf: return &topBottomHalfCalculation_;
         case WindowDirection::topLeft:
         case WindowDirection::topRight:
         case WindowDirection::bottomLeft:
@@ -48,9 +56,9 @@ const WindowCalculation* WindowCalculationService::calculationFor(const WindowDi
         case WindowDirection::larger:
         case WindowDirection::smaller:
         case WindowDirection::largerWidth:
-        case WindowDirection::smallerWidth:
-        case WindowDirection::almostMaximize:
-        case WindowDirection::specified: return nullptr;
+        case WindowDirection::smallerWidth: return &changeSizeCalculation_;
+        case WindowDirection::almostMaximize: return &almostMaximizeCalculation_;
+        case WindowDirection::specified: return &specifiedCalculation_;
     }
     return nullptr;
 }

@@ -4,8 +4,11 @@
 #include "logging/logging_service.h"
 #include "platform/geometry.h"
 #include "platform/screens.h"
+#include "platform/user_defaults.h"
 #include "window/display_scale_manager.h"
+#include "window/half_calculation.h"
 #include "window/screen_detection_service.h"
+#include "window/size_calculations.h"
 #include "window/snap_position.h"
 #include "window/standard_position_calculation.h"
 #include "window/window_calculation.h"
@@ -23,7 +26,10 @@ class WindowCalculationService {
 public:
     static constexpr const char* serviceName = "WindowCalculationService";
 
-    WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger);
+    // The size calculations read their settings from `defaults` once, here;
+    // the halves read the repeat mode at every call.
+    WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger,
+                             const UserDefaults& defaults = UserDefaults::standard());
     WindowCalculationService(const WindowCalculationService&) = delete;
     WindowCalculationService& operator=(const WindowCalculationService&) = delete;
 
@@ -39,6 +45,11 @@ private:
     ScreenDetectionService& screenDetection_;
     LoggingService& logger_;
     StandardPositionCalculation standardPositionCalculation_;
+    LeftRightHalfCalculation leftRightHalfCalculation_;
+    TopBottomHalfCalculation topBottomHalfCalculation_;
+    ChangeSizeCalculation changeSizeCalculation_;
+    AlmostMaximizeCalculation almostMaximizeCalculation_;
+    SpecifiedCalculation specifiedCalculation_;
     DisplayScaleManager displayScaleManager_;
 };
 

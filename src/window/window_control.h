@@ -22,7 +22,7 @@ struct WindowControl {
         : element(desktop.accessibility, desktop.screens, logger),
           snappingElement(desktop.accessibility, desktop.screens, logger),
           screenDetection(desktop.screens, desktop.accessibility, desktop.notifications, logger),
-          calculation(screenDetection, logger),
+          calculation(screenDetection, logger, defaults),
           mover(element, calculation, screenDetection, desktop.screens, desktop.scheduler, logger),
           snapping(mover, screenDetection, snappingElement, desktop.accessibility, desktop.applications,
                    desktop.notifications, desktop.scheduler, defaults, layoutLock, logger) {}

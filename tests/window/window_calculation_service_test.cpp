@@ -1,6 +1,8 @@
 // Tests of fitting rectangles onto screens and of the calculation service's results and log.
 #include <gtest/gtest.h>
 
+#include "platform/user_defaults.h"
+
 #include <string>
 #include <vector>
 
@@ -111,17 +113,24 @@ TEST_F(WindowCalculationServiceTest, PositionsComeOutFittedToTheGivenScreen) {
     }
 }
 
-TEST_F(WindowCalculationServiceTest, ActionsWithoutARectangleHereGiveTheNullRectangle) {
+TEST_F(WindowCalculationServiceTest, SizeActionsGoToTheirOwnCalculationsWithTheSettingsOfItsCreation) {
+    UserDefaults defaults;
+    defaults.setFloat("specifiedWidth", 800);
+    defaults.setFloat("specifiedHeight", 600);
+    const WindowCalculationService sized{detection, log.service(), defaults};
+    defaults.setFloat("specifiedWidth", 400);  // read once, at creation
     const WindowInfo window = windowWithFrame({100, 100, 800, 600});
-    const WindowDirection::Case actions[] = {WindowDirection::larger,       WindowDirection::smaller,
-                                             WindowDirection::largerWidth,  WindowDirection::smallerWidth,
-                                             WindowDirection::almostMaximize, WindowDirection::specified};
-    for (const auto action : actions) {
-        SCOPED_TRACE(WindowDirection(action).typeText());
-        EXPECT_TRUE(service.calculate(action, window, wide).isNull());
+    struct Case {
+        WindowDirection action;
+        Rect expected;
+    };
+    for (const Case& c : {Case{WindowDirection::larger, {85, 85, 830, 630}},
+                          Case{WindowDirection::smallerWidth, {115, 100, 770, 600}},
+                          Case{WindowDirection::almostMaximize, {128, 71, 2304, 1273}},
+                          Case{WindowDirection::specified, {880, 408, 800, 600}}}) {
+        SCOPED_TRACE(c.action.typeText());
+        EXPECT_EQ(sized.calculate(c.action, window, wide), c.expected);
     }
-    EXPECT_TRUE(log.linesContaining("Calculated").empty());
-    EXPECT_TRUE(log.linesContaining("adjustRectForScreen").empty());
 }
 
 TEST_F(WindowCalculationServiceTest, LogsEveryRectangleThatCameOut) {
@@ -131,12 +140,13 @@ TEST_F(WindowCalculationServiceTest, LogsEveryRectangleThatCameOut) {
     service.calculate(WindowDirection::makeCustom({3900, 800, 500, 300}), window, small);
 
     const auto lines = log.linesContaining("Calculated ");
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0].ends_with(
         "[WindowCalculationService] [windowCalculation] Calculated rightThird → (3520.0, 20.0, 480.0, 875.0)"))
         << lines[0];
-    EXPECT_NE(lines[1].find("Calculated custom"), std::string::npos) << lines[1];
-    EXPECT_TRUE(lines[1].ends_with(" → (3500.0, 600.0, 500.0, 300.0)")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("Calculated larger → (2560.0, 85.0, 830.0, 630.0)")) << lines[1];
+    EXPECT_NE(lines[2].find("Calculated custom"), std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(" → (3500.0, 600.0, 500.0, 300.0)")) << lines[2];
 }
 
 }  // namespace
