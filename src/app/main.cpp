@@ -35,6 +35,7 @@
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
 #include "platform/x11/x11_modifier_monitor.h"
+#include "platform/x11/x11_mouse_events.h"
 #include "platform/xdg_url_opener.h"
 #include "shell/app_delegate.h"
 #include "shell/views/permission_alert.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
     // read from the server's key state rather than from our own windows.
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
     X11InputIdleTimes inputIdle(x11->connection());
+    // Drag-to-snap follows the left button whichever window has the pointer.
+    X11MouseEvents mouseEvents(x11->connection(), desktop.screens, scheduler);
     PosixProcessSpawner spawner;
     XdgUrlOpener urlOpener(scheduler, spawner);
     DesktopDocumentOpener documentOpener(desktop.applications, spawner, scheduler);
@@ -220,6 +223,8 @@ int main(int argc, char** argv) {
         .processTable = &processTable,
         .documentOpener = &documentOpener,
         .spawner = &spawner,
+        .mouseEvents = &mouseEvents,
+        .makeFootprintWindow = [&views](FootprintWindow& footprint) { views.makeFootprintWindow(footprint); },
     });
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
@@ -255,7 +260,9 @@ int main(int argc, char** argv) {
     // displays' managers outlive main and must not be left holding a window.
     delegate.shortcutService().unregisterAllShortcuts();
     scheduler.waitForBackgroundWork();
-    // The toast window follows the delegate's toast manager, so it goes first.
+    // The toast window follows the delegate's toast manager, and the
+    // footprint window drag-to-snap's footprint, so they go first.
+    views.closeFootprintWindow();
     views.closeToastWindow();
     return status;
 }

@@ -33,7 +33,17 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
     IconLoader::prepareIconTheme();
 }
 
-ProgramViews::~ProgramViews() { closeToastWindow(); }
+ProgramViews::~ProgramViews() {
+    closeFootprintWindow();
+    closeToastWindow();
+}
+
+void ProgramViews::makeFootprintWindow(FootprintWindow& footprint) {
+    if (footprintView_) return;
+    footprintView_ = std::make_unique<FootprintView>(footprint, screens_, styler_, [this] { return reduceMotion(); });
+}
+
+void ProgramViews::closeFootprintWindow() { footprintView_.reset(); }
 
 void ProgramViews::makeToastWindow(pipbloom::ToastManager& toasts) {
     if (toastWindow_) return;

@@ -13,6 +13,7 @@
 #include "ui/views/application_icons.h"
 #include "ui/views/styler.h"
 #include "ui/views/toast_window.h"
+#include "window/views/footprint_view.h"
 
 namespace quorvale {
 
@@ -59,6 +60,10 @@ public:
     // `toasts` must outlive it: close it before the manager goes.
     void makeToastWindow(pipbloom::ToastManager& toasts);
     void closeToastWindow();
+    // The footprint overlay's window over drag-to-snap's footprint, made
+    // once; close it before the footprint goes.
+    void makeFootprintWindow(FootprintWindow& footprint);
+    void closeFootprintWindow();
 
     ThemeManager& themes() { return themes_; }
     Styler& styler() { return styler_; }
@@ -84,6 +89,7 @@ private:
     NotificationCenter& notifications_;
     std::unique_ptr<pipbloom::ToastPresenter> toastPresenter_;
     std::unique_ptr<ToastWindow> toastWindow_;
+    std::unique_ptr<FootprintView> footprintView_;
 };
 
 }  // namespace quorvale

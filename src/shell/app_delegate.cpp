@@ -37,7 +37,10 @@
 #include "spaces/space_cycle_hud.h"
 #include "spaces/space_manager.h"
 #include "ui/pipbloom/toast_manager.h"
+#include "window/footprint_window.h"
+#include "window/snapping_manager.h"
 #include "window/window_control.h"
+#include "window/window_lookup.h"
 #include "workspaces/workspace_cycle_hud.h"
 #include "workspaces/workspace_service.h"
 
@@ -138,6 +141,32 @@ LayoutLockManager& AppDelegate::layoutLock() {
         noteBuilt("layoutLock");
     }
     return *layoutLock_;
+}
+
+SnappingManager* AppDelegate::snappingManager() {
+    if (!snappingManager_ && parts_.mouseEvents) {
+        WindowControl& control = windowControl();
+        windowLookup_ = std::make_unique<WindowLookup>(parts_.desktop.accessibility, parts_.desktop.windowServer,
+                                                       parts_.desktop.applications, parts_.desktop.screens,
+                                                       parts_.logger);
+        footprint_ = std::make_unique<FootprintWindow>(parts_.desktop.scheduler);
+        if (parts_.makeFootprintWindow) parts_.makeFootprintWindow(*footprint_);
+        snappingManager_ = std::make_unique<SnappingManager>(SnappingManagerParts{
+            .scheduler = parts_.desktop.scheduler,
+            .screens = parts_.desktop.screens,
+            .mouse = *parts_.mouseEvents,
+            .modifiers = parts_.modifierMonitor,
+            .lookup = *windowLookup_,
+            .element = control.element,
+            .calculationService = control.calculation,
+            .windowMover = control.mover,
+            .footprint = *footprint_,
+            .defaults = parts_.defaults,
+            .logger = parts_.logger,
+        });
+        noteBuilt("snappingManager");
+    }
+    return snappingManager_.get();
 }
 
 WindowControl& AppDelegate::windowControl() {
@@ -479,6 +508,9 @@ StatusMenuActions& AppDelegate::statusMenuActions() {
         };
         callbacks.requestPermissions = [this] { requestPermissions(); };
         callbacks.updateStatusItem = [this] { updateStatusItem(); };
+        callbacks.setDragToSnapEnabled = [this](bool enabled) {
+            if (SnappingManager* dragToSnap = snappingManager()) dragToSnap->setEnabled(enabled);
+        };
         callbacks.quit = parts_.quit;
         // The windows (save, layouts, spaces, manager, settings, About) and
         // drag-to-snap come later; their items log that they are not
@@ -561,8 +593,12 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
-    // Drag-to-snap applies this value once it exists.
     boolDefaultingToTrue(dragToSnapEnabledKey);
+    onMain([this] {
+        if (SnappingManager* dragToSnap = snappingManager()) {
+            dragToSnap->setEnabled(parts_.defaults.boolValue(dragToSnapEnabledKey));
+        }
+    });
     if (!parts_.defaults.contains(allowAnyShortcutKey)) {
         parts_.defaults.setBool(allowAnyShortcutKey, true);
         parts_.logger.info("Set default allowAnyShortcut to true for new user", serviceName);
@@ -771,7 +807,7 @@ void AppDelegate::handleDragToSnapEnabledChanged(const Notification& notificatio
     const bool* enabled = notification.objectAs<bool>();
     if (!enabled) return;
     parts_.logger.info(std::string("Drag-to-snap enabled changed to: ") + boolText(*enabled), serviceName);
-    // Drag-to-snap is switched on or off here once it exists.
+    if (SnappingManager* dragToSnap = snappingManager()) dragToSnap->setEnabled(*enabled);
     updateStatusItem();
 }
 
@@ -780,14 +816,14 @@ void AppDelegate::handleSnapModifiersChanged(const Notification& notification) {
     if (!flags) return;
     parts_.logger.info("Snap modifiers changed to: " + std::to_string(*flags),
                        serviceName);
-    // Drag-to-snap takes the new modifiers here once it exists.
+    if (SnappingManager* dragToSnap = snappingManager()) dragToSnap->setSnapModifiers(*flags);
 }
 
 void AppDelegate::handleAvoidSystemConflictsChanged(const Notification& notification) {
     const bool* avoid = notification.objectAs<bool>();
     if (!avoid) return;
     parts_.logger.info(std::string("Avoid system conflicts changed to: ") + boolText(*avoid), serviceName);
-    // Drag-to-snap takes the new setting here once it exists.
+    if (SnappingManager* dragToSnap = snappingManager()) dragToSnap->setAvoidSystemConflicts(*avoid);
 }
 
 // --- permission ---

@@ -27,6 +27,7 @@ class DisplayChangeMonitorService;
 class HotKeys;
 class InputIdleTimes;
 class LayoutLockManager;
+class FootprintWindow;
 class LoggingService;
 class MCPBridgeService;
 class ModifierMonitor;
@@ -35,6 +36,9 @@ class CustomLayoutStore;
 class LayoutService;
 class LearnedMinSizeStore;
 class MouseUpSource;
+class MouseEventMonitor;
+class SnappingManager;
+class WindowLookup;
 struct RestoreEngine;
 class ShortcutCycling;
 class ShortcutRegistry;
@@ -116,6 +120,11 @@ struct AppDelegateParts {
     ProcessTable* processTable = nullptr;
     DocumentOpener* documentOpener = nullptr;
     ProcessSpawner* spawner = nullptr;
+    // The left mouse button, which drag-to-snap follows. None: no drag-to-snap.
+    MouseEventMonitor* mouseEvents = nullptr;
+    // Makes the footprint overlay's window over its presenter. None: the
+    // footprint keeps its state but nothing draws it.
+    std::function<void(FootprintWindow&)> makeFootprintWindow;
 };
 
 // The application delegate: the program's one service container, built once
@@ -159,6 +168,9 @@ public:
     // LayoutLockManager::shared().
     LayoutLockManager& layoutLock();
     WindowControl& windowControl();
+    // Drag-to-snap over the window control's mover; none without a mouse
+    // monitor in the parts.
+    SnappingManager* snappingManager();
     ShortcutRegistry& shortcutRegistry();
     ArchivedShortcutManager& olderShortcutStore();
     ShortcutRegistryBridge& shortcutBridge();
@@ -298,6 +310,10 @@ private:
     std::unique_ptr<AutoRestoreOnWakeService> autoRestoreService_;
     std::shared_ptr<DeeplinkFiring> deeplinkFiring_;
     std::unique_ptr<StatusMenuActions> statusMenuActions_;
+    // Drag-to-snap goes before the window control it snaps through.
+    std::unique_ptr<WindowLookup> windowLookup_;
+    std::unique_ptr<FootprintWindow> footprint_;
+    std::unique_ptr<SnappingManager> snappingManager_;
     // Answers on the main thread through every service above: it goes first.
     std::unique_ptr<MCPBridgeService> mcpBridgeService_;
 

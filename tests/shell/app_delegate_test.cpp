@@ -27,10 +27,12 @@
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_modifier_monitor.h"
+#include "platform/sim/sim_mouse_events.h"
 #include "platform/sim/sim_process_table.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
+#include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
 #include "shell/url_scheme.h"
@@ -41,6 +43,8 @@
 #include "support/recording_status_bar.h"
 #include "support/window_rig.h"
 #include "ui/pipbloom/toast_manager.h"
+#include "window/footprint_window.h"
+#include "window/snapping_manager.h"
 #include "window/window_control.h"
 #include "workspaces/workspace_service.h"
 #include "workspaces/workspace_service_rig.h"
@@ -84,6 +88,7 @@ struct AppDelegateTest : ::testing::Test {
     sim::SimHotKeys hotKeys;
     sim::SimModifierMonitor modifiers{desk.scheduler()};
     sim::SimInputEvents input{desk.scheduler()};
+    sim::SimMouseEvents mouse{desk, modifiers};
     sim::SimUrlOpener opener{desk.scheduler()};
     sim::SimProcessTable processes;
     RecordingDocuments documents;
@@ -140,6 +145,8 @@ struct AppDelegateTest : ::testing::Test {
             .processTable = &processes,
             .documentOpener = &documents,
             .spawner = &programs,
+            .mouseEvents = &mouse,
+            .makeFootprintWindow = [this](FootprintWindow&) { calls.push_back("footprint window"); },
         });
         return *delegate;
     }
@@ -508,6 +515,34 @@ TEST_F(AppDelegateTest, DragToSnapSettingsAreLoggedOnlyWithAnObjectOfTheirKind) 
         run();
         EXPECT_EQ(log.messages(AppDelegate::serviceName), c.lines);
     }
+}
+
+TEST_F(AppDelegateTest, DragToSnapStartsWithTheLaunchAndFollowsTheMenuSwitchAndTheSettings) {
+    defaults.setBool(AppDelegate::dragToSnapEnabledKey, false);
+    AppDelegate& d = launch();
+    run();
+    SnappingManager* dragToSnap = d.snappingManager();
+    ASSERT_NE(dragToSnap, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"toast window", "footprint window"}));
+    EXPECT_FALSE(dragToSnap->enabled());
+    EXPECT_EQ(mouse.installedCount(), 0u);
+
+    d.statusMenuActions().perform(StatusMenuAction::toggleDragToSnap);
+    run();
+    EXPECT_TRUE(dragToSnap->enabled());
+    EXPECT_EQ(mouse.installedCount(), 2u);
+    EXPECT_TRUE(defaults.boolValue(AppDelegate::dragToSnapEnabledKey));
+
+    post(notification_names::snapModifiersChanged, std::uint64_t{0x140000});
+    post(notification_names::avoidSystemConflictsChanged, false);
+    post(notification_names::dragToSnapEnabledChanged, false);
+    run();
+    EXPECT_EQ(dragToSnap->snapModifiers(), std::optional<std::uint64_t>(0x140000));
+    EXPECT_EQ(defaults.integer(SnappingManager::snapModifiersKey), 0x140000);
+    EXPECT_FALSE(dragToSnap->avoidSystemConflicts());
+    EXPECT_FALSE(dragToSnap->enabled());
+    EXPECT_EQ(mouse.installedCount(), 0u);
+    EXPECT_EQ(modifiers.installedCount(), 0u);
 }
 
 TEST_F(AppDelegateTest, ADisplayChangeMakesTheNextReaderAskForTheDisplaysAfresh) {

@@ -1,0 +1,42 @@
+// The simulated desktop's left mouse button, which tests press, drag and let go, now or on the virtual timeline.
+#pragma once
+
+#include <optional>
+
+#include "platform/mouse_event_monitor.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_modifier_monitor.h"
+
+namespace quorvale::sim {
+
+// The left mouse button of the simulated desktop. Each event moves the
+// desktop's pointer to its location first and carries the modifier keys the
+// simulated keyboard holds at that moment; it goes to the global monitors, or
+// to the local ones when it is meant for the program's own windows. Events
+// sent with `down`, `drag` and `up` are handled at once on the calling
+// thread; scripted ones with `desk.at(...)` run on the virtual timeline.
+class SimMouseEvents final : public MouseEventMonitor {
+public:
+    SimMouseEvents(SimDesktop& desk, SimModifierMonitor& modifiers) : desk_(desk), modifiers_(modifiers) {}
+
+    std::optional<Handle> addGlobalMonitor(std::uint64_t mask, Handler handler) override;
+    std::optional<Handle> addLocalMonitor(std::uint64_t mask, Handler handler) override;
+    void removeMonitor(Handle handle) override { monitors_.remove(handle); }
+
+    void down(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDown, location, inOwnApplication); }
+    void drag(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDragged, location, inOwnApplication); }
+    void up(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseUp, location, inOwnApplication); }
+    void send(MouseEvent::Type type, Point location, bool inOwnApplication);
+
+    // A desktop that will not let the program watch the mouse.
+    void refuseMonitors(bool refuse) { refuse_ = refuse; }
+    std::size_t installedCount() const { return monitors_.size(); }
+
+private:
+    SimDesktop& desk_;
+    SimModifierMonitor& modifiers_;
+    MouseMonitorTable monitors_;
+    bool refuse_ = false;
+};
+
+}  // namespace quorvale::sim

@@ -1,0 +1,46 @@
+// The shared window-management settings with their fallbacks.
+#include "window/defaults_manager.h"
+
+#include "platform/user_defaults.h"
+
+namespace quorvale {
+
+DefaultsManager& DefaultsManager::shared() {
+    static DefaultsManager instance;
+    return instance;
+}
+
+// The standard store may be replaced (tests, the program's start), so the
+// shared instance looks it up at every access.
+UserDefaults& DefaultsManager::defaults() const { return defaults_ ? *defaults_ : UserDefaults::standard(); }
+
+bool DefaultsManager::boolDefaultingToTrue(const char* key) const {
+    if (!defaults().contains(key)) return true;
+    return defaults().boolValue(key);
+}
+
+bool DefaultsManager::windowManagementEnabled() const { return boolDefaultingToTrue(windowManagementEnabledKey); }
+bool DefaultsManager::showSpaceLabelInStatusBar() const { return boolDefaultingToTrue(showSpaceLabelInStatusBarKey); }
+bool DefaultsManager::layoutLockEnabled() const { return boolDefaultingToTrue(layoutLockEnabledKey); }
+
+double DefaultsManager::vibrancyTranslucency() const {
+    const std::optional<Json> stored = defaults().object(vibrancyTranslucencyKey);
+    if (!stored || !stored->is_number()) return 0.7;
+    return stored->get<double>();
+}
+
+std::optional<Uuid> DefaultsManager::lastRestoredWorkspaceID() const {
+    const std::optional<Json> stored = defaults().object(lastRestoredWorkspaceIDKey);
+    if (!stored || !stored->is_string()) return std::nullopt;
+    return Uuid::parse(stored->get<std::string>());
+}
+
+void DefaultsManager::setLastRestoredWorkspaceID(std::optional<Uuid> id) {
+    if (!id) {
+        defaults().removeObject(lastRestoredWorkspaceIDKey);
+        return;
+    }
+    defaults().setString(lastRestoredWorkspaceIDKey, id->uuidString());
+}
+
+}  // namespace quorvale

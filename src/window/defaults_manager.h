@@ -1,0 +1,46 @@
+// Typed reads, with fixed fallbacks, of the few window-management settings several parts of the program share.
+#pragma once
+
+#include <optional>
+
+#include "platform/uuid.h"
+
+namespace quorvale {
+
+class UserDefaults;
+
+// Typed access to shared settings, read from (and written to) the user
+// defaults at every access, so a value written elsewhere (the settings
+// window, a backup import) is seen at the next read. Holds nothing itself.
+class DefaultsManager {
+public:
+    static constexpr const char* windowManagementEnabledKey = "windowManagementEnabled";
+    static constexpr const char* showSpaceLabelInStatusBarKey = "showSpaceLabelInStatusBar";
+    static constexpr const char* layoutLockEnabledKey = "layoutLockEnabled";
+    static constexpr const char* vibrancyTranslucencyKey = "vibrancyTranslucency";
+    static constexpr const char* lastRestoredWorkspaceIDKey = "lastRestoredWorkspaceID";
+
+    // Over the standard user defaults, looked up at every access.
+    DefaultsManager() = default;
+    explicit DefaultsManager(UserDefaults& defaults) : defaults_(&defaults) {}
+    static DefaultsManager& shared();
+
+    // Each true when the key is absent.
+    bool windowManagementEnabled() const;
+    bool showSpaceLabelInStatusBar() const;
+    bool layoutLockEnabled() const;
+    // The stored number; 0.7 when absent or not a number (a text included).
+    double vibrancyTranslucency() const;
+    // Nothing when absent or not a valid UUID text.
+    std::optional<Uuid> lastRestoredWorkspaceID() const;
+    // Without a UUID the key is removed; with one its upper-case text is stored.
+    void setLastRestoredWorkspaceID(std::optional<Uuid> id);
+
+private:
+    bool boolDefaultingToTrue(const char* key) const;
+    UserDefaults& defaults() const;
+
+    UserDefaults* defaults_ = nullptr;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,159 @@
+// Drag-to-snap: a window dragged with the snap modifiers held shows its footprint over a screen zone and snaps there on release.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/accessibility.h"
+#include "platform/geometry.h"
+#include "platform/modifier_monitor.h"
+#include "platform/mouse_event_monitor.h"
+#include "platform/scheduler.h"
+#include "platform/screens.h"
+#include "window/event_monitor.h"
+#include "window/snap_areas.h"
+
+namespace quorvale {
+
+class AccessibilityElement;
+class FootprintWindow;
+class LoggingService;
+class UserDefaults;
+class WindowCalculationService;
+class WindowLookup;
+class WindowMover;
+
+// What drag-to-snap works with, handed over as one.
+struct SnappingManagerParts {
+    Scheduler& scheduler;
+    Screens& screens;
+    MouseEventMonitor& mouse;
+    ModifierMonitor& modifiers;
+    WindowLookup& lookup;
+    // Reads the dragged window's frame (at mouse-down, at every drag step and
+    // for the snap).
+    AccessibilityElement& element;
+    // The footprint's rectangle.
+    WindowCalculationService& calculationService;
+    // Computes and performs the snap; its own calculation service computes the
+    // same way as the one above.
+    WindowMover& windowMover;
+    FootprintWindow& footprint;
+    UserDefaults& defaults;
+    LoggingService& logger;
+};
+
+// Lets the user snap any application's window by dragging it with the left
+// button while the snap modifiers are held (Command, Super on X11, by
+// default): follows the pointer, finds the zone of the screen under it, shows
+// the footprint of the rectangle the window would get, and on release over a
+// zone moves the window there through the mover. It stays out of the way of
+// fast flicks to a screen edge and of the desktop's own targets along the top
+// and side edges (detectSystemConflict), and debounces the mouse around each
+// snap (0.3 s for mouse-down, 0.5 s for mouse-up).
+//
+// Per drag: idle → finding (mouse-down) → armed (window and its frame known)
+// → moving (its origin changed) → snapping (mouse-up over a zone) → idle.
+//
+// Main thread: every handler, setter, drag step, the window search and the
+// footprint. The frame read of a drag step and the snap itself run in
+// background tasks; one drag step at a time. All geometry is in screen space.
+class SnappingManager {
+public:
+    static constexpr const char* serviceName = "SnappingManager";
+    static constexpr const char* enabledKey = "dragToSnapEnabled";
+    static constexpr const char* avoidSystemConflictsKey = "avoidSystemConflicts";
+    static constexpr const char* snapModifiersKey = "snapModifiers";
+    static constexpr const char* layoutSpacingKey = "layoutSpacing";
+
+    static constexpr std::uint64_t eventMask = 0x46;
+    static constexpr std::uint64_t deviceIndependentMask = 0xFFFF0000;
+    static constexpr std::uint64_t defaultSnapModifiers = 0x100000;
+    static constexpr double mouseDownDebounceSeconds = 0.3;
+    static constexpr double mouseUpDebounceSeconds = 0.5;
+    static constexpr double resetAfterSnapSeconds = 0.3;
+    static constexpr int maxAttempts = 3;
+
+    explicit SnappingManager(SnappingManagerParts parts);
+    virtual ~SnappingManager();
+    SnappingManager(const SnappingManager&) = delete;
+    SnappingManager& operator=(const SnappingManager&) = delete;
+
+    void loadSettings();
+    // The shell's entry points; each stores its value in the user defaults.
+    void setEnabled(bool on);
+    void setSnapModifiers(std::optional<std::uint64_t> modifiers);
+    void setAvoidSystemConflicts(bool on);
+
+    void installModifierMonitors();
+    void handleModifierFlagsChanged(std::uint64_t flags, const std::string& source);
+    void removeModifierMonitors();
+
+    // The event monitor's handler: filters by the snap modifiers, dispatches.
+    void handleMouseEvent(const MouseEvent& event);
+    void handleMouseDown();
+    void handleMouseDragged();
+    void handleMouseUp();
+    void reset();
+
+    // Sets potentialSystemConflict for the pointer at `p`.
+    void detectSystemConflict(Point p);
+    Rect footprintFrame(const SnapArea& area) const;
+
+    bool enabled() const { return enabled_; }
+    std::optional<std::uint64_t> snapModifiers() const { return snapModifiers_; }
+    bool avoidSystemConflicts() const { return avoidSystemConflicts_; }
+    bool windowMoving() const { return windowMoving_; }
+    bool isPerformingSnap() const { return isPerformingSnap_; }
+    bool potentialSystemConflict() const { return potentialSystemConflict_; }
+    const std::optional<SnapArea>& currentSnapArea() const { return currentSnapArea_; }
+    const std::optional<AXElement>& windowElement() const { return windowElement_; }
+    const std::optional<Rect>& initialWindowRect() const { return initialWindowRect_; }
+    bool modifierMonitorsInstalled() const { return globalModifierMonitor_.has_value(); }
+    bool eventMonitorRunning() const { return eventMonitor_.isRunning(); }
+
+    // For the conflict tables: the previous drag step's pointer.
+    void setLastMouseLocationForTesting(Point p) { lastMouseLocation_ = p; }
+
+private:
+    // The window search with its retries (50, 100, 150, 200 ms), then the
+    // initial frame; drops its result when a newer mouse-down came meanwhile.
+    void findWindowUnderCursor(int attempt, std::uint64_t drag);
+    void windowFound(std::optional<AXElement> window, std::uint64_t drag);
+    void dragStep(Rect current, Rect initial);
+    void cancelZone();
+    void performSnap(SnapArea area, AXElement window);
+    bool modifiersMissing(std::uint64_t flags) const;
+    double secondsSinceLastSnap() const;
+    const SnapAreaSpacel& snapAreas();
+
+    // Whether the manager still lives, for work that comes back to it later.
+    // First, so that the event monitor's handler can hold it.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    SnappingManagerParts parts_;
+    EventMonitor eventMonitor_;
+    std::optional<ModifierMonitor::Handle> globalModifierMonitor_;
+    std::optional<AXElement> windowElement_;
+    bool windowMoving_ = false;
+    std::optional<Rect> initialWindowRect_;
+    bool isPerformingSnap_ = false;
+    std::optional<MonoTime> lastSnapTime_;
+    bool isDragTaskInFlight_ = false;
+    std::optional<SnapArea> currentSnapArea_;
+    bool enabled_ = true;
+    std::optional<std::uint64_t> snapModifiers_;
+    bool avoidSystemConflicts_ = true;
+    Point lastMouseLocation_{0, 0};
+    bool potentialSystemConflict_ = false;
+    std::unique_ptr<SnapAreaSpacel> snapAreas_;
+    // Counts mouse-downs, so a window search of an earlier drag is dropped.
+    std::uint64_t drag_ = 0;
+};
+
+// "[command]", "[shift, command]", "[]": a modifier set for log lines.
+std::string modifierSetDescription(std::optional<std::uint64_t> modifiers);
+
+}  // namespace quorvale

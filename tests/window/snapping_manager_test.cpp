@@ -1,0 +1,308 @@
+// Tests of drag-to-snap on the simulated desktop: scripted drags on virtual time, debounces, cancelling, conflicts, settings.
+#include "window/snapping_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/hot_keys.h"
+#include "platform/sim/sim_modifier_monitor.h"
+#include "platform/sim/sim_mouse_events.h"
+#include "support/window_rig.h"
+#include "window/footprint_window.h"
+#include "window/window_lookup.h"
+
+namespace quorvale {
+namespace {
+
+using testing::WindowRig;
+
+// One 1920 × 1080 screen with a 25-point bar on top, an editor window whose
+// title bar the pointer grabs, and drag-to-snap with its footprint.
+struct DragToSnapTest : ::testing::Test {
+    WindowRig rig;
+    sim::SimModifierMonitor modifiers{rig.desk.scheduler()};
+    sim::SimMouseEvents mouse{rig.desk, modifiers};
+    sim::SimWindow* window = nullptr;
+    std::unique_ptr<WindowLookup> lookup;
+    std::unique_ptr<FootprintWindow> footprint;
+    std::unique_ptr<SnappingManager> manager;
+    Point pointer;
+
+    void SetUp() override {
+        rig.desk.addScreen(Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055));
+        auto& editor = rig.desk.addApplication("org.example.Editor", "Editor");
+        window = &editor.addWindow(Rect(0, 0, 800, 600));
+        window->setScreenFrame(Rect(600, 300, 800, 600));
+        rig.desk.setFrontmost(editor);
+        rig.desk.setMainScreen(0);
+        lookup = std::make_unique<WindowLookup>(rig.desk, rig.desk, rig.desk, rig.desk, rig.log.service());
+    }
+    void TearDown() override {
+        rig.desk.scheduler().runUntilIdle();
+        manager.reset();
+    }
+
+    SnappingManager& make() {
+        footprint = std::make_unique<FootprintWindow>(rig.desk.scheduler());
+        manager = std::make_unique<SnappingManager>(SnappingManagerParts{
+            .scheduler = rig.desk.scheduler(),
+            .screens = rig.desk,
+            .mouse = mouse,
+            .modifiers = modifiers,
+            .lookup = *lookup,
+            .element = rig.element,
+            .calculationService = rig.calculation,
+            .windowMover = rig.mover,
+            .footprint = *footprint,
+            .defaults = rig.defaults,
+            .logger = rig.log.service(),
+        });
+        return *manager;
+    }
+
+    void settle() { rig.desk.scheduler().advance(0.01); }
+    // Grabs the title bar.
+    void down(Point p = {1000, 890}) {
+        pointer = p;
+        mouse.down(p);
+        settle();
+    }
+    // The window manager moves the window with the pointer, then the drag event comes.
+    void dragTo(Point p) {
+        const Rect f = window->screenFrame();
+        window->setScreenFrame(Rect(f.x() + p.x - pointer.x, f.y() + p.y - pointer.y, f.width(), f.height()));
+        pointer = p;
+        mouse.drag(p);
+        settle();
+    }
+    void up() {
+        mouse.up(pointer);
+        settle();
+    }
+    const FootprintWindow::State& shown() const { return footprint->state.get(); }
+};
+
+const Rect kLeftHalf(0, 0, 960, 1055);
+
+TEST_F(DragToSnapTest, ADragWithTheModifierIntoAZoneShowsTheFootprintThereAndSnapsOnRelease) {
+    make();
+    modifiers.press(modifier::command);
+    down();
+    EXPECT_TRUE(rig.log.contains("Found window under cursor on first attempt"));
+    EXPECT_EQ(manager->initialWindowRect(), Rect(600, 300, 800, 600));
+
+    dragTo({960, 540});
+    EXPECT_TRUE(manager->windowMoving());
+    ASSERT_TRUE(manager->currentSnapArea());
+    EXPECT_EQ(manager->currentSnapArea()->directional, Directional::center);
+    dragTo({100, 540});
+    ASSERT_TRUE(manager->currentSnapArea());
+    EXPECT_EQ(manager->currentSnapArea()->directional, Directional::left);
+    EXPECT_TRUE(shown().onScreen);
+    EXPECT_EQ(shown().frame, kLeftHalf);
+    EXPECT_EQ(shown().motion, FootprintWindow::Motion::glide);
+    EXPECT_TRUE(rig.log.contains("Leaving snap area: Center"));
+    EXPECT_TRUE(rig.log.contains("Entering snap area: Left"));
+
+    up();
+    rig.desk.scheduler().advance(0.1);
+    EXPECT_EQ(window->screenFrame(), kLeftHalf);
+    EXPECT_TRUE(rig.log.contains("Successfully snapped window to Left"));
+    EXPECT_TRUE(shown().onScreen) << "the footprint stays for 0.3 s after the snap";
+    rig.desk.scheduler().advance(0.3);
+    EXPECT_EQ(shown().motion, FootprintWindow::Motion::fadeOut);
+    rig.desk.scheduler().advance(0.2);
+    EXPECT_FALSE(shown().onScreen);
+    EXPECT_FALSE(manager->isPerformingSnap());
+    EXPECT_TRUE(rig.log.contains("Snap operation completed and state reset"));
+}
+
+TEST_F(DragToSnapTest, TwoStepsInOneZoneShowTheFootprintOnceAndLeavingEveryZoneHidesIt) {
+    make();
+    modifiers.press(modifier::command | modifier::shift);  // extra modifiers do not matter
+    down();
+    dragTo({100, 540});
+    dragTo({110, 560});
+    EXPECT_EQ(rig.log.linesContaining("Showing footprint for Left").size(), 1u);
+    dragTo({60, 540});
+    dragTo({30, 540});
+    dragTo({-10, 540});  // off every screen, slowly enough to be no flick
+    EXPECT_TRUE(rig.log.contains("Leaving snap area: Left"));
+    EXPECT_TRUE(rig.log.contains("Hiding footprint"));
+    EXPECT_FALSE(manager->currentSnapArea());
+    EXPECT_EQ(shown().motion, FootprintWindow::Motion::fadeOut);
+}
+
+TEST_F(DragToSnapTest, ReleasingTheModifierWhileAFootprintShowsCancelsTheSnap) {
+    make();
+    modifiers.press(modifier::command);
+    down();
+    dragTo({100, 540});
+    ASSERT_TRUE(shown().onScreen);
+    modifiers.release(modifier::command);
+    settle();
+    EXPECT_TRUE(rig.log.contains("Modifier key released (global), canceling snap"));
+    EXPECT_FALSE(manager->currentSnapArea());
+    EXPECT_FALSE(manager->windowMoving());
+    const Rect before = window->screenFrame();
+    up();
+    rig.desk.scheduler().advance(1.0);
+    EXPECT_EQ(window->screenFrame(), before);
+    EXPECT_FALSE(shown().onScreen);
+    EXPECT_FALSE(rig.log.contains("Snapping window to"));
+}
+
+TEST_F(DragToSnapTest, DragsWithoutTheModifierOrThatNeverMoveTheWindowDoNothing) {
+    make();
+    down();
+    dragTo({100, 540});
+    up();
+    EXPECT_FALSE(rig.log.contains("Mouse down detected"));
+    EXPECT_FALSE(shown().onScreen);
+
+    // A click with the modifier, then a drag that leaves the window where it is.
+    modifiers.press(modifier::command);
+    const Rect before = window->screenFrame();
+    down({1000, 890});
+    mouse.drag({100, 540});
+    settle();
+    up();
+    rig.desk.scheduler().runUntilIdle();
+    EXPECT_FALSE(manager->windowMoving());
+    EXPECT_FALSE(shown().onScreen);
+    EXPECT_EQ(window->screenFrame(), before);
+}
+
+TEST_F(DragToSnapTest, TheMouseIsDebouncedAroundASnapThatFailedAtOnce) {
+    make();
+    window->faults().positionWriteError = AXError::cannotComplete;
+    window->faults().sizeWriteError = AXError::cannotComplete;
+    modifiers.press(modifier::command);
+    down();
+    dragTo({100, 540});
+    up();
+    const double snapped = rig.elapsed() - 0.01;
+    EXPECT_TRUE(rig.log.contains("Failed to snap window: "));
+    EXPECT_TRUE(rig.log.contains("Snap operation failed but state reset"));
+    EXPECT_EQ(shown().motion, FootprintWindow::Motion::fadeOut) << "the footprint goes at once";
+
+    rig.log.clear();
+    rig.desk.scheduler().advance(snapped + 0.2 - rig.elapsed());
+    mouse.down({1000, 890});
+    EXPECT_TRUE(rig.log.contains("Ignoring mouse down too soon after last snap (0.2s)"));
+    rig.desk.scheduler().advance(0.2);
+    mouse.up({1000, 890});
+    EXPECT_TRUE(rig.log.contains("Ignoring mouse up too soon after last snap (0.4s)"));
+    rig.desk.scheduler().advance(0.11);
+    rig.log.clear();
+    mouse.down({1000, 890});
+    EXPECT_TRUE(rig.log.contains("Mouse down detected"));
+}
+
+TEST_F(DragToSnapTest, AWindowSearchThatFindsNothingRetriesFourTimes) {
+    make();
+    modifiers.press(modifier::command);
+    window->close();
+    mouse.down({1000, 890});
+    rig.desk.scheduler().advance(0.6);
+    EXPECT_EQ(rig.log.linesContaining("Failed to find any window under cursor").size(), 5u);
+    EXPECT_TRUE(rig.log.contains("Failed to find window under cursor after multiple attempts"));
+    EXPECT_TRUE(rig.log.contains("No window found under cursor after retries"));
+    EXPECT_FALSE(manager->windowElement());
+}
+
+TEST_F(DragToSnapTest, SettingsAreReadWithTheirDefaultsAndStoredBySetters) {
+    struct Case {
+        const char* name;
+        std::optional<Json> stored;
+        std::uint64_t modifiers;
+    };
+    for (const Case& c : {Case{"absent", std::nullopt, 0x100000}, Case{"a text", Json("command"), 0x100000},
+                          Case{"negative", Json(-3), 0x100000}, Case{"control and command", Json(0x140000), 0x140000},
+                          Case{"empty", Json(0), 0}}) {
+        rig.defaults.removeObject(SnappingManager::snapModifiersKey);
+        if (c.stored) rig.defaults.setObject(SnappingManager::snapModifiersKey, *c.stored);
+        SnappingManager& m = make();
+        EXPECT_TRUE(m.enabled()) << c.name;
+        EXPECT_TRUE(m.avoidSystemConflicts()) << c.name;
+        EXPECT_EQ(m.snapModifiers(), std::optional<std::uint64_t>(c.modifiers)) << c.name;
+        EXPECT_EQ(rig.defaults.integer(SnappingManager::snapModifiersKey), static_cast<std::int64_t>(c.modifiers))
+            << c.name;
+        EXPECT_TRUE(m.eventMonitorRunning()) << c.name;
+        EXPECT_EQ(m.modifierMonitorsInstalled(), c.modifiers != 0) << c.name;
+    }
+    EXPECT_FALSE(rig.defaults.dictionaryRepresentation().contains(SnappingManager::enabledKey));
+
+    SnappingManager& m = make();
+    m.setEnabled(false);
+    m.setAvoidSystemConflicts(false);
+    m.setSnapModifiers(std::nullopt);
+    EXPECT_FALSE(rig.defaults.boolValue(SnappingManager::enabledKey));
+    EXPECT_FALSE(rig.defaults.boolValue(SnappingManager::avoidSystemConflictsKey));
+    EXPECT_FALSE(rig.defaults.dictionaryRepresentation().contains(SnappingManager::snapModifiersKey));
+    EXPECT_FALSE(m.eventMonitorRunning());
+    EXPECT_EQ(mouse.installedCount(), 0u);
+    EXPECT_TRUE(rig.log.contains("Drag-to-snap disabled"));
+    EXPECT_TRUE(rig.log.contains("Avoid system conflicts set to: false"));
+}
+
+TEST_F(DragToSnapTest, WithAnEmptyModifierSetEveryLeftButtonDragSnaps) {
+    rig.defaults.setInteger(SnappingManager::snapModifiersKey, 0);
+    make();
+    EXPECT_EQ(modifiers.installedCount(), 0u);
+    down();
+    dragTo({100, 540});
+    up();
+    rig.desk.scheduler().advance(0.1);
+    EXPECT_EQ(window->screenFrame(), kLeftHalf);
+}
+
+TEST_F(DragToSnapTest, ConflictsWithTheDesktopsOwnGesturesAreRecognised) {
+    struct Case {
+        const char* name;
+        Point from, to;
+        const char* line;  // null: no conflict
+    };
+    for (const Case& c : {
+             Case{"fast toward the right edge", {900, 500}, {1890, 500}, "Detected fast movement toward screen edge"},
+             Case{"slow near the right edge", {1860, 500}, {1890, 510}, nullptr},
+             Case{"fast toward the left edge", {400, 500}, {10, 500}, "Detected fast movement toward screen edge"},
+             Case{"fast down to the bottom edge", {900, 400}, {900, 40}, "Detected fast movement toward screen edge"},
+             Case{"push into the top", {900, 1050}, {900, 1065}, "Detected potential Mission Control activation"},
+             Case{"slow at the top: menu bar", {900, 1057}, {900, 1065}, "Detected potential menu bar interaction"},
+             Case{"anywhere above the menu-bar line", {300, 1070}, {310, 1060}, "Detected potential menu bar interaction"},
+             Case{"stage strip on the left", {10, 400}, {10, 460}, "Detected potential Stage Manager interaction"},
+             Case{"stage strip on the right", {1905, 400}, {1905, 460}, "Detected potential Stage Manager interaction"},
+             Case{"too short for the stage strip", {10, 400}, {10, 440}, nullptr},
+             Case{"first step of a drag", {0, 0}, {1890, 1070}, nullptr},
+             Case{"middle of the screen", {900, 500}, {960, 540}, nullptr},
+         }) {
+        rig.defaults.removeObject(SnappingManager::avoidSystemConflictsKey);
+        SnappingManager& m = make();
+        rig.log.clear();
+        m.setLastMouseLocationForTesting(c.from);
+        m.detectSystemConflict(c.to);
+        EXPECT_EQ(m.potentialSystemConflict(), c.line != nullptr) << c.name;
+        if (c.line) {
+            EXPECT_TRUE(rig.log.contains(c.line)) << c.name;
+        }
+        m.setAvoidSystemConflicts(false);
+        m.detectSystemConflict(c.to);
+        EXPECT_FALSE(m.potentialSystemConflict()) << c.name;
+    }
+}
+
+TEST_F(DragToSnapTest, AConflictDuringADragHidesTheFootprintUntilTheNextStep) {
+    make();
+    modifiers.press(modifier::command);
+    down();
+    dragTo({100, 540});
+    ASSERT_TRUE(manager->currentSnapArea());
+    dragTo({100, 1070});
+    EXPECT_TRUE(rig.log.contains("Potential conflict with macOS detected, avoiding snap"));
+    EXPECT_FALSE(manager->currentSnapArea());
+    dragTo({120, 540});
+    EXPECT_TRUE(manager->currentSnapArea());
+}
+
+}  // namespace
+}  // namespace quorvale
