@@ -513,5 +513,82 @@ TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
     }
 }
 
+// --- drag-to-snap -------------------------------------------------------------------
+
+// The top-level window titled `title` that is mapped now, if any.
+std::optional<xcb_window_t> mappedWindowTitled(X11Connection& connection, const std::string& title) {
+    xcb_connection_t* c = connection.xcb();
+    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        X11Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 64), nullptr));
+        if (!name) continue;
+        const std::string text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                               static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+        if (text != title) continue;
+        X11Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) return children[i];
+    }
+    return std::nullopt;
+}
+
+// The top-level window the pointer is over, as the server sees it: input
+// goes there, so a window the pointer is over but that is not this one lets
+// clicks through.
+xcb_window_t windowUnderPointer(X11Connection& connection) {
+    xcb_connection_t* c = connection.xcb();
+    X11Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection.root()), nullptr));
+    return pointer ? pointer->child : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierSnapsToTheLeftEdgeZone) {
+    const Client client = activeClient({"--title", "Dragged", "--geometry", "500x400+600+300"});
+    const AXElement window = client.window();
+    startProgram(window);
+    ASSERT_EQ(moveTo(window, kLeft), AXError::success);
+    const std::optional<ServerWindow> before = serverWindow(window);
+    ASSERT_TRUE(before);
+    ASSERT_GT(before->decorations[2], 2) << "the window manager gave the window no title bar";
+    const int grabX = before->x + before->width / 2;
+    const int grabY = before->y - before->decorations[2] / 2;
+    const std::string footprintTitle = "Quorvale footprint";
+
+    // Mouse down on the title bar with Super (the snap modifier, Command)
+    // held, then the drag to the left edge zone in steps a person makes.
+    ASSERT_EQ(runToEnd({"xdotool", "mousemove", "--sync", std::to_string(grabX), std::to_string(grabY), "keydown",
+                        "super", "sleep", "0.3", "mousedown", "1", "sleep", "0.3"}),
+              0);
+    int x = grabX, y = grabY;
+    const int toX = 150, toY = 540;
+    for (int step = 1; step <= 12; ++step) {
+        x = grabX + (toX - grabX) * step / 12;
+        y = grabY + (toY - grabY) * step / 12;
+        ASSERT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05"}), 0);
+    }
+    std::optional<xcb_window_t> footprint;
+    const bool shown = eventually([&] {
+        desk_->processPendingEvents();
+        footprint = mappedWindowTitled(desk_->connection(), footprintTitle);
+        if (!footprint) runToEnd({"xdotool", "mousemove_relative", "--", "2", "0"});
+        return footprint.has_value();
+    }, 3000ms);
+    // Let go first, whatever happened, so that no button stays down on the desktop.
+    const xcb_window_t underPointer = windowUnderPointer(desk_->connection());
+    ASSERT_EQ(runToEnd({"xdotool", "mouseup", "1", "sleep", "0.1", "keyup", "super"}), 0);
+    ASSERT_TRUE(shown) << "no footprint window came while dragging";
+    EXPECT_NE(underPointer, *footprint) << "the footprint would take the click";
+    EXPECT_NE(underPointer, xcb_window_t{XCB_WINDOW_NONE});
+
+    const Rect expected = expectedFrame(part(kLeftHalf, kLeftUsable), kLeftUsable, limitsOf(*before));
+    EXPECT_TRUE(eventually([&] { return meets(visibleFrame(window), expected); }, 3000ms))
+        << "the window must end at " << text(expected) << ", it is at " << text(visibleFrame(window));
+    EXPECT_TRUE(eventually([&] { return !mappedWindowTitled(desk_->connection(), footprintTitle); }, 2000ms))
+        << "the footprint stayed after the snap";
+}
+
 }  // namespace
 }  // namespace quorvale::testing

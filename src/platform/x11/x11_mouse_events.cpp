@@ -3,6 +3,7 @@
 
 #include <xcb/xinput.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,9 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // What X11InputIdleTimes selects; kept while nobody watches the button.
 constexpr std::uint32_t kIdleMask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+// How long, at most, a release waits for another client's pointer grab to end.
+constexpr int kReleaseWaits = 50;
+constexpr std::chrono::milliseconds kReleaseWait{10};
 constexpr std::uint32_t kWatchMask =
     kIdleMask | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
 
@@ -106,7 +110,45 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
     });
 }
 
+bool X11MouseEvents::pointerGrabbedByAnother() {
+    xcb_connection_t* conn = connection_.xcb();
+    const X11Reply<xcb_grab_pointer_reply_t> grab(xcb_grab_pointer_reply(
+        conn,
+        xcb_grab_pointer(conn, 0, connection_.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME),
+        nullptr));
+    if (!grab) return false;
+    if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_pointer(conn, XCB_CURRENT_TIME);
+        xcb_flush(conn);
+        return false;
+    }
+    return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+void X11MouseEvents::deliverRelease(int attempt) {
+    // A window manager moving a window by its title bar holds the pointer
+    // until it has seen the release itself, and then puts the window where
+    // the drag left it: an answer to the release (a snap) must come after
+    // that, or the window manager undoes it. Its grab tells when.
+    if (attempt < kReleaseWaits && pointerGrabbedByAnother()) {
+        scheduler_.postAfter(kReleaseWait, [this, alive = alive_, attempt] {
+            if (alive->load()) deliverRelease(attempt + 1);
+        });
+        return;
+    }
+    deliverNow(MouseEvent::Type::leftMouseUp);
+}
+
 void X11MouseEvents::deliver(MouseEvent::Type type) {
+    if (type == MouseEvent::Type::leftMouseUp) {
+        deliverRelease(0);
+        return;
+    }
+    deliverNow(type);
+}
+
+void X11MouseEvents::deliverNow(MouseEvent::Type type) {
     if (type == MouseEvent::Type::leftMouseDragged) {
         std::lock_guard lock(mutex_);
         dragPending_ = false;

@@ -49,6 +49,11 @@ private:
     bool select(bool watching);
     void note(const xcb_generic_event_t& event);
     void deliver(MouseEvent::Type type);
+    void deliverNow(MouseEvent::Type type);
+    // Delivers a release once no other client holds the pointer (a window
+    // manager ending a move), waiting at most half a second.
+    void deliverRelease(int attempt);
+    bool pointerGrabbedByAnother();
 
     X11Connection& connection_;
     Screens& screens_;
