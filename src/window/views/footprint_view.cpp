@@ -31,9 +31,9 @@ FootprintView::FootprintView(FootprintWindow& presenter, const Screens& screens,
     setObjectName(QStringLiteral("footprintWindow"));
     setWindowTitle(QStringLiteral("Quorvale footprint"));
     makeOverlayWindow(this, {.clickThrough = true, .translucent = translucent_});
-    stateSubscription_ = presenter_.state.subscribe([this](const FootprintWindow::State& state) { render(state); });
+    stateSubscription_ = presenter_.state.subscribe([this](const FootprintWindow::State& state) { follow(state); });
     restyleSubscription_ = styler_.subscribeRestyle([this] { update(); });
-    render(presenter_.state.get());
+    follow(presenter_.state.get());
 }
 
 FootprintView::~FootprintView() {
@@ -65,7 +65,7 @@ void FootprintView::fadeTo(double opacity) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void FootprintView::render(const FootprintWindow::State& state) {
+void FootprintView::follow(const FootprintWindow::State& state) {
     using Motion = FootprintWindow::Motion;
     if (!state.onScreen) {
         if (glide_) glide_->stop();

@@ -44,7 +44,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void render(const FootprintWindow::State& state);
+    void follow(const FootprintWindow::State& state);
     bool animates() const;
     void fadeTo(double opacity);
 
