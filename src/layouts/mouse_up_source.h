@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/mouse_event_monitor.h"
 #include "platform/published.h"
 
 namespace quorvale {
@@ -15,6 +16,18 @@ class MouseUpSource {
 public:
     virtual ~MouseUpSource() = default;
     [[nodiscard]] virtual Subscription subscribeLeftMouseUp(std::function<void()> handler) = 0;
+};
+
+// The releases a mouse event monitor sees, in other applications' windows
+// and in the program's own. The monitor outlives the source and every
+// subscription it hands out.
+class MonitorMouseUpSource final : public MouseUpSource {
+public:
+    explicit MonitorMouseUpSource(MouseEventMonitor& monitor) : monitor_(monitor) {}
+    [[nodiscard]] Subscription subscribeLeftMouseUp(std::function<void()> handler) override;
+
+private:
+    MouseEventMonitor& monitor_;
 };
 
 }  // namespace quorvale

@@ -18,6 +18,7 @@
 #include "displays/window_layout_manager.h"
 #include "layouts/layout_lock_manager.h"
 #include "layouts/learned_min_size_store.h"
+#include "layouts/mouse_up_source.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/notification_names.h"
@@ -127,6 +128,11 @@ LayoutLockManager& AppDelegate::layoutLock() {
     if (parts_.layoutLock) return *parts_.layoutLock;
     if (!layoutLock_) {
         learnedSizes_ = std::make_unique<LearnedMinSizeStore>(parts_.defaults, parts_.logger);
+        MouseUpSource* mouseUps = parts_.mouseUps;
+        if (!mouseUps && parts_.mouseEvents) {
+            monitorMouseUps_ = std::make_unique<MonitorMouseUpSource>(*parts_.mouseEvents);
+            mouseUps = monitorMouseUps_.get();
+        }
         layoutLock_ = std::make_shared<LayoutLockManager>(LayoutLockParts{
             .scheduler = parts_.desktop.scheduler,
             .accessibility = parts_.desktop.accessibility,
@@ -134,7 +140,7 @@ LayoutLockManager& AppDelegate::layoutLock() {
             .screens = parts_.desktop.screens,
             .defaults = parts_.defaults,
             .learnedSizes = *learnedSizes_,
-            .mouseUps = parts_.mouseUps,
+            .mouseUps = mouseUps,
             .logger = parts_.logger,
         });
         LayoutLockManager::replaceShared(layoutLock_);

@@ -35,6 +35,7 @@ class CustomLayoutSource;
 class CustomLayoutStore;
 class LayoutService;
 class LearnedMinSizeStore;
+class MonitorMouseUpSource;
 class MouseUpSource;
 class MouseEventMonitor;
 class SnappingManager;
@@ -90,8 +91,9 @@ struct AppDelegateParts {
     std::optional<std::string> ownBundleID;
     // None: LayoutLockManager::shared().
     LayoutLockManager* layoutLock = nullptr;
-    // Tells Layout Lock of every release of the left mouse button; none:
-    // Layout Lock cannot follow resizes (it logs that it has no event tap).
+    // Tells Layout Lock of every release of the left mouse button. None:
+    // the releases mouseEvents sees; without either Layout Lock cannot
+    // follow resizes (it logs that it has no event tap).
     MouseUpSource* mouseUps = nullptr;
     // None: the stores' default places under the user's configuration folder.
     std::optional<std::filesystem::path> workspacesBackupFile;
@@ -283,6 +285,8 @@ private:
     // Later members go first, so each service is destroyed before what it
     // was built over.
     std::unique_ptr<LearnedMinSizeStore> learnedSizes_;
+    // Layout Lock's releases from mouseEvents, when the parts give no source of their own.
+    std::unique_ptr<MonitorMouseUpSource> monitorMouseUps_;
     std::shared_ptr<LayoutLockManager> layoutLock_;
     std::unique_ptr<WindowControl> windowControl_;
     std::unique_ptr<ShortcutRegistry> shortcutRegistry_;

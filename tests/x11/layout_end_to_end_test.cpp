@@ -10,31 +10,13 @@
 #include "layouts/learned_min_size_store.h"
 #include "layouts/mouse_up_source.h"
 #include "platform/sim/sim_scheduler.h"
+#include "platform/x11/x11_mouse_events.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
 namespace {
-
-// Stands in for the desktop's mouse monitor: the test says when the button
-// goes up, right after it has resized a window as a drag would.
-class ScriptedMouseUps final : public MouseUpSource {
-public:
-    Subscription subscribeLeftMouseUp(std::function<void()> handler) override {
-        handler_ = std::make_shared<std::function<void()>>(std::move(handler));
-        std::weak_ptr<std::function<void()>> held = handler_;
-        return Subscription([this, held] {
-            if (held.lock() == handler_) handler_.reset();
-        });
-    }
-    void release() {
-        if (const auto handler = handler_) (*handler)();
-    }
-
-private:
-    std::shared_ptr<std::function<void()>> handler_;
-};
 
 // The services run on virtual time; every step of the simulated scheduler is
 // real requests to the server and the window manager.
@@ -44,9 +26,12 @@ protected:
         X11DesktopTest::SetUp();
         if (!desk_ || IsSkipped() || HasFatalFailure()) return;
         desktop_ = std::make_unique<Desktop>(desk_->desktop(scheduler_));
+        mouse_ = std::make_unique<X11MouseEvents>(desk_->connection(), desktop_->screens, scheduler_);
+        mouseUps_ = std::make_unique<MonitorMouseUpSource>(*mouse_);
         lock_ = std::make_unique<LayoutLockManager>(LayoutLockParts{scheduler_, desktop_->accessibility,
                                                                     desktop_->applications, desktop_->screens,
-                                                                    defaults_, learned_, &mouse_, log_.service()});
+                                                                    defaults_, learned_, mouseUps_.get(),
+                                                                    log_.service()});
         layouts_ = std::make_unique<LayoutService>(*desktop_, defaults_, *lock_, log_.service(), LayoutService::Options{});
     }
 
@@ -56,6 +41,8 @@ protected:
         }
         layouts_.reset();
         lock_.reset();
+        mouseUps_.reset();
+        mouse_.reset();
         desktop_.reset();
         X11DesktopTest::TearDown();
     }
@@ -82,8 +69,9 @@ protected:
     UserDefaults defaults_;
     LogCapture log_;
     LearnedMinSizeStore learned_{defaults_, log_.service()};
-    ScriptedMouseUps mouse_;
     std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<X11MouseEvents> mouse_;
+    std::unique_ptr<MonitorMouseUpSource> mouseUps_;
     std::unique_ptr<LayoutLockManager> lock_;
     std::unique_ptr<LayoutService> layouts_;
 };
@@ -111,18 +99,19 @@ TEST_F(LayoutEndToEnd, MainLeftPlacesThreeWindowsAndTheNeighboursFollowAResize) 
     ASSERT_TRUE(lock_->map());
     EXPECT_EQ(lock_->map()->windows.size(), 3u);
 
-    // The user widens the left window by its right edge and lets go.
+    // The user widens the left window by its right edge and lets go: the
+    // release is a real one, which the desktop's mouse monitor hears.
     const Rect placedUpper = frame(order[1]);
     const Rect placedLower = frame(order[2]);
     const Rect widened(frame(order[0]).x(), frame(order[0]).y(), frame(order[0]).width() + 200,
                        frame(order[0]).height());
     ASSERT_EQ(setFrame(order[0], widened), AXError::success);
     ASSERT_TRUE(eventually([&] { return frame(order[0]).isClose(widened, 1.0); }));
-    mouse_.release();
-    scheduler_.advance(0.2);
+    ASSERT_EQ(std::system("xdotool mousedown 1 mouseup 1"), 0);
 
     const double edge = frame(order[0]).maxX();
     EXPECT_TRUE(eventually([&] {
+        scheduler_.advance(0.05);
         return std::abs(frame(order[1]).minX() - (edge + placedUpper.minX() - left.maxX())) <= 1.0 &&
                std::abs(frame(order[1]).maxX() - placedUpper.maxX()) <= 1.0 &&
                std::abs(frame(order[2]).minX() - (edge + placedLower.minX() - left.maxX())) <= 1.0 &&

@@ -1,0 +1,42 @@
+// Layout Lock's mouse releases from the mouse event monitor: both kinds of window, releases only, and nothing after the subscription ends.
+#include <gtest/gtest.h>
+
+#include "layouts/mouse_up_source.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_modifier_monitor.h"
+#include "platform/sim/sim_mouse_events.h"
+
+namespace quorvale {
+namespace {
+
+struct MonitorMouseUpSourceTest : ::testing::Test {
+    sim::SimDesktop desk;
+    sim::SimModifierMonitor modifiers{desk.scheduler()};
+    sim::SimMouseEvents mouse{desk, modifiers};
+    MonitorMouseUpSource source{mouse};
+    int releases = 0;
+};
+
+TEST_F(MonitorMouseUpSourceTest, ReleasesInAnyWindowArriveAndNothingElse) {
+    Subscription subscription = source.subscribeLeftMouseUp([this] { ++releases; });
+    ASSERT_TRUE(subscription.isActive());
+    mouse.down(Point(10, 10));
+    mouse.drag(Point(20, 10));
+    mouse.up(Point(30, 10));
+    mouse.up(Point(30, 10), true);
+    EXPECT_EQ(releases, 2);
+
+    subscription.reset();
+    EXPECT_EQ(mouse.installedCount(), 0u);
+    mouse.up(Point(30, 10));
+    EXPECT_EQ(releases, 2);
+}
+
+TEST_F(MonitorMouseUpSourceTest, AMonitorTheDesktopRefusesGivesAnInactiveSubscription) {
+    mouse.refuseMonitors(true);
+    const Subscription subscription = source.subscribeLeftMouseUp([this] { ++releases; });
+    EXPECT_FALSE(subscription.isActive());
+}
+
+}  // namespace
+}  // namespace quorvale
