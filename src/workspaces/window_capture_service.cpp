@@ -144,8 +144,8 @@ std::optional<std::int64_t> WindowCaptureService::realWindowCount(pid_t pid) con
         if (code == AXError::success && !button.isEmpty()) ++count;
         if (code == AXError::attributeUnsupported) ++unsupported;
     }
-    // An interface that has no close buttons to report (X11 has none) says
-    // nothing about phantoms; counting would drop every window.
+    // An interface that has no close buttons to report says nothing about
+    // phantoms; counting would drop every window.
     if (!windows.empty() && unsupported == windows.size()) return std::nullopt;
     return count;
 }

@@ -1,4 +1,4 @@
-// The running program's agent bridge on a real desktop: a client snaps, captures, moves and restores a window over the socket, and a crowd of bad clients costs nothing lasting.
+// The running program's agent bridge on a real desktop: a client snaps, captures, moves, restores and closes a window over the socket, and a crowd of bad clients costs nothing lasting.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -122,7 +122,7 @@ protected:
     }
 };
 
-TEST_F(AgentBridgeProgramTest, AClientSnapsCapturesMovesAndRestoresARealWindowOverTheSocket) {
+TEST_F(AgentBridgeProgramTest, AClientSnapsCapturesMovesRestoresAndClosesARealWindowOverTheSocket) {
     const Client client = launch({"--title", "Editor", "--geometry", "600x400+300+200"});
     ASSERT_TRUE(desk_->applications().activate(client.pid));
     ASSERT_TRUE(eventually([&] {
@@ -167,6 +167,15 @@ TEST_F(AgentBridgeProgramTest, AClientSnapsCapturesMovesAndRestoresARealWindowOv
     crowdRound(*agent);
     EXPECT_TRUE(agent->call("list_displays").is_object());
     EXPECT_LT(residentBytesOf(program_), before + 8 * 1024 * 1024);
+
+    // The window's close button asks the window manager, which asks the client.
+    EXPECT_EQ(agent->call("close_app_windows", {{"bundle_id", "QuorvaleTestClient"}}),
+              (Json{{"closed", 1}, {"bundleID", "QuorvaleTestClient"}}));
+    EXPECT_TRUE(eventually([&] {
+        AXAttributeValue role;
+        return desk_->accessibility().copyAttributeValue(client.window(), ax::role, role) ==
+               AXError::invalidUIElement;
+    }));
 
     ::kill(program_, SIGTERM);
     int status = 0;

@@ -180,9 +180,9 @@ TEST_F(X11WindowCapture, MenuBarsAreUnsupportedAndTheSearchFindsNothing) {
     EXPECT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(c.pid), ax::menuBar, value),
               AXError::attributeUnsupported);
     EXPECT_EQ(capture_->findNewWindowMenuItem(c.pid), std::nullopt);
-    // Close buttons are unknown too: the phantom filter leaves such an
-    // application alone rather than dropping its windows.
-    EXPECT_EQ(capture_->realWindowCount(c.pid), std::nullopt);
+    // Every window has its close button: the phantom filter counts them all,
+    // and so keeps them all.
+    EXPECT_EQ(capture_->realWindowCount(c.pid), 1);
 }
 
 }  // namespace

@@ -164,6 +164,41 @@ TEST_F(X11Windows, TerminateAsksEveryWindowToCloseAndTheClientQuits) {
     EXPECT_FALSE(desk_->applications().terminate(c.pid));
 }
 
+TEST_F(X11Windows, PressingACloseButtonAsksForThatWindowAloneToClose) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
+    X11Accessibility& accessibility = desk_->accessibility();
+    AXAttributeValue value;
+    std::vector<AXElement> buttons;
+    for (const AXElement& window : c.windows) {
+        ASSERT_EQ(accessibility.copyAttributeValue(window, "AXCloseButton", value), AXError::success);
+        ASSERT_NE(value.asElement(), nullptr);
+        buttons.push_back(*value.asElement());
+    }
+    ASSERT_NE(buttons[0], buttons[1]);
+    ASSERT_EQ(accessibility.copyAttributeValue(buttons[0], ax::subrole, value), AXError::success);
+    EXPECT_EQ(*value.asString(), "AXCloseButton");
+    pid_t pid = 0;
+    ASSERT_EQ(accessibility.pidOf(buttons[0], pid), AXError::success);
+    EXPECT_EQ(pid, c.pid);
+    EXPECT_EQ(accessibility.performAction(buttons[0], ax::raiseAction), AXError::actionUnsupported);
+    EXPECT_EQ(accessibility.setAttributeValue(buttons[0], ax::position, Point{0, 0}), AXError::attributeUnsupported);
+    // Another process's button is not this one's.
+    EXPECT_EQ(accessibility.performAction(AXElement{c.pid + 1, buttons[0].id}, ax::pressAction),
+              AXError::invalidUIElement);
+
+    // A window manager kills the client of a window that does not take
+    // WM_DELETE_WINDOW: its button is not pressed, and both windows stay.
+    xcb_delete_property(desk_->connection().xcb(), static_cast<xcb_window_t>(c.windows[1].id),
+                        desk_->connection().ewmh()->WM_PROTOCOLS);
+    EXPECT_EQ(accessibility.performAction(buttons[1], ax::pressAction), AXError::cannotComplete);
+
+    ASSERT_EQ(accessibility.performAction(buttons[0], ax::pressAction), AXError::success);
+    EXPECT_TRUE(eventually([&] { return axWindows(*desk_, c.pid) == std::vector<AXElement>{c.windows[1]}; }));
+    // The button went with its window; the client runs on with its other one.
+    EXPECT_EQ(accessibility.copyAttributeValue(buttons[0], ax::role, value), AXError::invalidUIElement);
+    EXPECT_TRUE(running(*desk_, c.pid).has_value());
+}
+
 TEST_F(X11Windows, LayersSetDocksAndAlwaysOnTopWindowsApart) {
     const Client dock = launch({"--geometry", "1920x40+1920+0", "--strut-top", "40"});
     const Client above = launch({"--geometry", "400x300+100+100"});

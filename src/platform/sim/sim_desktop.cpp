@@ -95,6 +95,14 @@ void SimWindow::removeAttribute(const std::string& name) {
     attributes_.erase(name);
 }
 
+AXElement SimWindow::addCloseButton() {
+    Lock lock(desktop_.mutex_);
+    const AXElement button = app_.addElement({{ax::role, "AXButton"}, {ax::subrole, "AXCloseButton"}});
+    app_.closeButtons_[button.id] = this;
+    attributes_["AXCloseButton"] = button;
+    return button;
+}
+
 WindowFaults& SimWindow::faults() { return faults_; }
 
 void SimWindow::driftAfter(Duration delay, const Rect& accessibilityFrame) {
@@ -596,6 +604,9 @@ AXError SimDesktop::performAction(const AXElement& element, const std::string& a
         if (action != ax::pressAction) return AXError::actionUnsupported;
         app->pressed_.push_back(element);
         if (app->pressHandler_) at(Duration{0}, [handler = app->pressHandler_, element] { handler(element); });
+        if (auto button = app->closeButtons_.find(element.id); button != app->closeButtons_.end()) {
+            at(Duration{0}, [w = button->second] { w->close(); });
+        }
         return AXError::success;
     }
     SimWindow* w = windowOf(element);

@@ -119,6 +119,11 @@ public:
     // An empty value answers no-value.
     void setAttribute(const std::string& name, AXAttributeValue value);
     void removeAttribute(const std::string& name);
+    // The close button a window manager's frame gives every window: made the
+    // window's "AXCloseButton", an element (role "AXButton", subrole
+    // "AXCloseButton") whose "AXPress" closes the window as a task of its
+    // own, as an application answers a request to close.
+    AXElement addCloseButton();
 
     WindowFaults& faults();
     // The application moves the window on its own after `delay`.
@@ -219,6 +224,7 @@ private:
     std::map<std::string, AXAttributeValue> attributes_;
     std::map<std::uint64_t, std::map<std::string, AXAttributeValue>> elements_;
     std::vector<AXElement> pressed_;
+    std::map<std::uint64_t, SimWindow*> closeButtons_;  // element id -> the window it closes
     std::function<void(const AXElement&)> pressHandler_;
     std::function<void(std::uint16_t, std::uint64_t)> keyHandler_;
 };

@@ -23,6 +23,19 @@ constexpr std::uint32_t kStateRemove = 0;
 constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kStackAbove = 0;
 
+constexpr const char* kCloseButtonAttribute = "AXCloseButton";
+// A window's close button is an element of its own: the window's number
+// with this bit above it, out of reach of any X window number.
+constexpr std::uint64_t kCloseButtonBit = std::uint64_t{1} << 32;
+
+bool isCloseButton(const AXElement& element) {
+    return (element.id & kCloseButtonBit) != 0 && element.id <= (kCloseButtonBit | 0xffffffffu);
+}
+
+AXElement closeButtonOf(const AXElement& window) { return AXElement{window.pid, window.id | kCloseButtonBit}; }
+
+AXElement windowOfCloseButton(const AXElement& button) { return AXElement{button.pid, button.id & ~kCloseButtonBit}; }
+
 bool truthy(const AXAttributeValue& value, bool& out) {
     if (const bool* b = value.asBool()) {
         out = *b;
@@ -60,8 +73,9 @@ AXElement X11Accessibility::applicationElement(pid_t pid) const { return AXEleme
 AXError X11Accessibility::pidOf(const AXElement& element, pid_t& pid) const {
     if (connection_.isBroken()) return AXError::cannotComplete;
     if (!element.isApplication()) {
+        const AXElement window = isCloseButton(element) ? windowOfCloseButton(element) : element;
         X11WindowState state;
-        if (const AXError code = cachedWindowOf(element, X11WindowState::geometry, state); code != AXError::success) {
+        if (const AXError code = cachedWindowOf(window, X11WindowState::geometry, state); code != AXError::success) {
             return code;
         }
     }
@@ -128,6 +142,7 @@ AXError X11Accessibility::copyAttributeValue(const AXElement& element, const std
                                              AXAttributeValue& out) const {
     if (connection_.isBroken()) return AXError::cannotComplete;
     if (element.isApplication()) return copyApplicationAttribute(element.pid, attribute, out);
+    if (isCloseButton(element)) return copyCloseButtonAttribute(element, attribute, out);
     unsigned fields = X11WindowState::geometry;
     if (attribute == ax::minimumSize) fields |= X11WindowState::sizeHints;
     if (attribute == ax::fullScreen || attribute == ax::minimized) fields |= X11WindowState::states;
@@ -170,8 +185,28 @@ AXError X11Accessibility::copyWindowAttribute(const X11WindowState& w, const std
         out = "AXWindow";
     } else if (attribute == ax::windowNumber) {
         out = static_cast<double>(w.window);
+    } else if (attribute == kCloseButtonAttribute) {
+        out = closeButtonOf(AXElement{w.pid, w.window});
     } else {
         // Menu bars, documents and anything else X11 does not know.
+        return AXError::attributeUnsupported;
+    }
+    return AXError::success;
+}
+
+AXError X11Accessibility::copyCloseButtonAttribute(const AXElement& button, const std::string& attribute,
+                                                   AXAttributeValue& out) const {
+    // The button lives as long as its window does.
+    X11WindowState state;
+    if (const AXError code = cachedWindowOf(windowOfCloseButton(button), X11WindowState::geometry, state);
+        code != AXError::success) {
+        return code;
+    }
+    if (attribute == ax::role) {
+        out = "AXButton";
+    } else if (attribute == ax::subrole) {
+        out = kCloseButtonAttribute;
+    } else {
         return AXError::attributeUnsupported;
     }
     return AXError::success;
@@ -220,7 +255,7 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
     const X11CoordinateSpace space = geometric ? screens_.coordinateSpace() : X11CoordinateSpace();
     // Before and after: a read racing the write must not keep what it saw.
     X11DesktopShared::ForgetReadsAround forget{shared_};
-    if (element.isApplication()) return AXError::attributeUnsupported;
+    if (element.isApplication() || isCloseButton(element)) return AXError::attributeUnsupported;
     X11WindowState state;
     const unsigned fields = geometric ? X11WindowState::states | X11WindowState::sizeHints : X11WindowState::states;
     if (const AXError code = windowOf(element, fields, state); code != AXError::success) {
@@ -261,12 +296,44 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
     if (connection_.isBroken()) return AXError::cannotComplete;
     X11DesktopShared::ForgetReadsAround forget{shared_};
     if (element.isApplication()) return AXError::actionUnsupported;
+    if (isCloseButton(element)) {
+        if (action != ax::pressAction) return AXError::actionUnsupported;
+        return pressCloseButton(element);
+    }
     X11WindowState state;
     if (const AXError code = windowOf(element, X11WindowState::geometry, state); code != AXError::success) {
         return code;
     }
     if (action != ax::raiseAction) return AXError::actionUnsupported;
     return raise(state);
+}
+
+AXError X11Accessibility::pressCloseButton(const AXElement& button) {
+    const AXElement element = windowOfCloseButton(button);
+    const auto window = static_cast<xcb_window_t>(element.id);
+    // Asked together with the window: one round trip for both.
+    const xcb_get_property_cookie_t protocolsCookie =
+        connection_.requestProperty(window, connection_.ewmh()->WM_PROTOCOLS, XCB_ATOM_ATOM, 32);
+    X11WindowState state;
+    const AXError code = windowOf(element, X11WindowState::geometry, state);
+    X11Reply<xcb_get_property_reply_t> protocols(xcb_get_property_reply(connection_.xcb(), protocolsCookie, nullptr));
+    if (code != AXError::success) return code;
+    // A window manager asked to close a window that does not take
+    // WM_DELETE_WINDOW kills its client instead, and with it whatever the
+    // user had not saved: such a window is not closed from here.
+    bool polite = false;
+    if (protocols && protocols->format == 32 && protocols->type == XCB_ATOM_ATOM) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols.get()));
+        const int count = xcb_get_property_value_length(protocols.get()) / 4;
+        polite = std::find(atoms, atoms + count, connection_.atoms().wmDeleteWindow) != atoms + count;
+    }
+    if (!polite) return AXError::cannotComplete;
+    // The request only: the application may ask the user first, as after
+    // a click on the button itself.
+    connection_.sendToWindowManager(window, connection_.ewmh()->_NET_CLOSE_WINDOW,
+                                    {XCB_CURRENT_TIME, kSourceTool, 0, 0, 0});
+    connection_.flush();
+    return AXError::success;
 }
 
 AXError X11Accessibility::sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const {

@@ -21,7 +21,8 @@ namespace quorvale {
 class X11DesktopShared;
 
 // Elements over an EWMH window manager: an application is a process that
-// owns managed client windows, a window one of those. Positions are in
+// owns managed client windows, a window one of those, and each window's
+// "AXCloseButton" the close button of its frame. Positions are in
 // accessibility space (see X11CoordinateSpace), sizes in pixels of the
 // window manager's frame. Writes are requests to the window manager and wait
 // at most X11Desktop::kWriteTimeout for it to apply them. Every call may come
@@ -56,6 +57,9 @@ private:
     // The whole frame a window manager makes of `requested` for `window`, by
     // the window's size hints: what a write of it waits for.
     static RootRect constrainedFrame(const X11WindowState& window, RootRect requested);
+    AXError copyCloseButtonAttribute(const AXElement& button, const std::string& attribute,
+                                     AXAttributeValue& out) const;
+    AXError pressCloseButton(const AXElement& button);
     AXError writeState(const X11WindowState& window, xcb_atom_t state, bool on);
     AXError writeMinimized(const X11WindowState& window, bool minimized);
     AXError raise(const X11WindowState& window);

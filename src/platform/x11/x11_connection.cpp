@@ -71,6 +71,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     const auto kdeFile = requestAtom(conn, "_KDE_NET_WM_DESKTOP_FILE");
     const auto changeState = requestAtom(conn, "WM_CHANGE_STATE");
     const auto wmState = requestAtom(conn, "WM_STATE");
+    const auto wmDeleteWindow = requestAtom(conn, "WM_DELETE_WINDOW");
     const auto edid = requestAtom(conn, "EDID");
     const bool ewmhReady = ewmhCookies && xcb_ewmh_init_atoms_replies(self->ewmh_.get(), ewmhCookies, nullptr);
     self->atoms_.gtkFrameExtents = intern(conn, gtkFrame);
@@ -78,6 +79,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     self->atoms_.kdeDesktopFile = intern(conn, kdeFile);
     self->atoms_.wmChangeState = intern(conn, changeState);
     self->atoms_.wmState = intern(conn, wmState);
+    self->atoms_.wmDeleteWindow = intern(conn, wmDeleteWindow);
     self->atoms_.edid = intern(conn, edid);
     if (!ewmhReady) {
         self->ewmh_.reset();

@@ -37,6 +37,7 @@ struct X11ExtraAtoms {
     xcb_atom_t kdeDesktopFile = XCB_ATOM_NONE;
     xcb_atom_t wmChangeState = XCB_ATOM_NONE;
     xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t wmDeleteWindow = XCB_ATOM_NONE;
     xcb_atom_t edid = XCB_ATOM_NONE;
 };
 

@@ -132,6 +132,31 @@ TEST(SimDesktop, ActivationMakesAnApplicationFrontmostAndIsAnnounced) {
     EXPECT_THAT(activated, ElementsAre("org.example.B"));
 }
 
+TEST(SimDesktop, PressingAWindowsCloseButtonClosesThatWindowAlone) {
+    SimDesktop desk;
+    SimApplication& app = desk.addApplication("org.example.Editor");
+    SimWindow& kept = app.addWindow(Rect(0, 0, 100, 100));
+    SimWindow& closed = app.addWindow(Rect(0, 0, 100, 100));
+    kept.addCloseButton();
+    const AXElement button = closed.addCloseButton();
+
+    AXAttributeValue v;
+    ASSERT_EQ(read(desk, closed.element(), "AXCloseButton", v), AXError::success);
+    ASSERT_NE(v.asElement(), nullptr);
+    EXPECT_EQ(*v.asElement(), button);
+    ASSERT_EQ(read(desk, button, ax::subrole, v), AXError::success);
+    EXPECT_EQ(*v.asString(), "AXCloseButton");
+    EXPECT_EQ(desk.performAction(button, ax::raiseAction), AXError::actionUnsupported);
+
+    ASSERT_EQ(desk.performAction(button, ax::pressAction), AXError::success);
+    // The application answers the request in a task of its own.
+    EXPECT_FALSE(closed.isClosed());
+    desk.scheduler().advance(0.1);
+    EXPECT_TRUE(closed.isClosed());
+    EXPECT_FALSE(kept.isClosed());
+    EXPECT_THAT(app.windows(), ElementsAre(&kept));
+}
+
 TEST(SimDesktop, ApplicationsAnswerAPoliteRequestToQuitAsScripted) {
     struct Case {
         const char* name;
