@@ -1,4 +1,4 @@
-// Tests on a real X server: an output's EDID is the display's identity; a resize is one change.
+// Tests on a real X server: an output's EDID is the display's identity; monitors redefined silently are seen; a resize is one change.
 #include <xcb/randr.h>
 
 #include <cstdio>
@@ -320,6 +320,51 @@ private:
     std::string output_;
     std::string restore_;
 };
+
+TEST_F(X11DisplayIdentity, MonitorsRedefinedWithoutAnEventAreSeenByTheNextQueries) {
+    LogCapture log;
+    WindowLayoutManager layout(desk_->screens(), log.service());
+    X11Screens& screens = desk_->screens();
+    // Every cache the queries keep is warm.
+    const DisplayArrangementInfo before = layout.captureCurrentDisplayArrangement();
+    ASSERT_EQ(before.displayFingerprints.size(), 2u);
+    ASSERT_EQ(screens.displayHardware(right_->number).physicalSize, right_->physicalSize);
+    ASSERT_NE(right_->physicalSize, (Size{600, 340}));
+
+    ScreenRestorer restorer(desk_->connection(), output());
+    ASSERT_TRUE(restorer.ready()) << "the output's mode and the framebuffer size could not be read";
+    struct ExtraMonitorRemover {
+        ~ExtraMonitorRemover() { run("xrandr --delmonitor extra"); }
+    } extraRemover;
+
+    // xrandr --setmonitor tells no client about the change: the caches must
+    // let it in on their own. A monitor is redefined by deleting it first.
+    int status = 0;
+    std::string out =
+        run("xrandr --delmonitor right && xrandr --setmonitor right 1920/600x1080/340+1920+0 none", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(eventually([&] { return screens.displayHardware(right_->number).physicalSize == Size{600, 340}; }));
+    const DisplayArrangementInfo resized = layout.captureCurrentDisplayArrangement();
+    ASSERT_EQ(resized.displayFingerprints.size(), 2u);
+    EXPECT_EQ(resized.displayFingerprints[1].name, "right");
+    EXPECT_EQ(resized.displayFingerprints[1].physicalSize, (Size{600, 340}));
+
+    out = run("xrandr --setmonitor extra 800/200x600/150+100+100 none", &status);
+    ASSERT_EQ(status, 0) << out;
+    std::optional<std::uint32_t> extra;
+    EXPECT_TRUE(eventually([&] {
+        for (const std::uint32_t id : screens.activeDisplays().value_or(std::vector<std::uint32_t>{})) {
+            if (id != left_->number && id != right_->number) extra = id;
+        }
+        return extra.has_value();
+    }));
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(screens.mainDisplayId(), left_->number);
+    EXPECT_EQ(screens.displayBounds(*extra), Rect(100, 100, 800, 600));
+    EXPECT_EQ(screens.displayHardware(*extra).physicalSize, (Size{200, 150}));
+    layout.dropCache();
+    EXPECT_EQ(layout.captureCurrentDisplayArrangement().displayFingerprints.size(), 3u);
+}
 
 TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
     ClockOnlyScheduler clock;

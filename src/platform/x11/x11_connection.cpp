@@ -88,13 +88,16 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     }
 
     // RandR 1.5 for monitors; its screen-change events drive the screen
-    // notifications.
+    // notifications, and its output events tell that a connector's display
+    // or EDID changed.
     if (const auto* randr = xcb_get_extension_data(conn, &xcb_randr_id); randr && randr->present) {
         X11Reply<xcb_randr_query_version_reply_t> version(
             xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr));
         if (version && (version->major_version > 1 || version->minor_version >= 5)) {
             self->randrEventBase_ = randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY;
-            xcb_randr_select_input(conn, self->root_, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+            xcb_randr_select_input(conn, self->root_,
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+                                       XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
         }
     }
     // X-Resource 1.2 names the process behind a window that does not say.

@@ -76,6 +76,9 @@ public:
     bool hasRandr() const { return randrEventBase_ >= 0; }
     // The event code of RRScreenChangeNotify; -1 without RandR.
     int randrScreenChangeEvent() const { return randrEventBase_; }
+    // The event code of RRNotify (output changes, output properties), the
+    // one after RRScreenChangeNotify; -1 without RandR.
+    int randrNotifyEvent() const { return hasRandr() ? randrEventBase_ + 1 : -1; }
     bool hasResourceExtension() const { return hasRes_; }
     // Whether a compositing manager runs on this connection's screen: the
     // `_NET_WM_CM_S<n>` selection has an owner. A blocking round trip; false

@@ -34,6 +34,7 @@ void X11Screens::noteEvent(const xcb_generic_event_t& event) {
             screensChanged = screensChanged || property.atom == connection_.ewmh()->_NET_WORKAREA;
         }
     }
+    if (connection_.hasRandr() && type == connection_.randrNotifyEvent()) outputChanges_.fetch_add(1);
     if (screensChanged) screenChanges_.fetch_add(1);
     if (screensChanged && !screensChangePending_.exchange(true)) {
         connection_.defer([this] {
@@ -248,7 +249,7 @@ std::optional<std::vector<std::uint32_t>> X11Screens::activeDisplays(std::string
         if (error) *error = "the X display connection is lost";
         return std::nullopt;
     }
-    const auto all = monitors();
+    const auto all = currentScreens(screensKey()).monitors;
     if (all.empty()) {
         if (error) *error = "the X display lists no monitor";
         return std::nullopt;
@@ -259,12 +260,12 @@ std::optional<std::vector<std::uint32_t>> X11Screens::activeDisplays(std::string
 }
 
 std::uint32_t X11Screens::mainDisplayId() const {
-    const auto all = monitors();
+    const auto all = currentScreens(screensKey()).monitors;
     return all.empty() ? 0 : all.front().number;
 }
 
 Rect X11Screens::displayBounds(std::uint32_t displayId) const {
-    const auto all = monitors();
+    const auto all = currentScreens(screensKey()).monitors;
     if (all.empty()) return Rect::zero();
     const X11CoordinateSpace space(all.front().bounds);
     for (const auto& m : all) {
@@ -274,16 +275,40 @@ Rect X11Screens::displayBounds(std::uint32_t displayId) const {
 }
 
 DisplayHardware X11Screens::displayHardware(std::uint32_t displayId) const {
-    const auto all = monitors();
+    const ScreensKey key = screensKey();
+    const auto all = currentScreens(key).monitors;
     const auto monitor =
         std::find_if(all.begin(), all.end(), [&](const X11Monitor& m) { return m.number == displayId; });
     if (monitor == all.end()) return {};
-    if (!connection_.hasRandr()) return describeDisplay({}, monitor->physicalSize, std::nullopt, false);
+    // Read before the connectors: an event that comes during the read
+    // leaves the entry stale, never the other way round.
+    const std::uint64_t outputChanges = outputChanges_.load();
+    {
+        std::lock_guard lock(hardwareCacheMutex_);
+        const auto it = hardwareCache_.find(displayId);
+        if (it != hardwareCache_.end() && it->second.screenChanges == key.screenChanges &&
+            it->second.outputChanges == outputChanges && it->second.outputs == monitor->outputs &&
+            it->second.physicalSize == monitor->physicalSize) {
+            return it->second.hardware;
+        }
+    }
+    DisplayHardware hardware = readDisplayHardware(*monitor);
+    // A lost connection answers nothing worth keeping.
+    if (connection_.isBroken()) return hardware;
+    std::lock_guard lock(hardwareCacheMutex_);
+    if (hardwareCache_.size() > 64) hardwareCache_.clear();
+    hardwareCache_[displayId] =
+        CachedHardware{key.screenChanges, outputChanges, monitor->outputs, monitor->physicalSize, hardware};
+    return hardware;
+}
+
+DisplayHardware X11Screens::readDisplayHardware(const X11Monitor& monitor) const {
+    if (!connection_.hasRandr()) return describeDisplay({}, monitor.physicalSize, std::nullopt, false);
 
     xcb_connection_t* conn = connection_.xcb();
     std::vector<xcb_randr_get_output_info_cookie_t> infos;
     std::vector<xcb_randr_get_output_property_cookie_t> properties;
-    for (const std::uint32_t output : monitor->outputs) {
+    for (const std::uint32_t output : monitor.outputs) {
         infos.push_back(xcb_randr_get_output_info(conn, output, XCB_CURRENT_TIME));
         // 256 words hold the base block and three extension blocks.
         properties.push_back(
@@ -308,7 +333,7 @@ DisplayHardware X11Screens::displayHardware(std::uint32_t displayId) const {
             if (isEdid(bytes)) edid = std::move(bytes);
         }
     }
-    return describeDisplay(names, monitor->physicalSize, edid, readable);
+    return describeDisplay(names, monitor.physicalSize, edid, readable);
 }
 
 }  // namespace quorvale

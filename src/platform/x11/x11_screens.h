@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/notification_center.h"
@@ -108,6 +109,21 @@ private:
     mutable std::mutex screensCacheMutex_;
     mutable std::optional<CachedScreens> screensCache_;
     std::atomic<std::uint64_t> screenChanges_{0};
+
+    // What a monitor's connectors and their EDIDs say changes only with an
+    // event about the screens or the outputs: read once, it answers until
+    // one comes, or the monitor is made of other connectors.
+    struct CachedHardware {
+        std::uint64_t screenChanges = 0;
+        std::uint64_t outputChanges = 0;
+        std::vector<std::uint32_t> outputs;
+        Size physicalSize;
+        DisplayHardware hardware;
+    };
+    DisplayHardware readDisplayHardware(const X11Monitor& monitor) const;
+    mutable std::mutex hardwareCacheMutex_;
+    mutable std::unordered_map<std::uint32_t, CachedHardware> hardwareCache_;  // by monitor number
+    std::atomic<std::uint64_t> outputChanges_{0};
 };
 
 }  // namespace quorvale
