@@ -164,6 +164,22 @@ TEST_F(X11Windows, TerminateAsksEveryWindowToCloseAndTheClientQuits) {
     EXPECT_FALSE(desk_->applications().terminate(c.pid));
 }
 
+TEST_F(X11Windows, TerminateNeverAsksForAWindowThatWouldBeKilledInstead) {
+    // A window manager kills the client of a window that does not take
+    // WM_DELETE_WINDOW: only the window that does is asked, and the client
+    // keeps the other.
+    const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
+    xcb_delete_property(desk_->connection().xcb(), static_cast<xcb_window_t>(c.windows[1].id),
+                        desk_->connection().ewmh()->WM_PROTOCOLS);
+    desk_->connection().flush();
+    ASSERT_TRUE(desk_->applications().terminate(c.pid));
+    EXPECT_TRUE(eventually([&] { return axWindows(*desk_, c.pid) == std::vector<AXElement>{c.windows[1]}; }));
+    EXPECT_TRUE(running(*desk_, c.pid).has_value());
+    // Nothing is left that could be asked.
+    EXPECT_FALSE(desk_->applications().terminate(c.pid));
+    EXPECT_TRUE(running(*desk_, c.pid).has_value());
+}
+
 TEST_F(X11Windows, PressingACloseButtonAsksForThatWindowAloneToClose) {
     const Client c = launch({"--geometry", "400x300+100+100", "--windows", "2"}, 2);
     X11Accessibility& accessibility = desk_->accessibility();

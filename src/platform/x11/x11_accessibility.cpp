@@ -318,15 +318,8 @@ AXError X11Accessibility::pressCloseButton(const AXElement& button) {
     const AXError code = windowOf(element, X11WindowState::geometry, state);
     X11Reply<xcb_get_property_reply_t> protocols(xcb_get_property_reply(connection_.xcb(), protocolsCookie, nullptr));
     if (code != AXError::success) return code;
-    // A window manager asked to close a window that does not take
-    // WM_DELETE_WINDOW kills its client instead, and with it whatever the
-    // user had not saved: such a window is not closed from here.
-    bool polite = false;
-    if (protocols && protocols->format == 32 && protocols->type == XCB_ATOM_ATOM) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols.get()));
-        const int count = xcb_get_property_value_length(protocols.get()) / 4;
-        polite = std::find(atoms, atoms + count, connection_.atoms().wmDeleteWindow) != atoms + count;
-    }
+    // Never a kill: see takesDeleteWindow.
+    const bool polite = connection_.takesDeleteWindow(protocols.get());
     if (!polite) return AXError::cannotComplete;
     // The request only: the application may ask the user first, as after
     // a click on the button itself.

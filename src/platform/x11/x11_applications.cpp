@@ -178,7 +178,8 @@ bool X11Applications::terminate(pid_t pid) {
     const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
     bool any = false;
     for (const X11WindowState* w : snap.windowsOf(pid)) {
-        if (!shared_.isUserWindow(*w)) continue;
+        // Never a kill: a window that cannot be asked politely is left open.
+        if (!shared_.isUserWindow(*w) || !connection_.takesDeleteWindow(w->window)) continue;
         any = true;
         connection_.sendToWindowManager(w->window, connection_.ewmh()->_NET_CLOSE_WINDOW,
                                         {XCB_CURRENT_TIME, X11DesktopShared::kSourceTool, 0, 0, 0});

@@ -155,6 +155,19 @@ xcb_get_property_cookie_t X11Connection::requestProperty(xcb_window_t window, xc
     return xcb_get_property(conn_, 0, window, property, type, 0, maxWords);
 }
 
+bool X11Connection::takesDeleteWindow(const xcb_get_property_reply_t* protocols) const {
+    if (!protocols || protocols->format != 32 || protocols->type != XCB_ATOM_ATOM) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols));
+    const int count = xcb_get_property_value_length(protocols) / 4;
+    return std::find(atoms, atoms + count, atoms_.wmDeleteWindow) != atoms + count;
+}
+
+bool X11Connection::takesDeleteWindow(xcb_window_t window) const {
+    X11Reply<xcb_get_property_reply_t> protocols(xcb_get_property_reply(
+        conn_, requestProperty(window, ewmh()->WM_PROTOCOLS, XCB_ATOM_ATOM, 32), nullptr));
+    return takesDeleteWindow(protocols.get());
+}
+
 void sendToWindowManager(xcb_connection_t* conn, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
                          const std::array<std::uint32_t, 5>& data) {
     xcb_client_message_event_t message;

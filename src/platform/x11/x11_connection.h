@@ -103,6 +103,13 @@ public:
     // --- requests ---
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type = XCB_ATOM_ANY, std::uint32_t maxWords = 4096) const;
+    // Whether the window lists WM_DELETE_WINDOW in its WM_PROTOCOLS, given
+    // the reply to requestProperty(window, WM_PROTOCOLS, ATOM, 32). A window
+    // manager asked to close a window that does not kills its client instead,
+    // and with it whatever the user had not saved.
+    bool takesDeleteWindow(const xcb_get_property_reply_t* protocols) const;
+    // The same, asked of the server (one round trip).
+    bool takesDeleteWindow(xcb_window_t window) const;
     // The free function of the same name, on this connection.
     void sendToWindowManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
     void flush() const { xcb_flush(conn_); }
