@@ -25,7 +25,6 @@ using namespace agent_protocol;
 
 namespace {
 
-constexpr const char* closeButtonAttribute = "AXCloseButton";
 
 std::optional<SnapPosition> parsePosition(const std::string& name) {
     static const std::vector<std::pair<std::string, SnapPosition::Case>> names{
@@ -397,7 +396,7 @@ Json MCPBridgeService::inspectAppWindows(const Json& params) {
         bool subroleRead = false;
         const std::string title = outcomeText(window, ax::title, titleRead);
         const std::string subrole = outcomeText(window, ax::subrole, subroleRead);
-        const auto closeButton = reads.read(window, closeButtonAttribute);
+        const auto closeButton = reads.read(window, ax::closeButton);
         const bool hasCloseButton = closeButton && !closeButton->isEmpty();
         const auto minimized = reads.read(window, ax::minimized);
         if (subroleRead && subrole == "AXStandardWindow") ++standard;
@@ -587,7 +586,7 @@ Json MCPBridgeService::closeAppWindows(const Json& params) {
     const WindowReads reads{parts_.desktop.accessibility};
     std::int64_t closed = 0;
     for (const AXElement& window : reads.windows(app.pid).value_or(std::vector<AXElement>{})) {
-        const auto button = reads.read(window, closeButtonAttribute);
+        const auto button = reads.read(window, ax::closeButton);
         if (!button || !button->asElement()) continue;
         if (parts_.desktop.accessibility.performAction(*button->asElement(), ax::pressAction) == AXError::success) {
             ++closed;

@@ -99,6 +99,8 @@ inline constexpr const char* children = "AXChildren";
 inline constexpr const char* role = "AXRole";
 inline constexpr const char* subrole = "AXSubrole";
 inline constexpr const char* enabled = "AXEnabled";
+// A window's close button, an element whose press closes that window.
+inline constexpr const char* closeButton = "AXCloseButton";
 inline constexpr const char* windowNumber = "kCGWindowNumber";
 inline constexpr const char* raiseAction = "AXRaise";
 inline constexpr const char* pressAction = "AXPress";

@@ -12,7 +12,6 @@
 namespace quorvale {
 
 namespace {
-constexpr const char* closeButtonAttribute = "AXCloseButton";
 }  // namespace
 
 std::vector<AXElement> FinderWindows::realFinderWindows(const AXElement& finderApplication) const {
@@ -46,7 +45,7 @@ void FinderWindows::closeExcessFinderWindows(int expectedCount, std::vector<AXEl
     scheduler_.sleepFor(fromSeconds(0.3));
     for (std::size_t i = windows.size() - static_cast<std::size_t>(surplus); i < windows.size(); ++i) {
         AXAttributeValue button;
-        if (accessibility_.copyAttributeValue(windows[i], closeButtonAttribute, button) != AXError::success) continue;
+        if (accessibility_.copyAttributeValue(windows[i], ax::closeButton, button) != AXError::success) continue;
         const AXElement* element = button.asElement();
         if (!element) continue;
         accessibility_.performAction(*element, ax::pressAction);

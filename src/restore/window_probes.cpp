@@ -14,7 +14,6 @@ namespace quorvale {
 namespace {
 
 constexpr const char* finderBundleID = "com.apple.finder";
-constexpr const char* closeButtonAttribute = "AXCloseButton";
 constexpr const char* standardWindowSubrole = "AXStandardWindow";
 constexpr double attributePollInterval = 0.05;
 
@@ -92,7 +91,7 @@ std::vector<AXElement> WindowProbes::findAllWindowElements(pid_t pid, const std:
 
 bool WindowProbes::isRealFinderWindow(const AXElement& window) const {
     AXAttributeValue button;
-    return accessibility_.copyAttributeValue(window, closeButtonAttribute, button) == AXError::success &&
+    return accessibility_.copyAttributeValue(window, ax::closeButton, button) == AXError::success &&
            !button.isEmpty();
 }
 

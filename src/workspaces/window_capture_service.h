@@ -42,7 +42,7 @@ class WindowCaptureService {
 public:
     static constexpr const char* serviceName = "WindowCaptureService";
     static constexpr const char* userExcludedBundleIDsKey = "userExcludedBundleIDs";
-    static constexpr const char* closeButtonAttribute = "AXCloseButton";
+    static constexpr const char* closeButtonAttribute = ax::closeButton;
 
     // Bundle-identifier prefixes of system components whose windows are
     // never captured (case-sensitive prefix test): the macOS ones, then the

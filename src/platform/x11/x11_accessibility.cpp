@@ -23,7 +23,6 @@ constexpr std::uint32_t kStateRemove = 0;
 constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kStackAbove = 0;
 
-constexpr const char* kCloseButtonAttribute = "AXCloseButton";
 // A window's close button is an element of its own: the window's number
 // with this bit above it, out of reach of any X window number.
 constexpr std::uint64_t kCloseButtonBit = std::uint64_t{1} << 32;
@@ -185,7 +184,7 @@ AXError X11Accessibility::copyWindowAttribute(const X11WindowState& w, const std
         out = "AXWindow";
     } else if (attribute == ax::windowNumber) {
         out = static_cast<double>(w.window);
-    } else if (attribute == kCloseButtonAttribute) {
+    } else if (attribute == ax::closeButton) {
         out = closeButtonOf(AXElement{w.pid, w.window});
     } else {
         // Menu bars, documents and anything else X11 does not know.
@@ -205,7 +204,7 @@ AXError X11Accessibility::copyCloseButtonAttribute(const AXElement& button, cons
     if (attribute == ax::role) {
         out = "AXButton";
     } else if (attribute == ax::subrole) {
-        out = kCloseButtonAttribute;
+        out = ax::closeButton;
     } else {
         return AXError::attributeUnsupported;
     }
