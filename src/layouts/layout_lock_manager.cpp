@@ -5,6 +5,9 @@
 #include <cmath>
 #include <set>
 
+#include "layouts/divider_drag_controller.h"
+#include "layouts/drift_pill_controller.h"
+#include "layouts/ghost_overlay_controller.h"
 #include "layouts/learned_min_size_store.h"
 #include "layouts/mouse_up_source.h"
 #include "logging/logging_service.h"
@@ -41,8 +44,32 @@ bool exactlyEqual(const Rect& a, const Rect& b) {
 }  // namespace
 
 LayoutLockManager::LayoutLockManager() = default;
-LayoutLockManager::LayoutLockManager(LayoutLockParts parts) : parts_(parts) {}
-LayoutLockManager::~LayoutLockManager() = default;
+LayoutLockManager::LayoutLockManager(LayoutLockParts parts) : parts_(parts) {
+    divider_ = std::make_unique<DividerDragController>(DividerDragParts{
+        parts_->scheduler, parts_->accessibility, parts_->screens, *this, parts_->logger});
+    ghost_ = std::make_unique<GhostOverlayController>(GhostOverlayParts{
+        .scheduler = parts_->scheduler,
+        .accessibility = parts_->accessibility,
+        .screens = parts_->screens,
+        .manager = *this,
+        .mouse = parts_->mouseEvents,
+        .windowServer = parts_->windowServer,
+        .bounds = parts_->windowBounds,
+        .maximumFramesPerSecond = parts_->maximumFramesPerSecond,
+    });
+    pill_ = std::make_unique<DriftPillController>(parts_->screens);
+}
+
+LayoutLockManager::~LayoutLockManager() {
+    // The overlay's monitor and the strips go before the parts they use.
+    ghost_.reset();
+    divider_.reset();
+}
+
+void LayoutLockManager::cancelPendingScan() {
+    pendingScan_.cancel();
+    pendingScan_ = {};
+}
 
 LayoutLockManager& LayoutLockManager::shared() { return instance().get(); }
 
@@ -94,6 +121,9 @@ void LayoutLockManager::stopOnMain() {
     pillHiddenWhileAllGone_ = false;
     map_.reset();
     observedMinSize_.clear();
+    if (divider_) divider_->end();
+    if (ghost_) ghost_->end();
+    dividerMode_ = false;
     hidePill();
 }
 
@@ -129,6 +159,8 @@ void LayoutLockManager::beginSession(std::uint64_t generation, const std::vector
     }
 
     parts_->logger.info("Layout Lock active: " + std::to_string(pairs.size()) + " tiled windows", serviceName);
+    dividerMode_ = DividerDragController::isEnabled(parts_->defaults) && divider_->begin(*map_);
+    if (!dividerMode_) ghost_->begin(*map_);
     std::weak_ptr<int> alive = alive_;
     verification_.cancel();
     verification_ = parts_->scheduler.postAfter(fromSeconds(verificationDelay), [this, alive] {
@@ -149,7 +181,10 @@ void LayoutLockManager::verifyFrames() {
             changed = true;
         }
     }
-    if (changed) parts_->logger.info("Layout Lock re-read window frames after settling", serviceName);
+    if (changed) {
+        parts_->logger.info("Layout Lock re-read window frames after settling", serviceName);
+        reconcileMap();
+    }
 }
 
 void LayoutLockManager::lowerLearnedMinimum(const AXWindowRef& window, double width, double height) {
@@ -165,7 +200,9 @@ void LayoutLockManager::handleMouseUp() {
     if (!parts_ || isAdjusting_ || !map_) return;
     pendingScan_.cancel();
     std::weak_ptr<int> alive = alive_;
-    pendingScan_ = parts_->scheduler.postAfter(fromSeconds(scanDelay), [this, alive] {
+    // A resize the ghost overlay followed is settled at once.
+    const double delay = !dividerMode_ && ghost_->lastDragRef() ? 0.01 : scanDelay;
+    pendingScan_ = parts_->scheduler.postAfter(fromSeconds(delay), [this, alive] {
         if (alive.expired()) return;
         pendingScan_ = {};
         reconcile();
@@ -173,7 +210,14 @@ void LayoutLockManager::handleMouseUp() {
 }
 
 void LayoutLockManager::reconcile() {
-    if (!parts_ || !map_ || isAdjusting_) return;
+    if (!parts_) return;
+    // Every pass, also one that finds nothing to do, ends a divider drag's
+    // application.
+    struct FinishApplying {
+        DividerDragController& divider;
+        ~FinishApplying() { divider.finishApplying(); }
+    } finish{*divider_};
+    if (!map_ || isAdjusting_) return;
     AdjacencyMap map = *map_;
     bool changed = false;
     std::set<AXWindowRef> handled;
@@ -242,6 +286,8 @@ void LayoutLockManager::reconcile() {
         return;
     }
     map_ = std::move(map);
+    reconcileMap();
+    if (ghost_->idle()) ghost_->hideGhosts();
     if (!anyVisible) {
         if (driftPillShown.get()) {
             pillHiddenWhileAllGone_ = true;
@@ -342,7 +388,19 @@ void LayoutLockManager::dividerDragEnded(std::vector<std::pair<AXWindowRef, Rect
             changed = true;
         }
     }
-    if (changed) map_ = std::move(map);
+    if (changed) {
+        map_ = std::move(map);
+        if (dividerMode_) divider_->updateMap(*map_);
+    }
+}
+
+void LayoutLockManager::reconcileMap() {
+    if (!map_) return;
+    if (dividerMode_) {
+        divider_->updateMap(*map_);
+    } else {
+        ghost_->updateMap(*map_);
+    }
 }
 
 void LayoutLockManager::resetToOriginal() {
@@ -359,6 +417,7 @@ void LayoutLockManager::resetToOriginal() {
     }
     map_ = std::move(rebuilt);
     isAdjusting_ = false;
+    reconcileMap();
     pillHiddenWhileAllGone_ = false;
     hidePill();
     parts_->logger.info("Layout Lock reset to original frames", serviceName);
@@ -464,9 +523,20 @@ bool LayoutLockManager::isMaximized(const Rect& frame) const {
     return false;
 }
 
-void LayoutLockManager::showPill() { driftPillShown.set(true); }
+void LayoutLockManager::showPill() {
+    std::weak_ptr<int> alive = alive_;
+    pill_->show(
+        [this, alive] {
+            if (!alive.expired()) resetToOriginal();
+        },
+        [this, alive] {
+            if (!alive.expired()) stop();
+        });
+    driftPillShown.set(true);
+}
 
 void LayoutLockManager::hidePill() {
+    if (pill_) pill_->hide();
     if (driftPillShown.get()) driftPillShown.set(false);
 }
 

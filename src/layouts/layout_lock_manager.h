@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,11 +18,17 @@ namespace quorvale {
 
 class Accessibility;
 class Applications;
+class DividerDragController;
+class DriftPillController;
+class GhostOverlayController;
 class LearnedMinSizeStore;
 class LoggingService;
+class MouseEventMonitor;
 class MouseUpSource;
 class Screens;
 class UserDefaults;
+class WindowBounds;
+class WindowServer;
 
 // What a running Layout Lock works with. Every reference must outlive it.
 struct LayoutLockParts {
@@ -35,6 +42,13 @@ struct LayoutLockParts {
     // None: releases are never heard, as when the system refuses a tap.
     MouseUpSource* mouseUps = nullptr;
     LoggingService& logger;
+    // What the ghost overlay watches and reads; without a monitor it never
+    // sees a press, without the others it reads frames through `accessibility`.
+    MouseEventMonitor* mouseEvents = nullptr;
+    const WindowServer* windowServer = nullptr;
+    WindowBounds* windowBounds = nullptr;
+    // The main screen's highest refresh rate (0: unknown).
+    std::function<double()> maximumFramesPerSecond = {};
 };
 
 // Keeps the windows a layout has just placed together as one tiling group:
@@ -78,7 +92,7 @@ public:
 
     // Compares every window of the group with its recorded frame, moves the
     // neighbours of resized edges and drops windows that left the group.
-    void reconcile();
+    virtual void reconcile();
 
     // The frames a divider drag asked for, after it was reconciled: learns
     // what the applications refused and records what they took.
@@ -108,6 +122,15 @@ public:
     // Whether the drift pill (Reset, Untile) is to be shown.
     Published<bool> driftPillShown{false};
 
+    // The on-screen parts of a session, for their views; none when inert.
+    // Divider mode (strips) and the ghost overlay never run together.
+    DividerDragController* dividerDrag() { return divider_.get(); }
+    GhostOverlayController* ghostOverlay() { return ghost_.get(); }
+    DriftPillController* driftPill() { return pill_.get(); }
+    bool dividerMode() const { return dividerMode_; }
+    // Drops the scan a release scheduled: a divider drag reconciles itself.
+    void cancelPendingScan();
+
     static LayoutLockManager& shared();
     static void replaceShared(std::shared_ptr<LayoutLockManager> manager);
 
@@ -133,7 +156,13 @@ private:
     void showPill();
     void hidePill();
 
+    void reconcileMap();
+
     std::optional<LayoutLockParts> parts_;
+    std::unique_ptr<DividerDragController> divider_;
+    std::unique_ptr<GhostOverlayController> ghost_;
+    std::unique_ptr<DriftPillController> pill_;
+    bool dividerMode_ = false;
     std::optional<AdjacencyMap> map_;
     bool isAdjusting_ = false;
     bool pillHiddenWhileAllGone_ = false;

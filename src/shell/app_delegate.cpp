@@ -142,8 +142,13 @@ LayoutLockManager& AppDelegate::layoutLock() {
             .learnedSizes = *learnedSizes_,
             .mouseUps = mouseUps,
             .logger = parts_.logger,
+            .mouseEvents = parts_.mouseEvents,
+            .windowServer = &parts_.desktop.windowServer,
+            .windowBounds = parts_.windowBounds,
+            .maximumFramesPerSecond = parts_.maximumFramesPerSecond,
         });
         LayoutLockManager::replaceShared(layoutLock_);
+        if (parts_.makeLayoutLockWindows) parts_.makeLayoutLockWindows(*layoutLock_);
         noteBuilt("layoutLock");
     }
     return *layoutLock_;

@@ -38,6 +38,7 @@ class LearnedMinSizeStore;
 class MonitorMouseUpSource;
 class MouseUpSource;
 class MouseEventMonitor;
+class WindowBounds;
 class SnappingManager;
 class WindowLookup;
 struct RestoreEngine;
@@ -127,6 +128,14 @@ struct AppDelegateParts {
     // Makes the footprint overlay's window over its presenter. None: the
     // footprint keeps its state but nothing draws it.
     std::function<void(FootprintWindow&)> makeFootprintWindow;
+    // Makes the windows of Layout Lock's strips, cards and drift pill over
+    // the manager, once it is built. None: nothing draws them.
+    std::function<void(LayoutLockManager&)> makeLayoutLockWindows = {};
+    // The main screen's highest refresh rate, for the ghost overlay's pace.
+    std::function<double()> maximumFramesPerSecond = {};
+    // A resized window's live bounds for the ghost overlay. None: read from
+    // the window server's list.
+    WindowBounds* windowBounds = nullptr;
 };
 
 // The application delegate: the program's one service container, built once
