@@ -1,0 +1,138 @@
+// X11 window bounds: the frame window found and watched, its configure events kept.
+#include "platform/x11/x11_window_bounds.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/window_server.h"
+#include "platform/x11/x11_screens.h"
+
+namespace quorvale {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+}  // namespace
+
+X11WindowBounds::X11WindowBounds(X11Connection& connection, const X11Screens& screens, const WindowServer& server)
+    : connection_(connection), screens_(screens), server_(server) {
+    listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
+}
+
+X11WindowBounds::~X11WindowBounds() {
+    if (listener_) connection_.removeEventListener(*listener_);
+    std::map<std::uint32_t, Watched> left;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        left.swap(watched_);
+    }
+    for (const auto& [number, watched] : left) {
+        if (!watched.gone) {
+            xcb_change_window_attributes(connection_.xcb(), watched.frame, XCB_CW_EVENT_MASK, &watched.previousMask);
+        }
+    }
+    connection_.flush();
+}
+
+xcb_window_t X11WindowBounds::topLevelAncestor(xcb_window_t window) const {
+    xcb_connection_t* c = connection_.xcb();
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        if (!tree) return XCB_WINDOW_NONE;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return current;
+        current = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+bool X11WindowBounds::watch(std::uint32_t windowNumber) {
+    std::optional<Rect> serverBounds;
+    if (const auto entries = server_.onScreenWindows()) {
+        for (const WindowServerEntry& entry : *entries) {
+            if (entry.windowNumber == windowNumber) serverBounds = entry.bounds;
+        }
+    }
+    if (!serverBounds) return false;
+    const xcb_window_t frame = topLevelAncestor(static_cast<xcb_window_t>(windowNumber));
+    if (frame == XCB_WINDOW_NONE) return false;
+    xcb_connection_t* c = connection_.xcb();
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
+    if (!attributes) return false;
+    // Selected first, read after: no configure can fall between the two.
+    const std::uint32_t previous = attributes->your_event_mask;
+    const std::uint32_t mask = previous | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
+    if (!geometry) {
+        xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &previous);
+        connection_.flush();
+        return false;
+    }
+    Watched watched;
+    watched.frame = frame;
+    watched.frameRect = RootRect{geometry->x + geometry->border_width, geometry->y + geometry->border_width,
+                                 geometry->width, geometry->height};
+    watched.space = screens_.coordinateSpace();
+    const Rect asFrame = watched.space.toAccessibility(watched.frameRect);
+    watched.dx = serverBounds->x() - asFrame.x();
+    watched.dy = serverBounds->y() - asFrame.y();
+    watched.dw = serverBounds->width() - asFrame.width();
+    watched.dh = serverBounds->height() - asFrame.height();
+    watched.previousMask = previous;
+    std::lock_guard<std::mutex> guard(mutex_);
+    watched_[windowNumber] = watched;
+    return true;
+}
+
+void X11WindowBounds::unwatch(std::uint32_t windowNumber) {
+    Watched watched;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto found = watched_.find(windowNumber);
+        if (found == watched_.end()) return;
+        watched = found->second;
+        watched_.erase(found);
+    }
+    if (watched.gone) return;
+    xcb_change_window_attributes(connection_.xcb(), watched.frame, XCB_CW_EVENT_MASK, &watched.previousMask);
+    connection_.flush();
+}
+
+std::optional<Rect> X11WindowBounds::bounds(std::uint32_t windowNumber) {
+    // What the server has sent so far, handed to the listener first.
+    connection_.readEvents();
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = watched_.find(windowNumber);
+    if (found == watched_.end() || found->second.gone) return std::nullopt;
+    const Watched& w = found->second;
+    const Rect r = w.space.toAccessibility(w.frameRect);
+    return Rect(r.x() + w.dx, r.y() + w.dy, r.width() + w.dw, r.height() + w.dh);
+}
+
+void X11WindowBounds::note(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (auto& [number, watched] : watched_) {
+            if (watched.frame != configure.window) continue;
+            watched.frameRect = RootRect{configure.x + configure.border_width, configure.y + configure.border_width,
+                                         configure.width, configure.height};
+        }
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (auto& [number, watched] : watched_) {
+            if (watched.frame == destroyed.window) watched.gone = true;
+        }
+    }
+}
+
+}  // namespace quorvale
