@@ -1,5 +1,6 @@
 // The program's entry: the display and the one copy per display settled before Qt, then the app wired up.
 #include <QApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "platform/sleep_wake.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/desktop_document_opener.h"
+#include "platform/x11/x11_window_bounds.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
     x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
 
     Desktop desktop = x11->desktop(scheduler);
+    X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer());
     X11HotKeys hotKeys(x11->connection());
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.
@@ -225,6 +228,14 @@ int main(int argc, char** argv) {
         .spawner = &spawner,
         .mouseEvents = &mouseEvents,
         .makeFootprintWindow = [&views](FootprintWindow& footprint) { views.makeFootprintWindow(footprint); },
+        .makeLayoutLockWindows = [&views, &desktop](LayoutLockManager& manager) {
+            views.makeLayoutLockWindows(manager, desktop.accessibility);
+        },
+        .maximumFramesPerSecond = [] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->refreshRate() : 0.0;
+        },
+        .windowBounds = &windowBounds,
     });
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
@@ -262,6 +273,7 @@ int main(int argc, char** argv) {
     scheduler.waitForBackgroundWork();
     // The toast window follows the delegate's toast manager, and the
     // footprint window drag-to-snap's footprint, so they go first.
+    views.closeLayoutLockWindows();
     views.closeFootprintWindow();
     views.closeToastWindow();
     return status;

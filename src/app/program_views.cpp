@@ -1,6 +1,11 @@
 // The program's views built over the desktop and the services, in the order they need each other.
 #include "app/program_views.h"
 
+#include "layouts/divider_drag_controller.h"
+#include "layouts/ghost_overlay_controller.h"
+#include "layouts/layout_lock_manager.h"
+#include "platform/accessibility.h"
+#include "platform/applications.h"
 #include "platform/notification_names.h"
 #include "platform/x11/x11_desktop.h"
 #include "spaces/space_cycle_hud.h"
@@ -21,7 +26,8 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
               StylerOptions{.compositing = parts.x11.compositingManagerRuns()}),
       icons_(parts.applications),
       scheduler_(parts.scheduler),
-      notifications_(parts.notifications) {
+      notifications_(parts.notifications),
+      applications_(parts.applications) {
     // A compositing manager may start or stop while the program runs; panels
     // then turn translucent or opaque with it. The toast window decides once,
     // when it is made.
@@ -34,6 +40,7 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
 }
 
 ProgramViews::~ProgramViews() {
+    closeLayoutLockWindows();
     closeFootprintWindow();
     closeToastWindow();
 }
@@ -44,6 +51,35 @@ void ProgramViews::makeFootprintWindow(FootprintWindow& footprint) {
 }
 
 void ProgramViews::closeFootprintWindow() { footprintView_.reset(); }
+
+void ProgramViews::makeLayoutLockWindows(LayoutLockManager& manager, const Accessibility& accessibility) {
+    if (dividerStrips_ || !manager.dividerDrag()) return;
+    // A card shows the icon of the application that owns its window.
+    const GhostCardsView::IconLookup icons = [this, &accessibility](const AXWindowRef& ref) -> std::optional<QIcon> {
+        pid_t pid = 0;
+        if (accessibility.pidOf(ref.element, pid) != AXError::success) return std::nullopt;
+        for (const RunningApplication& app : applications_.runningApplications()) {
+            if (app.pid == pid && !app.bundleIdentifier.empty()) return icons_.icon(app.bundleIdentifier);
+        }
+        return std::nullopt;
+    };
+    DividerDragController& divider = *manager.dividerDrag();
+    GhostOverlayController& ghost = *manager.ghostOverlay();
+    dividerStrips_ = std::make_unique<DividerStripsView>(divider, screens_, styler_);
+    dividerPreviews_ = std::make_unique<GhostCardsView>(
+        divider.previews, [&divider] { return divider.primaryHeight(); }, screens_, styler_, icons);
+    ghosts_ = std::make_unique<GhostCardsView>(ghost.ghosts, [&ghost] { return ghost.primaryHeight(); }, screens_,
+                                               styler_, icons);
+    driftPill_ = std::make_unique<DriftPillView>(*manager.driftPill(), screens_, styler_,
+                                                 [this] { return reduceMotion(); });
+}
+
+void ProgramViews::closeLayoutLockWindows() {
+    driftPill_.reset();
+    ghosts_.reset();
+    dividerPreviews_.reset();
+    dividerStrips_.reset();
+}
 
 void ProgramViews::makeToastWindow(pipbloom::ToastManager& toasts) {
     if (toastWindow_) return;

@@ -13,11 +13,16 @@
 #include "ui/views/application_icons.h"
 #include "ui/views/styler.h"
 #include "ui/views/toast_window.h"
+#include "layouts/views/divider_strips_view.h"
+#include "layouts/views/drift_pill_view.h"
+#include "layouts/views/ghost_cards_view.h"
 #include "window/views/footprint_view.h"
 
 namespace quorvale {
 
+class Accessibility;
 class Applications;
+class LayoutLockManager;
 class LoggingService;
 class Scheduler;
 class Screens;
@@ -64,6 +69,10 @@ public:
     // once; close it before the footprint goes.
     void makeFootprintWindow(FootprintWindow& footprint);
     void closeFootprintWindow();
+    // Layout Lock's windows: the divider strips, the previews and ghosts,
+    // the drift pill; made once; close them before the manager goes.
+    void makeLayoutLockWindows(LayoutLockManager& manager, const Accessibility& accessibility);
+    void closeLayoutLockWindows();
 
     ThemeManager& themes() { return themes_; }
     Styler& styler() { return styler_; }
@@ -90,6 +99,11 @@ private:
     std::unique_ptr<pipbloom::ToastPresenter> toastPresenter_;
     std::unique_ptr<ToastWindow> toastWindow_;
     std::unique_ptr<FootprintView> footprintView_;
+    std::unique_ptr<DividerStripsView> dividerStrips_;
+    std::unique_ptr<GhostCardsView> dividerPreviews_;
+    std::unique_ptr<GhostCardsView> ghosts_;
+    std::unique_ptr<DriftPillView> driftPill_;
+    const Applications& applications_;
 };
 
 }  // namespace quorvale

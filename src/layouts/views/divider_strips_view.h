@@ -1,0 +1,64 @@
+// The divider strips: a thin window over each gap between tiled windows, with its own resize cursor, that turns a press into a drag.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "layouts/divider_drag_controller.h"
+
+namespace quorvale {
+
+class Screens;
+class Styler;
+
+// One strip. It takes the mouse (not the focus: pressing it leaves the
+// keyboard where it was) and forwards press, drags and release to the
+// controller. Its resize cursor is its own, so no cursor is pushed that a
+// hidden strip could leave behind. With a compositing manager it is all but
+// invisible; without one it cannot be, and draws a quiet divider bar with a
+// grip in the middle of the gap.
+class DividerStripWindow final : public QWidget {
+public:
+    DividerStripWindow(DividerDragController& controller, Styler& styler);
+    void setStrip(const DividerStrip& strip);
+    const DividerStrip& strip() const { return strip_; }
+    bool translucent() const { return translucent_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    DividerDragController& controller_;
+    Styler& styler_;
+    const bool translucent_;
+    DividerStrip strip_;
+};
+
+// Follows the controller's strips: windows reused by position, moved, made
+// for new strips and closed (later, as one may be handling its own release)
+// for strips that went.
+class DividerStripsView {
+public:
+    DividerStripsView(DividerDragController& controller, const Screens& screens, Styler& styler);
+    ~DividerStripsView();
+    DividerStripsView(const DividerStripsView&) = delete;
+    DividerStripsView& operator=(const DividerStripsView&) = delete;
+
+    std::vector<DividerStripWindow*> windows() const;
+
+private:
+    void follow(const std::vector<DividerStrip>& strips);
+
+    DividerDragController& controller_;
+    const Screens& screens_;
+    Styler& styler_;
+    std::vector<QPointer<DividerStripWindow>> windows_;
+    Subscription subscription_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,135 @@
+// Tests of Layout Lock's windows: strips that take the mouse but not the focus, cards that follow the previews, the pill's buttons and fade.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+
+#include "layouts/divider_drag_controller.h"
+#include "layouts/learned_min_size_store.h"
+#include "layouts/layout_lock_manager.h"
+#include "layouts/views/divider_strips_view.h"
+#include "layouts/views/drift_pill_view.h"
+#include "layouts/views/ghost_cards_view.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/user_defaults.h"
+#include "support/log_capture.h"
+#include "views/fixtures/view_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+void send(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// A and B side by side on a 1440 × 900 screen, grouped in divider mode.
+struct LayoutLockViewsTest : ::testing::Test {
+    ViewRig rig{StylerOptions{.compositing = true}};
+    sim::SimDesktop desk;
+    LogCapture log;
+    UserDefaults defaults;
+    LearnedMinSizeStore learned{defaults, log.service()};
+    LayoutLockManager lock{LayoutLockParts{desk.scheduler(), desk, desk, desk, defaults, learned, nullptr,
+                                           log.service()}};
+    sim::SimApplication& editor = desk.addApplication("org.example.Editor", "Editor");
+    sim::SimWindow* a = nullptr;
+    sim::SimWindow* b = nullptr;
+    std::unique_ptr<DividerStripsView> strips;
+    std::unique_ptr<GhostCardsView> previews;
+
+    void SetUp() override {
+        desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        a = &editor.addWindow(Rect(0, 25, 716, 875));
+        b = &editor.addWindow(Rect(724, 25, 716, 875));
+        DividerDragController& divider = *lock.dividerDrag();
+        strips = std::make_unique<DividerStripsView>(divider, desk, *rig.styler);
+        previews = std::make_unique<GhostCardsView>(
+            divider.previews, [&divider] { return divider.primaryHeight(); }, desk, *rig.styler, nullptr);
+        lock.start({a->element(), b->element()});
+        desk.scheduler().advance(1.0);
+    }
+};
+
+TEST_F(LayoutLockViewsTest, TheStripTakesTheMouseNotTheFocusAndItsDragResizesBothWindows) {
+    ASSERT_EQ(strips->windows().size(), 1u);
+    DividerStripWindow* strip = strips->windows()[0];
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->geometry(), QRect(711, 16, 18, 893));
+    EXPECT_EQ(strip->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_FALSE(strip->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(strip->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(strip->focusPolicy(), Qt::NoFocus);
+
+    desk.setMouseLocation(Point{719, 450});
+    send(strip, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(previews->windows().size(), 2u);
+    EXPECT_TRUE(previews->windows()[0]->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    desk.setMouseLocation(Point{819, 450});
+    send(strip, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(a->frame(), Rect(0, 25, 716, 875));
+    send(strip, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(a->frame(), Rect(0, 25, 816, 875));
+    EXPECT_EQ(b->frame(), Rect(824, 25, 616, 875));
+    EXPECT_TRUE(previews->windows().empty());
+    // The same window, moved to the new gap.
+    ASSERT_EQ(strips->windows().size(), 1u);
+    EXPECT_EQ(strips->windows()[0]->geometry(), QRect(811, 16, 18, 893));
+}
+
+TEST_F(LayoutLockViewsTest, StripsGoWhenLayoutLockStops) {
+    lock.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(strips->windows().empty());
+}
+
+struct DriftPillViewTest : ::testing::Test {
+    ViewRig rig{StylerOptions{.compositing = true}};
+    sim::SimDesktop desk;
+    DriftPillController pill{desk};
+    std::unique_ptr<DriftPillView> view;
+    int resets = 0;
+    int untiles = 0;
+
+    void SetUp() override {
+        desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        view = std::make_unique<DriftPillView>(pill, desk, *rig.styler);
+    }
+    void show() {
+        pill.show([this] { ++resets; pill.hide(); }, [this] { ++untiles; pill.hide(); });
+    }
+};
+
+TEST_F(DriftPillViewTest, FadesInOnceAtTheBottomCentreAndItsButtonsRunTheirActions) {
+    EXPECT_FALSE(view->isVisible());
+    show();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_FALSE(view->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    ASSERT_NE(view->fade(), nullptr);
+    EXPECT_EQ(view->fade()->duration(), 160);
+    view->fade()->setCurrentTime(160);
+    // Lower edge 32 above the usable area's bottom (the screen's, here).
+    EXPECT_NEAR(view->geometry().x() + view->width() / 2.0, 720, 1.0);
+    EXPECT_EQ(view->geometry().bottom() + 1, 900 - 32);
+    show();
+    EXPECT_EQ(view->fade(), nullptr);
+
+    EXPECT_EQ(view->resetButton()->text(), QStringLiteral("Reset"));
+    EXPECT_EQ(view->resetButton()->toolTip(), QStringLiteral("Put the windows back in the original layout"));
+    EXPECT_EQ(view->untileButton()->accessibleName(), QStringLiteral("Stop Layout Lock and leave the windows as they are"));
+    EXPECT_EQ(view->resetButton()->cursor().shape(), Qt::PointingHandCursor);
+    view->resetButton()->click();
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(view->isVisible());
+    // The hand was the button's own: nothing stays pushed on the application.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    show();
+    view->untileButton()->click();
+    EXPECT_EQ(untiles, 1);
+    EXPECT_EQ(resets, 1);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
