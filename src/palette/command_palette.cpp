@@ -1,0 +1,687 @@
+// The command palette's lists, rows, keys, activation, and its edit, clone and delete entries.
+#include "palette/command_palette.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "customlayouts/custom_layout_store.h"
+#include "customlayouts/layout_service.h"
+#include "logging/logging_service.h"
+#include "platform/notification_names.h"
+#include "platform/scheduler.h"
+#include "platform/text.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+#include "window/snap_position.h"
+#include "window/window_snapping_service.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+struct WindowActionRow {
+    const char* name;
+    const char* key;
+    SnapPosition::Case position;
+};
+
+// The table's order (halves, quarters, column thirds, two thirds, row
+// thirds, full screen, centre) is not the order of the snap cases.
+constexpr WindowActionRow windowActionRows[] = {
+    {"Left Half", "leftHalf", SnapPosition::leftHalf},
+    {"Right Half", "rightHalf", SnapPosition::rightHalf},
+    {"Top Half", "topHalf", SnapPosition::topHalf},
+    {"Bottom Half", "bottomHalf", SnapPosition::bottomHalf},
+    {"Top Left Quarter", "topLeftQuarter", SnapPosition::topLeftQuarter},
+    {"Top Right Quarter", "topRightQuarter", SnapPosition::topRightQuarter},
+    {"Bottom Left Quarter", "bottomLeftQuarter", SnapPosition::bottomLeftQuarter},
+    {"Bottom Right Quarter", "bottomRightQuarter", SnapPosition::bottomRightQuarter},
+    {"Left Third", "leftThird", SnapPosition::leftThird},
+    {"Center Third", "centerThird", SnapPosition::centerThird},
+    {"Right Third", "rightThird", SnapPosition::rightThird},
+    {"Left Two Thirds", "leftTwoThirds", SnapPosition::leftTwoThirds},
+    {"Center Two Thirds", "centerTwoThirds", SnapPosition::centerTwoThirds},
+    {"Right Two Thirds", "rightTwoThirds", SnapPosition::rightTwoThirds},
+    {"Top Third", "topThird", SnapPosition::topThird},
+    {"Center Vertical Third", "centerVerticalThird", SnapPosition::centerVerticalThird},
+    {"Bottom Third", "bottomThird", SnapPosition::bottomThird},
+    {"Fullscreen", "fullscreen", SnapPosition::fullscreen},
+    {"Center", "center", SnapPosition::center},
+};
+
+// Brings the previous application back to the front, then runs a window
+// action. It owns itself until it has run: the palette is gone by then.
+// The action runs once the desktop reports that application active (on
+// X11, the window manager's change of _NET_ACTIVE_WINDOW), so a window
+// manager that is slow to hand the focus back cannot make the action hit
+// the wrong window; one that never does costs the bounded wait.
+struct FocusReturn : std::enable_shared_from_this<FocusReturn> {
+    Applications& applications;
+    Scheduler& scheduler;
+    pid_t pid;
+    std::function<void()> execute;
+    ObserverToken observer;
+    TimerHandle limit;
+    bool done = false;
+
+    FocusReturn(Applications& apps, Scheduler& sched, pid_t p, std::function<void()> run)
+        : applications(apps), scheduler(sched), pid(p), execute(std::move(run)) {}
+
+    bool previousIsActive() const {
+        const auto frontmost = applications.frontmostApplication();
+        return frontmost && frontmost->pid == pid;
+    }
+
+    void finish() {
+        if (done) return;
+        done = true;
+        observer.reset();
+        limit.cancel();
+        auto run = std::move(execute);
+        if (run) run();
+    }
+
+    void start(NotificationCenter& notifications) {
+        const std::weak_ptr<FocusReturn> weak = weak_from_this();
+        observer = notifications.addObserver(notification_names::applicationActivated, [weak](const Notification&) {
+            const auto self = weak.lock();
+            if (!self) return;
+            // Hop to the main thread; the check reads what is frontmost then.
+            self->scheduler.post([self] {
+                if (self->previousIsActive()) self->finish();
+            });
+        });
+        // The limit holds the wait itself, so the wait lives until it ends.
+        auto self = shared_from_this();
+        limit = scheduler.postAfter(fromSeconds(CommandPalette::focusReturnLimit), [self] { self->finish(); });
+        applications.activate(pid);
+        if (previousIsActive()) {
+            scheduler.post([self] { self->finish(); });
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<ShortcutName> shortcutNameForAction(const std::string& key) {
+    for (const WindowActionRow& row : windowActionRows) {
+        if (key == row.key) return ShortcutName(row.key);
+    }
+    if (key == "moveToNextDisplay") return ShortcutName::moveToNextDisplay();
+    if (key == "moveToPreviousDisplay") return ShortcutName::moveToPreviousDisplay();
+    if (key == "newWorkspace") return ShortcutName::saveWorkspace();
+    return std::nullopt;
+}
+
+// The source lists of one read, filtered, with the places a workspace
+// without id had in its source list.
+struct CommandPalette::Listing {
+    std::vector<WorkspaceSpace> spaces;
+    std::vector<Workspace> workspaces;
+    std::vector<std::size_t> workspaceSourceIndex;
+    std::vector<CustomLayoutTemplate> layouts;
+    std::vector<PaletteAction> windowActions;
+    std::vector<PaletteAction> appActions;
+
+    std::size_t size() const {
+        return spaces.size() + workspaces.size() + layouts.size() + windowActions.size() + appActions.size();
+    }
+};
+
+CommandPalette::CommandPalette(CommandPaletteServices services, std::optional<RunningApplication> previousApp,
+                               CommandPaletteCallbacks callbacks)
+    : services_(services), previousApp_(std::move(previousApp)), callbacks_(std::move(callbacks)) {
+    subscriptions_.push_back(services_.workspaces.workspaces.subscribe([this](const auto&) { contentChanged(); }));
+    subscriptions_.push_back(services_.workspaces.activeSpaceId.subscribe([this](const auto&) { contentChanged(); }));
+    subscriptions_.push_back(services_.layouts.layouts.subscribe([this](const auto&) { contentChanged(); }));
+    subscriptions_.push_back(services_.spaces.subscribeStoredSpaces([this](const auto&) { contentChanged(); }));
+
+    const std::pair<const char*, void (CommandPalette::*)()> keys[] = {
+        {notification_names::paletteNavigateDown, &CommandPalette::navigateDown},
+        {notification_names::paletteNavigateUp, &CommandPalette::navigateUp},
+        {notification_names::paletteConfirm, &CommandPalette::confirm},
+        {notification_names::paletteEscape, &CommandPalette::escape},
+        {notification_names::paletteOpenItemActions, &CommandPalette::openItemActions},
+    };
+    for (const auto& [name, operation] : keys) {
+        observers_.push_back(
+            services_.notifications.addObserver(name, [this, operation](const Notification&) { (this->*operation)(); }));
+    }
+}
+
+CommandPalette::~CommandPalette() = default;
+
+void CommandPalette::contentChanged() { contentRevision.set(contentRevision.get() + 1); }
+
+void CommandPalette::update(const std::function<void(PaletteState&)>& change) {
+    PaletteState next = state.get();
+    change(next);
+    state.set(std::move(next));
+}
+
+// --- the lists ---
+
+bool CommandPalette::matches(const std::string& candidate, const std::string& search) {
+    return search.empty() || text::containsIgnoringCase(candidate, search);
+}
+
+std::vector<WorkspaceSpace> CommandPalette::filteredSpaces() const {
+    std::vector<WorkspaceSpace> all = services_.spaces.spaces();
+    // Only the global space: nothing to switch between.
+    if (all.size() < 2) return {};
+    const std::string& search = state->searchText;
+    std::erase_if(all, [&](const WorkspaceSpace& space) { return !matches(space.name, search); });
+    return all;
+}
+
+std::vector<Workspace> CommandPalette::filteredWorkspaces() const {
+    std::vector<Workspace> all = services_.workspaces.workspacesForActiveSpace();
+    std::erase_if(all, [&](const Workspace& workspace) { return !matches(workspace.name, state->searchText); });
+    return all;
+}
+
+std::vector<CustomLayoutTemplate> CommandPalette::filteredCustomLayouts() const {
+    std::vector<CustomLayoutTemplate> all =
+        services_.layouts.layoutsForSpace(services_.workspaces.activeSpaceId.get());
+    const std::string& search = state->searchText;
+    std::erase_if(all, [&](const CustomLayoutTemplate& layout) {
+        return !matches(layout.name, search) && !matches(layout.templateDescription, search);
+    });
+    return all;
+}
+
+std::vector<PaletteAction> CommandPalette::filteredActions(const std::vector<PaletteAction>& source) const {
+    std::vector<PaletteAction> kept;
+    for (const PaletteAction& action : source) {
+        if (matches(action.name, state->searchText)) kept.push_back(action);
+    }
+    return kept;
+}
+
+CommandPalette::Listing CommandPalette::listing() const {
+    Listing out;
+    out.spaces = filteredSpaces();
+    const std::vector<Workspace> workspaces = services_.workspaces.workspacesForActiveSpace();
+    for (std::size_t i = 0; i < workspaces.size(); ++i) {
+        if (!matches(workspaces[i].name, state->searchText)) continue;
+        out.workspaces.push_back(workspaces[i]);
+        out.workspaceSourceIndex.push_back(i);
+    }
+    out.layouts = filteredCustomLayouts();
+    out.windowActions = filteredActions(windowActions());
+    out.appActions = filteredActions(appActions());
+    return out;
+}
+
+std::vector<PaletteAction> CommandPalette::windowActions() const {
+    std::vector<PaletteAction> actions;
+    WindowSnappingService* snapping = services_.snapping;
+    LoggingService& logger = services_.logger;
+    auto unavailable = [&logger](std::string what) {
+        return [&logger, what] { logger.info(what + ": window control is not available", serviceName); };
+    };
+    for (const WindowActionRow& row : windowActionRows) {
+        std::function<void()> execute = unavailable(row.name);
+        if (snapping != nullptr) {
+            const SnapPosition position = row.position;
+            execute = [snapping, position] { snapping->snap(position); };
+        }
+        actions.push_back(PaletteAction{row.name, row.key, true, std::move(execute)});
+    }
+    actions.push_back(PaletteAction{"Next Display", "moveToNextDisplay", true,
+                                    snapping ? std::function<void()>([snapping] { snapping->moveToNextDisplay(); })
+                                             : unavailable("Next Display")});
+    actions.push_back(PaletteAction{"Previous Display", "moveToPreviousDisplay", true,
+                                    snapping ? std::function<void()>([snapping] { snapping->moveToPreviousDisplay(); })
+                                             : unavailable("Previous Display")});
+    return actions;
+}
+
+std::vector<PaletteAction> CommandPalette::appActions() const {
+    // The entries call back into the palette, which is alive whenever one of
+    // its own rows runs.
+    auto* self = const_cast<CommandPalette*>(this);
+    auto request = [self](PaletteExternalAction::Kind kind) {
+        return [self, kind] { self->sendExternalAction(PaletteExternalAction{kind, {}, {}, {}}); };
+    };
+    return {
+        PaletteAction{"New Space", "newSpace", false, request(PaletteExternalAction::Kind::newSpace)},
+        PaletteAction{"New Workspace", "newWorkspace", false, request(PaletteExternalAction::Kind::newWorkspace)},
+        PaletteAction{"New Layout", "newLayout", false, request(PaletteExternalAction::Kind::newLayout)},
+        PaletteAction{"Check for Updates", "checkForUpdates", false,
+                      [self] {
+                          // The palette is gone once it has been dismissed.
+                          auto check = self->callbacks_.checkForUpdates;
+                          self->dismiss();
+                          if (check) check();
+                      }},
+        PaletteAction{"Quit Quorvale", "quit", false,
+                      [self] {
+                          auto quit = self->callbacks_.quit;
+                          if (quit) quit();
+                      }},
+    };
+}
+
+std::vector<PaletteItem> CommandPalette::allItems() const {
+    Listing l = listing();
+    std::vector<PaletteItem> items;
+    items.reserve(l.size());
+    for (auto& space : l.spaces) items.emplace_back(std::move(space));
+    for (auto& workspace : l.workspaces) items.emplace_back(std::move(workspace));
+    for (auto& layout : l.layouts) items.emplace_back(std::move(layout));
+    for (auto& action : l.windowActions) items.emplace_back(std::move(action));
+    for (auto& action : l.appActions) items.emplace_back(std::move(action));
+    return items;
+}
+
+std::optional<PaletteItem> CommandPalette::selectedItem() const {
+    const int index = state->selectedIndex;
+    if (index < 0) return std::nullopt;
+    std::vector<PaletteItem> items = allItems();
+    if (static_cast<std::size_t>(index) >= items.size()) return std::nullopt;
+    return std::move(items[static_cast<std::size_t>(index)]);
+}
+
+std::vector<PaletteItemAction> CommandPalette::itemActions(const PaletteItem& item) {
+    using Tint = PaletteItemActionTint;
+    auto entry = [](std::string name, std::string icon, Tint tint, std::function<void()> action) {
+        return PaletteItemAction{Uuid::random(), std::move(name), std::move(icon), tint, std::move(action)};
+    };
+    std::vector<PaletteItemAction> out;
+    if (const auto* space = std::get_if<WorkspaceSpace>(&item)) {
+        const WorkspaceSpace copy = *space;
+        out.push_back(entry("Edit Space", "Pencil", Tint::secondary, [this, copy] {
+            sendExternalAction(PaletteExternalAction{PaletteExternalAction::Kind::editSpace, copy, {}, {}});
+        }));
+        out.push_back(entry("Delete Space", "Trash", Tint::destructive, [this, copy] { requestDelete(copy); }));
+    } else if (const auto* workspace = std::get_if<Workspace>(&item)) {
+        const Workspace copy = *workspace;
+        out.push_back(entry("Edit Workspace", "Pencil", Tint::secondary, [this, copy] {
+            sendExternalAction(PaletteExternalAction{PaletteExternalAction::Kind::editWorkspace, {}, copy, {}});
+        }));
+        out.push_back(entry("Clone Workspace", "DocumentOnDocumentFilled", Tint::secondary,
+                            [this, copy] { cloneWorkspace(copy); }));
+        out.push_back(entry("Delete Workspace", "Trash", Tint::destructive, [this, copy] { requestDelete(copy); }));
+    } else if (const auto* layout = std::get_if<CustomLayoutTemplate>(&item)) {
+        const CustomLayoutTemplate copy = *layout;
+        out.push_back(entry("Edit Layout", "Pencil", Tint::secondary, [this, copy] {
+            sendExternalAction(PaletteExternalAction{PaletteExternalAction::Kind::editLayout, {}, {}, copy});
+        }));
+        out.push_back(entry("Clone Layout", "DocumentOnDocumentFilled", Tint::secondary,
+                            [this, copy] { cloneCustomLayout(copy); }));
+        out.push_back(entry("Delete Layout", "Trash", Tint::destructive, [this, copy] { requestDelete(copy); }));
+    }
+    return out;
+}
+
+std::vector<PaletteItemAction> CommandPalette::currentActions() {
+    const std::optional<PaletteItem> item = selectedItem();
+    if (!item) return {};
+    return itemActions(*item);
+}
+
+// --- what the panel draws ---
+
+std::optional<std::string> CommandPalette::shortcutText(const ShortcutName& name) {
+    const std::optional<Shortcut> shortcut = services_.shortcuts.getShortcut(name);
+    if (!shortcut) return std::nullopt;
+    return ShortcutConverter::displayString(*shortcut);
+}
+
+std::vector<PaletteSectionModel> CommandPalette::sections() {
+    const Listing l = listing();
+    const int selected = state->selectedIndex;
+    const std::optional<Uuid> activeSpaceId = services_.workspaces.activeSpaceId.get();
+    const Uuid activeId = activeSpaceId ? *activeSpaceId : services_.spaces.defaultFallbackSpace().id;
+    const bool onNamedSpace = activeSpaceId.has_value();
+    const bool hasNamedSpaces = services_.spaces.spaces().size() >= 2;
+    auto badge = [&](const std::optional<Uuid>& spaceId) -> std::optional<std::string> {
+        if (!spaceId && hasNamedSpaces) return std::string("Global");
+        return std::nullopt;
+    };
+
+    std::vector<PaletteSectionModel> out;
+    int position = 0;
+    auto row = [&](std::string rowId, std::string name, std::string icon, PaletteRowKind kind) {
+        PaletteRowModel model;
+        model.rowId = std::move(rowId);
+        model.name = std::move(name);
+        model.icon = std::move(icon);
+        model.kind = kind;
+        model.position = position;
+        model.isSelected = position == selected;
+        ++position;
+        return model;
+    };
+
+    if (!l.spaces.empty()) {
+        PaletteSectionModel section{"Spaces", {}};
+        for (const WorkspaceSpace& space : l.spaces) {
+            PaletteRowModel model = row(paletteItemId(space), space.name, "MacWindowStack", PaletteRowKind::space);
+            model.isActive = space.id == activeId;
+            model.shortcutText = shortcutText(ShortcutName::space(space.id));
+            section.rows.push_back(std::move(model));
+        }
+        out.push_back(std::move(section));
+    }
+    if (!l.workspaces.empty()) {
+        PaletteSectionModel section{"Workspaces", {}};
+        for (std::size_t i = 0; i < l.workspaces.size(); ++i) {
+            const Workspace& workspace = l.workspaces[i];
+            PaletteRowModel model = row(paletteItemId(workspace, l.workspaceSourceIndex[i]), workspace.name,
+                                        "MacWindow", PaletteRowKind::workspace);
+            if (workspace.id) model.shortcutText = shortcutText(ShortcutName::workspace(*workspace.id));
+            model.badgeText = badge(workspace.spaceId);
+            model.isOnNamedSpace = onNamedSpace;
+            section.rows.push_back(std::move(model));
+        }
+        out.push_back(std::move(section));
+    }
+    if (!l.layouts.empty()) {
+        PaletteSectionModel section{"Layouts", {}};
+        for (const CustomLayoutTemplate& layout : l.layouts) {
+            PaletteRowModel model = row(paletteItemId(layout), layout.name, "Layout", PaletteRowKind::layout);
+            model.shortcutText = shortcutText(ShortcutName::layout(layout.id));
+            model.badgeText = badge(layout.spaceId);
+            model.isOnNamedSpace = onNamedSpace;
+            section.rows.push_back(std::move(model));
+        }
+        out.push_back(std::move(section));
+    }
+    auto actionSection = [&](const char* title, const std::vector<PaletteAction>& actions, const char* icon,
+                             PaletteRowKind kind) {
+        if (actions.empty()) return;
+        PaletteSectionModel section{title, {}};
+        for (const PaletteAction& action : actions) {
+            PaletteRowModel model = row(paletteItemId(action), action.name, icon, kind);
+            if (const auto name = shortcutNameForAction(action.key)) model.shortcutText = shortcutText(*name);
+            section.rows.push_back(std::move(model));
+        }
+        out.push_back(std::move(section));
+    };
+    actionSection("Window", l.windowActions, "Command", PaletteRowKind::windowAction);
+    actionSection("App", l.appActions, "MenuIcon", PaletteRowKind::appAction);
+    return out;
+}
+
+std::vector<PaletteHint> CommandPalette::footerHints() {
+    if (state->showingItemActions) {
+        return {{"↵", "activate"}, {"↑↓", "navigate"}, {"esc", "back"}};
+    }
+    std::vector<PaletteHint> hints{{"↵", "activate"}, {"↑↓", "navigate"}};
+    if (!currentActions().empty()) hints.push_back({"⌘K", "actions"});
+    hints.push_back({"esc", "close"});
+    return hints;
+}
+
+std::optional<std::string> CommandPalette::emptyText() const {
+    if (listing().size() != 0) return std::nullopt;
+    return "No results for \"" + state->searchText + "\"";
+}
+
+std::optional<std::string> CommandPalette::paletteShortcutText() {
+    return shortcutText(ShortcutName::commandPalette());
+}
+
+std::optional<std::string> CommandPalette::selectedRowId() const {
+    const int index = state->selectedIndex;
+    if (index < 0) return std::nullopt;
+    const Listing l = listing();
+    auto at = static_cast<std::size_t>(index);
+    if (at < l.spaces.size()) return paletteItemId(l.spaces[at]);
+    at -= l.spaces.size();
+    if (at < l.workspaces.size()) return paletteItemId(l.workspaces[at], l.workspaceSourceIndex[at]);
+    at -= l.workspaces.size();
+    if (at < l.layouts.size()) return paletteItemId(l.layouts[at]);
+    at -= l.layouts.size();
+    if (at < l.windowActions.size()) return paletteItemId(l.windowActions[at]);
+    at -= l.windowActions.size();
+    if (at < l.appActions.size()) return paletteItemId(l.appActions[at]);
+    return std::nullopt;
+}
+
+// --- input ---
+
+void CommandPalette::onAppear() {
+    const std::weak_ptr<int> alive = alive_;
+    services_.scheduler.postAfter(fromSeconds(focusDelay), [this, alive] {
+        if (alive.expired()) return;
+        update([](PaletteState& s) { s.searchFocused = true; });
+    });
+}
+
+void CommandPalette::setSearchText(std::string text) {
+    update([&](PaletteState& s) {
+        const bool changed = s.searchText != text;
+        s.searchText = std::move(text);
+        if (!changed) return;
+        s.selectedIndex = 0;
+        if (s.showingItemActions) {
+            s.showingItemActions = false;
+            s.panelChangeAnimated = false;
+        }
+    });
+}
+
+void CommandPalette::navigateDown() {
+    if (state->showingItemActions) {
+        const int n = static_cast<int>(currentActions().size());
+        if (n == 0) return;
+        update([n](PaletteState& s) { s.itemActionIndex = ((s.itemActionIndex + 1) % n + n) % n; });
+        return;
+    }
+    const int n = static_cast<int>(listing().size());
+    if (n == 0) return;
+    update([n](PaletteState& s) { s.selectedIndex = ((s.selectedIndex + 1) % n + n) % n; });
+}
+
+void CommandPalette::navigateUp() {
+    if (state->showingItemActions) {
+        const int n = static_cast<int>(currentActions().size());
+        if (n == 0) return;
+        update([n](PaletteState& s) { s.itemActionIndex = ((s.itemActionIndex - 1) % n + n) % n; });
+        return;
+    }
+    const int n = static_cast<int>(listing().size());
+    if (n == 0) return;
+    update([n](PaletteState& s) { s.selectedIndex = ((s.selectedIndex - 1) % n + n) % n; });
+}
+
+void CommandPalette::confirm() {
+    if (state->showingItemActions) {
+        activateItemAction();
+    } else {
+        activateSelectedItem();
+    }
+}
+
+void CommandPalette::escape() {
+    if (state->showingItemActions) {
+        update([](PaletteState& s) {
+            s.showingItemActions = false;
+            s.panelChangeAnimated = true;
+        });
+        return;
+    }
+    dismiss();
+}
+
+void CommandPalette::openItemActions() {
+    if (currentActions().empty()) return;
+    toggleItemActions();
+}
+
+void CommandPalette::toggleItemActions() {
+    update([](PaletteState& s) {
+        if (s.showingItemActions) {
+            s.showingItemActions = false;
+        } else {
+            s.itemActionIndex = 0;
+            s.showingItemActions = true;
+        }
+        s.panelChangeAnimated = true;
+    });
+}
+
+void CommandPalette::activateItemAction() {
+    std::vector<PaletteItemAction> actions = currentActions();
+    const int index = state->itemActionIndex;
+    if (index < 0 || static_cast<std::size_t>(index) >= actions.size()) return;
+    const std::weak_ptr<int> alive = alive_;
+    auto action = std::move(actions[static_cast<std::size_t>(index)].action);
+    action();
+    // An edit has the host drop the palette.
+    if (alive.expired()) return;
+    update([](PaletteState& s) {
+        s.showingItemActions = false;
+        s.panelChangeAnimated = true;
+    });
+}
+
+void CommandPalette::activateItemActionAt(int index) {
+    std::vector<PaletteItemAction> actions = currentActions();
+    if (index < 0 || static_cast<std::size_t>(index) >= actions.size()) return;
+    auto action = std::move(actions[static_cast<std::size_t>(index)].action);
+    action();
+}
+
+void CommandPalette::activateSelectedItem() {
+    std::optional<PaletteItem> item = selectedItem();
+    if (!item) {
+        dismiss();
+        return;
+    }
+    activate(std::move(*item));
+}
+
+void CommandPalette::activate(PaletteItem item) {
+    if (const auto* space = std::get_if<WorkspaceSpace>(&item)) {
+        services_.spaces.setActiveSpace(space->id);
+    } else if (auto* workspace = std::get_if<Workspace>(&item)) {
+        services_.workspaces.restoreWorkspace(std::move(*workspace), false);
+        dismiss();
+    } else if (auto* layout = std::get_if<CustomLayoutTemplate>(&item)) {
+        if (services_.layoutService != nullptr) {
+            services_.layoutService->applyCustomTemplate(std::move(*layout));
+        } else {
+            services_.logger.info("Layouts are not available", serviceName);
+        }
+        dismiss();
+    } else if (const auto* action = std::get_if<PaletteAction>(&item)) {
+        runAction(*action);
+    }
+}
+
+void CommandPalette::runAction(const PaletteAction& action) {
+    if (!action.reactivatePreviousApp) {
+        auto execute = action.execute;
+        if (execute) execute();
+        return;
+    }
+    // Everything the run needs is taken before the dismissal drops the palette.
+    std::function<void()> execute = action.execute;
+    Applications& applications = services_.applications;
+    Scheduler& scheduler = services_.scheduler;
+    NotificationCenter& notifications = services_.notifications;
+    const std::optional<RunningApplication> previous = previousApp_;
+    dismiss();
+    if (!previous) {
+        scheduler.postAfter(fromSeconds(actionDelay), [execute] {
+            if (execute) execute();
+        });
+        return;
+    }
+    auto focusReturn = std::make_shared<FocusReturn>(applications, scheduler, previous->pid, std::move(execute));
+    focusReturn->start(notifications);
+}
+
+void CommandPalette::openSettings() {
+    auto open = callbacks_.onOpenSettings;
+    if (open) open();
+}
+
+void CommandPalette::dismiss() {
+    auto onDismiss = callbacks_.onDismiss;
+    if (onDismiss) onDismiss();
+}
+
+void CommandPalette::sendExternalAction(PaletteExternalAction request) {
+    auto send = callbacks_.onExternalAction;
+    if (send) send(std::move(request));
+}
+
+// --- edit, clone, delete ---
+
+void CommandPalette::requestDelete(PaletteItem item) {
+    update([&](PaletteState& s) { s.itemPendingDelete = std::move(item); });
+}
+
+std::string CommandPalette::deleteAlertTitle() const {
+    const auto& pending = state->itemPendingDelete;
+    if (!pending || std::holds_alternative<PaletteAction>(*pending)) return "Delete?";
+    return "Delete \"" + paletteItemTitle(*pending) + "\"?";
+}
+
+std::string CommandPalette::deleteAlertMessage() const {
+    const auto& pending = state->itemPendingDelete;
+    if (pending && std::holds_alternative<WorkspaceSpace>(*pending)) {
+        return "Its workspaces will be reassigned to the default space.";
+    }
+    return "This action cannot be undone.";
+}
+
+void CommandPalette::confirmDelete() {
+    const std::optional<PaletteItem> pending = state->itemPendingDelete;
+    if (!pending) return;
+    performDelete(*pending);
+}
+
+void CommandPalette::cancelDelete() {
+    update([](PaletteState& s) { s.itemPendingDelete.reset(); });
+}
+
+void CommandPalette::performDelete(const PaletteItem& item) {
+    // Through the owners' own operations, which also clear the item's
+    // global shortcut.
+    if (const auto* space = std::get_if<WorkspaceSpace>(&item)) {
+        services_.spaces.deleteSpace(space->id);
+    } else if (const auto* workspace = std::get_if<Workspace>(&item)) {
+        services_.workspaces.deleteWorkspace(workspace->id);
+    } else if (const auto* layout = std::get_if<CustomLayoutTemplate>(&item)) {
+        services_.layouts.deleteLayouts({layout->id});
+    }
+    update([](PaletteState& s) {
+        s.itemPendingDelete.reset();
+        s.showingItemActions = false;
+        s.panelChangeAnimated = false;
+    });
+}
+
+void CommandPalette::cloneWorkspace(const Workspace& workspace) {
+    Workspace copy = workspace;
+    copy.id = Uuid::random();
+    copy.name = workspace.name + " Copy";
+    copy.shortcutKeyCode.reset();
+    copy.shortcutModifiers.reset();
+    copy.skipLaunchMissingApps.reset();
+    copy.folder.reset();
+    services_.workspaces.addWorkspace(std::move(copy));
+}
+
+void CommandPalette::cloneCustomLayout(const CustomLayoutTemplate& layout) {
+    CustomLayoutTemplate copy = layout;
+    copy.id = Uuid::random();
+    copy.name = layout.name + " Copy";
+    copy.shortcutKeyCode.reset();
+    copy.shortcutModifiers.reset();
+    std::vector<CustomLayoutTemplate> list = services_.layouts.layouts.get();
+    list.push_back(std::move(copy));
+    services_.layouts.layouts.set(std::move(list));
+    services_.layouts.save();
+}
+
+}  // namespace quorvale
