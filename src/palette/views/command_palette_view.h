@@ -1,0 +1,99 @@
+// The command palette's panel: the search row, the sectioned result list, the item-actions panel, the empty text and the footer.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "palette/command_palette.h"
+#include "platform/published.h"
+
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QHBoxLayout;
+
+namespace quorvale {
+
+class Styler;
+class ThemeColorService;
+class PaletteListCanvas;
+class PaletteActionsCanvas;
+
+// The notification a key of the palette's panel stands for, or none for a
+// key that belongs to the search field: Return and Enter confirm, Down and
+// Tab (Shift too) move down, Up moves up, Escape escapes, Ctrl+K (with any
+// further modifiers; the desktop's stand-in for Command-K) opens the item
+// actions. Plain K is typed.
+std::optional<const char*> paletteKeyNotification(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// Draws a CommandPalette, 580 points wide: the search field over the rows
+// (or the item-actions panel, or the empty text) over the key hints. It
+// redraws on every change of the presenter's state or content and forwards
+// typing, clicks and the alert's answer to it. Keys that steer the palette
+// are turned into the presenter's notifications by the panel's own key
+// filter while the panel is the active window (or always, with
+// `filterKeysWhenInactive`, for tests on the offscreen platform).
+//
+// Main thread only; the presenter, styler and colours must outlive it.
+class CommandPaletteView final : public QWidget {
+public:
+    static constexpr int panelWidth = 580;
+    static constexpr int panelHeight = 480;
+
+    CommandPaletteView(CommandPalette& palette, Styler& styler, ThemeColorService& colors,
+                       NotificationCenter& notifications, QWidget* parent = nullptr);
+    ~CommandPaletteView() override;
+
+    void setFilterKeysWhenInactive(bool on) { filterKeysWhenInactive_ = on; }
+
+    // For tests: what shows.
+    QLineEdit* searchField() const { return search_; }
+    bool showsEmptyText() const;
+    QString emptyText() const;
+    bool showsItemActions() const;
+    std::vector<QString> visibleRowNames() const;
+    std::vector<QString> footerTexts() const;
+    QMessageBox* deleteAlert() const { return alert_; }
+    // The list's scroll offset, for the follow-the-selection check.
+    int scrollOffset() const;
+    // Clicks the row at a position of allItems(), as the pointer would.
+    void clickRow(int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void render();
+    void renderFooter();
+    void syncAlert();
+    void scrollToSelection();
+
+    CommandPalette& palette_;
+    Styler& styler_;
+    ThemeColorService& colors_;
+    NotificationCenter& notifications_;
+    bool filterKeysWhenInactive_ = false;
+    QLabel* searchIcon_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QLabel* keyCap_ = nullptr;
+    QStackedWidget* middle_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    PaletteListCanvas* list_ = nullptr;
+    PaletteActionsCanvas* actions_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QHBoxLayout* hints_ = nullptr;
+    QMessageBox* alert_ = nullptr;
+    int lastSelected_ = -1;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quorvale
