@@ -23,6 +23,7 @@
 #include "bindings/shortcut_service.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
+#include "palette/views/command_palette_host.h"
 #include "platform/notification_center.h"
 #include "platform/process_spawner.h"
 #include "platform/process_table.h"
@@ -45,6 +46,7 @@
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/unavailable_shortcuts.h"
 #include "ui/cycle_hud.h"
+#include "window/window_control.h"
 
 extern char** environ;
 
@@ -199,6 +201,8 @@ int main(int argc, char** argv) {
         .logger = logger,
     });
     QtStatusBar statusBar(views.styler(), scheduler);
+    // The palette's window is made once the services it lists exist.
+    std::function<void()> togglePalette;
 
     AppDelegate delegate(AppDelegateParts{
         .desktop = desktop,
@@ -222,6 +226,9 @@ int main(int argc, char** argv) {
         .systemAccent = [&views]() -> std::optional<Color> { return views.appearance().accentColor(); },
         .runPermissionAlert = runPermissionAlert,
         .quit = [] { QApplication::quit(); },
+        .toggleCommandPalette = [&togglePalette] {
+            if (togglePalette) togglePalette();
+        },
         .makeToastWindow = [&views](pipbloom::ToastManager& toasts) { views.makeToastWindow(toasts); },
         .processTable = &processTable,
         .documentOpener = &documentOpener,
@@ -237,6 +244,24 @@ int main(int argc, char** argv) {
         },
         .windowBounds = &windowBounds,
     });
+    CommandPaletteHost paletteHost(CommandPaletteHostParts{
+        .services =
+            [&delegate, &desktop, &notifications, &scheduler, &logger] {
+                return CommandPaletteServices{delegate.spaceManager(),       delegate.workspaceService(),
+                                              delegate.customLayoutStore(),  delegate.shortcutRegistry(),
+                                              desktop.applications,          notifications,
+                                              scheduler,                     logger,
+                                              &delegate.windowControl().snapping, &delegate.layoutService()};
+            },
+        .styler = views.styler(),
+        .colors = views.themeColors(),
+        .logger = logger,
+        .showSettings = {},
+        .openEditor = {},
+        .checkForUpdates = {},
+        .quit = [] { QApplication::quit(); },
+    });
+    togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
     // says so on the system bus; where there is none (a container, a CI

@@ -76,6 +76,7 @@ public:
 
     ThemeManager& themes() { return themes_; }
     Styler& styler() { return styler_; }
+    ThemeColorService& themeColors() { return themeColors_; }
     const Appearance& appearance() const { return appearance_; }
     // Whether the desktop asks for animations to be left out, read now.
     bool reduceMotion() const { return appearance_.reduceMotion(); }

@@ -328,6 +328,7 @@ ShortcutService& AppDelegate::shortcutService() {
         customLayouts_ = std::make_unique<LayoutShortcutSource>(customLayoutStore());
         ShortcutActions actions;
         actions.quit = parts_.quit;
+        actions.toggleCommandPalette = parts_.toggleCommandPalette;
         actions.applyLayout = [this](BuiltInLayout layout) {
             layoutService().applyTemplate(LayoutShortcutSource::templateFor(layout));
         };
@@ -421,7 +422,7 @@ UrlScheme& AppDelegate::urlScheme() {
             .restoreWorkspace = [this](Workspace workspace,
                                        bool automatic) { workspaceService().restoreWorkspace(std::move(workspace), automatic); },
             .saveCurrentWorkspace = {},
-            .showCommandPalette = {},
+            .showCommandPalette = parts_.toggleCommandPalette,
             .showSettings = {},
             .logger = parts_.logger,
         });

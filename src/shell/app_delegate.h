@@ -114,6 +114,9 @@ struct AppDelegateParts {
     std::function<bool(const PermissionAlert&)> runPermissionAlert;
     // Ends the application's event loop.
     std::function<void()> quit;
+    // Shows the command palette, or closes it when it is open. None: the
+    // palette's shortcut and address only log that it is not available.
+    std::function<void()> toggleCommandPalette = {};
     // Makes the toast window exist (without showing it) over the manager.
     std::function<void(pipbloom::ToastManager&)> makeToastWindow;
     // What firing a restored workspace's deeplinks reads and starts: the
