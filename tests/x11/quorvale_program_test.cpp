@@ -373,6 +373,7 @@ protected:
 constexpr int kKeyP = 35;
 constexpr int kKeyC = 8;
 constexpr int kKeyW = 13;
+constexpr int kKeyK = 40;
 constexpr std::uint64_t kControlOption = 786432;
 
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {
@@ -439,6 +440,41 @@ TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
     EXPECT_EQ(contents(home_ / "third").find("quorvale:"), std::string::npos) << contents(home_ / "third");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)))
         << "a clean exit leaves no socket behind";
+}
+
+TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTheFocusAndGivesItBack) {
+    // The palette on ⌃⌥K.
+    prepareSettings([](UserDefaults& settings) {
+        settings.setBool(shortcut_migrations::completedKey, true);
+        settings.setObject(std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "commandPalette",
+                           Json(Shortcut(kKeyK, kControlOption)));
+    });
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    // The program's keys are grabbed once ⌃⌥→ works.
+    ASSERT_TRUE(pressUntil("ctrl+alt+Right", client.window(), Rect(960, 0, 960, 1080)));
+
+    press("ctrl+alt+k");
+    const auto frontmostIs = [&](pid_t pid) {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == pid;
+    };
+    ASSERT_TRUE(eventually([&] { return frontmostIs(program_); })) << "the palette did not become active";
+    // Typing goes where the keyboard focus is, which a window manager may
+    // hand over a little after it announces the active window.
+    ASSERT_TRUE(eventually([&] {
+        return runToEnd({"sh", "-c", "xdotool getwindowfocus getwindowname | grep -qx 'Command Palette'"}) == 0;
+    })) << "the palette did not get the keyboard focus";
+    // "left" alone lists the built-in layouts whose descriptions say "left"
+    // first; "left half" leaves the one window action.
+    ASSERT_EQ(runToEnd({"xdotool", "type", "--delay", "20", "left half"}), 0);
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(0, 0, 960, 1080); }))
+        << frame(client.window()).description();
+    EXPECT_TRUE(eventually([&] { return frontmostIs(client.pid); })) << "the window did not get the focus back";
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandardError) {
