@@ -164,8 +164,32 @@ void CommandPalette::update(const std::function<void(PaletteState&)>& change) {
 
 // --- the lists ---
 
+namespace {
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the locale folds ASCII letters its own way (dotted and dotless i).
+bool foldsAsciiItsOwnWay() {
+    const std::string locale = text::currentLocale();
+    return locale.starts_with("tr") || locale.starts_with("az");
+}
+
+}  // namespace
+
 bool CommandPalette::matches(const std::string& candidate, const std::string& search) {
-    return search.empty() || text::containsIgnoringCase(candidate, search);
+    if (search.empty()) return true;
+    // Plain ASCII on both sides folds the same in every other locale: a
+    // byte scan gives the answer Unicode folding would, many times faster.
+    if (isAscii(search) && isAscii(candidate) && !foldsAsciiItsOwnWay()) {
+        const auto found = std::search(candidate.begin(), candidate.end(), search.begin(), search.end(),
+                                       [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+        return found != candidate.end();
+    }
+    return text::containsIgnoringCase(candidate, search);
 }
 
 std::vector<WorkspaceSpace> CommandPalette::filteredSpaces() const {

@@ -82,6 +82,19 @@ TEST_F(PaletteTest, ABlankIsSearchedForLikeAnyOtherCharacter) {
     for (const char* gone : {"Center", "Fullscreen", "Mail"}) EXPECT_THAT(kept, ::testing::Not(::testing::Contains(gone)));
 }
 
+TEST_F(PaletteTest, LettersBeyondAsciiFoldTheirCaseButKeepTheirAccents) {
+    struct Case {
+        const char* candidate;
+        const char* search;
+        bool kept;
+    };
+    for (const Case c : {Case{"Café Morning", "CAFÉ", true}, Case{"Café Morning", "cafe", false},
+                         Case{"Straße", "STRASSE", true}, Case{"Left Half", "LEFT h", true},
+                         Case{"Left Half", "left  half", false}}) {
+        EXPECT_EQ(CommandPalette::matches(c.candidate, c.search), c.kept) << c.candidate << " / " << c.search;
+    }
+}
+
 TEST_F(PaletteTest, AnEmptySearchListsSpacesWorkspacesLayoutsThenTheActionsInTableOrder) {
     const WorkspaceSpace home = rig.spaces->addSpace("Home");
     rig.addWorkspace("Mail");
