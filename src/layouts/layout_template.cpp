@@ -97,19 +97,23 @@ bool operator==(const CustomLayoutTemplate& a, const CustomLayoutTemplate& b) {
 }
 
 void to_json(Json& j, const CustomLayoutTemplate& layout) {
-    j = Json::object();
-    j["id"] = layout.id;
-    j["name"] = layout.name;
-    j["templateDescription"] = layout.templateDescription;
+    // Built aside and moved in at the end: a pane that cannot be written
+    // throws while `j` may still be under construction (Json j = layout),
+    // where nothing would free what it already holds.
+    Json out = Json::object();
+    out["id"] = layout.id;
+    out["name"] = layout.name;
+    out["templateDescription"] = layout.templateDescription;
     Json panes = Json::array();
     for (const Rect& pane : layout.panes) panes.push_back(jsoncodec::encodeRect(pane));
-    j["panes"] = std::move(panes);
-    if (layout.spaceId) j["spaceId"] = *layout.spaceId;
-    if (layout.folder) j["folder"] = *layout.folder;
-    if (layout.shortcutKeyCode) j["shortcutKeyCode"] = *layout.shortcutKeyCode;
-    if (layout.shortcutModifiers) j["shortcutModifiers"] = *layout.shortcutModifiers;
-    if (layout.defaultTemplateKey) j["defaultTemplateKey"] = *layout.defaultTemplateKey;
-    j["applyToAllDisplays"] = layout.applyToAllDisplays;
+    out["panes"] = std::move(panes);
+    if (layout.spaceId) out["spaceId"] = *layout.spaceId;
+    if (layout.folder) out["folder"] = *layout.folder;
+    if (layout.shortcutKeyCode) out["shortcutKeyCode"] = *layout.shortcutKeyCode;
+    if (layout.shortcutModifiers) out["shortcutModifiers"] = *layout.shortcutModifiers;
+    if (layout.defaultTemplateKey) out["defaultTemplateKey"] = *layout.defaultTemplateKey;
+    out["applyToAllDisplays"] = layout.applyToAllDisplays;
+    j = std::move(out);
 }
 
 void from_json(const Json& j, CustomLayoutTemplate& layout) {

@@ -250,7 +250,13 @@ TEST_F(AgentSocketTest, AHundredMisbehavingClientsDoNotKeepAWellBehavedOneFromIt
     auto after = client();
     ASSERT_TRUE(after->send(request("after") + "\n"));
     EXPECT_EQ(idOf(after->readLine()), "after");
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so the resident
+    // size tells nothing there; its leak check at exit stands in.
+    (void)before;
+#else
     EXPECT_LT(residentBytes(), before + 4 * 1024 * 1024);
+#endif
 }
 
 }  // namespace
