@@ -107,7 +107,10 @@ TEST_F(X11Windows, ActivateBringsTheApplicationsWindowForward) {
     const Client first = launch({"--geometry", "400x300+100+100"});
     const Client second = launch({"--geometry", "400x300+700+100"});
     ASSERT_TRUE(desk_->applications().activate(first.pid));
-    EXPECT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
+    // The window manager makes the change on its own time.
+    EXPECT_TRUE(eventually([&] {
+        return desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid == first.pid;
+    }));
     EXPECT_FALSE(desk_->applications().activate(999999));
 }
 
