@@ -25,32 +25,6 @@ using namespace agent_protocol;
 
 namespace {
 
-
-std::optional<SnapPosition> parsePosition(const std::string& name) {
-    static const std::vector<std::pair<std::string, SnapPosition::Case>> names{
-        {"leftHalf", SnapPosition::leftHalf},
-        {"rightHalf", SnapPosition::rightHalf},
-        {"topHalf", SnapPosition::topHalf},
-        {"bottomHalf", SnapPosition::bottomHalf},
-        {"fullscreen", SnapPosition::fullscreen},
-        {"center", SnapPosition::center},
-        {"leftThird", SnapPosition::leftThird},
-        {"centerThird", SnapPosition::centerThird},
-        {"rightThird", SnapPosition::rightThird},
-        {"leftTwoThirds", SnapPosition::leftTwoThirds},
-        {"centerTwoThirds", SnapPosition::centerTwoThirds},
-        {"rightTwoThirds", SnapPosition::rightTwoThirds},
-        {"topLeftQuarter", SnapPosition::topLeftQuarter},
-        {"topRightQuarter", SnapPosition::topRightQuarter},
-        {"bottomLeftQuarter", SnapPosition::bottomLeftQuarter},
-        {"bottomRightQuarter", SnapPosition::bottomRightQuarter},
-    };
-    for (const auto& [text, kind] : names) {
-        if (text == name) return SnapPosition(kind);
-    }
-    return std::nullopt;
-}
-
 std::string uuidText(const std::optional<Uuid>& id) { return id ? id->uuidString() : std::string(); }
 
 Json deeplinksObject(const std::map<std::string, std::string>& links) {
@@ -225,7 +199,7 @@ void MCPBridgeService::snapWindow(Json params, Completion done) {
         }, std::move(done));
         return;
     }
-    const auto target = parsePosition(position);
+    const auto target = SnapPosition::fromRequestName(position);
     if (!target) throw MCPError::invalidParam("unknown position: " + position);
     inBackground([&snapping, target = *target] {
         const AXElement window = snapping.focusedWindow();

@@ -17,31 +17,6 @@ namespace {
 
 using Parameters = std::map<std::string, std::string>;
 
-// The positions an address may name. The thirds across the screen's height
-// and custom rectangles are left out on purpose.
-std::optional<SnapPosition> urlPosition(std::string_view name) {
-    static const std::map<std::string, SnapPosition::Case, std::less<>> positions{
-        {"leftHalf", SnapPosition::leftHalf},
-        {"rightHalf", SnapPosition::rightHalf},
-        {"topHalf", SnapPosition::topHalf},
-        {"bottomHalf", SnapPosition::bottomHalf},
-        {"fullscreen", SnapPosition::fullscreen},
-        {"center", SnapPosition::center},
-        {"leftThird", SnapPosition::leftThird},
-        {"centerThird", SnapPosition::centerThird},
-        {"rightThird", SnapPosition::rightThird},
-        {"topLeftQuarter", SnapPosition::topLeftQuarter},
-        {"topRightQuarter", SnapPosition::topRightQuarter},
-        {"bottomLeftQuarter", SnapPosition::bottomLeftQuarter},
-        {"bottomRightQuarter", SnapPosition::bottomRightQuarter},
-        {"leftTwoThirds", SnapPosition::leftTwoThirds},
-        {"centerTwoThirds", SnapPosition::centerTwoThirds},
-        {"rightTwoThirds", SnapPosition::rightTwoThirds},
-    };
-    const auto found = positions.find(name);
-    if (found == positions.end()) return std::nullopt;
-    return SnapPosition(found->second);
-}
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -289,7 +264,7 @@ void UrlScheme::handleSnap(const Parameters& parameters) {
         warn("URL handler: snap missing ?position=");
         return;
     }
-    const auto position = urlPosition(value->second);
+    const auto position = SnapPosition::fromRequestName(value->second);
     if (!position) {
         warn("URL handler: unknown snap position '" + value->second + "'");
         return;

@@ -1,10 +1,10 @@
 // Snap positions and window directions as text and JSON, with custom rectangles read strictly.
 #include "window/snap_position.h"
 
-#include <sstream>
-
 #include <array>
+#include <map>
 #include <ostream>
+#include <sstream>
 
 namespace quorvale {
 
@@ -115,6 +115,30 @@ std::string SnapPosition::typeText() const { return std::string(kSnapPositionTex
 
 std::optional<SnapPosition> SnapPosition::fromTypeText(std::string_view text) {
     return namedCaseFromText<SnapPosition>(kSnapPositionTexts, text);
+}
+
+std::optional<SnapPosition> SnapPosition::fromRequestName(std::string_view name) {
+    static const std::map<std::string, Case, std::less<>> positions{
+        {"leftHalf", leftHalf},
+        {"rightHalf", rightHalf},
+        {"topHalf", topHalf},
+        {"bottomHalf", bottomHalf},
+        {"fullscreen", fullscreen},
+        {"center", center},
+        {"leftThird", leftThird},
+        {"centerThird", centerThird},
+        {"rightThird", rightThird},
+        {"topLeftQuarter", topLeftQuarter},
+        {"topRightQuarter", topRightQuarter},
+        {"bottomLeftQuarter", bottomLeftQuarter},
+        {"bottomRightQuarter", bottomRightQuarter},
+        {"leftTwoThirds", leftTwoThirds},
+        {"centerTwoThirds", centerTwoThirds},
+        {"rightTwoThirds", rightTwoThirds},
+    };
+    const auto found = positions.find(name);
+    if (found == positions.end()) return std::nullopt;
+    return SnapPosition(found->second);
 }
 
 const std::vector<SnapPosition>& SnapPosition::allNamedCases() {

@@ -54,6 +54,11 @@ struct SnapPosition {
     static std::optional<SnapPosition> fromTypeText(std::string_view text);
     // Every case but `custom`, in declaration order.
     static const std::vector<SnapPosition>& allNamedCases();
+    // The sixteen positions that addresses and agents may name, exactly:
+    // halves, quarters, the full screen, the centre, and the thirds and two
+    // thirds across the width. The thirds across the height and custom
+    // rectangles are left out on purpose.
+    static std::optional<SnapPosition> fromRequestName(std::string_view name);
 
     // Same case; for `custom`, rectangles equal as rectangles.
     friend bool operator==(const SnapPosition& a, const SnapPosition& b);
