@@ -112,20 +112,29 @@ bool WindowLayoutManager::comesBefore(const DisplayInfo& a, const DisplayInfo& b
 }
 
 std::string WindowLayoutManager::nameOrFallback(std::uint32_t displayId) {
-    if (std::optional<std::string> name = localizedDisplayName(displayId)) return *name;
-    return displayId == screens_.mainDisplayId() ? "Built-in Display" : "External Display";
+    return nameOrFallback(displayId, screens_.screens(), screens_.mainDisplayId());
+}
+
+std::string WindowLayoutManager::nameOrFallback(std::uint32_t displayId, const std::vector<ScreenInfo>& screens,
+                                                std::uint32_t mainId) {
+    if (std::optional<std::string> name = localizedDisplayName(displayId, screens)) return *name;
+    return displayId == mainId ? "Built-in Display" : "External Display";
 }
 
 DisplayInfo WindowLayoutManager::displayInfo(const ScreenInfo& screen) {
+    // One look at the screens for the whole record: every look costs the
+    // window system a query.
+    const std::vector<ScreenInfo> screens = screens_.screens();
+    const std::uint32_t mainId = screens_.mainDisplayId();
     const std::uint32_t id = screen.number.value_or(0);
     DisplayInfo info;
     info.id = id;
     info.physicalFrame = screen.frame;
     info.logicalFrame = screen.frame;
-    info.name = nameOrFallback(id);
-    info.visibleFrame = visibleFrameForDisplay(id, screen.frame);
-    const std::uint32_t mainId = screens_.mainDisplayId();
-    info.visibleFrameTopLeft = toTopLeft(info.visibleFrame, primaryHeight(screens_.screens()));
+    info.name = nameOrFallback(id, screens, mainId);
+    const ScreenInfo* own = screenOf(screens, id);
+    info.visibleFrame = own ? own->visibleFrame : screen.frame;
+    info.visibleFrameTopLeft = toTopLeft(info.visibleFrame, primaryHeight(screens));
     info.scaleFactor = screen.backingScaleFactor;
     info.isMain = id == mainId;
     if (info.isMain) {
@@ -136,7 +145,11 @@ DisplayInfo WindowLayoutManager::displayInfo(const ScreenInfo& screen) {
 }
 
 std::optional<std::string> WindowLayoutManager::localizedDisplayName(std::uint32_t displayId) {
-    const std::vector<ScreenInfo> screens = screens_.screens();
+    return localizedDisplayName(displayId, screens_.screens());
+}
+
+std::optional<std::string> WindowLayoutManager::localizedDisplayName(std::uint32_t displayId,
+                                                                     const std::vector<ScreenInfo>& screens) {
     if (const ScreenInfo* screen = screenOf(screens, displayId); screen && !screen->localizedName.empty()) {
         const std::string& name = screen->localizedName;
         logger_.debug(
@@ -387,7 +400,10 @@ std::string fallbackUuidText(std::uint32_t displayId) {
 }  // namespace
 
 Uuid WindowLayoutManager::uuidForDisplay(std::uint32_t displayId) {
-    const DisplayHardware hardware = screens_.displayHardware(displayId);
+    return uuidForDisplay(displayId, screens_.displayHardware(displayId));
+}
+
+Uuid WindowLayoutManager::uuidForDisplay(std::uint32_t displayId, const DisplayHardware& hardware) {
     if (hardware.uuid) {
         if (std::optional<Uuid> uuid = Uuid::parse(*hardware.uuid)) {
             logger_.debug(
@@ -423,7 +439,11 @@ Uuid WindowLayoutManager::fallbackDisplayUuid(std::uint32_t displayId) {
 }
 
 std::optional<Size> WindowLayoutManager::physicalSize(std::uint32_t displayId) {
-    const Size size = screens_.displayHardware(displayId).physicalSize;
+    return physicalSize(displayId, screens_.displayHardware(displayId));
+}
+
+std::optional<Size> WindowLayoutManager::physicalSize(std::uint32_t displayId, const DisplayHardware& hardware) {
+    const Size size = hardware.physicalSize;
     const std::string dimensions =
         std::to_string(displayId) + ": " + formatNumber(size.width) + "x" + formatNumber(size.height) + "mm";
     if (size.width > 0 && size.height > 0) {
@@ -435,7 +455,11 @@ std::optional<Size> WindowLayoutManager::physicalSize(std::uint32_t displayId) {
 }
 
 std::optional<std::string> WindowLayoutManager::persistentUUID(std::uint32_t displayId) {
-    const DisplayHardware hardware = screens_.displayHardware(displayId);
+    return persistentUUID(displayId, screens_.displayHardware(displayId));
+}
+
+std::optional<std::string> WindowLayoutManager::persistentUUID(std::uint32_t displayId,
+                                                               const DisplayHardware& hardware) {
     // Unreadable text counts as no UUID, as in uuidForDisplay, so that the
     // two never disagree about a display.
     const std::optional<Uuid> uuid = hardware.uuid ? Uuid::parse(*hardware.uuid) : std::nullopt;
@@ -451,7 +475,11 @@ std::optional<std::string> WindowLayoutManager::persistentUUID(std::uint32_t dis
 }
 
 std::optional<std::vector<std::uint8_t>> WindowLayoutManager::edidData(std::uint32_t displayId) {
-    const DisplayHardware hardware = screens_.displayHardware(displayId);
+    return edidData(displayId, screens_.displayHardware(displayId));
+}
+
+std::optional<std::vector<std::uint8_t>> WindowLayoutManager::edidData(std::uint32_t displayId,
+                                                                       const DisplayHardware& hardware) {
     if (!hardware.edidProperties) {
         logger_.debug([] { return std::string("Failed to get IODisplayConnect services"); }, serviceName);
         return std::nullopt;
@@ -473,7 +501,12 @@ std::optional<std::vector<std::uint8_t>> WindowLayoutManager::edidData(std::uint
 }
 
 std::optional<std::string> WindowLayoutManager::hardwareSerial(std::uint32_t displayId) {
-    const std::uint32_t systemSerial = screens_.displayHardware(displayId).serialNumber;
+    return hardwareSerial(displayId, screens_.displayHardware(displayId));
+}
+
+std::optional<std::string> WindowLayoutManager::hardwareSerial(std::uint32_t displayId,
+                                                               const DisplayHardware& hardware) {
+    const std::uint32_t systemSerial = hardware.serialNumber;
     if (systemSerial != 0) {
         logger_.debug(
             [&] {
@@ -483,7 +516,7 @@ std::optional<std::string> WindowLayoutManager::hardwareSerial(std::uint32_t dis
             serviceName);
         return std::to_string(systemSerial);
     }
-    const std::optional<std::vector<std::uint8_t>> edid = edidData(displayId);
+    const std::optional<std::vector<std::uint8_t>> edid = edidData(displayId, hardware);
     const std::uint32_t edidSerial = edid ? edidSerialNumber(*edid) : 0;
     if (edidSerial == 0) {
         logger_.debug([&] { return "No serial number available for display " + std::to_string(displayId); },
@@ -500,7 +533,12 @@ std::optional<std::string> WindowLayoutManager::hardwareSerial(std::uint32_t dis
 }
 
 std::optional<std::string> WindowLayoutManager::edidFingerprint(std::uint32_t displayId) {
-    const std::optional<std::vector<std::uint8_t>> edid = edidData(displayId);
+    return edidFingerprint(displayId, screens_.displayHardware(displayId));
+}
+
+std::optional<std::string> WindowLayoutManager::edidFingerprint(std::uint32_t displayId,
+                                                                const DisplayHardware& hardware) {
+    const std::optional<std::vector<std::uint8_t>> edid = edidData(displayId, hardware);
     if (!edid) return std::nullopt;
     return edidFingerprintOf(*edid);
 }
@@ -545,20 +583,20 @@ Rect WindowLayoutManager::virtualBounds(const std::vector<DisplayInfo>& displays
 
 // --- arrangements ---
 
-DisplayFingerprint WindowLayoutManager::makeFingerprint(const DisplayInfo& display, const Rect& bounds) {
-    const DisplayHardware hardware = screens_.displayHardware(display.id);
+DisplayFingerprint WindowLayoutManager::makeFingerprint(const DisplayInfo& display, const Rect& bounds,
+                                                        const DisplayHardware& hardware) {
     DisplayFingerprint fingerprint;
     fingerprint.resolution = display.logicalFrame.size;
-    fingerprint.physicalSize = physicalSize(display.id);
+    fingerprint.physicalSize = physicalSize(display.id, hardware);
     fingerprint.scaleFactor = display.scaleFactor;
     fingerprint.colorSpace = hardware.colorSpaceName;
     fingerprint.isBuiltIn = hardware.isBuiltIn;
     fingerprint.relativePosition =
         Point{display.logicalFrame.midX() - bounds.midX(), display.logicalFrame.midY() - bounds.midY()};
     fingerprint.name = display.name;
-    fingerprint.persistentUUID = persistentUUID(display.id);
-    fingerprint.hardwareSerial = hardwareSerial(display.id);
-    fingerprint.edidFingerprint = edidFingerprint(display.id);
+    fingerprint.persistentUUID = persistentUUID(display.id, hardware);
+    fingerprint.hardwareSerial = hardwareSerial(display.id, hardware);
+    fingerprint.edidFingerprint = edidFingerprint(display.id, hardware);
     return fingerprint;
 }
 
@@ -566,18 +604,20 @@ DisplayArrangementInfo WindowLayoutManager::captureCurrentDisplayArrangement() {
     const std::vector<DisplayInfo> displays = getAllDisplays();
     const Rect bounds = virtualBounds(displays);
 
+    // Each display's hardware is asked for once: the fingerprint, the main
+    // display's and the UUID all come from the same answer, so they cannot
+    // disagree, and the window system is spared repeated queries.
     DisplayArrangementInfo arrangement;
-    for (const DisplayInfo& display : displays)
-        arrangement.displayFingerprints.push_back(makeFingerprint(display, bounds));
-    if (auto main = std::find_if(displays.begin(), displays.end(), [](const auto& d) { return d.isMain; });
-        main != displays.end()) {
-        arrangement.mainDisplayFingerprint = makeFingerprint(*main, bounds);
-    }
-    arrangement.arrangementFingerprint = makeArrangementFingerprint(arrangement.displayFingerprints);
     std::map<std::string, double> heights;
     for (const DisplayInfo& display : displays) {
-        heights[uuidForDisplay(display.id).uuidString()] = display.logicalFrame.height();
+        const DisplayHardware hardware = screens_.displayHardware(display.id);
+        arrangement.displayFingerprints.push_back(makeFingerprint(display, bounds, hardware));
+        if (display.isMain && !arrangement.mainDisplayFingerprint) {
+            arrangement.mainDisplayFingerprint = arrangement.displayFingerprints.back();
+        }
+        heights[uuidForDisplay(display.id, hardware).uuidString()] = display.logicalFrame.height();
     }
+    arrangement.arrangementFingerprint = makeArrangementFingerprint(arrangement.displayFingerprints);
     arrangement.monitorDisplayHeights = std::move(heights);
     arrangement.createdAt = clock_ ? clock_->wallNow() : Date::fromSystemClock(std::chrono::system_clock::now());
 

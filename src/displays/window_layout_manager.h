@@ -185,8 +185,18 @@ public:
         const DisplayArrangementInfo& current, const std::vector<Uuid>& currentDisplayUuids, float minimumScore = 0.0f);
 
 private:
-    DisplayFingerprint makeFingerprint(const DisplayInfo& display, const Rect& virtualBounds);
+    DisplayFingerprint makeFingerprint(const DisplayInfo& display, const Rect& virtualBounds,
+                                       const DisplayHardware& hardware);
     std::string nameOrFallback(std::uint32_t displayId);
+    std::string nameOrFallback(std::uint32_t displayId, const std::vector<ScreenInfo>& screens, std::uint32_t mainId);
+    std::optional<std::string> localizedDisplayName(std::uint32_t displayId, const std::vector<ScreenInfo>& screens);
+    // The identity questions above, answered from hardware read once.
+    Uuid uuidForDisplay(std::uint32_t displayId, const DisplayHardware& hardware);
+    std::optional<Size> physicalSize(std::uint32_t displayId, const DisplayHardware& hardware);
+    std::optional<std::string> persistentUUID(std::uint32_t displayId, const DisplayHardware& hardware);
+    std::optional<std::vector<std::uint8_t>> edidData(std::uint32_t displayId, const DisplayHardware& hardware);
+    std::optional<std::string> hardwareSerial(std::uint32_t displayId, const DisplayHardware& hardware);
+    std::optional<std::string> edidFingerprint(std::uint32_t displayId, const DisplayHardware& hardware);
     // Nothing when the window server refuses the display list.
     std::optional<std::vector<DisplayInfo>> buildDisplays();
 
