@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -26,7 +25,10 @@ struct AgentSocketServer::Connection {
     std::atomic<bool> finished{false};
     std::mutex mutex;
     std::condition_variable replied;
-    std::optional<std::string> reply;
+    // The line in hand has its reply; `unsent` is what of it the main thread
+    // could not write without waiting, for the connection's thread to write.
+    bool answered = false;
+    std::string unsent;
     bool cancelled = false;
 };
 
@@ -299,9 +301,7 @@ void AgentSocketServer::serveConnection(const std::shared_ptr<Connection>& conne
                 open = false;
                 break;
             }
-            std::string reply;
-            open = answer(connection, buffer.substr(start, end - start), reply) &&
-                   writeAll(connection->fd, reply + "\n");
+            open = answer(connection, buffer.substr(start, end - start));
         }
         if (!open) break;
         buffer.erase(0, start);
@@ -321,11 +321,7 @@ void AgentSocketServer::serveConnection(const std::shared_ptr<Connection>& conne
     connection->finished = true;
 }
 
-bool AgentSocketServer::answer(const std::shared_ptr<Connection>& connection, std::string line, std::string& reply) {
-    {
-        std::lock_guard lock(connection->mutex);
-        connection->reply.reset();
-    }
+bool AgentSocketServer::answer(const std::shared_ptr<Connection>& connection, std::string line) {
     std::weak_ptr<Shared> weakShared = shared_;
     std::weak_ptr<Connection> weakConnection = connection;
     scheduler_.post([weakShared, weakConnection, line = std::move(line)]() mutable {
@@ -334,19 +330,38 @@ bool AgentSocketServer::answer(const std::shared_ptr<Connection>& connection, st
         shared->handler(std::move(line), [weakConnection](std::string text) {
             const auto target = weakConnection.lock();
             if (!target) return;
+            text.push_back('\n');
             {
                 std::lock_guard lock(target->mutex);
-                target->reply = std::move(text);
+                if (target->cancelled || target->fd < 0) return;
+                // The reply goes out from here as far as the socket takes it
+                // without waiting, sparing a hand-over to the connection's
+                // thread on the way back; a client that does not read leaves
+                // the rest to that thread, and never stalls the main thread.
+                std::size_t sent = 0;
+                while (sent < text.size()) {
+                    const ssize_t n =
+                        ::send(target->fd, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    sent += static_cast<std::size_t>(n);
+                }
+                text.erase(0, sent);
+                target->unsent = std::move(text);
+                target->answered = true;
             }
             target->replied.notify_all();
         });
     });
-    std::unique_lock lock(connection->mutex);
-    connection->replied.wait(lock, [&] { return connection->reply.has_value() || connection->cancelled; });
-    if (!connection->reply) return false;
-    reply = std::move(*connection->reply);
-    connection->reply.reset();
-    return true;
+    std::string rest;
+    {
+        std::unique_lock lock(connection->mutex);
+        connection->replied.wait(lock, [&] { return connection->answered || connection->cancelled; });
+        if (!connection->answered) return false;
+        connection->answered = false;
+        rest.swap(connection->unsent);
+    }
+    return rest.empty() || writeAll(connection->fd, rest);
 }
 
 bool AgentSocketServer::writeAll(int fd, const std::string& bytes) const {

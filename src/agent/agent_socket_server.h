@@ -22,8 +22,9 @@ class Scheduler;
 // Serves JSON lines on a Unix stream socket. Everything that can block on a
 // client (accept, read, write) runs on threads of the server's own; each
 // complete line is handed to the line handler on the main thread through the
-// scheduler, and its answer is written back by the connection's thread, so a
-// client that stops reading stalls only its own connection.
+// scheduler, whose answer goes out at once from there as far as the socket
+// takes it without waiting; the connection's thread writes whatever is left,
+// so a client that stops reading stalls only its own connection.
 //
 // These are real threads, not scheduler tasks: they block in system calls
 // that no virtual clock can advance, and must never hold the scheduler's
@@ -80,9 +81,9 @@ private:
     bool setUp();
     void acceptLoop();
     void serveConnection(const std::shared_ptr<Connection>& connection);
-    // Hands one line to the main thread and waits for its reply; nothing
-    // when the server stops first.
-    bool answer(const std::shared_ptr<Connection>& connection, std::string line, std::string& reply);
+    // Hands one line to the main thread and waits until its reply is out;
+    // false when the server stopped first or the reply could not be written.
+    bool answer(const std::shared_ptr<Connection>& connection, std::string line);
     bool writeAll(int fd, const std::string& bytes) const;
     // Waits up to `timeout` for the stop signal; true when it came.
     bool waitForStop(std::chrono::milliseconds timeout) const;

@@ -90,6 +90,27 @@ TEST_F(AgentSocketTest, AnOversizedLineGetsAnErrorAndItsConnectionClosesWhileOth
     EXPECT_EQ(idOf(other->readLine()), "still");
 }
 
+TEST_F(AgentSocketTest, AReplyLargerThanTheSocketTakesAtOnceArrivesWholeAndBeforeTheNext) {
+    // The client reads on the thread that runs the main queue: a main queue
+    // that waited for the socket to drain would wait for itself.
+    std::string big;
+    for (int i = 0; big.size() < (std::size_t{3} << 20); ++i) big += std::to_string(i) + ",";
+    AgentSocketServer server(rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
+                             [&big](std::string line, AgentSocketServer::Reply reply) {
+                                 reply(line == "big" ? big : "after " + line);
+                             });
+    ASSERT_TRUE(server.start());
+    auto c = client();
+    ASSERT_TRUE(c->send("big\nsmall\nbig\n"));
+    const auto first = c->readLine();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(*first == big) << "got " << first->size() << " of " << big.size() << " bytes";
+    EXPECT_EQ(c->readLine(), "after small");
+    const auto third = c->readLine();
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(*third == big);
+}
+
 TEST_F(AgentSocketTest, TheSocketIsPrivateToItsUserInAPrivateFolder) {
     std::filesystem::create_directories(socket.parent_path());
     std::filesystem::permissions(socket.parent_path(), std::filesystem::perms::all);
