@@ -122,10 +122,11 @@ std::string WindowLayoutManager::nameOrFallback(std::uint32_t displayId, const s
 }
 
 DisplayInfo WindowLayoutManager::displayInfo(const ScreenInfo& screen) {
-    // One look at the screens for the whole record: every look costs the
-    // window system a query.
-    const std::vector<ScreenInfo> screens = screens_.screens();
-    const std::uint32_t mainId = screens_.mainDisplayId();
+    return displayInfo(screen, screens_.screens(), screens_.mainDisplayId());
+}
+
+DisplayInfo WindowLayoutManager::displayInfo(const ScreenInfo& screen, const std::vector<ScreenInfo>& screens,
+                                             std::uint32_t mainId) {
     const std::uint32_t id = screen.number.value_or(0);
     DisplayInfo info;
     info.id = id;
@@ -656,7 +657,10 @@ std::string WindowLayoutManager::makeArrangementFingerprint(const std::vector<Di
     entries.reserve(fingerprints.size());
     for (const DisplayFingerprint& fingerprint : fingerprints) {
         std::string identifier = fingerprint.stableIdentifier();
-        std::string key = text::nfc(identifier);
+        // Plain ASCII is its own NFC form; only other text needs the normaliser.
+        const bool ascii = std::all_of(identifier.begin(), identifier.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string key = ascii ? identifier : text::nfc(identifier);
         entries.push_back({std::move(identifier), std::move(key), fingerprint.isBuiltIn});
     }
     std::stable_sort(entries.begin(), entries.end(),

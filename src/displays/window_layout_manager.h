@@ -50,6 +50,9 @@ public:
     // One record for one screen, built afresh, not cached; its frames are in
     // screen space.
     DisplayInfo displayInfo(const ScreenInfo& screen);
+    // The same from a screen list and main display read once, for callers
+    // that build records for several screens in a row.
+    DisplayInfo displayInfo(const ScreenInfo& screen, const std::vector<ScreenInfo>& screens, std::uint32_t mainId);
 
     // The screen's localised name, when the first screen of the display has a
     // non-empty one.
