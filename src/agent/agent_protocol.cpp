@@ -55,7 +55,19 @@ bool allFinite(const Json& value) {
 
 std::string successResponse(const std::string& id, const Json& result) {
     if (!allFinite(result)) return {};
-    return dump(Json{{"id", id}, {"result", result}});
+    // Written around the result instead of copying it into a reply object
+    // first; the same text, as an object writes its keys sorted.
+    const std::string idText = dump(Json(id));
+    const std::string resultText = dump(result);
+    if (idText.empty() || resultText.empty()) return {};
+    std::string reply;
+    reply.reserve(idText.size() + resultText.size() + 16);
+    reply += R"({"id":)";
+    reply += idText;
+    reply += R"(,"result":)";
+    reply += resultText;
+    reply += '}';
+    return reply;
 }
 
 std::string errorResponse(const std::string& id, const std::string& message) {

@@ -259,8 +259,10 @@ Json MCPBridgeService::listWindows(const Json&) {
 Json MCPBridgeService::listDisplays(const Json&) {
     const DisplayArrangementInfo arrangement = parts_.layoutManager.captureCurrentDisplayArrangement();
     Json displays = Json::array();
-    for (const ScreenInfo& screen : parts_.desktop.screens.screens()) {
-        const DisplayInfo info = parts_.layoutManager.displayInfo(screen);
+    const std::vector<ScreenInfo> screens = parts_.desktop.screens.screens();
+    const std::uint32_t mainId = parts_.desktop.screens.mainDisplayId();
+    for (const ScreenInfo& screen : screens) {
+        const DisplayInfo info = parts_.layoutManager.displayInfo(screen, screens, mainId);
         displays.push_back(Json{{"id", std::to_string(info.id)},
                                 {"name", info.name.value_or("Unknown")},
                                 {"isMain", info.isMain},
@@ -272,10 +274,11 @@ Json MCPBridgeService::listDisplays(const Json&) {
     for (const DisplayFingerprint& fingerprint : arrangement.displayFingerprints) {
         fingerprinted.push_back(fingerprintEntry(fingerprint));
     }
-    Json result{{"displayCount", displays.size()},
-                {"arrangementFingerprint", arrangement.arrangementFingerprint},
-                {"displays", displays},
-                {"fingerprintedDisplays", fingerprinted}};
+    Json result = Json::object();
+    result["displayCount"] = displays.size();
+    result["arrangementFingerprint"] = arrangement.arrangementFingerprint;
+    result["displays"] = std::move(displays);
+    result["fingerprintedDisplays"] = std::move(fingerprinted);
     if (arrangement.mainDisplayFingerprint) result["mainDisplay"] = mainDisplayEntry(*arrangement.mainDisplayFingerprint);
     return result;
 }
