@@ -519,6 +519,7 @@ StatusMenuActions& AppDelegate::statusMenuActions() {
             parts_.logger.info("Checking for updates: this build has no updater", serviceName);
         };
         callbacks.requestPermissions = [this] { requestPermissions(); };
+        callbacks.toggleCommandPalette = parts_.toggleCommandPalette;
         callbacks.updateStatusItem = [this] { updateStatusItem(); };
         callbacks.setDragToSnapEnabled = [this](bool enabled) {
             if (SnappingManager* dragToSnap = snappingManager()) dragToSnap->setEnabled(enabled);

@@ -30,6 +30,7 @@ std::string_view actionSelector(StatusMenuAction action) {
         case StatusMenuAction::newLayout: return "newLayoutMenuItem";
         case StatusMenuAction::addSpace: return "addSpaceMenuItem";
         case StatusMenuAction::openWorkspaceManager: return "openWorkspaceManager";
+        case StatusMenuAction::openCommandPalette: return "openCommandPalette";
         case StatusMenuAction::openSettings: return "openSettings";
         case StatusMenuAction::openAbout: return "openAbout";
         case StatusMenuAction::openHelp: return "openHelp";

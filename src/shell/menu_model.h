@@ -42,6 +42,7 @@ enum class StatusMenuAction {
     newLayout,
     addSpace,
     openWorkspaceManager,
+    openCommandPalette,
     openSettings,
     openAbout,
     openHelp,

@@ -69,6 +69,7 @@ void StatusMenuActions::perform(StatusMenuAction action, const MenuRepresentedOb
         case StatusMenuAction::newLayout: call(callbacks.newLayout, action); return;
         case StatusMenuAction::addSpace: call(callbacks.addSpace, action); return;
         case StatusMenuAction::openWorkspaceManager: openWorkspaceManager(); return;
+        case StatusMenuAction::openCommandPalette: call(callbacks.toggleCommandPalette, action); return;
         case StatusMenuAction::openSettings: call(callbacks.openSettings, action); return;
         case StatusMenuAction::openAbout: call(callbacks.openAbout, action); return;
         case StatusMenuAction::openHelp: openHelp(); return;

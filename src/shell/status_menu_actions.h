@@ -28,6 +28,9 @@ struct StatusMenuCallbacks {
     std::function<void()> newLayout;
     std::function<void()> addSpace;
     std::function<void()> openWorkspaceManager;
+    // Shows the command palette, or closes it while it is shown: the same
+    // request as its global shortcut.
+    std::function<void()> toggleCommandPalette;
     std::function<void()> openSettings;
     std::function<void()> openAbout;
     // Opens an address in the browser; false when it could not.

@@ -293,6 +293,13 @@ void StatusMenuBuilder::addCreateSection(Menu& menu) {
 void StatusMenuBuilder::addAppSection(Menu& menu, const UpdateState& update) {
     menu.push_back(MenuItem::separatorItem());
     menu.push_back(plainItem("About Quorvale", StatusMenuAction::openAbout, "Info"));
+    // The palette reaches everything this menu offers, so it stands with the
+    // program's own windows, right above Settings, and shows its own global
+    // shortcut there so that the menu teaches the faster way in. It has no
+    // fallback key: without a shortcut the item shows none.
+    MenuItem palette = plainItem("Command Palette...", StatusMenuAction::openCommandPalette, "Search");
+    applyShortcutKeyEquivalent(palette, ShortcutName::commandPalette(), std::nullopt, std::nullopt, std::nullopt);
+    menu.push_back(std::move(palette));
     menu.push_back(plainItem("Settings...", StatusMenuAction::openSettings, "Settings"));
     menu.push_back(plainItem("Help", StatusMenuAction::openHelp, "Question"));
     if (!update.pendingUpdate) {

@@ -141,6 +141,7 @@ struct AppDelegateTest : ::testing::Test {
                     return alertOpensSettings;
                 },
             .quit = [this] { calls.push_back("quit"); },
+            .toggleCommandPalette = [this] { calls.push_back("toggle palette"); },
             .makeToastWindow = [this](pipbloom::ToastManager&) { calls.push_back("toast window"); },
             .processTable = &processes,
             .documentOpener = &documents,
@@ -668,6 +669,25 @@ TEST_F(AppDelegateTest, AQuitChosenInTheMenuEndsTheApplication) {
     ASSERT_NE(quit, menu.end());
     item().close(&*quit);
     EXPECT_EQ(calls.back(), "quit");
+}
+
+TEST_F(AppDelegateTest, TheCommandPaletteItemTogglesThePaletteAsItsShortcutDoes) {
+    launch();
+    run();
+    const auto choose = [this] {
+        const Menu menu = item().open();
+        const auto palette = std::find_if(menu.begin(), menu.end(), [](const MenuItem& i) {
+            return i.action == StatusMenuAction::openCommandPalette;
+        });
+        ASSERT_NE(palette, menu.end());
+        EXPECT_EQ(palette->title, "Command Palette...");
+        item().close(&*palette);
+    };
+    choose();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "toggle palette"), 1);
+    // Chosen again it goes through the same toggle, which closes an open palette.
+    choose();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "toggle palette"), 2);
 }
 
 TEST_F(AppDelegateTest, TheWelcomeToastGreetsOnlyAGrantedPermission) {

@@ -29,6 +29,7 @@ struct StatusMenuActionsTest : ::testing::Test {
         callbacks.newLayout = record("newLayout");
         callbacks.addSpace = record("addSpace");
         callbacks.openWorkspaceManager = record("openWorkspaceManager");
+        callbacks.toggleCommandPalette = record("toggleCommandPalette");
         callbacks.openSettings = record("openSettings");
         callbacks.openAbout = record("openAbout");
         callbacks.openURL = [this](std::string address) {
@@ -152,6 +153,7 @@ TEST_F(StatusMenuActionsTest, WindowAndApplicationItemsReachTheirCallbacksOrSayT
         {StatusMenuAction::saveCurrentWorkspace, "saveCurrentWorkspace"},
         {StatusMenuAction::newLayout, "newLayout"},
         {StatusMenuAction::addSpace, "addSpace"},
+        {StatusMenuAction::openCommandPalette, "toggleCommandPalette"},
         {StatusMenuAction::openSettings, "openSettings"},
         {StatusMenuAction::openAbout, "openAbout"},
         {StatusMenuAction::checkForUpdates, "checkForUpdates"},

@@ -45,6 +45,7 @@ const std::vector<std::string> kCreateAndAppSections = {
     "---",
     "---",
     "About Quorvale [openAbout] {Info}",
+    "Command Palette... [openCommandPalette] {Search}",
     "Settings... [openSettings] {Settings}",
     "Help [openHelp] {Question}",
     "Check for Updates... [checkForUpdates:] {arrow.triangle.2.circlepath}",
@@ -160,7 +161,7 @@ TEST_F(StatusMenuBuilderTest, TheFallbackWarningIsWrittenAtEveryOpening) {
     EXPECT_EQ(lines, std::vector<std::string>(2, "[shortcuts] Using fallback shortcut for Left Half"));
 }
 
-TEST_F(StatusMenuBuilderTest, CreateAndQuitItemsShowTheirNamedShortcuts) {
+TEST_F(StatusMenuBuilderTest, CreatePaletteAndQuitItemsShowTheirNamedShortcuts) {
     struct Case {
         const char* what;
         const ShortcutName& name;
@@ -180,6 +181,12 @@ TEST_F(StatusMenuBuilderTest, CreateAndQuitItemsShowTheirNamedShortcuts) {
          "New Layout", "New Layout [newLayoutMenuItem] " + kCtrlOpt + "l {NewLayout}", false},
         {"new space on F5: its fallback", ShortcutName::addSpace(), Shortcut(96, 0), "New Space",
          "New Space [addSpaceMenuItem] " + kCtrlOpt + "x {NewSpace}", false},
+        {"palette on shift-command-p", ShortcutName::commandPalette(),
+         Shortcut(35, modifier::shift | modifier::command), "Command Palette...",
+         "Command Palette... [openCommandPalette] \u21E7\u2318p {Search}", false},
+        {"palette on space: no key, as it has no fallback", ShortcutName::commandPalette(),
+         Shortcut(49, modifier::command), "Command Palette...", "Command Palette... [openCommandPalette] {Search}",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
