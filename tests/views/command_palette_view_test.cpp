@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 #include "views/fixtures/palette_samples.h"
 
 namespace quorvale {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using testing::PaletteSample;
 using testing::ViewRig;
@@ -34,7 +36,24 @@ struct CommandPaletteViewTest : ::testing::Test {
     void type(const QString& text) {
         for (const QChar c : text) key(Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
     }
+    // Shows the palette with "Mail and Calendar", a row with item actions,
+    // highlighted: the panel moves only in a palette on screen.
+    void showOnAWorkspace() {
+        sample->show();
+        QApplication::processEvents();
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+    }
+    // Puts the panel's running move-and-fade at `milliseconds` from its start.
+    void at(int milliseconds) {
+        QVariantAnimation* motion = view().itemActionsMotion();
+        ASSERT_NE(motion, nullptr);
+        motion->setCurrentTime(milliseconds);
+    }
 };
+
+// The middle area's width: how far out the panel starts and ends.
+constexpr int kAway = CommandPaletteView::panelWidth;
 
 TEST_F(CommandPaletteViewTest, TypingHalfShowsTheHalvesAndWhatElseCarriesHalfInItsName) {
     type("half");
@@ -113,6 +132,91 @@ TEST_F(CommandPaletteViewTest, AClickOnASpaceRowSwitchesAndKeepsThePaletteOpen) 
     view().clickRow(1);
     EXPECT_EQ(sample->palette.workspaces->activeSpaceId.get(), sample->work.id);
     EXPECT_EQ(sample->palette.dismissals, 0);
+}
+
+TEST_F(CommandPaletteViewTest, CtrlKBringsTheActionsPanelInFromTheTrailingEdgeFadingInOverFifteenHundredthsOfASecond) {
+    showOnAWorkspace();
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NE(view().itemActionsMotion(), nullptr);
+    EXPECT_EQ(view().itemActionsMotion()->duration(), 150);
+    at(75);
+    // Half the time, more than half the way: the curve eases out. Offset and
+    // opacity follow one progress.
+    EXPECT_TRUE(view().itemActionsOnScreen());
+    EXPECT_GT(view().itemActionsOffset(), 0);
+    EXPECT_LT(view().itemActionsOffset(), kAway / 2);
+    EXPECT_GT(view().itemActionsOpacity(), 0.5);
+    EXPECT_LT(view().itemActionsOpacity(), 1.0);
+    EXPECT_NEAR(view().itemActionsOffset(), kAway * (1 - view().itemActionsOpacity()), 1.0);
+    at(150);
+    EXPECT_EQ(view().itemActionsMotion(), nullptr);
+    EXPECT_EQ(view().itemActionsOffset(), 0);
+    EXPECT_EQ(view().itemActionsOpacity(), 1.0);
+}
+
+TEST_F(CommandPaletteViewTest, CtrlKAndEscapeTakeThePanelOutTowardsTheTrailingEdgeWhileItFades) {
+    struct Case {
+        const char* what;
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"a second Ctrl+K", Qt::Key_K, Qt::ControlModifier},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sample = std::make_unique<PaletteSample>(rig);
+        showOnAWorkspace();
+        key(Qt::Key_K, Qt::ControlModifier);
+        at(150);
+        key(c.qtKey, c.modifiers);
+        // The palette is back in list mode at once; only the drawing follows.
+        EXPECT_FALSE(sample->model().state->showingItemActions);
+        EXPECT_EQ(sample->palette.dismissals, 0);
+        at(75);
+        EXPECT_TRUE(view().itemActionsOnScreen());
+        EXPECT_GT(view().itemActionsOffset(), kAway / 2);
+        EXPECT_LT(view().itemActionsOffset(), kAway);
+        EXPECT_GT(view().itemActionsOpacity(), 0.0);
+        EXPECT_LT(view().itemActionsOpacity(), 0.5);
+        at(150);
+        EXPECT_FALSE(view().itemActionsOnScreen());
+        EXPECT_EQ(view().itemActionsMotion(), nullptr);
+        EXPECT_THAT(view().visibleRowNames(), Contains("Mail and Calendar"));
+    }
+}
+
+TEST_F(CommandPaletteViewTest, ASearchChangeTakesThePanelAwayAtOnceEvenWhileItComesIn) {
+    struct Case {
+        const char* what;
+        int elapsed;
+    };
+    const Case cases[] = {{"half way in", 75}, {"in place", 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sample = std::make_unique<PaletteSample>(rig);
+        showOnAWorkspace();
+        key(Qt::Key_K, Qt::ControlModifier);
+        at(c.elapsed);
+        type("d");
+        EXPECT_FALSE(view().itemActionsOnScreen());
+        EXPECT_EQ(view().itemActionsMotion(), nullptr);
+        EXPECT_FALSE(view().showsItemActions());
+    }
+}
+
+TEST_F(CommandPaletteViewTest, UnderReduceMotionThePanelComesAndGoesAtOnce) {
+    rig.appearance.setReduceMotion(true);
+    showOnAWorkspace();
+    key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(view().itemActionsMotion(), nullptr);
+    EXPECT_TRUE(view().itemActionsOnScreen());
+    EXPECT_EQ(view().itemActionsOffset(), 0);
+    EXPECT_EQ(view().itemActionsOpacity(), 1.0);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(view().itemActionsMotion(), nullptr);
+    EXPECT_FALSE(view().itemActionsOnScreen());
 }
 
 }  // namespace

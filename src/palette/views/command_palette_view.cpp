@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,14 +18,17 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/notification_names.h"
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -33,6 +37,17 @@ namespace {
 constexpr int rowHeight = 44;     // 9 + 26 + 9
 constexpr int headerHeight = 30;  // 10 + 16 + 4
 constexpr int tileSide = 26;
+
+// Draws the widget at `opacity` through an effect of its own, made when it
+// has none yet.
+void setDrawnOpacity(QWidget& widget, double opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(&widget);
+        widget.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(alpha));
@@ -352,7 +367,9 @@ CommandPaletteView::CommandPaletteView(CommandPalette& palette, Styler& styler, 
     };
     column->addWidget(divider());
 
-    middle_ = new QStackedWidget(this);
+    middleArea_ = new QWidget(this);
+    middleArea_->installEventFilter(this);
+    middle_ = new QStackedWidget(middleArea_);
     scroll_ = new QScrollArea(middle_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -364,11 +381,11 @@ CommandPaletteView::CommandPaletteView(CommandPalette& palette, Styler& styler, 
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
     empty_->setContentsMargins(20, 36, 20, 36);
-    actions_ = new PaletteActionsCanvas(palette_, styler_, middle_);
+    actions_ = new PaletteActionsCanvas(palette_, styler_, middleArea_);
+    actions_->hide();
     middle_->addWidget(scroll_);
     middle_->addWidget(empty_);
-    middle_->addWidget(actions_);
-    column->addWidget(middle_, 1);
+    column->addWidget(middleArea_, 1);
     column->addWidget(divider());
 
     footer_ = new QWidget(this);
@@ -431,12 +448,15 @@ void CommandPaletteView::render() {
                                Styler::cssColor(withAlpha(look.secondary, 0.15)) + "; }");
     }
 
+    // The list (or the empty text) stays current under the actions panel,
+    // ready to show as the panel leaves.
     const std::optional<PaletteItem> selected = palette_.selectedItem();
-    if (state.showingItemActions && selected) {
+    const bool panel = state.showingItemActions && selected;
+    if (panel) {
         actions_->setContent(QString::fromStdString(paletteItemTitle(*selected)), palette_.itemActions(*selected),
                              state.itemActionIndex);
-        middle_->setCurrentWidget(actions_);
-    } else if (const auto text = palette_.emptyText()) {
+    }
+    if (const auto text = palette_.emptyText()) {
         empty_->setText(QString::fromStdString(*text));
         empty_->setFont(Styler::font(13, KitWeight::regular));
         empty_->setStyleSheet("color: " + Styler::cssColor(look.secondary) + ";");
@@ -447,6 +467,12 @@ void CommandPaletteView::render() {
         if (state.selectedIndex != lastSelected_) scrollToSelection();
     }
     lastSelected_ = state.selectedIndex;
+    if (panel != panelTarget_) {
+        // Only a change of the mode itself moves: the panel that goes because
+        // its row went away (or the search changed) leaves at once.
+        movePanel(panel, state.panelChangeAnimated && state.showingItemActions != lastShowingItemActions_);
+    }
+    lastShowingItemActions_ = state.showingItemActions;
     renderFooter();
     syncAlert();
     update();
@@ -522,6 +548,59 @@ void CommandPaletteView::scrollToSelection() {
     bar->setValue(row->center().y() - scroll_->viewport()->height() / 2);
 }
 
+void CommandPaletteView::movePanel(bool in, bool animated) {
+    panelTarget_ = in;
+    if (QVariantAnimation* running = panelMotion_.data()) {
+        panelMotion_ = nullptr;
+        running->stop();
+    }
+    const double target = in ? 1.0 : 0.0;
+    if (!animated || styler_.reduceMotion() || !isVisible()) {
+        setPanelProgress(target);
+        return;
+    }
+    // A reversal mid-way starts from where the panel stands, so it never jumps.
+    auto* motion = new QVariantAnimation(this);
+    motion->setStartValue(panelProgress_);
+    motion->setEndValue(target);
+    motion->setDuration(static_cast<int>(std::lround(CommandPalette::panelAnimation * 1000)));
+    motion->setEasingCurve(toEasingCurve(TimingCurve::easeOut()));
+    connect(motion, &QVariantAnimation::valueChanged, this, [this, motion](const QVariant& value) {
+        if (panelMotion_ == motion) setPanelProgress(value.toDouble());
+    });
+    // A stopped (replaced) motion leaves the panel to the one that replaced it.
+    connect(motion, &QAbstractAnimation::finished, this, [this, motion, target] {
+        if (panelMotion_ != motion) return;
+        panelMotion_ = nullptr;
+        setPanelProgress(target);
+    });
+    panelMotion_ = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CommandPaletteView::setPanelProgress(double progress) {
+    panelProgress_ = std::clamp(progress, 0.0, 1.0);
+    const bool between = panelProgress_ > 0 && panelProgress_ < 1;
+    actions_->setVisible(panelProgress_ > 0);
+    middle_->setVisible(panelProgress_ < 1);
+    if (between) {
+        setDrawnOpacity(*actions_, panelProgress_);
+        setDrawnOpacity(*middle_, 1 - panelProgress_);
+    } else {
+        actions_->setGraphicsEffect(nullptr);
+        middle_->setGraphicsEffect(nullptr);
+    }
+    placeMiddle();
+}
+
+void CommandPaletteView::placeMiddle() {
+    const QRect area = middleArea_->rect();
+    middle_->setGeometry(area);
+    const int away = static_cast<int>(std::lround((1 - panelProgress_) * area.width()));
+    const int towardsTrailing = middleArea_->layoutDirection() == Qt::RightToLeft ? -away : away;
+    actions_->setGeometry(area.translated(towardsTrailing, 0));
+}
+
 void CommandPaletteView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -529,6 +608,7 @@ void CommandPaletteView::paintEvent(QPaintEvent*) {
 }
 
 bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == middleArea_ && event->type() == QEvent::Resize) placeMiddle();
     if (event->type() == QEvent::KeyPress && (filterKeysWhenInactive_ || isActiveWindow())) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (const auto name = paletteKeyNotification(key->key(), key->modifiers())) {
@@ -539,13 +619,25 @@ bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool CommandPaletteView::showsEmptyText() const { return middle_->currentWidget() == empty_; }
+bool CommandPaletteView::showsEmptyText() const { return !panelTarget_ && middle_->currentWidget() == empty_; }
 QString CommandPaletteView::emptyText() const { return empty_->text(); }
-bool CommandPaletteView::showsItemActions() const { return middle_->currentWidget() == actions_; }
+bool CommandPaletteView::showsItemActions() const { return panelTarget_; }
+
+bool CommandPaletteView::itemActionsOnScreen() const { return !actions_->isHidden(); }
+
+int CommandPaletteView::itemActionsOffset() const {
+    return middleArea_->layoutDirection() == Qt::RightToLeft ? -actions_->x() : actions_->x();
+}
+
+double CommandPaletteView::itemActionsOpacity() const {
+    if (actions_->isHidden()) return 0;
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(actions_->graphicsEffect());
+    return effect != nullptr ? effect->opacity() : 1.0;
+}
 
 std::vector<QString> CommandPaletteView::visibleRowNames() const {
     std::vector<QString> out;
-    if (middle_->currentWidget() == actions_) {
+    if (panelTarget_) {
         for (const auto& action : actions_->actions()) out.push_back(QString::fromStdString(action.name));
         return out;
     }

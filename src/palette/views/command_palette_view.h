@@ -1,6 +1,8 @@
 // The command palette's panel: the search row, the sectioned result list, the item-actions panel, the empty text and the footer.
 #pragma once
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <memory>
@@ -56,7 +58,18 @@ public:
     QLineEdit* searchField() const { return search_; }
     bool showsEmptyText() const;
     QString emptyText() const;
+    // Whether the middle area is (or is on its way to) the item-actions
+    // panel; the rows then name its entries.
     bool showsItemActions() const;
+    // The item-actions panel as drawn at this moment, also while it comes
+    // or goes: whether any of it shows, how far it stands from its place
+    // towards the trailing edge (points; 0 in place), and its opacity.
+    bool itemActionsOnScreen() const;
+    int itemActionsOffset() const;
+    double itemActionsOpacity() const;
+    // The panel's running move-and-fade, or null when none runs; tests set
+    // its current time to look at a moment of it.
+    QVariantAnimation* itemActionsMotion() const { return panelMotion_.data(); }
     std::vector<QString> visibleRowNames() const;
     std::vector<QString> footerTexts() const;
     QMessageBox* deleteAlert() const { return alert_; }
@@ -74,6 +87,14 @@ private:
     void renderFooter();
     void syncAlert();
     void scrollToSelection();
+    // Brings the item-actions panel in or takes it out: along the 0.15 s
+    // ease-out when the change asks for it, else (and under reduce motion,
+    // or while the panel's window is not shown) at once.
+    void movePanel(bool in, bool animated);
+    // 0: the panel is out at the trailing edge and transparent, the list
+    // underneath opaque; 1: the panel in place and opaque, the list gone.
+    void setPanelProgress(double progress);
+    void placeMiddle();
 
     CommandPalette& palette_;
     Styler& styler_;
@@ -84,6 +105,9 @@ private:
     QLineEdit* search_ = nullptr;
     QToolButton* clear_ = nullptr;
     QLabel* keyCap_ = nullptr;
+    // Holds the stack of list and empty text, and over it the actions
+    // panel, so that both show while one gives way to the other.
+    QWidget* middleArea_ = nullptr;
     QStackedWidget* middle_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     PaletteListCanvas* list_ = nullptr;
@@ -93,6 +117,10 @@ private:
     QHBoxLayout* hints_ = nullptr;
     QMessageBox* alert_ = nullptr;
     int lastSelected_ = -1;
+    bool panelTarget_ = false;
+    bool lastShowingItemActions_ = false;
+    double panelProgress_ = 0;
+    QPointer<QVariantAnimation> panelMotion_;
     std::vector<Subscription> subscriptions_;
 };
 
