@@ -64,6 +64,7 @@ public:
 
     void set(T value) {
         value_ = std::move(value);
+        ++revision_;
         notify();
     }
     Published& operator=(T value) {
@@ -82,6 +83,12 @@ public:
     void unsubscribe(Subscription& subscription) { subscription.reset(); }
 
     std::size_t subscriberCount() const { return subscribers_->entries.size(); }
+
+    // Counts the sets so far. It moves before any subscriber is told, so a
+    // reader that keeps something derived from the value can tell, with one
+    // comparison, whether it is still current, whatever order it was
+    // subscribed in (or without subscribing at all).
+    std::uint64_t revision() const { return revision_; }
 
 private:
     struct Entry {
@@ -112,6 +119,7 @@ private:
     }
 
     T value_{};
+    std::uint64_t revision_ = 0;
     std::shared_ptr<Subscribers> subscribers_ = std::make_shared<Subscribers>();
 };
 

@@ -168,6 +168,11 @@ bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
     return caseless(haystack, turkic).indexOf(n) >= 0;
 }
 
+// UTF-8 is self-synchronising and the conversion leaves no lone
+// surrogates, so a byte match falls on the same code point boundaries as
+// the UTF-16 indexOf above.
+std::string caselessForm(std::string_view s) { return toUtf8(caseless(s, isTurkic(currentIcuLocale()))); }
+
 int localizedCompare(std::string_view a, std::string_view b, bool caseInsensitive) {
     const icu::UnicodeString ua = fromUtf8(a);
     const icu::UnicodeString ub = fromUtf8(b);

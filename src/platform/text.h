@@ -20,6 +20,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Case-insensitive containment in the current locale. The empty needle is
 // contained nowhere, as on the desktop platforms' own search.
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
+// The form containsIgnoringCase compares, as UTF-8 (composed, case-folded in
+// the current locale, composed again), for a search over many texts: fold
+// each once, then containsIgnoringCase(h, n) holds exactly when the form of n
+// is not empty and its bytes occur in the form of h.
+std::string caselessForm(std::string_view s);
 
 // Locale-aware ordering for lists shown to people: negative, zero or
 // positive. `caseInsensitive` ignores case but not accents.

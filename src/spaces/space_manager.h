@@ -89,6 +89,9 @@ public:
     // The user's own spaces in stored order (the file's order, new ones at
     // the end), without the global space.
     virtual const std::vector<WorkspaceSpace>& storedSpaces() const;
+    // Moves with each change of the stored spaces, before the subscribers
+    // below are called.
+    std::uint64_t storedSpacesRevision() const { return storedSpaces_.revision(); }
     // Called with the new list after each change of the stored spaces.
     [[nodiscard]] Subscription subscribeStoredSpaces(std::function<void(const std::vector<WorkspaceSpace>&)> handler);
     // Called before each change of the manager: the stored spaces, or a

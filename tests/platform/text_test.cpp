@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -74,6 +75,27 @@ TEST_F(TextTest, TurkishDottedAndDotlessIFollowTheLocale) {
     EXPECT_TRUE(text::containsIgnoringCase("KIRMIZI", "k" + dotlessI + "rm"));
     EXPECT_TRUE(text::containsIgnoringCase(dottedCapitalI + "stanbul", "istanbul"));
     EXPECT_FALSE(text::containsIgnoringCase("ISTANBUL", "istanbul"));
+}
+
+TEST_F(TextTest, CaselessFormsFoldedOnceAnswerAsContainsIgnoringCaseDoes) {
+    EXPECT_EQ(text::caselessForm("Stra\xC3\x9F" "e"), "strasse");
+    EXPECT_EQ(text::caselessForm("CAF" + kDecomposedE), "caf" + kComposedE);
+    const std::string dotlessI = "\xC4\xB1";
+    const std::pair<std::string, std::string> pairs[] = {
+        {"Logging enabled", "LOGGING"}, {"Logging enabled", "disabled"}, {"Logging enabled", ""},
+        {"", "a"},                      {"   ", " "},                   {"Stra\xC3\x9F" "e", "STRASSE"},
+        {"STRASSE", "stra\xC3\x9F" "e"}, {"Caf" + kDecomposedE, "CAF\xC3\x89"}, {"Caf" + kComposedE, "cafe"},
+        {"KIRMIZI", "k" + dotlessI + "rm"}, {"ISTANBUL", "istanbul"},   {"\xF0\x9F\x98\x80 Smile", "SMILE"},
+    };
+    for (const char* locale : {"en_US", "tr_TR"}) {
+        text::setCurrentLocale(locale);
+        for (const auto& [haystack, needle] : pairs) {
+            const std::string n = text::caselessForm(needle);
+            const bool viaForms = !n.empty() && text::caselessForm(haystack).find(n) != std::string::npos;
+            EXPECT_EQ(viaForms, text::containsIgnoringCase(haystack, needle))
+                << locale << ": \"" << haystack << "\" / \"" << needle << '"';
+        }
+    }
 }
 
 TEST_F(TextTest, TrimsUnicodeWhiteSpaceAndLineBreaksOnly) {
