@@ -116,15 +116,45 @@ std::optional<ShortcutName> shortcutNameForAction(const std::string& key) {
     return std::nullopt;
 }
 
-// The source lists of one read, filtered, with the places a workspace
-// without id had in its source list.
-struct CommandPalette::Listing {
+// What the search runs over: the listed records of one state of the stores
+// and the locale, each name already folded as the search compares it.
+struct CommandPalette::Catalogue {
+    // What the lists were read from; a difference in any means a rebuild.
+    struct Sources {
+        std::uint64_t storedSpaces = 0;
+        std::uint64_t workspaces = 0;
+        std::uint64_t activeSpace = 0;
+        std::uint64_t layouts = 0;
+        std::string locale;
+        friend bool operator==(const Sources&, const Sources&) = default;
+    };
+    Sources sources;
+    // The global space first, then the user's, sorted.
     std::vector<WorkspaceSpace> spaces;
+    std::vector<std::string> spaceNames;
     std::vector<Workspace> workspaces;
-    std::vector<std::size_t> workspaceSourceIndex;
+    std::vector<std::string> workspaceNames;
     std::vector<CustomLayoutTemplate> layouts;
+    std::vector<std::string> layoutNames;
+    std::vector<std::string> layoutDescriptions;
     std::vector<PaletteAction> windowActions;
+    std::vector<std::string> windowActionNames;
     std::vector<PaletteAction> appActions;
+    std::vector<std::string> appActionNames;
+    // Whether the locale folds ASCII letters its own way.
+    bool turkic = false;
+};
+
+// The rows of one search: places in the catalogue's lists, in list order.
+// A workspace's place is also the one its row id falls back on.
+struct CommandPalette::Listing {
+    std::shared_ptr<const Catalogue> catalogue;
+    std::string search;
+    std::vector<std::size_t> spaces;
+    std::vector<std::size_t> workspaces;
+    std::vector<std::size_t> layouts;
+    std::vector<std::size_t> windowActions;
+    std::vector<std::size_t> appActions;
 
     std::size_t size() const {
         return spaces.size() + workspaces.size() + layouts.size() + windowActions.size() + appActions.size();
@@ -173,9 +203,24 @@ bool isAscii(std::string_view s) {
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the locale folds ASCII letters its own way (dotted and dotless i).
-bool foldsAsciiItsOwnWay() {
-    const std::string locale = text::currentLocale();
-    return locale.starts_with("tr") || locale.starts_with("az");
+bool foldsAsciiItsOwnWay(const std::string& locale) { return locale.starts_with("tr") || locale.starts_with("az"); }
+bool foldsAsciiItsOwnWay() { return foldsAsciiItsOwnWay(text::currentLocale()); }
+
+// A text as matches() compares it, so that a search folds each text once
+// rather than once per comparison: ASCII lower case where that is what
+// Unicode folding gives, else the full caseless form. Both sides of a
+// comparison folded this way agree with matches(): ASCII folds to the same
+// bytes either way outside the Turkic locales.
+std::string folded(std::string_view s, bool turkic) {
+    if (turkic || !isAscii(s)) return text::caselessForm(s);
+    std::string out(s);
+    for (char& c : out) c = asciiLower(c);
+    return out;
+}
+
+// matches() on folded texts; an empty search is handled by the caller.
+bool containsFolded(const std::string& candidate, const std::string& search) {
+    return !search.empty() && candidate.find(search) != std::string::npos;
 }
 
 }  // namespace
@@ -192,29 +237,91 @@ bool CommandPalette::matches(const std::string& candidate, const std::string& se
     return text::containsIgnoringCase(candidate, search);
 }
 
-std::vector<WorkspaceSpace> CommandPalette::filteredSpaces() const {
-    std::vector<WorkspaceSpace> all = services_.spaces.spaces();
-    // Only the global space: nothing to switch between.
-    if (all.size() < 2) return {};
+std::shared_ptr<const CommandPalette::Catalogue> CommandPalette::catalogue() const {
+    Catalogue::Sources sources{services_.spaces.storedSpacesRevision(), services_.workspaces.workspaces.revision(),
+                               services_.workspaces.activeSpaceId.revision(), services_.layouts.layouts.revision(),
+                               text::currentLocale()};
+    if (catalogue_ && catalogue_->sources == sources) return catalogue_;
+
+    auto built = std::make_shared<Catalogue>();
+    built->turkic = foldsAsciiItsOwnWay(sources.locale);
+    built->sources = std::move(sources);
+    const bool turkic = built->turkic;
+    auto foldAll = [turkic](const auto& records, auto field) {
+        std::vector<std::string> out;
+        out.reserve(records.size());
+        for (const auto& record : records) out.push_back(folded(record.*field, turkic));
+        return out;
+    };
+    built->spaces = services_.spaces.spaces();
+    built->spaceNames = foldAll(built->spaces, &WorkspaceSpace::name);
+    built->workspaces = services_.workspaces.workspacesForActiveSpace();
+    built->workspaceNames = foldAll(built->workspaces, &Workspace::name);
+    built->layouts = services_.layouts.layoutsForSpace(services_.workspaces.activeSpaceId.get());
+    built->layoutNames = foldAll(built->layouts, &CustomLayoutTemplate::name);
+    built->layoutDescriptions = foldAll(built->layouts, &CustomLayoutTemplate::templateDescription);
+    built->windowActions = windowActions();
+    built->windowActionNames = foldAll(built->windowActions, &PaletteAction::name);
+    built->appActions = appActions();
+    built->appActionNames = foldAll(built->appActions, &PaletteAction::name);
+    catalogue_ = std::move(built);
+    return catalogue_;
+}
+
+std::shared_ptr<const CommandPalette::Listing> CommandPalette::listing() const {
+    std::shared_ptr<const Catalogue> from = catalogue();
     const std::string& search = state->searchText;
-    std::erase_if(all, [&](const WorkspaceSpace& space) { return !matches(space.name, search); });
-    return all;
+    if (listing_ && listing_->catalogue == from && listing_->search == search) return listing_;
+
+    auto out = std::make_shared<Listing>();
+    out->catalogue = from;
+    out->search = search;
+    const std::string key = folded(search, from->turkic);
+    auto keep = [&](std::vector<std::size_t>& into, std::size_t count, auto matchesAt) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (search.empty() || matchesAt(i)) into.push_back(i);
+        }
+    };
+    auto byName = [&key](const std::vector<std::string>& names) {
+        return [&key, &names](std::size_t i) { return containsFolded(names[i], key); };
+    };
+    // Only the global space: nothing to switch between.
+    if (from->spaces.size() >= 2) keep(out->spaces, from->spaces.size(), byName(from->spaceNames));
+    keep(out->workspaces, from->workspaces.size(), byName(from->workspaceNames));
+    keep(out->layouts, from->layouts.size(), [&](std::size_t i) {
+        return containsFolded(from->layoutNames[i], key) || containsFolded(from->layoutDescriptions[i], key);
+    });
+    keep(out->windowActions, from->windowActions.size(), byName(from->windowActionNames));
+    keep(out->appActions, from->appActions.size(), byName(from->appActionNames));
+    listing_ = std::move(out);
+    return listing_;
+}
+
+namespace {
+
+template <class Record>
+std::vector<Record> pick(const std::vector<Record>& records, const std::vector<std::size_t>& places) {
+    std::vector<Record> out;
+    out.reserve(places.size());
+    for (const std::size_t place : places) out.push_back(records[place]);
+    return out;
+}
+
+}  // namespace
+
+std::vector<WorkspaceSpace> CommandPalette::filteredSpaces() const {
+    const auto l = listing();
+    return pick(l->catalogue->spaces, l->spaces);
 }
 
 std::vector<Workspace> CommandPalette::filteredWorkspaces() const {
-    std::vector<Workspace> all = services_.workspaces.workspacesForActiveSpace();
-    std::erase_if(all, [&](const Workspace& workspace) { return !matches(workspace.name, state->searchText); });
-    return all;
+    const auto l = listing();
+    return pick(l->catalogue->workspaces, l->workspaces);
 }
 
 std::vector<CustomLayoutTemplate> CommandPalette::filteredCustomLayouts() const {
-    std::vector<CustomLayoutTemplate> all =
-        services_.layouts.layoutsForSpace(services_.workspaces.activeSpaceId.get());
-    const std::string& search = state->searchText;
-    std::erase_if(all, [&](const CustomLayoutTemplate& layout) {
-        return !matches(layout.name, search) && !matches(layout.templateDescription, search);
-    });
-    return all;
+    const auto l = listing();
+    return pick(l->catalogue->layouts, l->layouts);
 }
 
 std::vector<PaletteAction> CommandPalette::filteredActions(const std::vector<PaletteAction>& source) const {
@@ -223,21 +330,6 @@ std::vector<PaletteAction> CommandPalette::filteredActions(const std::vector<Pal
         if (matches(action.name, state->searchText)) kept.push_back(action);
     }
     return kept;
-}
-
-CommandPalette::Listing CommandPalette::listing() const {
-    Listing out;
-    out.spaces = filteredSpaces();
-    const std::vector<Workspace> workspaces = services_.workspaces.workspacesForActiveSpace();
-    for (std::size_t i = 0; i < workspaces.size(); ++i) {
-        if (!matches(workspaces[i].name, state->searchText)) continue;
-        out.workspaces.push_back(workspaces[i]);
-        out.workspaceSourceIndex.push_back(i);
-    }
-    out.layouts = filteredCustomLayouts();
-    out.windowActions = filteredActions(windowActions());
-    out.appActions = filteredActions(appActions());
-    return out;
 }
 
 std::vector<PaletteAction> CommandPalette::windowActions() const {
@@ -291,23 +383,34 @@ std::vector<PaletteAction> CommandPalette::appActions() const {
 }
 
 std::vector<PaletteItem> CommandPalette::allItems() const {
-    Listing l = listing();
+    const auto l = listing();
+    const Catalogue& c = *l->catalogue;
     std::vector<PaletteItem> items;
-    items.reserve(l.size());
-    for (auto& space : l.spaces) items.emplace_back(std::move(space));
-    for (auto& workspace : l.workspaces) items.emplace_back(std::move(workspace));
-    for (auto& layout : l.layouts) items.emplace_back(std::move(layout));
-    for (auto& action : l.windowActions) items.emplace_back(std::move(action));
-    for (auto& action : l.appActions) items.emplace_back(std::move(action));
+    items.reserve(l->size());
+    for (const std::size_t i : l->spaces) items.emplace_back(c.spaces[i]);
+    for (const std::size_t i : l->workspaces) items.emplace_back(c.workspaces[i]);
+    for (const std::size_t i : l->layouts) items.emplace_back(c.layouts[i]);
+    for (const std::size_t i : l->windowActions) items.emplace_back(c.windowActions[i]);
+    for (const std::size_t i : l->appActions) items.emplace_back(c.appActions[i]);
     return items;
 }
 
 std::optional<PaletteItem> CommandPalette::selectedItem() const {
     const int index = state->selectedIndex;
     if (index < 0) return std::nullopt;
-    std::vector<PaletteItem> items = allItems();
-    if (static_cast<std::size_t>(index) >= items.size()) return std::nullopt;
-    return std::move(items[static_cast<std::size_t>(index)]);
+    const auto l = listing();
+    const Catalogue& c = *l->catalogue;
+    auto at = static_cast<std::size_t>(index);
+    if (at < l->spaces.size()) return PaletteItem(c.spaces[l->spaces[at]]);
+    at -= l->spaces.size();
+    if (at < l->workspaces.size()) return PaletteItem(c.workspaces[l->workspaces[at]]);
+    at -= l->workspaces.size();
+    if (at < l->layouts.size()) return PaletteItem(c.layouts[l->layouts[at]]);
+    at -= l->layouts.size();
+    if (at < l->windowActions.size()) return PaletteItem(c.windowActions[l->windowActions[at]]);
+    at -= l->windowActions.size();
+    if (at < l->appActions.size()) return PaletteItem(c.appActions[l->appActions[at]]);
+    return std::nullopt;
 }
 
 std::vector<PaletteItemAction> CommandPalette::itemActions(const PaletteItem& item) {
@@ -357,12 +460,14 @@ std::optional<std::string> CommandPalette::shortcutText(const ShortcutName& name
 }
 
 std::vector<PaletteSectionModel> CommandPalette::sections() {
-    const Listing l = listing();
+    const auto listed = listing();
+    const Listing& l = *listed;
+    const Catalogue& c = *l.catalogue;
     const int selected = state->selectedIndex;
     const std::optional<Uuid> activeSpaceId = services_.workspaces.activeSpaceId.get();
     const Uuid activeId = activeSpaceId ? *activeSpaceId : services_.spaces.defaultFallbackSpace().id;
     const bool onNamedSpace = activeSpaceId.has_value();
-    const bool hasNamedSpaces = services_.spaces.spaces().size() >= 2;
+    const bool hasNamedSpaces = c.spaces.size() >= 2;
     auto badge = [&](const std::optional<Uuid>& spaceId) -> std::optional<std::string> {
         if (!spaceId && hasNamedSpaces) return std::string("Global");
         return std::nullopt;
@@ -384,7 +489,8 @@ std::vector<PaletteSectionModel> CommandPalette::sections() {
 
     if (!l.spaces.empty()) {
         PaletteSectionModel section{"Spaces", {}};
-        for (const WorkspaceSpace& space : l.spaces) {
+        for (const std::size_t i : l.spaces) {
+            const WorkspaceSpace& space = c.spaces[i];
             PaletteRowModel model = row(paletteItemId(space), space.name, "MacWindowStack", PaletteRowKind::space);
             model.isActive = space.id == activeId;
             model.shortcutText = shortcutText(ShortcutName::space(space.id));
@@ -394,9 +500,9 @@ std::vector<PaletteSectionModel> CommandPalette::sections() {
     }
     if (!l.workspaces.empty()) {
         PaletteSectionModel section{"Workspaces", {}};
-        for (std::size_t i = 0; i < l.workspaces.size(); ++i) {
-            const Workspace& workspace = l.workspaces[i];
-            PaletteRowModel model = row(paletteItemId(workspace, l.workspaceSourceIndex[i]), workspace.name,
+        for (const std::size_t i : l.workspaces) {
+            const Workspace& workspace = c.workspaces[i];
+            PaletteRowModel model = row(paletteItemId(workspace, i), workspace.name,
                                         "MacWindow", PaletteRowKind::workspace);
             if (workspace.id) model.shortcutText = shortcutText(ShortcutName::workspace(*workspace.id));
             model.badgeText = badge(workspace.spaceId);
@@ -407,7 +513,8 @@ std::vector<PaletteSectionModel> CommandPalette::sections() {
     }
     if (!l.layouts.empty()) {
         PaletteSectionModel section{"Layouts", {}};
-        for (const CustomLayoutTemplate& layout : l.layouts) {
+        for (const std::size_t i : l.layouts) {
+            const CustomLayoutTemplate& layout = c.layouts[i];
             PaletteRowModel model = row(paletteItemId(layout), layout.name, "Layout", PaletteRowKind::layout);
             model.shortcutText = shortcutText(ShortcutName::layout(layout.id));
             model.badgeText = badge(layout.spaceId);
@@ -416,19 +523,20 @@ std::vector<PaletteSectionModel> CommandPalette::sections() {
         }
         out.push_back(std::move(section));
     }
-    auto actionSection = [&](const char* title, const std::vector<PaletteAction>& actions, const char* icon,
-                             PaletteRowKind kind) {
-        if (actions.empty()) return;
+    auto actionSection = [&](const char* title, const std::vector<PaletteAction>& actions,
+                             const std::vector<std::size_t>& places, const char* icon, PaletteRowKind kind) {
+        if (places.empty()) return;
         PaletteSectionModel section{title, {}};
-        for (const PaletteAction& action : actions) {
+        for (const std::size_t i : places) {
+            const PaletteAction& action = actions[i];
             PaletteRowModel model = row(paletteItemId(action), action.name, icon, kind);
             if (const auto name = shortcutNameForAction(action.key)) model.shortcutText = shortcutText(*name);
             section.rows.push_back(std::move(model));
         }
         out.push_back(std::move(section));
     };
-    actionSection("Window", l.windowActions, "Command", PaletteRowKind::windowAction);
-    actionSection("App", l.appActions, "MenuIcon", PaletteRowKind::appAction);
+    actionSection("Window", c.windowActions, l.windowActions, "Command", PaletteRowKind::windowAction);
+    actionSection("App", c.appActions, l.appActions, "MenuIcon", PaletteRowKind::appAction);
     return out;
 }
 
@@ -443,7 +551,7 @@ std::vector<PaletteHint> CommandPalette::footerHints() {
 }
 
 std::optional<std::string> CommandPalette::emptyText() const {
-    if (listing().size() != 0) return std::nullopt;
+    if (listing()->size() != 0) return std::nullopt;
     return "No results for \"" + state->searchText + "\"";
 }
 
@@ -454,17 +562,19 @@ std::optional<std::string> CommandPalette::paletteShortcutText() {
 std::optional<std::string> CommandPalette::selectedRowId() const {
     const int index = state->selectedIndex;
     if (index < 0) return std::nullopt;
-    const Listing l = listing();
+    const auto listed = listing();
+    const Listing& l = *listed;
+    const Catalogue& c = *l.catalogue;
     auto at = static_cast<std::size_t>(index);
-    if (at < l.spaces.size()) return paletteItemId(l.spaces[at]);
+    if (at < l.spaces.size()) return paletteItemId(c.spaces[l.spaces[at]]);
     at -= l.spaces.size();
-    if (at < l.workspaces.size()) return paletteItemId(l.workspaces[at], l.workspaceSourceIndex[at]);
+    if (at < l.workspaces.size()) return paletteItemId(c.workspaces[l.workspaces[at]], l.workspaces[at]);
     at -= l.workspaces.size();
-    if (at < l.layouts.size()) return paletteItemId(l.layouts[at]);
+    if (at < l.layouts.size()) return paletteItemId(c.layouts[l.layouts[at]]);
     at -= l.layouts.size();
-    if (at < l.windowActions.size()) return paletteItemId(l.windowActions[at]);
+    if (at < l.windowActions.size()) return paletteItemId(c.windowActions[l.windowActions[at]]);
     at -= l.windowActions.size();
-    if (at < l.appActions.size()) return paletteItemId(l.appActions[at]);
+    if (at < l.appActions.size()) return paletteItemId(c.appActions[l.appActions[at]]);
     return std::nullopt;
 }
 
@@ -498,7 +608,7 @@ void CommandPalette::navigateDown() {
         update([n](PaletteState& s) { s.itemActionIndex = ((s.itemActionIndex + 1) % n + n) % n; });
         return;
     }
-    const int n = static_cast<int>(listing().size());
+    const int n = static_cast<int>(listing()->size());
     if (n == 0) return;
     update([n](PaletteState& s) { s.selectedIndex = ((s.selectedIndex + 1) % n + n) % n; });
 }
@@ -510,7 +620,7 @@ void CommandPalette::navigateUp() {
         update([n](PaletteState& s) { s.itemActionIndex = ((s.itemActionIndex - 1) % n + n) % n; });
         return;
     }
-    const int n = static_cast<int>(listing().size());
+    const int n = static_cast<int>(listing()->size());
     if (n == 0) return;
     update([n](PaletteState& s) { s.selectedIndex = ((s.selectedIndex - 1) % n + n) % n; });
 }

@@ -116,10 +116,13 @@ std::optional<ShortcutName> shortcutNameForAction(const std::string& key);
 // layouts and the window and application actions, filtered by a search text,
 // with an actions panel (edit, clone, delete) for the highlighted record.
 //
-// It stores nothing of its own: every list is read afresh from the services
-// and the search text. `state` holds what the user did; `contentRevision`
-// moves whenever a listed service publishes a change, so a view redraws on
-// either. The five key notifications of notification_names (posted by the
+// It stores nothing of its own: every list reflects the services and the
+// search text as they are at the call. To keep a keystroke cheap over
+// thousands of records, it keeps the records it lists with their names
+// case-folded, until one of the stores they come from (or the locale)
+// changes, and the matches of the last search text. `state` holds what the
+// user did; `contentRevision` moves whenever a listed service publishes a
+// change, so a view redraws on either. The five key notifications of notification_names (posted by the
 // host's key monitor) reach the operations of the same names.
 //
 // Main thread only. A callback may drop the palette; no operation touches
@@ -149,7 +152,7 @@ public:
 
     const std::optional<RunningApplication>& previousApp() const { return previousApp_; }
 
-    // --- the lists, read afresh at every call ---
+    // --- the lists, as the services and the search text stand ---
 
     // Whether `candidate` matches the search text: always for an empty
     // search, else case-insensitive containment as typed (blanks count).
@@ -210,8 +213,10 @@ public:
     void cloneCustomLayout(const CustomLayoutTemplate& layout);
 
 private:
+    struct Catalogue;
     struct Listing;
-    Listing listing() const;
+    std::shared_ptr<const Catalogue> catalogue() const;
+    std::shared_ptr<const Listing> listing() const;
     void runAction(const PaletteAction& action);
     void dismiss();
     void sendExternalAction(PaletteExternalAction request);
@@ -227,6 +232,9 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<Subscription> subscriptions_;
     std::vector<ObserverToken> observers_;
+    // Shared, so that a listing being read survives a rebuild under it.
+    mutable std::shared_ptr<const Catalogue> catalogue_;
+    mutable std::shared_ptr<const Listing> listing_;
 };
 
 }  // namespace quorvale

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "palette/palette_rig.h"
 #include "platform/notification_names.h"
+#include "platform/text.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 
@@ -522,6 +526,65 @@ TEST_F(PaletteTest, RowsCarryShortcutsAndTheGlobalBadgeOnlyBesideNamedSpaces) {
     EXPECT_TRUE(sections[0].rows[0].isActive);
     rig.spaces->setActiveSpace(home.id);
     EXPECT_TRUE(palette.sections()[1].rows[0].isOnNamedSpace);
+}
+
+TEST_F(PaletteTest, TheSameSearchSeesEachChangeOfTheStoresAtOnce) {
+    const WorkspaceSpace travel = rig.spaces->addSpace("Travel");
+    WorkspaceSpace home = rig.spaces->addSpace("Alpha Home");
+    Workspace mail = rig.addWorkspace("Alpha Mail");
+    CustomLayoutTemplate split = rig.addLayout("Alpha Split", "two columns");
+    Workspace code, trip;
+    CustomLayoutTemplate grid;
+    WorkspaceSpace away;
+    CommandPalette& palette = rig.open();
+    palette.setSearchText("ALPHA");
+    ASSERT_THAT(titles(palette.allItems()), ElementsAre("Alpha Home", "Alpha Mail", "Alpha Split"));
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> listed;
+    };
+    const Step steps[] = {
+        {"workspace added", [&] { code = rig.addWorkspace("Alpha Code"); },
+         {"Alpha Home", "Alpha Mail", "Alpha Code", "Alpha Split"}},
+        {"workspace renamed", [&] { mail.name = "Beta Mail"; rig.workspaces->updateWorkspace(mail); },
+         {"Alpha Home", "Alpha Code", "Alpha Split"}},
+        {"workspace deleted", [&] { rig.workspaces->deleteWorkspace(code.id); }, {"Alpha Home", "Alpha Split"}},
+        {"layout added", [&] { grid = rig.addLayout("Alpha Grid"); }, {"Alpha Home", "Alpha Split", "Alpha Grid"}},
+        {"layout renamed", [&] { split.name = "Beta Split"; split.templateDescription = "halves";
+                                 rig.layouts.update(split); },
+         {"Alpha Home", "Alpha Grid"}},
+        {"layout deleted", [&] { rig.layouts.deleteLayouts({grid.id}); }, {"Alpha Home"}},
+        // Spaces stay sorted by name.
+        {"space added", [&] { away = rig.spaces->addSpace("Alpha Away"); }, {"Alpha Away", "Alpha Home"}},
+        {"space renamed", [&] { home.name = "Beta Home"; rig.spaces->updateSpace(home); }, {"Alpha Away"}},
+        {"space deleted", [&] { rig.spaces->deleteSpace(away.id); }, {}},
+        {"workspace added to another space", [&] { trip = rig.addWorkspace("Alpha Trip", travel.id); }, {}},
+        {"that space made active", [&] { rig.spaces->setActiveSpace(travel.id); }, {"Alpha Trip"}},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_THAT(titles(palette.allItems()), ElementsAreArray(step.listed)) << step.change;
+        EXPECT_EQ(palette.emptyText().has_value(), step.listed.empty()) << step.change;
+    }
+}
+
+TEST_F(PaletteTest, ASwitchOfTheLocaleRefoldsTheNames) {
+    struct LocaleGuard {
+        std::string saved = text::currentLocale();
+        ~LocaleGuard() { text::setCurrentLocale(saved); }
+    } guard;
+    text::setCurrentLocale("en_US");
+    rig.addWorkspace("IMAP Inbox");
+    CommandPalette& palette = rig.open();
+    palette.setSearchText("imap");
+    EXPECT_THAT(titles(palette.allItems()), ElementsAre("IMAP Inbox"));
+    // A Turkish capital I is the dotless one.
+    text::setCurrentLocale("tr_TR");
+    EXPECT_THAT(titles(palette.allItems()), ::testing::IsEmpty());
+    palette.setSearchText("\xC4\xB1map");  // ımap
+    EXPECT_THAT(titles(palette.allItems()), ElementsAre("IMAP Inbox"));
 }
 
 TEST_F(PaletteTest, TheSearchFieldTakesTheFocusShortlyAfterShowing) {
