@@ -5,7 +5,10 @@
 //
 // Each keystroke's time is the palette's allItems() after the search text
 // changed, which is what the panel reads on every change; the goal is at
-// most 1 ms. Run by hand only (bench/run).
+// most 1 ms. The palette keeps its folded lists while the stores stand, so
+// a keystroke that follows a change of a store (the layouts, written back
+// unchanged) is timed on its own line: that one reads and folds every list
+// again. Run by hand only (bench/run).
 //
 //   build/<dir>/bench/quorvale_bench_palette [--rounds N]
 
@@ -110,7 +113,7 @@ int run(int rounds) {
                 palette.allItems().size(), kSpaces + 1, kWorkspaces, kLayouts);
 
     const std::string typed = kTyped;
-    std::vector<double> paletteSamples, scanSamples;
+    std::vector<double> paletteSamples, scanSamples, changedSamples;
     std::size_t sink = 0;
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t length = 0; length <= typed.size(); ++length) {
@@ -126,6 +129,12 @@ int run(int rounds) {
             sink += kept;
             scanSamples.push_back(millisecondsSince(start));
         }
+        std::vector<CustomLayoutTemplate> same = layouts.layouts.get();
+        layouts.layouts.set(std::move(same));
+        const auto start = std::chrono::steady_clock::now();
+        palette.setSearchText(typed.substr(0, 1 + static_cast<std::size_t>(r) % typed.size()));
+        sink += palette.allItems().size();
+        changedSamples.push_back(millisecondsSince(start));
     }
     const bench::Summary scan = bench::summarize(scanSamples);
     const bench::Summary searched = bench::summarize(paletteSamples);
@@ -133,6 +142,8 @@ int run(int rounds) {
     std::printf("%s\n", row("plain substring scan (baseline)", scan, "").c_str());
     std::printf("%s\n", row("palette search (allItems)", searched, bench::ratio(searched, scan)).c_str());
     std::printf("  goal: at most 1 ms per keystroke: %s\n", searched.median <= 1.0 ? "met" : "not met");
+    const bench::Summary changed = bench::summarize(changedSamples);
+    std::printf("%s\n", row("first keystroke after a store change", changed, bench::ratio(changed, scan)).c_str());
     std::printf("  (checksum %zu)\n", sink);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
