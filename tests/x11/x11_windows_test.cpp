@@ -55,8 +55,13 @@ std::string title(X11Desktop& desk, const AXElement& element) {
 TEST_F(X11Windows, WindowsAreListedFrontToBackAndTheActiveOneIsFocused) {
     const Client c = launch({"--geometry", "400x300+100+100", "--title", "Note", "--windows", "3"}, 3);
     // The window manager focuses and raises each new window: the last one
-    // mapped is in front.
-    const auto windows = axWindows(*desk_, c.pid);
+    // mapped is in front. A busy window manager may show the last window a
+    // moment before it raises it.
+    std::vector<AXElement> windows;
+    EXPECT_TRUE(eventually([&] {
+        windows = axWindows(*desk_, c.pid);
+        return windows.size() == 3u && title(*desk_, windows[0]) == "Note 3";
+    })) << "the last window mapped never came to the front";
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(title(*desk_, windows[0]), "Note 3");
     EXPECT_EQ(title(*desk_, windows[1]), "Note 2");
