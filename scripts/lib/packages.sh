@@ -19,7 +19,7 @@ QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 QUORVALE_TEST_PACKAGES=(
   xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
-  locales
+  locales gdb
 )
 
 # Installs whatever of the given packages is missing; does nothing (and needs
