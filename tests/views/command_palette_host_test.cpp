@@ -1,13 +1,17 @@
-// Tests of the palette's window: the show request toggles, a hidden palette comes back as it was, a dismissal starts afresh.
+// Tests of the palette's window: show toggles, a hidden palette comes back as it was, a closed one starts afresh, pop in/out.
 #include "palette/views/command_palette_host.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
 
 #include <algorithm>
 #include <QLineEdit>
 
+#include "platform/notification_names.h"
 #include "views/fixtures/palette_samples.h"
 
 namespace quorvale {
@@ -35,13 +39,33 @@ struct CommandPaletteHostTest : ::testing::Test {
             .colors = colors,
             .logger = palette.log().service(),
             .showSettings = [this] { ++settingsShown; },
-            .openEditor = {},
+            .openEditor = [this](PaletteExternalAction) { ++editorsOpened; },
             .checkForUpdates = {},
             .quit = {},
         });
     }
     void settle() { QApplication::processEvents(); }
+    // Runs the deferred deletions as well, which processEvents leaves alone.
+    void settleDeletions() {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    int logged(const std::string& text) {
+        const auto& lines = palette.log().lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    static void jumpTo(QAbstractAnimation* animation, int milliseconds) {
+        ASSERT_NE(animation, nullptr);
+        animation->setCurrentTime(milliseconds);
+    }
+    static void deactivate(QWidget* window) {
+        QEvent event(QEvent::WindowDeactivate);
+        QApplication::sendEvent(window, &event);
+    }
     int settingsShown = 0;
+    int editorsOpened = 0;
 };
 
 TEST_F(CommandPaletteHostTest, TheShowRequestTogglesAndTheThirdBuildsAFreshPalette) {
@@ -78,9 +102,181 @@ TEST_F(CommandPaletteHostTest, AHiddenPaletteComesBackAsItWasWithItsPreviousAppl
 TEST_F(CommandPaletteHostTest, OpeningTheSettingsClosesThePaletteFirst) {
     host->showCommandPalette();
     host->palette()->openSettings();
-    settle();
+    // At once, not when the window has faded.
     EXPECT_EQ(host->palette(), nullptr);
     EXPECT_EQ(settingsShown, 1);
+    jumpTo(host->popOutMotion(), 180);
+    settleDeletions();
+    EXPECT_EQ(settingsShown, 1);
+}
+
+TEST_F(CommandPaletteHostTest, TheWindowPopsInWhenBuiltAndWhenShownAgain) {
+    for (const bool rebuilt : {true, false}) {
+        SCOPED_TRACE(rebuilt ? "built" : "shown again");
+        host->showCommandPalette();
+        QWidget* window = host->window();
+        ASSERT_NE(window, nullptr);
+        QAbstractAnimation* pop = host->popInMotion();
+        ASSERT_NE(pop, nullptr);
+        EXPECT_EQ(pop->duration(), 250);
+        jumpTo(pop, 0);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_LT(window->windowOpacity(), 0.05);
+        jumpTo(pop, 250);
+        EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+        EXPECT_EQ(window->size(), QSize(CommandPaletteView::panelWidth, CommandPaletteView::panelHeight));
+        // Hidden with its state kept, to be shown again in the next round.
+        host->closeCommandPalette(false);
+        jumpTo(host->popOutMotion(), 180);
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+TEST_F(CommandPaletteHostTest, AClosedPaletteIsGoneAtOnceWhileItsWindowShrinksAndFades) {
+    host->showCommandPalette();
+    jumpTo(host->popInMotion(), 250);
+    const QPointer<QWidget> window = host->window();
+    const QRect frame = window->geometry();
+    const QImage look = window->grab().toImage();
+    host->showCommandPalette();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(host->palette(), nullptr);
+    EXPECT_EQ(host->window(), nullptr);
+    ASSERT_EQ(host->fadingWindows(), std::vector<QWidget*>{window.data()});
+
+    QAbstractAnimation* fade = host->popOutMotion();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 180);
+    // What fades is a picture of the palette as it was.
+    jumpTo(fade, 0);
+    EXPECT_EQ(window->grab().toImage(), look);
+    jumpTo(fade, 90);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GT(window->windowOpacity(), 0.05);
+    EXPECT_LT(window->windowOpacity(), 0.95);
+    EXPECT_LT(window->width(), frame.width());
+    EXPECT_NEAR(window->geometry().center().x(), frame.center().x(), 1);
+    jumpTo(fade, 180);
+    EXPECT_FALSE(window->isVisible());
+    settleDeletions();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(host->fadingWindows().empty());
+    EXPECT_EQ(logged("closing (resetState=true)"), 1);
+}
+
+TEST_F(CommandPaletteHostTest, AShowRequestDuringThePopOutReshowsAHiddenPaletteAndRebuildsAClosedOne) {
+    struct Case {
+        bool resetState;
+        const char* searchAfter;
+    };
+    for (const Case c : {Case{false, "left"}, Case{true, ""}}) {
+        SCOPED_TRACE(c.resetState ? "closed" : "hidden");
+        host->showCommandPalette();
+        jumpTo(host->popInMotion(), 250);
+        const QPointer<QWidget> first = host->window();
+        host->palette()->setSearchText("left");
+        host->closeCommandPalette(c.resetState);
+        ASSERT_NE(host->popOutMotion(), nullptr);
+        const QPointer<QAbstractAnimation> fade = host->popOutMotion();
+        jumpTo(fade, 60);
+
+        host->showCommandPalette();
+        EXPECT_TRUE(host->isVisible());
+        ASSERT_NE(host->palette(), nullptr);
+        EXPECT_EQ(host->palette()->state->searchText, c.searchAfter);
+        EXPECT_EQ(host->window() == first.data(), !c.resetState);
+        EXPECT_EQ(logged("re-showing preserved window"), c.resetState ? 0 : 1);
+        if (fade && fade->state() == QAbstractAnimation::Running) jumpTo(fade, 180);
+        jumpTo(host->popInMotion(), 250);
+        settleDeletions();
+        // The window shows exactly when the host says so.
+        EXPECT_TRUE(host->window()->isVisible());
+        EXPECT_DOUBLE_EQ(host->window()->windowOpacity(), 1);
+        if (c.resetState) {
+            EXPECT_TRUE(first.isNull());
+        }
+        EXPECT_TRUE(host->fadingWindows().empty());
+
+        host->showCommandPalette();
+        jumpTo(host->popOutMotion(), 180);
+        settleDeletions();
+        palette.log().clear();
+    }
+}
+
+TEST_F(CommandPaletteHostTest, AClosedPaletteNoLongerAnswersTheKeysWhileItFades) {
+    palette.spaces->addSpace("Studio");
+    host->showCommandPalette();
+    host->palette()->setSearchText("New Space");
+    host->showCommandPalette();
+    settle();
+    host->showCommandPalette();
+    ASSERT_EQ(host->fadingWindows().size(), 1u);
+    // The new palette's first row is the global space, which only switches.
+    palette.notifications().post(notification_names::paletteConfirm);
+    EXPECT_EQ(editorsOpened, 0);
+    EXPECT_TRUE(host->isVisible());
+}
+
+TEST_F(CommandPaletteHostTest, UnderReduceMotionTheWindowAppearsAndGoesAtOnce) {
+    rig.appearance.setReduceMotion(true);
+    for (const bool resetState : {false, true}) {
+        SCOPED_TRACE(resetState ? "closed" : "hidden");
+        host->showCommandPalette();
+        const QPointer<QWidget> window = host->window();
+        EXPECT_EQ(host->popInMotion(), nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_DOUBLE_EQ(window->windowOpacity(), 1);
+        host->closeCommandPalette(resetState);
+        EXPECT_EQ(host->popOutMotion(), nullptr);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_EQ(host->palette() != nullptr, !resetState);
+    }
+}
+
+TEST_F(CommandPaletteHostTest, LosingTheFocusFadesThePaletteOutWithItsStateKept) {
+    host->showCommandPalette();
+    jumpTo(host->popInMotion(), 250);
+    CommandPalette* shown = host->palette();
+    shown->setSearchText("left");
+    QWidget* window = host->window();
+    deactivate(window);
+    EXPECT_FALSE(host->isVisible());
+    jumpTo(host->popOutMotion(), 90);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_LT(window->width(), CommandPaletteView::panelWidth);
+    // The window keeps losing the focus while it fades: one close.
+    deactivate(window);
+    jumpTo(host->popOutMotion(), 180);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(CommandPaletteView::panelWidth, CommandPaletteView::panelHeight));
+    EXPECT_EQ(host->palette(), shown);
+    EXPECT_EQ(shown->state->searchText, "left");
+    EXPECT_EQ(logged("closing (resetState=false)"), 1);
+}
+
+TEST_F(CommandPaletteHostTest, AWindowActionRunsOnceAtTheFocusReturnWhileThePaletteStillFades) {
+    palette.desk().setFrontmost(*palette.editor);
+    host->showCommandPalette();
+    jumpTo(host->popInMotion(), 250);
+    ASSERT_TRUE(host->palette()->previousApp().has_value());
+    host->palette()->setSearchText("left half");
+    host->palette()->confirm();
+    EXPECT_EQ(palette.applications.activations, 1);
+    palette.run();
+    EXPECT_EQ(palette.editorWindow->screenFrame(), Rect(0, 0, 720, 875));
+    ASSERT_EQ(host->fadingWindows().size(), 1u);
+    QWidget* fading = host->fadingWindows().front();
+    EXPECT_TRUE(fading->isVisible());
+
+    // A new palette opened meanwhile is not hidden by the old one's focus loss.
+    host->showCommandPalette();
+    deactivate(fading);
+    jumpTo(host->popOutMotion(), 180);
+    settleDeletions();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(logged("Command palette: closing"), 1);
+    EXPECT_EQ(palette.applications.activations, 1);
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "logging/logging_service.h"
 #include "palette/views/command_palette_view.h"
 #include "platform/notification_names.h"
+#include "ui/views/styler.h"
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -21,7 +28,7 @@ constexpr const char* serviceName = "WindowManager";
 class CommandPaletteHost::Panel final : public QWidget {
 public:
     Panel(std::unique_ptr<CommandPalette> palette, Styler& styler, ThemeColorService& colors,
-          NotificationCenter& notifications, std::function<void()> onDeactivate)
+          NotificationCenter& notifications, std::function<void(Panel*)> onDeactivate)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
           palette_(std::move(palette)),
           onDeactivate_(std::move(onDeactivate)) {
@@ -37,47 +44,120 @@ public:
         delete view_;
         view_ = nullptr;
     }
-    CommandPalette& palette() { return *palette_; }
+    CommandPalette* palette() const { return palette_.get(); }
     CommandPaletteView* view() const { return view_; }
+
+    // Hidden with its state kept, but still fading out.
+    bool closing = false;
+
+    // Shows a still picture of the view in its place, drawn to the window's
+    // size: the view keeps its fixed size, so only a picture can shrink
+    // with the window as it pops out.
+    void holdStill() {
+        if (!still_.isNull() || view_ == nullptr) return;
+        still_ = view_->grab();
+        // Hiding the view moves the focus out of it; it goes back there.
+        focus_ = focusWidget();
+        view_->hide();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        update();
+    }
+    // The live view again, for a palette shown once more.
+    void releaseStill() {
+        if (still_.isNull()) return;
+        still_ = QPixmap();
+        if (view_ != nullptr) view_->show();
+        setFixedSize(CommandPaletteView::panelWidth, CommandPaletteView::panelHeight);
+        if (focus_) focus_->setFocus();
+    }
+
+    // Leaves the still picture for good and lets the presenter go. Until
+    // then a closed palette would still answer the key notifications meant
+    // for the palette that replaces it. The request may come from inside the
+    // view's own event handling, so both go on the next turn of the event
+    // loop, the view before its presenter.
+    void freeze() {
+        holdStill();
+        if (view_ == nullptr) return;
+        QPointer<CommandPaletteView> view(std::exchange(view_, nullptr));
+        std::shared_ptr<CommandPalette> palette(std::move(palette_));
+        // Should the window go first, it takes the view along and the
+        // dropped call releases the presenter after it.
+        QMetaObject::invokeMethod(
+            this, [view, palette] { delete view.data(); }, Qt::QueuedConnection);
+    }
 
 protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowDeactivate && isVisible() && view_ != nullptr &&
             view_->deleteAlert() == nullptr) {
-            onDeactivate_();
+            onDeactivate_(this);
         }
         return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (still_.isNull()) return QWidget::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), still_);
     }
 
 private:
     std::unique_ptr<CommandPalette> palette_;
-    std::function<void()> onDeactivate_;
+    std::function<void(Panel*)> onDeactivate_;
     CommandPaletteView* view_ = nullptr;
+    QPixmap still_;
+    QPointer<QWidget> focus_;
 };
 
 CommandPaletteHost::CommandPaletteHost(CommandPaletteHostParts parts) : parts_(std::move(parts)) {}
 
-CommandPaletteHost::~CommandPaletteHost() { delete panel_.data(); }
+CommandPaletteHost::~CommandPaletteHost() {
+    for (const QPointer<Panel>& panel : fading_) delete panel.data();
+    delete panel_.data();
+}
 
 QWidget* CommandPaletteHost::window() const { return panel_.data(); }
-CommandPalette* CommandPaletteHost::palette() const { return panel_ ? &panel_->palette() : nullptr; }
-bool CommandPaletteHost::isVisible() const { return panel_ && panel_->isVisible(); }
+CommandPalette* CommandPaletteHost::palette() const { return panel_ ? panel_->palette() : nullptr; }
+bool CommandPaletteHost::isVisible() const { return panel_ && panel_->isVisible() && !panel_->closing; }
+
+std::vector<QWidget*> CommandPaletteHost::fadingWindows() const {
+    std::vector<QWidget*> windows;
+    for (const QPointer<Panel>& panel : fading_) {
+        if (panel) windows.push_back(panel.data());
+    }
+    return windows;
+}
 
 void CommandPaletteHost::showCommandPalette() {
     parts_.logger.info("Command palette: show requested", serviceName);
-    if (panel_ && panel_->isVisible()) {
+    if (isVisible()) {
         parts_.logger.info("Command palette: already visible — toggling closed", serviceName);
         closeCommandPalette(true);
         return;
     }
     if (panel_) {
+        // Also while it still fades out after losing the focus: it was
+        // hidden, so the request brings it back rather than closing it.
         parts_.logger.info("Command palette: re-showing preserved window", serviceName);
-        panel_->show();
-        panel_->raise();
-        panel_->activateWindow();
+        panel_->closing = false;
+        panel_->releaseStill();
+        popIn_ = motion().popIn(panel_.data(), true);
         return;
     }
     build();
+}
+
+WindowMotion CommandPaletteHost::motion() const {
+    return WindowMotion([this] { return parts_.styler.reduceMotion(); });
+}
+
+void CommandPaletteHost::panelDeactivated(Panel* panel) {
+    // A closed palette's window, or one already on its way out, loses the
+    // focus as it fades: the close has been done.
+    if (panel != panel_.data() || panel->closing) return;
+    closeCommandPalette(false);
 }
 
 void CommandPaletteHost::build() {
@@ -111,32 +191,50 @@ void CommandPaletteHost::build() {
     };
     auto palette = std::make_unique<CommandPalette>(services, previous, std::move(callbacks));
     panel_ = new Panel(std::move(palette), parts_.styler, parts_.colors, notifications,
-                       [this] { closeCommandPalette(false); });
+                       [this](Panel* panel) { panelDeactivated(panel); });
     if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
         const QRect area = screen->availableGeometry();
         panel_->move(area.center().x() - CommandPaletteView::panelWidth / 2,
                      area.center().y() - CommandPaletteView::panelHeight / 2);
     }
-    panel_->show();
-    panel_->raise();
-    panel_->activateWindow();
+    popIn_ = motion().popIn(panel_.data(), true);
     parts_.logger.info(std::string("Command palette: window shown (isKey=") +
                            (panel_->isActiveWindow() ? "true" : "false") + ")",
                        serviceName);
-    panel_->palette().onAppear();
+    panel_->palette()->onAppear();
 }
 
 void CommandPaletteHost::closeCommandPalette(bool resetState) {
     parts_.logger.info(std::string("Command palette: closing (resetState=") + (resetState ? "true" : "false") + ")",
                        serviceName);
     if (!panel_) return;
-    panel_->hide();
+    const QPointer<Panel> panel = panel_;
+    std::function<void()> completion;
     if (resetState) {
-        // The request may come from inside the panel's own event handling.
-        Panel* gone = panel_.data();
+        // One still fading after losing the focus is hidden at once by the
+        // pop-out below, which stops that fade.
         panel_.clear();
-        gone->deleteLater();
+        panel->freeze();
+        std::erase_if(fading_, [](const QPointer<Panel>& gone) { return gone.isNull(); });
+        fading_.push_back(panel);
+        // The request may come from inside the panel's own event handling.
+        completion = [panel] {
+            if (!panel) return;
+            panel->hide();
+            panel->deleteLater();
+        };
+    } else {
+        panel->closing = true;
+        panel->holdStill();
+        // A show request during the fade has taken the palette back.
+        completion = [panel] {
+            if (!panel || !panel->closing) return;
+            panel->hide();
+            panel->closing = false;
+            panel->releaseStill();
+        };
     }
+    popOut_ = motion().popOut(panel.data(), std::move(completion));
 }
 
 }  // namespace quorvale

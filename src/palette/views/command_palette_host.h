@@ -1,13 +1,16 @@
 // The window that carries the command palette: shows, toggles, hides with its state kept, and discards it.
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "palette/command_palette.h"
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -37,7 +40,18 @@ struct CommandPaletteHostParts {
 // one again as it was, or closes a visible one. Losing the focus to another
 // window hides the palette with its state kept; its own requests (dismiss,
 // settings, an editor) close it and drop it, so the next opening starts
-// afresh. Main thread only.
+// afresh.
+//
+// The window pops in when shown and pops out (shrinking to 98 % while it
+// fades over 0.18 s) when hidden or closed, at once under reduce motion.
+// The host's state changes at the request, not at the end of the fade, so
+// that whatever follows a close (the settings, an editor, a window action
+// on the application that had the focus before) runs at once: a palette on
+// its way out after losing the focus counts as hidden, and a show request
+// during that fade brings the same palette back; a closed palette is
+// already gone, and a show request during its fade builds a new one beside
+// it. A closed palette stops listening at once; its window fades with a
+// still picture of its last look. Main thread only.
 class CommandPaletteHost {
 public:
     explicit CommandPaletteHost(CommandPaletteHostParts parts);
@@ -49,17 +63,28 @@ public:
     // Hides the palette; `resetState` also drops it.
     void closeCommandPalette(bool resetState);
 
-    // For tests: the palette's window and presenter, when one exists.
+    // For tests: the palette's window and presenter, when one exists;
+    // whether it is shown (not hidden, not on its way out); the windows of
+    // closed palettes that are still fading; the last pop the host started
+    // (null once it has ended, or when it had nothing to animate).
     QWidget* window() const;
     CommandPalette* palette() const;
     bool isVisible() const;
+    std::vector<QWidget*> fadingWindows() const;
+    QAbstractAnimation* popInMotion() const { return popIn_.data(); }
+    QAbstractAnimation* popOutMotion() const { return popOut_.data(); }
 
 private:
     class Panel;
     void build();
+    void panelDeactivated(Panel* panel);
+    WindowMotion motion() const;
 
     CommandPaletteHostParts parts_;
     QPointer<Panel> panel_;
+    std::vector<QPointer<Panel>> fading_;
+    QPointer<QAbstractAnimation> popIn_;
+    QPointer<QAbstractAnimation> popOut_;
 };
 
 }  // namespace quorvale
