@@ -273,9 +273,14 @@ TEST_F(X11Windows, ElementsAnswerThePlatformsCodes) {
     EXPECT_EQ(accessibility.setAttributeValue(AXElement{c.pid, other.window().id}, ax::position, Point{0, 0}),
               AXError::invalidUIElement);
     // An application that is not running.
+    // The server lets its windows go once it has seen the connection close,
+    // a moment after the process ended.
     stop(other.pid);
-    EXPECT_EQ(accessibility.copyAttributeValue(accessibility.applicationElement(other.pid), ax::windows, value),
-              AXError::cannotComplete);
+    AXError code = AXError::success;
+    EXPECT_TRUE(eventually([&] {
+        code = accessibility.copyAttributeValue(accessibility.applicationElement(other.pid), ax::windows, value);
+        return code == AXError::cannotComplete;
+    })) << "still answered " << static_cast<int>(code);
 }
 
 TEST_F(X11Windows, TrustMeansADisplayWithAWindowManager) {
