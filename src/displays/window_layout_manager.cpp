@@ -603,31 +603,44 @@ DisplayFingerprint WindowLayoutManager::makeFingerprint(const DisplayInfo& displ
 
 DisplayArrangementInfo WindowLayoutManager::captureCurrentDisplayArrangement() {
     const std::vector<DisplayInfo> displays = getAllDisplays();
-    const Rect bounds = virtualBounds(displays);
-
     // Each display's hardware is asked for once: the fingerprint, the main
     // display's and the UUID all come from the same answer, so they cannot
     // disagree, and the window system is spared repeated queries.
-    DisplayArrangementInfo arrangement;
+    std::vector<DisplayHardware> hardware;
+    hardware.reserve(displays.size());
+    for (const DisplayInfo& display : displays) hardware.push_back(screens_.displayHardware(display.id));
+    return captureArrangement(displays, hardware).arrangement;
+}
+
+WindowLayoutManager::CapturedArrangement WindowLayoutManager::captureArrangement(
+    const std::vector<DisplayInfo>& displays, const std::vector<DisplayHardware>& hardware) {
+    const Rect bounds = virtualBounds(displays);
+    CapturedArrangement captured;
+    DisplayArrangementInfo& arrangement = captured.arrangement;
     std::map<std::string, double> heights;
-    for (const DisplayInfo& display : displays) {
-        const DisplayHardware hardware = screens_.displayHardware(display.id);
-        arrangement.displayFingerprints.push_back(makeFingerprint(display, bounds, hardware));
+    const DisplayHardware none;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        const DisplayInfo& display = displays[i];
+        const DisplayHardware& own = i < hardware.size() ? hardware[i] : none;
+        arrangement.displayFingerprints.push_back(makeFingerprint(display, bounds, own));
+        captured.stableIdentifiers.push_back(arrangement.displayFingerprints.back().stableIdentifier());
         if (display.isMain && !arrangement.mainDisplayFingerprint) {
             arrangement.mainDisplayFingerprint = arrangement.displayFingerprints.back();
+            captured.mainIndex = i;
         }
-        heights[uuidForDisplay(display.id, hardware).uuidString()] = display.logicalFrame.height();
+        heights[uuidForDisplay(display.id, own).uuidString()] = display.logicalFrame.height();
     }
-    arrangement.arrangementFingerprint = makeArrangementFingerprint(arrangement.displayFingerprints);
+    arrangement.arrangementFingerprint =
+        makeArrangementFingerprint(arrangement.displayFingerprints, captured.stableIdentifiers);
     arrangement.monitorDisplayHeights = std::move(heights);
     arrangement.createdAt = clock_ ? clock_->wallNow() : Date::fromSystemClock(std::chrono::system_clock::now());
 
     logger_.info(
         [&] {
             std::string identifiers;
-            for (const DisplayFingerprint& fingerprint : arrangement.displayFingerprints) {
+            for (const std::string& identifier : captured.stableIdentifiers) {
                 if (!identifiers.empty()) identifiers += ", ";
-                identifiers += "\"" + fingerprint.stableIdentifier() + "\"";
+                identifiers += "\"" + identifier + "\"";
             }
             // "2025-03-14T09:26:53Z" -> "2025-03-14 09:26:53 +0000"
             const std::string iso = iso8601(arrangement.createdAt);
@@ -635,46 +648,55 @@ DisplayArrangementInfo WindowLayoutManager::captureCurrentDisplayArrangement() {
             std::string m = "CAPTURED DISPLAY ARRANGEMENT:\n";
             m += "- Total displays: " + std::to_string(arrangement.displayFingerprints.size()) + "\n";
             m += "- Main display: " +
-                 (arrangement.mainDisplayFingerprint ? arrangement.mainDisplayFingerprint->stableIdentifier()
-                                                     : std::string("none")) +
-                 "\n";
+                 (captured.mainIndex ? captured.stableIdentifiers[*captured.mainIndex] : std::string("none")) + "\n";
             m += "- Display fingerprints: [" + identifiers + "]\n";
             m += "- Arrangement fingerprint: " + arrangement.arrangementFingerprint + "\n";
             m += "- Timestamp: " + timestamp;
             return m;
         },
         serviceName, workspacesCategory());
-    return arrangement;
+    return captured;
 }
 
 std::string WindowLayoutManager::makeArrangementFingerprint(const std::vector<DisplayFingerprint>& fingerprints) {
+    std::vector<std::string> identifiers;
+    identifiers.reserve(fingerprints.size());
+    for (const DisplayFingerprint& fingerprint : fingerprints) identifiers.push_back(fingerprint.stableIdentifier());
+    return makeArrangementFingerprint(fingerprints, identifiers);
+}
+
+std::string WindowLayoutManager::makeArrangementFingerprint(const std::vector<DisplayFingerprint>& fingerprints,
+                                                            const std::vector<std::string>& stableIdentifiers) {
     struct Entry {
-        std::string identifier;
-        std::string sortKey;  // NFC, so that UTF-8 byte order is scalar order
+        const std::string* identifier;
+        // Plain ASCII is its own NFC form; only other text needs the normaliser.
+        bool ascii;
+        std::string nfcKey;
         bool isBuiltIn;
+        // NFC, so that UTF-8 byte order is scalar order.
+        const std::string& sortKey() const { return ascii ? *identifier : nfcKey; }
     };
     std::vector<Entry> entries;
-    entries.reserve(fingerprints.size());
-    for (const DisplayFingerprint& fingerprint : fingerprints) {
-        std::string identifier = fingerprint.stableIdentifier();
-        // Plain ASCII is its own NFC form; only other text needs the normaliser.
+    const std::size_t count = std::min(fingerprints.size(), stableIdentifiers.size());
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& identifier = stableIdentifiers[i];
         const bool ascii = std::all_of(identifier.begin(), identifier.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        std::string key = ascii ? identifier : text::nfc(identifier);
-        entries.push_back({std::move(identifier), std::move(key), fingerprint.isBuiltIn});
+        entries.push_back({&identifier, ascii, ascii ? std::string() : text::nfc(identifier), fingerprints[i].isBuiltIn});
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+                     [](const Entry& a, const Entry& b) { return a.sortKey() < b.sortKey(); });
 
     std::string joined;
     for (const Entry& entry : entries) {
         if (&entry != &entries.front()) joined += "|";
-        joined += entry.identifier;
+        joined += *entry.identifier;
     }
     std::string primary = "none";
     if (!entries.empty()) {
         const auto builtIn = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.isBuiltIn; });
-        primary = builtIn != entries.end() ? builtIn->identifier : entries.front().identifier;
+        primary = builtIn != entries.end() ? *builtIn->identifier : *entries.front().identifier;
     }
     return std::to_string(entries.size()) + ":" + primary + ":" + joined;
 }

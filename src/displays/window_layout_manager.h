@@ -169,10 +169,30 @@ public:
     // fingerprint and every display's height under its display UUID.
     DisplayArrangementInfo captureCurrentDisplayArrangement();
 
+    // An arrangement with each fingerprint's stable identifier worked out
+    // once, for callers that show the identifiers beside the fingerprint.
+    struct CapturedArrangement {
+        DisplayArrangementInfo arrangement;
+        // stableIdentifier() of each of arrangement.displayFingerprints, in order.
+        std::vector<std::string> stableIdentifiers;
+        // Where the main display's fingerprint stands in that list.
+        std::optional<std::size_t> mainIndex;
+    };
+    // The arrangement of `displays` (display order, as getAllDisplays gives
+    // them) with `hardware[i]` read for `displays[i]`: callers that read the
+    // inputs themselves, e.g. to tell whether anything changed, spare the
+    // window system a second look.
+    CapturedArrangement captureArrangement(const std::vector<DisplayInfo>& displays,
+                                           const std::vector<DisplayHardware>& hardware);
+
     // "<count>:<primary>:<all>": the stable identifiers sorted as text and
     // joined by "|", the primary being the first built-in display's (else the
     // first display's, else "none"). Independent of the list's order.
     static std::string makeArrangementFingerprint(const std::vector<DisplayFingerprint>& fingerprints);
+    // The same from the fingerprints' stable identifiers, already worked out
+    // (one per fingerprint, in order).
+    static std::string makeArrangementFingerprint(const std::vector<DisplayFingerprint>& fingerprints,
+                                                  const std::vector<std::string>& stableIdentifiers);
 
     // How much a current display resembles a saved one, 0 to 1; 0 between a
     // built-in and an external display.
