@@ -1,5 +1,7 @@
 // The twenty-three methods of the agent bridge over the snapping, workspace, space, display and log services.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -33,8 +35,8 @@ Json deeplinksObject(const std::map<std::string, std::string>& links) {
     return object;
 }
 
-Json fingerprintEntry(const DisplayFingerprint& fingerprint) {
-    Json entry{{"stableID", fingerprint.stableIdentifier()},
+Json fingerprintEntry(const DisplayFingerprint& fingerprint, const std::string& stableIdentifier) {
+    Json entry{{"stableID", stableIdentifier},
                {"isBuiltIn", fingerprint.isBuiltIn},
                {"resolution", size(fingerprint.resolution)},
                {"scaleFactor", fingerprint.scaleFactor},
@@ -43,12 +45,20 @@ Json fingerprintEntry(const DisplayFingerprint& fingerprint) {
     return entry;
 }
 
-Json mainDisplayEntry(const DisplayFingerprint& fingerprint) {
-    return Json{{"stableID", fingerprint.stableIdentifier()},
+Json fingerprintEntry(const DisplayFingerprint& fingerprint) {
+    return fingerprintEntry(fingerprint, fingerprint.stableIdentifier());
+}
+
+Json mainDisplayEntry(const DisplayFingerprint& fingerprint, const std::string& stableIdentifier) {
+    return Json{{"stableID", stableIdentifier},
                 {"isBuiltIn", fingerprint.isBuiltIn},
                 {"resolution", size(fingerprint.resolution)},
                 {"scaleFactor", fingerprint.scaleFactor},
                 {"name", fingerprint.name.value_or("")}};
+}
+
+Json mainDisplayEntry(const DisplayFingerprint& fingerprint) {
+    return mainDisplayEntry(fingerprint, fingerprint.stableIdentifier());
 }
 
 Json windowLayoutEntry(const WindowInfo& window) {
@@ -256,13 +266,53 @@ Json MCPBridgeService::listWindows(const Json&) {
     return list;
 }
 
+namespace {
+
+bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same(const Size& a, const Size& b) { return same(a.width, b.width) && same(a.height, b.height); }
+bool same(const Rect& a, const Rect& b) {
+    return same(a.origin.x, b.origin.x) && same(a.origin.y, b.origin.y) && same(a.size, b.size);
+}
+bool same(const ScreenInfo& a, const ScreenInfo& b) {
+    return a.number == b.number && same(a.frame, b.frame) && same(a.visibleFrame, b.visibleFrame) &&
+           same(a.backingScaleFactor, b.backingScaleFactor) && a.localizedName == b.localizedName;
+}
+bool same(const DisplayInfo& a, const DisplayInfo& b) {
+    return a.id == b.id && same(a.physicalFrame, b.physicalFrame) && same(a.logicalFrame, b.logicalFrame) &&
+           same(a.visibleFrame, b.visibleFrame) && same(a.visibleFrameTopLeft, b.visibleFrameTopLeft) &&
+           same(a.scaleFactor, b.scaleFactor) && a.isMain == b.isMain && a.name == b.name;
+}
+bool same(const DisplayHardware& a, const DisplayHardware& b) {
+    return a == b && same(a.physicalSize, b.physicalSize);
+}
+template <typename T>
+bool same(const std::vector<T>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T& x, const T& y) { return same(x, y); });
+}
+
+}  // namespace
+
+bool MCPBridgeService::DisplaysInputs::sameAs(const DisplaysInputs& other) const {
+    return mainId == other.mainId && same(screens, other.screens) && same(displays, other.displays) &&
+           same(hardware, other.hardware);
+}
+
 Json MCPBridgeService::listDisplays(const Json&) {
-    const DisplayArrangementInfo arrangement = parts_.layoutManager.captureCurrentDisplayArrangement();
+    const Screens& screens = parts_.desktop.screens;
+    DisplaysInputs inputs;
+    inputs.screens = screens.screens();
+    inputs.mainId = screens.mainDisplayId();
+    inputs.displays = parts_.layoutManager.getAllDisplays();
+    inputs.hardware.reserve(inputs.displays.size());
+    for (const DisplayInfo& display : inputs.displays) inputs.hardware.push_back(screens.displayHardware(display.id));
+    if (lastDisplays_ && lastDisplays_->inputs.sameAs(inputs)) return lastDisplays_->result;
+
+    const WindowLayoutManager::CapturedArrangement captured =
+        parts_.layoutManager.captureArrangement(inputs.displays, inputs.hardware);
+    const DisplayArrangementInfo& arrangement = captured.arrangement;
     Json displays = Json::array();
-    const std::vector<ScreenInfo> screens = parts_.desktop.screens.screens();
-    const std::uint32_t mainId = parts_.desktop.screens.mainDisplayId();
-    for (const ScreenInfo& screen : screens) {
-        const DisplayInfo info = parts_.layoutManager.displayInfo(screen, screens, mainId);
+    for (const ScreenInfo& screen : inputs.screens) {
+        const DisplayInfo info = parts_.layoutManager.displayInfo(screen, inputs.screens, inputs.mainId);
         displays.push_back(Json{{"id", std::to_string(info.id)},
                                 {"name", info.name.value_or("Unknown")},
                                 {"isMain", info.isMain},
@@ -271,15 +321,19 @@ Json MCPBridgeService::listDisplays(const Json&) {
                                 {"scaleFactor", info.scaleFactor}});
     }
     Json fingerprinted = Json::array();
-    for (const DisplayFingerprint& fingerprint : arrangement.displayFingerprints) {
-        fingerprinted.push_back(fingerprintEntry(fingerprint));
+    for (std::size_t i = 0; i < arrangement.displayFingerprints.size(); ++i) {
+        fingerprinted.push_back(fingerprintEntry(arrangement.displayFingerprints[i], captured.stableIdentifiers[i]));
     }
     Json result = Json::object();
     result["displayCount"] = displays.size();
     result["arrangementFingerprint"] = arrangement.arrangementFingerprint;
     result["displays"] = std::move(displays);
     result["fingerprintedDisplays"] = std::move(fingerprinted);
-    if (arrangement.mainDisplayFingerprint) result["mainDisplay"] = mainDisplayEntry(*arrangement.mainDisplayFingerprint);
+    if (arrangement.mainDisplayFingerprint && captured.mainIndex) {
+        result["mainDisplay"] =
+            mainDisplayEntry(*arrangement.mainDisplayFingerprint, captured.stableIdentifiers[*captured.mainIndex]);
+    }
+    lastDisplays_ = DisplaysResult{std::move(inputs), result};
     return result;
 }
 

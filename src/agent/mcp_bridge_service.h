@@ -1,6 +1,7 @@
 // The agent bridge: the socket server wired to the dispatcher of the twenty-three methods over the shared services.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -8,11 +9,14 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "agent/agent_protocol.h"
 #include "agent/agent_socket_server.h"
+#include "displays/display_info.h"
 #include "platform/desktop.h"
 #include "platform/json_codec.h"
+#include "platform/screens.h"
 
 namespace quorvale {
 
@@ -126,6 +130,25 @@ private:
     void openNewWindow(Json params, Completion done);
     Json activateApp(const Json& params);
     Json closeAppWindows(const Json& params);
+
+    // What a list_displays result is made of, each read once per call; the
+    // result is built again only when one of them reads otherwise than last
+    // time, so a change is seen by the next call, as soon as the screens
+    // themselves show it.
+    struct DisplaysInputs {
+        std::vector<ScreenInfo> screens;
+        std::uint32_t mainId = 0;
+        std::vector<DisplayInfo> displays;
+        std::vector<DisplayHardware> hardware;  // one per display, in order
+        // Bit for bit: a frame the geometry calls equal (a flipped one, -0
+        // for 0) may still be written otherwise.
+        bool sameAs(const DisplaysInputs& other) const;
+    };
+    struct DisplaysResult {
+        DisplaysInputs inputs;
+        Json result;
+    };
+    std::optional<DisplaysResult> lastDisplays_;
 
     void pollForNewWindow(std::string bundleID, pid_t pid, std::size_t before, MonoTime deadline, Completion done);
 

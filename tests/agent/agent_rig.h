@@ -47,7 +47,16 @@ struct AgentRig {
         spaces->setWorkspaceService(&store.service());
         store.service().setRestorationHandler(
             [this](Workspace workspace, bool automatic) { restores.emplace_back(workspace.name, automatic); });
-        bridge = std::make_unique<MCPBridgeService>(MCPBridgeParts{
+        bridge = makeBridge();
+    }
+    ~AgentRig() {
+        bridge.reset();
+        spaces.reset();
+    }
+
+    // A bridge over the rig's services, as the constructor makes `bridge`.
+    std::unique_ptr<MCPBridgeService> makeBridge() {
+        return std::make_unique<MCPBridgeService>(MCPBridgeParts{
             .desktop = desktop,
             .defaults = window.defaults,
             .logger = log.service(),
@@ -66,10 +75,6 @@ struct AgentRig {
                 return std::nullopt;
             },
         });
-    }
-    ~AgentRig() {
-        bridge.reset();
-        spaces.reset();
     }
 
     WorkspaceService& workspaces() { return store.service(); }

@@ -1,8 +1,11 @@
 // The bridge's methods on a simulated desktop: a golden reply per method, and the tables of the logs filter, deeplink keys, captures and new windows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "agent/agent_scene.h"
 #include "logging/logging_service.h"
+#include "platform/notification_names.h"
 
 namespace quorvale::testing {
 namespace {
@@ -89,6 +92,73 @@ TEST(MCPBridgeMethodsTest, EachMethodGivesItsGoldenReply) {
     EXPECT_EQ(rig.appliedLayouts, std::vector<std::string>{"Two Columns"});
     EXPECT_TRUE(rig.workspaces().workspaces.get().empty());
     EXPECT_EQ(rig.desk.frontmostApplication()->bundleIdentifier, "org.example.Term");
+}
+
+// list_displays answers repeated calls from what it built last while the
+// displays read the same; every kind of change must still show at once.
+TEST(MCPBridgeMethodsTest, ListDisplaysShowsEveryDisplayChangeAtTheNextCall) {
+    DisplayHardware branded;
+    branded.uuid = "5B1C0E0A-3D2F-4C71-9E57-6A0F2B8D4C13";
+    branded.isBuiltIn = true;
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimDesktop&)> change;
+        std::function<void(const Json&)> check;
+    };
+    const Case cases[] = {
+        {"a display added", [](sim::SimDesktop& d) { d.addScreen(Rect(0, 900, 800, 600), std::nullopt, 2.0, "Top"); },
+         [](const Json& r) {
+             EXPECT_EQ(r["displayCount"], 3);
+             EXPECT_EQ(r["fingerprintedDisplays"].size(), 3u);
+         }},
+        {"a display removed", [](sim::SimDesktop& d) { d.removeScreen(1); },
+         [](const Json& r) {
+             EXPECT_EQ(r["displayCount"], 1);
+             EXPECT_EQ(r["fingerprintedDisplays"].size(), 1u);
+         }},
+        {"the main display removed, the other one main", [](sim::SimDesktop& d) { d.removeScreen(0); },
+         [](const Json& r) {
+             EXPECT_EQ(r["displays"][0]["isMain"], true);
+             EXPECT_EQ(r["mainDisplay"]["name"], "Side");
+         }},
+        {"a display moved", [](sim::SimDesktop& d) { d.setScreenFrame(1, Rect(-1280, 0, 1280, 800)); },
+         [](const Json& r) { EXPECT_EQ(r["displays"][1]["logicalFrame"]["x"], -1280.0); }},
+        {"a display resized", [](sim::SimDesktop& d) { d.setScreenFrame(1, Rect(1440, 0, 1920, 1080)); },
+         [](const Json& r) {
+             EXPECT_EQ(r["displays"][1]["logicalFrame"]["width"], 1920.0);
+             EXPECT_EQ(r["fingerprintedDisplays"][1]["resolution"]["width"], 1920.0);
+         }},
+        {"a panel took room", [](sim::SimDesktop& d) { d.setVisibleFrame(0, Rect(0, 0, 1440, 850)); },
+         [](const Json& r) { EXPECT_EQ(r["displays"][0]["visibleFrame"]["height"], 850.0); }},
+        {"the hardware tells more, without a screen change",
+         [&branded](sim::SimDesktop& d) { d.setDisplayHardware(1, branded); },
+         [](const Json& r) {
+             const std::string stable = r["fingerprintedDisplays"][1]["stableID"];
+             EXPECT_NE(stable.find("_builtin_side_uuid_5B1C0E0A"), std::string::npos) << stable;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AgentRig rig;
+        rig.desk.addScreen(Rect(1440, 0, 1280, 800), std::nullopt, 1.0, "Side");
+        // As the program does: a display change drops the display model's list.
+        const auto token = rig.desk.notifications().addObserver(notification_names::screenParametersChanged,
+                                                                [&rig](const Notification&) { rig.layout.dropCache(); });
+        const Json before = rig.result("list_displays");
+        ASSERT_EQ(before["displayCount"], 2);
+        ASSERT_EQ(rig.result("list_displays"), before);
+        test.change(rig.desk);
+        const Json after = rig.result("list_displays");
+        EXPECT_NE(after, before);
+        test.check(after);
+        // The whole reply is what a bridge that never answered before gives.
+        const auto fresh = rig.makeBridge();
+        std::optional<std::string> freshReply;
+        fresh->handleRequest(R"({"id":"1","method":"list_displays"})",
+                             [&freshReply](std::string reply) { freshReply = std::move(reply); });
+        ASSERT_TRUE(freshReply);
+        EXPECT_EQ(rig.rawCall(R"({"id":"1","method":"list_displays"})"), *freshReply);
+    }
 }
 
 TEST(MCPBridgeMethodsTest, GetLogsFiltersByLevelCategoryServiceSearchAndLimit) {
