@@ -192,21 +192,22 @@ bool X11Screens::ScreensKey::sameAs(const ScreensKey& earlier) const {
            at - earlier.at < kLifetime;
 }
 
-X11Screens::CachedScreens X11Screens::currentScreens(const ScreensKey& key) const {
+X11Screens::Snapshot X11Screens::currentScreens(const ScreensKey& key) const {
     {
         std::lock_guard lock(screensCacheMutex_);
-        if (screensCache_ && key.sameAs(screensCache_->key)) return *screensCache_;
+        if (screensCache_ && key.sameAs(screensCache_->key)) return screensCache_;
     }
-    CachedScreens fresh;
-    fresh.key = key;
-    fresh.monitors = monitors();
-    fresh.screens = screensFrom(fresh.monitors);
+    auto fresh = std::make_shared<CachedScreens>();
+    fresh->key = key;
+    fresh->monitors = monitors();
+    fresh->screens = screensFrom(fresh->monitors);
     std::lock_guard lock(screensCacheMutex_);
     screensCache_ = fresh;
+    cachedMain_.reset();
     return fresh;
 }
 
-std::vector<ScreenInfo> X11Screens::screens() const { return currentScreens(screensKey()).screens; }
+std::vector<ScreenInfo> X11Screens::screens() const { return currentScreens(screensKey())->screens; }
 
 Point X11Screens::mouseLocation() const {
     xcb_connection_t* conn = connection_.xcb();
@@ -221,10 +222,13 @@ Point X11Screens::mouseLocation() const {
 
 std::optional<ScreenInfo> X11Screens::mainScreen() const {
     const ScreensKey key = screensKey();
-    CachedScreens current = currentScreens(key);
-    if (current.main) return current.main->screen;
-    const auto& all = current.monitors;
-    const auto& infos = current.screens;
+    const Snapshot current = currentScreens(key);
+    {
+        std::lock_guard lock(screensCacheMutex_);
+        if (screensCache_ == current && cachedMain_) return cachedMain_;
+    }
+    const auto& all = current->monitors;
+    const auto& infos = current->screens;
     if (all.empty()) return std::nullopt;
     std::optional<ScreenInfo> main;
     if (auto active = shared_.activeWindow()) {
@@ -240,7 +244,7 @@ std::optional<ScreenInfo> X11Screens::mainScreen() const {
     }
     if (!main) main = infos.front();
     std::lock_guard lock(screensCacheMutex_);
-    if (screensCache_ && key.sameAs(screensCache_->key)) screensCache_->main = CachedScreens::Main{*main};
+    if (screensCache_ == current && key.sameAs(current->key)) cachedMain_ = main;
     return main;
 }
 
@@ -249,7 +253,8 @@ std::optional<std::vector<std::uint32_t>> X11Screens::activeDisplays(std::string
         if (error) *error = "the X display connection is lost";
         return std::nullopt;
     }
-    const auto all = currentScreens(screensKey()).monitors;
+    const Snapshot current = currentScreens(screensKey());
+    const auto& all = current->monitors;
     if (all.empty()) {
         if (error) *error = "the X display lists no monitor";
         return std::nullopt;
@@ -260,12 +265,13 @@ std::optional<std::vector<std::uint32_t>> X11Screens::activeDisplays(std::string
 }
 
 std::uint32_t X11Screens::mainDisplayId() const {
-    const auto all = currentScreens(screensKey()).monitors;
-    return all.empty() ? 0 : all.front().number;
+    const Snapshot current = currentScreens(screensKey());
+    return current->monitors.empty() ? 0 : current->monitors.front().number;
 }
 
 Rect X11Screens::displayBounds(std::uint32_t displayId) const {
-    const auto all = currentScreens(screensKey()).monitors;
+    const Snapshot current = currentScreens(screensKey());
+    const auto& all = current->monitors;
     if (all.empty()) return Rect::zero();
     const X11CoordinateSpace space(all.front().bounds);
     for (const auto& m : all) {
@@ -276,7 +282,8 @@ Rect X11Screens::displayBounds(std::uint32_t displayId) const {
 
 DisplayHardware X11Screens::displayHardware(std::uint32_t displayId) const {
     const ScreensKey key = screensKey();
-    const auto all = currentScreens(key).monitors;
+    const Snapshot current = currentScreens(key);
+    const auto& all = current->monitors;
     const auto monitor =
         std::find_if(all.begin(), all.end(), [&](const X11Monitor& m) { return m.number == displayId; });
     if (monitor == all.end()) return {};

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -95,19 +96,19 @@ private:
         std::chrono::steady_clock::time_point at;
         bool sameAs(const ScreensKey& earlier) const;
     };
+    // Shared, not copied, by every ask that the same look answers.
     struct CachedScreens {
         ScreensKey key;
         std::vector<X11Monitor> monitors;
         std::vector<ScreenInfo> screens;
-        struct Main {
-            ScreenInfo screen;
-        };
-        std::optional<Main> main;
     };
+    using Snapshot = std::shared_ptr<const CachedScreens>;
     ScreensKey screensKey() const;
-    CachedScreens currentScreens(const ScreensKey& key) const;
+    Snapshot currentScreens(const ScreensKey& key) const;
     mutable std::mutex screensCacheMutex_;
-    mutable std::optional<CachedScreens> screensCache_;
+    mutable Snapshot screensCache_;
+    // The main screen found for the look that screensCache_ holds.
+    mutable std::optional<ScreenInfo> cachedMain_;
     std::atomic<std::uint64_t> screenChanges_{0};
 
     // What a monitor's connectors and their EDIDs say changes only with an
