@@ -3,14 +3,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <system_error>
 #include <utility>
 
@@ -19,23 +21,51 @@
 
 namespace quorvale {
 
-struct AgentSocketServer::Connection {
-    int fd = -1;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-    std::mutex mutex;
-    std::condition_variable replied;
-    // The line in hand has its reply; `unsent` is what of it the main thread
-    // could not write without waiting, for the connection's thread to write.
-    bool answered = false;
-    std::string unsent;
-    bool cancelled = false;
-};
-
-// What the main-thread work items reach; they hold it weakly, so an item that
-// runs after the server is gone does nothing.
 struct AgentSocketServer::Shared {
     LineHandler handler;
+    Scheduler& scheduler;
+};
+
+struct AgentSocketServer::Connection {
+    int fd = -1;
+    // Wakes the connection's thread: the main thread left reply bytes for it
+    // to write, took lines off a full queue, or answered the last line of a
+    // connection whose client stopped sending.
+    int wake = -1;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+    // What the main-queue turns reach; weak, so that a turn or a reply after
+    // the server is gone does nothing.
+    std::weak_ptr<Shared> shared;
+
+    std::mutex mutex;
+    // Complete lines read and not yet handed to the handler, in order.
+    std::deque<std::string> lines;
+    std::size_t queuedBytes = 0;
+    // A main-queue turn is posted or running.
+    bool turnPosted = false;
+    // A line is with the handler and its reply has not come yet.
+    bool inHandler = false;
+    // What of a reply the main thread could not write without waiting, for
+    // the connection's thread to write; no line is taken meanwhile.
+    std::string unsent;
+    // The connection's thread is writing what was unsent.
+    bool writing = false;
+    // The connection's thread reads no further and waits for the queue to drain.
+    bool throttled = false;
+    bool draining = false;
+    bool cancelled = false;
+    // Main thread only: a turn is handing a line over right now, so a reply
+    // given at once needs no turn of its own to go on.
+    bool inTurn = false;
+
+    bool replyPending() const { return inHandler || writing || !unsent.empty(); }
+    bool quiet() const { return lines.empty() && !turnPosted && !replyPending(); }
+    void signal() const {
+        if (wake < 0) return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+    }
 };
 
 namespace {
@@ -46,6 +76,12 @@ void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// A connection reads no further while this much waits for the main thread:
+// enough to read ahead of a client that asks without waiting, little enough
+// that a client which never reads its replies holds next to nothing.
+constexpr std::size_t kQueuedLinesLimit = 16;
+constexpr std::size_t kQueuedBytesLimit = 64 * 1024;
 
 bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -70,7 +106,7 @@ AgentSocketServer::AgentSocketServer(Scheduler& scheduler, LoggingService& logge
     : scheduler_(scheduler),
       logger_(logger),
       options_(std::move(options)),
-      shared_(std::make_shared<Shared>(Shared{std::move(handler)})) {}
+      shared_(std::make_shared<Shared>(Shared{std::move(handler), scheduler})) {}
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 
@@ -185,13 +221,10 @@ void AgentSocketServer::stop() {
         connections.swap(connections_);
     }
     for (const auto& connection : connections) {
-        {
-            std::lock_guard lock(connection->mutex);
-            connection->cancelled = true;
-        }
-        connection->replied.notify_all();
         std::lock_guard lock(connection->mutex);
+        connection->cancelled = true;
         if (connection->fd >= 0) ::shutdown(connection->fd, SHUT_RDWR);
+        connection->signal();
     }
     for (const auto& connection : connections) {
         if (connection->thread.joinable()) connection->thread.join();
@@ -272,6 +305,14 @@ void AgentSocketServer::acceptLoop() {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
+        connection->shared = shared_;
+        connection->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (connection->wake < 0) {
+            logger_.warning("MCPBridgeService: eventfd() failed: " + errnoText(errno) + "; refused a connection",
+                            serviceName);
+            ::close(fd);
+            continue;
+        }
         std::lock_guard lock(connectionsMutex_);
         try {
             connection->thread = std::thread([this, connection] { serveConnection(connection); });
@@ -279,6 +320,7 @@ void AgentSocketServer::acceptLoop() {
             // Out of threads: this client is turned away, the others are not.
             logger_.warning(std::string("MCPBridgeService: cannot serve a connection: ") + error.what(), serviceName);
             ::close(fd);
+            ::close(connection->wake);
             continue;
         }
         connections_.push_back(connection);
@@ -286,82 +328,171 @@ void AgentSocketServer::acceptLoop() {
 }
 
 void AgentSocketServer::serveConnection(const std::shared_ptr<Connection>& connection) {
+    Connection& c = *connection;
     std::string buffer;
     char chunk[4096];
-    bool open = true;
-    while (open && !stopping_) {
-        const ssize_t got = ::recv(connection->fd, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        buffer.append(chunk, static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t end; open && (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
-            if (end - start > options_.maxLineBytes) {
-                writeAll(connection->fd, std::string(lineTooLongReply) + "\n");
-                open = false;
-                break;
+    bool reading = true;
+    // Set when the connection ends with the line-too-long reply, once every
+    // earlier line has its answer.
+    bool tooLong = false;
+    while (!stopping_) {
+        bool readMore = false;
+        {
+            std::unique_lock lock(c.mutex);
+            if (c.cancelled) break;
+            if (!reading) {
+                c.draining = true;
+                if (c.quiet()) break;
             }
-            open = answer(connection, buffer.substr(start, end - start));
+            c.throttled = reading && (c.lines.size() >= kQueuedLinesLimit || c.queuedBytes >= kQueuedBytesLimit);
+            readMore = reading && !c.throttled;
         }
-        if (!open) break;
-        buffer.erase(0, start);
-        if (buffer.size() > options_.maxLineBytes) {
-            logger_.warning("MCPBridgeService: a request line passed " + std::to_string(options_.maxLineBytes) +
-                                " bytes; closing its connection",
-                            serviceName);
-            writeAll(connection->fd, std::string(lineTooLongReply) + "\n");
+        pollfd fds[2] = {{readMore ? c.fd : -1, POLLIN, 0}, {c.wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
             break;
         }
+        if (fds[1].revents != 0) {
+            std::uint64_t drained;
+            [[maybe_unused]] const ssize_t n = ::read(c.wake, &drained, sizeof drained);
+            std::string rest;
+            {
+                std::lock_guard lock(c.mutex);
+                rest.swap(c.unsent);
+                c.writing = !rest.empty();
+            }
+            if (!rest.empty()) {
+                const bool written = writeAll(c.fd, rest);
+                std::unique_lock lock(c.mutex);
+                c.writing = false;
+                if (!written) break;
+                postTurnIfDue(connection, lock);
+            }
+        }
+        if (fds[0].revents == 0) continue;
+        const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            reading = false;
+            continue;
+        }
+        buffer.append(chunk, static_cast<std::size_t>(got));
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (end - start > options_.maxLineBytes) {
+                tooLong = true;
+                break;
+            }
+            lines.push_back(buffer.substr(start, end - start));
+        }
+        if (!tooLong) {
+            buffer.erase(0, start);
+            if (buffer.size() > options_.maxLineBytes) {
+                logger_.warning("MCPBridgeService: a request line passed " + std::to_string(options_.maxLineBytes) +
+                                    " bytes; closing its connection",
+                                serviceName);
+                tooLong = true;
+            }
+        }
+        if (tooLong) reading = false;
+        if (lines.empty()) continue;
+        std::unique_lock lock(c.mutex);
+        for (std::string& line : lines) {
+            c.queuedBytes += line.size();
+            c.lines.push_back(std::move(line));
+        }
+        postTurnIfDue(connection, lock);
     }
+    bool cancelled = false;
     {
-        std::lock_guard lock(connection->mutex);
-        ::close(connection->fd);
-        connection->fd = -1;
+        std::lock_guard lock(c.mutex);
+        cancelled = c.cancelled;
     }
-    connection->finished = true;
+    if (tooLong && !cancelled && !stopping_) writeAll(c.fd, std::string(lineTooLongReply) + "\n");
+    {
+        std::lock_guard lock(c.mutex);
+        // Lines still queued get no answer.
+        c.cancelled = true;
+        ::close(c.fd);
+        c.fd = -1;
+        ::close(c.wake);
+        c.wake = -1;
+    }
+    c.finished = true;
 }
 
-bool AgentSocketServer::answer(const std::shared_ptr<Connection>& connection, std::string line) {
-    std::weak_ptr<Shared> weakShared = shared_;
-    std::weak_ptr<Connection> weakConnection = connection;
-    scheduler_.post([weakShared, weakConnection, line = std::move(line)]() mutable {
-        const auto shared = weakShared.lock();
-        if (!shared || !shared->handler) return;
+void AgentSocketServer::postTurnIfDue(const std::shared_ptr<Connection>& connection,
+                                      std::unique_lock<std::mutex>& lock) {
+    Connection& c = *connection;
+    if (c.turnPosted || c.cancelled || c.replyPending()) return;
+    if (c.lines.empty()) {
+        // All is answered: a connection whose client stopped sending may end.
+        if (c.draining) c.signal();
+        return;
+    }
+    const auto shared = c.shared.lock();
+    if (!shared) return;
+    c.turnPosted = true;
+    lock.unlock();
+    shared->scheduler.post([connection] { runTurn(connection); });
+}
+
+void AgentSocketServer::runTurn(const std::shared_ptr<Connection>& connection) {
+    Connection& c = *connection;
+    const auto shared = c.shared.lock();
+    while (true) {
+        std::string line;
+        {
+            std::lock_guard lock(c.mutex);
+            if (!shared || !shared->handler || c.cancelled || c.replyPending() || c.lines.empty()) {
+                c.turnPosted = false;
+                // The connection's thread waits to end once all is answered.
+                if (c.draining && c.quiet()) c.signal();
+                return;
+            }
+            line = std::move(c.lines.front());
+            c.lines.pop_front();
+            c.queuedBytes -= line.size();
+            c.inHandler = true;
+            if (c.throttled && c.lines.size() < kQueuedLinesLimit && c.queuedBytes < kQueuedBytesLimit) {
+                c.throttled = false;
+                c.signal();
+            }
+        }
+        std::weak_ptr<Connection> weakConnection = connection;
+        c.inTurn = true;
         shared->handler(std::move(line), [weakConnection](std::string text) {
             const auto target = weakConnection.lock();
             if (!target) return;
+            Connection& t = *target;
             text.push_back('\n');
-            {
-                std::lock_guard lock(target->mutex);
-                if (target->cancelled || target->fd < 0) return;
-                // The reply goes out from here as far as the socket takes it
-                // without waiting, sparing a hand-over to the connection's
-                // thread on the way back; a client that does not read leaves
-                // the rest to that thread, and never stalls the main thread.
-                std::size_t sent = 0;
-                while (sent < text.size()) {
-                    const ssize_t n =
-                        ::send(target->fd, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) break;
-                    sent += static_cast<std::size_t>(n);
-                }
-                text.erase(0, sent);
-                target->unsent = std::move(text);
-                target->answered = true;
+            std::unique_lock lock(t.mutex);
+            if (!t.inHandler) return;
+            t.inHandler = false;
+            if (t.cancelled || t.fd < 0) return;
+            // The reply goes out from here as far as the socket takes it
+            // without waiting, sparing a hand-over to the connection's
+            // thread on the way back; a client that does not read leaves the
+            // rest to that thread, and never stalls the main thread.
+            std::size_t sent = 0;
+            while (sent < text.size()) {
+                const ssize_t n = ::send(t.fd, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
             }
-            target->replied.notify_all();
+            if (sent < text.size()) {
+                text.erase(0, sent);
+                t.unsent = std::move(text);
+                t.signal();
+                return;
+            }
+            // A reply that came later than its turn starts the next one.
+            if (!t.inTurn) postTurnIfDue(target, lock);
         });
-    });
-    std::string rest;
-    {
-        std::unique_lock lock(connection->mutex);
-        connection->replied.wait(lock, [&] { return connection->answered || connection->cancelled; });
-        if (!connection->answered) return false;
-        connection->answered = false;
-        rest.swap(connection->unsent);
+        c.inTurn = false;
     }
-    return rest.empty() || writeAll(connection->fd, rest);
 }
 
 bool AgentSocketServer::writeAll(int fd, const std::string& bytes) const {

@@ -20,11 +20,13 @@ class LoggingService;
 class Scheduler;
 
 // Serves JSON lines on a Unix stream socket. Everything that can block on a
-// client (accept, read, write) runs on threads of the server's own; each
-// complete line is handed to the line handler on the main thread through the
-// scheduler, whose answer goes out at once from there as far as the socket
-// takes it without waiting; the connection's thread writes whatever is left,
-// so a client that stops reading stalls only its own connection.
+// client (accept, read, write) runs on threads of the server's own. A
+// connection's thread reads ahead and queues the complete lines; the main
+// thread takes them in order, one main-queue turn for all that are queued,
+// hands each to the line handler and writes its answer at once as far as
+// the socket takes it without waiting, before it takes the next. Whatever a
+// socket does not take is left to the connection's thread, so a client that
+// stops reading stalls only its own connection.
 //
 // These are real threads, not scheduler tasks: they block in system calls
 // that no virtual clock can advance, and must never hold the scheduler's
@@ -32,7 +34,8 @@ class Scheduler;
 //
 // Safety: the socket is made 0600 in a 0700 folder, each connection's peer
 // must be `allowedUid`, a file at the path is only replaced when it is a
-// dead socket, and a line longer than `maxLineBytes` ends its connection.
+// dead socket, a line longer than `maxLineBytes` ends its connection, and a
+// connection reads no further while a few lines still wait for the main thread.
 class AgentSocketServer {
 public:
     static constexpr const char* serviceName = "MCPBridgeService";
@@ -81,9 +84,11 @@ private:
     bool setUp();
     void acceptLoop();
     void serveConnection(const std::shared_ptr<Connection>& connection);
-    // Hands one line to the main thread and waits until its reply is out;
-    // false when the server stopped first or the reply could not be written.
-    bool answer(const std::shared_ptr<Connection>& connection, std::string line);
+    // Main thread: answers the connection's queued lines in order, until one
+    // waits for its reply or a reply waits for the socket.
+    static void runTurn(const std::shared_ptr<Connection>& connection);
+    // Posts a turn unless one is due already or nothing waits for one.
+    static void postTurnIfDue(const std::shared_ptr<Connection>& connection, std::unique_lock<std::mutex>& lock);
     bool writeAll(int fd, const std::string& bytes) const;
     // Waits up to `timeout` for the stop signal; true when it came.
     bool waitForStop(std::chrono::milliseconds timeout) const;

@@ -111,6 +111,66 @@ TEST_F(AgentSocketTest, AReplyLargerThanTheSocketTakesAtOnceArrivesWholeAndBefor
     EXPECT_TRUE(*third == big);
 }
 
+TEST_F(AgentSocketTest, LinesQueuedBehindALateReplyWaitForItAndThenGoInOrder) {
+    // "late" answers only when the test says; the lines behind it must not
+    // reach the handler before, and a thousand sent at once (more than the
+    // connection queues) all come back in order afterwards.
+    std::vector<std::string> handled;
+    AgentSocketServer::Reply late;
+    AgentSocketServer server(rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
+                             [&](std::string line, AgentSocketServer::Reply reply) {
+                                 handled.push_back(line);
+                                 if (line == "late") {
+                                     late = std::move(reply);
+                                 } else {
+                                     reply("re " + line);
+                                 }
+                             });
+    ASSERT_TRUE(server.start());
+    auto c = client();
+    auto other = client();
+    std::string many = "first\nlate\n";
+    for (int i = 0; i < 1000; ++i) many += std::to_string(i) + "\n";
+    ASSERT_TRUE(c->send(many));
+    EXPECT_EQ(c->readLine(), "re first");
+    // Another connection is not held up by this one's late reply.
+    ASSERT_TRUE(other->send("other\n"));
+    EXPECT_EQ(other->readLine(), "re other");
+    EXPECT_EQ(c->readLine(0.2), std::nullopt);
+    EXPECT_EQ(handled, (std::vector<std::string>{"first", "late", "other"}));
+    ASSERT_TRUE(late);
+    late("late done");
+    EXPECT_EQ(c->readLine(), "late done");
+    for (int i = 0; i < 1000; ++i) {
+        const auto line = c->readLine();
+        ASSERT_EQ(line, "re " + std::to_string(i));
+    }
+    EXPECT_EQ(handled.size(), 1003u);
+}
+
+TEST_F(AgentSocketTest, AClientThatStopsSendingStillGetsEveryReplyBeforeTheEnd) {
+    AgentSocketServer::Reply late;
+    AgentSocketServer server(rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
+                             [&](std::string line, AgentSocketServer::Reply reply) {
+                                 if (line == "late") {
+                                     late = std::move(reply);
+                                 } else {
+                                     reply("re " + line);
+                                 }
+                             });
+    ASSERT_TRUE(server.start());
+    auto c = client();
+    ASSERT_TRUE(c->send("a\nlate\nb\n"));
+    ASSERT_EQ(::shutdown(c->fd(), SHUT_WR), 0);
+    EXPECT_EQ(c->readLine(), "re a");
+    EXPECT_EQ(c->readLine(0.2), std::nullopt);
+    ASSERT_TRUE(late);
+    late("late done");
+    EXPECT_EQ(c->readLine(), "late done");
+    EXPECT_EQ(c->readLine(), "re b");
+    EXPECT_TRUE(c->closedByServer());
+}
+
 TEST_F(AgentSocketTest, TheSocketIsPrivateToItsUserInAPrivateFolder) {
     std::filesystem::create_directories(socket.parent_path());
     std::filesystem::permissions(socket.parent_path(), std::filesystem::perms::all);
