@@ -54,11 +54,15 @@ bool allFinite(const Json& value) {
 }  // namespace
 
 std::string successResponse(const std::string& id, const Json& result) {
-    if (!allFinite(result)) return {};
+    return successResponseAround(id, resultText(result));
+}
+
+std::string resultText(const Json& result) { return allFinite(result) ? dump(result) : std::string(); }
+
+std::string successResponseAround(const std::string& id, std::string_view resultText) {
     // Written around the result instead of copying it into a reply object
     // first; the same text, as an object writes its keys sorted.
     const std::string idText = dump(Json(id));
-    const std::string resultText = dump(result);
     if (idText.empty() || resultText.empty()) return {};
     std::string reply;
     reply.reserve(idText.size() + resultText.size() + 16);

@@ -54,6 +54,11 @@ std::optional<Request> parseRequest(std::string_view line);
 // Compact one-line replies; an empty text when the value cannot be written
 // (a number that is not finite).
 std::string successResponse(const std::string& id, const Json& result);
+// The text of a result as successResponse writes it, empty when it cannot
+// be written; for a result that is sent again as it is.
+std::string resultText(const Json& result);
+// The reply around a result text made by resultText; empty for an empty one.
+std::string successResponseAround(const std::string& id, std::string_view resultText);
 std::string errorResponse(const std::string& id, const std::string& message);
 
 // The message an error reply carries for any exception: the bridge's own

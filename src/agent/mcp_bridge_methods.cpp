@@ -297,7 +297,7 @@ bool MCPBridgeService::DisplaysInputs::sameAs(const DisplaysInputs& other) const
            same(hardware, other.hardware);
 }
 
-Json MCPBridgeService::listDisplays(const Json&) {
+MCPBridgeService::WrittenResult MCPBridgeService::listDisplays(const Json&) {
     const Screens& screens = parts_.desktop.screens;
     DisplaysInputs inputs;
     inputs.screens = screens.screens();
@@ -333,8 +333,11 @@ Json MCPBridgeService::listDisplays(const Json&) {
         result["mainDisplay"] =
             mainDisplayEntry(*arrangement.mainDisplayFingerprint, captured.stableIdentifiers[*captured.mainIndex]);
     }
-    lastDisplays_ = DisplaysResult{std::move(inputs), result};
-    return result;
+    // Kept as the text it is sent as: an answer again costs neither a copy
+    // of the value nor its writing.
+    WrittenResult written{std::make_shared<const std::string>(resultText(result))};
+    lastDisplays_ = DisplaysResult{std::move(inputs), written};
+    return written;
 }
 
 // --- inspection -----------------------------------------------------------------------

@@ -91,6 +91,8 @@ void MCPBridgeService::handleRequest(std::string line, std::function<void(std::s
              [id = request->id, reply = std::move(reply)](Outcome outcome) {
                  if (auto* result = std::get_if<Json>(&outcome)) {
                      reply(agent_protocol::successResponse(id, *result));
+                 } else if (auto* written = std::get_if<WrittenResult>(&outcome)) {
+                     reply(agent_protocol::successResponseAround(id, written->text ? *written->text : ""));
                  } else {
                      reply(agent_protocol::errorResponse(id, std::get<std::string>(outcome)));
                  }
@@ -143,6 +145,16 @@ void MCPBridgeService::dispatch(const std::string& method, Json params, Completi
             Outcome outcome;
             try {
                 outcome = (this->**sync)(params);
+            } catch (const std::exception& error) {
+                outcome = agent_protocol::messageOf(error);
+            }
+            done(std::move(outcome));
+            return;
+        }
+        if (const auto* written = std::get_if<WrittenHandler>(&handler)) {
+            Outcome outcome;
+            try {
+                outcome = (this->**written)(params);
             } catch (const std::exception& error) {
                 outcome = agent_protocol::messageOf(error);
             }

@@ -59,8 +59,13 @@ class MCPBridgeService {
 public:
     static constexpr const char* serviceName = "MCPBridgeService";
 
-    // Either the method's result or the error message of the reply.
-    using Outcome = std::variant<Json, std::string>;
+    // A result already written as text (agent_protocol::resultText), for a
+    // method that answers again what it answered before.
+    struct WrittenResult {
+        std::shared_ptr<const std::string> text;
+    };
+    // The method's result, the error message of the reply, or the result written.
+    using Outcome = std::variant<Json, std::string, WrittenResult>;
     using Completion = std::function<void(Outcome)>;
 
     explicit MCPBridgeService(MCPBridgeParts parts);
@@ -94,7 +99,8 @@ public:
 private:
     using SyncHandler = Json (MCPBridgeService::*)(const Json& params);
     using AsyncHandler = void (MCPBridgeService::*)(Json params, Completion done);
-    using Handler = std::variant<SyncHandler, AsyncHandler>;
+    using WrittenHandler = WrittenResult (MCPBridgeService::*)(const Json& params);
+    using Handler = std::variant<SyncHandler, AsyncHandler, WrittenHandler>;
     static const std::vector<std::pair<std::string, Handler>>& table();
 
     // Runs `work` on a background task and hands its result (or the message
@@ -110,7 +116,7 @@ private:
     Json restoreWorkspace(const Json& params);
     Json listSpaces(const Json& params);
     Json listWindows(const Json& params);
-    Json listDisplays(const Json& params);
+    WrittenResult listDisplays(const Json& params);
     // --- inspection ---
     Json getWorkspaceLayout(const Json& params);
     Json getWorkspaceDetail(const Json& params);
@@ -146,7 +152,7 @@ private:
     };
     struct DisplaysResult {
         DisplaysInputs inputs;
-        Json result;
+        WrittenResult result;
     };
     std::optional<DisplaysResult> lastDisplays_;
 
