@@ -13,6 +13,8 @@
 //
 //   --requests N    cheap requests per figure (20000)
 //   --snaps N       snap round trips (200)
+//   --program PATH  the program to run instead of the one built beside this
+//                   benchmark, e.g. an older build to compare with
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -137,11 +139,19 @@ int intArgument(int argc, char** argv, const char* name, int fallback) {
     return fallback;
 }
 
+const char* textArgument(int argc, char** argv, const char* name, const char* fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    }
+    return fallback;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int requests = intArgument(argc, argv, "--requests", 20000);
     const int snaps = intArgument(argc, argv, "--snaps", 200);
+    const std::string programPath = textArgument(argc, argv, "--program", QUORVALE_PROGRAM);
 
     Children children;
     ScratchFolder home({}, "quorvale-agent-bench");
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
                            {"XDG_DATA_HOME", std::nullopt}};
     options.output = home.path() / "output.txt";
     children.start({QUORVALE_X11_TEST_CLIENT, "--title", "Bench", "--geometry", "600x400+300+200"});
-    const pid_t program = children.start({QUORVALE_PROGRAM}, options);
+    const pid_t program = children.start({programPath}, options);
     if (program <= 0) {
         std::puts("the program could not be started");
         return 1;
