@@ -5,6 +5,9 @@
 //
 //   list_displays   requests one after another (send, read the reply), per second
 //   get_restoration_status  the same for a method that reads one value
+//   pipelined       list_displays sent 64 at a time before their replies are
+//                   read, per second: what answering the lines read together
+//                   in one turn gives a client that does not wait
 //   snap_window     one snap's round trip, alternating left and right half
 //   echo            the same requests to a bare line echo on a Unix stream
 //                   socket in this process: the floor of the transport
@@ -59,6 +62,10 @@ public:
     explicit Line(int fd) : fd_(fd) {}
     std::string ask(const std::string& request) {
         if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return {};
+        return read();
+    }
+    // The next line.
+    std::string read() {
         while (true) {
             if (const auto at = buffer_.find('\n'); at != std::string::npos) {
                 std::string line = buffer_.substr(0, at);
@@ -132,6 +139,27 @@ double requestsPerSecond(Line& line, const std::string& request, int count, bool
     return count / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// `count` requests sent `batch` at a time, each batch's replies read before the next.
+double pipelinedPerSecond(int fd, Line& line, const std::string& request, int count, int batch, bool& allAnswered) {
+    allAnswered = true;
+    std::string many;
+    for (int i = 0; i < batch; ++i) many += request;
+    const auto start = Clock::now();
+    for (int done = 0; done < count; done += batch) {
+        if (::send(fd, many.data(), many.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(many.size())) {
+            allAnswered = false;
+            return 0;
+        }
+        for (int i = 0; i < batch; ++i) {
+            if (line.read().empty()) {
+                allAnswered = false;
+                return 0;
+            }
+        }
+    }
+    return count / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 int intArgument(int argc, char** argv, const char* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
@@ -187,6 +215,10 @@ int main(int argc, char** argv) {
     requestsPerSecond(bridge, cheap, 200, answered);  // warm-up
     const double bridgeRate = requestsPerSecond(bridge, cheap, requests, answered);
     std::printf("list_displays   %s requests/s on one connection%s\n", fixed(bridgeRate, 0).c_str(),
+                answered ? "" : " (a request went unanswered)");
+
+    const double pipelinedRate = pipelinedPerSecond(fd, bridge, cheap, requests, 64, answered);
+    std::printf("pipelined       %s list_displays requests/s, 64 at a time%s\n", fixed(pipelinedRate, 0).c_str(),
                 answered ? "" : " (a request went unanswered)");
 
     // The same connection and dispatch with a method that reads one value:
