@@ -59,6 +59,14 @@ public:
     // Once it returns the handler is never called again, also when called
     // from inside a handler. Unknown handles are ignored.
     virtual void removeMonitor(Handle handle) = 0;
+
+    // Whether the left button is down as of the newest input the platform
+    // has seen, which can be ahead of the events delivered so far: a backend
+    // may hold a release back (X11 waits for a window manager's grab), and
+    // such a release counts here already. With it, a modifier change that
+    // came after the release can tell that the release, not the change,
+    // decides what the drag ends in.
+    virtual bool leftButtonDown() = 0;
 };
 
 // The installed monitors of a backend, global and local in one table with one

@@ -142,6 +142,14 @@ bool SnappingManager::modifiersMissing(std::uint64_t flags) const {
 
 void SnappingManager::handleModifierFlagsChanged(std::uint64_t flags, const std::string& source) {
     if (!snapModifiers_ || !windowMoving_ || !currentSnapArea_ || !modifiersMissing(flags)) return;
+    // People let go of the button and the modifier almost together. Once the
+    // button is up, its release (which may still be on its way, held back
+    // by the backend) carries the modifiers of its own moment and decides.
+    if (!parts_.mouse.leftButtonDown()) {
+        parts_.logger.debug("Modifier key released (" + source + ") after mouse up, leaving the snap to it",
+                            serviceName);
+        return;
+    }
     parts_.logger.debug("Modifier key released (" + source + "), canceling snap", serviceName);
     parts_.scheduler.post([this, alive = alive_] {
         if (alive->load()) reset();
@@ -157,7 +165,7 @@ void SnappingManager::handleMouseEvent(const MouseEvent& event) {
     switch (event.type) {
         case MouseEvent::Type::leftMouseDown: handleMouseDown(); return;
         case MouseEvent::Type::leftMouseDragged: handleMouseDragged(); return;
-        case MouseEvent::Type::leftMouseUp: handleMouseUp(); return;
+        case MouseEvent::Type::leftMouseUp: handleMouseUp(event.modifierFlags); return;
     }
 }
 
@@ -265,6 +273,9 @@ void SnappingManager::dragStep(Rect current, Rect initial) {
         ~Done() { flag = false; }
     } done{isDragTaskInFlight_};
 
+    // A step that comes back after the button went up would read the
+    // modifiers of a later moment; the release decides with the zone shown.
+    if (!parts_.mouse.leftButtonDown()) return;
     if (!windowMoving_) {
         if (current.origin == initial.origin) return;
         windowMoving_ = true;
@@ -309,7 +320,7 @@ Rect SnappingManager::footprintFrame(const SnapArea& area) const {
     return r;
 }
 
-void SnappingManager::handleMouseUp() {
+void SnappingManager::handleMouseUp(std::uint64_t modifierFlags) {
     if (isPerformingSnap_) {
         parts_.logger.debug("Ignoring mouse up while performing snap", serviceName);
         return;
@@ -319,7 +330,7 @@ void SnappingManager::handleMouseUp() {
         parts_.logger.debug("Ignoring mouse up too soon after last snap (" + formatNumber(t) + "s)", serviceName);
         return;
     }
-    if (snapModifiers_ && *snapModifiers_ != 0 && modifiersMissing(parts_.modifiers.currentModifierFlags())) {
+    if (snapModifiers_ && *snapModifiers_ != 0 && modifiersMissing(modifierFlags)) {
         parts_.logger.debug("Modifier key not pressed during mouse up, canceling snap", serviceName);
         reset();
         return;

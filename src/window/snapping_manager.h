@@ -96,7 +96,8 @@ public:
     void handleMouseEvent(const MouseEvent& event);
     void handleMouseDown();
     void handleMouseDragged();
-    void handleMouseUp();
+    // `modifierFlags`: those held when the button went up (the event's).
+    void handleMouseUp(std::uint64_t modifierFlags);
     void reset();
 
     // Sets potentialSystemConflict for the pointer at `p`.

@@ -67,12 +67,13 @@ struct DragToSnapTest : ::testing::Test {
         settle();
     }
     // The window manager moves the window with the pointer, then the drag event comes.
-    void dragTo(Point p) {
+    // Without `settleAfter`, the drag step's frame read is still out.
+    void dragTo(Point p, bool settleAfter = true) {
         const Rect f = window->screenFrame();
         window->setScreenFrame(Rect(f.x() + p.x - pointer.x, f.y() + p.y - pointer.y, f.width(), f.height()));
         pointer = p;
         mouse.drag(p);
-        settle();
+        if (settleAfter) settle();
     }
     void up() {
         mouse.up(pointer);
@@ -149,6 +150,44 @@ TEST_F(DragToSnapTest, ReleasingTheModifierWhileAFootprintShowsCancelsTheSnap) {
     EXPECT_EQ(window->screenFrame(), before);
     EXPECT_FALSE(shown().onScreen);
     EXPECT_FALSE(rig.log.contains("Snapping window to"));
+}
+
+// The backend holds the release back for 50 ms (a window manager still
+// grabbing the pointer); the user lets go of the modifier around it.
+TEST_F(DragToSnapTest, AModifierLetGoOfJustAfterTheButtonLeavesTheSnapToTheRelease) {
+    struct Case {
+        const char* name;
+        bool modifierFirst;
+        bool stepStillOut;
+        bool snaps;
+    };
+    for (const Case& c : {Case{"button, then modifier", false, false, true},
+                          Case{"button, then modifier, a drag step still out", false, true, true},
+                          Case{"modifier, then button", true, false, false}}) {
+        window->setScreenFrame(Rect(600, 300, 800, 600));
+        make();
+        rig.log.clear();
+        modifiers.press(modifier::command);
+        down();
+        dragTo({100, 540});
+        ASSERT_TRUE(shown().onScreen) << c.name;
+        if (c.stepStillOut) dragTo({110, 545}, false);
+        const Rect dropped = window->screenFrame();
+        if (c.modifierFirst) {
+            modifiers.release(modifier::command);
+            settle();
+        }
+        mouse.upDeliveredAfter(std::chrono::milliseconds(50), pointer);
+        EXPECT_FALSE(mouse.leftButtonDown()) << c.name;
+        modifiers.release(modifier::command);
+        settle();
+        EXPECT_EQ(bool(manager->currentSnapArea()), c.snaps) << c.name << ": the zone stays for the release";
+        rig.desk.scheduler().advance(0.1);
+        EXPECT_EQ(window->screenFrame(), c.snaps ? kLeftHalf : dropped) << c.name;
+        EXPECT_EQ(rig.log.contains("Successfully snapped window to Left"), c.snaps) << c.name;
+        EXPECT_EQ(rig.log.contains("after mouse up, leaving the snap to it"), c.snaps) << c.name;
+        rig.desk.scheduler().runUntilIdle();
+    }
 }
 
 TEST_F(DragToSnapTest, DragsWithoutTheModifierOrThatNeverMoveTheWindowDoNothing) {

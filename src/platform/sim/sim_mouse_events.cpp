@@ -17,7 +17,15 @@ std::optional<MouseEventMonitor::Handle> SimMouseEvents::addLocalMonitor(std::ui
 
 void SimMouseEvents::send(MouseEvent::Type type, Point location, bool inOwnApplication) {
     desk_.setMouseLocation(location);
+    buttonDown_ = type != MouseEvent::Type::leftMouseUp;
     monitors_.deliver(MouseEvent{type, location, modifiers_.currentModifierFlags()}, inOwnApplication);
+}
+
+void SimMouseEvents::upDeliveredAfter(Duration delay, Point location) {
+    desk_.setMouseLocation(location);
+    buttonDown_ = false;
+    const MouseEvent event{MouseEvent::Type::leftMouseUp, location, modifiers_.currentModifierFlags()};
+    desk_.scheduler().postAfter(delay, [this, event] { monitors_.deliver(event, false); });
 }
 
 }  // namespace quorvale::sim

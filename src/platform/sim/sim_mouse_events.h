@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/mouse_event_monitor.h"
+#include "platform/scheduler.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_modifier_monitor.h"
 
@@ -27,6 +28,13 @@ public:
     void drag(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDragged, location, inOwnApplication); }
     void up(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseUp, location, inOwnApplication); }
     void send(MouseEvent::Type type, Point location, bool inOwnApplication);
+    // The button goes up now, with the modifiers held now, but the monitors
+    // hear of it only after `delay` on the virtual timeline, as from a
+    // backend that holds a release back until a window manager lets go of
+    // the pointer; leftButtonDown() says false meanwhile.
+    void upDeliveredAfter(Duration delay, Point location);
+
+    bool leftButtonDown() override { return buttonDown_; }
 
     // A desktop that will not let the program watch the mouse.
     void refuseMonitors(bool refuse) { refuse_ = refuse; }
@@ -37,6 +45,7 @@ private:
     SimModifierMonitor& modifiers_;
     MouseMonitorTable monitors_;
     bool refuse_ = false;
+    bool buttonDown_ = false;
 };
 
 }  // namespace quorvale::sim

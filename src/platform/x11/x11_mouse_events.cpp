@@ -1,4 +1,4 @@
-// XInput 2 raw button and motion events turned into left-button down, drag and up on the main queue.
+// XInput 2 raw button, motion and key events turned into left-button down, drag and up, with their modifiers, on the main queue.
 #include "platform/x11/x11_mouse_events.h"
 
 #include <xcb/xinput.h>
@@ -20,8 +20,8 @@ constexpr std::uint32_t kIdleMask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_
 // How long, at most, a release waits for another client's pointer grab to end.
 constexpr int kReleaseWaits = 50;
 constexpr std::chrono::milliseconds kReleaseWait{10};
-constexpr std::uint32_t kWatchMask =
-    kIdleMask | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+constexpr std::uint32_t kWatchMask = kIdleMask | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                                     XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
 
 }  // namespace
 
@@ -64,6 +64,10 @@ std::optional<MouseEventMonitor::Handle> X11MouseEvents::addGlobalMonitor(std::u
     if (!available_) return std::nullopt;
     if (!listener_) {
         if (!select(true)) return std::nullopt;
+        // After the selection: a key that changes in between is in the
+        // seed or in the events that follow, and both say the same.
+        loadModifierMapping();
+        seedModifiers();
         listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
     }
     return monitors_.add(mask, std::move(handler), false);
@@ -86,13 +90,87 @@ void X11MouseEvents::removeMonitor(Handle handle) {
     }
 }
 
+void X11MouseEvents::loadModifierMapping() {
+    xcb_connection_t* conn = connection_.xcb();
+    const X11Reply<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
+    std::array<std::uint8_t, 256> modifiers{};
+    if (mapping) {
+        const int perModifier = mapping->keycodes_per_modifier;
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < perModifier; ++i) {
+                const xcb_keycode_t keycode = keycodes[modifier * perModifier + i];
+                if (keycode != 0) modifiers[keycode] |= static_cast<std::uint8_t>(1u << modifier);
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    keyModifiers_ = modifiers;
+}
+
+void X11MouseEvents::seedModifiers() {
+    xcb_connection_t* conn = connection_.xcb();
+    const X11Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+    const std::uint16_t state = pointer ? pointer->mask : 0;
+    std::lock_guard lock(mutex_);
+    keyDown_.fill(false);
+    seededModifiers_ = state & 0xff & ~XCB_MOD_MASK_LOCK;
+    lockOn_ = (state & XCB_MOD_MASK_LOCK) != 0;
+    buttonDown_ = (state & XCB_BUTTON_MASK_1) != 0;
+}
+
+void X11MouseEvents::noteKey(std::uint8_t keycode, bool press) {
+    const std::uint8_t modifiers = keyModifiers_[keycode];
+    if (press && keyDown_[keycode]) return;  // auto-repeat
+    keyDown_[keycode] = press;
+    if (press && (modifiers & XCB_MOD_MASK_LOCK)) lockOn_ = !lockOn_;
+    if (!press) seededModifiers_ &= static_cast<std::uint16_t>(~modifiers);
+}
+
+std::uint16_t X11MouseEvents::modifierStateLocked() const {
+    std::uint16_t state = seededModifiers_;
+    for (std::size_t keycode = 0; keycode < keyDown_.size(); ++keycode) {
+        if (keyDown_[keycode]) state |= keyModifiers_[keycode];
+    }
+    state &= static_cast<std::uint16_t>(~XCB_MOD_MASK_LOCK);
+    if (lockOn_) state |= XCB_MOD_MASK_LOCK;
+    return state;
+}
+
+bool X11MouseEvents::leftButtonDown() {
+    if (!listener_) {
+        xcb_connection_t* conn = connection_.xcb();
+        const X11Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+        return pointer && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
+    }
+    connection_.readEvents();
+    std::lock_guard lock(mutex_);
+    return buttonDown_;
+}
+
 void X11MouseEvents::note(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+        // Asking for the new map is a round trip: not under the event lock.
+        scheduler_.post([this, alive = alive_] {
+            if (alive->load()) loadModifierMapping();
+        });
+        return;
+    }
     if ((event.response_type & 0x7f) != XCB_GE_GENERIC) return;
     const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
     if (generic.extension != xinputOpcode_) return;
     std::optional<MouseEvent::Type> type;
+    std::uint64_t flags = 0;
     {
         std::lock_guard lock(mutex_);
+        if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS || generic.event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            const auto& key = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+            noteKey(static_cast<std::uint8_t>(key.detail), generic.event_type == XCB_INPUT_RAW_KEY_PRESS);
+            return;
+        }
         if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
             if (reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail != 1) return;
             const bool press = generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
@@ -103,10 +181,11 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
             dragPending_ = true;
             type = MouseEvent::Type::leftMouseDragged;
         }
+        if (!type) return;
+        flags = X11ModifierMonitor::flagsFromState(modifierStateLocked());
     }
-    if (!type) return;
-    scheduler_.post([this, alive = alive_, t = *type] {
-        if (alive->load()) deliver(t);
+    scheduler_.post([this, alive = alive_, t = *type, flags] {
+        if (alive->load()) deliver(t, flags);
     });
 }
 
@@ -126,37 +205,33 @@ bool X11MouseEvents::pointerGrabbedByAnother() {
     return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
-void X11MouseEvents::deliverRelease(int attempt) {
+void X11MouseEvents::deliverRelease(int attempt, std::uint64_t flags) {
     // A window manager moving a window by its title bar holds the pointer
     // until it has seen the release itself, and then puts the window where
     // the drag left it: an answer to the release (a snap) must come after
     // that, or the window manager undoes it. Its grab tells when.
     if (attempt < kReleaseWaits && pointerGrabbedByAnother()) {
-        scheduler_.postAfter(kReleaseWait, [this, alive = alive_, attempt] {
-            if (alive->load()) deliverRelease(attempt + 1);
+        scheduler_.postAfter(kReleaseWait, [this, alive = alive_, attempt, flags] {
+            if (alive->load()) deliverRelease(attempt + 1, flags);
         });
         return;
     }
-    deliverNow(MouseEvent::Type::leftMouseUp);
+    deliverNow(MouseEvent::Type::leftMouseUp, flags);
 }
 
-void X11MouseEvents::deliver(MouseEvent::Type type) {
+void X11MouseEvents::deliver(MouseEvent::Type type, std::uint64_t flags) {
     if (type == MouseEvent::Type::leftMouseUp) {
-        deliverRelease(0);
+        deliverRelease(0, flags);
         return;
     }
-    deliverNow(type);
+    deliverNow(type, flags);
 }
 
-void X11MouseEvents::deliverNow(MouseEvent::Type type) {
+void X11MouseEvents::deliverNow(MouseEvent::Type type, std::uint64_t flags) {
     if (type == MouseEvent::Type::leftMouseDragged) {
         std::lock_guard lock(mutex_);
         dragPending_ = false;
     }
-    xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
-    const std::uint64_t flags = pointer ? X11ModifierMonitor::flagsFromState(pointer->mask) : 0;
     monitors_.deliver(MouseEvent{type, screens_.mouseLocation(), flags}, false);
 }
 

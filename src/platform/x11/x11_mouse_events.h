@@ -1,7 +1,9 @@
-// The left mouse button on X11, from XInput 2 raw button and motion events, with the pointer and modifiers of the moment.
+// The left mouse button on X11, from XInput 2 raw button, motion and key events, with the modifiers in server order.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -16,8 +18,14 @@ namespace quorvale {
 // events on the root window: they reach the program whichever client has the
 // pointer or has grabbed it (a window manager moving a window by its title
 // bar grabs it), which core events do not. Raw events carry neither the
-// pointer position nor the modifier state, so each delivered event asks the
-// server for both (QueryPointer) when it is handled on the main queue.
+// pointer position nor the modifier state. The position is asked of the
+// server when an event is handled on the main queue. The modifiers follow
+// the raw key events of the same stream instead (keycodes through the
+// server's modifier map, the keys held when watching starts from one
+// QueryPointer), so that each event carries the modifiers as they were when
+// it happened, in server order: a release held back until a window manager
+// lets go of the pointer must not take the modifiers of a later moment, when
+// the user may have let go of them too.
 //
 // Raw events are the same for every client, so the backend cannot tell an
 // event for the program's own windows from one for another application's:
@@ -30,8 +38,9 @@ namespace quorvale {
 //
 // The XInput 2 selection on the root window is one per client: the idle
 // times of X11InputIdleTimes share it on the same connection. So this
-// selects raw key and button presses as well, and puts that selection back
-// when its last monitor goes. Main thread only, except the event listener.
+// selects raw key and button presses as well (which it needs anyway), and
+// puts that selection back when its last monitor goes. Main thread only,
+// except the event listener.
 class X11MouseEvents final : public MouseEventMonitor {
 public:
     X11MouseEvents(X11Connection& connection, Screens& screens, Scheduler& scheduler);
@@ -44,15 +53,24 @@ public:
     // Never called (see above), but installed so that a caller's pairing holds.
     std::optional<Handle> addLocalMonitor(std::uint64_t mask, Handler handler) override;
     void removeMonitor(Handle handle) override;
+    // Reads what has arrived first: a caller that just learned of a modifier
+    // change from the server then sees a button release that came before it.
+    bool leftButtonDown() override;
 
 private:
     bool select(bool watching);
     void note(const xcb_generic_event_t& event);
-    void deliver(MouseEvent::Type type);
-    void deliverNow(MouseEvent::Type type);
+    // The modifier map and the modifiers held now, as the key tracking's start.
+    void loadModifierMapping();
+    void seedModifiers();
+    // Under mutex_.
+    void noteKey(std::uint8_t keycode, bool press);
+    std::uint16_t modifierStateLocked() const;
+    void deliver(MouseEvent::Type type, std::uint64_t flags);
+    void deliverNow(MouseEvent::Type type, std::uint64_t flags);
     // Delivers a release once no other client holds the pointer (a window
     // manager ending a move), waiting at most half a second.
-    void deliverRelease(int attempt);
+    void deliverRelease(int attempt, std::uint64_t flags);
     bool pointerGrabbedByAnother();
 
     X11Connection& connection_;
@@ -66,6 +84,14 @@ private:
     std::mutex mutex_;
     bool buttonDown_ = false;
     bool dragPending_ = false;
+    // The X modifier bits (ShiftMask .. Mod5Mask) of each keycode.
+    std::array<std::uint8_t, 256> keyModifiers_{};
+    std::array<bool, 256> keyDown_{};
+    // Modifiers held when watching began, by keys not seen going down; one
+    // goes when any key of its modifier comes up.
+    std::uint16_t seededModifiers_ = 0;
+    // Lock is a toggle, not a held key.
+    bool lockOn_ = false;
     // Whether the queued deliveries still have someone to go to.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
