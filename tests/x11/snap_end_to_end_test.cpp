@@ -400,6 +400,10 @@ protected:
             << text(visibleFrame(window));
     }
 
+    // Drags the window by its title bar to the left edge zone with Super held,
+    // lets go with `letGo` (xdotool commands) and checks that it snapped.
+    void dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>& letGo);
+
     bool incrementsAreOptional_ = false;
 };
 
@@ -545,7 +549,7 @@ xcb_window_t windowUnderPointer(X11Connection& connection) {
     return pointer ? pointer->child : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierSnapsToTheLeftEdgeZone) {
+void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>& letGo) {
     const Client client = activeClient({"--title", "Dragged", "--geometry", "500x400+600+300"});
     const AXElement window = client.window();
     startProgram(window);
@@ -578,7 +582,9 @@ TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierSnapsToTheLeft
     }, 3000ms);
     // Let go first, whatever happened, so that no button stays down on the desktop.
     const xcb_window_t underPointer = windowUnderPointer(desk_->connection());
-    ASSERT_EQ(runToEnd({"xdotool", "mouseup", "1", "sleep", "0.1", "keyup", "super"}), 0);
+    std::vector<std::string> release{"xdotool"};
+    release.insert(release.end(), letGo.begin(), letGo.end());
+    ASSERT_EQ(runToEnd(release), 0);
     ASSERT_TRUE(shown) << "no footprint window came while dragging";
     EXPECT_NE(underPointer, *footprint) << "the footprint would take the click";
     EXPECT_NE(underPointer, xcb_window_t{XCB_WINDOW_NONE});
@@ -588,6 +594,16 @@ TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierSnapsToTheLeft
         << "the window must end at " << text(expected) << ", it is at " << text(visibleFrame(window));
     EXPECT_TRUE(eventually([&] { return !mappedWindowTitled(desk_->connection(), footprintTitle); }, 2000ms))
         << "the footprint stayed after the snap";
+}
+
+TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierSnapsToTheLeftEdgeZone) {
+    dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "sleep", "0.1", "keyup", "super"});
+}
+
+// People let go of both at once: the window manager still holds the pointer
+// when Super comes up, and the release, not Super's, decides.
+TEST_F(SnapEndToEnd, WindowDraggedWithTheSnapModifierSnapsWhenButtonAndModifierAreLetGoOfTogether) {
+    dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "keyup", "super"});
 }
 
 }  // namespace
