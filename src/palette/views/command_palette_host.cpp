@@ -114,6 +114,7 @@ private:
 CommandPaletteHost::CommandPaletteHost(CommandPaletteHostParts parts) : parts_(std::move(parts)) {}
 
 CommandPaletteHost::~CommandPaletteHost() {
+    *alive_ = false;
     for (const QPointer<Panel>& panel : fading_) delete panel.data();
     delete panel_.data();
 }
@@ -218,8 +219,8 @@ void CommandPaletteHost::closeCommandPalette(bool resetState) {
         std::erase_if(fading_, [](const QPointer<Panel>& gone) { return gone.isNull(); });
         fading_.push_back(panel);
         // The request may come from inside the panel's own event handling.
-        completion = [panel] {
-            if (!panel) return;
+        completion = [panel, alive = alive_] {
+            if (!*alive || !panel) return;
             panel->hide();
             panel->deleteLater();
         };
@@ -227,8 +228,8 @@ void CommandPaletteHost::closeCommandPalette(bool resetState) {
         panel->closing = true;
         panel->holdStill();
         // A show request during the fade has taken the palette back.
-        completion = [panel] {
-            if (!panel || !panel->closing) return;
+        completion = [panel, alive = alive_] {
+            if (!*alive || !panel || !panel->closing) return;
             panel->hide();
             panel->closing = false;
             panel->releaseStill();

@@ -85,6 +85,9 @@ private:
     std::vector<QPointer<Panel>> fading_;
     QPointer<QAbstractAnimation> popIn_;
     QPointer<QAbstractAnimation> popOut_;
+    // Cleared first when the host goes: deleting a panel stops its pop-out,
+    // whose completion must not then touch a panel half destroyed.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quorvale
