@@ -32,6 +32,21 @@ struct AgentSocketTest : ::testing::Test {
         if (!line) return "<none>";
         return Json::parse(*line).at("id").get<std::string>();
     }
+    // A server that answers each line with "re <line>", except "late", whose
+    // answer is kept in `late` for the test to send when it likes; `handled`
+    // gets every line as it reaches the handler.
+    std::unique_ptr<AgentSocketServer> lateServer(AgentSocketServer::Reply& late, std::vector<std::string>& handled) {
+        return std::make_unique<AgentSocketServer>(
+            rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
+            [&late, &handled](std::string line, AgentSocketServer::Reply reply) {
+                handled.push_back(line);
+                if (line == "late") {
+                    late = std::move(reply);
+                } else {
+                    reply("re " + line);
+                }
+            });
+    }
 };
 
 TEST_F(AgentSocketTest, TwoAndAHalfRequestsInOneWriteAreAnsweredInOrderAndTheThirdWhenItsLineEnds) {
@@ -117,16 +132,8 @@ TEST_F(AgentSocketTest, LinesQueuedBehindALateReplyWaitForItAndThenGoInOrder) {
     // connection queues) all come back in order afterwards.
     std::vector<std::string> handled;
     AgentSocketServer::Reply late;
-    AgentSocketServer server(rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
-                             [&](std::string line, AgentSocketServer::Reply reply) {
-                                 handled.push_back(line);
-                                 if (line == "late") {
-                                     late = std::move(reply);
-                                 } else {
-                                     reply("re " + line);
-                                 }
-                             });
-    ASSERT_TRUE(server.start());
+    const auto server = lateServer(late, handled);
+    ASSERT_TRUE(server->start());
     auto c = client();
     auto other = client();
     std::string many = "first\nlate\n";
@@ -150,15 +157,9 @@ TEST_F(AgentSocketTest, LinesQueuedBehindALateReplyWaitForItAndThenGoInOrder) {
 
 TEST_F(AgentSocketTest, AClientThatStopsSendingStillGetsEveryReplyBeforeTheEnd) {
     AgentSocketServer::Reply late;
-    AgentSocketServer server(rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
-                             [&](std::string line, AgentSocketServer::Reply reply) {
-                                 if (line == "late") {
-                                     late = std::move(reply);
-                                 } else {
-                                     reply("re " + line);
-                                 }
-                             });
-    ASSERT_TRUE(server.start());
+    std::vector<std::string> handled;
+    const auto server = lateServer(late, handled);
+    ASSERT_TRUE(server->start());
     auto c = client();
     ASSERT_TRUE(c->send("a\nlate\nb\n"));
     ASSERT_EQ(::shutdown(c->fd(), SHUT_WR), 0);
