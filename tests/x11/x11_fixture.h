@@ -32,6 +32,13 @@ using namespace std::chrono_literals;
 // Variables to set (a value) or remove (nothing) in a started process.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
+// A connection of a test's own to the server (to watch it or to act as the
+// user), closed when it goes.
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using OwnedXcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
 struct ProcessSetup {
     Environment environment;
     // Where its standard error goes; the test's own when empty.

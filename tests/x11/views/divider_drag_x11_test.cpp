@@ -34,15 +34,6 @@
 namespace quorvale::testing {
 namespace {
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
 // Layout Lock runs on virtual time, as in the program's services; every
 // step of the simulated scheduler is real requests to the server.
 class DividerDragX11Test : public X11DesktopTest {
@@ -92,13 +83,13 @@ protected:
     }
 
     xcb_window_t inputFocus() const {
-        Reply<xcb_get_input_focus_reply_t> reply(
+        X11Reply<xcb_get_input_focus_reply_t> reply(
             xcb_get_input_focus_reply(watcher_.get(), xcb_get_input_focus(watcher_.get()), nullptr));
         return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
     }
 
     bool viewable(xcb_window_t window) const {
-        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+        X11Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
             watcher_.get(), xcb_get_window_attributes(watcher_.get(), window), nullptr));
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
@@ -119,7 +110,7 @@ protected:
     UserDefaults defaults_;
     LogCapture log_;
     LearnedMinSizeStore learned_{defaults_, log_.service()};
-    std::unique_ptr<xcb_connection_t, XcbDisconnect> watcher_;
+    OwnedXcbConnection watcher_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<X11MouseEvents> mouse_;
     std::unique_ptr<MonitorMouseUpSource> mouseUps_;

@@ -24,10 +24,6 @@
 namespace quorvale::testing {
 namespace {
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-
 struct RecordingDelegate final : StatusMenuDelegate {
     void menuWillOpen() override { calls.push_back("willOpen"); }
     Menu menuNeedsUpdate() override {
@@ -103,7 +99,7 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<xcb_connection_t, XcbDisconnect> xtest_;
+    OwnedXcbConnection xtest_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 

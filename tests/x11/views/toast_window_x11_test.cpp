@@ -32,15 +32,6 @@ namespace {
 using pipbloom::ToastManager;
 using pipbloom::ToastPresenter;
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
 class X11ToastWindowTest : public X11DesktopTest {
 protected:
     void SetUp() override {
@@ -75,14 +66,14 @@ protected:
     }
 
     xcb_atom_t atom(const char* name) const {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             watcher_.get(), xcb_intern_atom(watcher_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
             nullptr));
         return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
     std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             watcher_.get(), xcb_get_property(watcher_.get(), 0, window, property, type, 0, 16), nullptr));
         if (!reply || reply->format != 32) return {};
         const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -90,7 +81,7 @@ protected:
     }
 
     xcb_window_t inputFocus() const {
-        Reply<xcb_get_input_focus_reply_t> reply(
+        X11Reply<xcb_get_input_focus_reply_t> reply(
             xcb_get_input_focus_reply(watcher_.get(), xcb_get_input_focus(watcher_.get()), nullptr));
         return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
     }
@@ -101,14 +92,14 @@ protected:
     }
 
     bool viewable(xcb_window_t window) const {
-        Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+        X11Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
             watcher_.get(), xcb_get_window_attributes(watcher_.get(), window), nullptr));
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     // The window's top-left corner on the root window.
     QPoint rootPosition(xcb_window_t window) const {
-        Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        X11Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
             watcher_.get(), xcb_translate_coordinates(watcher_.get(), window, root_, 0, 0), nullptr));
         return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
     }
@@ -126,7 +117,7 @@ protected:
         xcb_flush(watcher_.get());
     }
 
-    std::unique_ptr<xcb_connection_t, XcbDisconnect> watcher_;
+    OwnedXcbConnection watcher_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
