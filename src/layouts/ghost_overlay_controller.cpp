@@ -222,19 +222,7 @@ std::optional<Rect> GhostOverlayController::liveFrame() {
 }
 
 std::optional<Rect> GhostOverlayController::readAXFrame(const AXWindowRef& ref) const {
-    AXAttributeValue position;
-    if (parts_.accessibility.copyAttributeValue(ref.element, ax::position, position) != AXError::success) {
-        return std::nullopt;
-    }
-    AXAttributeValue size;
-    if (parts_.accessibility.copyAttributeValue(ref.element, ax::size, size) != AXError::success) return std::nullopt;
-    const auto* p = position.asWrapped();
-    const auto* s = size.asWrapped();
-    if (p == nullptr || s == nullptr) return std::nullopt;
-    const auto* point = std::get_if<Point>(p);
-    const auto* extent = std::get_if<Size>(s);
-    if (point == nullptr || extent == nullptr) return std::nullopt;
-    return Rect(*point, *extent);
+    return readWindowFrame(parts_.accessibility, ref.element);
 }
 
 Size GhostOverlayController::minSize(const AXWindowRef& window) {

@@ -441,18 +441,7 @@ void LayoutLockManager::setFrame(const AXWindowRef& window, const Rect& frame) {
 }
 
 std::optional<Rect> LayoutLockManager::readWindowFrame(const AXWindowRef& window) const {
-    AXAttributeValue position;
-    AXAttributeValue size;
-    const Accessibility& ax = parts_->accessibility;
-    if (ax.copyAttributeValue(window.element, ax::position, position) != AXError::success) return std::nullopt;
-    if (ax.copyAttributeValue(window.element, ax::size, size) != AXError::success) return std::nullopt;
-    const auto* p = position.asWrapped();
-    const auto* s = size.asWrapped();
-    if (p == nullptr || s == nullptr) return std::nullopt;
-    const auto* point = std::get_if<Point>(p);
-    const auto* extent = std::get_if<Size>(s);
-    if (point == nullptr || extent == nullptr) return std::nullopt;
-    return Rect(*point, *extent);
+    return quorvale::readWindowFrame(parts_->accessibility, window.element);
 }
 
 bool LayoutLockManager::isGone(const AXWindowRef& window) const {

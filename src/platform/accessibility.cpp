@@ -1,4 +1,4 @@
-// Accessibility values: the kind of a wrapped geometry value and the elements held in a list attribute.
+// Accessibility values: the kind of a wrapped geometry value, the elements held in a list attribute, and a window's frame.
 #include "platform/accessibility.h"
 
 namespace quorvale {
@@ -22,6 +22,20 @@ std::vector<AXElement> AXAttributeValue::elements() const {
         out.push_back(*e);
     }
     return out;
+}
+
+std::optional<Rect> readWindowFrame(const Accessibility& accessibility, const AXElement& element) {
+    AXAttributeValue position;
+    AXAttributeValue size;
+    if (accessibility.copyAttributeValue(element, ax::position, position) != AXError::success) return std::nullopt;
+    if (accessibility.copyAttributeValue(element, ax::size, size) != AXError::success) return std::nullopt;
+    const auto* p = position.asWrapped();
+    const auto* s = size.asWrapped();
+    if (p == nullptr || s == nullptr) return std::nullopt;
+    const auto* point = std::get_if<Point>(p);
+    const auto* extent = std::get_if<Size>(s);
+    if (point == nullptr || extent == nullptr) return std::nullopt;
+    return Rect(*point, *extent);
 }
 
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <variant>
@@ -140,5 +141,9 @@ public:
         return AXError::attributeUnsupported;
     }
 };
+
+// The element's frame from its position and size, read one after the other;
+// none when either cannot be read or is not a geometry value.
+std::optional<Rect> readWindowFrame(const Accessibility& accessibility, const AXElement& element);
 
 }  // namespace quorvale
