@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/date.h"
+#include "platform/published.h"
 
 namespace quorvale {
 
@@ -103,6 +104,13 @@ public:
     // called on the main thread.
     virtual void runOnMainSync(std::function<void()> fn) = 0;
     virtual bool isMainThread() const = 0;
+    // Calls `readable` on the main thread whenever `fd` has something to
+    // read or has ended, until the subscription goes: the main queue's own
+    // way to hear a descriptor, with no thread handing over in between.
+    // `readable` must read what is there or end the subscription, which it
+    // may do from inside; the descriptor must outlive the subscription.
+    // Main thread only.
+    [[nodiscard]] virtual Subscription watchReadable(int fd, std::function<void()> readable) = 0;
 
     // Blocks the calling task for `delay`.
     virtual void sleepFor(Duration delay) = 0;

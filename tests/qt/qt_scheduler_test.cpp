@@ -1,6 +1,9 @@
 // Tests of the real scheduler on Qt's event loop: posting back, sync, groups, serial queues, timers.
 #include "platform/qt/qt_scheduler.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -108,6 +111,27 @@ TEST(QtScheduler, CancelledTimerNeverFires) {
     s.postAfter(std::chrono::milliseconds(5), [&] { laterFired = true; });
     ASSERT_TRUE(spinUntil([&] { return laterFired; }));
     EXPECT_FALSE(cancelledFired);
+}
+
+TEST(QtScheduler, AWatchedSocketWrittenFromAnotherThreadIsHeardOnTheMainThread) {
+    QtScheduler s;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    std::string heard;
+    bool onMain = true;
+    Subscription watch = s.watchReadable(ends[0], [&] {
+        onMain = onMain && s.isMainThread();
+        char chunk[16];
+        const ssize_t got = ::recv(ends[0], chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) heard.append(chunk, static_cast<std::size_t>(got));
+    });
+    s.runInBackground([&] { [[maybe_unused]] const ssize_t n = ::write(ends[1], "ping", 4); });
+    ASSERT_TRUE(spinUntil([&] { return heard == "ping"; }));
+    EXPECT_TRUE(onMain);
+    watch.reset();
+    s.waitForBackgroundWork();
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ public:
     TimerHandle scheduleRepeating(Duration, std::function<void()>) override { unexpected("scheduleRepeating"); }
     void runOnMainSync(std::function<void()>) override { unexpected("runOnMainSync"); }
     bool isMainThread() const override { unexpected("isMainThread"); }
+    Subscription watchReadable(int, std::function<void()>) override { unexpected("watchReadable"); }
     void sleepFor(Duration) override { unexpected("sleepFor"); }
     void runInBackground(std::function<void()>, std::string) override { unexpected("runInBackground"); }
     std::unique_ptr<TaskQueue> makeQueue(std::string, TaskQueue::Kind) override { unexpected("makeQueue"); }

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/qt/qt_descriptor_watch.h"
+
 namespace quorvale::qt {
 
 namespace {
@@ -184,6 +186,10 @@ void QtScheduler::waitForBackgroundWork() {
         return;
     }
     while (!pool_->waitForDone(10)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+Subscription QtScheduler::watchReadable(int fd, std::function<void()> readable) {
+    return qt::watchReadable(fd, std::move(readable));
 }
 
 MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }

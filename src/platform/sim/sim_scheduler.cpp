@@ -1,6 +1,8 @@
 // The virtual-time scheduler: one task at a time, handovers, deadlock detection and timers.
 #include "platform/sim/sim_scheduler.h"
 
+#include <poll.h>
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -56,6 +58,12 @@ struct SimScheduler::Core : std::enable_shared_from_this<Core> {
     std::size_t backgroundCount = 0;
 
     std::deque<std::function<void()>> mainQueue;
+    struct Watch {
+        int fd;
+        std::function<void()> readable;
+        bool active = true;
+    };
+    std::vector<std::shared_ptr<Watch>> watches;
     std::multimap<std::pair<MonoTime, std::uint64_t>, std::shared_ptr<Timer>> timers;
     std::vector<std::exception_ptr> failures;
 
@@ -303,6 +311,25 @@ struct SimScheduler::Core : std::enable_shared_from_this<Core> {
 
     void postLocked(std::function<void()> fn) { mainQueue.push_back(std::move(fn)); }
 
+    // Queues the callback of every watched descriptor that is readable now;
+    // true when there was one.
+    bool queueReadableWatches() {
+        if (watches.empty()) return false;
+        std::vector<pollfd> fds;
+        fds.reserve(watches.size());
+        for (const auto& watch : watches) fds.push_back({watch->fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
+        bool queued = false;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            mainQueue.push_back([watch = watches[i]] {
+                if (watch->active) watch->readable();
+            });
+            queued = true;
+        }
+        return queued;
+    }
+
     TimerHandle addTimer(Duration delay, Duration interval, std::function<void()> fn) {
         auto state = std::make_shared<TimerHandle::State>();
         state->repeating = interval > Duration::zero();
@@ -340,6 +367,7 @@ struct SimScheduler::Core : std::enable_shared_from_this<Core> {
                 rethrowFailure();
                 continue;
             }
+            if (queueReadableWatches()) continue;
             if (until) {
                 if (jumpToNextEvent(true, until)) continue;
                 if (now < *until) now = *until;
@@ -576,6 +604,21 @@ void SimScheduler::runOnMainSync(std::function<void()> fn) {
 }
 
 bool SimScheduler::isMainThread() const { return core_->onMainThread(); }
+
+Subscription SimScheduler::watchReadable(int fd, std::function<void()> readable) {
+    auto watch = std::make_shared<Core::Watch>(Core::Watch{fd, std::move(readable)});
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->watches.push_back(watch);
+    }
+    return Subscription([weakCore = std::weak_ptr<Core>(core_), watch] {
+        const auto core = weakCore.lock();
+        if (!core) return;
+        std::lock_guard lock(core->mutex);
+        watch->active = false;
+        std::erase(core->watches, watch);
+    });
+}
 
 void SimScheduler::sleepFor(Duration delay) { core_->sleep(delay); }
 

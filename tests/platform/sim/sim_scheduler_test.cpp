@@ -3,6 +3,9 @@
 
 #include "platform/geometry.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -321,6 +324,60 @@ TEST(SimScheduler, LeavingAGroupTooOftenIsAProgrammingError) {
     SimScheduler s;
     auto group = s.makeGroup();
     EXPECT_THROW(group->leave(), std::logic_error);
+}
+
+TEST(SimScheduler, AWatchedDescriptorIsHeardOnTheMainQueueUntilItsSubscriptionGoes) {
+    SimScheduler s;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    std::vector<std::string> heard;
+    Subscription watch;
+    watch = s.watchReadable(ends[0], [&] {
+        EXPECT_TRUE(s.isMainThread());
+        char chunk[16];
+        const ssize_t got = ::recv(ends[0], chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got <= 0) {
+            heard.push_back("end");
+            watch.reset();
+            return;
+        }
+        heard.emplace_back(chunk, static_cast<std::size_t>(got));
+    });
+    s.runUntilIdle();
+    EXPECT_TRUE(heard.empty());
+
+    ASSERT_EQ(::write(ends[1], "ab", 2), 2);
+    s.runUntilIdle();
+    ASSERT_EQ(::write(ends[1], "cd", 2), 2);
+    s.advance(1.0);
+    ::close(ends[1]);
+    // The end is heard once: the callback's own unsubscribing stops it.
+    s.runUntilIdle();
+    s.runUntilIdle();
+    EXPECT_THAT(heard, ElementsAre("ab", "cd", "end"));
+    EXPECT_FALSE(watch.isActive());
+    ::close(ends[0]);
+}
+
+TEST(SimScheduler, ADroppedWatchIsNotCalledEvenWhenItsDescriptorWasReadyAlready) {
+    SimScheduler s;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    int calls = 0;
+    Subscription victim;
+    // Both callbacks are queued together; the first drops the other before it runs.
+    Subscription dropper = s.watchReadable(ends[0], [&] {
+        ++calls;
+        victim.reset();
+        char byte;
+        ::recv(ends[0], &byte, 1, MSG_DONTWAIT);
+    });
+    victim = s.watchReadable(ends[0], [&] { ++calls; });
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    s.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 }  // namespace
