@@ -24,19 +24,33 @@ namespace quorvale {
 struct AgentSocketServer::Shared {
     LineHandler handler;
     Scheduler& scheduler;
+    LoggingService& logger;
+    std::size_t maxLineBytes;
 };
 
 struct AgentSocketServer::Connection {
+    // Closed on the main thread only (finish), once reading has stopped.
     int fd = -1;
     // Wakes the connection's thread: the main thread left reply bytes for it
-    // to write, took lines off a full queue, or answered the last line of a
-    // connection whose client stopped sending.
+    // to write, or all is answered on a connection whose client stopped
+    // sending.
     int wake = -1;
     std::thread thread;
     std::atomic<bool> finished{false};
     // What the main-queue turns reach; weak, so that a turn or a reply after
     // the server is gone does nothing.
     std::weak_ptr<Shared> shared;
+
+    // Main thread only.
+    // Reading, while it lasts and the queue has room.
+    Subscription watch;
+    // The bytes of a line not ended yet.
+    std::string partial;
+    // Reading paused because the queue is full.
+    bool paused = false;
+    // A turn is handing a line over right now, so a reply given at once
+    // needs no turn of its own to go on.
+    bool inTurn = false;
 
     std::mutex mutex;
     // Complete lines read and not yet handed to the handler, in order.
@@ -51,13 +65,11 @@ struct AgentSocketServer::Connection {
     std::string unsent;
     // The connection's thread is writing what was unsent.
     bool writing = false;
-    // The connection's thread reads no further and waits for the queue to drain.
-    bool throttled = false;
-    bool draining = false;
+    // The client stopped sending (or sent a line over the cap): the
+    // connection ends once every line read has its answer.
+    bool readEnded = false;
+    bool tooLong = false;
     bool cancelled = false;
-    // Main thread only: a turn is handing a line over right now, so a reply
-    // given at once needs no turn of its own to go on.
-    bool inTurn = false;
 
     bool replyPending() const { return inHandler || writing || !unsent.empty(); }
     bool quiet() const { return lines.empty() && !turnPosted && !replyPending(); }
@@ -106,7 +118,7 @@ AgentSocketServer::AgentSocketServer(Scheduler& scheduler, LoggingService& logge
     : scheduler_(scheduler),
       logger_(logger),
       options_(std::move(options)),
-      shared_(std::make_shared<Shared>(Shared{std::move(handler), scheduler})) {}
+      shared_(std::make_shared<Shared>(Shared{std::move(handler), scheduler, logger, options_.maxLineBytes})) {}
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 
@@ -228,6 +240,7 @@ void AgentSocketServer::stop() {
     }
     for (const auto& connection : connections) {
         if (connection->thread.joinable()) connection->thread.join();
+        finish(*connection);
     }
     closeFd(listenFd_);
     ::unlink(options_.socketPath.c_str());
@@ -324,84 +337,40 @@ void AgentSocketServer::acceptLoop() {
             continue;
         }
         connections_.push_back(connection);
+        scheduler_.post([connection] { startReading(connection); });
     }
 }
 
 void AgentSocketServer::serveConnection(const std::shared_ptr<Connection>& connection) {
     Connection& c = *connection;
-    std::string buffer;
-    char chunk[4096];
-    bool reading = true;
-    // Set when the connection ends with the line-too-long reply, once every
-    // earlier line has its answer.
     bool tooLong = false;
     while (!stopping_) {
-        bool readMore = false;
         {
-            std::unique_lock lock(c.mutex);
+            std::lock_guard lock(c.mutex);
             if (c.cancelled) break;
-            if (!reading) {
-                c.draining = true;
-                if (c.quiet()) break;
+            if (c.readEnded && c.quiet()) {
+                tooLong = c.tooLong;
+                break;
             }
-            c.throttled = reading && (c.lines.size() >= kQueuedLinesLimit || c.queuedBytes >= kQueuedBytesLimit);
-            readMore = reading && !c.throttled;
         }
-        pollfd fds[2] = {{readMore ? c.fd : -1, POLLIN, 0}, {c.wake, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd wake{c.wake, POLLIN, 0};
+        if (::poll(&wake, 1, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[1].revents != 0) {
-            std::uint64_t drained;
-            [[maybe_unused]] const ssize_t n = ::read(c.wake, &drained, sizeof drained);
-            std::string rest;
-            {
-                std::lock_guard lock(c.mutex);
-                rest.swap(c.unsent);
-                c.writing = !rest.empty();
-            }
-            if (!rest.empty()) {
-                const bool written = writeAll(c.fd, rest);
-                std::unique_lock lock(c.mutex);
-                c.writing = false;
-                if (!written) break;
-                postTurnIfDue(connection, lock);
-            }
+        std::uint64_t drained;
+        [[maybe_unused]] const ssize_t n = ::read(c.wake, &drained, sizeof drained);
+        std::string rest;
+        {
+            std::lock_guard lock(c.mutex);
+            rest.swap(c.unsent);
+            c.writing = !rest.empty();
         }
-        if (fds[0].revents == 0) continue;
-        const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            reading = false;
-            continue;
-        }
-        buffer.append(chunk, static_cast<std::size_t>(got));
-        std::vector<std::string> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
-            if (end - start > options_.maxLineBytes) {
-                tooLong = true;
-                break;
-            }
-            lines.push_back(buffer.substr(start, end - start));
-        }
-        if (!tooLong) {
-            buffer.erase(0, start);
-            if (buffer.size() > options_.maxLineBytes) {
-                logger_.warning("MCPBridgeService: a request line passed " + std::to_string(options_.maxLineBytes) +
-                                    " bytes; closing its connection",
-                                serviceName);
-                tooLong = true;
-            }
-        }
-        if (tooLong) reading = false;
-        if (lines.empty()) continue;
+        if (rest.empty()) continue;
+        const bool written = writeAll(c.fd, rest);
         std::unique_lock lock(c.mutex);
-        for (std::string& line : lines) {
-            c.queuedBytes += line.size();
-            c.lines.push_back(std::move(line));
-        }
+        c.writing = false;
+        if (!written) break;
         postTurnIfDue(connection, lock);
     }
     bool cancelled = false;
@@ -410,16 +379,126 @@ void AgentSocketServer::serveConnection(const std::shared_ptr<Connection>& conne
         cancelled = c.cancelled;
     }
     if (tooLong && !cancelled && !stopping_) writeAll(c.fd, std::string(lineTooLongReply) + "\n");
+    std::shared_ptr<Shared> shared;
     {
         std::lock_guard lock(c.mutex);
         // Lines still queued get no answer.
         c.cancelled = true;
-        ::close(c.fd);
-        c.fd = -1;
         ::close(c.wake);
         c.wake = -1;
+        shared = c.shared.lock();
     }
-    c.finished = true;
+    // The descriptor is closed where it is read, after its watch has gone.
+    if (shared) shared->scheduler.post([connection] { finish(*connection); });
+}
+
+void AgentSocketServer::startReading(const std::shared_ptr<Connection>& connection) {
+    Connection& c = *connection;
+    const auto shared = c.shared.lock();
+    if (!shared || c.watch.isActive()) return;
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.cancelled || c.readEnded || c.fd < 0) return;
+    }
+    c.paused = false;
+    c.watch = shared->scheduler.watchReadable(c.fd, [weakConnection = std::weak_ptr<Connection>(connection)] {
+        if (const auto target = weakConnection.lock()) readAvailable(target);
+    });
+}
+
+void AgentSocketServer::readAvailable(const std::shared_ptr<Connection>& connection) {
+    Connection& c = *connection;
+    const auto shared = c.shared.lock();
+    {
+        std::lock_guard lock(c.mutex);
+        if (!shared || !shared->handler || c.cancelled) {
+            c.watch.reset();
+            return;
+        }
+    }
+    std::vector<std::string> lines;
+    std::size_t lineBytes = 0;
+    bool ended = false;
+    bool tooLong = false;
+    // A few chunks a call, so that one busy client does not keep the main
+    // thread from the others; the watch calls again for the rest.
+    char chunk[4096];
+    for (int round = 0; round < 16 && lines.size() < kQueuedLinesLimit && lineBytes < kQueuedBytesLimit; ++round) {
+        const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        // Only the new bytes can end a line: the rest was looked at before.
+        const std::size_t seen = c.partial.size();
+        c.partial.append(chunk, static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end = c.partial.find('\n', seen); end != std::string::npos;
+             end = c.partial.find('\n', start)) {
+            if (end - start > shared->maxLineBytes) {
+                tooLong = true;
+                break;
+            }
+            lineBytes += end - start;
+            lines.push_back(c.partial.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!tooLong) {
+            c.partial.erase(0, start);
+            tooLong = c.partial.size() > shared->maxLineBytes;
+        }
+        if (tooLong) {
+            shared->logger.warning("MCPBridgeService: a request line passed " + std::to_string(shared->maxLineBytes) +
+                                       " bytes; closing its connection",
+                                   serviceName);
+            c.partial.clear();
+            ended = true;
+            break;
+        }
+        // A short read took all there was; asking again would only hear so.
+        if (static_cast<std::size_t>(got) < sizeof chunk) break;
+    }
+    {
+        std::lock_guard lock(c.mutex);
+        for (std::string& line : lines) {
+            c.queuedBytes += line.size();
+            c.lines.push_back(std::move(line));
+        }
+        if (ended) {
+            c.readEnded = true;
+            c.tooLong = tooLong;
+        }
+    }
+    if (ended) c.watch.reset();
+    {
+        std::unique_lock lock(c.mutex);
+        if (c.lines.empty()) {
+            if (c.readEnded && c.quiet()) c.signal();
+        } else if (!c.turnPosted && !c.cancelled && !c.replyPending()) {
+            // Answered in this same call: the client waits for nothing but us.
+            c.turnPosted = true;
+            lock.unlock();
+            runTurn(connection);
+        }
+    }
+    // A client that asks faster than it is answered waits in its socket,
+    // not in our memory; the turn that makes room reads on.
+    std::lock_guard lock(c.mutex);
+    if (!ended && c.watch.isActive() &&
+        (c.lines.size() >= kQueuedLinesLimit || c.queuedBytes >= kQueuedBytesLimit)) {
+        c.watch.reset();
+        c.paused = true;
+    }
+}
+
+void AgentSocketServer::finish(Connection& connection) {
+    connection.watch.reset();
+    std::lock_guard lock(connection.mutex);
+    connection.cancelled = true;
+    closeFd(connection.fd);
+    connection.finished = true;
 }
 
 void AgentSocketServer::postTurnIfDue(const std::shared_ptr<Connection>& connection,
@@ -428,7 +507,7 @@ void AgentSocketServer::postTurnIfDue(const std::shared_ptr<Connection>& connect
     if (c.turnPosted || c.cancelled || c.replyPending()) return;
     if (c.lines.empty()) {
         // All is answered: a connection whose client stopped sending may end.
-        if (c.draining) c.signal();
+        if (c.readEnded) c.signal();
         return;
     }
     const auto shared = c.shared.lock();
@@ -443,23 +522,22 @@ void AgentSocketServer::runTurn(const std::shared_ptr<Connection>& connection) {
     const auto shared = c.shared.lock();
     while (true) {
         std::string line;
+        bool readOn = false;
         {
             std::lock_guard lock(c.mutex);
             if (!shared || !shared->handler || c.cancelled || c.replyPending() || c.lines.empty()) {
                 c.turnPosted = false;
                 // The connection's thread waits to end once all is answered.
-                if (c.draining && c.quiet()) c.signal();
+                if (c.readEnded && c.quiet()) c.signal();
                 return;
             }
             line = std::move(c.lines.front());
             c.lines.pop_front();
             c.queuedBytes -= line.size();
             c.inHandler = true;
-            if (c.throttled && c.lines.size() < kQueuedLinesLimit && c.queuedBytes < kQueuedBytesLimit) {
-                c.throttled = false;
-                c.signal();
-            }
+            readOn = c.paused && c.lines.size() < kQueuedLinesLimit && c.queuedBytes < kQueuedBytesLimit;
         }
+        if (readOn) startReading(connection);
         std::weak_ptr<Connection> weakConnection = connection;
         c.inTurn = true;
         shared->handler(std::move(line), [weakConnection](std::string text) {

@@ -1,4 +1,4 @@
-// The agent bridge's Unix socket: its safe set-up, the accept loop and one reader per connection, all off the main thread.
+// The agent bridge's Unix socket: its safe set-up, the accept loop, reading on the main queue and the writes that must wait.
 #pragma once
 
 #include <sys/types.h>
@@ -19,14 +19,15 @@ namespace quorvale {
 class LoggingService;
 class Scheduler;
 
-// Serves JSON lines on a Unix stream socket. Everything that can block on a
-// client (accept, read, write) runs on threads of the server's own. A
-// connection's thread reads ahead and queues the complete lines; the main
-// thread takes them in order, one main-queue turn for all that are queued,
-// hands each to the line handler and writes its answer at once as far as
-// the socket takes it without waiting, before it takes the next. Whatever a
-// socket does not take is left to the connection's thread, so a client that
-// stops reading stalls only its own connection.
+// Serves JSON lines on a Unix stream socket. The main thread hears a
+// connection's socket through the scheduler's descriptor watch, reads what
+// is there without waiting, and answers the complete lines in order in that
+// same call: a request wakes the main thread and nothing else, as few
+// hand-overs as a reply can take. It hands each line to the line handler and
+// writes the answer at once as far as the socket takes it without waiting,
+// before it takes the next. Whatever a socket does not take is left to the
+// connection's own thread, so a client that stops reading stalls only its own
+// connection; accepting, which can wait on the system, has a thread too.
 //
 // These are real threads, not scheduler tasks: they block in system calls
 // that no virtual clock can advance, and must never hold the scheduler's
@@ -35,7 +36,7 @@ class Scheduler;
 // Safety: the socket is made 0600 in a 0700 folder, each connection's peer
 // must be `allowedUid`, a file at the path is only replaced when it is a
 // dead socket, a line longer than `maxLineBytes` ends its connection, and a
-// connection reads no further while a few lines still wait for the main thread.
+// connection reads no further while a few lines still wait for their turn.
 class AgentSocketServer {
 public:
     static constexpr const char* serviceName = "MCPBridgeService";
@@ -83,7 +84,16 @@ private:
 
     bool setUp();
     void acceptLoop();
+    // The connection's thread: writes what the main thread could not, and
+    // ends the connection once all is answered or a write fails.
     void serveConnection(const std::shared_ptr<Connection>& connection);
+    // Main thread: watches the connection's socket, unless it has ended.
+    static void startReading(const std::shared_ptr<Connection>& connection);
+    // Main thread: reads what the socket has, queues the complete lines and
+    // answers them.
+    static void readAvailable(const std::shared_ptr<Connection>& connection);
+    // Main thread: stops reading and closes the socket.
+    static void finish(Connection& connection);
     // Main thread: answers the connection's queued lines in order, until one
     // waits for its reply or a reply waits for the socket.
     static void runTurn(const std::shared_ptr<Connection>& connection);

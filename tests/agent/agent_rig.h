@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -139,12 +140,22 @@ public:
     bool connected() const { return connected_; }
     int fd() const { return fd_; }
 
-    bool send(const std::string& bytes) {
+    // Sends all of `bytes`. The server reads on the thread that runs the
+    // main queue, this one: a full socket is waited out by running it.
+    bool send(const std::string& bytes, double seconds = 10.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<std::size_t>(n);
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (pump_) pump_();
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, 5);
         }
         return true;
     }
