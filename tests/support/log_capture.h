@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,17 @@
 namespace quorvale::testing {
 
 // A logging service of its own for one test: every level and category on,
-// each printed line kept for the test to look at.
+// each printed line kept for the test to look at. Services log from their
+// own threads too (a socket's accept loop), so the lines are kept under a lock
+// and handed out as copies.
 class LogCapture {
 public:
     LogCapture()
         : module_(defaults_, notifications_, "Tallywick", 500, [] { return Date::fromUnixSeconds(0); },
-                  [this](std::string_view line) { lines_.emplace_back(line); }),
+                  [this](std::string_view line) {
+                      std::lock_guard lock(mutex_);
+                      lines_.emplace_back(line);
+                  }),
           service_(module_, defaults_) {
         module_.setEnabled(true);
         module_.setMinimumLevel(tallywick::LogLevel::debug);
@@ -29,18 +35,25 @@ public:
     LoggingService& service() { return service_; }
     // The module behind the service, for tests that change its settings.
     tallywick::Tallywick& module() { return module_; }
-    const std::vector<std::string>& lines() const { return lines_; }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
     // Forgets what was printed so far, so that a test can look at one step alone.
-    void clear() { lines_.clear(); }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
 
     // Whether some line contains `text`.
     bool contains(std::string_view text) const {
-        return std::any_of(lines_.begin(), lines_.end(),
+        const auto all = lines();
+        return std::any_of(all.begin(), all.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
     std::vector<std::string> linesContaining(std::string_view text) const {
         std::vector<std::string> out;
-        for (const auto& line : lines_) {
+        for (const auto& line : lines()) {
             if (line.find(text) != std::string::npos) out.push_back(line);
         }
         return out;
@@ -51,7 +64,7 @@ public:
     std::vector<std::string> entries(std::string_view serviceName) const {
         std::vector<std::string> out;
         const std::string tag = "[" + std::string(serviceName) + "] ";
-        for (const auto& line : lines_) {
+        for (const auto& line : lines()) {
             const auto at = line.find(tag);
             if (at != std::string::npos) out.push_back(line.substr(at + tag.size()));
         }
@@ -79,7 +92,8 @@ public:
     }
 
     std::size_t count(std::string_view text) const {
-        return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+        const auto all = lines();
+        return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         }));
     }
@@ -89,6 +103,7 @@ private:
     NotificationCenter notifications_;
     tallywick::Tallywick module_;
     LoggingService service_;
+    mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
 
