@@ -8,13 +8,21 @@
 //   pipelined       list_displays sent 64 at a time before their replies are
 //                   read, per second: what answering the lines read together
 //                   in one turn gives a client that does not wait
+//   echo            the same requests to a bare server on a Unix stream
+//                   socket in this process, which answers every line with
+//                   the bridge's own list_displays reply: the same bytes both
+//                   ways, the floor of the transport
 //   snap_window     one snap's round trip, alternating left and right half
-//   echo            the same requests to a bare line echo on a Unix stream
-//                   socket in this process: the floor of the transport
+//
+// The request figures are taken in rounds, each round measuring all four one
+// after the other (the order turning from round to round), and reported as
+// median [p10-p90] of the rounds; the ratios are the medians of each round's
+// own ratio.
 //
 // Goal: at least 20,000 cheap requests per second on one connection.
 //
-//   --requests N    cheap requests per figure (20000)
+//   --requests N    cheap requests per figure, over all rounds (20000)
+//   --rounds N      rounds (20)
 //   --snaps N       snap round trips (200)
 //   --program PATH  the program to run instead of the one built beside this
 //                   benchmark, e.g. an older build to compare with
@@ -24,6 +32,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,10 +93,10 @@ private:
     std::string buffer_;
 };
 
-// A bare echo of whole lines on a Unix stream socket, one connection.
+// Answers every whole line on a Unix stream socket with `reply`, one connection.
 class EchoServer {
 public:
-    explicit EchoServer(std::filesystem::path path) : path_(std::move(path)) {
+    EchoServer(std::filesystem::path path, std::string reply) : path_(std::move(path)), reply_(std::move(reply)) {
         listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -106,10 +115,11 @@ public:
                 if (n <= 0) break;
                 buffer.append(chunk, static_cast<std::size_t>(n));
                 std::size_t start = 0;
+                std::string replies;
                 for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
-                    const std::string reply = buffer.substr(start, end - start + 1);
-                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                    replies += reply_;
                 }
+                if (!replies.empty()) ::send(fd, replies.data(), replies.size(), MSG_NOSIGNAL);
                 buffer.erase(0, start);
             }
             ::close(fd);
@@ -123,6 +133,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::string reply_;
     int listen_ = -1;
     std::thread thread_;
 };
@@ -178,6 +189,7 @@ const char* textArgument(int argc, char** argv, const char* name, const char* fa
 
 int main(int argc, char** argv) {
     const int requests = intArgument(argc, argv, "--requests", 20000);
+    const int rounds = intArgument(argc, argv, "--rounds", 20);
     const int snaps = intArgument(argc, argv, "--snaps", 200);
     const std::string programPath = textArgument(argc, argv, "--program", QUORVALE_PROGRAM);
 
@@ -211,21 +223,57 @@ int main(int argc, char** argv) {
 
     Line bridge(fd);
     const std::string cheap = R"({"id":"b","method":"list_displays"})" "\n";
-    bool answered = false;
-    requestsPerSecond(bridge, cheap, 200, answered);  // warm-up
-    const double bridgeRate = requestsPerSecond(bridge, cheap, requests, answered);
-    std::printf("list_displays   %s requests/s on one connection%s\n", fixed(bridgeRate, 0).c_str(),
-                answered ? "" : " (a request went unanswered)");
-
-    const double pipelinedRate = pipelinedPerSecond(fd, bridge, cheap, requests, 64, answered);
-    std::printf("pipelined       %s list_displays requests/s, 64 at a time%s\n", fixed(pipelinedRate, 0).c_str(),
-                answered ? "" : " (a request went unanswered)");
-
     // The same connection and dispatch with a method that reads one value:
     // what is left of list_displays' time is its display queries.
     const std::string trivial = R"({"id":"t","method":"get_restoration_status"})" "\n";
-    const double trivialRate = requestsPerSecond(bridge, trivial, requests, answered);
-    std::printf("get_restoration_status %s requests/s on one connection\n", fixed(trivialRate, 0).c_str());
+    const std::string cannedReply = bridge.ask(cheap) + "\n";
+    EchoServer echo(home.path() / "echo.sock", cannedReply);
+    const int echoFd = connectTo(home.path() / "echo.sock");
+    Line echoLine(echoFd);
+
+    bool answered = true;
+    bool allAnswered = true;
+    requestsPerSecond(bridge, cheap, 200, answered);  // warm-up
+    requestsPerSecond(echoLine, cheap, 200, answered);
+    const int perRound = std::max(64, requests / std::max(1, rounds));
+    std::vector<double> displaysRates, trivialRates, pipelinedRates, echoRates, displaysRatios, trivialRatios;
+    for (int round = 0; round < rounds; ++round) {
+        double displays = 0, status = 0, piped = 0, floor = 0;
+        for (int step = 0; step < 4; ++step) {
+            switch ((step + round) % 4) {
+            case 0: displays = requestsPerSecond(bridge, cheap, perRound, answered); break;
+            case 1: status = requestsPerSecond(bridge, trivial, perRound, answered); break;
+            case 2: piped = pipelinedPerSecond(fd, bridge, cheap, perRound, 64, answered); break;
+            default: floor = requestsPerSecond(echoLine, cheap, perRound, answered); break;
+            }
+            allAnswered = allAnswered && answered;
+        }
+        displaysRates.push_back(displays);
+        trivialRates.push_back(status);
+        pipelinedRates.push_back(piped);
+        echoRates.push_back(floor);
+        if (floor > 0) {
+            displaysRatios.push_back(displays / floor);
+            trivialRatios.push_back(status / floor);
+        }
+    }
+    ::shutdown(echoFd, SHUT_RDWR);
+    ::close(echoFd);
+    using quorvale::bench::describe;
+    using quorvale::bench::summarize;
+    const auto displaysSummary = summarize(displaysRates);
+    const auto trivialSummary = summarize(trivialRates);
+    std::printf("%d rounds of %d requests each%s\n", rounds, perRound,
+                allAnswered ? "" : " (a request went unanswered)");
+    std::printf("list_displays   %s requests/s on one connection\n", describe(displaysSummary, 0).c_str());
+    std::printf("get_restoration_status %s requests/s on one connection\n", describe(trivialSummary, 0).c_str());
+    std::printf("pipelined       %s list_displays requests/s, 64 at a time\n",
+                describe(summarize(pipelinedRates), 0).c_str());
+    std::printf("echo            %s requests/s on one connection\n", describe(summarize(echoRates), 0).c_str());
+    std::printf("bridge / echo   list_displays %s, get_restoration_status %s\n",
+                describe(summarize(displaysRatios), 3).c_str(), describe(summarize(trivialRatios), 3).c_str());
+    std::printf("goal 20000 requests/s (median): list_displays %s, get_restoration_status %s\n",
+                displaysSummary.median >= 20000 ? "met" : "missed", trivialSummary.median >= 20000 ? "met" : "missed");
 
     std::vector<double> snapTimes;
     std::string lastSnap;
@@ -239,22 +287,6 @@ int main(int argc, char** argv) {
     std::printf("snap_window     %s ms round trip (median [p10-p90]); last reply %s\n",
                 quorvale::bench::describe(quorvale::bench::summarize(snapTimes), 2).c_str(), lastSnap.c_str());
     ::close(fd);
-
-    double echoRate = 0;
-    {
-        EchoServer echo(home.path() / "echo.sock");
-        const int echoFd = connectTo(home.path() / "echo.sock");
-        Line line(echoFd);
-        requestsPerSecond(line, cheap, 200, answered);
-        echoRate = requestsPerSecond(line, cheap, requests, answered);
-        ::close(echoFd);
-    }
-    std::printf("echo            %s requests/s on one connection\n", fixed(echoRate, 0).c_str());
-    std::printf("bridge / echo   list_displays %s, get_restoration_status %s\n",
-                fixed(echoRate > 0 ? bridgeRate / echoRate : 0, 3).c_str(),
-                fixed(echoRate > 0 ? trivialRate / echoRate : 0, 3).c_str());
-    std::printf("goal 20000 requests/s: list_displays %s, get_restoration_status %s\n",
-                bridgeRate >= 20000 ? "met" : "missed", trivialRate >= 20000 ? "met" : "missed");
     children.stop(program);
     return 0;
 }
