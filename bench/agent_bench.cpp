@@ -9,9 +9,10 @@
 //                   read, per second: what answering the lines read together
 //                   in one turn gives a client that does not wait
 //   echo            the same requests to a bare server on a Unix stream
-//                   socket in this process, which answers every line with
-//                   the bridge's own list_displays reply: the same bytes both
-//                   ways, the floor of the transport
+//                   socket in a process of its own, which answers every line
+//                   with the bridge's own list_displays reply: the same bytes
+//                   both ways and the same hand-over between processes, the
+//                   floor of the transport
 //   snap_window     one snap's round trip, alternating left and right half
 //
 // The request figures are taken in rounds, each round measuring all four one
@@ -30,10 +31,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +96,10 @@ private:
     std::string buffer_;
 };
 
-// Answers every whole line on a Unix stream socket with `reply`, one connection.
+// Answers every whole line on a Unix stream socket with `reply`, one
+// connection, from a process of its own. The program is another process too;
+// a thread of this one would mostly be woken on this one's processor, a far
+// shorter hand-over than any other process gets across a socket.
 class EchoServer {
 public:
     EchoServer(std::filesystem::path path, std::string reply) : path_(std::move(path)), reply_(std::move(reply)) {
@@ -106,36 +112,49 @@ public:
             std::perror("echo server");
             std::exit(1);
         }
-        thread_ = std::thread([this] {
-            const int fd = ::accept(listen_, nullptr, nullptr);
-            std::string buffer;
-            char chunk[65536];
-            while (true) {
-                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-                if (n <= 0) break;
-                buffer.append(chunk, static_cast<std::size_t>(n));
-                std::size_t start = 0;
-                std::string replies;
-                for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
-                    replies += reply_;
-                }
-                if (!replies.empty()) ::send(fd, replies.data(), replies.size(), MSG_NOSIGNAL);
-                buffer.erase(0, start);
-            }
-            ::close(fd);
-        });
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            serve();
+            ::_exit(0);
+        }
     }
     ~EchoServer() {
-        thread_.join();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
         ::close(listen_);
         ::unlink(path_.c_str());
     }
+    EchoServer(const EchoServer&) = delete;
+    EchoServer& operator=(const EchoServer&) = delete;
 
 private:
+    // The child: no allocation, the reply was made before the fork.
+    void serve() const {
+        const int fd = ::accept(listen_, nullptr, nullptr);
+        if (fd < 0) return;
+        static char chunk[65536];
+        while (true) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (chunk[i] != '\n') continue;
+                for (std::size_t sent = 0; sent < reply_.size();) {
+                    const ssize_t w = ::send(fd, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                    if (w <= 0) return;
+                    sent += static_cast<std::size_t>(w);
+                }
+            }
+        }
+        ::close(fd);
+    }
+
     std::filesystem::path path_;
     std::string reply_;
     int listen_ = -1;
-    std::thread thread_;
+    pid_t pid_ = -1;
 };
 
 double requestsPerSecond(Line& line, const std::string& request, int count, bool& allAnswered) {
