@@ -27,7 +27,6 @@
 #include "platform/notification_center.h"
 #include "platform/process_spawner.h"
 #include "platform/process_table.h"
-#include "platform/qt/qt_descriptor_watch.h"
 #include "platform/qt/qt_login_manager_sleep.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/sleep_wake.h"
@@ -280,7 +279,7 @@ int main(int argc, char** argv) {
 
     // Addresses: this copy's own once the loop runs, and those later copies
     // hand over.
-    UrlHandOverReceiver handOver(scheduler, logger, qt::watchReadable, [&delegate](std::vector<std::string> handed) {
+    UrlHandOverReceiver handOver(scheduler, logger, [&delegate](std::vector<std::string> handed) {
         delegate.openURLs(std::move(handed));
     });
     QSocketNotifier peers(instance->listeningSocket(), QSocketNotifier::Read);

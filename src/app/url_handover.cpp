@@ -52,11 +52,10 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const std::v
     return std::nullopt;
 }
 
-UrlHandOverReceiver::UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, WatchReadable watch,
-                                         Handler handler, HandOverLimits limits)
+UrlHandOverReceiver::UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, Handler handler,
+                                         HandOverLimits limits)
     : scheduler_(scheduler),
       logger_(logger),
-      watch_(std::move(watch)),
       handler_(std::move(handler)),
       limits_(limits) {}
 
@@ -85,7 +84,7 @@ void UrlHandOverReceiver::accept(UniqueFd connection) {
         close(id);
     });
     connections_[id] = std::move(entry);
-    connections_[id]->watch = watch_(fd, [this, id] { readFrom(id); });
+    connections_[id]->watch = scheduler_.watchReadable(fd, [this, id] { readFrom(id); });
     // What has arrived already need not wait for the next turn.
     readFrom(id);
 }

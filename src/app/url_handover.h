@@ -52,13 +52,9 @@ class UrlHandOverReceiver {
 public:
     static constexpr const char* serviceName = "AppDelegate";
 
-    // Calls the function whenever `fd` has something to read (or has
-    // ended), until the subscription goes.
-    using WatchReadable = std::function<Subscription(int fd, std::function<void()> readable)>;
     using Handler = std::function<void(std::vector<std::string> urls)>;
 
-    UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, WatchReadable watch, Handler handler,
-                        HandOverLimits limits = {});
+    UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, Handler handler, HandOverLimits limits = {});
     UrlHandOverReceiver(const UrlHandOverReceiver&) = delete;
     UrlHandOverReceiver& operator=(const UrlHandOverReceiver&) = delete;
     ~UrlHandOverReceiver();
@@ -83,7 +79,6 @@ private:
 
     Scheduler& scheduler_;
     LoggingService& logger_;
-    WatchReadable watch_;
     Handler handler_;
     HandOverLimits limits_;
     std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;

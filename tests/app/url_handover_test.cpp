@@ -22,24 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The receiver on virtual time, with a watch the test pumps by hand in
-// place of the event loop.
+// The receiver on virtual time; the virtual run loop hears its sockets.
 class UrlHandOverTest : public ::testing::Test {
 protected:
     UrlHandOverTest()
-        : receiver(
-              scheduler, log.service(),
-              [this](int fd, std::function<void()> readable) {
-                  watched[fd] = std::move(readable);
-                  return Subscription([this, fd] { watched.erase(fd); });
-              },
-              [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); }) {}
+        : receiver(scheduler, log.service(),
+                   [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); }) {}
 
-    // One turn of the event loop: every watched connection may read.
-    void pump() {
-        const auto copy = watched;
-        for (const auto& [fd, readable] : copy) readable();
-    }
+    // One turn of the event loop: every readable connection reads.
+    void pump() { scheduler.runUntilIdle(); }
 
     // A connected pair: the running copy's end goes to the receiver, the
     // other end stays with the test as the later copy.
@@ -64,7 +55,6 @@ protected:
 
     sim::SimScheduler scheduler;
     testing::LogCapture log;
-    std::map<int, std::function<void()>> watched;
     std::vector<std::vector<std::string>> delivered;
     UrlHandOverReceiver receiver;
 };
@@ -146,7 +136,6 @@ TEST_F(UrlHandOverTest, AMessageBeyondTheLimitIsRefusedWholeAndTheConnectionClos
                                         : std::vector<std::string>{
                                               "URL hand-over: refused a message longer than 4096 bytes"});
         EXPECT_EQ(receiver.openConnections(), 0u);
-        EXPECT_TRUE(watched.empty());
     }
 }
 
@@ -169,7 +158,6 @@ TEST_F(UrlHandOverTest, ACopyThatSendsNothingOrNeverEndsIsHungUpOnAtTheDeadline)
                                                     "URL hand-over: refused a message that did not end in time"}));
     EXPECT_TRUE(hungUp(silent));
     EXPECT_TRUE(hungUp(unfinished));
-    EXPECT_TRUE(watched.empty());
 }
 
 TEST_F(UrlHandOverTest, ConnectionsBeyondTheLimitAreClosedUnread) {
@@ -186,9 +174,8 @@ TEST_F(UrlHandOverTest, ConnectionsBeyondTheLimitAreClosedUnread) {
 TEST_F(UrlHandOverTest, AReceiverThatGoesWithConnectionsOpenLeavesNoTimerBehind) {
     std::optional<UniqueFd> later;
     {
-        UrlHandOverReceiver shortLived(
-            scheduler, log.service(), [](int, std::function<void()>) { return Subscription(); },
-            [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); });
+        UrlHandOverReceiver shortLived(scheduler, log.service(),
+                                       [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); });
         int ends[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         shortLived.accept(UniqueFd(ends[0]));
