@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,7 @@ struct AgentSocketServer::Shared {
     Scheduler& scheduler;
     LoggingService& logger;
     std::size_t maxLineBytes;
+    std::chrono::microseconds nextRequestWait;
 };
 
 struct AgentSocketServer::Connection {
@@ -51,6 +53,11 @@ struct AgentSocketServer::Connection {
     // A turn is handing a line over right now, so a reply given at once
     // needs no turn of its own to go on.
     bool inTurn = false;
+    // When the last read call left the connection with everything answered.
+    std::optional<std::chrono::steady_clock::time_point> answeredAt;
+    // Read calls left in which the main thread does not wait for the next
+    // request, because the last wait was in vain.
+    int waitsSkipped = 0;
 
     std::mutex mutex;
     // Complete lines read and not yet handed to the handler, in order.
@@ -95,6 +102,25 @@ void closeFd(int& fd) {
 constexpr std::size_t kQueuedLinesLimit = 16;
 constexpr std::size_t kQueuedBytesLimit = 64 * 1024;
 
+// The longest one read call keeps the main thread for a client that asks
+// again as soon as it is answered; then the event loop has its turn.
+constexpr std::chrono::microseconds kReadSliceLimit{1000};
+// After waiting in vain for a client's next request, so many read calls pass
+// without waiting: a client that asks a little too slowly to be caught costs
+// one wasted wait in so many requests, not one in each.
+constexpr int kWaitsSkippedAfterMiss = 8;
+
+// Waits, without yielding the processor, until `fd` has something to read or
+// `until` passes.
+bool spinUntilReadable(int fd, std::chrono::steady_clock::time_point until) {
+    pollfd watched{fd, POLLIN, 0};
+    do {
+        watched.revents = 0;
+        if (::poll(&watched, 1, 0) > 0) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
     std::memset(&address, 0, sizeof address);
@@ -118,7 +144,7 @@ AgentSocketServer::AgentSocketServer(Scheduler& scheduler, LoggingService& logge
     : scheduler_(scheduler),
       logger_(logger),
       options_(std::move(options)),
-      shared_(std::make_shared<Shared>(Shared{std::move(handler), scheduler, logger, options_.maxLineBytes})) {}
+      shared_(std::make_shared<Shared>(Shared{std::move(handler), scheduler, logger, options_.maxLineBytes, options_.nextRequestWait})) {}
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 
@@ -407,13 +433,40 @@ void AgentSocketServer::startReading(const std::shared_ptr<Connection>& connecti
 }
 
 void AgentSocketServer::readAvailable(const std::shared_ptr<Connection>& connection) {
+    using Clock = std::chrono::steady_clock;
+    Connection& c = *connection;
+    const auto shared = c.shared.lock();
+    const auto wait = shared ? shared->nextRequestWait : std::chrono::microseconds{0};
+    const auto entered = Clock::now();
+    // One request at a time costs a client two wake-ups: its own and ours,
+    // each a hand-over between processors. A client that asked again soon
+    // after its last answer is asking in a loop, and is spared ours: the main
+    // thread stays awake a moment after answering it. A client that asks now
+    // and then is never waited for.
+    bool asksInLoop = wait.count() > 0 && c.answeredAt && entered - *c.answeredAt < 2 * wait;
+    if (c.waitsSkipped > 0) {
+        --c.waitsSkipped;
+        asksInLoop = false;
+    }
+    while (readOnce(connection)) {
+        const auto answered = Clock::now();
+        c.answeredAt = answered;
+        if (!asksInLoop || answered - entered >= kReadSliceLimit) return;
+        if (!spinUntilReadable(c.fd, answered + wait)) {
+            c.waitsSkipped = kWaitsSkippedAfterMiss;
+            return;
+        }
+    }
+}
+
+bool AgentSocketServer::readOnce(const std::shared_ptr<Connection>& connection) {
     Connection& c = *connection;
     const auto shared = c.shared.lock();
     {
         std::lock_guard lock(c.mutex);
         if (!shared || !shared->handler || c.cancelled) {
             c.watch.reset();
-            return;
+            return false;
         }
     }
     std::vector<std::string> lines;
@@ -491,6 +544,7 @@ void AgentSocketServer::readAvailable(const std::shared_ptr<Connection>& connect
         c.watch.reset();
         c.paused = true;
     }
+    return !ended && c.watch.isActive() && c.quiet();
 }
 
 void AgentSocketServer::finish(Connection& connection) {

@@ -23,7 +23,9 @@ class Scheduler;
 // connection's socket through the scheduler's descriptor watch, reads what
 // is there without waiting, and answers the complete lines in order in that
 // same call: a request wakes the main thread and nothing else, as few
-// hand-overs as a reply can take. It hands each line to the line handler and
+// hand-overs as a reply can take. A client that asks again as soon as it is
+// answered finds the main thread still awake for a few tens of
+// microseconds, and costs no wake-up at all. It hands each line to the line handler and
 // writes the answer at once as far as the socket takes it without waiting,
 // before it takes the next. Whatever a socket does not take is left to the
 // connection's own thread, so a client that stops reading stalls only its own
@@ -49,6 +51,10 @@ public:
         std::size_t maxConnections = 256;
         // A reply that cannot be written within this ends the connection.
         std::chrono::milliseconds sendTimeout{10000};
+        // How long the main thread stays awake after answering a client that
+        // asks one request at a time in a loop, for its next request; zero
+        // never waits.
+        std::chrono::microseconds nextRequestWait{50};
     };
     static Options defaultOptions(std::filesystem::path socketPath);
 
@@ -90,8 +96,11 @@ private:
     // Main thread: watches the connection's socket, unless it has ended.
     static void startReading(const std::shared_ptr<Connection>& connection);
     // Main thread: reads what the socket has, queues the complete lines and
-    // answers them.
+    // answers them; for a client asking in a loop, reads on for a while.
     static void readAvailable(const std::shared_ptr<Connection>& connection);
+    // One read and answer: true when the connection is still read and all
+    // it asked is answered.
+    static bool readOnce(const std::shared_ptr<Connection>& connection);
     // Main thread: stops reading and closes the socket.
     static void finish(Connection& connection);
     // Main thread: answers the connection's queued lines in order, until one

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "agent/agent_rig.h"
 
@@ -153,6 +155,54 @@ TEST_F(AgentSocketTest, LinesQueuedBehindALateReplyWaitForItAndThenGoInOrder) {
         ASSERT_EQ(line, "re " + std::to_string(i));
     }
     EXPECT_EQ(handled.size(), 1003u);
+}
+
+TEST_F(AgentSocketTest, ClientsAskingInALoopFromTheirOwnThreadsGetEveryAnswerInOrder) {
+    // Clients that ask again as soon as they are answered are read on while
+    // the main thread waits for them; two at once, one of whose requests is
+    // answered late, by the main queue, in the middle of its loop.
+    std::vector<std::string> handled;
+    AgentSocketServer::Reply late;
+    const auto server = lateServer(late, handled);
+    ASSERT_TRUE(server->start());
+    constexpr int kRequests = 3000;
+    const auto loop = [this](const std::string& name, std::vector<std::string>& wrong) {
+        SocketClient c(socket, nullptr);
+        for (int i = 0; i < kRequests; ++i) {
+            const std::string line = i == kRequests / 2 && name == "a" ? "late" : name + std::to_string(i);
+            const std::string expected = line == "late" ? "late done" : "re " + line;
+            if (!c.send(line + "\n")) {
+                wrong.push_back(line + ": not sent");
+                return;
+            }
+            const auto reply = c.readLine();
+            if (reply != expected) {
+                wrong.push_back(line + ": " + reply.value_or("<none>"));
+                return;
+            }
+        }
+    };
+    std::vector<std::string> wrongA;
+    std::vector<std::string> wrongB;
+    std::atomic<int> done{0};
+    std::thread a([&] {
+        loop("a", wrongA);
+        ++done;
+    });
+    std::thread b([&] {
+        loop("b", wrongB);
+        ++done;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (done < 2 && std::chrono::steady_clock::now() < deadline) {
+        rig.desk.scheduler().runUntilIdle();
+        if (late) std::exchange(late, nullptr)("late done");
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(wrongA, std::vector<std::string>{});
+    EXPECT_EQ(wrongB, std::vector<std::string>{});
+    EXPECT_EQ(handled.size(), 2u * kRequests);
 }
 
 TEST_F(AgentSocketTest, AClientThatStopsSendingStillGetsEveryReplyBeforeTheEnd) {
