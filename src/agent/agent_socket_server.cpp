@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -110,13 +111,15 @@ constexpr std::chrono::microseconds kReadSliceLimit{1000};
 // one wasted wait in so many requests, not one in each.
 constexpr int kWaitsSkippedAfterMiss = 8;
 
-// Waits, without yielding the processor, until `fd` has something to read or
-// `until` passes.
+// Waits, without sleeping, until `fd` has something to read or `until`
+// passes. The processor is offered to whatever else waits for it on the
+// same one in between: that may be the very client we wait for.
 bool spinUntilReadable(int fd, std::chrono::steady_clock::time_point until) {
     pollfd watched{fd, POLLIN, 0};
     do {
         watched.revents = 0;
         if (::poll(&watched, 1, 0) > 0) return true;
+        ::sched_yield();
     } while (std::chrono::steady_clock::now() < until);
     return false;
 }
