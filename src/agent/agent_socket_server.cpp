@@ -147,7 +147,8 @@ AgentSocketServer::AgentSocketServer(Scheduler& scheduler, LoggingService& logge
     : scheduler_(scheduler),
       logger_(logger),
       options_(std::move(options)),
-      shared_(std::make_shared<Shared>(Shared{std::move(handler), scheduler, logger, options_.maxLineBytes, options_.nextRequestWait})) {}
+      shared_(std::make_shared<Shared>(
+          Shared{std::move(handler), scheduler, logger, options_.maxLineBytes, options_.nextRequestWait})) {}
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 

@@ -23,9 +23,9 @@ class Scheduler;
 // connection's socket through the scheduler's descriptor watch, reads what
 // is there without waiting, and answers the complete lines in order in that
 // same call: a request wakes the main thread and nothing else, as few
-// hand-overs as a reply can take. A client that asks again as soon as it is
-// answered finds the main thread still awake for a few tens of
-// microseconds, and costs no wake-up at all. It hands each line to the line handler and
+// hand-overs as a reply can take; a client that asks again as soon as it is
+// answered finds the main thread still awake for a few tens of microseconds,
+// and spares it even that. It hands each line to the line handler and
 // writes the answer at once as far as the socket takes it without waiting,
 // before it takes the next. Whatever a socket does not take is left to the
 // connection's own thread, so a client that stops reading stalls only its own
