@@ -139,26 +139,24 @@ const std::vector<std::string>& MCPBridgeService::methodNames() {
 }
 
 void MCPBridgeService::dispatch(const std::string& method, Json params, Completion done) {
+    // Handlers that answer at once, with or without a store write.
+    const auto answerNow = [&](auto handlerMember) {
+        Outcome outcome;
+        try {
+            outcome = (this->*handlerMember)(params);
+        } catch (const std::exception& error) {
+            outcome = agent_protocol::messageOf(error);
+        }
+        done(std::move(outcome));
+    };
     for (const auto& [name, handler] : table()) {
         if (name != method) continue;
         if (const auto* sync = std::get_if<SyncHandler>(&handler)) {
-            Outcome outcome;
-            try {
-                outcome = (this->**sync)(params);
-            } catch (const std::exception& error) {
-                outcome = agent_protocol::messageOf(error);
-            }
-            done(std::move(outcome));
+            answerNow(*sync);
             return;
         }
         if (const auto* written = std::get_if<WrittenHandler>(&handler)) {
-            Outcome outcome;
-            try {
-                outcome = (this->**written)(params);
-            } catch (const std::exception& error) {
-                outcome = agent_protocol::messageOf(error);
-            }
-            done(std::move(outcome));
+            answerNow(*written);
             return;
         }
         try {
