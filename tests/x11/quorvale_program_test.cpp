@@ -36,6 +36,7 @@
 #include "workspaces/workspace.h"
 #include "workspaces/workspace_service.h"
 #include "workspaces/workspace_service_rig.h"
+#include "x11/agent_line_client.h"
 #include "x11/restore_scene.h"
 
 namespace quorvale::testing {
@@ -736,6 +737,15 @@ TEST_F(QuorvaleProgramTest, AWorkspaceSavedThroughTheServiceComesBackWholeFromTh
     std::string mismatch;
     EXPECT_TRUE(eventually([&] { return (mismatch = restoreMismatch(scene, scene.alpha.pid)).empty(); }, 30000ms))
         << "after the menu's restore:\n" << mismatch;
+
+    // A restore still running would go on placing the windows the scene is
+    // about to take away: the scene is disturbed again once it has ended.
+    LineClient agent(dataFolder() / "quorvale" / "mcp.sock");
+    ASSERT_TRUE(agent.connected());
+    EXPECT_TRUE(eventually([&] {
+        const Json status = agent.call("get_restoration_status");
+        return status.is_object() && !status.at("isRestoring").get<bool>();
+    }, 30000ms)) << "the menu's restore did not end";
 
     // Again, from an address handed over by a second copy; Alpha quits as
     // the process the first restore launched.

@@ -147,7 +147,16 @@ protected:
         const auto alphas = windowsOf(kLaunchedId);
         ASSERT_FALSE(alphas.empty());
         ASSERT_TRUE(desk_->applications().terminate(alphas.front().pid));
-        ASSERT_TRUE(eventually([&] { return windowsOf(kLaunchedId).empty() && windowsOf(kRunningId).empty(); }));
+        std::string left;
+        ASSERT_TRUE(eventually([&] {
+            left.clear();
+            for (const std::string& id : {kLaunchedId, kRunningId}) {
+                for (const AXElement& w : windowsOf(id)) {
+                    left += id + " \"" + titleOf(w) + "\" " + ::testing::PrintToString(frame(w)) + "; ";
+                }
+            }
+            return left.empty();
+        })) << "still on screen: " << left;
         ASSERT_TRUE(readBool(*first, ax::minimized));
         const auto apps = desk_->applications().runningApplications();
         ASSERT_TRUE(std::any_of(apps.begin(), apps.end(),
