@@ -18,7 +18,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 constexpr std::uint64_t kControlOptionCommand = kControlOption | modifier::command;
 
 // The names whose combination the older store keeps a copy of, in the order

@@ -8,13 +8,12 @@ namespace quorvale {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 bool matchesRow(std::string_view bundleID, std::string_view row) {
-    return bundleID == row || (startsWith(bundleID, row) && bundleID.size() > row.size() && bundleID[row.size()] == '.');
+    return bundleID == row || (bundleID.starts_with(row) && bundleID.size() > row.size() && bundleID[row.size()] == '.');
 }
 
 constexpr const char* kTerminalPlaceholder = "~/Projects/myapp (or any shell command)";
@@ -100,15 +99,15 @@ bool AppDeeplinkProfile::acceptsValue(std::string_view value, const std::string&
     if (schemePrefix.empty()) return true;
     const std::size_t length = text::characterCount(text);
     for (const std::string& prefix : extraPrefixes) {
-        if (startsWith(text, prefix) && length > text::characterCount(prefix)) return true;
+        if (text.starts_with(prefix) && length > text::characterCount(prefix)) return true;
     }
-    if (schemePrefix == "https://" && startsWith(text, "http://") && length > 7) return true;
-    return startsWith(text, schemePrefix) && length > text::characterCount(schemePrefix);
+    if (schemePrefix == "https://" && text.starts_with("http://") && length > 7) return true;
+    return text.starts_with(schemePrefix) && length > text::characterCount(schemePrefix);
 }
 
 bool AppDeeplinkProfile::isPathScheme(std::string_view schemePrefix) {
     return schemePrefix.empty() || endsWith(schemePrefix, "file/") || schemePrefix.find("file=") != std::string::npos ||
-           startsWith(schemePrefix, "file://");
+           schemePrefix.starts_with("file://");
 }
 
 bool AppDeeplinkProfile::isFolderOpeningApp(const std::string& bundleID, const ApplicationClassSource& classes) {
@@ -122,13 +121,13 @@ std::string iconName(std::string_view value, const std::optional<std::string>& b
                      const ApplicationClassSource& classes) {
     if (bundleID && isTerminalBundleID(*bundleID)) return "terminal";
     const std::string text = trimmedBlanks(value);
-    if (startsWith(text, "http://") || startsWith(text, "https://")) return "globe";
-    if (startsWith(text, "/") || startsWith(text, "~")) return "folder";
-    if (startsWith(text, "file://")) return "folder";
+    if (text.starts_with("http://") || text.starts_with("https://")) return "globe";
+    if (text.starts_with("/") || text.starts_with("~")) return "folder";
+    if (text.starts_with("file://")) return "folder";
     if (!bundleID) return "link";
     if (const auto profile = AppDeeplinkProfile::forBundleID(bundleID, classes)) {
         if (AppDeeplinkProfile::isPathScheme(profile->schemePrefix)) return "folder";
-        if (startsWith(profile->schemePrefix, "https://") || startsWith(profile->schemePrefix, "http://")) return "globe";
+        if (profile->schemePrefix.starts_with("https://") || profile->schemePrefix.starts_with("http://")) return "globe";
         return "link";
     }
     return AppDeeplinkProfile::isFolderOpeningApp(*bundleID, classes) ? "folder" : "link";

@@ -30,10 +30,9 @@ std::size_t blankBefore(std::string_view s, std::size_t end) {
     return 0;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool isIdPrefixOf(std::string_view id, std::string_view bundleID) {
-    return bundleID == id || (startsWith(bundleID, id) && bundleID.size() > id.size() && bundleID[id.size()] == '.');
+    return bundleID == id || (bundleID.starts_with(id) && bundleID.size() > id.size() && bundleID[id.size()] == '.');
 }
 
 std::vector<std::string> splitLabels(std::string_view host) {
@@ -85,7 +84,7 @@ std::optional<DeeplinkUrl> DeeplinkUrl::parse(std::string_view text) {
         url.query = std::string(rest.substr(question + 1));
         rest = rest.substr(0, question);
     }
-    if (startsWith(rest, "//")) {
+    if (rest.starts_with("//")) {
         url.hasAuthority = true;
         rest = rest.substr(2);
         const std::size_t slash = rest.find('/');
@@ -93,7 +92,7 @@ std::optional<DeeplinkUrl> DeeplinkUrl::parse(std::string_view text) {
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) authority = authority.substr(at + 1);
-        if (startsWith(authority, "[")) {
+        if (authority.starts_with("[")) {
             const std::size_t close = authority.find(']');
             if (close == std::string_view::npos) return std::nullopt;
             url.host = std::string(authority.substr(1, close - 1));
@@ -178,8 +177,8 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
     if (text.empty()) return std::nullopt;
     using Case = DeeplinkKind::Case;
     if (isTerminal) {
-        if (startsWith(text, "/") || startsWith(text, "~")) return DeeplinkKind{Case::terminalCwd, text, {}};
-        if (startsWith(text, "cd ")) {
+        if (text.starts_with("/") || text.starts_with("~")) return DeeplinkKind{Case::terminalCwd, text, {}};
+        if (text.starts_with("cd ")) {
             const std::string rest = trimmedBlanks(std::string_view(text).substr(3));
             if (!rest.empty() && rest.find_first_of("&|;") == std::string::npos) {
                 return DeeplinkKind{Case::terminalCwd, rest, {}};
@@ -187,7 +186,7 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
         }
         return DeeplinkKind{Case::terminalCommand, text, {}};
     }
-    if (startsWith(text, "/") || startsWith(text, "~")) return DeeplinkKind{Case::filePath, text, {}};
+    if (text.starts_with("/") || text.starts_with("~")) return DeeplinkKind{Case::filePath, text, {}};
     auto url = DeeplinkUrl::parse(text);
     if (!url) return std::nullopt;
     if (url->scheme == "http" || url->scheme == "https") {
@@ -218,8 +217,8 @@ std::string hostSiteLabel(std::string_view host) {
 }
 
 bool isInternalHost(std::string_view host) {
-    return host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || startsWith(host, "192.168.") ||
-           startsWith(host, "10.");
+    return host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host.starts_with("192.168.") ||
+           host.starts_with("10.");
 }
 
 std::string loggableDeeplink(std::string_view text) {

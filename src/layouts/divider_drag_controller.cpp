@@ -23,9 +23,6 @@ using Edge = AdjacencyMap::Edge;
 
 bool positive(const Rect& r) { return r.width() > 0 && r.height() > 0; }
 
-bool exactlyEqual(const Rect& a, const Rect& b) {
-    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
-}
 
 }  // namespace
 
@@ -229,7 +226,7 @@ void DividerDragController::endDrag() {
     if (!session_) return;
     const Session s = std::move(*session_);
     session_.reset();
-    if (!s.adjustment || exactlyEqual(s.adjustment->draggedFrame, s.oldFrame)) {
+    if (!s.adjustment || s.adjustment->draggedFrame.isExactly(s.oldFrame)) {
         hidePreviews();
         layoutStrips();
         return;

@@ -37,9 +37,6 @@ bool differsBy(const Rect& a, const Rect& b, double threshold) {
            std::abs(a.width() - b.width()) > threshold || std::abs(a.height() - b.height()) > threshold;
 }
 
-bool exactlyEqual(const Rect& a, const Rect& b) {
-    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
-}
 
 }  // namespace
 
@@ -266,7 +263,7 @@ void LayoutLockManager::reconcile() {
                 for (const AXWindowRef& neighbour : map.neighbors[ref].on(edge)) handled.insert(neighbour);
             }
             const Rect after = map.windows[ref].frame;
-            if (!exactlyEqual(after, before)) current = after;
+            if (!after.isExactly(before)) current = after;
         }
         if (!adjusted) map.windows[ref].frame = *actual;
     }
@@ -317,14 +314,14 @@ bool LayoutLockManager::adjustNeighbors(const AXWindowRef& window, AdjacencyMap:
     }
     for (const auto& [neighbour, frame] : adjustment->neighborFrames) {
         const auto asked = requested.find(neighbour);
-        if (asked == requested.end() || !exactlyEqual(asked->second, frame)) setFrame(neighbour, frame);
+        if (asked == requested.end() || !asked->second.isExactly(frame)) setFrame(neighbour, frame);
         if (map.windows.count(neighbour)) map.windows[neighbour].frame = frame;
     }
     // A limit beyond the window's far edge would ask for a frame of no size:
     // such a frame is never written, and the window keeps what the user gave it.
     Rect dragged = adjustment->draggedFrame;
     if (!(dragged.width() > 0 && dragged.height() > 0)) dragged = newFrame;
-    if (!exactlyEqual(dragged, newFrame)) setFrame(window, dragged);
+    if (!dragged.isExactly(newFrame)) setFrame(window, dragged);
     for (const auto& [sibling, frame] : adjustment->siblingFrames) {
         setFrame(sibling, frame);
         if (map.windows.count(sibling)) map.windows[sibling].frame = frame;

@@ -74,6 +74,10 @@ struct Rect {
 
     // Same standardised origin and size, or both null.
     friend bool operator==(const Rect& a, const Rect& b);
+    // The same four numbers, bit for bit, as written.
+    bool isExactly(const Rect& other) const {
+        return x() == other.x() && y() == other.y() && width() == other.width() && height() == other.height();
+    }
 
     std::string description() const;  // "(0.0, 300.0, 800.0, 600.0)"
 };

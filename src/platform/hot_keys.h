@@ -17,6 +17,7 @@ struct KeyCombination {
 };
 
 namespace modifier {
+inline constexpr std::uint64_t capsLock = 0x10000;
 inline constexpr std::uint64_t shift = 0x20000;
 inline constexpr std::uint64_t control = 0x40000;
 inline constexpr std::uint64_t option = 0x80000;

@@ -19,7 +19,6 @@
 namespace quorvale {
 namespace {
 
-constexpr const char* finderBundleID = "com.apple.finder";
 constexpr double readBackInterval = 0.005;
 constexpr double stateChangeLimit = 1.5;
 

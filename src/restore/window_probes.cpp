@@ -13,7 +13,6 @@
 namespace quorvale {
 namespace {
 
-constexpr const char* finderBundleID = "com.apple.finder";
 constexpr const char* standardWindowSubrole = "AXStandardWindow";
 constexpr double attributePollInterval = 0.05;
 

@@ -11,6 +11,9 @@
 
 namespace quorvale {
 
+// The file manager, whose desktop counts as a window of its own.
+inline constexpr const char* finderBundleID = "com.apple.finder";
+
 class Applications;
 class LoggingService;
 

@@ -21,7 +21,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr MenuModifiers kControlOption = modifier::control | modifier::option;
 // The modifiers a menu shows; the function bit of a hot key is not one.
 constexpr MenuModifiers kMenuModifierMask = modifier::shift | modifier::control | modifier::option | modifier::command;
 

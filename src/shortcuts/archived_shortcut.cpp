@@ -8,8 +8,6 @@ namespace quorvale {
 namespace {
 
 constexpr const char* kVersionKey = "version";
-constexpr const char* kKeyCodeKey = "keyCode";
-constexpr const char* kModifiersKey = "_modifiers";
 
 const char* kindOf(const Json& value) {
     if (value.is_binary()) return "data";

@@ -9,6 +9,10 @@
 
 namespace quorvale {
 
+// The keys of a stored key combination, the same in both of its stored forms.
+inline constexpr const char* kKeyCodeKey = "keyCode";
+inline constexpr const char* kModifiersKey = "_modifiers";
+
 // The older shortcut store's record of one combination: a key code and the
 // modifier flags, every bit kept.
 //

@@ -7,13 +7,12 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "shortcuts/archived_shortcut.h"
 
 namespace quorvale {
 
 namespace {
 
-constexpr const char* kKeyCodeKey = "keyCode";
-constexpr const char* kModifiersKey = "_modifiers";
 
 struct KeyName {
     std::uint16_t keyCode;

@@ -7,7 +7,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 constexpr std::uint64_t kShiftControlOption = modifier::shift | kControlOption;
 constexpr std::uint64_t kControlOptionCommand = kControlOption | modifier::command;
 

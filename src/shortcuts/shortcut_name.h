@@ -12,6 +12,9 @@
 
 namespace quorvale {
 
+// Control+Option, the modifiers of most default shortcuts.
+inline constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+
 // The identifier of one global shortcut: the key under which the shortcut
 // registry stores its combination and calls its handlers, plus the
 // combination the registry seeds for it when nothing is stored yet.

@@ -14,7 +14,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 
 // Flags as the bits people look them up by: "0xc0000".
 std::string flagsText(std::uint64_t flags) {

@@ -46,7 +46,7 @@ struct Restore {
     bool automatic = false;
 };
 
-Workspace makeWorkspace(const std::string& name, std::optional<Uuid> spaceId = std::nullopt) {
+Workspace cyclingWorkspace(const std::string& name, std::optional<Uuid> spaceId = std::nullopt) {
     Workspace workspace;
     workspace.id = Uuid::random();
     workspace.name = name;
@@ -135,7 +135,7 @@ TEST(ShortcutCycling, FewerThanTwoWorkspacesLogTheCountAndStartNoCycle) {
     for (const std::size_t count : {0u, 1u}) {
         SCOPED_TRACE(count);
         std::vector<Workspace> workspaces;
-        if (count == 1) workspaces.push_back(makeWorkspace("Only"));
+        if (count == 1) workspaces.push_back(cyclingWorkspace("Only"));
         Cycling c({}, workspaces);
         c.modifiers.press(modifier::control);
         c.cycling->cycleWorkspaces();
@@ -151,7 +151,7 @@ TEST(ShortcutCycling, FewerThanTwoWorkspacesLogTheCountAndStartNoCycle) {
 }
 
 TEST(ShortcutCycling, PressesMoveThePendingWorkspaceOnWrappingAroundWithOnePanelAndOneMonitor) {
-    Cycling c({}, {makeWorkspace("A"), makeWorkspace("B"), makeWorkspace("C")});
+    Cycling c({}, {cyclingWorkspace("A"), cyclingWorkspace("B"), cyclingWorkspace("C")});
     c.modifiers.press(modifier::control);
     for (const std::string expected : {"A", "B", "C", "A"}) {
         c.cycling->cycleWorkspaces();
@@ -171,7 +171,7 @@ TEST(ShortcutCycling, PressesMoveThePendingWorkspaceOnWrappingAroundWithOnePanel
 }
 
 TEST(ShortcutCycling, APendingWorkspaceThatLeftTheListGivesWayToTheFirst) {
-    Cycling c({}, {makeWorkspace("A"), makeWorkspace("B"), makeWorkspace("C")});
+    Cycling c({}, {cyclingWorkspace("A"), cyclingWorkspace("B"), cyclingWorkspace("C")});
     c.cycling->cycleWorkspaces();
     c.cycling->cycleWorkspaces();
     ASSERT_EQ(c.pendingWorkspaceName(), "B");
@@ -197,8 +197,8 @@ TEST(ShortcutCycling, TheWorkspaceDisplaysStateHoldsTheActiveSpacesListItsSpaceA
         {"neither: the display's default", "", std::nullopt, WorkspaceCycleHUDState::defaultActiveColor()},
     };
     Cycling c({work},
-              {makeWorkspace("Global one"), makeWorkspace("Desk", work.id), makeWorkspace("Global two"),
-               makeWorkspace("Mail", work.id)},
+              {cyclingWorkspace("Global one"), cyclingWorkspace("Desk", work.id), cyclingWorkspace("Global two"),
+               cyclingWorkspace("Mail", work.id)},
               work.id);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -218,7 +218,7 @@ TEST(ShortcutCycling, TheWorkspaceDisplaysStateHoldsTheActiveSpacesListItsSpaceA
 }
 
 TEST(ShortcutCycling, LettingGoOfControlRestoresThePendingWorkspaceAutomaticallyAndEndsTheCycle) {
-    Cycling c({}, {makeWorkspace("A"), makeWorkspace("B"), makeWorkspace("C")});
+    Cycling c({}, {cyclingWorkspace("A"), cyclingWorkspace("B"), cyclingWorkspace("C")});
     c.modifiers.press(modifier::control | modifier::option);
     c.cycling->cycleWorkspaces();
     c.cycling->cycleWorkspaces();
@@ -257,7 +257,7 @@ TEST(ShortcutCycling, LettingGoOfControlRestoresThePendingWorkspaceAutomatically
 }
 
 TEST(ShortcutCycling, CommittingRestoresOnlyAPendingWorkspaceStillInTheList) {
-    Cycling c({}, {makeWorkspace("A"), makeWorkspace("B")});
+    Cycling c({}, {cyclingWorkspace("A"), cyclingWorkspace("B")});
     c.cycling->commitWorkspaceCycle();
     EXPECT_TRUE(c.logged("Cycle: commitPendingWorkspace called but no pending workspace"));
 
@@ -330,7 +330,7 @@ TEST(ShortcutCycling, WithFewerThanTwoOtherSpacesNoDisplayShowsButTheReleaseIsSt
 
 TEST(ShortcutCycling, TheFirstCycleOfAHoldDecidesWhatTheReleaseCommits) {
     const WorkspaceSpace one = makeSpace("One"), two = makeSpace("Two");
-    Cycling c({one, two}, {makeWorkspace("A"), makeWorkspace("B")});
+    Cycling c({one, two}, {cyclingWorkspace("A"), cyclingWorkspace("B")});
     c.modifiers.press(modifier::control);
     c.cycling->cycleWorkspaces();
     c.cycling->cycleSpaces();
@@ -359,7 +359,7 @@ TEST(ShortcutCycling, TheFirstCycleOfAHoldDecidesWhatTheReleaseCommits) {
 }
 
 TEST(ShortcutCycling, EndingACycleThatDoesNotRunOnlyLogs) {
-    Cycling c({makeSpace("One"), makeSpace("Two")}, {makeWorkspace("A"), makeWorkspace("B")});
+    Cycling c({makeSpace("One"), makeSpace("Two")}, {cyclingWorkspace("A"), cyclingWorkspace("B")});
     c.cycling->endCycle();
     EXPECT_EQ(c.rig.log.messages(kService), (std::vector<std::string>{"Cycle: removing monitors"}));
     EXPECT_EQ(c.modifiers.installs(), 0u);
@@ -378,7 +378,7 @@ TEST(ShortcutCycling, EndingACycleThatDoesNotRunOnlyLogs) {
 }
 
 TEST(ShortcutCycling, ARefusedMonitorIsAskedForAgainAndGoneCyclingLeavesNoMonitorBehind) {
-    Cycling c({}, {makeWorkspace("A"), makeWorkspace("B")});
+    Cycling c({}, {cyclingWorkspace("A"), cyclingWorkspace("B")});
     c.modifiers.refuseMonitors(true);
     c.cycling->cycleWorkspaces();
     EXPECT_FALSE(c.cycling->isWatchingRelease());

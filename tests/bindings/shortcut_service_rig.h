@@ -27,7 +27,6 @@
 
 namespace quorvale::testing {
 
-inline constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 inline constexpr std::uint64_t kControlOptionShift = kControlOption | modifier::shift;
 
 // The simulated hot keys, counting how often each combination is grabbed and
@@ -207,7 +206,7 @@ struct ShortcutServiceRig {
     std::unique_ptr<ShortcutService> service;
 };
 
-inline WorkspaceSpace makeSpace(const std::string& name, std::optional<KeyCombination> shortcut = std::nullopt) {
+inline WorkspaceSpace spaceWithShortcut(const std::string& name, std::optional<KeyCombination> shortcut = std::nullopt) {
     WorkspaceSpace space;
     space.id = Uuid::random();
     space.name = name;

@@ -28,7 +28,7 @@ struct ShortcutServiceTest : ::testing::Test {
         work.shortcutKeyCode = kWorkSpaceKey.keyCode;
         work.shortcutModifiers = kWorkSpaceKey.modifiers;
         rig.spaces->updateSpace(work);
-        home = makeSpace("Home", kHomeSpaceKey);
+        home = spaceWithShortcut("Home", kHomeSpaceKey);
         rig.spaces->insertSpaceIfMissing(home);
         rig.workspaces->addWorkspace(workspaceWithShortcut("Mail", kGlobalWorkspaceKey));
         rig.workspaces->addWorkspace(workspaceWithShortcut("Code", kSpaceWorkspaceKey, work.id));
@@ -110,7 +110,7 @@ TEST_F(ShortcutServiceTest, EachKindOfChangeRebindsOnce) {
     const KeyCombination tall{37, kControlOptionShift};    // ⌃⌥⇧L
     const Case cases[] = {
         {"workspace list", [&] { rig.workspaces->addWorkspace(workspaceWithShortcut("Notes", notes)); }, notes},
-        {"space list", [&] { rig.spaces->insertSpaceIfMissing(makeSpace("Garden", garden)); }, garden},
+        {"space list", [&] { rig.spaces->insertSpaceIfMissing(spaceWithShortcut("Garden", garden)); }, garden},
         {"layout list",
          [&] {
              rig.layouts.layouts.push_back(layoutWithShortcut("Tall", tall));
@@ -146,7 +146,7 @@ TEST_F(ShortcutServiceTest, ABurstOfChangesGrabsAndLetsGoOfEachKeyOnce) {
     rig.log().clear();
 
     rig.workspaces->addWorkspace(workspaceWithShortcut("Notes", KeyCombination{31, kControlOptionShift}));
-    rig.spaces->insertSpaceIfMissing(makeSpace("Garden"));
+    rig.spaces->insertSpaceIfMissing(spaceWithShortcut("Garden"));
     rig.layouts.changed();
     rig.workspaces->setActiveSpaceId(work.id);
     rig.notifications.post(notification_names::windowManagementEnabledChanged, true);

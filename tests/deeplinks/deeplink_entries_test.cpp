@@ -7,7 +7,7 @@
 namespace quorvale {
 namespace {
 
-using Case = DeeplinkKind::Case;
+using KindCase = DeeplinkKind::Case;
 
 TEST(DeeplinkEntries, AreOrderedByKeyTextAndDropUnusablePairs) {
     const auto entries = deeplinkEntries({{"com.x|2", "b"}, {"com.x|10", "a"}, {"com.a|0", "c"}, {"com.y|1", " \t "}});
@@ -59,26 +59,26 @@ TEST(DeeplinkEntries, ClassifyByApplicationAndText) {
         std::string text;
         bool terminal;
         std::string bundleID;
-        std::optional<Case> kind;
+        std::optional<KindCase> kind;
         std::string payload;
     } cases[] = {
-        {"~/src", true, "xterm", Case::terminalCwd, "~/src"},
-        {"/tmp", true, "xterm", Case::terminalCwd, "/tmp"},
-        {"cd   ~/src  ", true, "xterm", Case::terminalCwd, "~/src"},
-        {"cd '/a b'", true, "xterm", Case::terminalCwd, "'/a b'"},
-        {"cd ~/src && make", true, "xterm", Case::terminalCommand, "cd ~/src && make"},
-        {"cd a;b", true, "xterm", Case::terminalCommand, "cd a;b"},
-        {"cd", true, "xterm", Case::terminalCommand, "cd"},
-        {"CD /x", true, "xterm", Case::terminalCommand, "CD /x"},
-        {"https://alpha.test/", true, "xterm", Case::terminalCommand, "https://alpha.test/"},
-        {"~/notes.txt", false, "org.gnome.TextEditor", Case::filePath, "~/notes.txt"},
-        {"https://alpha.test/x", false, "firefox", Case::browserURL, "https://alpha.test/x"},
-        {"https://app.slack.test/x", false, "com.tinyspeck.slackmacgap", Case::appURL, "https://app.slack.test/x"},
-        {"https://app.slack.test/x", false, "com.slack.Slack", Case::appURL, "https://app.slack.test/x"},
-        {"HTTPS://alpha.test/", false, "firefox", Case::appURL, "HTTPS://alpha.test/"},
-        {"file:///tmp/a", false, "org.gnome.Nautilus", Case::appURL, "file:///tmp/a"},
-        {"vscode://file/home/me", false, "code", Case::appURL, "vscode://file/home/me"},
-        {"discord://-/channels/1", false, "com.hnc.Discord", Case::appURL, "discord://-/channels/1"},
+        {"~/src", true, "xterm", KindCase::terminalCwd, "~/src"},
+        {"/tmp", true, "xterm", KindCase::terminalCwd, "/tmp"},
+        {"cd   ~/src  ", true, "xterm", KindCase::terminalCwd, "~/src"},
+        {"cd '/a b'", true, "xterm", KindCase::terminalCwd, "'/a b'"},
+        {"cd ~/src && make", true, "xterm", KindCase::terminalCommand, "cd ~/src && make"},
+        {"cd a;b", true, "xterm", KindCase::terminalCommand, "cd a;b"},
+        {"cd", true, "xterm", KindCase::terminalCommand, "cd"},
+        {"CD /x", true, "xterm", KindCase::terminalCommand, "CD /x"},
+        {"https://alpha.test/", true, "xterm", KindCase::terminalCommand, "https://alpha.test/"},
+        {"~/notes.txt", false, "org.gnome.TextEditor", KindCase::filePath, "~/notes.txt"},
+        {"https://alpha.test/x", false, "firefox", KindCase::browserURL, "https://alpha.test/x"},
+        {"https://app.slack.test/x", false, "com.tinyspeck.slackmacgap", KindCase::appURL, "https://app.slack.test/x"},
+        {"https://app.slack.test/x", false, "com.slack.Slack", KindCase::appURL, "https://app.slack.test/x"},
+        {"HTTPS://alpha.test/", false, "firefox", KindCase::appURL, "HTTPS://alpha.test/"},
+        {"file:///tmp/a", false, "org.gnome.Nautilus", KindCase::appURL, "file:///tmp/a"},
+        {"vscode://file/home/me", false, "code", KindCase::appURL, "vscode://file/home/me"},
+        {"discord://-/channels/1", false, "com.hnc.Discord", KindCase::appURL, "discord://-/channels/1"},
         {"alpha", false, "firefox", std::nullopt, ""},
         {"alpha.test/x", false, "firefox", std::nullopt, ""},
         {"   ", false, "firefox", std::nullopt, ""},
@@ -89,7 +89,7 @@ TEST(DeeplinkEntries, ClassifyByApplicationAndText) {
         if (!kind) continue;
         EXPECT_EQ(kind->kind, *c.kind) << c.text;
         EXPECT_EQ(kind->payload, c.payload) << c.text;
-        EXPECT_EQ(kind->url.has_value(), *c.kind == Case::browserURL || *c.kind == Case::appURL) << c.text;
+        EXPECT_EQ(kind->url.has_value(), *c.kind == KindCase::browserURL || *c.kind == KindCase::appURL) << c.text;
     }
 }
 

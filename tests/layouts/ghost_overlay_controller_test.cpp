@@ -19,18 +19,18 @@ namespace {
 using Edge = AdjacencyMap::Edge;
 using TimedFrame = GhostOverlayController::TimedFrame;
 
-AXWindowRef ref(std::uint32_t number) { return AXWindowRef{AXElement{1, number}}; }
+AXWindowRef windowRef(std::uint32_t number) { return AXWindowRef{AXElement{1, number}}; }
 
 TEST(GhostCandidates, APressNearTwoEdgesComesBeforeANearerPressNearOne) {
     // Screen 1000 high: window 1's bottom-right corner is at (500, 500) in
     // screen space; window 2 lies right of it, its left edge at 502.
-    const AdjacencyMap map = AdjacencyMap::build({{ref(1), Rect(0, 500, 500, 500)}, {ref(2), Rect(502, 0, 500, 1000)}});
+    const AdjacencyMap map = AdjacencyMap::build({{windowRef(1), Rect(0, 500, 500, 500)}, {windowRef(2), Rect(502, 0, 500, 1000)}});
     EXPECT_EQ(GhostOverlayController::collectCandidates(map, Point{505, 495}, 1000),
-              (std::vector<AXWindowRef>{ref(1), ref(2)}));
+              (std::vector<AXWindowRef>{windowRef(1), windowRef(2)}));
     // Deep inside window 2 and far from window 1: no candidate.
     EXPECT_TRUE(GhostOverlayController::collectCandidates(map, Point{750, 500}, 1000).empty());
     // Up to 12 points outside an edge counts; 12.5 does not.
-    EXPECT_EQ(GhostOverlayController::collectCandidates(map, Point{250, 512}, 1000), (std::vector<AXWindowRef>{ref(1)}));
+    EXPECT_EQ(GhostOverlayController::collectCandidates(map, Point{250, 512}, 1000), (std::vector<AXWindowRef>{windowRef(1)}));
     EXPECT_TRUE(GhostOverlayController::collectCandidates(map, Point{250, 512.5}, 1000).empty());
 }
 

@@ -34,7 +34,7 @@ AutoRestoreDecisionInput base() {
     return in;
 }
 
-struct Case {
+struct DecisionCase {
     const char* what;
     AutoRestoreDecisionInput input;
     AutoRestoreDecision expected;
@@ -48,7 +48,7 @@ AutoRestoreDecisionInput with(F change) {
 }
 
 TEST(AutoRestoreDecisionTest, RulesInOrder) {
-    const std::vector<Case> cases = {
+    const std::vector<DecisionCase> cases = {
         {"off, bit kept true", with([](auto& in) { in.enabled = false; in.wasMissing = true; in.changeType = Type::noChange; }),
          {false, true, "feature disabled"}},
         {"off beats everything, even a wake", with([](auto& in) { in.enabled = false; in.didWake = true; in.isRestoring = true; }),
@@ -88,7 +88,7 @@ TEST(AutoRestoreDecisionTest, RulesInOrder) {
         {"nothing to recover", with([](auto& in) { in.changeType = Type::mainDisplayChanged; }),
          {false, false, "displays already present, nothing to recover"}},
     };
-    for (const Case& c : cases) {
+    for (const DecisionCase& c : cases) {
         EXPECT_EQ(decideAutoRestore(c.input), c.expected) << c.what;
     }
 }

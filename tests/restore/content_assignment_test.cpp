@@ -39,13 +39,13 @@ TEST(DeeplinkTitleHint, SiteNameForWebAddressesLastPathComponentOtherwise) {
     }
 }
 
-constexpr const char* app = "org.example.Editor";
+constexpr const char* kEditorId = "org.example.Editor";
 
 struct ContentAssignmentTest : ::testing::Test {
     sim::SimDesktop desk;
     testing::LogCapture log;
     ContentAssigner assigner{desk, log.service()};
-    sim::SimApplication& editor = desk.addApplication(app);
+    sim::SimApplication& editor = desk.addApplication(kEditorId);
 
     // A live window showing a document, a location and a title (empty: none).
     AXElement window(const std::string& document, const std::string& url = {}, const std::string& title = {}) {
@@ -59,7 +59,7 @@ struct ContentAssignmentTest : ::testing::Test {
         std::vector<WindowInfo> out;
         for (int i = count - 1; i >= 0; --i) {
             WindowInfo w;
-            w.appBundleIdentifier = app;
+            w.appBundleIdentifier = kEditorId;
             w.windowIndex = i;
             out.push_back(w);
         }
@@ -67,10 +67,10 @@ struct ContentAssignmentTest : ::testing::Test {
     }
     std::map<std::string, AXElement> assign(const std::vector<AXElement>& live,
                                             const std::map<std::string, std::string>& links, int saved = 0) {
-        return assigner.assignWindowsByContent(app, live, links, slots(saved));
+        return assigner.assignWindowsByContent(kEditorId, live, links, slots(saved));
     }
-    static std::string key(int slot) { return std::string(app) + "|" + std::to_string(slot); }
-    static std::string slot(int slot) { return std::string(app) + ":" + std::to_string(slot); }
+    static std::string key(int slot) { return std::string(kEditorId) + "|" + std::to_string(slot); }
+    static std::string slot(int slot) { return std::string(kEditorId) + ":" + std::to_string(slot); }
 };
 
 TEST_F(ContentAssignmentTest, DocumentsInTheOppositeOrderGoToTheirOwnSlots) {
@@ -128,7 +128,7 @@ TEST_F(ContentAssignmentTest, TitleHintsTheLongerFirstAndWebAddressesFallBackToT
 TEST_F(ContentAssignmentTest, KeysGoInTextOrderBadKeysAreIgnoredAndTheRestFallBackInOrder) {
     // Slot 10's key sorts before slot 2's, so it takes the one document.
     const AXElement doc = window("/home/me/notes/doc.txt");
-    EXPECT_THAT(assign({doc}, {{key(2), "notes/doc.txt"}, {key(10), "doc.txt"}, {std::string(app) + "|x", "/home"}}),
+    EXPECT_THAT(assign({doc}, {{key(2), "notes/doc.txt"}, {key(10), "doc.txt"}, {std::string(kEditorId) + "|x", "/home"}}),
                 ElementsAre(Pair(slot(10), doc)));
 
     // One slot known by content; the others take the rest in windowIndex order.

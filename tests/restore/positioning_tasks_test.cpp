@@ -20,8 +20,8 @@ using Phase = PositioningTasks::Phase;
 
 constexpr const char* editorID = "org.example.Editor";
 const Rect savedFrame(0.25, 0.2, 0.5, 0.4);
-const Rect target(360, 200, 720, 350);  // savedFrame on the usable area (0, 25, 1440, 875)
-const Rect start(10, 40, 300, 200);
+const Rect kSavedFrame(360, 200, 720, 350);  // savedFrame on the usable area (0, 25, 1440, 875)
+const Rect kStartFrame(10, 40, 300, 200);
 
 WindowInfo saved(const std::string& bundleID, std::int64_t index, std::optional<Uuid> display = std::nullopt) {
     WindowInfo window;
@@ -100,7 +100,7 @@ TEST_F(PositioningTasksTest, WindowsMatchedByPositionAndSlotsWithoutAWindowOfThe
         toasts.clear();
         sim::SimApplication& app = editor();
         std::vector<sim::SimWindow*> live;
-        for (int i = 0; i < c.live; ++i) live.insert(live.begin(), &app.addWindow(start));
+        for (int i = 0; i < c.live; ++i) live.insert(live.begin(), &app.addWindow(kStartFrame));
         std::vector<WindowInfo> windows;
         for (const std::int64_t index : c.indexes) windows.push_back(saved(editorID, index));
         restore(windows, {editorID});
@@ -118,9 +118,9 @@ TEST_F(PositioningTasksTest, WindowsMatchedByPositionAndSlotsWithoutAWindowOfThe
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(toasts, c.toasts);
         // Only the first live window moved.
-        EXPECT_EQ(live.front()->frame(), target);
+        EXPECT_EQ(live.front()->frame(), kSavedFrame);
         if (c.live > 1) {
-            EXPECT_EQ(live[1]->frame(), start);
+            EXPECT_EQ(live[1]->frame(), kStartFrame);
         }
         app.terminate();
     }
@@ -131,14 +131,14 @@ TEST_F(PositioningTasksTest, WindowsMatchedByPositionAndSlotsWithoutAWindowOfThe
 
 TEST_F(PositioningTasksTest, AWindowNotFoundIsReportedAndTheRestoreGoesOn) {
     editor();  // running, without a window
-    sim::SimWindow& other = rig.desk.addApplication("org.example.Paint", "Paint").addWindow(start);
+    sim::SimWindow& other = rig.desk.addApplication("org.example.Paint", "Paint").addWindow(kStartFrame);
     restore({saved(editorID, 0), saved("org.example.Paint", 0)}, {editorID, "org.example.Paint"});
 
     EXPECT_THAT(results(), ElementsAre(Pair("org.example.Editor:0", "Window not found"),
                                        Pair("org.example.Paint:0", StartsWith("Positioned in 0.0"))));
     EXPECT_THAT(toasts, ElementsAre("Editor window not found"));
     EXPECT_THAT(rig.log().linesContaining("Editor slot 0: window not found"), Not(IsEmpty()));
-    EXPECT_EQ(other.frame(), target);
+    EXPECT_EQ(other.frame(), kSavedFrame);
     EXPECT_THAT(context->foundWindowElements, ElementsAre(Pair("org.example.Paint:0", other.element())));
 }
 
@@ -166,7 +166,7 @@ TEST_F(PositioningTasksTest, AnApplicationWithoutWindowsIsOpenedAgainAndItsNewWi
     std::vector<std::string> relaunched;
     rig.engine.positioning.setRelauncher([&](std::string bundleID, std::function<void(bool)> done) {
         relaunched.push_back(bundleID);
-        app.addWindow(start);
+        app.addWindow(kStartFrame);
         done(true);
     });
     restore({saved(editorID, 0)}, {editorID});
@@ -178,9 +178,9 @@ TEST_F(PositioningTasksTest, AnApplicationWithoutWindowsIsOpenedAgainAndItsNewWi
 TEST_F(PositioningTasksTest, GoneDisplaysAreReplacedOrSkippedAndQuitAppsAreNotRunning) {
     const Uuid gone = *Uuid::parse("AAAAAAAA-0000-4000-8000-000000000001");
     sim::SimApplication& app = editor();
-    sim::SimWindow& window = app.addWindow(start);
+    sim::SimWindow& window = app.addWindow(kStartFrame);
     sim::SimApplication& quitter = rig.desk.addApplication("org.example.Gone", "Gone");
-    quitter.addWindow(start);
+    quitter.addWindow(kStartFrame);
 
     // Another application's saved window keeps the one screen occupied, so
     // no gone display can be moved there.
@@ -196,7 +196,7 @@ TEST_F(PositioningTasksTest, GoneDisplaysAreReplacedOrSkippedAndQuitAppsAreNotRu
     EXPECT_THAT(skipped.skippedBundleIDs, ElementsAre(editorID));
     EXPECT_THAT(skipped.skippedWindowDeeplinkKeys,
                 ElementsAre("org.example.Editor|0", "org.example.Editor|1", "org.example.Editor|2"));
-    EXPECT_EQ(window.frame(), start);
+    EXPECT_EQ(window.frame(), kStartFrame);
 
     // A free display takes its place; an application that quit before the
     // queueing gets no task.
@@ -209,13 +209,13 @@ TEST_F(PositioningTasksTest, GoneDisplaysAreReplacedOrSkippedAndQuitAppsAreNotRu
                                             HasSubstr("(Found (window 0/1), adapted to replacement display)")),
                                        Pair("org.example.Gone", "Not running")));
     EXPECT_THAT(adapted.adaptedApps, ElementsAre("Editor"));
-    EXPECT_EQ(window.frame(), target.offsetBy(1440, 0));
+    EXPECT_EQ(window.frame(), kSavedFrame.offsetBy(1440, 0));
 }
 
 TEST_F(PositioningTasksTest, ContentMatchesComeFirstAndOneWindowIsClaimedByOneSlotOnly) {
     sim::SimApplication& app = editor();
-    sim::SimWindow& back = app.addWindow(start);
-    sim::SimWindow& front = app.addWindow(start);
+    sim::SimWindow& back = app.addWindow(kStartFrame);
+    sim::SimWindow& front = app.addWindow(kStartFrame);
     restore({saved(editorID, 0), saved(editorID, 1)}, {editorID}, Phase::runningApps, false,
             [&](RestorationContext& c) {
                 c.preferredWindowAssignment = {{"org.example.Editor:0", back.element()},
@@ -230,15 +230,15 @@ TEST_F(PositioningTasksTest, ContentMatchesComeFirstAndOneWindowIsClaimedByOneSl
     }
     EXPECT_EQ(placed, 1);
     EXPECT_EQ(missing, 1);
-    EXPECT_EQ(back.frame(), target);
-    EXPECT_EQ(front.frame(), start);
+    EXPECT_EQ(back.frame(), kSavedFrame);
+    EXPECT_EQ(front.frame(), kStartFrame);
 }
 
 TEST_F(PositioningTasksTest, LaunchedAppsAssignTheirWindowsByContentOnceForAllTheirTasks) {
     sim::SimApplication& app = editor();
-    sim::SimWindow& a = app.addWindow(start);
+    sim::SimWindow& a = app.addWindow(kStartFrame);
     a.setAttribute(ax::document, "file:///Users/me/A.txt");
-    sim::SimWindow& b = app.addWindow(start);
+    sim::SimWindow& b = app.addWindow(kStartFrame);
     b.setAttribute(ax::document, "file:///Users/me/B.txt");
     // Listed b, a: the documents are in the opposite order of the slots.
     restore({saved(editorID, 0), saved(editorID, 1)}, {editorID}, Phase::launchedApps, false,
@@ -260,8 +260,8 @@ TEST_F(PositioningTasksTest, TasksOfDifferentAppsOverlapWhileFindersRunOneAtATim
     sim::SimApplication& app = editor();
     sim::SimApplication& paint = rig.desk.addApplication("org.example.Paint", "Paint");
     rig.scheduler().postAfter(fromSeconds(0.2), [&] {
-        app.addWindow(start);
-        paint.addWindow(start);
+        app.addWindow(kStartFrame);
+        paint.addWindow(kStartFrame);
     });
     restore({saved(editorID, 0), saved("org.example.Paint", 0)}, {editorID, "org.example.Paint"});
     EXPECT_THAT(results(), ElementsAre(Pair("org.example.Editor:0", StartsWith("Positioned in 0.3")),
@@ -272,7 +272,7 @@ TEST_F(PositioningTasksTest, TasksOfDifferentAppsOverlapWhileFindersRunOneAtATim
     sim::SimApplication& finder = rig.desk.addApplication("com.apple.finder", "Finder");
     std::vector<sim::SimWindow*> folders;  // in list order: the newest first
     for (int i = 0; i < 2; ++i) {
-        folders.insert(folders.begin(), &finder.addWindow(start));
+        folders.insert(folders.begin(), &finder.addWindow(kStartFrame));
         folders.front()->setAttribute("AXCloseButton", AXElement{finder.pid(), 77u + i});
     }
     const double before = rig.scheduler().elapsedSeconds();
@@ -288,14 +288,14 @@ TEST_F(PositioningTasksTest, TasksOfDifferentAppsOverlapWhileFindersRunOneAtATim
 
 TEST_F(PositioningTasksTest, TheProgramsOwnWindowsAndOtherPhasesAppsGetNoTask) {
     sim::SimApplication& self = rig.desk.addApplication("com.quorvale.app", "Quorvale");
-    sim::SimWindow& own = self.addWindow(start);
-    sim::SimWindow& window = editor().addWindow(start);
+    sim::SimWindow& own = self.addWindow(kStartFrame);
+    sim::SimWindow& window = editor().addWindow(kStartFrame);
     rig.engine.positioning.setOwnBundleID("com.quorvale.app");
     restore({saved("com.quorvale.app", 0), saved(editorID, 0)}, {"com.quorvale.app"});
     EXPECT_THAT(results(), IsEmpty());
     EXPECT_THAT(context->expectedWindowCountByBundleID, ElementsAre(Pair(editorID, 1)));
-    EXPECT_EQ(own.frame(), start);
-    EXPECT_EQ(window.frame(), start);
+    EXPECT_EQ(own.frame(), kStartFrame);
+    EXPECT_EQ(window.frame(), kStartFrame);
 }
 
 }  // namespace

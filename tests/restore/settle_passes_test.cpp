@@ -19,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const Rect target(100, 100, 600, 400);
+const Rect kSettledFrame(100, 100, 600, 400);
 const Rect drifted(160, 140, 600, 400);
 
 // One editor window at the target on a 1440 × 900 screen, and its passes.
@@ -35,7 +35,7 @@ struct SettleRig {
 
     SettleRig() {
         desk.addScreen(Rect(0, 0, 1440, 900));
-        window = &desk.addApplication("org.example.Editor").addWindow(target);
+        window = &desk.addApplication("org.example.Editor").addWindow(kSettledFrame);
     }
 
     void schedule(bool fullScreen = false) {
@@ -43,7 +43,7 @@ struct SettleRig {
         record.appBundleIdentifier = "org.example.Editor";
         record.windowIndex = 2;
         record.isFullscreen = fullScreen;
-        passes->scheduleSettlePasses(window->element(), record, target);
+        passes->scheduleSettlePasses(window->element(), record, kSettledFrame);
     }
     // The times of the writes the passes made, in seconds.
     std::vector<double> writeTimes() const {

@@ -23,7 +23,7 @@ using ::testing::IsEmpty;
 // The saved fractions and where they land on the 1440 × 900 screen, whose
 // usable area lies below a 25-point bar: (0, 25, 1440, 875).
 const Rect savedFrame(0.25, 0.2, 0.5, 0.4);
-const Rect target(360, 200, 720, 350);
+const Rect kTargetFrame(360, 200, 720, 350);
 
 struct WindowPlacementTest : ::testing::Test {
     sim::SimDesktop desk;
@@ -71,7 +71,7 @@ TEST_F(WindowPlacementTest, ANativeApplicationsWindowGetsExactlyOneSizeAndOnePos
     place(window, record("com.apple.TextEdit"));
 
     EXPECT_THAT(writes(window), ElementsAre("AXSize at 0.000", "AXPosition at 0.015"));
-    EXPECT_EQ(window.frame(), target);
+    EXPECT_EQ(window.frame(), kTargetFrame);
     EXPECT_NEAR(desk.scheduler().elapsedSeconds(), 0.03, 1e-9);
     EXPECT_THAT(block(), HasSubstr("- App Type: Native macOS\n- Base Delay: 15ms\n- Verification Enabled: false"));
     EXPECT_THAT(block(), HasSubstr("- Size Set (Final): Written once, not read back"));
@@ -83,7 +83,7 @@ TEST_F(WindowPlacementTest, AWindowThatAcceptsAtOnceIsNeitherRewrittenNorRetried
     place(window, record("org.example.Editor"));
 
     EXPECT_THAT(writes(window), ElementsAre("AXSize at 0.000", "AXPosition at 0.000"));
-    EXPECT_EQ(window.frame(), target);
+    EXPECT_EQ(window.frame(), kTargetFrame);
     EXPECT_THAT(block(), HasSubstr("- Size Set (First): Success\n- Position Set: Success\n"
                                    "- Size Set (Final): Matches target"));
     EXPECT_TRUE(log.linesContaining("Frame mismatch").empty());
@@ -166,7 +166,7 @@ TEST_F(WindowPlacementTest, ChoosesTheDisplayByUuidElseTheMainElseTheFirst) {
         std::vector<DisplayInfo> displays = layoutManager.getAllDisplays();
         for (DisplayInfo& display : displays) display.isMain = c.mainMarked && display.isMain;
         placer.applyNormalizedFrame(window.element(), info, displays);
-        EXPECT_EQ(window.frame(), target);
+        EXPECT_EQ(window.frame(), kTargetFrame);
         EXPECT_THAT(block(), HasSubstr(c.line));
         EXPECT_THAT(block(), HasSubstr(std::string("- Screen Found Method: ") + c.method));
     }
@@ -210,7 +210,7 @@ TEST_F(WindowPlacementTest, LeavesAndEntersFullScreenAsTheRecordSays) {
         place(window, info);
 
         EXPECT_EQ(window.isFullScreen(), c.endsFullScreen);
-        EXPECT_EQ(window.frame() == target, c.moved);
+        EXPECT_EQ(window.frame() == kTargetFrame, c.moved);
         EXPECT_THAT(block(), HasSubstr(std::string("- Fullscreen Exit: ") + c.exit));
         EXPECT_THAT(block(), HasSubstr(std::string("- Fullscreen Enter: ") + c.enter));
     }
@@ -265,7 +265,7 @@ TEST_F(WindowPlacementTest, ADriftingWindowIsPutBackByTheSettlePassAtOneAndAHalf
     place(window, record("org.example.Editor"));
     desk.scheduler().advance(6.0);
 
-    EXPECT_EQ(window.frame(), target);
+    EXPECT_EQ(window.frame(), kTargetFrame);
     EXPECT_TRUE(log.contains("\U0001F9F2 settle pass corrected drifted frame for org.example.Editor [idx 0] at t+1.5s"));
 }
 

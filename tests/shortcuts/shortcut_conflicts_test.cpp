@@ -14,9 +14,6 @@
 namespace quorvale {
 namespace {
 
-constexpr std::uint64_t kCO = modifier::control | modifier::option;
-constexpr std::uint64_t kCommand = modifier::command;
-constexpr std::uint64_t kCapsLock = 0x10000;
 
 const Uuid kSpaceA = *Uuid::parse("AAAAAAAA-0000-0000-0000-000000000001");
 const Uuid kSpaceB = *Uuid::parse("BBBBBBBB-0000-0000-0000-000000000002");
@@ -27,11 +24,11 @@ const Uuid kWork3 = *Uuid::parse("11111111-0000-0000-0000-000000000003");
 const Uuid kLayout1 = *Uuid::parse("22222222-0000-0000-0000-000000000001");
 
 // ⌘1 … ⌘5 on the main-row digit keys.
-constexpr KeyCombination kCmd1{18, kCommand};
-constexpr KeyCombination kCmd2{19, kCommand};
-constexpr KeyCombination kCmd3{20, kCommand};
-constexpr KeyCombination kCmd4{21, kCommand};
-constexpr KeyCombination kCmd5{23, kCommand};
+constexpr KeyCombination kCmd1{18, modifier::command};
+constexpr KeyCombination kCmd2{19, modifier::command};
+constexpr KeyCombination kCmd3{20, modifier::command};
+constexpr KeyCombination kCmd4{21, modifier::command};
+constexpr KeyCombination kCmd5{23, modifier::command};
 
 Shortcut shortcutOf(const KeyCombination& combination) {
     return Shortcut(combination.keyCode, combination.modifiers);
@@ -46,7 +43,7 @@ protected:
             {kWork2, "Also ⌘1", shortcutOf(kCmd1), kSpaceA},
             {kWork3, "Global desk", shortcutOf(kCmd2), std::nullopt},
             // Stored with a caps-lock bit: never equal to a candidate.
-            {Uuid::random(), "Caps", Shortcut(kCmd4.keyCode, kCmd4.modifiers | kCapsLock), kSpaceA},
+            {Uuid::random(), "Caps", Shortcut(kCmd4.keyCode, kCmd4.modifiers | modifier::capsLock), kSpaceA},
             {Uuid::random(), "No shortcut", std::nullopt, kSpaceA},
         };
         owners_.spaces = {
@@ -81,13 +78,13 @@ TEST_F(ShortcutConflictsTest, ReportsTheFirstOwnerInPrecedenceOrder) {
         std::optional<ShortcutConflict> expected;
     };
     const Case cases[] = {
-        {"a predefined default, before any item", {123, kCO}, {}, ShortcutConflict{"predefined", "leftHalf"}},
+        {"a predefined default, before any item", {123, kControlOption}, {}, ShortcutConflict{"predefined", "leftHalf"}},
         // Only the command bit tells these two apart.
-        {"the display move beside it", {124, kCO | kCommand}, {}, ShortcutConflict{"predefined", "moveToNextDisplay"}},
-        {"quitApp's own default", {12, modifier::shift | kCO}, {}, ShortcutConflict{"predefined", "quitApp"}},
+        {"the display move beside it", {124, kControlOption | modifier::command}, {}, ShortcutConflict{"predefined", "moveToNextDisplay"}},
+        {"quitApp's own default", {12, modifier::shift | kControlOption}, {}, ShortcutConflict{"predefined", "quitApp"}},
         // Only hot-key bits of the candidate count.
-        {"candidate with caps lock", {123, kCO | kCapsLock}, {}, ShortcutConflict{"predefined", "leftHalf"}},
-        {"newLayout is not predefined", {37, kCO}, {}, std::nullopt},
+        {"candidate with caps lock", {123, kControlOption | modifier::capsLock}, {}, ShortcutConflict{"predefined", "leftHalf"}},
+        {"newLayout is not predefined", {37, kControlOption}, {}, std::nullopt},
         {"first workspace in store order", kCmd1, {}, ShortcutConflict{"workspace", "Writing"}},
         {"the edited workspace is left out", kCmd1, {kWork1, {}, {}, {}},
          ShortcutConflict{"workspace", "Also ⌘1"}},
@@ -105,7 +102,7 @@ TEST_F(ShortcutConflictsTest, ReportsTheFirstOwnerInPrecedenceOrder) {
          ShortcutConflict{"layout", "Three columns"}},
         {"the edited layout is left out", kCmd3, {{}, kSpaceA, kLayout1, {}},
          std::nullopt},
-        {"nobody has it", {7, kCommand}, {}, std::nullopt},
+        {"nobody has it", {7, modifier::command}, {}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(find(c.candidate, c.query), c.expected) << c.what;
@@ -118,7 +115,7 @@ TEST_F(ShortcutConflictsTest, PredefinedNamesAnswerWithWhatTheRegistryHoldsNow) 
     registry_.setShortcut(std::nullopt, ShortcutName::leftHalf());
     registry_.setShortcut(shortcutOf(kCmd1), ShortcutName::commandPalette());
     // Cleared by the user: no longer reported, though its default matches.
-    EXPECT_EQ(find({123, kCO}), std::nullopt);
+    EXPECT_EQ(find({123, kControlOption}), std::nullopt);
     // Now a predefined name holds ⌘1, and it comes before the workspace.
     EXPECT_EQ(find(kCmd1), (ShortcutConflict{"predefined", "commandPalette"}));
     // Predefined names are never excluded, even with every item excluded.

@@ -20,7 +20,6 @@ namespace {
 
 using sim::SimHotKeys;
 
-constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 constexpr KeyCombination kLeftHalfDefault{123, kControlOption};
 constexpr KeyCombination kControlOptionX{7, kControlOption};
 

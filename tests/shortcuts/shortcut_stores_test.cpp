@@ -18,9 +18,6 @@
 namespace quorvale {
 namespace {
 
-constexpr std::uint64_t kCO = modifier::control | modifier::option;
-constexpr std::uint64_t kCommand = modifier::command;
-constexpr std::uint64_t kCapsLock = 0x10000;
 
 using OptShortcut = std::optional<Shortcut>;
 
@@ -52,10 +49,10 @@ protected:
                                  &ShortcutName::center(), &ShortcutName::saveWorkspace(), &ShortcutName::quitApp()}) {
             bridge_.mapName(*name, name->rawValue());
         }
-        bridge_.setDefaultShortcut("leftHalf", Shortcut(123, kCO));
-        bridge_.setDefaultShortcut("rightHalf", Shortcut(124, kCO));
-        bridge_.setDefaultShortcut("quitApp", Shortcut(12, kCO));
-        if (saveWorkspaceRow) bridge_.setDefaultShortcut("saveWorkspace", Shortcut(1, kCO));
+        bridge_.setDefaultShortcut("leftHalf", Shortcut(123, kControlOption));
+        bridge_.setDefaultShortcut("rightHalf", Shortcut(124, kControlOption));
+        bridge_.setDefaultShortcut("quitApp", Shortcut(12, kControlOption));
+        if (saveWorkspaceRow) bridge_.setDefaultShortcut("saveWorkspace", Shortcut(1, kControlOption));
     }
 
     // The constants met once, so their defaults are seeded, and the record
@@ -105,12 +102,12 @@ TEST_F(ShortcutStoresTest, OlderStoreReadsItsRecordElseItsOwnDefault) {
         OptShortcut expected;
     };
     const Case cases[] = {
-        {"leftHalf", std::nullopt, Shortcut(123, kCO)},
-        {"rightHalf", std::nullopt, Shortcut(124, kCO)},
+        {"leftHalf", std::nullopt, Shortcut(123, kControlOption)},
+        {"rightHalf", std::nullopt, Shortcut(124, kControlOption)},
         {"topHalf", std::nullopt, std::nullopt},
-        {"leftHalf", archived(2, kCommand), Shortcut(2, kCommand)},
+        {"leftHalf", archived(2, modifier::command), Shortcut(2, modifier::command)},
         // Every bit comes back, not only the hot-key ones.
-        {"center", archived(7, kCO | kCapsLock | 0x100), Shortcut(7, kCO | kCapsLock | 0x100)},
+        {"center", archived(7, kControlOption | modifier::capsLock | 0x100), Shortcut(7, kControlOption | modifier::capsLock | 0x100)},
     };
     for (const auto& c : cases) {
         if (c.stored) storeOlderEntry(c.name, *c.stored);
@@ -128,15 +125,15 @@ TEST_F(ShortcutStoresTest, UnreadableOlderRecordsCountAsNoneAreLoggedAndHarmNoth
         const char* problem;
     };
     const Case cases[] = {
-        {"leftHalf", Json("garbage"), Shortcut(123, kCO), "expected an object, found string"},
+        {"leftHalf", Json("garbage"), Shortcut(123, kControlOption), "expected an object, found string"},
         {"center", Json::parse(R"({"keyCode": 7, "_modifiers": 1})"), std::nullopt, "no version"},
         {"center", Json::parse(R"({"version": 1, "keyCode": 99999, "_modifiers": 0})"), std::nullopt,
          "key code out of range"},
         // A huge blob: kept in a value file of its own by the defaults store.
         {"rightHalf", Json::binary(std::vector<std::uint8_t>(UserDefaults::largeValueBytes * 4, 0xff)),
-         Shortcut(124, kCO), "expected an object, found data"},
+         Shortcut(124, kControlOption), "expected an object, found data"},
     };
-    storeOlderEntry("topHalf", archived(126, kCommand));
+    storeOlderEntry("topHalf", archived(126, modifier::command));
     for (const auto& c : cases) {
         log_.clear();
         storeOlderEntry(c.name, c.stored);
@@ -146,19 +143,19 @@ TEST_F(ShortcutStoresTest, UnreadableOlderRecordsCountAsNoneAreLoggedAndHarmNoth
                                            "': " + c.problem});
         // Left in place (a later write replaces it), and no other name touched.
         EXPECT_EQ(olderEntry(c.name), c.stored);
-        EXPECT_EQ(older_.getShortcut("topHalf"), Shortcut(126, kCommand));
+        EXPECT_EQ(older_.getShortcut("topHalf"), Shortcut(126, modifier::command));
     }
     EXPECT_TRUE(olderPosts_.empty());
 
     // Writing over an unreadable record works as on any other.
-    older_.setShortcut(Shortcut(5, kCO), "center");
-    EXPECT_EQ(older_.getShortcut("center"), Shortcut(5, kCO));
+    older_.setShortcut(Shortcut(5, kControlOption), "center");
+    EXPECT_EQ(older_.getShortcut("center"), Shortcut(5, kControlOption));
 }
 
 TEST_F(ShortcutStoresTest, OlderStoreWritesEveryBitRemovesAndPostsEachTime) {
     forget();
-    older_.setShortcut(Shortcut(7, kCO | 0x100), "cycleSpaces");
-    EXPECT_EQ(olderEntry("cycleSpaces"), archived(7, kCO | 0x100));
+    older_.setShortcut(Shortcut(7, kControlOption | 0x100), "cycleSpaces");
+    EXPECT_EQ(olderEntry("cycleSpaces"), archived(7, kControlOption | 0x100));
     older_.setShortcut(std::nullopt, "cycleSpaces");
     EXPECT_FALSE(olderEntry("cycleSpaces").has_value());
     // Removing what is not there still announces it.
@@ -176,19 +173,19 @@ TEST_F(ShortcutStoresTest, OlderStoreWritesEveryBitRemovesAndPostsEachTime) {
 }
 
 TEST_F(ShortcutStoresTest, OlderStoreResetsToItsOwnDefaultsOrRemoves) {
-    storeOlderEntry("leftHalf", archived(2, kCommand));
-    storeOlderEntry("center", archived(3, kCommand));
+    storeOlderEntry("leftHalf", archived(2, modifier::command));
+    storeOlderEntry("center", archived(3, modifier::command));
     older_.resetToDefault("leftHalf");
     older_.resetToDefault("center");
-    EXPECT_EQ(olderEntry("leftHalf"), archived(123, kCO));
+    EXPECT_EQ(olderEntry("leftHalf"), archived(123, kControlOption));
     EXPECT_FALSE(olderEntry("center").has_value());
     EXPECT_TRUE(log_.logged(ArchivedShortcutManager::serviceName,
                             "Resetting shortcut for 'leftHalf' to default - Key code: 123, Modifiers: 0xc0000"));
     EXPECT_TRUE(log_.logged(ArchivedShortcutManager::serviceName, "No default shortcut for 'center', removing shortcut"));
 
-    storeOlderEntry("rightHalf", archived(4, kCommand));
+    storeOlderEntry("rightHalf", archived(4, modifier::command));
     older_.resetAllToDefaults();
-    EXPECT_EQ(olderEntry("rightHalf"), archived(124, kCO));
+    EXPECT_EQ(olderEntry("rightHalf"), archived(124, kControlOption));
     EXPECT_EQ(olderPosts_, (std::vector<std::string>{"leftHalf", "center", "leftHalf", "rightHalf"}));
 }
 
@@ -197,9 +194,9 @@ TEST_F(ShortcutStoresTest, OlderStoreResetsToItsOwnDefaultsOrRemoves) {
 TEST_F(ShortcutStoresTest, ARecordedCombinationIsCopiedIntoTheOlderStoreOnce) {
     mapLikeTheService();
     launch();
-    registry_.setShortcut(Shortcut(2, kCommand | kCapsLock), ShortcutName::leftHalf());
+    registry_.setShortcut(Shortcut(2, modifier::command | modifier::capsLock), ShortcutName::leftHalf());
     // The registry keeps hot-key bits only, and so does the copy.
-    EXPECT_EQ(olderEntry("leftHalf"), archived(2, kCommand));
+    EXPECT_EQ(olderEntry("leftHalf"), archived(2, modifier::command));
     EXPECT_EQ(refreshes_, 1);
     EXPECT_EQ(registryPosts_, std::vector<std::string>{"leftHalf"});
     EXPECT_EQ(olderPosts_, std::vector<std::string>{"leftHalf"});
@@ -207,8 +204,8 @@ TEST_F(ShortcutStoresTest, ARecordedCombinationIsCopiedIntoTheOlderStoreOnce) {
 
     // Names outside the map: the older store is not touched.
     const auto workspace = ShortcutName::workspace(Uuid::random());
-    registry_.setShortcut(Shortcut(3, kCO), workspace);
-    registry_.setShortcut(Shortcut(45, kCommand), ShortcutName::addSpace());
+    registry_.setShortcut(Shortcut(3, kControlOption), workspace);
+    registry_.setShortcut(Shortcut(45, modifier::command), ShortcutName::addSpace());
     EXPECT_FALSE(olderEntry(workspace.rawValue()).has_value());
     EXPECT_FALSE(olderEntry("addSpace").has_value());
     EXPECT_EQ(refreshes_, 1);
@@ -217,14 +214,14 @@ TEST_F(ShortcutStoresTest, ARecordedCombinationIsCopiedIntoTheOlderStoreOnce) {
 TEST_F(ShortcutStoresTest, ClearingInTheRegistryRemovesTheOlderRecord) {
     mapLikeTheService();
     launch();
-    registry_.setShortcut(Shortcut(3, kCO), ShortcutName::center());
+    registry_.setShortcut(Shortcut(3, kControlOption), ShortcutName::center());
     struct Case {
         const ShortcutName& name;
         OptShortcut olderAfter;  // what the older store then answers
     };
     const Case cases[] = {
-        {ShortcutName::leftHalf(), Shortcut(123, kCO)},
-        {ShortcutName::rightHalf(), Shortcut(124, kCO)},
+        {ShortcutName::leftHalf(), Shortcut(123, kControlOption)},
+        {ShortcutName::rightHalf(), Shortcut(124, kControlOption)},
         {ShortcutName::saveWorkspace(), std::nullopt},
         {ShortcutName::center(), std::nullopt},
     };
@@ -249,11 +246,11 @@ TEST_F(ShortcutStoresTest, AnOlderStoreChangeIsCopiedIntoTheRegistry) {
         OptShortcut registryAfter;
     };
     const Case cases[] = {
-        {"center", Shortcut(3, kCO | kCapsLock), ShortcutName::center(), Shortcut(3, kCO)},
-        {"cycleSpacesOld", Shortcut(9, kCommand), ShortcutName::cycleSpaces(), Shortcut(9, kCommand)},
+        {"center", Shortcut(3, kControlOption | modifier::capsLock), ShortcutName::center(), Shortcut(3, kControlOption)},
+        {"cycleSpacesOld", Shortcut(9, modifier::command), ShortcutName::cycleSpaces(), Shortcut(9, modifier::command)},
         {"center", std::nullopt, ShortcutName::center(), std::nullopt},
         // Removed in the older store, which then answers its own default.
-        {"leftHalf", std::nullopt, ShortcutName::leftHalf(), Shortcut(123, kCO)},
+        {"leftHalf", std::nullopt, ShortcutName::leftHalf(), Shortcut(123, kControlOption)},
     };
     for (const auto& c : cases) {
         forget();
@@ -267,7 +264,7 @@ TEST_F(ShortcutStoresTest, AnOlderStoreChangeIsCopiedIntoTheRegistry) {
 
     // An older name nobody maps changes nothing, yet the status menu is told.
     forget();
-    older_.setShortcut(Shortcut(4, kCO), "nobodysName");
+    older_.setShortcut(Shortcut(4, kControlOption), "nobodysName");
     EXPECT_TRUE(registryPosts_.empty());
     EXPECT_EQ(refreshes_, 1);
 }
@@ -282,8 +279,8 @@ TEST_F(ShortcutStoresTest, NotificationsWithoutAUsableNameAreIgnored) {
         center_.post(notification, {}, {{"name", std::any(ShortcutName::leftHalf())}});
     }
     EXPECT_EQ(refreshes_, 0);
-    EXPECT_EQ(olderEntry("leftHalf"), archived(123, kCO));
-    EXPECT_EQ(registry_.getShortcut(ShortcutName::leftHalf()), Shortcut(123, kCO));
+    EXPECT_EQ(olderEntry("leftHalf"), archived(123, kControlOption));
+    EXPECT_EQ(registry_.getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
 }
 
 TEST_F(ShortcutStoresTest, BridgeSetShortcutWritesBothStoresAndPostsNothingItself) {
@@ -296,10 +293,10 @@ TEST_F(ShortcutStoresTest, BridgeSetShortcutWritesBothStoresAndPostsNothingItsel
         std::optional<Json> olderAfter;
     };
     const Case cases[] = {
-        {ShortcutName::center(), Shortcut(3, kCO), archived(3, kCO)},
+        {ShortcutName::center(), Shortcut(3, kControlOption), archived(3, kControlOption)},
         {ShortcutName::center(), std::nullopt, std::nullopt},
         // Not in the map: the registry alone.
-        {workspace, Shortcut(4, kCO), std::nullopt},
+        {workspace, Shortcut(4, kControlOption), std::nullopt},
     };
     for (const auto& c : cases) {
         forget();
@@ -315,10 +312,10 @@ TEST_F(ShortcutStoresTest, BridgeSetShortcutWritesBothStoresAndPostsNothingItsel
 TEST_F(ShortcutStoresTest, BridgeReadsTheRegistryThenTheOlderStore) {
     mapLikeTheService();
     launch();
-    EXPECT_EQ(bridge_.getShortcut(ShortcutName::quitApp()), Shortcut(12, modifier::shift | kCO));
+    EXPECT_EQ(bridge_.getShortcut(ShortcutName::quitApp()), Shortcut(12, modifier::shift | kControlOption));
     // Cleared in the registry: the older store answers for a mapped name.
     registry_.setShortcut(std::nullopt, ShortcutName::leftHalf());
-    EXPECT_EQ(bridge_.getShortcut(ShortcutName::leftHalf()), Shortcut(123, kCO));
+    EXPECT_EQ(bridge_.getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
     registry_.setShortcut(std::nullopt, ShortcutName::addSpace());
     EXPECT_EQ(bridge_.getShortcut(ShortcutName::addSpace()), std::nullopt);
 }
@@ -334,16 +331,16 @@ TEST_F(ShortcutStoresTest, ResetToDefaultTakesTheTableRowElseEachStoresOwnDefaul
     };
     const Case cases[] = {
         // The table row, not the name's own default (Shift+Control+Option+Q).
-        {ShortcutName::quitApp(), Shortcut(12, kCO), archived(12, kCO), "Reset shortcut for quitApp to default: ⌃⌥Q"},
+        {ShortcutName::quitApp(), Shortcut(12, kControlOption), archived(12, kControlOption), "Reset shortcut for quitApp to default: ⌃⌥Q"},
         // Mapped without a row: the registry's own default, the older store
         // its own way (removal: it has no default for topHalf).
-        {ShortcutName::topHalf(), Shortcut(126, kCO), std::nullopt, nullptr},
+        {ShortcutName::topHalf(), Shortcut(126, kControlOption), std::nullopt, nullptr},
         {ShortcutName::center(), std::nullopt, std::nullopt, nullptr},
         // Not mapped: the registry alone.
-        {ShortcutName::addSpace(), Shortcut(45, kCO), std::nullopt, nullptr},
+        {ShortcutName::addSpace(), Shortcut(45, kControlOption), std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
-        registry_.setShortcut(Shortcut(0, kCommand), c.name);
+        registry_.setShortcut(Shortcut(0, modifier::command), c.name);
         forget();
         bridge_.resetToDefault(c.name);
         EXPECT_EQ(registry_.getShortcut(c.name), c.registryAfter) << c.name.rawValue();
@@ -363,7 +360,7 @@ TEST_F(ShortcutStoresTest, ResetAllClearsEveryNameThenWritesTheTableIntoBothStor
     const auto workspace = ShortcutName::workspace(Uuid::random());
     for (const auto* name : {&workspace, &ShortcutName::tempWorkspaceShortcut(), &ShortcutName::center(),
                              &ShortcutName::leftHalf(), &ShortcutName::quitApp()}) {
-        registry_.setShortcut(Shortcut(0, kCommand), *name);
+        registry_.setShortcut(Shortcut(0, modifier::command), *name);
     }
     forget();
 
@@ -379,12 +376,12 @@ TEST_F(ShortcutStoresTest, ResetAllClearsEveryNameThenWritesTheTableIntoBothStor
         {ShortcutName::tempWorkspaceShortcut(), std::nullopt, std::nullopt},
         // Mapped, no row: stays without a combination; the older record is
         // left as it was.
-        {ShortcutName::center(), std::nullopt, archived(0, kCommand)},
-        {ShortcutName::topHalf(), std::nullopt, archived(126, kCO)},
-        {ShortcutName::leftHalf(), Shortcut(123, kCO), archived(123, kCO)},
-        {ShortcutName::rightHalf(), Shortcut(124, kCO), archived(124, kCO)},
-        {ShortcutName::quitApp(), Shortcut(12, kCO), archived(12, kCO)},
-        {ShortcutName::saveWorkspace(), Shortcut(1, kCO), archived(1, kCO)},
+        {ShortcutName::center(), std::nullopt, archived(0, modifier::command)},
+        {ShortcutName::topHalf(), std::nullopt, archived(126, kControlOption)},
+        {ShortcutName::leftHalf(), Shortcut(123, kControlOption), archived(123, kControlOption)},
+        {ShortcutName::rightHalf(), Shortcut(124, kControlOption), archived(124, kControlOption)},
+        {ShortcutName::quitApp(), Shortcut(12, kControlOption), archived(12, kControlOption)},
+        {ShortcutName::saveWorkspace(), Shortcut(1, kControlOption), archived(1, kControlOption)},
         // Not mapped: cleared, and seeded again only at the next launch.
         {ShortcutName::addSpace(), std::nullopt, std::nullopt},
     };
@@ -402,15 +399,15 @@ TEST_F(ShortcutStoresTest, ResetAllClearsEveryNameThenWritesTheTableIntoBothStor
 }
 
 TEST_F(ShortcutStoresTest, MappingANameAgainKeepsItsPlaceAndUpdatesTheTable) {
-    bridge_.mapName(ShortcutName::center(), "a", Shortcut(1, kCO));
+    bridge_.mapName(ShortcutName::center(), "a", Shortcut(1, kControlOption));
     bridge_.mapName(ShortcutName::topHalf(), "b");
-    bridge_.mapName(ShortcutName("center"), "c", Shortcut(2, kCO));
+    bridge_.mapName(ShortcutName("center"), "c", Shortcut(2, kControlOption));
     ASSERT_EQ(bridge_.nameMap().size(), 2u);
     EXPECT_EQ(bridge_.nameMap()[0].second, "c");
     EXPECT_EQ(bridge_.olderName(ShortcutName::topHalf()), "b");
     EXPECT_EQ(bridge_.olderName(ShortcutName::leftHalf()), std::nullopt);
-    EXPECT_EQ(bridge_.defaultShortcuts().at("a"), Shortcut(1, kCO));
-    EXPECT_EQ(bridge_.defaultShortcuts().at("c"), Shortcut(2, kCO));
+    EXPECT_EQ(bridge_.defaultShortcuts().at("a"), Shortcut(1, kControlOption));
+    EXPECT_EQ(bridge_.defaultShortcuts().at("c"), Shortcut(2, kControlOption));
 }
 
 // --- the migrations ---
@@ -425,8 +422,8 @@ TEST_F(ShortcutStoresTest, FirstLaunchWritesTheTableAndTheFixIntoBothStoresAndSe
         EXPECT_EQ(registry_.getShortcut(name), row->second) << olderName;
         EXPECT_EQ(older_.getShortcut(olderName), row->second) << olderName;
     }
-    EXPECT_EQ(registry_.getShortcut(ShortcutName::quitApp()), Shortcut(12, kCO));
-    EXPECT_EQ(olderEntry("saveWorkspace"), archived(1, kCO));
+    EXPECT_EQ(registry_.getShortcut(ShortcutName::quitApp()), Shortcut(12, kControlOption));
+    EXPECT_EQ(olderEntry("saveWorkspace"), archived(1, kControlOption));
     EXPECT_TRUE(defaults_.boolValue(shortcut_migrations::completedKey));
     EXPECT_TRUE(defaults_.boolValue(shortcut_migrations::saveWorkspaceFixKey));
     EXPECT_EQ(log_.entries(shortcut_migrations::serviceName),
@@ -443,8 +440,8 @@ TEST_F(ShortcutStoresTest, FirstLaunchWritesTheTableAndTheFixIntoBothStoresAndSe
 TEST_F(ShortcutStoresTest, ASecondRunChangesNothing) {
     mapLikeTheService();
     runShortcutMigrations(bridge_, registry_, defaults_, log_.service());
-    registry_.setShortcut(Shortcut(2, kCommand), ShortcutName::leftHalf());
-    registry_.setShortcut(Shortcut(3, kCommand), ShortcutName::saveWorkspace());
+    registry_.setShortcut(Shortcut(2, modifier::command), ShortcutName::leftHalf());
+    registry_.setShortcut(Shortcut(3, modifier::command), ShortcutName::saveWorkspace());
     const Json before = defaults_.dictionaryRepresentation();
     forget();
 
@@ -477,20 +474,20 @@ TEST_F(ShortcutStoresTest, EachMigrationRunsOnlyWhileItsFlagIsUnset) {
         OptShortcut olderSaveWorkspaceAfter;
     };
     const Case cases[] = {
-        {"neither ran", std::nullopt, std::nullopt, true, Shortcut(123, kCO), Shortcut(1, kCO), Shortcut(1, kCO)},
+        {"neither ran", std::nullopt, std::nullopt, true, Shortcut(123, kControlOption), Shortcut(1, kControlOption), Shortcut(1, kControlOption)},
         // The user's Save Workspace combination is replaced once.
-        {"fix only", Json(true), std::nullopt, true, Shortcut(2, kCommand), Shortcut(1, kCO), Shortcut(1, kCO)},
-        {"fix only, flag false", Json(true), Json(false), true, Shortcut(2, kCommand), Shortcut(1, kCO),
-         Shortcut(1, kCO)},
+        {"fix only", Json(true), std::nullopt, true, Shortcut(2, modifier::command), Shortcut(1, kControlOption), Shortcut(1, kControlOption)},
+        {"fix only, flag false", Json(true), Json(false), true, Shortcut(2, modifier::command), Shortcut(1, kControlOption),
+         Shortcut(1, kControlOption)},
         // The reset writes the table; the fix stays away.
-        {"reset only", std::nullopt, Json(true), true, Shortcut(123, kCO), Shortcut(1, kCO), Shortcut(1, kCO)},
-        {"reset only, no row", std::nullopt, Json(true), false, Shortcut(123, kCO), std::nullopt,
-         Shortcut(3, kCommand)},
-        {"both ran", Json(true), Json(true), true, Shortcut(2, kCommand), Shortcut(3, kCommand),
-         Shortcut(3, kCommand)},
+        {"reset only", std::nullopt, Json(true), true, Shortcut(123, kControlOption), Shortcut(1, kControlOption), Shortcut(1, kControlOption)},
+        {"reset only, no row", std::nullopt, Json(true), false, Shortcut(123, kControlOption), std::nullopt,
+         Shortcut(3, modifier::command)},
+        {"both ran", Json(true), Json(true), true, Shortcut(2, modifier::command), Shortcut(3, modifier::command),
+         Shortcut(3, modifier::command)},
         // Flags read as the defaults store reads booleans.
-        {"both ran, as texts", Json("YES"), Json("true"), true, Shortcut(2, kCommand), Shortcut(3, kCommand),
-         Shortcut(3, kCommand)},
+        {"both ran, as texts", Json("YES"), Json("true"), true, Shortcut(2, modifier::command), Shortcut(3, modifier::command),
+         Shortcut(3, modifier::command)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -501,11 +498,11 @@ TEST_F(ShortcutStoresTest, EachMigrationRunsOnlyWhileItsFlagIsUnset) {
         ShortcutRegistry registry(hotKeys, defaults, center, log.service());
         ArchivedShortcutManager older(defaults, center, log.service());
         ShortcutRegistryBridge bridge(registry, older, center, log.service());
-        bridge.mapName(ShortcutName::leftHalf(), "leftHalf", Shortcut(123, kCO));
+        bridge.mapName(ShortcutName::leftHalf(), "leftHalf", Shortcut(123, kControlOption));
         bridge.mapName(ShortcutName::saveWorkspace(), "saveWorkspace");
-        if (c.saveWorkspaceRow) bridge.setDefaultShortcut("saveWorkspace", Shortcut(1, kCO));
-        registry.setShortcut(Shortcut(2, kCommand), ShortcutName::leftHalf());
-        registry.setShortcut(Shortcut(3, kCommand), ShortcutName::saveWorkspace());
+        if (c.saveWorkspaceRow) bridge.setDefaultShortcut("saveWorkspace", Shortcut(1, kControlOption));
+        registry.setShortcut(Shortcut(2, modifier::command), ShortcutName::leftHalf());
+        registry.setShortcut(Shortcut(3, modifier::command), ShortcutName::saveWorkspace());
         if (c.completed) defaults.setObject(shortcut_migrations::completedKey, *c.completed);
         if (c.fixApplied) defaults.setObject(shortcut_migrations::saveWorkspaceFixKey, *c.fixApplied);
 
@@ -524,7 +521,7 @@ TEST_F(ShortcutStoresTest, TheFixReachesTheOlderStoreOnlyForAMappedName) {
     // Nothing mapped: the registry is fixed, the older store untouched.
     defaults_.setBool(shortcut_migrations::completedKey, true);
     runShortcutMigrations(bridge_, registry_, defaults_, log_.service());
-    EXPECT_EQ(registry_.getShortcut(ShortcutName::saveWorkspace()), Shortcut(1, kCO));
+    EXPECT_EQ(registry_.getShortcut(ShortcutName::saveWorkspace()), Shortcut(1, kControlOption));
     EXPECT_FALSE(olderEntry("saveWorkspace").has_value());
     EXPECT_EQ(refreshes_, 0);
 }

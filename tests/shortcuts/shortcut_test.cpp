@@ -13,9 +13,7 @@ namespace {
 constexpr std::uint64_t kShift = modifier::shift;
 constexpr std::uint64_t kControl = modifier::control;
 constexpr std::uint64_t kOption = modifier::option;
-constexpr std::uint64_t kCommand = modifier::command;
 constexpr std::uint64_t kFunction = modifier::function;
-constexpr std::uint64_t kCapsLock = 0x10000;
 
 struct DisplayCase {
     std::uint16_t keyCode;
@@ -27,10 +25,10 @@ TEST(ShortcutDisplayString, ShowsModifiersInFixedOrderThenTheKeyInCapitals) {
     const DisplayCase cases[] = {
         {123, kControl | kOption, "⌃⌥←"},
         {12, kShift | kControl | kOption, "⌃⌥⇧Q"},
-        {49, kCommand, "⌘SPACE"},
+        {49, modifier::command, "⌘SPACE"},
         {10, 0, "[10]"},
         {114, 0, "HELP"},
-        {0, kCommand | kShift | kOption | kControl, "⌃⌥⇧⌘A"},
+        {0, modifier::command | kShift | kOption | kControl, "⌃⌥⇧⌘A"},
         // Keypad Enter shows as Return.
         {76, kControl, "⌃⏎"},
         {36, kControl, "⌃⏎"},
@@ -43,8 +41,8 @@ TEST(ShortcutDisplayString, ShowsModifiersInFixedOrderThenTheKeyInCapitals) {
         {39, 0, "'"},
         // The function bit, caps lock and device bits never show.
         {122, kFunction, "F1"},
-        {0, kFunction | kCapsLock | 0x100 | 0x2, "A"},
-        {200, kCommand, "⌘[200]"},
+        {0, kFunction | modifier::capsLock | 0x100 | 0x2, "A"},
+        {200, modifier::command, "⌘[200]"},
         {65535, 0, "[65535]"},
     };
     for (const auto& c : cases) {
@@ -65,11 +63,11 @@ TEST(ShortcutDisplayString, NamesEveryKeyOfTheTableExactlyOnce) {
 }
 
 TEST(ShortcutConverter, KeepsOnlyHotKeyBitsForTheRegistry) {
-    const Shortcut recorded(123, kControl | kOption | kCapsLock | 0x100);
+    const Shortcut recorded(123, kControl | kOption | modifier::capsLock | 0x100);
     const KeyCombination combination = ShortcutConverter::toRegistryShortcut(recorded);
     EXPECT_EQ(combination, (KeyCombination{123, kControl | kOption}));
     EXPECT_EQ(ShortcutConverter::toShortcut(combination), Shortcut(123, kControl | kOption));
-    EXPECT_EQ(ShortcutConverter::toShortcut(KeyCombination{5, kFunction | kCapsLock}), Shortcut(5, kFunction));
+    EXPECT_EQ(ShortcutConverter::toShortcut(KeyCombination{5, kFunction | modifier::capsLock}), Shortcut(5, kFunction));
 }
 
 TEST(ShortcutConverter, DisplayStringOfEachForm) {
@@ -80,13 +78,13 @@ TEST(ShortcutConverter, DisplayStringOfEachForm) {
 }
 
 TEST(ShortcutConverter, OlderStoreRecordKeepsEveryBitAndRegistryFormsMask) {
-    const Shortcut recorded(123, kControl | kOption | kCapsLock | 0x100);
+    const Shortcut recorded(123, kControl | kOption | modifier::capsLock | 0x100);
     const ArchivedShortcut archived = ShortcutConverter::toArchivedShortcut(recorded);
-    EXPECT_EQ(archived, (ArchivedShortcut{123, kControl | kOption | kCapsLock | 0x100}));
+    EXPECT_EQ(archived, (ArchivedShortcut{123, kControl | kOption | modifier::capsLock | 0x100}));
     EXPECT_EQ(ShortcutConverter::fromArchivedShortcut(archived), recorded);
 
     EXPECT_EQ(ShortcutConverter::registryFromArchived(archived), (KeyCombination{123, kControl | kOption}));
-    EXPECT_EQ(ShortcutConverter::archivedFromRegistry(KeyCombination{5, kFunction | kCapsLock | kShift}),
+    EXPECT_EQ(ShortcutConverter::archivedFromRegistry(KeyCombination{5, kFunction | modifier::capsLock | kShift}),
               (ArchivedShortcut{5, kFunction | kShift}));
 
     EXPECT_EQ(ShortcutConverter::displayString(archived), "⌃⌥←");
@@ -101,7 +99,7 @@ TEST(Shortcut, FromEventTakesKeyPressesAndReleasesWithTheirFlagsUnmasked) {
     const Case cases[] = {
         {{KeyEvent::Type::keyDown, 12, kControl | kOption}, Shortcut(12, kControl | kOption)},
         // Caps lock and device bits stay: a recorded press is kept as delivered.
-        {{KeyEvent::Type::keyDown, 0, kCommand | kCapsLock | 0x108}, Shortcut(0, kCommand | kCapsLock | 0x108)},
+        {{KeyEvent::Type::keyDown, 0, modifier::command | modifier::capsLock | 0x108}, Shortcut(0, modifier::command | modifier::capsLock | 0x108)},
         {{KeyEvent::Type::keyUp, 65535, kFunction}, Shortcut(65535, kFunction)},
         // A modifier key alone makes no combination.
         {{KeyEvent::Type::flagsChanged, 59, kControl}, std::nullopt},

@@ -15,8 +15,7 @@
 namespace quorvale {
 namespace {
 
-constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
-constexpr KeyCombination kControlOptionX{7, kControlOption};
+constexpr KeyCombination kControlOptionXKey{7, kControlOption};
 constexpr std::uint16_t kNoSuchKey = 200;
 
 // Another program holds `held`; the keyboard has no key for `kNoSuchKey`.
@@ -38,18 +37,18 @@ public:
 
 TEST(UnavailableShortcutsTest, EachRefusedCombinationIsNamedOnceWithTheNamesThatWantIt) {
     RefusingHotKeys hotKeys;
-    hotKeys.held = {KeyCombination{123, kControlOption}, kControlOptionX};
+    hotKeys.held = {KeyCombination{123, kControlOption}, kControlOptionXKey};
     UserDefaults defaults;
     NotificationCenter center;
     testing::LogCapture log;
     ShortcutRegistry registry(hotKeys, defaults, center, log.service());
 
     const ShortcutName a("a"), b("b"), missing("missing"), idle("idle"), off("off");
-    registry.setShortcut(Shortcut(kControlOptionX.keyCode, kControlOptionX.modifiers), a);
-    registry.setShortcut(Shortcut(kControlOptionX.keyCode, kControlOptionX.modifiers), b);
+    registry.setShortcut(Shortcut(kControlOptionXKey.keyCode, kControlOptionXKey.modifiers), a);
+    registry.setShortcut(Shortcut(kControlOptionXKey.keyCode, kControlOptionXKey.modifiers), b);
     registry.setShortcut(Shortcut(kNoSuchKey, kControlOption), missing);
     // Held elsewhere too, but the program does not want them grabbed.
-    registry.setShortcut(Shortcut(kControlOptionX.keyCode, kControlOptionX.modifiers), idle);
+    registry.setShortcut(Shortcut(kControlOptionXKey.keyCode, kControlOptionXKey.modifiers), idle);
     registry.setShortcut(Shortcut(123, kControlOption), off);
     registry.disable(off);
 

@@ -16,10 +16,10 @@ namespace {
 
 using sim::SimDesktop;
 using sim::SimWindow;
-using Case = AccessibilityError::Case;
+using ErrorCase = AccessibilityError::Case;
 
 // Runs `call` and checks that it throws the given case (and code, when given).
-void expectAccessibilityError(const std::function<void()>& call, Case kind,
+void expectAccessibilityError(const std::function<void()>& call, ErrorCase kind,
                               std::optional<AXError> code = std::nullopt) {
     try {
         call();
@@ -121,7 +121,7 @@ TEST_F(AccessibilityElementTest, RefusedPositionWriteKeepsTheNewSizeAndStops) {
     window.faults().positionWriteError = AXError::cannotComplete;
 
     expectAccessibilityError([&] { element.setFrame(window.element(), Rect(0, 0, 800, 600)); },
-                             Case::failedToSetAttribute, AXError::cannotComplete);
+                             ErrorCase::failedToSetAttribute, AXError::cannotComplete);
 
     EXPECT_EQ(attributesWritten(window), std::vector<std::string>{"AXSize"});
     EXPECT_EQ(window.frame(), Rect(100, 100, 800, 600));
@@ -135,7 +135,7 @@ TEST_F(AccessibilityElementTest, UnreadableWindowIsNotWritten) {
     window.faults().readError = AXError::cannotComplete;
 
     expectAccessibilityError([&] { element.setFrame(window.element(), Rect(0, 0, 800, 600)); },
-                             Case::failedToGetAttribute, AXError::cannotComplete);
+                             ErrorCase::failedToGetAttribute, AXError::cannotComplete);
 
     EXPECT_TRUE(window.writes().empty());
     EXPECT_TRUE(messages().empty());
@@ -195,11 +195,11 @@ TEST_F(AccessibilityElementTest, UnsupportedAttributeIsNothingButFullScreenFails
     ASSERT_TRUE(document && document->asString());
     EXPECT_EQ(*document->asString(), "file:///tmp/notes.txt");
 
-    expectAccessibilityError([&] { element.isFullScreen(window.element()); }, Case::failedToGetAttribute,
+    expectAccessibilityError([&] { element.isFullScreen(window.element()); }, ErrorCase::failedToGetAttribute,
                              AXError::attributeUnsupported);
-    expectAccessibilityError([&] { element.getWindowInfo(window.element()); }, Case::failedToGetAttribute,
+    expectAccessibilityError([&] { element.getWindowInfo(window.element()); }, ErrorCase::failedToGetAttribute,
                              AXError::attributeUnsupported);
-    expectAccessibilityError([&] { element.setFullScreen(window.element(), true); }, Case::failedToSetAttribute,
+    expectAccessibilityError([&] { element.setFullScreen(window.element(), true); }, ErrorCase::failedToSetAttribute,
                              AXError::attributeUnsupported);
 }
 
@@ -228,11 +228,11 @@ TEST_F(AccessibilityElementTest, ClosedWindowFailsWithInvalidElement) {
     SimWindow& window = addWindow(Rect(0, 0, 800, 600));
     window.close();
 
-    expectAccessibilityError([&] { element.getWindowInfo(window.element()); }, Case::failedToGetAttribute,
+    expectAccessibilityError([&] { element.getWindowInfo(window.element()); }, ErrorCase::failedToGetAttribute,
                              AXError::invalidUIElement);
     expectAccessibilityError([&] { element.getAttribute(window.element(), "AXDocument"); },
-                             Case::failedToGetAttribute, AXError::invalidUIElement);
-    expectAccessibilityError([&] { element.setSize(window.element(), Size{400, 300}); }, Case::failedToSetAttribute,
+                             ErrorCase::failedToGetAttribute, AXError::invalidUIElement);
+    expectAccessibilityError([&] { element.setSize(window.element(), Size{400, 300}); }, ErrorCase::failedToSetAttribute,
                              AXError::invalidUIElement);
 }
 
@@ -240,18 +240,18 @@ TEST_F(AccessibilityElementTest, ValuesOfAnotherKindAreInvalid) {
     SimWindow& window = addWindow(Rect(0, 0, 800, 600));
     const AXElement e = window.element();
 
-    expectAccessibilityError([&] { element.getValue(e, "AXSize", AXValueKind::point); }, Case::invalidValue);
-    expectAccessibilityError([&] { element.getValue(e, "AXTitle", AXValueKind::size); }, Case::invalidValue);
+    expectAccessibilityError([&] { element.getValue(e, "AXSize", AXValueKind::point); }, ErrorCase::invalidValue);
+    expectAccessibilityError([&] { element.getValue(e, "AXTitle", AXValueKind::size); }, ErrorCase::invalidValue);
     expectAccessibilityError([&] { element.getValue(e, "AXPosition", static_cast<AXValueKind>(5)); },
-                             Case::invalidValue);
+                             ErrorCase::invalidValue);
     window.setAttribute("AXPosition", Size{10, 20});
-    expectAccessibilityError([&] { element.getPosition(e); }, Case::invalidValue);
-    expectAccessibilityError([&] { element.getFrame(e); }, Case::invalidValue);
+    expectAccessibilityError([&] { element.getPosition(e); }, ErrorCase::invalidValue);
+    expectAccessibilityError([&] { element.getFrame(e); }, ErrorCase::invalidValue);
 
     expectAccessibilityError([&] { element.setValue(e, "AXSize", Point{1, 2}, AXValueKind::size); },
-                             Case::failedToCreateValue);
+                             ErrorCase::failedToCreateValue);
     expectAccessibilityError([&] { element.setValue(e, "AXSize", Size{1, 2}, static_cast<AXValueKind>(0)); },
-                             Case::invalidValue);
+                             ErrorCase::invalidValue);
     EXPECT_TRUE(window.writes().empty());
 
     EXPECT_EQ(element.getValue(e, "AXSize", AXValueKind::size), AXWrappedValue(Size{800, 600}));

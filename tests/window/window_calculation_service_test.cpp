@@ -17,7 +17,7 @@ namespace {
 
 using testing::LogCapture;
 
-ScreenInfo screenWithFrame(const Rect& frame) {
+ScreenInfo screenOfFrame(const Rect& frame) {
     ScreenInfo screen;
     screen.frame = frame;
     screen.visibleFrame = frame;
@@ -25,8 +25,8 @@ ScreenInfo screenWithFrame(const Rect& frame) {
 }
 
 TEST(DisplayScaleManagerTest, FitsTheRectangleOntoTheScreenInWholePoints) {
-    const ScreenInfo primary = screenWithFrame({0, 0, 1920, 1080});
-    const ScreenInfo leftOfPrimary = screenWithFrame({-1920, 0, 1920, 1080});
+    const ScreenInfo primary = screenOfFrame({0, 0, 1920, 1080});
+    const ScreenInfo leftOfPrimary = screenOfFrame({-1920, 0, 1920, 1080});
     struct Case {
         Rect rect;
         const ScreenInfo& screen;

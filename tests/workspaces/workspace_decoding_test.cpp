@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "workspaces/workspace_service.h"
+#include "workspaces/workspace_service_rig.h"
 
 namespace quorvale {
 namespace {
+
+using testing::namesOf;
 
 // Three stored workspaces; each case damages the middle one, or the list.
 Json threeWorkspaces() {
@@ -31,7 +34,7 @@ Json threeWorkspaces() {
 // salvaged; or the list.
 enum class Unreadable { nothing, workspace, recordText, list };
 
-struct Case {
+struct DecodingCase {
     const char* what;
     // Changes the middle workspace ("B") of the parsed list, or …
     std::function<void(Json&)> damage;
@@ -43,12 +46,6 @@ struct Case {
 void onB(Json& list, const std::function<void(Json&)>& change) { change(list[1]); }
 void onWindow(Json& list, const std::function<void(Json&)>& change) { change(list[1]["windowInfos"][0]); }
 
-std::vector<std::string> namesOf(const std::vector<Workspace>& workspaces) {
-    std::vector<std::string> names;
-    for (const auto& w : workspaces) names.push_back(w.name);
-    return names;
-}
-
 std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -58,7 +55,7 @@ std::string replaceOnce(std::string text, const std::string& from, const std::st
 
 TEST(WorkspaceDecoding, WhatEachFailureMakesUnreadable) {
     using U = Unreadable;
-    const Case cases[] = {
+    const DecodingCase cases[] = {
         // A window that cannot be read takes its workspace with it.
         {"window without frame", [](Json& l) { onWindow(l, [](Json& w) { w.erase("frame"); }); }, {}, U::workspace},
         {"window without isFullscreen", [](Json& l) { onWindow(l, [](Json& w) { w.erase("isFullscreen"); }); }, {},

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/views/qt_text.h"
+
 namespace quorvale {
 
 namespace {
 
 constexpr int informativeTextWidth = 380;
-
-QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

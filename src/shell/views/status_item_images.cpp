@@ -9,12 +9,12 @@
 
 #include "ui/kit_banner.h"
 #include "ui/views/styler.h"
+#include "ui/views/qt_text.h"
 
 namespace quorvale {
 
 namespace {
 
-QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));

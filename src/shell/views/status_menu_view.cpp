@@ -14,12 +14,12 @@
 
 #include "platform/hot_keys.h"
 #include "ui/views/icon_loader.h"
+#include "ui/views/qt_text.h"
 
 namespace quorvale {
 
 namespace {
 
-QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::optional<Qt::Key> keyFor(const QString& key) {
     struct Named {

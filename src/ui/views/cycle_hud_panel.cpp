@@ -33,10 +33,6 @@ namespace {
 
 QString qtText(const std::string& text) { return QString::fromStdString(text); }
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
-    return color;
-}
 
 QPainterPath roundedSquare(const QPointF& centre, double side, double radius) {
     QPainterPath path;

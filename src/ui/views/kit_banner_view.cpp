@@ -14,10 +14,6 @@
 namespace quorvale {
 
 namespace {
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 }  // namespace
 
 KitCloseButton::KitCloseButton(Styler& styler, QWidget* parent) : QAbstractButton(parent), styler_(styler) {

@@ -20,10 +20,6 @@ namespace quorvale {
 
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 
 // Holds a subscription for as long as the widget it is attached to lives.
 class SubscriptionHolder final : public QObject {

@@ -63,6 +63,11 @@ private:
 
 }  // namespace
 
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
 QColor toQColor(const Color& color) {
     return QColor::fromRgbF(static_cast<float>(clamped(color.red)), static_cast<float>(clamped(color.green)),
                             static_cast<float>(clamped(color.blue)), static_cast<float>(clamped(color.alpha)));

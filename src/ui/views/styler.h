@@ -44,6 +44,9 @@ enum class KitStyle {
 
 QColor toQColor(const Color& color);
 
+// The colour with its alpha multiplied by `opacity`, kept within 0...1.
+QColor withOpacity(QColor color, double opacity);
+
 struct StylerOptions {
     // Whether a compositing manager runs, so that a window can show the
     // desktop through it. Without one, panels are always opaque.

@@ -25,8 +25,8 @@ const Point kOnSide(2500, 300);
 // A toast manager and the toast window's presenter over two screens, "main"
 // (primary and main) and "side" to its right, with the pointer on main and
 // every change of the presenter's state recorded with its time.
-struct Rig {
-    Rig() {
+struct PresenterRig {
+    PresenterRig() {
         desk.addScreen(kMain);
         desk.addScreen(kSide);
         desk.setMainScreen(0);
@@ -64,49 +64,49 @@ struct Rig {
 // One thing done at a moment: a call on the manager, the pointer moving, the
 // screens changing. The log shows it as "> what", and "." once it returned,
 // so that what follows the dot came from a later turn of the main queue.
-struct Step {
+struct PresenterStep {
     double at;
     std::string what;
-    std::function<void(Rig&)> act;
+    std::function<void(PresenterRig&)> act;
 };
 
-struct Timeline {
+struct PresenterTimeline {
     const char* name;
-    std::vector<Step> steps;  // in time order
+    std::vector<PresenterStep> steps;  // in time order
     double until;             // virtual time to run to after the last step
     std::vector<std::string> expected;
 };
-std::ostream& operator<<(std::ostream& out, const Timeline& t) { return out << t.name; }
+std::ostream& operator<<(std::ostream& out, const PresenterTimeline& t) { return out << t.name; }
 
-Step pointerTo(double at, Point where, std::string what) {
-    return {at, std::move(what), [where](Rig& rig) { rig.desk.setMouseLocation(where); }};
+PresenterStep pointerTo(double at, Point where, std::string what) {
+    return {at, std::move(what), [where](PresenterRig& rig) { rig.desk.setMouseLocation(where); }};
 }
 
-const Timeline kTimelines[] = {
+const PresenterTimeline kPresenterTimelines[] = {
     {"PlainToastEntersOnTheNextTurnAndLeavesAfterItsTime",
-     {{0, "success", [](Rig& rig) { rig.manager->success("Saved", 2); }}},
+     {{0, "success", [](PresenterRig& rig) { rig.manager->success("Saved", 2); }}},
      3,
      {"0.00 > success", "0.00 toast Saved", "0.00 capsule hidden", "0.00 frame main", "0.00 front", "0.00 .",
       "0.00 capsule shown",
       // The manager hides the toast; the window goes once it has cleared it.
       "2.00 capsule hidden", "2.30 toast none", "2.30 out"}},
     {"ToastGoesToTheSecondaryScreenUnderThePointer",
-     {pointerTo(0, kOnSide, "pointer to side"), {0, "info", [](Rig& rig) { rig.manager->info("Hello", 0); }}},
+     {pointerTo(0, kOnSide, "pointer to side"), {0, "info", [](PresenterRig& rig) { rig.manager->info("Hello", 0); }}},
      1,
      {"0.00 > pointer to side", "0.00 .", "0.00 > info", "0.00 toast Hello", "0.00 capsule hidden",
       "0.00 frame side", "0.00 front", "0.00 .", "0.00 capsule shown"}},
     {"PointerOutsideEveryScreenTakesTheMainScreen",
-     {{0, "side becomes main", [](Rig& rig) { rig.desk.setMainScreen(1); }},
+     {{0, "side becomes main", [](PresenterRig& rig) { rig.desk.setMainScreen(1); }},
       pointerTo(0, Point(-500, 3000), "pointer off every screen"),
-      {0, "error", [](Rig& rig) { rig.manager->error("Failed", 0); }}},
+      {0, "error", [](PresenterRig& rig) { rig.manager->error("Failed", 0); }}},
      1,
      {"0.00 > side becomes main", "0.00 .", "0.00 > pointer off every screen", "0.00 .", "0.00 > error",
       "0.00 toast Failed", "0.00 capsule hidden", "0.00 frame side", "0.00 front", "0.00 .", "0.00 capsule shown"}},
     {"LoadingToastIsReplacedInPlaceAndItsResultWaitsForTheMinimumTime",
-     {{0, "showLoading", [](Rig& rig) { rig.manager->showLoading("Saving"); }},
+     {{0, "showLoading", [](PresenterRig& rig) { rig.manager->showLoading("Saving"); }},
       pointerTo(0.7, kOnSide, "pointer to side"),
-      {0.8, "updateLoading", [](Rig& rig) { rig.manager->updateLoading("Still saving"); }},
-      {0.9, "finishLoading", [](Rig& rig) { rig.manager->finishLoadingSuccess("Saved", 1); }}},
+      {0.8, "updateLoading", [](PresenterRig& rig) { rig.manager->updateLoading("Still saving"); }},
+      {0.9, "finishLoading", [](PresenterRig& rig) { rig.manager->finishLoadingSuccess("Saved", 1); }}},
      3,
      {"0.00 > showLoading", "0.00 .",
       // The loading toast after the debounce.
@@ -117,15 +117,15 @@ const Timeline kTimelines[] = {
       // 0.6 s after the loading toast appeared, again in place.
       "1.10 toast Saved", "2.10 capsule hidden", "2.40 toast none", "2.40 out"}},
     {"EarlyFinishShowsTheResultWithoutEverShowingTheLoadingToast",
-     {{0, "showLoading", [](Rig& rig) { rig.manager->showLoading("Saving"); }},
-      {0.3, "finishLoading", [](Rig& rig) { rig.manager->finishLoadingError("Failed", 0); }}},
+     {{0, "showLoading", [](PresenterRig& rig) { rig.manager->showLoading("Saving"); }},
+      {0.3, "finishLoading", [](PresenterRig& rig) { rig.manager->finishLoadingError("Failed", 0); }}},
      2,
      {"0.00 > showLoading", "0.00 .", "0.30 > finishLoading", "0.30 toast Failed", "0.30 capsule hidden",
       "0.30 frame main", "0.30 front", "0.30 .", "0.30 capsule shown"}},
     {"ToastDuringTheHideBringsTheCapsuleBackAndKeepsTheWindow",
-     {{0, "success", [](Rig& rig) { rig.manager->success("First", 1); }},
+     {{0, "success", [](PresenterRig& rig) { rig.manager->success("First", 1); }},
       pointerTo(1.05, kOnSide, "pointer to side"),
-      {1.1, "info", [](Rig& rig) { rig.manager->info("Second", 0); }}},
+      {1.1, "info", [](PresenterRig& rig) { rig.manager->info("Second", 0); }}},
      5,
      {"0.00 > success", "0.00 toast First", "0.00 capsule hidden", "0.00 frame main", "0.00 front", "0.00 .",
       "0.00 capsule shown", "1.00 capsule hidden", "1.05 > pointer to side", "1.05 .",
@@ -133,27 +133,27 @@ const Timeline kTimelines[] = {
       // down at once; and the window is never ordered out.
       "1.10 > info", "1.10 toast Second", "1.10 frame side", "1.10 capsule shown", "1.10 ."}},
     {"ScreenChangeReframesOverTheScreenUnderThePointer",
-     {{0, "info", [](Rig& rig) { rig.manager->info("Pinned", 0); }},
+     {{0, "info", [](PresenterRig& rig) { rig.manager->info("Pinned", 0); }},
       pointerTo(1, kOnSide, "pointer to side"),
-      {2, "side resized", [](Rig& rig) { rig.desk.setScreenFrame(1, Rect(1920, 0, 2560, 1440)); }}},
+      {2, "side resized", [](PresenterRig& rig) { rig.desk.setScreenFrame(1, Rect(1920, 0, 2560, 1440)); }}},
      3,
      {"0.00 > info", "0.00 toast Pinned", "0.00 capsule hidden", "0.00 frame main", "0.00 front", "0.00 .",
       "0.00 capsule shown", "1.00 > pointer to side", "1.00 .", "2.00 > side resized", "2.00 frame side", "2.00 ."}},
     {"DismissHidesThenOrdersOut",
-     {{0, "info", [](Rig& rig) { rig.manager->info("Pinned", 0); }},
-      {1, "dismiss", [](Rig& rig) { rig.manager->dismiss(); }}},
+     {{0, "info", [](PresenterRig& rig) { rig.manager->info("Pinned", 0); }},
+      {1, "dismiss", [](PresenterRig& rig) { rig.manager->dismiss(); }}},
      3,
      {"0.00 > info", "0.00 toast Pinned", "0.00 capsule hidden", "0.00 frame main", "0.00 front", "0.00 .",
       "0.00 capsule shown", "1.00 > dismiss", "1.00 capsule hidden", "1.00 .", "1.30 toast none", "1.30 out"}},
     {"ResetTakesEverythingAwayAtOnce",
-     {{0, "info", [](Rig& rig) { rig.manager->info("Pinned", 0); }},
-      {1, "reset", [](Rig& rig) { rig.manager->reset(); }}},
+     {{0, "info", [](PresenterRig& rig) { rig.manager->info("Pinned", 0); }},
+      {1, "reset", [](PresenterRig& rig) { rig.manager->reset(); }}},
      3,
      {"0.00 > info", "0.00 toast Pinned", "0.00 capsule hidden", "0.00 frame main", "0.00 front", "0.00 .",
       "0.00 capsule shown", "1.00 > reset", "1.00 toast none", "1.00 capsule hidden", "1.00 out", "1.00 ."}},
     {"ToastClearedBeforeItsEntranceNeverComesDown",
      {{0, "info then reset",
-       [](Rig& rig) {
+       [](PresenterRig& rig) {
            rig.manager->info("Brief", 0);
            rig.manager->reset();
        }}},
@@ -162,11 +162,11 @@ const Timeline kTimelines[] = {
       "0.00 toast none", "0.00 out", "0.00 ."}},
 };
 
-class ToastWindowTimeline : public ::testing::TestWithParam<Timeline> {};
+class ToastWindowTimeline : public ::testing::TestWithParam<PresenterTimeline> {};
 
 TEST_P(ToastWindowTimeline, WindowAndCapsuleFollowTheManager) {
-    Rig rig;
-    for (const Step& step : GetParam().steps) {
+    PresenterRig rig;
+    for (const PresenterStep& step : GetParam().steps) {
         rig.advanceTo(step.at);
         rig.record("> " + step.what);
         step.act(rig);
@@ -176,7 +176,7 @@ TEST_P(ToastWindowTimeline, WindowAndCapsuleFollowTheManager) {
     EXPECT_EQ(rig.events, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Timelines, ToastWindowTimeline, ::testing::ValuesIn(kTimelines),
+INSTANTIATE_TEST_SUITE_P(Timelines, ToastWindowTimeline, ::testing::ValuesIn(kPresenterTimelines),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ToastPresenter, IsFramedAtCreationOverTheScreenUnderThePointerAndHidden) {
@@ -229,7 +229,7 @@ TEST(ToastPresenter, EachStyleHasItsIconAndColour) {
 }
 
 TEST(ToastPresenter, EntranceQueuedBeforeThePresenterWentIsDropped) {
-    Rig rig;
+    PresenterRig rig;
     rig.manager->info("Hello", 0);
     rig.subscriptions.clear();
     rig.presenter.reset();
