@@ -55,8 +55,8 @@ while IFS= read -r file; do
     path=${text#*\"}
     path=${path%%\"*}
     # A quoted include is looked up beside the including file first.
-    if [ -f "$(dirname "$file")/$path" ]; then
-      target=$(realpath -m --relative-to=src "$(dirname "$file")/$path")
+    if [ -f "${file%/*}/$path" ]; then
+      target=$(realpath -m --relative-to=src "${file%/*}/$path")
     else
       target=$path
     fi
