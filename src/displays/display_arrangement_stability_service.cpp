@@ -31,7 +31,6 @@ SharedInstance<DisplayArrangementStabilityService>& sharedStabilityService() {
     return instance;
 }
 
-const char* boolText(bool value) { return value ? "true" : "false"; }
 
 std::optional<std::string> mainIdentifier(const DisplayArrangementInfo& arrangement) {
     if (!arrangement.mainDisplayFingerprint) return std::nullopt;

@@ -11,6 +11,9 @@
 
 namespace quorvale {
 
+// How a log line writes a flag.
+inline const char* boolText(bool value) { return value ? "true" : "false"; }
+
 class UserDefaults;
 
 // The application's front to the logging module: every service holds it as

@@ -22,7 +22,6 @@ namespace {
 constexpr double readBackInterval = 0.005;
 constexpr double stateChangeLimit = 1.5;
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
 
 std::string outcome(bool needed, bool succeeded) {
     if (!needed) return "Not Needed";
@@ -76,7 +75,7 @@ void WindowPlacer::applyNormalizedFrame(AXElement window, WindowInfo record, std
     block += "\nPERFORMANCE OPTIMIZATION:\n";
     block += "- App Type: " + appTypeLabel(profile.type) + "\n";
     block += "- Base Delay: " + delayText(profile.baseDelay) + "\n";
-    block += "- Verification Enabled: " + boolText(profile.verificationEnabled) + "\n";
+    block += std::string("- Verification Enabled: ") + boolText(profile.verificationEnabled) + "\n";
 
     // 3. Target display.
     std::optional<DisplayInfo> display;
@@ -254,13 +253,13 @@ void WindowPlacer::applyNormalizedFrame(AXElement window, WindowInfo record, std
     // 15. The diagnostic block.
     block += "\nAPP INFO:\n";
     block += "- Bundle ID: " + record.appBundleIdentifier.value_or("Unknown") + "\n";
-    block += "- Fullscreen: " + boolText(record.isFullscreen) + "\n";
+    block += std::string("- Fullscreen: ") + boolText(record.isFullscreen) + "\n";
     block += "- Z-Order: " + std::to_string(record.zOrder) + "\n";
     block += "\nMONITOR INFO:\n";
     block += "- Monitor ID: " + (record.monitorID ? record.monitorID->uuidString() : std::string("nil")) + "\n";
     block += "- Screen Found Method: " + method + "\n";
     block += "- Screen ID: " + std::to_string(display->id) + "\n";
-    block += "- Is Main Screen: " + boolText(display->isMain) + "\n";
+    block += std::string("- Is Main Screen: ") + boolText(display->isMain) + "\n";
     block += "- Scale Factor: " + formatNumber(display->scaleFactor) + "\n";
     block += "- Screen Frame: " + rectText(display->logicalFrame) + "\n";
     block += "- Visible Frame: " + rectText(display->visibleFrame) + "\n";

@@ -54,7 +54,6 @@ const LoggingService::LogCategory& generalCategory() {
     return category;
 }
 
-const char* boolText(bool value) { return value ? "true" : "false"; }
 
 // An unsigned integer object as the posters send it; signed ones count when
 // they are not negative.

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 // A larger file under our name is no entry we ever wrote.
 constexpr std::uintmax_t kLargestEntry = 64 * 1024;
 
-const char* word(bool value) { return value ? "true" : "false"; }
-
 std::string_view trimmedSpaces(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -138,7 +136,7 @@ LoginItemManager::Found LoginItemManager::inspect(std::string* text, std::string
 }
 
 bool LoginItemManager::setStartAtLogin(bool enabled) {
-    logger_.info(std::string("Setting start at login: ") + word(enabled), serviceName);
+    logger_.info(std::string("Setting start at login: ") + boolText(enabled), serviceName);
     return enabled ? enable() : disable();
 }
 
@@ -194,7 +192,7 @@ bool LoginItemManager::isStartAtLoginEnabled() const {
     std::string existing;
     std::string reason;
     const bool enabled = inspect(&existing, &reason) == Found::ours;
-    logger_.debug(std::string("Login item status (SMAppService): ") + word(enabled), serviceName);
+    logger_.debug(std::string("Login item status (SMAppService): ") + boolText(enabled), serviceName);
     return enabled;
 }
 

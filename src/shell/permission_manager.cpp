@@ -19,8 +19,6 @@ namespace {
 // the whole history of the trust.
 const std::string kPrefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
 
-const char* trueOrFalse(bool value) { return value ? "true" : "false"; }
-
 // "2025-03-14 09:26:53 +0000", the way the desktop describes a date.
 std::string describe(const Date& date) {
     const std::string iso = iso8601(date);
@@ -43,13 +41,13 @@ PermissionManager::PermissionManager(Scheduler& scheduler, const Accessibility& 
     const double lastCheck = defaults_.doubleValue(lastCheckTimestampKey);
     logger_.info(
         [&] {
-            return kPrefix + "Persistent state - Ever granted: " + trueOrFalse(everGranted) + ", Last known: " +
-                   trueOrFalse(lastKnown) + ", Last check: " + describe(Date::fromUnixSeconds(lastCheck));
+            return kPrefix + "Persistent state - Ever granted: " + boolText(everGranted) + ", Last known: " +
+                   boolText(lastKnown) + ", Last check: " + describe(Date::fromUnixSeconds(lastCheck));
         },
         serviceName);
     logger_.info(kPrefix + "Performing fresh permission check on app launch", serviceName);
     isAccessibilityPermissionGranted.set(checkPermission());
-    logger_.info([&] { return kPrefix + "Fresh check result: " + trueOrFalse(*isAccessibilityPermissionGranted); },
+    logger_.info([&] { return kPrefix + "Fresh check result: " + boolText(*isAccessibilityPermissionGranted); },
                  serviceName);
     startAdaptiveTimer();
     logger_.info(kPrefix + "PermissionManager initialization complete", serviceName);
@@ -67,8 +65,8 @@ bool PermissionManager::checkPermission() {
     const bool verbose = !flag || count % 10 == 0;
     const auto resultLine = [&](bool result) {
         return [&, result] {
-            return kPrefix + "AXIsProcessTrusted() returned: " + trueOrFalse(result) + " - Check #" + std::to_string(count) +
-                   " at " + describe(when);
+            return kPrefix + "AXIsProcessTrusted() returned: " + boolText(result) + " - Check #" +
+                   std::to_string(count) + " at " + describe(when);
         };
     };
     bool result = false;
@@ -86,7 +84,7 @@ bool PermissionManager::checkPermission() {
         if (result != flag) logger_.info(resultLine(result), serviceName);
     }
     if (count == 1) {
-        logger_.info([&] { return kPrefix + "FIRST CHECK ON APP LAUNCH - AXIsProcessTrusted() = " + trueOrFalse(result); },
+        logger_.info([&] { return kPrefix + "FIRST CHECK ON APP LAUNCH - AXIsProcessTrusted() = " + boolText(result); },
                      serviceName);
     }
     updatePersistentState(result);
@@ -94,7 +92,7 @@ bool PermissionManager::checkPermission() {
 }
 
 void PermissionManager::updatePersistentState(bool status) {
-    logger_.info([&] { return kPrefix + "Updating persistent state to: " + trueOrFalse(status); }, serviceName);
+    logger_.info([&] { return kPrefix + "Updating persistent state to: " + boolText(status); }, serviceName);
     defaults_.setBool(lastKnownStatusKey, status);
     defaults_.setDouble(lastCheckTimestampKey, scheduler_.wallNow().unixSeconds());
     if (status && !defaults_.boolValue(everGrantedKey)) {
@@ -133,22 +131,23 @@ void PermissionManager::performPeriodicCheck() {
         logger_.debug(
             [&] { return kPrefix + "Periodic permission check triggered (check #" + std::to_string(before) + ")"; },
             serviceName);
-        logger_.debug([&] { return kPrefix + "Current stored permission status: " + trueOrFalse(flag); }, serviceName);
+        logger_.debug([&] { return kPrefix + "Current stored permission status: " + boolText(flag); }, serviceName);
         result = checkPermission();
-        logger_.debug([&] { return kPrefix + "Fresh permission check result: " + trueOrFalse(result); }, serviceName);
+        logger_.debug([&] { return kPrefix + "Fresh permission check result: " + boolText(result); }, serviceName);
     } else {
         result = checkPermission();
     }
 
     if (result != flag) {
-        logger_.info([&] { return kPrefix + "Permission status CHANGED from " + trueOrFalse(flag) + " to " + trueOrFalse(result); },
-                     serviceName);
+        logger_.info(
+            [&] { return kPrefix + "Permission status CHANGED from " + boolText(flag) + " to " + boolText(result); },
+            serviceName);
         isAccessibilityPermissionGranted.set(result);
         updatePersistentState(result);
         successfulGrantedChecks_ = result ? 1 : 0;
         startAdaptiveTimer();
         logger_.info(
-            [&] { return kPrefix + "Posting permission status change notification with value: " + trueOrFalse(result); },
+            [&] { return kPrefix + "Posting permission status change notification with value: " + boolText(result); },
             serviceName);
         notifications_.post(notification_names::permissionStatusChanged, result);
         logger_.info(kPrefix + "Permission status change notification posted", serviceName);
@@ -166,7 +165,7 @@ void PermissionManager::performPeriodicCheck() {
         }
     }
     if (verbose) {
-        logger_.debug([&] { return kPrefix + "Permission status unchanged (" + trueOrFalse(result) + ")"; }, serviceName);
+        logger_.debug([&] { return kPrefix + "Permission status unchanged (" + boolText(result) + ")"; }, serviceName);
     }
 }
 
@@ -178,7 +177,7 @@ void PermissionManager::requestAccessibilityPermission(const std::function<bool(
     logger_.info(
         [&] {
             return kPrefix + "Current permission status before showing dialog: " +
-                   trueOrFalse(*isAccessibilityPermissionGranted);
+                   boolText(*isAccessibilityPermissionGranted);
         },
         serviceName);
     const PermissionAlert alert;

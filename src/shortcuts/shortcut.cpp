@@ -13,7 +13,6 @@ namespace quorvale {
 
 namespace {
 
-
 struct KeyName {
     std::uint16_t keyCode;
     const char* name;

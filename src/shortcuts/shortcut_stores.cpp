@@ -14,7 +14,6 @@ namespace quorvale {
 
 namespace {
 
-
 // Flags as the bits people look them up by: "0xc0000".
 std::string flagsText(std::uint64_t flags) {
     std::array<char, 24> buffer{};

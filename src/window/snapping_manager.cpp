@@ -24,8 +24,6 @@ namespace {
 
 constexpr std::array<double, 4> kRetryPauses{0.05, 0.1, 0.15, 0.2};
 
-std::string boolText(bool b) { return b ? "true" : "false"; }
-
 }  // namespace
 
 std::string modifierSetDescription(std::optional<std::uint64_t> modifiers) {
@@ -111,7 +109,7 @@ void SnappingManager::setSnapModifiers(std::optional<std::uint64_t> modifiers) {
 void SnappingManager::setAvoidSystemConflicts(bool on) {
     avoidSystemConflicts_ = on;
     parts_.defaults.setBool(avoidSystemConflictsKey, on);
-    parts_.logger.info("Avoid system conflicts set to: " + boolText(on), serviceName);
+    parts_.logger.info(std::string("Avoid system conflicts set to: ") + boolText(on), serviceName);
 }
 
 void SnappingManager::installModifierMonitors() {
@@ -367,7 +365,8 @@ void SnappingManager::performSnap(SnapArea area, AXElement window) {
                 LoggingService& moverLog = parts_.windowMover.logger();
                 moverLog.debug("Target frame: " + r.description() + ", bottomAligned: " + boolText(bottomAligned),
                                WindowMover::serviceName);
-                moverLog.debug("Moving window with isBottomAligned: " + boolText(bottomAligned), WindowMover::serviceName);
+                moverLog.debug(std::string("Moving window with isBottomAligned: ") + boolText(bottomAligned),
+                               WindowMover::serviceName);
                 parts_.windowMover.moveWindow(window, r, maxAttempts, bottomAligned, area.action, area.screen);
             } catch (const std::exception& e) {
                 parts_.logger.error(std::string("Failed to snap window: ") + e.what(), serviceName);

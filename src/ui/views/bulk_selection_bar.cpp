@@ -8,18 +8,14 @@
 #include <QPushButton>
 
 #include "ui/kit_banner.h"
-#include "ui/views/kit_banner_view.h"
 #include "ui/views/icon_loader.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
 
 namespace quorvale {
-
-namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 BulkSelectionBar::BulkSelectionBar(Styler& styler, Published<UuidSet>& selection, UuidSet selectable,
                                    std::string itemName, std::string deleteMessage, std::function<void()> onDelete,
@@ -87,9 +83,9 @@ void BulkSelectionBar::setSelectable(UuidSet selectable) {
 }
 
 void BulkSelectionBar::refresh() {
-    count_->setText(q(presenter_.countText()));
+    count_->setText(qText(presenter_.countText()));
     selectAll_->setVisible(presenter_.showsSelectAll());
-    selectAll_->setText(q(presenter_.selectAllTitle()));
+    selectAll_->setText(qText(presenter_.selectAllTitle()));
     selectAll_->setAccessibleName(selectAll_->text());
 }
 
@@ -119,9 +115,9 @@ void BulkSelectionBar::showConfirmation(bool shown) {
         return;
     }
     if (confirmation_ != nullptr) return;
-    confirmation_ = new QMessageBox(QMessageBox::Warning, q(presenter_.confirmTitle()), q(presenter_.confirmTitle()),
-                                    QMessageBox::NoButton, this);
-    confirmation_->setInformativeText(q(presenter_.deleteMessage()));
+    const QString title = qText(presenter_.confirmTitle());
+    confirmation_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    confirmation_->setInformativeText(qText(presenter_.deleteMessage()));
     QPushButton* remove = confirmation_->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = confirmation_->addButton(tr("Cancel"), QMessageBox::RejectRole);
     // Return on a destructive question must not destroy: Cancel is the default.

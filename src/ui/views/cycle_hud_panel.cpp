@@ -17,6 +17,7 @@
 #include "ui/views/application_icons.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/overlay_window.h"
+#include "ui/views/qt_text.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
 
@@ -30,9 +31,6 @@ struct CycleHUDStrip::Selection {
 };
 
 namespace {
-
-QString qtText(const std::string& text) { return QString::fromStdString(text); }
-
 
 QPainterPath roundedSquare(const QPointF& centre, double side, double radius) {
     QPainterPath path;
@@ -55,7 +53,7 @@ void drawOverflow(QPainter& painter, const QRectF& frame, std::size_t overflowCo
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(ch::overflowFillOpacity)));
     painter.drawPath(roundedSquare(frame.center(), side, side * ch::overflowCornerShare));
-    const QString text = qtText(cycleHUDOverflowText(overflowCount));
+    const QString text = qText(cycleHUDOverflowText(overflowCount));
     QFont font = Styler::font(static_cast<int>(ch::overflowFontSize), KitWeight::semibold);
     const double room = side - 4;
     const double natural = QFontMetricsF(font).horizontalAdvance(text);
@@ -161,7 +159,7 @@ QRectF CycleHUDStrip::labelRect(std::size_t index) const {
 }
 
 QString CycleHUDStrip::labelText(std::size_t index) const {
-    return QFontMetricsF(labelFont()).elidedText(qtText(cell(index).name), Qt::ElideMiddle, ch::labelWidth);
+    return QFontMetricsF(labelFont()).elidedText(qText(cell(index).name), Qt::ElideMiddle, ch::labelWidth);
 }
 
 void CycleHUDStrip::paintEvent(QPaintEvent*) {
@@ -214,7 +212,7 @@ void CycleHUDStrip::paintCell(QPainter& painter, std::size_t index) {
         case CycleHUDTileContent::monogram: {
             painter.setFont(Styler::font(static_cast<int>(cycleHUDMonogramSize(*item.monogram)), KitWeight::semibold));
             painter.setPen(foreground);
-            painter.drawText(tile, Qt::AlignCenter, qtText(*item.monogram));
+            painter.drawText(tile, Qt::AlignCenter, qText(*item.monogram));
             break;
         }
         case CycleHUDTileContent::image: {

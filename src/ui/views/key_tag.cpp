@@ -10,7 +10,6 @@
 namespace quorvale {
 
 namespace {
-
 QFont badgeFont(int pixelSize) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixelSize);

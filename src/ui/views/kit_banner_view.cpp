@@ -13,9 +13,6 @@
 
 namespace quorvale {
 
-namespace {
-}  // namespace
-
 KitCloseButton::KitCloseButton(Styler& styler, QWidget* parent) : QAbstractButton(parent), styler_(styler) {
     // Per widget, so nothing is left behind when the button goes away mid-hover.
     setCursor(Qt::PointingHandCursor);

@@ -20,7 +20,6 @@ namespace quorvale {
 
 namespace {
 
-
 // Holds a subscription for as long as the widget it is attached to lives.
 class SubscriptionHolder final : public QObject {
 public:

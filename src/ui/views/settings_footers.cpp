@@ -10,14 +10,13 @@
 #include <QVBoxLayout>
 
 #include "ui/views/icon_loader.h"
+#include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 void setForeground(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -53,8 +52,8 @@ QWidget* SettingsFooter::buttonRow(const std::string& title, std::function<void(
     auto* row = new QHBoxLayout(host);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
-    auto* button = new QPushButton(q(title), host);
-    button->setAccessibleName(q(title));
+    auto* button = new QPushButton(qText(title), host);
+    button->setAccessibleName(qText(title));
     // Clicked with the pointer; reachable with Tab like every control.
     button->setFocusPolicy(Qt::TabFocus);
     QObject::connect(button, &QPushButton::clicked, host, [action = std::move(action)] {
@@ -74,8 +73,8 @@ ModalFooter::ModalFooter(Styler& styler, const std::string& saveTitle, bool save
     row->addStretch(1);
     cancel_ = new QPushButton(tr("Cancel"), content);
     cancel_->setAccessibleName(cancel_->text());
-    save_ = new QPushButton(q(saveTitle), content);
-    save_->setAccessibleName(q(saveTitle));
+    save_ = new QPushButton(qText(saveTitle), content);
+    save_->setAccessibleName(qText(saveTitle));
     save_->setDefault(true);
     row->addWidget(cancel_);
     row->addWidget(save_);
@@ -136,7 +135,11 @@ void ModalFooter::setSaveDisabled(bool disabled) {
 
 ContentUnavailableView::ContentUnavailableView(Styler& styler, const std::string& title, const std::string& iconName,
                                                std::optional<std::string> description, QWidget* parent)
-    : QWidget(parent), styler_(styler), iconName_(iconName), icon_(new QLabel(this)), title_(new QLabel(q(title), this)) {
+    : QWidget(parent),
+      styler_(styler),
+      iconName_(iconName),
+      icon_(new QLabel(this)),
+      title_(new QLabel(qText(title), this)) {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(20);
     column->addStretch(1);
@@ -147,7 +150,7 @@ ContentUnavailableView::ContentUnavailableView(Styler& styler, const std::string
     title_->setAlignment(Qt::AlignCenter);
     column->addWidget(title_, 0, Qt::AlignHCenter);
     if (description) {
-        description_ = new QLabel(q(*description), this);
+        description_ = new QLabel(qText(*description), this);
         description_->setTextFormat(Qt::PlainText);
         description_->setFont(Styler::font(13, KitWeight::regular));
         description_->setAlignment(Qt::AlignCenter);
@@ -177,8 +180,8 @@ SettingsEmptyState::SettingsEmptyState(Styler& styler, const std::string& title,
     column->setSpacing(2);
     column->addStretch(1);
     column->addWidget(new ContentUnavailableView(styler, title, iconName, description, this));
-    button_ = new QPushButton(q(buttonLabel), this);
-    button_->setAccessibleName(q(buttonLabel));
+    button_ = new QPushButton(qText(buttonLabel), this);
+    button_->setAccessibleName(qText(buttonLabel));
     button_->setFocusPolicy(Qt::TabFocus);
     applyAccentProminentStyle(styler, button_);
     connect(button_, &QPushButton::clicked, this, [action = std::move(action)] {
