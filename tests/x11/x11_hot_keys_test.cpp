@@ -20,8 +20,8 @@ constexpr xcb_keysym_t kLeftSym = 0xff51;
 constexpr std::uint16_t kControlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr std::uint16_t kNumLockMask = XCB_MOD_MASK_2;  // where the test server's keymap puts it
 
-constexpr std::uint16_t kLeft = 123;
-constexpr std::uint16_t kRight = 124;
+constexpr std::uint16_t kLeftArrowCode = 123;
+constexpr std::uint16_t kRightArrowCode = 124;
 constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 
 // Every key the shortcut texts have a name for is a key the backend can grab,
@@ -137,7 +137,7 @@ TEST_F(X11HotKeysTest, PressingARegisteredCombinationCallsTheHandlerOnTheEventLo
     };
     const Case cases[] = {
         // Arrows come with the function bit from the original keyboard.
-        {{kLeft, kControlOption | modifier::function}, "ctrl+alt+Left"},
+        {{kLeftArrowCode, kControlOption | modifier::function}, "ctrl+alt+Left"},
         {{40, modifier::command | modifier::shift}, "super+shift+k"},
         {{69, modifier::control}, "ctrl+KP_Add"},
         {{33, modifier::option}, "alt+bracketleft"},
@@ -164,7 +164,7 @@ TEST_F(X11HotKeysTest, PressingARegisteredCombinationCallsTheHandlerOnTheEventLo
 }
 
 TEST_F(X11HotKeysTest, LockKeysDoNotMatter) {
-    ASSERT_EQ(hotKeys_->registerHotKey(7, {kLeft, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(7, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     const struct {
         const char* key;
         std::uint16_t mask;
@@ -191,9 +191,9 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsTakenAndNothingOfItIsKept
     for (const char* held : {"Left+control+alt", "Left+control+alt+numlock"}) {
         SCOPED_TRACE(held);
         const pid_t pid = holder(held);
-        EXPECT_EQ(hotKeys_->registerHotKey(1, {kLeft, kControlOption}), HotKeys::Result::taken);
-        EXPECT_TRUE(hotKeys_->isTaken({kLeft, kControlOption}));
-        EXPECT_FALSE(hotKeys_->isTaken({kRight, kControlOption}));
+        EXPECT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::taken);
+        EXPECT_TRUE(hotKeys_->isTaken({kLeftArrowCode, kControlOption}));
+        EXPECT_FALSE(hotKeys_->isTaken({kRightArrowCode, kControlOption}));
         stopChild(pid);
         // The server lets the dead client's grab go in its own time.
         EXPECT_TRUE(eventually([] { return othersCanGrab(kLeftSym, kControlAlt); }));
@@ -201,16 +201,16 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsTakenAndNothingOfItIsKept
 }
 
 TEST_F(X11HotKeysTest, OwnHotKeysAreNotTakenAndUnregisteringLetsGo) {
-    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeft, kControlOption}), HotKeys::Result::registered);
-    ASSERT_EQ(hotKeys_->registerHotKey(2, {kRight, kControlOption}), HotKeys::Result::registered);
-    EXPECT_FALSE(hotKeys_->isTaken({kLeft, kControlOption}));
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kRightArrowCode, kControlOption}), HotKeys::Result::registered);
+    EXPECT_FALSE(hotKeys_->isTaken({kLeftArrowCode, kControlOption}));
     EXPECT_FALSE(othersCanGrab(kLeftSym, kControlAlt));
     // Asking did not cost the grab.
     press("ctrl+alt+Left");
     EXPECT_TRUE(pressedExactly({1}));
 
     hotKeys_->unregisterHotKey(1);
-    EXPECT_FALSE(hotKeys_->isTaken({kLeft, kControlOption}));
+    EXPECT_FALSE(hotKeys_->isTaken({kLeftArrowCode, kControlOption}));
     EXPECT_TRUE(othersCanGrab(kLeftSym, kControlAlt));
     press("ctrl+alt+Left");
     press("ctrl+alt+Right");
@@ -218,8 +218,8 @@ TEST_F(X11HotKeysTest, OwnHotKeysAreNotTakenAndUnregisteringLetsGo) {
 }
 
 TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
-    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeft, kControlOption}), HotKeys::Result::registered);
-    ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeft, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     press("ctrl+alt+Left");
     EXPECT_TRUE(pressedExactly({1, 2}));
 
@@ -229,9 +229,9 @@ TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
     EXPECT_TRUE(pressedExactly({1, 2, 2}));
 
     // Registering the same again keeps it; a new combination lets the old go.
-    ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeft, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     EXPECT_FALSE(othersCanGrab(kLeftSym, kControlAlt));
-    ASSERT_EQ(hotKeys_->registerHotKey(2, {kRight, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(2, {kRightArrowCode, kControlOption}), HotKeys::Result::registered);
     EXPECT_TRUE(othersCanGrab(kLeftSym, kControlAlt));
 
     // A replacement that fails leaves the id with no combination at all.
@@ -239,7 +239,7 @@ TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
     EXPECT_EQ(hotKeys_->registerHotKey(2, {126, kControlOption}), HotKeys::Result::taken);
     stopChild(pid);
     press("ctrl+alt+Right");
-    ASSERT_EQ(hotKeys_->registerHotKey(3, {kLeft, kControlOption}), HotKeys::Result::registered);
+    ASSERT_EQ(hotKeys_->registerHotKey(3, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     press("ctrl+alt+Left");
     EXPECT_TRUE(pressedExactly({1, 2, 2, 3}));
 }

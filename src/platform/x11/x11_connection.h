@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -52,9 +54,12 @@ void sendToWindowManager(xcb_connection_t* conn, xcb_window_t root, xcb_window_t
 // under locks). Server errors come back as result codes, a lost connection
 // as `cannotComplete` on every call, never as a crash.
 //
-// Events are read by whoever needs them first: the program's event loop
-// through `processPendingEvents`, or a thread that waits for a window manager
-// to apply a request. Reading only records them (the handler sets flags and
+// Events are read by a thread of the connection's own, the moment they reach
+// the client: a thread that waits for a reply pulls the events sent before it
+// off the socket into xcb's queue, where the descriptor no longer shows them,
+// and only a reader that waits on xcb itself sees them there at once. Any
+// thread may also read what is queued (`readEvents`) before it looks at what
+// the events tell. Reading only records them (the handler sets flags and
 // bumps per-window counters); anything that should reach the rest of the
 // program is deferred to `processPendingEvents`, so that notifications go
 // out on the thread that runs the event loop.
@@ -116,8 +121,8 @@ public:
 
     // --- events ---
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
-    // Called, under the event lock, for every event read; set it before the
-    // connection is shared.
+    // Called, under the event lock, for every event read, on the reading
+    // thread.
     void setEventHandler(EventHandler handler);
     // More handlers, for parts of the backend that live beside the desktop
     // (hot keys): each is called, under the event lock, after the one set
@@ -128,15 +133,12 @@ public:
     ListenerId addEventListener(EventHandler listener);
     void removeEventListener(ListenerId id);
     int fileDescriptor() const { return xcb_get_file_descriptor(conn_); }
-    // Reads every event that has arrived, without blocking.
-    // Returns how many were read.
+    // Reads every event that has arrived, without blocking, so that what the
+    // caller looks at next is up to date. Returns how many were read.
     std::size_t readEvents();
-    // Waits at most `limit` for the server to send something, then reads it.
-    // With `since` (an eventGeneration() taken before the caller last looked
-    // at what it waits for), returns at once when events were read since
-    // then, by this thread or any other: the program's event loop often reads
-    // the answer a waiting thread is after, and the socket then never turns
-    // readable for the waiter.
+    // Waits at most `limit` for an event to be read, by any thread. With
+    // `since` (an eventGeneration() taken before the caller last looked at
+    // what it waits for), returns at once when events were read since then.
     void waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since = std::nullopt);
     // Counts the events read so far, by any thread.
     std::uint64_t eventGeneration() const { return generation_.load(); }
@@ -151,12 +153,10 @@ public:
     void watch(xcb_window_t window);
     // Runs `fn` on the next `processPendingEvents`.
     void defer(std::function<void()> fn);
-    // Called, on whichever thread read the event, when work was deferred.
-    // A thread that waits for a reply can pull events off the socket, and
-    // then the descriptor never turns readable for them: the event loop
-    // should schedule a `processPendingEvents` from here (or call it each
-    // time before it blocks). It runs while events are being read: it must
-    // only schedule, never read events itself.
+    // Called, on whichever thread read the event, when work was deferred:
+    // the event loop should schedule a `processPendingEvents` from here. It
+    // runs while events are being read: it must only schedule, never read
+    // events itself.
     void setWakeUp(std::function<void()> wakeUp);
     // For the program's event loop: reads what arrived and runs what was
     // deferred, on the calling thread.
@@ -164,7 +164,12 @@ public:
 
 private:
     X11Connection() = default;
+    void startReader();
+    void readLoop();
+    // Under the event lock: hands one event to the handlers.
     void dispatch(const xcb_generic_event_t& event);
+    // Counts `read` events and wakes the threads waiting for them.
+    void announce(std::size_t read);
 
     xcb_connection_t* conn_ = nullptr;
     std::unique_ptr<xcb_ewmh_connection_t> ewmh_;
@@ -176,6 +181,10 @@ private:
     int xfixesEventBase_ = -1;
 
     std::mutex eventMutex_;  // one reader dispatches at a time
+    // The reader has taken an event off xcb's queue and not yet dispatched
+    // it; readEvents waits for that through readerDone_.
+    std::atomic<bool> readerHolds_{false};
+    std::condition_variable readerDone_;
     EventHandler handler_;
     std::vector<std::pair<ListenerId, EventHandler>> listeners_;
     ListenerId nextListenerId_ = 1;
@@ -192,6 +201,10 @@ private:
     // another thread reads events.
     std::mutex waitersMutex_;
     std::vector<int> waiters_;
+    // The reader, and the window of ours it is woken through to stop.
+    std::thread reader_;
+    xcb_window_t readerWakeWindow_ = XCB_WINDOW_NONE;
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace quorvale

@@ -1,0 +1,94 @@
+// Shortcuts typed by tools that send every key event the moment the one before went out.
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+constexpr std::uint32_t kControlL = 0xffe3;
+constexpr std::uint32_t kAltL = 0xffe9;
+constexpr std::uint32_t kLeftArrow = 0xff51;
+constexpr std::uint32_t kRightArrow = 0xff53;
+
+// Remote-desktop clients, macro tools and `xdotool --delay 0` send a whole
+// combination at once: each key event is in the server before the program
+// has read the one before. The program's own round trips then pull the
+// presses into its queue while it waits for an answer, and a press left
+// there unread would wait for the next event from anywhere.
+class HotKeyBurst : public ProgramTest {
+protected:
+    HotKeyBurst() : ProgramTest("quorvale-key-burst-test") {}
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sender_.reset(xcb_connect(nullptr, nullptr));
+        ASSERT_EQ(xcb_connection_has_error(sender_.get()), 0);
+        symbols_ = xcb_key_symbols_alloc(sender_.get());
+        ASSERT_NE(symbols_, nullptr);
+    }
+
+    void TearDown() override {
+        if (symbols_) xcb_key_symbols_free(symbols_);
+        ProgramTest::TearDown();
+    }
+
+    xcb_keycode_t code(std::uint32_t keysym) {
+        X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
+        return codes ? codes.get()[0] : XCB_NO_SYMBOL;
+    }
+
+    // Ctrl+Alt+`key`, pressed and let go of in one write.
+    void tap(std::uint32_t key) {
+        const std::vector<xcb_keycode_t> keys{code(kControlL), code(kAltL), code(key)};
+        for (xcb_keycode_t k : keys) xcb_test_fake_input(sender_.get(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+            xcb_test_fake_input(sender_.get(), XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        xcb_flush(sender_.get());
+    }
+
+    OwnedXcbConnection sender_;
+    xcb_key_symbols_t* symbols_ = nullptr;
+};
+
+TEST_F(HotKeyBurst, EveryPressOfAShortcutSentWithoutGapsIsActedOnAtOnce) {
+    const Client client = launch({"--title", "Burst", "--geometry", "500x400+610+240"});
+    const AXElement window = client.window();
+    ASSERT_TRUE(desk_->applications().activate(client.pid));
+    ASSERT_TRUE(eventually([&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == client.pid;
+    }));
+
+    // The program grabs its keys a moment after it starts: until the first
+    // press moves the window, a press may go to the window instead.
+    program_ = startInHome();
+    ASSERT_GT(program_, 0);
+    bool answered = false;
+    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+        tap(kLeftArrow);
+        answered = eventually([&] { return frame(window).x() == 0; }, 1000ms);
+    }
+    ASSERT_TRUE(answered) << "the program never answered Ctrl+Alt+Left";
+
+    // Halves of the left monitor in turn: each press moves the window, and
+    // nothing else happens on the display that could wake a stuck press.
+    std::vector<int> lost;
+    for (int press = 0; press < 200 && lost.size() < 3; ++press) {
+        const bool right = press % 2 == 0;
+        const double expectedX = right ? 960 : 0;
+        tap(right ? kRightArrow : kLeftArrow);
+        if (!eventually([&] { return frame(window).x() == expectedX; }, 3000ms)) lost.push_back(press);
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " presses were not acted on within 3 s, the first #" << lost.front();
+}
+
+}  // namespace
+}  // namespace quorvale::testing
