@@ -206,16 +206,22 @@ Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::dur
     return s;
 }
 
-bool FrameWatch::fakeKey(std::uint8_t type, std::uint32_t keysym) {
-    X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
-    if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
-    xcb_test_fake_input(conn_, type, codes.get()[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+bool FrameWatch::tap(const std::vector<std::uint32_t>& keysyms) {
+    std::vector<xcb_keycode_t> keys;
+    for (std::uint32_t keysym : keysyms) {
+        X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
+        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
+        keys.push_back(codes.get()[0]);
+    }
+    for (xcb_keycode_t key : keys) {
+        xcb_test_fake_input(conn_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        xcb_test_fake_input(conn_, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
     xcb_flush(conn_);
     return true;
 }
-
-bool FrameWatch::press(std::uint32_t keysym) { return fakeKey(XCB_KEY_PRESS, keysym); }
-bool FrameWatch::release(std::uint32_t keysym) { return fakeKey(XCB_KEY_RELEASE, keysym); }
 
 xcb_window_t FrameWatch::activeWindow() {
     X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(

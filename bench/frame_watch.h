@@ -94,9 +94,10 @@ public:
     // from now.
     Settled settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit);
 
-    // XTest key events for the key that types `keysym`, sent at once.
-    bool press(std::uint32_t keysym);
-    bool release(std::uint32_t keysym);
+    // Presses the keys that type `keysyms` in turn and lets go of them in
+    // the opposite order, all in one write: no gap between the events, as
+    // remote-desktop clients, macro tools and `xdotool --delay 0` send them.
+    bool tap(const std::vector<std::uint32_t>& keysyms);
     // The window the window manager names active (_NET_ACTIVE_WINDOW).
     xcb_window_t activeWindow();
 
@@ -114,7 +115,6 @@ private:
     int readEvents();
     // Waits for the server until `until`, then reads what came.
     int waitUntil(Clock::time_point until);
-    bool fakeKey(std::uint8_t type, std::uint32_t keysym);
     xcb_atom_t atom(const char* name);
 
     xcb_connection_t* conn_ = nullptr;

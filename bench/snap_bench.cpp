@@ -1,14 +1,16 @@
 // End-to-end snap latency on a real X server and window manager, against a
-// bare _NET_MOVERESIZE_WINDOW to the same frames, for our test client and for
-// xterm (which has resize increments). Two figures per client:
+// bare _NET_MOVERESIZE_WINDOW to the same frames, for our test client, xterm
+// (which has resize increments) and a GTK application with client-side
+// decorations (gtk3-widget-factory). Two figures per client:
 //
 //   direct snap   WindowSnappingService::snapWindow called in this process,
 //                 until it returned and the window manager's configure with
 //                 the final area was read;
 //   key -> frame  the real program, started here with a fresh HOME, snapping
-//                 the focused window on an XTest key press of a default
-//                 shortcut, until the configure that brought the area the
-//                 window then keeps was read.
+//                 the focused window on a default shortcut typed through
+//                 XTest with no gap between its key events, until the
+//                 configure that brought the area the window then keeps was
+//                 read; a press that moved nothing within 3 s is lost.
 //
 // Each figure alternates the window between the left half and the right two
 // thirds of its monitor (halves of one monitor have the same size: only
@@ -24,7 +26,7 @@
 //   --round-size N    operations of each kind in a round (5)
 //   --quiet MS        how long without a configure ends a key press and the
 //                     bare move beside it (400)
-//   --clients LIST    test-client, xterm, or both (both)
+//   --clients LIST    some of test-client, xterm and gtk (all three)
 //   --scratch DIR     where the program's fresh HOME is made (the system's
 //                     temporary folder)
 //   --program-log F   switches the program's logging on and appends its output
@@ -83,7 +85,7 @@ struct Options {
     int keyRounds = 8;
     int roundSize = 5;
     std::chrono::milliseconds quiet{400};
-    std::vector<std::string> clients{"test-client", "xterm"};
+    std::vector<std::string> clients{"test-client", "xterm", "gtk"};
     fs::path scratch;
     std::optional<fs::path> programLog;
     bool trace = false;
@@ -131,7 +133,7 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--clients") {
             o.clients = splitCommas(value());
             for (const auto& c : o.clients) {
-                if (c != "test-client" && c != "xterm") usage("unknown client " + c);
+                if (c != "test-client" && c != "xterm" && c != "gtk") usage("unknown client " + c);
             }
         } else if (arg == "--scratch") {
             o.scratch = value();
@@ -298,20 +300,8 @@ void directSnap(Bench& bench, const AXElement& window, Place& to, Series& series
     printTrace(bench, "snap " + to.position.description(), t0);
 }
 
-// Control and Alt go down first, then the key is tapped: down and up at
-// once, as a person types it. A key held longer than the server's repeat
-// delay would repeat, and every repeat is one more snap.
-void holdModifiers(FrameWatch& watch) {
-    watch.press(kControlL);
-    watch.press(kAltL);
-}
-
-void tapAndLetGo(FrameWatch& watch, std::uint32_t keysym) {
-    watch.press(keysym);
-    watch.release(keysym);
-    watch.release(kAltL);
-    watch.release(kControlL);
-}
+// Ctrl+Alt+key pressed and let go of in one write.
+bool tapShortcut(FrameWatch& watch, std::uint32_t keysym) { return watch.tap({kControlL, kAltL, keysym}); }
 
 // Waits, untimed, until the program has finished with the last press:
 // a snap that keeps verifying after the frame settled would otherwise
@@ -340,9 +330,8 @@ std::optional<double> awaitProgramIdle(pid_t program, Clock::time_point t0) {
 
 void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
     series.strays += beginOperation(bench);
-    holdModifiers(bench.watch);
     const Clock::time_point t0 = Clock::now();
-    tapAndLetGo(bench.watch, to.keysym);
+    tapShortcut(bench.watch, to.keysym);
     series.record(t0, bench.watch.settle(to.keyFinal, bench.options.quiet, kOperationLimit));
     if (const auto busy = awaitProgramIdle(program, t0)) series.busyUntil.push_back(*busy);
     printTrace(bench, "key " + to.keyName, t0);
@@ -380,9 +369,8 @@ Row directFigure(Bench& bench, const std::string& client, const AXElement& windo
 std::optional<ClientArea> learnKey(Bench& bench, pid_t program, const Place& p, ClientArea from) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         beginOperation(bench);
-        holdModifiers(bench.watch);
         const Clock::time_point t0 = Clock::now();
-        tapAndLetGo(bench.watch, p.keysym);
+        tapShortcut(bench.watch, p.keysym);
         const Settled s = bench.watch.settle(std::nullopt, 2500ms, 8s);
         awaitProgramIdle(program, t0);
         printTrace(bench, "learn " + p.keyName, t0);
@@ -463,11 +451,12 @@ std::optional<AXElement> windowOf(X11Desktop& x11, pid_t pid) {
 }
 
 std::vector<Row> benchClient(Bench& bench, const std::string& client) {
-    const std::vector<std::string> argv =
-        client == "xterm" ? std::vector<std::string>{"xterm", "-title", "Bench xterm", "-geometry", "80x24+200+150",
-                                                      "-e", "sleep", "1000000"}
-                          : std::vector<std::string>{QUORVALE_X11_TEST_CLIENT, "--title", "Bench", "--geometry",
-                                                     "800x600+200+150"};
+    std::vector<std::string> argv{QUORVALE_X11_TEST_CLIENT, "--title", "Bench", "--geometry", "800x600+200+150"};
+    if (client == "xterm") {
+        argv = {"xterm", "-title", "Bench xterm", "-geometry", "80x24+200+150", "-e", "sleep", "1000000"};
+    } else if (client == "gtk") {
+        argv = {"gtk3-widget-factory"};
+    }
     std::vector<Row> rows;
     const pid_t pid = bench.children.start(argv);
     const std::optional<AXElement> window = pid > 0 ? windowOf(bench.x11, pid) : std::nullopt;
@@ -515,7 +504,10 @@ std::string pad(std::string text, std::size_t width) {
 void remarkOn(const Row& r, const std::string& kind, const Series& s, std::vector<std::string>& out) {
     const std::string who = r.client + ", " + r.figure + ", " + kind + ": ";
     const std::size_t tried = s.milliseconds.size() + static_cast<std::size_t>(s.failures);
-    if (s.failures) {
+    if (kind == "key press") {
+        out.push_back(who + "presses lost (nothing moved, or not to the expected area, within 3 s): " +
+                      std::to_string(s.failures) + " of " + std::to_string(tried));
+    } else if (s.failures) {
         out.push_back(who + std::to_string(s.failures) + " of " + std::to_string(tried) +
                       " never reached the expected area within 3 s (left out)");
     }

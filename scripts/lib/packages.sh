@@ -22,6 +22,8 @@ QUORVALE_TEST_PACKAGES=(
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
   locales gdb xdg-utils
 )
+# The snap benchmark times a GTK application as well.
+QUORVALE_BENCH_PACKAGES=(gtk-3-examples)
 
 # Installs whatever of the given packages is missing; does nothing (and needs
 # no network) when everything is there already.
