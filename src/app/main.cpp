@@ -167,8 +167,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvale: settings: %s\n", problem.c_str());
     }
 
-    // The X connection reads its events on a thread of its own; what they
-    // ask of the program asks for a pass through the event loop.
+    // The X connection's events are read on the main thread; a background
+    // task that waited on the connection may have read them already, and
+    // then asks for a pass through the event loop.
+    QSocketNotifier xEvents(x11->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&xEvents, &QSocketNotifier::activated, [&x11] { x11->processPendingEvents(); });
     x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
 
     Desktop desktop = x11->desktop(scheduler);

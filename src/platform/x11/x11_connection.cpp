@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 #include <cstring>
 
@@ -123,60 +122,13 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     // Root properties: the active window, the stacking order, the work area.
     const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(conn, self->root_, XCB_CW_EVENT_MASK, &rootMask);
-    self->startReader();
     xcb_flush(conn);
     return self;
 }
 
 X11Connection::~X11Connection() {
-    if (reader_.joinable()) {
-        // A message to our own window is the one way into xcb_wait_for_event;
-        // on a lost connection the reader has returned already.
-        stopping_ = true;
-        xcb_client_message_event_t message;
-        std::memset(&message, 0, sizeof message);
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = readerWakeWindow_;
-        xcb_send_event(conn_, 0, readerWakeWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(conn_);
-        reader_.join();
-    }
     if (ewmh_) xcb_ewmh_connection_wipe(ewmh_.get());
     if (conn_) xcb_disconnect(conn_);
-}
-
-void X11Connection::startReader() {
-    // Never mapped: no window manager or other client ever sees it.
-    readerWakeWindow_ = xcb_generate_id(conn_);
-    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, readerWakeWindow_, root_, -1, -1, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    reader_ = std::thread([this] { readLoop(); });
-}
-
-void X11Connection::readLoop() {
-    // xcb wakes this wait whichever thread pulled the event off the socket.
-    while (!stopping_.load()) {
-        xcb_generic_event_t* raw = xcb_wait_for_event(conn_);
-        if (!raw) return;
-        // Out of xcb's queue and not yet handed to anyone: a thread that
-        // reads what arrived must wait for this one too.
-        readerHolds_ = true;
-        X11Reply<xcb_generic_event_t> first(raw);
-        std::size_t read = 1;
-        {
-            std::lock_guard lock(eventMutex_);
-            dispatch(*first);
-            while (xcb_generic_event_t* more = xcb_poll_for_queued_event(conn_)) {
-                X11Reply<xcb_generic_event_t> event(more);
-                dispatch(*event);
-                ++read;
-            }
-            readerHolds_ = false;
-        }
-        readerDone_.notify_all();
-        announce(read);
-    }
 }
 
 AXError X11Connection::codeFor(const xcb_generic_error_t* error) const {
@@ -193,9 +145,8 @@ xcb_atom_t X11Connection::compositingSelection() const {
 bool X11Connection::compositingManagerRuns() const {
     const xcb_atom_t selection = compositingSelection();
     if (selection == XCB_ATOM_NONE) return false;
-    X11Reply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr));
-    return reply && reply->owner != XCB_WINDOW_NONE;
+    const auto owner = reply(xcb_get_selection_owner_reply, xcb_get_selection_owner(conn_, selection));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 xcb_get_property_cookie_t X11Connection::requestProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
@@ -211,8 +162,8 @@ bool X11Connection::takesDeleteWindow(const xcb_get_property_reply_t* protocols)
 }
 
 bool X11Connection::takesDeleteWindow(xcb_window_t window) const {
-    X11Reply<xcb_get_property_reply_t> protocols(xcb_get_property_reply(
-        conn_, requestProperty(window, ewmh()->WM_PROTOCOLS, XCB_ATOM_ATOM, 32), nullptr));
+    const auto protocols =
+        reply(xcb_get_property_reply, requestProperty(window, ewmh()->WM_PROTOCOLS, XCB_ATOM_ATOM, 32));
     return takesDeleteWindow(protocols.get());
 }
 
@@ -253,30 +204,20 @@ void X11Connection::removeEventListener(ListenerId id) {
 }
 
 std::size_t X11Connection::readEvents() {
+    std::lock_guard lock(eventMutex_);
     std::size_t read = 0;
-    {
-        std::unique_lock lock(eventMutex_);
-        // An event the reader took off the queue is older than those still
-        // in it: it goes first, each time the reader may have taken one.
-        const auto readerDone = [this] { return !readerHolds_.load(); };
-        readerDone_.wait(lock, readerDone);
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
-            X11Reply<xcb_generic_event_t> event(raw);
-            dispatch(*event);
-            ++read;
-            readerDone_.wait(lock, readerDone);
-        }
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
+        X11Reply<xcb_generic_event_t> event(raw);
+        dispatch(*event);
+        ++read;
     }
-    announce(read);
+    if (read > 0) {
+        generation_.fetch_add(read);
+        std::lock_guard waiters(waitersMutex_);
+        const std::uint64_t one = 1;
+        for (int fd : waiters_) [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
+    }
     return read;
-}
-
-void X11Connection::announce(std::size_t read) {
-    if (read == 0) return;
-    generation_.fetch_add(read);
-    std::lock_guard waiters(waitersMutex_);
-    const std::uint64_t one = 1;
-    for (int fd : waiters_) [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
 }
 
 void X11Connection::dispatch(const xcb_generic_event_t& event) {
@@ -299,21 +240,24 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
 }
 
 void X11Connection::waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since) {
-    const std::uint64_t seen = since.value_or(generation_.load());
+    // Replies read since the last look may have brought events along into
+    // xcb's queue, where the descriptor no longer shows them: what is there
+    // already is news enough to return for.
     if (readEvents() > 0 || isBroken()) return;
     thread_local const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake >= 0) {
+    if (since && wake >= 0) {
         std::lock_guard waiters(waitersMutex_);
         waiters_.push_back(wake);
     }
     // Registered first, looked second: events read in between still wake us.
-    if (generation_.load() == seen) {
-        // Without a descriptor of our own (none left), the socket is the
-        // next best thing to wait on.
-        pollfd descriptor{wake >= 0 ? wake : fileDescriptor(), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(limit.count()));
+    if (!since || generation_.load() == *since) {
+        pollfd descriptors[2] = {{fileDescriptor(), POLLIN, 0}, {wake, POLLIN, 0}};
+        // Another thread's reply wait may pull our events off the socket into
+        // xcb's queue without reading them; the short limits callers use
+        // bound how late we see them.
+        ::poll(descriptors, since && wake >= 0 ? 2 : 1, static_cast<int>(limit.count()));
     }
-    if (wake >= 0) {
+    if (since && wake >= 0) {
         {
             std::lock_guard waiters(waitersMutex_);
             waiters_.erase(std::find(waiters_.begin(), waiters_.end(), wake));
@@ -355,12 +299,34 @@ void X11Connection::defer(std::function<void()> fn) {
     if (wakeUp) wakeUp();
 }
 
+X11Reply<xcb_generic_error_t> X11Connection::check(xcb_void_cookie_t cookie) const {
+    X11Reply<xcb_generic_error_t> error(xcb_request_check(conn_, cookie));
+    afterReplyWait();
+    return error;
+}
+
+void X11Connection::afterReplyWait() const {
+    if (passAsked_.exchange(true)) return;
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard lock(deferredMutex_);
+        wakeUp = wakeUp_;
+    }
+    if (wakeUp) {
+        wakeUp();
+    } else {
+        // Without an event loop to ask, whoever reads next finds them.
+        passAsked_ = false;
+    }
+}
+
 void X11Connection::setWakeUp(std::function<void()> wakeUp) {
     std::lock_guard lock(deferredMutex_);
     wakeUp_ = std::move(wakeUp);
 }
 
 void X11Connection::processPendingEvents() {
+    passAsked_ = false;
     readEvents();
     std::vector<std::function<void()>> work;
     {

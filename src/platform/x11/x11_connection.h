@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -15,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,12 +52,9 @@ void sendToWindowManager(xcb_connection_t* conn, xcb_window_t root, xcb_window_t
 // under locks). Server errors come back as result codes, a lost connection
 // as `cannotComplete` on every call, never as a crash.
 //
-// Events are read by a thread of the connection's own, the moment they reach
-// the client: a thread that waits for a reply pulls the events sent before it
-// off the socket into xcb's queue, where the descriptor no longer shows them,
-// and only a reader that waits on xcb itself sees them there at once. Any
-// thread may also read what is queued (`readEvents`) before it looks at what
-// the events tell. Reading only records them (the handler sets flags and
+// Events are read by whoever needs them first: the program's event loop
+// through `processPendingEvents`, or a thread that waits for a window manager
+// to apply a request. Reading only records them (the handler sets flags and
 // bumps per-window counters); anything that should reach the rest of the
 // program is deferred to `processPendingEvents`, so that notifications go
 // out on the thread that runs the event loop.
@@ -105,6 +100,25 @@ public:
     // The code for a request that got neither a reply nor an error.
     AXError missingReplyCode() const { return isBroken() ? AXError::cannotComplete : AXError::failure; }
 
+    // --- replies ---
+    // Waits for the reply to `cookie`; `fetch` is the request's xcb reply
+    // function. Every wait for a reply goes through here or `check`: it reads
+    // whatever the server sent before the reply into xcb's queue, events
+    // included, and the descriptor the event loop watches then no longer
+    // shows them, so the loop is asked for a pass (see `setWakeUp`). A key
+    // press left there would wait for the next event from anywhere.
+    template <class Reply, class Cookie>
+    X11Reply<Reply> reply(Reply* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie,
+                          xcb_generic_error_t** error = nullptr) const {
+        X11Reply<Reply> answer(fetch(conn_, cookie, error));
+        afterReplyWait();
+        return answer;
+    }
+    // The error of a checked request, nothing when it succeeded.
+    X11Reply<xcb_generic_error_t> check(xcb_void_cookie_t cookie) const;
+    // For reply functions of another shape (xcb-ewmh's): call it after one.
+    void afterReplyWait() const;
+
     // --- requests ---
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type = XCB_ATOM_ANY, std::uint32_t maxWords = 4096) const;
@@ -121,8 +135,8 @@ public:
 
     // --- events ---
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
-    // Called, under the event lock, for every event read, on the reading
-    // thread.
+    // Called, under the event lock, for every event read; set it before the
+    // connection is shared.
     void setEventHandler(EventHandler handler);
     // More handlers, for parts of the backend that live beside the desktop
     // (hot keys): each is called, under the event lock, after the one set
@@ -133,12 +147,15 @@ public:
     ListenerId addEventListener(EventHandler listener);
     void removeEventListener(ListenerId id);
     int fileDescriptor() const { return xcb_get_file_descriptor(conn_); }
-    // Reads every event that has arrived, without blocking, so that what the
-    // caller looks at next is up to date. Returns how many were read.
+    // Reads every event that has arrived, without blocking.
+    // Returns how many were read.
     std::size_t readEvents();
-    // Waits at most `limit` for an event to be read, by any thread. With
-    // `since` (an eventGeneration() taken before the caller last looked at
-    // what it waits for), returns at once when events were read since then.
+    // Waits at most `limit` for the server to send something, then reads it.
+    // With `since` (an eventGeneration() taken before the caller last looked
+    // at what it waits for), returns at once when events were read since
+    // then, by this thread or any other: the program's event loop often reads
+    // the answer a waiting thread is after, and the socket then never turns
+    // readable for the waiter.
     void waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since = std::nullopt);
     // Counts the events read so far, by any thread.
     std::uint64_t eventGeneration() const { return generation_.load(); }
@@ -153,9 +170,11 @@ public:
     void watch(xcb_window_t window);
     // Runs `fn` on the next `processPendingEvents`.
     void defer(std::function<void()> fn);
-    // Called, on whichever thread read the event, when work was deferred:
-    // the event loop should schedule a `processPendingEvents` from here. It
-    // runs while events are being read: it must only schedule, never read
+    // Called, on whichever thread read the event, when work was deferred,
+    // and after a wait for a reply (which may have pulled events off the
+    // socket, after which the descriptor never turns readable for them): the
+    // event loop should schedule a `processPendingEvents` from here. It may
+    // run while events are being read: it must only schedule, never read
     // events itself.
     void setWakeUp(std::function<void()> wakeUp);
     // For the program's event loop: reads what arrived and runs what was
@@ -164,12 +183,7 @@ public:
 
 private:
     X11Connection() = default;
-    void startReader();
-    void readLoop();
-    // Under the event lock: hands one event to the handlers.
     void dispatch(const xcb_generic_event_t& event);
-    // Counts `read` events and wakes the threads waiting for them.
-    void announce(std::size_t read);
 
     xcb_connection_t* conn_ = nullptr;
     std::unique_ptr<xcb_ewmh_connection_t> ewmh_;
@@ -181,10 +195,6 @@ private:
     int xfixesEventBase_ = -1;
 
     std::mutex eventMutex_;  // one reader dispatches at a time
-    // The reader has taken an event off xcb's queue and not yet dispatched
-    // it; readEvents waits for that through readerDone_.
-    std::atomic<bool> readerHolds_{false};
-    std::condition_variable readerDone_;
     EventHandler handler_;
     std::vector<std::pair<ListenerId, EventHandler>> listeners_;
     ListenerId nextListenerId_ = 1;
@@ -193,18 +203,17 @@ private:
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
     std::mutex watchMutex_;
     std::unordered_set<xcb_window_t> watched_;
-    std::mutex deferredMutex_;
+    mutable std::mutex deferredMutex_;
     std::vector<std::function<void()>> deferred_;
     std::function<void()> wakeUp_;
+    // A pass through the event loop was asked for after a reply wait and
+    // has not begun yet: one is enough for any number of waits.
+    mutable std::atomic<bool> passAsked_{false};
     std::atomic<std::uint64_t> generation_{0};
     // Threads inside waitForEvents, each woken through its own eventfd when
     // another thread reads events.
     std::mutex waitersMutex_;
     std::vector<int> waiters_;
-    // The reader, and the window of ours it is woken through to stop.
-    std::thread reader_;
-    xcb_window_t readerWakeWindow_ = XCB_WINDOW_NONE;
-    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace quorvale

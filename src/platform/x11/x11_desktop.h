@@ -24,7 +24,8 @@ class X11DesktopShared;
 //
 //     auto desk = X11Desktop::open(NotificationCenter::defaultCenter());
 //     Desktop desktop = desk->desktop(scheduler);
-//     desk->setWakeUp([&] { scheduler.post([&] { desk->processPendingEvents(); }); });
+//     // in the event loop, whenever desk->fileDescriptor() is readable:
+//     desk->processPendingEvents();
 class X11Desktop {
 public:
     // How long a write waits for the window manager to apply it.
@@ -50,13 +51,15 @@ public:
     // when one starts or stops, `compositingManagerChanged` is posted.
     bool compositingManagerRuns() const { return connection_->compositingManagerRuns(); }
 
-    // For the program's event loop: what to call when the connection's
-    // reader asks for it. Screen, activation and compositing changes are
+    // For the program's event loop: the descriptor to watch, and what to call
+    // when it is readable. Screen, activation and compositing changes are
     // posted from here.
+    int fileDescriptor() const { return connection_->fileDescriptor(); }
     void processPendingEvents() { connection_->processPendingEvents(); }
-    // Called from the connection's reader when a change waits for
-    // processPendingEvents (see X11Connection::setWakeUp); the event loop
-    // should schedule a call, not make it from inside.
+    // Called from any thread when a change waits for processPendingEvents
+    // although the descriptor may not turn readable for it (see
+    // X11Connection::setWakeUp); the event loop should schedule a call, not
+    // make it from inside.
     void setWakeUp(std::function<void()> wakeUp) { connection_->setWakeUp(std::move(wakeUp)); }
 
 private:

@@ -253,7 +253,7 @@ HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
     Result result = Result::registered;
     std::vector<const Attempt*> granted;
     for (const Attempt& attempt : attempts) {
-        const X11Reply<xcb_generic_error_t> error(xcb_request_check(conn, attempt.cookie));
+        const X11Reply<xcb_generic_error_t> error = connection_.check(attempt.cookie);
         if (!error) {
             granted.push_back(&attempt);
         } else if (result == Result::registered || error->error_code == kBadAccess) {
@@ -295,8 +295,7 @@ void X11HotKeys::readModifierMapping() {
     superMask_ = XCB_MOD_MASK_4;
     if (!symbols_) return;
     xcb_connection_t* conn = connection_.xcb();
-    X11Reply<xcb_get_modifier_mapping_reply_t> reply(
-        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
+    const auto reply = connection_.reply(xcb_get_modifier_mapping_reply, xcb_get_modifier_mapping(conn));
     if (!reply) return;
     const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;

@@ -4,14 +4,8 @@
 #include <xcb/screensaver.h>
 #include <xcb/xinput.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace quorvale {
 namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 std::optional<InputEventKind> kindOfButton(std::uint32_t button) {
     switch (button) {
@@ -32,8 +26,7 @@ X11InputIdleTimes::X11InputIdleTimes(X11Connection& connection) : connection_(co
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn, &xcb_input_id);
     if (!extension || !extension->present) return;
     // Raw events reach clients that do not grab the device only from 2.1 on.
-    Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr), &std::free);
+    const auto version = connection_.reply(xcb_input_xi_query_version_reply, xcb_input_xi_query_version(conn, 2, 2));
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) return;
     xinputOpcode_ = extension->major_opcode;
 
@@ -42,12 +35,7 @@ X11InputIdleTimes::X11InputIdleTimes(X11Connection& connection) : connection_(co
         std::uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                 XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    xcb_generic_error_t* error =
-        xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head));
-    if (error) {
-        std::free(error);
-        return;
-    }
+    if (connection_.check(xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head))) return;
     listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
 }
 
@@ -72,9 +60,8 @@ void X11InputIdleTimes::note(const xcb_generic_event_t& event) {
 
 double X11InputIdleTimes::secondsSinceAnyInput() const {
     xcb_connection_t* conn = connection_.xcb();
-    Reply<xcb_screensaver_query_info_reply_t> info(
-        xcb_screensaver_query_info_reply(conn, xcb_screensaver_query_info(conn, connection_.root()), nullptr),
-        &std::free);
+    const auto info =
+        connection_.reply(xcb_screensaver_query_info_reply, xcb_screensaver_query_info(conn, connection_.root()));
     return info ? info->ms_since_user_input / 1000.0 : never;
 }
 

@@ -26,8 +26,7 @@ std::uint64_t X11ModifierMonitor::flagsFromState(std::uint16_t state) {
 
 std::optional<std::uint64_t> X11ModifierMonitor::queryFlags() {
     xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+    const auto reply = connection_.reply(xcb_query_pointer_reply, xcb_query_pointer(conn, connection_.root()));
     if (!reply) return std::nullopt;
     return flagsFromState(reply->mask);
 }

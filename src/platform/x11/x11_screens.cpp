@@ -65,9 +65,8 @@ std::vector<X11Monitor> X11Screens::fetchMonitors(const MonitorsRequest& request
     const xcb_window_t root = connection_.root();
     std::vector<X11Monitor> out;
     if (request.sent) {
-        X11Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(conn, request.monitors, nullptr));
-        X11Reply<xcb_randr_get_output_primary_reply_t> primary(
-            xcb_randr_get_output_primary_reply(conn, request.primary, nullptr));
+        const auto reply = connection_.reply(xcb_randr_get_monitors_reply, request.monitors);
+        const auto primary = connection_.reply(xcb_randr_get_output_primary_reply, request.primary);
         const xcb_randr_output_t primaryOutput = primary ? primary->output : XCB_NONE;
         std::vector<xcb_get_atom_name_cookie_t> names;
         std::optional<std::size_t> primaryIndex;
@@ -93,7 +92,7 @@ std::vector<X11Monitor> X11Screens::fetchMonitors(const MonitorsRequest& request
             }
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
-            X11Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(conn, names[i], nullptr));
+            const auto name = connection_.reply(xcb_get_atom_name_reply, names[i]);
             if (name) out[i].name.assign(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
         }
         if (!primaryIndex) {
@@ -114,8 +113,7 @@ std::vector<X11Monitor> X11Screens::fetchMonitors(const MonitorsRequest& request
     }
     if (out.empty()) {
         // No RandR: the root window is the one monitor.
-        X11Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(conn, xcb_get_geometry(conn, root), nullptr));
+        const auto geometry = connection_.reply(xcb_get_geometry_reply, xcb_get_geometry(conn, root));
         if (geometry) {
             X11Monitor whole;
             whole.number = 1;
@@ -153,7 +151,7 @@ std::vector<ScreenInfo> X11Screens::screensFrom(const std::vector<X11Monitor>& m
     // The root's size and the client list travel together.
     const auto rootCookie = xcb_get_geometry(conn, connection_.root());
     const auto clientsCookie = requestWindowList(connection_, connection_.ewmh()->_NET_CLIENT_LIST);
-    X11Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(conn, rootCookie, nullptr));
+    const auto root = connection_.reply(xcb_get_geometry_reply, rootCookie);
     const std::int32_t rootWidth = root ? root->width : 0;
     const std::int32_t rootHeight = root ? root->height : 0;
     std::vector<Strut> struts;
@@ -211,8 +209,7 @@ std::vector<ScreenInfo> X11Screens::screens() const { return currentScreens(scre
 
 Point X11Screens::mouseLocation() const {
     xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+    const auto pointer = connection_.reply(xcb_query_pointer_reply, xcb_query_pointer(conn, connection_.root()));
     if (!pointer) return {};
     // The pixel under the pointer, so that its bottom-left corner is the point.
     const RootRect pixel{pointer->root_x, pointer->root_y, 1, 1};
@@ -325,9 +322,8 @@ DisplayHardware X11Screens::readDisplayHardware(const X11Monitor& monitor) const
     std::optional<std::vector<std::uint8_t>> edid;
     bool readable = true;
     for (std::size_t i = 0; i < infos.size(); ++i) {
-        X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(conn, infos[i], nullptr));
-        X11Reply<xcb_randr_get_output_property_reply_t> property(
-            xcb_randr_get_output_property_reply(conn, properties[i], nullptr));
+        const auto info = connection_.reply(xcb_randr_get_output_info_reply, infos[i]);
+        const auto property = connection_.reply(xcb_randr_get_output_property_reply, properties[i]);
         if (!info) {
             readable = false;
             continue;

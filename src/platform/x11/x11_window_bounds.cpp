@@ -1,23 +1,10 @@
 // X11 window bounds: the frame window found and watched, its configure events kept.
 #include "platform/x11/x11_window_bounds.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "platform/window_server.h"
 #include "platform/x11/x11_screens.h"
 
 namespace quorvale {
-
-namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-}  // namespace
 
 X11WindowBounds::X11WindowBounds(X11Connection& connection, const X11Screens& screens, const WindowServer& server)
     : connection_(connection), screens_(screens), server_(server) {
@@ -43,7 +30,7 @@ xcb_window_t X11WindowBounds::topLevelAncestor(xcb_window_t window) const {
     xcb_connection_t* c = connection_.xcb();
     xcb_window_t current = window;
     for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        const auto tree = connection_.reply(xcb_query_tree_reply, xcb_query_tree(c, current));
         if (!tree) return XCB_WINDOW_NONE;
         if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return current;
         current = tree->parent;
@@ -62,14 +49,13 @@ bool X11WindowBounds::watch(std::uint32_t windowNumber) {
     const xcb_window_t frame = topLevelAncestor(static_cast<xcb_window_t>(windowNumber));
     if (frame == XCB_WINDOW_NONE) return false;
     xcb_connection_t* c = connection_.xcb();
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
+    const auto attributes = connection_.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(c, frame));
     if (!attributes) return false;
     // Selected first, read after: no configure can fall between the two.
     const std::uint32_t previous = attributes->your_event_mask;
     const std::uint32_t mask = previous | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &mask);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
+    const auto geometry = connection_.reply(xcb_get_geometry_reply, xcb_get_geometry(c, frame));
     if (!geometry) {
         xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &previous);
         connection_.flush();
