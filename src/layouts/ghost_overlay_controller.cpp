@@ -116,6 +116,7 @@ void GhostOverlayController::begin(AdjacencyMap map) {
                     case MouseEvent::Type::leftMouseDown: mouseDown(event.location); break;
                     case MouseEvent::Type::leftMouseDragged: mouseDragged(event.location); break;
                     case MouseEvent::Type::leftMouseUp: mouseUp(); break;
+                    default: break;  // not in the mask
                 }
             });
     }

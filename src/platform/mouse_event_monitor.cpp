@@ -12,6 +12,13 @@ MouseEventMonitor::Handle MouseMonitorTable::add(std::uint64_t mask, MouseEventM
     return MouseEventMonitor::Handle{id};
 }
 
+bool MouseMonitorTable::wants(MouseEvent::Type type) const {
+    for (const auto& [id, entry] : entries_) {
+        if ((entry.mask & event_mask::bit(type)) != 0) return true;
+    }
+    return false;
+}
+
 void MouseMonitorTable::deliver(const MouseEvent& event, bool local) const {
     std::vector<std::uint64_t> ids;
     for (const auto& [id, entry] : entries_) ids.push_back(id);

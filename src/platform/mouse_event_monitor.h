@@ -1,4 +1,4 @@
-// Watching the left mouse button system-wide and inside the program: down, dragged and up, with pointer and modifiers.
+// Watching the mouse buttons system-wide and inside the program: down, dragged and up, with pointer and modifiers.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,20 @@
 
 namespace quorvale {
 
-// One left-button event as a monitor hands it over. The numbers of the types
-// are the platform's event type numbers, so that a mask is a set of
-// (1 << type) bits as the stored masks and log lines have them.
+// One button event as a monitor hands it over. The numbers of the types are
+// the platform's event type numbers, so that a mask is a set of (1 << type)
+// bits as the stored masks and log lines have them. Only the left button's
+// drags are reported; "other" is any button but the left and the right one
+// (the middle one, side buttons), never a scroll wheel's step.
 struct MouseEvent {
     enum class Type : std::uint8_t {
         leftMouseDown = 1,
         leftMouseUp = 2,
+        rightMouseDown = 3,
+        rightMouseUp = 4,
         leftMouseDragged = 6,
+        otherMouseDown = 25,
+        otherMouseUp = 26,
     };
 
     Type type = Type::leftMouseDown;
@@ -33,14 +39,25 @@ inline constexpr std::uint64_t bit(MouseEvent::Type type) { return std::uint64_t
 inline constexpr std::uint64_t leftMouseDown = bit(MouseEvent::Type::leftMouseDown);
 inline constexpr std::uint64_t leftMouseUp = bit(MouseEvent::Type::leftMouseUp);
 inline constexpr std::uint64_t leftMouseDragged = bit(MouseEvent::Type::leftMouseDragged);
+inline constexpr std::uint64_t rightMouseDown = bit(MouseEvent::Type::rightMouseDown);
+inline constexpr std::uint64_t rightMouseUp = bit(MouseEvent::Type::rightMouseUp);
+inline constexpr std::uint64_t otherMouseDown = bit(MouseEvent::Type::otherMouseDown);
+inline constexpr std::uint64_t otherMouseUp = bit(MouseEvent::Type::otherMouseUp);
+// A release of whichever button.
+inline constexpr std::uint64_t anyMouseUp = leftMouseUp | rightMouseUp | otherMouseUp;
 }  // namespace event_mask
 
-// The left mouse button, watched in two ways: a global monitor sees the events
+// The mouse buttons, watched in two ways: a global monitor sees the events
 // that go to other applications, a local one those that go to this program.
 // Neither can change or swallow an event. A backend that cannot tell the two
 // apart (X11 raw events reach the program for every client alike) delivers
 // every event to the global monitors and none to the local ones, so that no
 // event is seen twice.
+//
+// While the left button is down, a drag is reported whenever the pointer has
+// moved, however it was moved: by a mouse, a tablet, or the absolute moves a
+// remote desktop or an automation tool makes. Moves that come close together
+// may be reported as one drag.
 //
 // Main thread only: installing, removing, and every call of a handler.
 class MouseEventMonitor {
@@ -79,6 +96,8 @@ public:
     void remove(MouseEventMonitor::Handle handle) { entries_.erase(handle.id); }
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
+    // Whether an installed monitor's mask holds `type`.
+    bool wants(MouseEvent::Type type) const;
     void deliver(const MouseEvent& event, bool local) const;
 
 private:

@@ -164,6 +164,7 @@ void SnappingManager::handleMouseEvent(const MouseEvent& event) {
         case MouseEvent::Type::leftMouseDown: handleMouseDown(); return;
         case MouseEvent::Type::leftMouseDragged: handleMouseDragged(); return;
         case MouseEvent::Type::leftMouseUp: handleMouseUp(event.modifierFlags); return;
+        default: return;  // not in the mask
     }
 }
 

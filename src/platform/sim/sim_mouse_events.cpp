@@ -1,4 +1,4 @@
-// The simulated left mouse button: moves the pointer and tells the monitors.
+// The simulated mouse buttons: move the pointer and tell the monitors.
 #include "platform/sim/sim_mouse_events.h"
 
 #include <utility>
@@ -17,7 +17,8 @@ std::optional<MouseEventMonitor::Handle> SimMouseEvents::addLocalMonitor(std::ui
 
 void SimMouseEvents::send(MouseEvent::Type type, Point location, bool inOwnApplication) {
     desk_.setMouseLocation(location);
-    buttonDown_ = type != MouseEvent::Type::leftMouseUp;
+    if (type == MouseEvent::Type::leftMouseDown || type == MouseEvent::Type::leftMouseDragged) buttonDown_ = true;
+    if (type == MouseEvent::Type::leftMouseUp) buttonDown_ = false;
     monitors_.deliver(MouseEvent{type, location, modifiers_.currentModifierFlags()}, inOwnApplication);
 }
 

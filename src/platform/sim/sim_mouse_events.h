@@ -1,4 +1,4 @@
-// The simulated desktop's left mouse button, which tests press, drag and let go, now or on the virtual timeline.
+// The simulated desktop's mouse buttons, which tests press, drag and let go, now or on the virtual timeline.
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@
 
 namespace quorvale::sim {
 
-// The left mouse button of the simulated desktop. Each event moves the
+// The mouse buttons of the simulated desktop. Each event moves the
 // desktop's pointer to its location first and carries the modifier keys the
 // simulated keyboard holds at that moment; it goes to the global monitors, or
 // to the local ones when it is meant for the program's own windows. Events
@@ -27,6 +27,7 @@ public:
     void down(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDown, location, inOwnApplication); }
     void drag(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDragged, location, inOwnApplication); }
     void up(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseUp, location, inOwnApplication); }
+    // Any type, the other buttons' included.
     void send(MouseEvent::Type type, Point location, bool inOwnApplication);
     // The button goes up now, with the modifiers held now, but the monitors
     // hear of it only after `delay` on the virtual timeline, as from a

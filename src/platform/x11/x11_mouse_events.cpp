@@ -1,4 +1,4 @@
-// XInput 2 raw button, motion and key events turned into left-button down, drag and up, with their modifiers, on the main queue.
+// XInput 2 raw button, motion and key events and the pointer's position turned into button downs, drags and ups, with their modifiers, on the main queue.
 #include "platform/x11/x11_mouse_events.h"
 
 #include <xcb/xinput.h>
@@ -39,6 +39,7 @@ X11MouseEvents::X11MouseEvents(X11Connection& connection, Screens& screens, Sche
 
 X11MouseEvents::~X11MouseEvents() {
     alive_->store(false);
+    stopFollowing();
     if (listener_) {
         connection_.removeEventListener(*listener_);
         select(false);
@@ -80,6 +81,7 @@ std::optional<MouseEventMonitor::Handle> X11MouseEvents::addLocalMonitor(std::ui
 
 void X11MouseEvents::removeMonitor(Handle handle) {
     monitors_.remove(handle);
+    if (!monitors_.wants(MouseEvent::Type::leftMouseDragged)) stopFollowing();
     if (monitors_.empty() && listener_) {
         connection_.removeEventListener(*listener_);
         listener_.reset();
@@ -172,10 +174,19 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
             return;
         }
         if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
-            if (reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail != 1) return;
+            const std::uint32_t button = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail;
             const bool press = generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
-            buttonDown_ = press;
-            type = press ? MouseEvent::Type::leftMouseDown : MouseEvent::Type::leftMouseUp;
+            if (button == 1) {
+                buttonDown_ = press;
+                type = press ? MouseEvent::Type::leftMouseDown : MouseEvent::Type::leftMouseUp;
+            } else if (button == 3) {
+                type = press ? MouseEvent::Type::rightMouseDown : MouseEvent::Type::rightMouseUp;
+            } else if (button == 2 || button >= 8) {
+                // 4 to 7 are a wheel's steps.
+                type = press ? MouseEvent::Type::otherMouseDown : MouseEvent::Type::otherMouseUp;
+            } else {
+                return;
+            }
         } else if (generic.event_type == XCB_INPUT_RAW_MOTION) {
             if (!buttonDown_ || dragPending_) return;
             dragPending_ = true;
@@ -205,34 +216,74 @@ bool X11MouseEvents::pointerGrabbedByAnother() {
     return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
-void X11MouseEvents::deliverRelease(int attempt, std::uint64_t flags) {
-    // A window manager moving a window by its title bar holds the pointer
-    // until it has seen the release itself, and then puts the window where
-    // the drag left it: an answer to the release (a snap) must come after
-    // that, or the window manager undoes it. Its grab tells when.
+void X11MouseEvents::deliverRelease(MouseEvent::Type type, int attempt, std::uint64_t flags) {
+    // A window manager moving or resizing a window holds the pointer until
+    // it has seen the release itself, and then puts the window where the
+    // drag left it: an answer to the release (a snap, neighbours following
+    // a resize) must come after that, or the window manager undoes it. Its
+    // grab tells when.
     if (attempt < kReleaseWaits && pointerGrabbedByAnother()) {
-        scheduler_.postAfter(kReleaseWait, [this, alive = alive_, attempt, flags] {
-            if (alive->load()) deliverRelease(attempt + 1, flags);
+        scheduler_.postAfter(kReleaseWait, [this, alive = alive_, type, attempt, flags] {
+            if (alive->load()) deliverRelease(type, attempt + 1, flags);
         });
-        return;
-    }
-    deliverNow(MouseEvent::Type::leftMouseUp, flags);
-}
-
-void X11MouseEvents::deliver(MouseEvent::Type type, std::uint64_t flags) {
-    if (type == MouseEvent::Type::leftMouseUp) {
-        deliverRelease(0, flags);
         return;
     }
     deliverNow(type, flags);
 }
 
-void X11MouseEvents::deliverNow(MouseEvent::Type type, std::uint64_t flags) {
+void X11MouseEvents::deliver(MouseEvent::Type type, std::uint64_t flags) {
+    switch (type) {
+        case MouseEvent::Type::leftMouseUp:
+        case MouseEvent::Type::rightMouseUp:
+        case MouseEvent::Type::otherMouseUp: deliverRelease(type, 0, flags); return;
+        case MouseEvent::Type::leftMouseDown:
+            deliverNow(type, flags);
+            startFollowing();
+            return;
+        case MouseEvent::Type::leftMouseDragged:
+        case MouseEvent::Type::rightMouseDown:
+        case MouseEvent::Type::otherMouseDown: deliverNow(type, flags); return;
+    }
+}
+
+void X11MouseEvents::deliverNow(MouseEvent::Type type, std::uint64_t flags, std::optional<Point> location) {
     if (type == MouseEvent::Type::leftMouseDragged) {
         std::lock_guard lock(mutex_);
         dragPending_ = false;
     }
-    monitors_.deliver(MouseEvent{type, screens_.mouseLocation(), flags}, false);
+    const Point at = location ? *location : screens_.mouseLocation();
+    if (type == MouseEvent::Type::leftMouseDown || type == MouseEvent::Type::leftMouseDragged) lastLocation_ = at;
+    monitors_.deliver(MouseEvent{type, at, flags}, false);
+}
+
+void X11MouseEvents::startFollowing() {
+    if (following_.isActive() || !monitors_.wants(MouseEvent::Type::leftMouseDragged)) return;
+    following_ = scheduler_.scheduleRepeating(followInterval, [this, alive = alive_] {
+        if (alive->load()) follow();
+    });
+}
+
+void X11MouseEvents::stopFollowing() {
+    following_.cancel();
+    following_ = {};
+    lastLocation_.reset();
+}
+
+void X11MouseEvents::follow() {
+    std::uint64_t flags = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!buttonDown_) {
+            stopFollowing();
+            return;
+        }
+        // Raw motion is ahead of this read; its drag says where the pointer is.
+        if (dragPending_) return;
+        flags = X11ModifierMonitor::flagsFromState(modifierStateLocked());
+    }
+    const Point at = screens_.mouseLocation();
+    if (lastLocation_ && *lastLocation_ == at) return;
+    deliverNow(MouseEvent::Type::leftMouseDragged, flags, at);
 }
 
 }  // namespace quorvale

@@ -1,8 +1,9 @@
-// The left mouse button on X11, from XInput 2 raw button, motion and key events, with the modifiers in server order.
+// The mouse buttons on X11, from XInput 2 raw button, motion and key events, with the modifiers in server order.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,7 @@
 
 namespace quorvale {
 
-// Follows the left mouse button of every master device through XInput 2.1 raw
+// Follows the mouse buttons of every master device through XInput 2.1 raw
 // events on the root window: they reach the program whichever client has the
 // pointer or has grabbed it (a window manager moving a window by its title
 // bar grabs it), which core events do not. Raw events carry neither the
@@ -32,9 +33,12 @@ namespace quorvale {
 // everything goes to the global monitors, nothing to the local ones (see
 // MouseEventMonitor).
 //
-// Motion is only asked of the server while a monitor is installed, and
-// drags are coalesced: while one is waiting on the main queue, further
-// motion is dropped, as a busy receiver would drop it.
+// Drags come from raw motion and from the pointer's position: the server
+// sends no raw motion for absolute moves (XTest from remote-desktop servers
+// and automation tools, some tablets), so while the left button is down and
+// a monitor wants drags, the position is also read every `followInterval`;
+// at no other time. Drags are coalesced: while one is waiting on the main
+// queue, further motion is dropped, as a busy receiver would drop it.
 //
 // The XInput 2 selection on the root window is one per client: the idle
 // times of X11InputIdleTimes share it on the same connection. So this
@@ -43,6 +47,8 @@ namespace quorvale {
 // except the event listener.
 class X11MouseEvents final : public MouseEventMonitor {
 public:
+    static constexpr std::chrono::milliseconds followInterval{15};
+
     X11MouseEvents(X11Connection& connection, Screens& screens, Scheduler& scheduler);
     ~X11MouseEvents() override;
     X11MouseEvents(const X11MouseEvents&) = delete;
@@ -67,11 +73,16 @@ private:
     void noteKey(std::uint8_t keycode, bool press);
     std::uint16_t modifierStateLocked() const;
     void deliver(MouseEvent::Type type, std::uint64_t flags);
-    void deliverNow(MouseEvent::Type type, std::uint64_t flags);
+    void deliverNow(MouseEvent::Type type, std::uint64_t flags, std::optional<Point> location = std::nullopt);
     // Delivers a release once no other client holds the pointer (a window
-    // manager ending a move), waiting at most half a second.
-    void deliverRelease(int attempt, std::uint64_t flags);
+    // manager ending a move or resize), waiting at most half a second.
+    void deliverRelease(MouseEvent::Type type, int attempt, std::uint64_t flags);
     bool pointerGrabbedByAnother();
+    // Reads the pointer while the left button is down, and delivers a drag
+    // when it has moved; stops itself once the button is up.
+    void startFollowing();
+    void stopFollowing();
+    void follow();
 
     X11Connection& connection_;
     Screens& screens_;
@@ -92,6 +103,10 @@ private:
     std::uint16_t seededModifiers_ = 0;
     // Lock is a toggle, not a held key.
     bool lockOn_ = false;
+    // Main thread: where the left button's last event was delivered (a read
+    // that finds the pointer elsewhere is a drag), and the reads' timer.
+    std::optional<Point> lastLocation_;
+    TimerHandle following_;
     // Whether the queued deliveries still have someone to go to.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
