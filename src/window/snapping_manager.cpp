@@ -55,7 +55,6 @@ SnappingManager::SnappingManager(SnappingManagerParts parts)
     loadSettings();
     if (enabled_) {
         eventMonitor_.start();
-        installModifierMonitors();
         parts_.logger.info("Started event monitoring", serviceName);
     }
     parts_.logger.info("Initialized with snap modifiers: " + modifierSetDescription(snapModifiers_), serviceName);
@@ -85,10 +84,10 @@ void SnappingManager::setEnabled(bool on) {
     parts_.defaults.setBool(enabledKey, on);
     if (on) {
         eventMonitor_.start();
-        installModifierMonitors();
         parts_.logger.info("Started event monitoring", serviceName);
     } else {
         eventMonitor_.stop();
+        pressed_ = false;
         removeModifierMonitors();
         parts_.logger.info("Stopped event monitoring", serviceName);
     }
@@ -102,7 +101,7 @@ void SnappingManager::setSnapModifiers(std::optional<std::uint64_t> modifiers) {
     } else {
         parts_.defaults.removeObject(snapModifiersKey);
     }
-    if (enabled_) installModifierMonitors();
+    if (pressed_) installModifierMonitors();
     parts_.logger.info("Snap modifiers set to: " + modifierSetDescription(snapModifiers_), serviceName);
 }
 
@@ -125,10 +124,9 @@ void SnappingManager::installModifierMonitors() {
 }
 
 void SnappingManager::removeModifierMonitors() {
-    if (globalModifierMonitor_) {
-        parts_.modifiers.removeMonitor(*globalModifierMonitor_);
-        globalModifierMonitor_.reset();
-    }
+    if (!globalModifierMonitor_) return;
+    parts_.modifiers.removeMonitor(*globalModifierMonitor_);
+    globalModifierMonitor_.reset();
     parts_.logger.debug("Stopped modifier key monitors", serviceName);
 }
 
@@ -139,30 +137,38 @@ bool SnappingManager::modifiersMissing(std::uint64_t flags) const {
 }
 
 void SnappingManager::handleModifierFlagsChanged(std::uint64_t flags, const std::string& source) {
-    if (!snapModifiers_ || !windowMoving_ || !currentSnapArea_ || !modifiersMissing(flags)) return;
-    // People let go of the button and the modifier almost together. Once the
-    // button is up, its release (which may still be on its way, held back
-    // by the backend) carries the modifiers of its own moment and decides.
-    if (!parts_.mouse.leftButtonDown()) {
-        parts_.logger.debug("Modifier key released (" + source + ") after mouse up, leaving the snap to it",
-                            serviceName);
+    if (!pressed_ || !snapModifiers_) return;
+    if (modifiersMissing(flags)) {
+        if (!windowMoving_ || !currentSnapArea_) return;
+        // People let go of the button and the modifier almost together. Once
+        // the button is up, its release (which may still be on its way, held
+        // back by the backend) carries the modifiers of its own moment and
+        // decides.
+        if (!parts_.mouse.leftButtonDown()) {
+            parts_.logger.debug("Modifier key released (" + source + ") after mouse up, leaving the snap to it",
+                                serviceName);
+            return;
+        }
+        // Only the footprint goes: held again before the release, it comes back.
+        parts_.logger.debug("Modifier key released (" + source + "), canceling snap", serviceName);
+        cancelZone();
         return;
     }
-    parts_.logger.debug("Modifier key released (" + source + "), canceling snap", serviceName);
-    parts_.scheduler.post([this, alive = alive_] {
-        if (alive->load()) reset();
-    });
+    if (!parts_.mouse.leftButtonDown()) return;
+    // Pressed during the drag: the window and its zone are looked for now,
+    // not at the next move of the pointer.
+    if (!windowSearched_) {
+        beginWindowSearch();
+    } else {
+        startDragStep();
+    }
 }
 
 void SnappingManager::handleMouseEvent(const MouseEvent& event) {
     if (!enabled_) return;
-    if (snapModifiers_) {
-        const std::uint64_t held = event.modifierFlags & *snapModifiers_ & deviceIndependentMask;
-        if (held != *snapModifiers_) return;
-    }
     switch (event.type) {
-        case MouseEvent::Type::leftMouseDown: handleMouseDown(); return;
-        case MouseEvent::Type::leftMouseDragged: handleMouseDragged(); return;
+        case MouseEvent::Type::leftMouseDown: handleMouseDown(event.modifierFlags); return;
+        case MouseEvent::Type::leftMouseDragged: handleMouseDragged(event.modifierFlags); return;
         case MouseEvent::Type::leftMouseUp: handleMouseUp(event.modifierFlags); return;
         default: return;  // not in the mask
     }
@@ -173,7 +179,7 @@ double SnappingManager::secondsSinceLastSnap() const {
     return toSeconds(parts_.scheduler.now() - *lastSnapTime_);
 }
 
-void SnappingManager::handleMouseDown() {
+void SnappingManager::handleMouseDown(std::uint64_t modifierFlags) {
     if (isPerformingSnap_) {
         parts_.logger.debug("Ignoring mouse down while performing snap", serviceName);
         return;
@@ -187,7 +193,18 @@ void SnappingManager::handleMouseDown() {
     lastMouseLocation_ = Point{0, 0};
     potentialSystemConflict_ = false;
     parts_.logger.debug("Mouse down detected", serviceName);
-    findWindowUnderCursor(0, ++drag_);
+    pressed_ = true;
+    windowSearched_ = false;
+    ++drag_;
+    installModifierMonitors();
+    // Without the modifiers, most presses are clicks and drags of something
+    // else: the window is looked for only once they are held.
+    if (!modifiersMissing(modifierFlags)) beginWindowSearch();
+}
+
+void SnappingManager::beginWindowSearch() {
+    windowSearched_ = true;
+    findWindowUnderCursor(0, drag_);
 }
 
 void SnappingManager::findWindowUnderCursor(int attempt, std::uint64_t drag) {
@@ -229,7 +246,16 @@ void SnappingManager::windowFound(std::optional<AXElement> window, std::uint64_t
     }
 }
 
-void SnappingManager::handleMouseDragged() {
+void SnappingManager::handleMouseDragged(std::uint64_t modifierFlags) {
+    if (!pressed_) return;
+    if (!windowSearched_) {
+        if (!modifiersMissing(modifierFlags)) beginWindowSearch();
+        return;
+    }
+    startDragStep();
+}
+
+void SnappingManager::startDragStep() {
     if (!windowElement_ || !initialWindowRect_ || isDragTaskInFlight_) return;
     isDragTaskInFlight_ = true;
     const AXElement window = *windowElement_;
@@ -283,7 +309,7 @@ void SnappingManager::dragStep(Rect current, Rect initial) {
     const Point p = parts_.screens.mouseLocation();
     parts_.logger.debug("Mouse location: " + p.description(), serviceName);
     if (snapModifiers_ && *snapModifiers_ != 0 && modifiersMissing(parts_.modifiers.currentModifierFlags())) {
-        parts_.logger.debug("Modifier key released during drag, canceling snap", serviceName);
+        if (currentSnapArea_) parts_.logger.debug("Modifier key released during drag, canceling snap", serviceName);
         cancelZone();
         return;
     }
@@ -320,6 +346,8 @@ Rect SnappingManager::footprintFrame(const SnapArea& area) const {
 }
 
 void SnappingManager::handleMouseUp(std::uint64_t modifierFlags) {
+    pressed_ = false;
+    removeModifierMonitors();
     if (isPerformingSnap_) {
         parts_.logger.debug("Ignoring mouse up while performing snap", serviceName);
         return;
@@ -330,7 +358,7 @@ void SnappingManager::handleMouseUp(std::uint64_t modifierFlags) {
         return;
     }
     if (snapModifiers_ && *snapModifiers_ != 0 && modifiersMissing(modifierFlags)) {
-        parts_.logger.debug("Modifier key not pressed during mouse up, canceling snap", serviceName);
+        if (windowMoving_) parts_.logger.debug("Modifier key not pressed during mouse up, canceling snap", serviceName);
         reset();
         return;
     }

@@ -55,8 +55,15 @@ struct SnappingManagerParts {
 // and side edges (detectSystemConflict), and debounces the mouse around each
 // snap (0.3 s for mouse-down, 0.5 s for mouse-up).
 //
-// Per drag: idle → finding (mouse-down) → armed (window and its frame known)
-// → moving (its origin changed) → snapping (mouse-up over a zone) → idle.
+// The modifiers may be pressed before the button or at any time during the
+// drag: some window managers start no title-bar drag while a modifier they
+// have no binding for is held. The footprint shows while they are held; the
+// modifiers held at the release decide whether the window snaps.
+//
+// Per drag: idle → pressed (mouse-down) → finding (modifiers held) → armed
+// (window and its frame known) → moving (its origin changed) → snapping
+// (mouse-up over a zone) → idle. The modifier monitor is installed from
+// mouse-down to mouse-up only.
 //
 // Main thread: every handler, setter, drag step, the window search and the
 // footprint. The frame read of a drag step and the snap itself run in
@@ -92,11 +99,11 @@ public:
     void handleModifierFlagsChanged(std::uint64_t flags, const std::string& source);
     void removeModifierMonitors();
 
-    // The event monitor's handler: filters by the snap modifiers, dispatches.
+    // The event monitor's handler. `modifierFlags`: those held with the
+    // event (for the release: when the button went up).
     void handleMouseEvent(const MouseEvent& event);
-    void handleMouseDown();
-    void handleMouseDragged();
-    // `modifierFlags`: those held when the button went up (the event's).
+    void handleMouseDown(std::uint64_t modifierFlags);
+    void handleMouseDragged(std::uint64_t modifierFlags);
     void handleMouseUp(std::uint64_t modifierFlags);
     void reset();
 
@@ -122,8 +129,11 @@ public:
 private:
     // The window search with its retries (50, 100, 150, 200 ms), then the
     // initial frame; drops its result when a newer mouse-down came meanwhile.
+    void beginWindowSearch();
     void findWindowUnderCursor(int attempt, std::uint64_t drag);
     void windowFound(std::optional<AXElement> window, std::uint64_t drag);
+    // Reads the window's frame in the background, then takes a drag step.
+    void startDragStep();
     void dragStep(Rect current, Rect initial);
     void cancelZone();
     void performSnap(SnapArea area, AXElement window);
@@ -143,6 +153,10 @@ private:
     bool isPerformingSnap_ = false;
     std::optional<MonoTime> lastSnapTime_;
     bool isDragTaskInFlight_ = false;
+    // Between a mouse-down this manager took and its mouse-up.
+    bool pressed_ = false;
+    // Whether this press has looked for its window (once the modifiers were held).
+    bool windowSearched_ = false;
     std::optional<SnapArea> currentSnapArea_;
     bool enabled_ = true;
     std::optional<std::uint64_t> snapModifiers_;

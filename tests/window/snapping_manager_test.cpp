@@ -143,13 +143,111 @@ TEST_F(DragToSnapTest, ReleasingTheModifierWhileAFootprintShowsCancelsTheSnap) {
     settle();
     EXPECT_TRUE(rig.log.contains("Modifier key released (global), canceling snap"));
     EXPECT_FALSE(manager->currentSnapArea());
-    EXPECT_FALSE(manager->windowMoving());
+    EXPECT_EQ(shown().motion, FootprintWindow::Motion::fadeOut);
+    dragTo({110, 545});
+    EXPECT_FALSE(manager->currentSnapArea()) << "no footprint while the modifier is up";
     const Rect before = window->screenFrame();
     up();
     rig.desk.scheduler().advance(1.0);
     EXPECT_EQ(window->screenFrame(), before);
     EXPECT_FALSE(shown().onScreen);
     EXPECT_FALSE(rig.log.contains("Snapping window to"));
+}
+
+// Some window managers start no title-bar drag while a modifier is held that
+// they have no binding for: the user presses it once the window moves.
+TEST_F(DragToSnapTest, TheModifierMayComeAtAnyMomentOfTheDragAndTheOneHeldAtTheReleaseDecides) {
+    struct Case {
+        const char* name;
+        void (*drag)(DragToSnapTest&);
+        bool snaps;
+    };
+    for (const Case& c : {
+             Case{"pressed once the window moves",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({800, 700});
+                      t.modifiers.press(modifier::command);
+                      t.dragTo({400, 600});
+                      t.dragTo({100, 540});
+                  },
+                  true},
+             Case{"pressed while the pointer rests in the zone",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({400, 600});
+                      t.dragTo({100, 540});
+                      t.modifiers.press(modifier::command);
+                      t.settle();
+                      t.dragTo({101, 540});
+                  },
+                  true},
+             Case{"pressed, let go of and pressed again",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({400, 600});
+                      t.modifiers.press(modifier::command);
+                      t.dragTo({100, 540});
+                      t.modifiers.release(modifier::command);
+                      t.settle();
+                      t.modifiers.press(modifier::command);
+                      t.settle();
+                  },
+                  true},
+             Case{"pressed during the drag, let go of before the release",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({400, 600});
+                      t.modifiers.press(modifier::command);
+                      t.dragTo({100, 540});
+                      t.modifiers.release(modifier::command);
+                      t.settle();
+                  },
+                  false},
+             Case{"pressed during a drag that does not move the window",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.mouse.drag({900, 800});
+                      t.modifiers.press(modifier::command);
+                      t.settle();
+                      t.mouse.drag({100, 540});
+                      t.settle();
+                  },
+                  false},
+         }) {
+        window->setScreenFrame(Rect(600, 300, 800, 600));
+        make();
+        rig.log.clear();
+        c.drag(*this);
+        EXPECT_EQ(bool(manager->currentSnapArea()), c.snaps) << c.name;
+        EXPECT_EQ(shown().onScreen && shown().motion != FootprintWindow::Motion::fadeOut, c.snaps) << c.name;
+        const Rect dropped = window->screenFrame();
+        up();
+        rig.desk.scheduler().advance(0.1);
+        EXPECT_EQ(window->screenFrame(), c.snaps ? kLeftHalf : dropped) << c.name;
+        modifiers.release(modifier::command);
+        rig.desk.scheduler().runUntilIdle();
+    }
+}
+
+TEST_F(DragToSnapTest, TheModifierKeysAreWatchedOnlyWhileTheButtonIsDown) {
+    make();
+    EXPECT_EQ(modifiers.installedCount(), 0u);
+    down();
+    EXPECT_EQ(modifiers.installedCount(), 1u);
+    dragTo({400, 600});
+    up();
+    EXPECT_EQ(modifiers.installedCount(), 0u) << "a drag without the modifier";
+    modifiers.press(modifier::command);
+    down();
+    dragTo({100, 540});
+    up();
+    EXPECT_EQ(modifiers.installedCount(), 0u) << "a drag that snaps";
+    rig.desk.scheduler().runUntilIdle();
+    EXPECT_EQ(window->screenFrame(), kLeftHalf);
+    manager->setEnabled(false);
+    down();
+    EXPECT_EQ(modifiers.installedCount(), 0u) << "switched off";
 }
 
 // The backend holds the release back for 50 ms (a window manager still
@@ -195,8 +293,9 @@ TEST_F(DragToSnapTest, DragsWithoutTheModifierOrThatNeverMoveTheWindowDoNothing)
     down();
     dragTo({100, 540});
     up();
-    EXPECT_FALSE(rig.log.contains("Mouse down detected"));
+    EXPECT_FALSE(rig.log.contains("Looking for window")) << "no window is looked for without the modifier";
     EXPECT_FALSE(shown().onScreen);
+    EXPECT_FALSE(rig.log.contains("Snapping window to"));
 
     // A click with the modifier, then a drag that leaves the window where it is.
     modifiers.press(modifier::command);
@@ -267,7 +366,7 @@ TEST_F(DragToSnapTest, SettingsAreReadWithTheirDefaultsAndStoredBySetters) {
         EXPECT_EQ(rig.defaults.integer(SnappingManager::snapModifiersKey), static_cast<std::int64_t>(c.modifiers))
             << c.name;
         EXPECT_TRUE(m.eventMonitorRunning()) << c.name;
-        EXPECT_EQ(m.modifierMonitorsInstalled(), c.modifiers != 0) << c.name;
+        EXPECT_FALSE(m.modifierMonitorsInstalled()) << c.name << ": nothing watches the keys until a press";
     }
     EXPECT_FALSE(rig.defaults.dictionaryRepresentation().contains(SnappingManager::enabledKey));
 
@@ -287,8 +386,8 @@ TEST_F(DragToSnapTest, SettingsAreReadWithTheirDefaultsAndStoredBySetters) {
 TEST_F(DragToSnapTest, WithAnEmptyModifierSetEveryLeftButtonDragSnaps) {
     rig.defaults.setInteger(SnappingManager::snapModifiersKey, 0);
     make();
-    EXPECT_EQ(modifiers.installedCount(), 0u);
     down();
+    EXPECT_EQ(modifiers.installedCount(), 0u);
     dragTo({100, 540});
     up();
     rig.desk.scheduler().advance(0.1);

@@ -400,8 +400,9 @@ protected:
             << text(visibleFrame(window));
     }
 
-    // Drags the window by its title bar to the left edge zone with Super held,
-    // lets go with `letGo` (xdotool commands) and checks that it snapped.
+    // Drags the window by its title bar to the left edge zone, Super pressed
+    // on the way, lets go with `letGo` (xdotool commands) and checks that it
+    // snapped.
     void dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>& letGo);
 
     bool incrementsAreOptional_ = false;
@@ -561,23 +562,29 @@ void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>&
     const int grabY = before->y - before->decorations[2] / 2;
     const std::string footprintTitle = "Quorvale footprint";
 
-    // Mouse down on the title bar with Super (the snap modifier, Command)
-    // held, then the drag to the left edge zone in steps a person makes.
-    ASSERT_EQ(runToEnd({"xdotool", "mousemove", "--sync", std::to_string(grabX), std::to_string(grabY), "keydown",
-                        "super", "sleep", "0.3", "mousedown", "1", "sleep", "0.3"}),
+    // Mouse down on the title bar without a modifier (stock openbox starts no
+    // title-bar drag while Super is held), then the drag to the left edge
+    // zone in steps a person makes, with Super (the snap modifier, Command)
+    // pressed once the window moves. Every step is an absolute move, as
+    // remote desktops and automation tools send them, and the server sends
+    // no raw motion for those.
+    ASSERT_EQ(runToEnd({"xdotool", "mousemove", "--sync", std::to_string(grabX), std::to_string(grabY), "sleep",
+                        "0.3", "mousedown", "1", "sleep", "0.3"}),
               0);
-    int x = grabX, y = grabY;
     const int toX = 150, toY = 540;
-    for (int step = 1; step <= 12; ++step) {
-        x = grabX + (toX - grabX) * step / 12;
-        y = grabY + (toY - grabY) * step / 12;
-        ASSERT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05"}), 0);
-    }
+    const auto step = [&](int i) {
+        const int x = grabX + (toX - grabX) * i / 12;
+        const int y = grabY + (toY - grabY) * i / 12;
+        return runToEnd({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05"});
+    };
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(step(i), 0);
+    const bool moving = eventually([&] { return visibleFrame(window).origin != before->frame().origin; }, 2000ms);
+    ASSERT_EQ(runToEnd({"xdotool", "keydown", "super", "sleep", "0.1"}), 0);
+    for (int i = 4; i <= 12; ++i) ASSERT_EQ(step(i), 0);
     std::optional<xcb_window_t> footprint;
     const bool shown = eventually([&] {
         desk_->processPendingEvents();
         footprint = mappedWindowTitled(desk_->connection(), footprintTitle);
-        if (!footprint) runToEnd({"xdotool", "mousemove_relative", "--", "2", "0"});
         return footprint.has_value();
     }, 3000ms);
     // Let go first, whatever happened, so that no button stays down on the desktop.
@@ -585,6 +592,7 @@ void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>&
     std::vector<std::string> release{"xdotool"};
     release.insert(release.end(), letGo.begin(), letGo.end());
     ASSERT_EQ(runToEnd(release), 0);
+    ASSERT_TRUE(moving) << "the window manager did not move the window by its title bar";
     ASSERT_TRUE(shown) << "no footprint window came while dragging";
     EXPECT_NE(underPointer, *footprint) << "the footprint would take the click";
     EXPECT_NE(underPointer, xcb_window_t{XCB_WINDOW_NONE});
@@ -596,7 +604,7 @@ void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>&
         << "the footprint stayed after the snap";
 }
 
-TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierSnapsToTheLeftEdgeZone) {
+TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierPressedOnTheWaySnapsToTheLeftEdgeZone) {
     dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "sleep", "0.1", "keyup", "super"});
 }
 
