@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
 
     Desktop desktop = x11->desktop(scheduler);
-    X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer());
+    X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
     X11HotKeys hotKeys(x11->connection());
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.

@@ -194,19 +194,7 @@ std::optional<std::uint32_t> GhostOverlayController::findWindowNumber(const AXWi
     if (parts_.accessibility.pidOf(ref.element, pid) != AXError::success) return std::nullopt;
     const auto entries = parts_.windowServer->onScreenWindows();
     if (!entries) return std::nullopt;
-    std::optional<std::uint32_t> best;
-    double bestScore = 0;
-    for (const WindowServerEntry& entry : *entries) {
-        if (entry.ownerPid != pid || entry.layer != 0) continue;
-        const Rect& b = entry.bounds;
-        const double score = std::abs(b.minX() - frame.minX()) + std::abs(b.minY() - frame.minY()) +
-                             std::abs(b.width() - frame.width()) + std::abs(b.height() - frame.height());
-        if (!best || score < bestScore) {
-            best = entry.windowNumber;
-            bestScore = score;
-        }
-    }
-    return best;
+    return nearestWindowNumber(*entries, pid, frame);
 }
 
 std::optional<Rect> GhostOverlayController::liveFrame() {

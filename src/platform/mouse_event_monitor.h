@@ -84,6 +84,9 @@ public:
     // came after the release can tell that the release, not the change,
     // decides what the drag ends in.
     virtual bool leftButtonDown() = 0;
+    // The same for any button: a window manager may move or resize a
+    // window with another one held.
+    virtual bool anyButtonDown() = 0;
 };
 
 // The installed monitors of a backend, global and local in one table with one

@@ -33,4 +33,10 @@ public:
     virtual std::optional<std::vector<WindowServerEntry>> onScreenWindows() const = 0;
 };
 
+// The number of the ordinary (layer 0) window of `pid` in `entries` whose
+// bounds come nearest `frame` (accessibility space); none when the process
+// lists no such window.
+std::optional<std::uint32_t> nearestWindowNumber(const std::vector<WindowServerEntry>& entries, pid_t pid,
+                                                 const Rect& frame);
+
 }  // namespace quorvale

@@ -28,7 +28,9 @@ Rect SimWindow::screenFrame() const { return desktop_.toScreenSpace(frame()); }
 
 void SimWindow::setFrame(const Rect& accessibilityFrame) {
     Lock lock(desktop_.mutex_);
+    if (frame_.isExactly(accessibilityFrame)) return;
     frame_ = accessibilityFrame;
+    desktop_.frameChanged(*this);
 }
 
 void SimWindow::setScreenFrame(const Rect& screenSpaceFrame) {
@@ -574,8 +576,18 @@ AXError SimDesktop::setAttributeValue(const AXElement& element, const std::strin
     return AXError::success;
 }
 
+Subscription SimDesktop::observeFrames(WindowBounds::ChangeHandler observer) {
+    return frameObservers_.subscribe(std::move(observer));
+}
+
+void SimDesktop::frameChanged(const SimWindow& window) {
+    if (frameObservers_.empty()) return;
+    scheduler_.post([this, number = window.number_] { frameObservers_.notify(number); });
+}
+
 void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AXAttributeValue& value) {
     if (w.closed_) return;
+    const Rect before = w.frame_;
     auto truthy = [&] { return value.asBool() ? *value.asBool() : (value.asNumber() && *value.asNumber() != 0); };
     if (attribute == ax::position) {
         const Point requested = std::get<Point>(*value.asWrapped());
@@ -591,6 +603,7 @@ void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AX
     } else if (attribute == ax::minimized) {
         w.minimized_ = truthy();
     }
+    if (!w.frame_.isExactly(before)) frameChanged(w);
 }
 
 AXError SimDesktop::performAction(const AXElement& element, const std::string& action) {

@@ -13,6 +13,7 @@
 
 #include "platform/desktop.h"
 #include "platform/sim/sim_scheduler.h"
+#include "platform/window_bounds.h"
 
 namespace quorvale::sim {
 
@@ -284,6 +285,9 @@ public:
     void setTrusted(bool trusted);
     // Brings the window to the front of the stacking order.
     void raise(SimWindow& window);
+    // Calls `observer` on the main queue after a window's frame changed,
+    // whether a test set it or an accessibility write moved it.
+    [[nodiscard]] Subscription observeFrames(WindowBounds::ChangeHandler observer);
 
     // Runs `fn` on the virtual timeline `delay` from now (as a task of its own).
     void at(Duration delay, std::function<void()> fn);
@@ -352,9 +356,13 @@ private:
     SimWindow* windowOf(const AXElement& element) const;
     void screensChanged();
     void applyWrite(SimWindow& window, const std::string& attribute, const AXAttributeValue& value);
+    // Tells the frame observers, from the main queue, that the window moved
+    // or was resized.
+    void frameChanged(const SimWindow& window);
 
     SimScheduler scheduler_;
     NotificationCenter notifications_;
+    WindowBoundsHandlers frameObservers_;
     mutable std::recursive_mutex mutex_;
     std::deque<ScreenInfo> screens_;
     std::optional<std::size_t> mainScreen_{0};

@@ -19,6 +19,10 @@ void SimMouseEvents::send(MouseEvent::Type type, Point location, bool inOwnAppli
     desk_.setMouseLocation(location);
     if (type == MouseEvent::Type::leftMouseDown || type == MouseEvent::Type::leftMouseDragged) buttonDown_ = true;
     if (type == MouseEvent::Type::leftMouseUp) buttonDown_ = false;
+    if (type == MouseEvent::Type::rightMouseDown || type == MouseEvent::Type::otherMouseDown) ++otherButtonsDown_;
+    if ((type == MouseEvent::Type::rightMouseUp || type == MouseEvent::Type::otherMouseUp) && otherButtonsDown_ > 0) {
+        --otherButtonsDown_;
+    }
     monitors_.deliver(MouseEvent{type, location, modifiers_.currentModifierFlags()}, inOwnApplication);
 }
 

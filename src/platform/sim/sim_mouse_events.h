@@ -36,6 +36,7 @@ public:
     void upDeliveredAfter(Duration delay, Point location);
 
     bool leftButtonDown() override { return buttonDown_; }
+    bool anyButtonDown() override { return buttonDown_ || otherButtonsDown_ > 0; }
 
     // A desktop that will not let the program watch the mouse.
     void refuseMonitors(bool refuse) { refuse_ = refuse; }
@@ -47,6 +48,7 @@ private:
     MouseMonitorTable monitors_;
     bool refuse_ = false;
     bool buttonDown_ = false;
+    int otherButtonsDown_ = 0;
 };
 
 }  // namespace quorvale::sim

@@ -88,6 +88,7 @@ void X11MouseEvents::removeMonitor(Handle handle) {
         select(false);
         std::lock_guard lock(mutex_);
         buttonDown_ = false;
+        otherButtonsDown_ = 0;
         dragPending_ = false;
     }
 }
@@ -112,15 +113,15 @@ void X11MouseEvents::loadModifierMapping() {
 }
 
 void X11MouseEvents::seedModifiers() {
-    xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
-    const std::uint16_t state = pointer ? pointer->mask : 0;
+    const std::uint16_t state = queryPointerMask();
     std::lock_guard lock(mutex_);
     keyDown_.fill(false);
     seededModifiers_ = state & 0xff & ~XCB_MOD_MASK_LOCK;
     lockOn_ = (state & XCB_MOD_MASK_LOCK) != 0;
     buttonDown_ = (state & XCB_BUTTON_MASK_1) != 0;
+    otherButtonsDown_ = 0;
+    if (state & XCB_BUTTON_MASK_2) otherButtonsDown_ |= 1u << 2;
+    if (state & XCB_BUTTON_MASK_3) otherButtonsDown_ |= 1u << 3;
 }
 
 void X11MouseEvents::noteKey(std::uint8_t keycode, bool press) {
@@ -141,16 +142,27 @@ std::uint16_t X11MouseEvents::modifierStateLocked() const {
     return state;
 }
 
+std::uint16_t X11MouseEvents::queryPointerMask() {
+    xcb_connection_t* conn = connection_.xcb();
+    const X11Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+    return pointer ? pointer->mask : 0;
+}
+
 bool X11MouseEvents::leftButtonDown() {
-    if (!listener_) {
-        xcb_connection_t* conn = connection_.xcb();
-        const X11Reply<xcb_query_pointer_reply_t> pointer(
-            xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
-        return pointer && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
-    }
+    if (!listener_) return (queryPointerMask() & XCB_BUTTON_MASK_1) != 0;
     connection_.readEvents();
     std::lock_guard lock(mutex_);
     return buttonDown_;
+}
+
+bool X11MouseEvents::anyButtonDown() {
+    if (!listener_) {
+        return (queryPointerMask() & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+    }
+    connection_.readEvents();
+    std::lock_guard lock(mutex_);
+    return buttonDown_ || otherButtonsDown_ != 0;
 }
 
 void X11MouseEvents::note(const xcb_generic_event_t& event) {
@@ -179,11 +191,15 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
             if (button == 1) {
                 buttonDown_ = press;
                 type = press ? MouseEvent::Type::leftMouseDown : MouseEvent::Type::leftMouseUp;
-            } else if (button == 3) {
-                type = press ? MouseEvent::Type::rightMouseDown : MouseEvent::Type::rightMouseUp;
-            } else if (button == 2 || button >= 8) {
+            } else if (button == 2 || button == 3 || (button >= 8 && button < 32)) {
                 // 4 to 7 are a wheel's steps.
-                type = press ? MouseEvent::Type::otherMouseDown : MouseEvent::Type::otherMouseUp;
+                const std::uint32_t bit = std::uint32_t{1} << button;
+                otherButtonsDown_ = press ? otherButtonsDown_ | bit : otherButtonsDown_ & ~bit;
+                if (button == 3) {
+                    type = press ? MouseEvent::Type::rightMouseDown : MouseEvent::Type::rightMouseUp;
+                } else {
+                    type = press ? MouseEvent::Type::otherMouseDown : MouseEvent::Type::otherMouseUp;
+                }
             } else {
                 return;
             }

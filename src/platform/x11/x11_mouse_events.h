@@ -62,11 +62,13 @@ public:
     // Reads what has arrived first: a caller that just learned of a modifier
     // change from the server then sees a button release that came before it.
     bool leftButtonDown() override;
+    bool anyButtonDown() override;
 
 private:
     bool select(bool watching);
     void note(const xcb_generic_event_t& event);
-    // The modifier map and the modifiers held now, as the key tracking's start.
+    // The modifier map, and the modifiers and buttons held now, as the
+    // tracking's start.
     void loadModifierMapping();
     void seedModifiers();
     // Under mutex_.
@@ -78,6 +80,8 @@ private:
     // manager ending a move or resize), waiting at most half a second.
     void deliverRelease(MouseEvent::Type type, int attempt, std::uint64_t flags);
     bool pointerGrabbedByAnother();
+    // The server's button state word, asked now.
+    std::uint16_t queryPointerMask();
     // Reads the pointer while the left button is down, and delivers a drag
     // when it has moved; stops itself once the button is up.
     void startFollowing();
@@ -94,6 +98,8 @@ private:
     // Shared with the listener, which runs under the connection's event lock.
     std::mutex mutex_;
     bool buttonDown_ = false;
+    // The buttons but the left one held now, by their X numbers (bit n for button n).
+    std::uint32_t otherButtonsDown_ = 0;
     bool dragPending_ = false;
     // The X modifier bits (ShiftMask .. Mod5Mask) of each keycode.
     std::array<std::uint8_t, 256> keyModifiers_{};

@@ -6,12 +6,14 @@
 
 namespace quorvale {
 
-X11WindowBounds::X11WindowBounds(X11Connection& connection, const X11Screens& screens, const WindowServer& server)
-    : connection_(connection), screens_(screens), server_(server) {
+X11WindowBounds::X11WindowBounds(X11Connection& connection, const X11Screens& screens, const WindowServer& server,
+                                 Scheduler& scheduler)
+    : connection_(connection), screens_(screens), server_(server), scheduler_(scheduler) {
     listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
 }
 
 X11WindowBounds::~X11WindowBounds() {
+    alive_->store(false);
     if (listener_) connection_.removeEventListener(*listener_);
     std::map<std::uint32_t, Watched> left;
     {
@@ -39,6 +41,14 @@ xcb_window_t X11WindowBounds::topLevelAncestor(xcb_window_t window) const {
 }
 
 bool X11WindowBounds::watch(std::uint32_t windowNumber) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto found = watched_.find(windowNumber);
+        if (found != watched_.end() && !found->second.gone) {
+            ++found->second.watches;
+            return true;
+        }
+    }
     std::optional<Rect> serverBounds;
     if (const auto entries = server_.onScreenWindows()) {
         for (const WindowServerEntry& entry : *entries) {
@@ -83,6 +93,7 @@ void X11WindowBounds::unwatch(std::uint32_t windowNumber) {
         std::lock_guard<std::mutex> guard(mutex_);
         const auto found = watched_.find(windowNumber);
         if (found == watched_.end()) return;
+        if (--found->second.watches > 0) return;
         watched = found->second;
         watched_.erase(found);
     }
@@ -102,6 +113,8 @@ std::optional<Rect> X11WindowBounds::bounds(std::uint32_t windowNumber) {
     return Rect(r.x() + w.dx, r.y() + w.dy, r.width() + w.dw, r.height() + w.dh);
 }
 
+Subscription X11WindowBounds::subscribeChanges(ChangeHandler handler) { return handlers_.subscribe(std::move(handler)); }
+
 void X11WindowBounds::note(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7f;
     if (type == XCB_CONFIGURE_NOTIFY) {
@@ -109,8 +122,20 @@ void X11WindowBounds::note(const xcb_generic_event_t& event) {
         std::lock_guard<std::mutex> guard(mutex_);
         for (auto& [number, watched] : watched_) {
             if (watched.frame != configure.window) continue;
-            watched.frameRect = RootRect{configure.x + configure.border_width, configure.y + configure.border_width,
-                                         configure.width, configure.height};
+            const RootRect now{configure.x + configure.border_width, configure.y + configure.border_width,
+                               configure.width, configure.height};
+            // Restacking and the window manager's repeats are no change.
+            if (now == watched.frameRect) continue;
+            watched.frameRect = now;
+            if (!changePending_.insert(number).second) continue;
+            scheduler_.post([this, alive = alive_, number = number] {
+                if (!alive->load()) return;
+                {
+                    std::lock_guard<std::mutex> pending(mutex_);
+                    changePending_.erase(number);
+                }
+                handlers_.notify(number);
+            });
         }
     } else if (type == XCB_DESTROY_NOTIFY) {
         const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);

@@ -1,11 +1,15 @@
 // Window bounds on X11 from the configure events of each watched window's frame, without a round trip per question.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
+#include "platform/scheduler.h"
 #include "platform/window_bounds.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen_geometry.h"
@@ -24,11 +28,13 @@ class X11Screens;
 //
 // Structure events of the frame are asked for on the program's connection in
 // addition to whatever it already listens to there, and that selection is put
-// back at unwatch(). Main thread only; the event listener runs under the
-// connection's event lock.
+// back at the last unwatch(). A change is handed to the subscribers on the
+// scheduler's main queue, one call per window while one is waiting there.
+// Main thread only; the event listener runs under the connection's event lock.
 class X11WindowBounds final : public WindowBounds {
 public:
-    X11WindowBounds(X11Connection& connection, const X11Screens& screens, const WindowServer& server);
+    X11WindowBounds(X11Connection& connection, const X11Screens& screens, const WindowServer& server,
+                    Scheduler& scheduler);
     ~X11WindowBounds() override;
     X11WindowBounds(const X11WindowBounds&) = delete;
     X11WindowBounds& operator=(const X11WindowBounds&) = delete;
@@ -36,6 +42,7 @@ public:
     bool watch(std::uint32_t windowNumber) override;
     void unwatch(std::uint32_t windowNumber) override;
     std::optional<Rect> bounds(std::uint32_t windowNumber) override;
+    [[nodiscard]] Subscription subscribeChanges(ChangeHandler handler) override;
 
 private:
     struct Watched {
@@ -46,6 +53,8 @@ private:
         X11CoordinateSpace space;
         std::uint32_t previousMask = 0;
         bool gone = false;
+        // Watches not yet undone.
+        int watches = 1;
     };
     void note(const xcb_generic_event_t& event);
     xcb_window_t topLevelAncestor(xcb_window_t window) const;
@@ -53,9 +62,14 @@ private:
     X11Connection& connection_;
     const X11Screens& screens_;
     const WindowServer& server_;
+    Scheduler& scheduler_;
     std::optional<X11Connection::ListenerId> listener_;
     std::mutex mutex_;
     std::map<std::uint32_t, Watched> watched_;
+    // Windows whose change waits on the main queue.
+    std::set<std::uint32_t> changePending_;
+    WindowBoundsHandlers handlers_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace quorvale
