@@ -13,9 +13,12 @@
 #include "logging/logging_service.h"
 #include "platform/accessibility.h"
 #include "platform/applications.h"
+#include "platform/mouse_event_monitor.h"
 #include "platform/screens.h"
 #include "platform/shared_instance.h"
 #include "platform/user_defaults.h"
+#include "platform/window_bounds.h"
+#include "platform/window_server.h"
 
 namespace quorvale {
 
@@ -58,9 +61,10 @@ LayoutLockManager::LayoutLockManager(LayoutLockParts parts) : parts_(parts) {
 }
 
 LayoutLockManager::~LayoutLockManager() {
-    // The overlay's monitor and the strips go before the parts they use.
+    // The overlay's monitor, the strips and the watches go before the parts they use.
     ghost_.reset();
     divider_.reset();
+    if (parts_) unwatchFrames();
 }
 
 void LayoutLockManager::cancelPendingScan() {
@@ -111,6 +115,7 @@ void LayoutLockManager::stopOnMain() {
     ++generation_;
     pendingBegin_.cancel();
     mouseUps_.reset();
+    unwatchFrames();
     verification_.cancel();
     verification_ = {};
     pendingScan_.cancel();
@@ -140,11 +145,12 @@ void LayoutLockManager::beginSession(std::uint64_t generation, const std::vector
     map_ = AdjacencyMap::build(pairs);
 
     if (parts_->mouseUps != nullptr) {
-        mouseUps_ = parts_->mouseUps->subscribeLeftMouseUp([this] { handleMouseUp(); });
+        mouseUps_ = parts_->mouseUps->subscribeMouseUp([this] { handleMouseUp(); });
     }
     if (!mouseUps_.isActive()) {
         parts_->logger.error("Failed to install event tap \u2014 accessibility permission required", serviceName);
     }
+    watchFrames();
 
     const auto learned = parts_->learnedSizes.all();
     for (const auto& entry : map_->windows) {
@@ -195,19 +201,72 @@ void LayoutLockManager::lowerLearnedMinimum(const AXWindowRef& window, double wi
 
 void LayoutLockManager::handleMouseUp() {
     if (!parts_ || isAdjusting_ || !map_) return;
+    // A resize the ghost overlay followed is settled at once.
+    scheduleScan(!dividerMode_ && ghost_->lastDragRef() ? 0.01 : scanDelay, false);
+}
+
+void LayoutLockManager::handleFrameChange(std::uint32_t windowNumber) {
+    if (!parts_ || isAdjusting_ || !map_) return;
+    if (std::find(watchedNumbers_.begin(), watchedNumbers_.end(), windowNumber) == watchedNumbers_.end()) return;
+    // A drag, whichever button, is settled by its release; a scan already
+    // on its way sees this change too.
+    if (pressedSinceScan_ || buttonHeld() || pendingScan_.isActive()) return;
+    scheduleScan(scanDelay, true);
+}
+
+void LayoutLockManager::scheduleScan(double delay, bool unlessButtonHeld) {
     pendingScan_.cancel();
     std::weak_ptr<int> alive = alive_;
-    // A resize the ghost overlay followed is settled at once.
-    const double delay = !dividerMode_ && ghost_->lastDragRef() ? 0.01 : scanDelay;
-    pendingScan_ = parts_->scheduler.postAfter(fromSeconds(delay), [this, alive] {
+    pendingScan_ = parts_->scheduler.postAfter(fromSeconds(delay), [this, alive, unlessButtonHeld] {
         if (alive.expired()) return;
         pendingScan_ = {};
+        if (unlessButtonHeld && buttonHeld()) return;
         reconcile();
     });
 }
 
+bool LayoutLockManager::buttonHeld() const {
+    return parts_->mouseEvents != nullptr && parts_->mouseEvents->anyButtonDown();
+}
+
+void LayoutLockManager::watchFrames() {
+    if (!map_ || !parts_->windowBounds || !parts_->windowServer) return;
+    const auto entries = parts_->windowServer->onScreenWindows();
+    if (!entries) return;
+    for (const auto& [ref, window] : map_->windows) {
+        pid_t pid = 0;
+        if (parts_->accessibility.pidOf(ref.element, pid) != AXError::success) continue;
+        const auto number = nearestWindowNumber(*entries, pid, window.frame);
+        if (number && parts_->windowBounds->watch(*number)) watchedNumbers_.push_back(*number);
+    }
+    std::weak_ptr<int> alive = alive_;
+    frameChanges_ = parts_->windowBounds->subscribeChanges([this, alive](std::uint32_t number) {
+        if (!alive.expired()) handleFrameChange(number);
+    });
+    if (!parts_->mouseEvents) return;
+    const auto pressed = [this, alive](const MouseEvent&) {
+        if (!alive.expired()) pressedSinceScan_ = true;
+    };
+    const std::uint64_t presses = event_mask::leftMouseDown | event_mask::rightMouseDown | event_mask::otherMouseDown;
+    for (const auto& installed : {parts_->mouseEvents->addGlobalMonitor(presses, pressed),
+                                  parts_->mouseEvents->addLocalMonitor(presses, pressed)}) {
+        if (installed) pressMonitors_.push_back(installed->id);
+    }
+}
+
+void LayoutLockManager::unwatchFrames() {
+    frameChanges_.reset();
+    for (const std::uint64_t id : pressMonitors_) parts_->mouseEvents->removeMonitor(MouseEventMonitor::Handle{id});
+    pressMonitors_.clear();
+    pressedSinceScan_ = false;
+    for (const std::uint32_t number : watchedNumbers_) parts_->windowBounds->unwatch(number);
+    watchedNumbers_.clear();
+}
+
 void LayoutLockManager::reconcile() {
     if (!parts_) return;
+    // The presses so far are settled here.
+    pressedSinceScan_ = false;
     // Every pass, also one that finds nothing to do, ends a divider drag's
     // application.
     struct FinishApplying {

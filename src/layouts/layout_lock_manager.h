@@ -44,6 +44,9 @@ struct LayoutLockParts {
     LoggingService& logger;
     // What the ghost overlay watches and reads; without a monitor it never
     // sees a press, without the others it reads frames through `accessibility`.
+    // With all three, the session also hears the group's windows move
+    // without a button held (a keyboard resize); with no monitor, as if no
+    // button were ever held.
     MouseEventMonitor* mouseEvents = nullptr;
     const WindowServer* windowServer = nullptr;
     WindowBounds* windowBounds = nullptr;
@@ -52,9 +55,13 @@ struct LayoutLockParts {
 };
 
 // Keeps the windows a layout has just placed together as one tiling group:
-// when the user resizes one of them and releases the mouse, its neighbours
-// follow and keep their gaps, within the minimum sizes that applications
-// publish or enforce (the enforced ones are learned per application).
+// when the user resizes one of them, however the window manager lets it be
+// done, its neighbours follow and keep their gaps, within the minimum sizes
+// that applications publish or enforce (the enforced ones are learned per
+// application). A resize is settled when a mouse button, whichever, is let
+// go of, or 0.12 s after a window of the group changed with no button
+// pressed since the last settling (the window manager's keyboard resize,
+// another program's move).
 //
 // State belongs to the main thread. start() and stop() may be called from
 // any thread: their work runs on the main queue, in call order. A session
@@ -87,8 +94,10 @@ public:
     // from the begin, and the group built anew from those frames.
     void resetToOriginal();
 
-    // A release of the left mouse button: reconciles 0.12 s later.
+    // A release of a mouse button: reconciles 0.12 s later.
     void handleMouseUp();
+    // A window of the group moved or was resized (its window server number).
+    void handleFrameChange(std::uint32_t windowNumber);
 
     // Compares every window of the group with its recorded frame, moves the
     // neighbours of resized edges and drops windows that left the group.
@@ -155,6 +164,13 @@ private:
     TilingCalculator::MinimumSizes minimumSizes() const;
     void showPill();
     void hidePill();
+    // Follows the group's windows through the window bounds, while a session runs.
+    void watchFrames();
+    void unwatchFrames();
+    bool buttonHeld() const;
+    // Reconciles `delay` from now, unless another scan is asked for first;
+    // with `unlessButtonHeld`, not while a button is down (its release scans).
+    void scheduleScan(double delay, bool unlessButtonHeld);
 
     void reconcileMap();
 
@@ -168,6 +184,14 @@ private:
     bool pillHiddenWhileAllGone_ = false;
     std::map<AXWindowRef, Size> observedMinSize_;
     Subscription mouseUps_;
+    Subscription frameChanges_;
+    // The window server numbers of the group's windows, watched.
+    std::vector<std::uint32_t> watchedNumbers_;
+    // The presses the frame changes are told apart by, and whether a button
+    // went down since the last reconciliation: a change made under the mouse
+    // is the release's to settle, however late the change is heard.
+    std::vector<std::uint64_t> pressMonitors_;
+    bool pressedSinceScan_ = false;
     TimerHandle pendingBegin_;
     TimerHandle pendingScan_;
     TimerHandle verification_;

@@ -7,11 +7,11 @@
 
 namespace quorvale {
 
-Subscription MonitorMouseUpSource::subscribeLeftMouseUp(std::function<void()> handler) {
+Subscription MonitorMouseUpSource::subscribeMouseUp(std::function<void()> handler) {
     const auto forward = [handler = std::move(handler)](const MouseEvent&) { handler(); };
     std::vector<MouseEventMonitor::Handle> handles;
-    for (const auto& installed : {monitor_.addGlobalMonitor(event_mask::leftMouseUp, forward),
-                                  monitor_.addLocalMonitor(event_mask::leftMouseUp, forward)}) {
+    for (const auto& installed : {monitor_.addGlobalMonitor(event_mask::anyMouseUp, forward),
+                                  monitor_.addLocalMonitor(event_mask::anyMouseUp, forward)}) {
         if (installed) handles.push_back(*installed);
     }
     if (handles.empty()) return {};

@@ -1,4 +1,4 @@
-// Where Layout Lock hears that the user released the left mouse button anywhere on the desktop.
+// Where Layout Lock hears that the user released a mouse button anywhere on the desktop.
 #pragma once
 
 #include <functional>
@@ -8,14 +8,15 @@
 
 namespace quorvale {
 
-// Tells its subscribers of every release of the left mouse button anywhere
-// on the desktop, listen-only (the release still reaches its window). The
-// handler runs on the main thread. A source that cannot listen (no
-// permission, no input extension) returns an inactive subscription.
+// Tells its subscribers of every release of a mouse button, whichever
+// button, anywhere on the desktop, listen-only (the release still reaches its
+// window): window managers resize with the right button too (Alt + right
+// drag). The handler runs on the main thread. A source that cannot listen
+// (no permission, no input extension) returns an inactive subscription.
 class MouseUpSource {
 public:
     virtual ~MouseUpSource() = default;
-    [[nodiscard]] virtual Subscription subscribeLeftMouseUp(std::function<void()> handler) = 0;
+    [[nodiscard]] virtual Subscription subscribeMouseUp(std::function<void()> handler) = 0;
 };
 
 // The releases a mouse event monitor sees, in other applications' windows
@@ -24,7 +25,7 @@ public:
 class MonitorMouseUpSource final : public MouseUpSource {
 public:
     explicit MonitorMouseUpSource(MouseEventMonitor& monitor) : monitor_(monitor) {}
-    [[nodiscard]] Subscription subscribeLeftMouseUp(std::function<void()> handler) override;
+    [[nodiscard]] Subscription subscribeMouseUp(std::function<void()> handler) override;
 
 private:
     MouseEventMonitor& monitor_;

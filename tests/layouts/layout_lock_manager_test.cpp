@@ -18,7 +18,7 @@ namespace {
 // Stands for the desktop's mouse: the test says when the button goes up.
 class ScriptedMouseUps final : public MouseUpSource {
 public:
-    Subscription subscribeLeftMouseUp(std::function<void()> handler) override {
+    Subscription subscribeMouseUp(std::function<void()> handler) override {
         auto held = std::make_shared<std::function<void()>>(std::move(handler));
         handlers_.push_back(held);
         return Subscription([this, held] { std::erase(handlers_, held); });

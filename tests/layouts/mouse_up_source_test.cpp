@@ -1,4 +1,4 @@
-// Layout Lock's mouse releases from the mouse event monitor: both kinds of window, releases only, and nothing after the subscription ends.
+// Layout Lock's mouse releases from the mouse event monitor: every button, both kinds of window, releases only, and nothing after the subscription ends.
 #include <gtest/gtest.h>
 
 #include "layouts/mouse_up_source.h"
@@ -17,24 +17,29 @@ struct MonitorMouseUpSourceTest : ::testing::Test {
     int releases = 0;
 };
 
-TEST_F(MonitorMouseUpSourceTest, ReleasesInAnyWindowArriveAndNothingElse) {
-    Subscription subscription = source.subscribeLeftMouseUp([this] { ++releases; });
+TEST_F(MonitorMouseUpSourceTest, ReleasesOfAnyButtonInAnyWindowArriveAndNothingElse) {
+    Subscription subscription = source.subscribeMouseUp([this] { ++releases; });
     ASSERT_TRUE(subscription.isActive());
     mouse.down(Point(10, 10));
     mouse.drag(Point(20, 10));
     mouse.up(Point(30, 10));
     mouse.up(Point(30, 10), true);
     EXPECT_EQ(releases, 2);
+    mouse.send(MouseEvent::Type::rightMouseDown, Point(30, 10), false);
+    mouse.send(MouseEvent::Type::rightMouseUp, Point(40, 10), false);
+    mouse.send(MouseEvent::Type::otherMouseDown, Point(40, 10), false);
+    mouse.send(MouseEvent::Type::otherMouseUp, Point(40, 10), false);
+    EXPECT_EQ(releases, 4);
 
     subscription.reset();
     EXPECT_EQ(mouse.installedCount(), 0u);
     mouse.up(Point(30, 10));
-    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(releases, 4);
 }
 
 TEST_F(MonitorMouseUpSourceTest, AMonitorTheDesktopRefusesGivesAnInactiveSubscription) {
     mouse.refuseMonitors(true);
-    const Subscription subscription = source.subscribeLeftMouseUp([this] { ++releases; });
+    const Subscription subscription = source.subscribeMouseUp([this] { ++releases; });
     EXPECT_FALSE(subscription.isActive());
 }
 
