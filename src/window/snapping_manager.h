@@ -57,7 +57,9 @@ struct SnappingManagerParts {
 //
 // The modifiers may be pressed before the button or at any time during the
 // drag: some window managers start no title-bar drag while a modifier they
-// have no binding for is held. The footprint shows while they are held; the
+// have no binding for is held. The window is looked for once they are held
+// (most presses without them are clicks and drags of something else), and
+// its footprint shows from its next move on, while they are held; the
 // modifiers held at the release decide whether the window snaps.
 //
 // Per drag: idle → pressed (mouse-down) → finding (modifiers held) → armed

@@ -581,10 +581,19 @@ void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>&
     const bool moving = eventually([&] { return visibleFrame(window).origin != before->frame().origin; }, 2000ms);
     ASSERT_EQ(runToEnd({"xdotool", "keydown", "super", "sleep", "0.1"}), 0);
     for (int i = 4; i <= 12; ++i) ASSERT_EQ(step(i), 0);
+    // A hand never rests quite still: while the footprint is awaited, the
+    // pointer keeps moving a pixel or two within the zone, so that a program
+    // that fell behind on a busy machine still sees the window move once it
+    // has found it.
     std::optional<xcb_window_t> footprint;
+    int wiggle = 0;
     const bool shown = eventually([&] {
         desk_->processPendingEvents();
         footprint = mappedWindowTitled(desk_->connection(), footprintTitle);
+        if (!footprint) {
+            wiggle = wiggle == 0 ? 2 : 0;
+            runToEnd({"xdotool", "mousemove", std::to_string(toX + wiggle), std::to_string(toY)});
+        }
         return footprint.has_value();
     }, 3000ms);
     // Let go first, whatever happened, so that no button stays down on the desktop.
