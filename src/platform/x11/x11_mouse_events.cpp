@@ -4,16 +4,12 @@
 #include <xcb/xinput.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/x11/x11_modifier_monitor.h"
 
 namespace quorvale {
 namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // What X11InputIdleTimes selects; kept while nobody watches the button.
 constexpr std::uint32_t kIdleMask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
@@ -30,8 +26,7 @@ X11MouseEvents::X11MouseEvents(X11Connection& connection, Screens& screens, Sche
     xcb_connection_t* conn = connection_.xcb();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn, &xcb_input_id);
     if (!extension || !extension->present) return;
-    Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr), &std::free);
+    const auto version = connection_.reply(xcb_input_xi_query_version_reply, xcb_input_xi_query_version(conn, 2, 2));
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) return;
     xinputOpcode_ = extension->major_opcode;
     available_ = true;
@@ -52,10 +47,7 @@ bool X11MouseEvents::select(bool watching) {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, watching ? kWatchMask : kIdleMask};
-    xcb_generic_error_t* error =
-        xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head));
-    if (error) {
-        std::free(error);
+    if (connection_.check(xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head))) {
         return false;
     }
     return true;
@@ -95,8 +87,7 @@ void X11MouseEvents::removeMonitor(Handle handle) {
 
 void X11MouseEvents::loadModifierMapping() {
     xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
+    const auto mapping = connection_.reply(xcb_get_modifier_mapping_reply, xcb_get_modifier_mapping(conn));
     std::array<std::uint8_t, 256> modifiers{};
     if (mapping) {
         const int perModifier = mapping->keycodes_per_modifier;
@@ -144,8 +135,7 @@ std::uint16_t X11MouseEvents::modifierStateLocked() const {
 
 std::uint16_t X11MouseEvents::queryPointerMask() {
     xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(conn, xcb_query_pointer(conn, connection_.root()), nullptr));
+    const auto pointer = connection_.reply(xcb_query_pointer_reply, xcb_query_pointer(conn, connection_.root()));
     return pointer ? pointer->mask : 0;
 }
 
@@ -218,11 +208,9 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
 
 bool X11MouseEvents::pointerGrabbedByAnother() {
     xcb_connection_t* conn = connection_.xcb();
-    const X11Reply<xcb_grab_pointer_reply_t> grab(xcb_grab_pointer_reply(
-        conn,
-        xcb_grab_pointer(conn, 0, connection_.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                         XCB_CURRENT_TIME),
-        nullptr));
+    const auto grab = connection_.reply(xcb_grab_pointer_reply,
+                                        xcb_grab_pointer(conn, 0, connection_.root(), 0, XCB_GRAB_MODE_ASYNC,
+                                                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME));
     if (!grab) return false;
     if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
         xcb_ungrab_pointer(conn, XCB_CURRENT_TIME);
