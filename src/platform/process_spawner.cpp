@@ -1,4 +1,4 @@
-// posix_spawnp with an argument vector, and waitpid without waiting.
+// posix_spawnp with an argument vector, and waitpid with or without waiting.
 #include "platform/process_spawner.h"
 
 #include <spawn.h>
@@ -37,6 +37,18 @@ ProcessSpawner::Started PosixProcessSpawner::spawn(const std::vector<std::string
     return {pid, {}};
 }
 
+namespace {
+
+// What waitpid answered, as ProcessSpawner::tryReap reads it.
+int exitStatusOf(pid_t result, int status) {
+    if (result < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
 std::optional<int> PosixProcessSpawner::tryReap(pid_t pid) {
     int status = 0;
     pid_t result = 0;
@@ -44,10 +56,16 @@ std::optional<int> PosixProcessSpawner::tryReap(pid_t pid) {
         result = ::waitpid(pid, &status, WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result == 0) return std::nullopt;
-    if (result < 0) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return exitStatusOf(result, status);
+}
+
+int PosixProcessSpawner::waitForEnd(pid_t pid) {
+    int status = 0;
+    pid_t result = 0;
+    do {
+        result = ::waitpid(pid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    return exitStatusOf(result, status);
 }
 
 }  // namespace quorvale

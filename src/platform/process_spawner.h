@@ -1,4 +1,4 @@
-// Starting a program with an argument vector (never through a shell) and reaping it without waiting.
+// Starting a program with an argument vector (never through a shell) and reaping it.
 #pragma once
 
 #include <optional>
@@ -9,7 +9,8 @@
 namespace quorvale {
 
 // Starts programs and collects their exit status. Nothing here waits for a
-// child: the caller asks again later, so the main thread never blocks on one.
+// child: the caller asks again later, so the main thread never blocks on one
+// (PosixProcessSpawner::waitForEnd, for threads of their own, aside).
 class ProcessSpawner {
 public:
     struct Started {
@@ -35,6 +36,11 @@ class PosixProcessSpawner final : public ProcessSpawner {
 public:
     Started spawn(const std::vector<std::string>& argv) override;
     std::optional<int> tryReap(pid_t pid) override;
+
+    // Blocks until the child ends, reaps it and answers its status as
+    // tryReap does. For a thread of its own, never the main thread: it
+    // waits as long as the child runs, hours for an application.
+    static int waitForEnd(pid_t pid);
 };
 
 }  // namespace quorvale

@@ -1,10 +1,12 @@
 // Tests of the X11 backend launching applications from desktop entries and typing into their own focused window.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,33 @@ TEST_F(X11ApplicationLaunchTest, LaunchesOnlyValidInstalledIdsAndReportsTheAppli
     EXPECT_EQ(launched.outcome.error, "");
     ASSERT_TRUE(launched.outcome.application);
     EXPECT_EQ(launched.outcome.application->bundleIdentifier, "org.quorvale.Launched");
+}
+
+// The threads of this test process now.
+std::size_t threadCount() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+TEST_F(X11ApplicationLaunchTest, ALaunchedProgramIsReapedWhenItEndsAndItsWatchEndsWithIt) {
+    const std::size_t threadsBefore = threadCount();
+    Outcome launched;
+    ASSERT_TRUE(desk_->applications().openApplication("org.quorvale.Launched", false, recordInto(launched)));
+    ASSERT_TRUE(eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000)));
+    pid_t pid = 0;
+    {
+        std::lock_guard lock(launched.mutex);
+        ASSERT_TRUE(launched.outcome.application);
+        pid = launched.outcome.application->pid;
+    }
+    // The application outlives its launch's outcome, as applications do;
+    // closing its window ends it.
+    ASSERT_EQ(::kill(pid, 0), 0);
+    ASSERT_TRUE(desk_->applications().terminate(pid));
+    // A child nobody reaps stays behind as a zombie, which signals still reach.
+    EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }))
+        << "the launched program " << pid << " was not reaped";
+    EXPECT_TRUE(eventually([&] { return threadCount() == threadsBefore; }))
+        << threadCount() << " threads, " << threadsBefore << " before the launch";
 }
 
 TEST_F(X11ApplicationLaunchTest, AnExecThatCannotRunIsAnErrorAndNoShellSeesIt) {

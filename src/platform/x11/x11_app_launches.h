@@ -1,14 +1,13 @@
-// Launching applications from their desktop entries on X11 and watching each launch until its application shows up.
+// Launching applications from their desktop entries on X11, watching each launch until its application shows up, and reaping it.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/applications.h"
 #include "platform/process_spawner.h"
@@ -25,12 +24,18 @@ class DesktopEntryIndex;
 // `patience` passed (no application, no error: started but never seen).
 // A program that ends with status 0 may have handed the launch to an
 // instance that runs already (D-Bus activation), so the watch goes on.
+//
+// Once the outcome is reported, the same thread waits for the program to
+// end, blocked in waitpid, reaps it and ends: no started program stays a
+// zombie, and no thread outlives the program it waits for. That wait uses
+// nothing of this object, so it may go on after this object is gone.
 class X11AppLaunches {
 public:
     using Finder = std::function<std::optional<RunningApplication>(const std::string& bundleIdentifier)>;
 
     X11AppLaunches(const DesktopEntryIndex& entries, Finder finder, std::chrono::milliseconds patience);
-    // Ends the watches early; each still calls its completion once, with an error.
+    // Ends the watches early; each still calls its completion once, with an
+    // error. Returns once no thread uses this object or a completion any more.
     ~X11AppLaunches();
     X11AppLaunches(const X11AppLaunches&) = delete;
     X11AppLaunches& operator=(const X11AppLaunches&) = delete;
@@ -40,16 +45,27 @@ public:
     bool launch(const std::string& bundleIdentifier, Applications::LaunchCompletion completion);
 
 private:
-    void watch(pid_t pid, std::string bundleIdentifier, Applications::LaunchCompletion completion);
+    // The count of threads that still use this object, and the request to
+    // stop; shared with the threads, which may end after this object.
+    struct Watches {
+        std::mutex mutex;
+        std::condition_variable stopping;
+        std::condition_variable ended;
+        bool stop = false;
+        int running = 0;
+    };
+
+    // Runs `watch` on a thread of its own; then, unless `watch` answered
+    // that it reaped the program `pid` (none: 0), waits for it to end.
+    void startThread(std::function<bool()> watch, pid_t pid);
+    // Reports the launch's outcome; answers whether it reaped the program.
+    bool watch(pid_t pid, const std::string& bundleIdentifier, const Applications::LaunchCompletion& completion);
 
     const DesktopEntryIndex& entries_;
     Finder finder_;
     std::chrono::milliseconds patience_;
     PosixProcessSpawner spawner_;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
-    std::vector<std::thread> watchers_;
+    std::shared_ptr<Watches> watches_ = std::make_shared<Watches>();
 };
 
 }  // namespace quorvale

@@ -84,7 +84,7 @@ private:
     // The applications a key press went out for whose release has not.
     std::mutex keysMutex_;
     std::vector<pid_t> keysDown_;
-    // Last: its watches use the members above until it has joined them.
+    // Last: its watches use the members above until its destructor returns.
     std::unique_ptr<X11AppLaunches> launches_;
 };
 
