@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace quorvale {
@@ -15,6 +17,13 @@ namespace quorvale {
 // not, `prohibited` ones are background processes.
 enum class ActivationPolicy { regular, accessory, prohibited };
 
+// One running application. On Linux an application often runs as several
+// processes (a terminal or an editor started twice, each window a process of
+// its own): processes with the same application id are one application, and
+// every window of any of them is the application's. `pid` is the process that
+// stands for the application, the first of them to show a window; the calls
+// here and the accessibility and window server interfaces take and give that
+// process id for the whole application, and accept any of its processes.
 struct RunningApplication {
     pid_t pid = 0;
     // The application id (on Linux the desktop-entry id, e.g. "org.gnome.TextEditor").
@@ -25,6 +34,12 @@ struct RunningApplication {
 
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
+
+// Which process stands for the application of each process, by the rule
+// above: `processes` are each process with its application id, in the order
+// they came; each answers the first process of its id. A process without an
+// id is an application of its own.
+std::map<pid_t, pid_t> applicationProcesses(const std::vector<std::pair<pid_t, std::string>>& processes);
 
 // An application the desktop has installed (on Linux, a desktop entry).
 struct InstalledApplication {

@@ -411,6 +411,9 @@ TEST_F(AppDelegateTest, APreviousFrontmostApplicationIsAnyOtherThanThisProgram) 
             if (previous) {
                 EXPECT_EQ(previous->pid, app.pid());
             }
+            // The next round's application is one of its own, not one more
+            // process of this one.
+            app.terminate();
         }
     }
 }

@@ -89,7 +89,11 @@ protected:
                                             const std::string& bundleID = "org.example.Editor") {
         sim::SimApplication& app = desk.addApplication(bundleID);
         sim::setMenuBar(app, menus);
-        return NewWindowMenuDiscovery::findNewWindowMenuItem(desk, desk, app.pid());
+        auto found = NewWindowMenuDiscovery::findNewWindowMenuItem(desk, desk, app.pid());
+        // The next search meets an application of its own, not one more
+        // process of this one.
+        app.terminate();
+        return found;
     }
 
     static SimMenu systemMenu() { return {"Apple", {"About This Mac", "New Window"}}; }

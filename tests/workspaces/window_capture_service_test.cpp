@@ -147,6 +147,26 @@ TEST_F(WindowCapture, StackingOrderKeepsGapsAndIndicesCountPerApplication) {
                         "[workspaces] 📸 captured z-order (front→back): Editor:z0 Mail:z2 Editor:z3 Mail:z4"));
 }
 
+TEST_F(WindowCapture, TheWindowsOfAnApplicationsProcessesAreNumberedTogetherAsItsOwn) {
+    // Two terminals, each a process of its own, with an editor between.
+    SimApplication& first = desk.addApplication("debian-xterm");
+    SimApplication& editor = desk.addApplication("org.example.Editor");
+    SimApplication& second = desk.addApplication("debian-xterm");
+    setCloseButton(addWindow(first, "A"), true);
+    setCloseButton(addWindow(editor, "E"), true);
+    setCloseButton(addWindow(second, "B"), true);
+
+    const auto windows = capture.captureCurrentWindows();
+    ASSERT_EQ(titles(windows), (std::vector<std::string>{"B", "E", "A"}));
+    EXPECT_EQ(windows[0].appBundleIdentifier, "debian-xterm");
+    EXPECT_EQ(windows[0].windowIndex, 0);
+    EXPECT_EQ(windows[2].appBundleIdentifier, "debian-xterm");
+    EXPECT_EQ(windows[2].windowIndex, 1);
+    // Both are the application's real windows, whichever process shows them.
+    EXPECT_FALSE(log.contains("phantom"));
+    EXPECT_EQ(capture.realWindowCount(second.pid()), 2);
+}
+
 TEST_F(WindowCapture, WindowsOfProcessesWithoutBundleIdentifierAreNumberedTogether) {
     addWindow(desk.addApplication(""), "Second");
     addWindow(desk.addApplication(""), "First");

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -168,10 +169,16 @@ protected:
         children_.clear();
     }
 
-    // Starts the test client; returns at once.
+    // Starts the test client; returns at once. Processes of one class are
+    // one application, so each client whose class the test does not name
+    // is an application of its own: the first keeps the client's class
+    // "QuorvaleTestClient", the next ones are "QuorvaleTestClient2" and on.
     pid_t spawn(const std::vector<std::string>& arguments) {
         std::vector<std::string> all{QUORVALE_X11_TEST_CLIENT};
         all.insert(all.end(), arguments.begin(), arguments.end());
+        if (std::find(arguments.begin(), arguments.end(), "--class") == arguments.end() && ++unnamedClients_ > 1) {
+            all.insert(all.end(), {"--class", "QuorvaleTestClient" + std::to_string(unnamedClients_)});
+        }
         return startChild(std::move(all));
     }
 
@@ -278,6 +285,7 @@ protected:
     NotificationCenter notifications_;
     std::unique_ptr<X11Desktop> desk_;
     std::vector<pid_t> children_;
+    int unnamedClients_ = 0;
 };
 
 }  // namespace quorvale::testing

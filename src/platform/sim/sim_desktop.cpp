@@ -15,9 +15,9 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 SimWindow::SimWindow(SimDesktop& desktop, SimApplication& app, std::uint32_t number, Rect frame)
     : desktop_(desktop), app_(app), number_(number), frame_(frame) {}
 
-pid_t SimWindow::pid() const { return app_.pid(); }
+pid_t SimWindow::pid() const { return desktop_.applicationOf(app_).pid(); }
 
-AXElement SimWindow::element() const { return AXElement{app_.pid(), number_}; }
+AXElement SimWindow::element() const { return AXElement{pid(), number_}; }
 
 Rect SimWindow::frame() const {
     Lock lock(desktop_.mutex_);
@@ -141,10 +141,7 @@ SimApplication::SimApplication(SimDesktop& desktop, pid_t pid, std::string bundl
       name_(std::move(name)),
       policy_(policy) {}
 
-RunningApplication SimApplication::info() const {
-    Lock lock(desktop_.mutex_);
-    return RunningApplication{pid_, bundleIdentifier_, name_, policy_, hidden_};
-}
+RunningApplication SimApplication::info() const { return desktop_.applicationInfo(*this); }
 
 SimWindow& SimApplication::addWindow(const Rect& accessibilityFrame, const std::string& title) {
     Lock lock(desktop_.mutex_);
@@ -350,10 +347,53 @@ void SimDesktop::setFrontmost(SimApplication& app) {
     {
         Lock lock(mutex_);
         frontmost_ = &app;
-        app.hidden_ = false;
-        info = RunningApplication{app.pid_, app.bundleIdentifier_, app.name_, app.policy_, app.hidden_};
+        for (SimApplication* process : processesOf(app)) process->hidden_ = false;
+        info = applicationInfo(app);
     }
     notifications_.post(notification_names::applicationActivated, info);
+}
+
+SimApplication& SimDesktop::applicationOf(const SimApplication& process) const {
+    Lock lock(mutex_);
+    std::vector<std::pair<pid_t, std::string>> running;
+    for (const auto& app : apps_) {
+        if (!app->terminated_) running.emplace_back(app->pid_, app->bundleIdentifier_);
+    }
+    const auto applications = applicationProcesses(running);
+    const auto found = applications.find(process.pid_);
+    if (found == applications.end()) return const_cast<SimApplication&>(process);
+    return *application(found->second);
+}
+
+std::vector<SimApplication*> SimDesktop::processesOf(const SimApplication& process) const {
+    Lock lock(mutex_);
+    const SimApplication& stands = applicationOf(process);
+    if (process.terminated_) return {const_cast<SimApplication*>(&process)};
+    std::vector<SimApplication*> out;
+    for (const auto& app : apps_) {
+        if (!app->terminated_ && &applicationOf(*app) == &stands) out.push_back(app.get());
+    }
+    return out;
+}
+
+RunningApplication SimDesktop::applicationInfo(const SimApplication& process) const {
+    Lock lock(mutex_);
+    const SimApplication& app = applicationOf(process);
+    const std::vector<SimApplication*> processes = processesOf(process);
+    const bool hidden = std::all_of(processes.begin(), processes.end(), [](const SimApplication* p) { return p->hidden_; });
+    return RunningApplication{app.pid_, app.bundleIdentifier_, app.name_, app.policy_, hidden};
+}
+
+SimWindow* SimDesktop::focusedWindowOf(const SimApplication& process) const {
+    Lock lock(mutex_);
+    const std::vector<SimApplication*> processes = processesOf(process);
+    for (SimWindow* w : stacking_) {
+        if (w->closed_ || w->minimized_ || std::find(processes.begin(), processes.end(), &w->app_) == processes.end()) {
+            continue;
+        }
+        return w->app_.focusedWindow();
+    }
+    return applicationOf(process).focusedWindow();
 }
 
 void SimDesktop::setSelf(SimApplication& app) {
@@ -442,8 +482,10 @@ bool SimDesktop::isProcessTrusted() const {
 AXElement SimDesktop::applicationElement(pid_t pid) const { return AXElement{pid, 0}; }
 
 SimWindow* SimDesktop::windowOf(const AXElement& element) const {
+    const SimApplication* named = application(element.pid);
+    if (!named) return nullptr;
     for (const auto& w : windows_) {
-        if (w->number_ == element.id && w->app_.pid_ == element.pid) return w.get();
+        if (w->number_ == element.id && &applicationOf(w->app_) == &applicationOf(*named)) return w.get();
     }
     return nullptr;
 }
@@ -480,19 +522,24 @@ AXError SimDesktop::copyAttributeValue(const AXElement& element, const std::stri
     if (element.isApplication()) {
         if (auto code = fromMap(app->attributes_)) return *code;
         if (attribute == ax::windows) {
+            const std::vector<SimApplication*> processes = processesOf(*app);
             AXAttributeValue::List list;
-            for (SimWindow* w : app->windows()) list.emplace_back(w->element());
+            for (SimWindow* w : stacking_) {
+                if (!w->closed_ && std::find(processes.begin(), processes.end(), &w->app_) != processes.end()) {
+                    list.emplace_back(w->element());
+                }
+            }
             out = AXAttributeValue(std::move(list));
             return AXError::success;
         }
         if (attribute == ax::focusedWindow) {
-            SimWindow* w = app->focusedWindow();
+            SimWindow* w = focusedWindowOf(*app);
             if (!w) return AXError::noValue;
             out = w->element();
             return AXError::success;
         }
         if (attribute == ax::title) {
-            out = app->name_;
+            out = applicationOf(*app).name_;
             return AXError::success;
         }
         if (attribute == ax::role) {
@@ -626,7 +673,7 @@ AXError SimDesktop::performAction(const AXElement& element, const std::string& a
     if (!w || w->closed_) return AXError::invalidUIElement;
     if (action != ax::raiseAction) return AXError::actionUnsupported;
     raise(*w);
-    app->focused_ = w;
+    w->app_.focused_ = w;
     return AXError::success;
 }
 
@@ -652,7 +699,8 @@ std::optional<std::vector<WindowServerEntry>> SimDesktop::onScreenWindows() cons
     std::vector<WindowServerEntry> out;
     for (const SimWindow* w : stacking_) {
         if (w->closed_ || w->minimized_ || w->app_.hidden_ || w->app_.terminated_) continue;
-        out.push_back(WindowServerEntry{w->number_, w->app_.pid_, w->app_.name_, w->frame_, w->layer_, w->title_, 1.0});
+        const SimApplication& app = applicationOf(w->app_);
+        out.push_back(WindowServerEntry{w->number_, app.pid_, app.name_, w->frame_, w->layer_, w->title_, 1.0});
     }
     return out;
 }
@@ -663,16 +711,16 @@ std::vector<RunningApplication> SimDesktop::runningApplications() const {
     Lock lock(mutex_);
     std::vector<RunningApplication> out;
     for (const auto& app : apps_) {
-        if (!app->terminated_) out.push_back(app->info());
+        if (!app->terminated_ && &applicationOf(*app) == app.get()) out.push_back(applicationInfo(*app));
     }
     return out;
 }
 
 std::optional<RunningApplication> SimDesktop::frontmostApplication() const {
     Lock lock(mutex_);
-    if (frontmost_ && !frontmost_->terminated_) return frontmost_->info();
+    if (frontmost_ && !frontmost_->terminated_) return applicationInfo(*frontmost_);
     for (const auto& app : apps_) {
-        if (!app->terminated_ && app->policy_ == ActivationPolicy::regular) return app->info();
+        if (!app->terminated_ && app->policy_ == ActivationPolicy::regular) return applicationInfo(*app);
     }
     return std::nullopt;
 }
@@ -705,7 +753,7 @@ std::optional<IconPixels> SimDesktop::windowIcon(const std::string& bundleIdenti
     const auto found = windowIcons_.find(bundleIdentifier);
     if (found == windowIcons_.end()) return std::nullopt;
     for (const auto& app : apps_) {
-        if (!app->terminated_ && app->info().bundleIdentifier == bundleIdentifier) return found->second;
+        if (!app->terminated_ && app->bundleIdentifier_ == bundleIdentifier) return found->second;
     }
     return std::nullopt;
 }
@@ -721,7 +769,7 @@ bool SimDesktop::hide(pid_t pid) {
     Lock lock(mutex_);
     SimApplication* app = application(pid);
     if (!app || app->terminated_) return false;
-    app->hidden_ = true;
+    for (SimApplication* process : processesOf(*app)) process->hidden_ = true;
     return true;
 }
 
@@ -729,7 +777,7 @@ bool SimDesktop::unhide(pid_t pid) {
     Lock lock(mutex_);
     SimApplication* app = application(pid);
     if (!app || app->terminated_) return false;
-    app->hidden_ = false;
+    for (SimApplication* process : processesOf(*app)) process->hidden_ = false;
     return true;
 }
 
@@ -737,12 +785,14 @@ bool SimDesktop::terminate(pid_t pid) {
     Lock lock(mutex_);
     SimApplication* app = application(pid);
     if (!app || app->terminated_) return false;
-    ++app->terminateRequests_;
-    if (!app->quitAfterRequest_) return true;
-    if (*app->quitAfterRequest_ <= Duration::zero()) {
-        app->terminate();
-    } else {
-        at(*app->quitAfterRequest_, [app] { app->terminate(); });
+    for (SimApplication* process : processesOf(*app)) {
+        ++process->terminateRequests_;
+        if (!process->quitAfterRequest_) continue;
+        if (*process->quitAfterRequest_ <= Duration::zero()) {
+            process->terminate();
+        } else {
+            at(*process->quitAfterRequest_, [process] { process->terminate(); });
+        }
     }
     return true;
 }

@@ -92,8 +92,11 @@ struct SimKeyEvent {
 class SimWindow {
 public:
     std::uint32_t number() const { return number_; }
+    // Its application's process id (see SimDesktop::addApplication), and
+    // its element as the desktop names it.
     pid_t pid() const;
     AXElement element() const;
+    // The process that shows the window.
     SimApplication& application() const { return app_; }
 
     Rect frame() const;
@@ -157,20 +160,25 @@ private:
     std::vector<SimWrite> writes_;
 };
 
+// One process of a simulated application (most applications have one; see
+// SimDesktop::addApplication).
 class SimApplication {
 public:
+    // The process's own id.
     pid_t pid() const { return pid_; }
     const std::string& bundleIdentifier() const { return bundleIdentifier_; }
     const std::string& name() const { return name_; }
     AXElement element() const { return AXElement{pid_, 0}; }
+    // The application the process belongs to, as the desktop lists it.
     RunningApplication info() const;
 
     // A new window in accessibility space, in front of all others.
     SimWindow& addWindow(const Rect& accessibilityFrame, const std::string& title = {});
-    // The application's windows, front to back, closed ones left out.
+    // The process's windows, front to back, closed ones left out.
     std::vector<SimWindow*> windows() const;
 
-    // The window "AXFocusedWindow" names; by default the frontmost one.
+    // The window of this process that "AXFocusedWindow" names while the
+    // process has the application's front window; by default its frontmost one.
     void setFocusedWindow(SimWindow* window);
     SimWindow* focusedWindow() const;
 
@@ -270,6 +278,12 @@ public:
     Rect toAccessibilitySpace(const Rect& screenFrame) const;
 
     // --- applications ---
+    // Starts a process of the application with this id. A process of an id
+    // that runs already is one more process of that application, as a
+    // terminal started twice is on Linux: the application keeps the pid of
+    // its first process, lists the windows of all of them, and activating,
+    // hiding, unhiding and terminating it reach them all (see
+    // RunningApplication). A process without an id is an application of its own.
     SimApplication& addApplication(const std::string& bundleIdentifier, const std::string& name = {},
                                    ActivationPolicy policy = ActivationPolicy::regular);
     SimApplication* application(pid_t pid) const;
@@ -354,6 +368,18 @@ private:
     friend class SimApplication;
 
     SimWindow* windowOf(const AXElement& element) const;
+    // The running process that stands for the application of `process` (a
+    // process that ended stands for itself), and the running processes of
+    // that application, the one that stands for it first.
+    SimApplication& applicationOf(const SimApplication& process) const;
+    std::vector<SimApplication*> processesOf(const SimApplication& process) const;
+    RunningApplication applicationInfo(const SimApplication& process) const;
+    // The focused window of the application of `process`: that of the
+    // process with the application's front window.
+    SimWindow* focusedWindowOf(const SimApplication& process) const;
+    // The window keys for the application of `pid` reach: its focused
+    // window while it is frontmost; none otherwise.
+    SimWindow* keyWindowOf(pid_t pid) const;
     void screensChanged();
     void applyWrite(SimWindow& window, const std::string& attribute, const AXAttributeValue& value);
     // Tells the frame observers, from the main queue, that the window moved

@@ -74,21 +74,27 @@ bool SimDesktop::openApplication(const std::string& bundleIdentifier, bool activ
     return true;
 }
 
+SimWindow* SimDesktop::keyWindowOf(pid_t pid) const {
+    const SimApplication* app = application(pid);
+    if (!app || app->terminated_ || !frontmost_ || &applicationOf(*frontmost_) != &applicationOf(*app)) return nullptr;
+    return focusedWindowOf(*app);
+}
+
 bool SimDesktop::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
     Lock lock(mutex_);
-    SimApplication* app = application(pid);
-    if (!app || app->terminated_ || frontmost_ != app || !app->focusedWindow()) return false;
+    const SimWindow* window = keyWindowOf(pid);
+    if (!window) return false;
     keyEvents_.push_back(SimKeyEvent{pid, keyCode, modifiers, keyDown, scheduler_.elapsed()});
-    if (keyDown && app->keyHandler_) {
-        at(Duration{0}, [handler = app->keyHandler_, keyCode, modifiers] { handler(keyCode, modifiers); });
+    // The process that shows the window takes the key.
+    if (keyDown && window->app_.keyHandler_) {
+        at(Duration{0}, [handler = window->app_.keyHandler_, keyCode, modifiers] { handler(keyCode, modifiers); });
     }
     return true;
 }
 
 bool SimDesktop::typeText(pid_t pid, const std::string& text) {
     Lock lock(mutex_);
-    SimApplication* app = application(pid);
-    if (!app || app->terminated_ || frontmost_ != app || !app->focusedWindow()) return false;
+    if (!keyWindowOf(pid)) return false;
     typedTexts_.push_back(SimTypedText{pid, text, scheduler_.elapsed()});
     return true;
 }

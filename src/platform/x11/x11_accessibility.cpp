@@ -90,10 +90,10 @@ AXError X11Accessibility::windowOf(const AXElement& element, unsigned fields, X1
     X11WindowState state = readWindowState(connection_, window, fields | X11WindowState::owner);
     const auto clients = fetchWindowList(connection_, clientsCookie);
     if (state.error != AXError::success) return state.error;
-    // A window the manager let go of (withdrawn) or that another process
-    // owns is not this element's window any more.
+    // A window the manager let go of (withdrawn) or that another
+    // application owns is not this element's window any more.
     if (std::find(clients.begin(), clients.end(), window) == clients.end()) return AXError::invalidUIElement;
-    if (state.pid != element.pid) return AXError::invalidUIElement;
+    if (!shared_.sameApplication(state.pid, element.pid)) return AXError::invalidUIElement;
     out = std::move(state);
     return AXError::success;
 }
@@ -115,7 +115,7 @@ AXError X11Accessibility::cachedWindowOf(const AXElement& element, unsigned fiel
         if (it != cache_.end()) {
             const CachedWindow& c = it->second;
             if ((c.fields & fields) == fields && c.windowEvents == windowEvents && c.rootEvents == rootEvents &&
-                c.writes == writes && now - c.readAt < kLifetime && c.state.pid == element.pid) {
+                c.writes == writes && now - c.readAt < kLifetime && shared_.sameApplication(c.state.pid, element.pid)) {
                 out = c.state;
                 return AXError::success;
             }
@@ -156,6 +156,10 @@ AXError X11Accessibility::copyAttributeValue(const AXElement& element, const std
     const X11CoordinateSpace space =
         cachedSpace ? *cachedSpace : needsSpace ? screens_.coordinateSpaceFrom(monitors) : X11CoordinateSpace();
     if (code != AXError::success) return code;
+    if (attribute == ax::closeButton) {
+        out = closeButtonOf(element);
+        return AXError::success;
+    }
     return copyWindowAttribute(state, attribute, space, out);
 }
 
@@ -184,8 +188,6 @@ AXError X11Accessibility::copyWindowAttribute(const X11WindowState& w, const std
         out = "AXWindow";
     } else if (attribute == ax::windowNumber) {
         out = static_cast<double>(w.window);
-    } else if (attribute == ax::closeButton) {
-        out = closeButtonOf(AXElement{w.pid, w.window});
     } else {
         // Menu bars, documents and anything else X11 does not know.
         return AXError::attributeUnsupported;
@@ -212,8 +214,8 @@ AXError X11Accessibility::copyCloseButtonAttribute(const AXElement& button, cons
 }
 
 AXError X11Accessibility::copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const {
-    const unsigned naming = attribute == ax::title ? unsigned{X11WindowState::identity} : 0u;
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | naming);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
+    const pid_t application = snap.applicationPid(pid);
     std::vector<const X11WindowState*> windows;
     for (const X11WindowState* w : snap.windowsOf(pid)) {
         if (shared_.isUserWindow(*w)) windows.push_back(w);
@@ -222,7 +224,7 @@ AXError X11Accessibility::copyApplicationAttribute(pid_t pid, const std::string&
 
     if (attribute == ax::windows) {
         AXAttributeValue::List list;
-        for (const X11WindowState* w : windows) list.emplace_back(AXElement{pid, w->window});
+        for (const X11WindowState* w : windows) list.emplace_back(AXElement{application, w->window});
         out = AXAttributeValue(std::move(list));
     } else if (attribute == ax::focusedWindow) {
         const X11WindowState* focused = nullptr;
@@ -233,10 +235,11 @@ AXError X11Accessibility::copyApplicationAttribute(pid_t pid, const std::string&
             if (!focused && !shared_.isHidden(*w)) focused = w;
         }
         if (!focused) return AXError::noValue;
-        out = AXElement{pid, focused->window};
+        out = AXElement{application, focused->window};
     } else if (attribute == ax::title) {
-        if (windows.empty()) return AXError::noValue;
-        out = shared_.identityOf(*windows.front()).localizedName;
+        const auto identity = snap.identities.find(application);
+        if (windows.empty() || identity == snap.identities.end()) return AXError::noValue;
+        out = identity->second.localizedName;
     } else if (attribute == ax::role) {
         out = "AXApplication";
     } else {

@@ -21,6 +21,27 @@ using Snapshot = X11DesktopShared::Snapshot;
 // the largest side taken, so that a client cannot make us fetch without end.
 constexpr std::uint32_t kMaxWindowIconWords = 4 * (2 + kMaxWindowIconSide * kMaxWindowIconSide);
 
+// The application of the process `pid`, as the snapshot shows it.
+RunningApplication applicationInfo(const X11DesktopShared& shared, const Snapshot& snap, pid_t pid) {
+    RunningApplication app;
+    app.pid = snap.applicationPid(pid);
+    const std::vector<const X11WindowState*> windows = snap.windowsOf(pid);
+    std::vector<const X11WindowState*> userWindows;
+    for (const X11WindowState* w : windows) {
+        if (shared.isUserWindow(*w)) userWindows.push_back(w);
+    }
+    // Processes that show only docks or desktops are agents, not
+    // applications people switch to.
+    app.activationPolicy = userWindows.empty() ? ActivationPolicy::accessory : ActivationPolicy::regular;
+    if (const auto identity = snap.identities.find(app.pid); identity != snap.identities.end()) {
+        app.bundleIdentifier = identity->second.bundleIdentifier;
+        app.localizedName = identity->second.localizedName;
+    }
+    app.isHidden = !userWindows.empty() &&
+                   std::all_of(userWindows.begin(), userWindows.end(), [&](const auto* w) { return shared.isHidden(*w); });
+    return app;
+}
+
 }  // namespace
 
 X11Applications::X11Applications(X11DesktopShared& shared, NotificationCenter& notifications)
@@ -55,55 +76,35 @@ void X11Applications::noteEvent(const xcb_generic_event_t& event) {
 void X11Applications::postActivationIfChanged() {
     const auto active = shared_.activeWindow();
     if (!active) return;
-    const Snapshot snap = shared_.snapshot(X11WindowState::owner | X11WindowState::states | X11WindowState::types |
-                                           X11WindowState::identity);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     const auto it = std::find_if(snap.windows.begin(), snap.windows.end(),
                                  [&](const X11WindowState& w) { return w.window == *active; });
     if (it == snap.windows.end() || it->pid == 0) return;
+    const pid_t application = snap.applicationPid(it->pid);
     {
         std::lock_guard lock(activeMutex_);
-        if (it->pid == lastActivePid_) return;
-        lastActivePid_ = it->pid;
+        // Read at start as the active window's own process, which may be
+        // another of the application's.
+        if (application == snap.applicationPid(lastActivePid_)) return;
+        lastActivePid_ = application;
     }
-    notifications_.post(notification_names::applicationActivated, applicationInfo(it->pid, snap.windowsOf(it->pid)));
-}
-
-RunningApplication X11Applications::applicationInfo(pid_t pid,
-                                                    const std::vector<const X11WindowState*>& windows) const {
-    RunningApplication app;
-    app.pid = pid;
-    std::vector<const X11WindowState*> userWindows;
-    for (const X11WindowState* w : windows) {
-        if (shared_.isUserWindow(*w)) userWindows.push_back(w);
-    }
-    // Processes that show only docks or desktops are agents, not
-    // applications people switch to.
-    app.activationPolicy = userWindows.empty() ? ActivationPolicy::accessory : ActivationPolicy::regular;
-    const auto& named = userWindows.empty() ? windows : userWindows;
-    if (!named.empty()) {
-        const ApplicationIdentity identity = shared_.identityOf(*named.front());
-        app.bundleIdentifier = identity.bundleIdentifier;
-        app.localizedName = identity.localizedName;
-    }
-    app.isHidden = !userWindows.empty() &&
-                   std::all_of(userWindows.begin(), userWindows.end(), [&](const auto* w) { return shared_.isHidden(*w); });
-    return app;
+    notifications_.post(notification_names::applicationActivated, applicationInfo(shared_, snap, application));
 }
 
 std::vector<RunningApplication> X11Applications::runningApplications() const {
     if (connection_.isBroken()) return {};
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::identity);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     std::vector<RunningApplication> out;
-    for (pid_t pid : snap.pidsInMappingOrder) out.push_back(applicationInfo(pid, snap.windowsOf(pid)));
+    for (pid_t pid : snap.applicationsInMappingOrder) out.push_back(applicationInfo(shared_, snap, pid));
     return out;
 }
 
 std::optional<RunningApplication> X11Applications::frontmostApplication() const {
     if (connection_.isBroken()) return std::nullopt;
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::identity);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     if (!snap.active) return std::nullopt;
     for (const auto& w : snap.windows) {
-        if (w.window == *snap.active && w.pid != 0) return applicationInfo(w.pid, snap.windowsOf(w.pid));
+        if (w.window == *snap.active && w.pid != 0) return applicationInfo(shared_, snap, w.pid);
     }
     return std::nullopt;
 }
@@ -118,10 +119,10 @@ std::optional<InstalledApplication> X11Applications::installedApplication(const 
 
 std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleIdentifier, int preferredSide) const {
     if (bundleIdentifier.empty() || connection_.isBroken()) return std::nullopt;
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::identity);
-    for (pid_t pid : snap.pidsInMappingOrder) {
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
+    for (pid_t pid : snap.applicationsInMappingOrder) {
+        if (snap.identities.at(pid).bundleIdentifier != bundleIdentifier) continue;
         const std::vector<const X11WindowState*> windows = snap.windowsOf(pid);
-        if (applicationInfo(pid, windows).bundleIdentifier != bundleIdentifier) continue;
         // The windows people see first, front to back; a dock or desktop
         // window of the same process only when none of them has an icon.
         std::vector<const X11WindowState*> ordered;
@@ -149,7 +150,7 @@ std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleI
 bool X11Applications::activate(pid_t pid) {
     if (connection_.isBroken()) return false;
     X11DesktopShared::ForgetReadsAround forget{shared_};
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     const X11WindowState* target = nullptr;
     for (const X11WindowState* w : snap.windowsOf(pid)) {
         if (!shared_.isUserWindow(*w)) continue;
@@ -175,7 +176,7 @@ bool X11Applications::unhide(pid_t pid) { return setApplicationHidden(pid, false
 bool X11Applications::terminate(pid_t pid) {
     if (connection_.isBroken()) return false;
     X11DesktopShared::ForgetReadsAround forget{shared_};
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     bool any = false;
     for (const X11WindowState* w : snap.windowsOf(pid)) {
         // Never a kill: a window that cannot be asked politely is left open.
@@ -191,7 +192,7 @@ bool X11Applications::terminate(pid_t pid) {
 bool X11Applications::setApplicationHidden(pid_t pid, bool hidden) {
     if (connection_.isBroken()) return false;
     X11DesktopShared::ForgetReadsAround forget{shared_};
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types);
+    const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     std::vector<xcb_window_t> windows;
     bool any = false;
     for (const X11WindowState* w : snap.windowsOf(pid)) {

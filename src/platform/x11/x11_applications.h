@@ -67,13 +67,15 @@ public:
     void noteEvent(const xcb_generic_event_t& event);
 
 private:
-    RunningApplication applicationInfo(pid_t pid, const std::vector<const X11WindowState*>& windows) const;
     // Iconifies, or restores, every window of the application.
     bool setApplicationHidden(pid_t pid, bool hidden);
     void postActivationIfChanged();
+    // The processes of the application of `pid`, `pid` among them.
+    std::vector<pid_t> processesOf(pid_t pid) const;
     // Whether the window with the keyboard focus, or one it lies in,
-    // belongs to the process; read from the server, not the event cache.
-    bool focusOwnedBy(pid_t pid);
+    // belongs to one of the processes; read from the server, not the event
+    // cache.
+    bool focusOwnedBy(const std::vector<pid_t>& processes);
 
     X11DesktopShared& shared_;
     X11Connection& connection_;

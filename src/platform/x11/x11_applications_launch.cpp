@@ -35,7 +35,16 @@ bool X11Applications::openApplication(const std::string& bundleIdentifier, bool 
     });
 }
 
-bool X11Applications::focusOwnedBy(pid_t pid) {
+std::vector<pid_t> X11Applications::processesOf(pid_t pid) const {
+    const X11DesktopShared::Snapshot snap = shared_.snapshot(X11WindowState::geometry);
+    std::vector<pid_t> processes{pid};
+    for (const auto& [process, application] : snap.applicationOf) {
+        if (process != pid && application == snap.applicationPid(pid)) processes.push_back(process);
+    }
+    return processes;
+}
+
+bool X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) {
     xcb_connection_t* c = connection_.xcb();
     const X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus) return false;
@@ -43,7 +52,8 @@ bool X11Applications::focusOwnedBy(pid_t pid) {
     // focus proxy); the window that names its process is above it.
     xcb_window_t window = focus->focus;
     for (int depth = 0; depth < 8 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
-        if (readWindowState(connection_, window, X11WindowState::owner).pid == pid) return true;
+        const pid_t owner = readWindowState(connection_, window, X11WindowState::owner).pid;
+        if (std::find(processes.begin(), processes.end(), owner) != processes.end()) return true;
         const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!tree || tree->parent == tree->root) return false;
         window = tree->parent;
@@ -80,13 +90,14 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
         releasing = pressed != keysDown_.end();
         if (releasing) keysDown_.erase(pressed);
     }
+    const bool checked = !releasing;
+    const std::vector<pid_t> processes = checked ? processesOf(pid) : std::vector<pid_t>{};
     xcb_connection_t* c = connection_.xcb();
     // The check and the press happen with the server held: a window manager
     // handing the focus to a window that has just appeared (another
     // application starting beside this one) cannot come between them.
-    const bool checked = !releasing;
     if (checked) xcb_grab_server(c);
-    if (checked && !focusOwnedBy(pid)) {
+    if (checked && !focusOwnedBy(processes)) {
         xcb_ungrab_server(c);
         connection_.flush();
         return false;
@@ -186,9 +197,10 @@ bool X11Applications::typeText(pid_t pid, const std::string& text) {
     xcb_key_symbols_free(symbols);
     if (!typeable) return false;
 
+    const std::vector<pid_t> processes = processesOf(pid);
     xcb_connection_t* c = connection_.xcb();
     xcb_grab_server(c);
-    if (!focusOwnedBy(pid)) {
+    if (!focusOwnedBy(processes)) {
         xcb_ungrab_server(c);
         connection_.flush();
         return false;

@@ -36,6 +36,7 @@ std::string launchedDesktopFile(pid_t pid) {
 }  // namespace
 
 X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const {
+    fields |= X11WindowState::owner | X11WindowState::states | X11WindowState::types | X11WindowState::identity;
     // A snap asks for the frontmost application, the running ones and the
     // focused window in a row: one reading answers all three while no event
     // came, this program wrote nothing, and it is a few milliseconds old.
@@ -79,17 +80,35 @@ X11DesktopShared::Snapshot X11DesktopShared::readSnapshot(unsigned fields) const
 
     Snapshot snap;
     if (!active.empty() && active.front() != XCB_WINDOW_NONE) snap.active = active.front();
-    for (auto& state : readWindowStates(connection_, managed, fields | X11WindowState::owner)) {
+    for (auto& state : readWindowStates(connection_, managed, fields)) {
         if (state.error == AXError::success) snap.windows.push_back(std::move(state));
     }
+    std::vector<pid_t> processes;
     for (xcb_window_t w : clients) {
         auto it = std::find_if(snap.windows.begin(), snap.windows.end(),
                                [&](const X11WindowState& s) { return s.window == w; });
         if (it == snap.windows.end() || it->pid == 0) continue;
-        if (std::find(snap.pidsInMappingOrder.begin(), snap.pidsInMappingOrder.end(), it->pid) ==
-            snap.pidsInMappingOrder.end()) {
-            snap.pidsInMappingOrder.push_back(it->pid);
+        if (std::find(processes.begin(), processes.end(), it->pid) == processes.end()) processes.push_back(it->pid);
+    }
+    // A process is named by its front window that people see, else by its
+    // front window (a dock's process has no other).
+    std::vector<std::pair<pid_t, std::string>> ids;
+    std::map<pid_t, ApplicationIdentity> identities;
+    for (pid_t pid : processes) {
+        const X11WindowState* naming = nullptr;
+        for (const X11WindowState& w : snap.windows) {
+            if (w.pid != pid) continue;
+            if (!naming || (!isUserWindow(*naming) && isUserWindow(w))) naming = &w;
         }
+        const ApplicationIdentity identity = identityOf(*naming);
+        ids.emplace_back(pid, identity.bundleIdentifier);
+        identities.emplace(pid, identity);
+    }
+    snap.applicationOf = applicationProcesses(ids);
+    for (pid_t pid : processes) {
+        if (snap.applicationOf.at(pid) != pid) continue;
+        snap.applicationsInMappingOrder.push_back(pid);
+        snap.identities.emplace(pid, identities.at(pid));
     }
     return snap;
 }
@@ -98,6 +117,12 @@ std::optional<xcb_window_t> X11DesktopShared::activeWindow() const {
     auto active = readWindowProperty(connection_, connection_.root(), connection_.ewmh()->_NET_ACTIVE_WINDOW);
     if (!active || *active == XCB_WINDOW_NONE) return std::nullopt;
     return active;
+}
+
+bool X11DesktopShared::sameApplication(pid_t a, pid_t b) const {
+    if (a == b) return true;
+    const Snapshot snap = snapshot(X11WindowState::geometry);
+    return snap.applicationPid(a) == snap.applicationPid(b);
 }
 
 bool X11DesktopShared::isUserWindow(const X11WindowState& w) const {

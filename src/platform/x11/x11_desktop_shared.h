@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,24 +39,43 @@ public:
 
     X11Connection& connection() const { return connection_; }
 
+    // The applications are grouped as RunningApplication says: processes
+    // of one application id are one application, named by the process
+    // that stands for it.
     struct Snapshot {
         // Managed client windows, front to back.
         std::vector<X11WindowState> windows;
-        // The process ids in the order their first window was mapped.
-        std::vector<pid_t> pidsInMappingOrder;
+        // The applications in the order their first window was mapped.
+        std::vector<pid_t> applicationsInMappingOrder;
+        // Each process that owns a managed window: its application.
+        std::map<pid_t, pid_t> applicationOf;
+        // How each application is named.
+        std::map<pid_t, ApplicationIdentity> identities;
         std::optional<xcb_window_t> active;
 
+        // The application of a process; a process that owns no managed
+        // window stands for itself.
+        pid_t applicationPid(pid_t pid) const {
+            const auto found = applicationOf.find(pid);
+            return found == applicationOf.end() ? pid : found->second;
+        }
+        // The windows of the application of `pid`, whichever of its
+        // processes owns them, front to back.
         std::vector<const X11WindowState*> windowsOf(pid_t pid) const {
+            const pid_t application = applicationPid(pid);
             std::vector<const X11WindowState*> out;
             for (const auto& w : windows) {
-                if (w.pid == pid) out.push_back(&w);
+                if (applicationPid(w.pid) == application) out.push_back(&w);
             }
             return out;
         }
     };
-    // The managed windows front to back, read with `fields`.
+    // The managed windows front to back, read with `fields` and with what
+    // tells their applications apart (owner, states, types, identity).
     Snapshot snapshot(unsigned fields) const;
     std::optional<xcb_window_t> activeWindow() const;
+    // Whether the two processes run one application.
+    bool sameApplication(pid_t a, pid_t b) const;
 
     bool isUserWindow(const X11WindowState& window) const;
     bool isHidden(const X11WindowState& window) const;

@@ -1,8 +1,6 @@
 // The X11 window server: the managed windows on screen, front to back.
 #include "platform/x11/x11_window_server.h"
 
-#include <map>
-
 #include "platform/x11/x11_desktop_shared.h"
 #include "platform/x11/x11_window_state.h"
 
@@ -27,19 +25,18 @@ X11WindowServer::X11WindowServer(X11DesktopShared& shared, X11Screens& screens)
 std::optional<std::vector<WindowServerEntry>> X11WindowServer::onScreenWindows() const {
     if (connection_.isBroken()) return std::nullopt;
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
-    const Snapshot snap = shared_.snapshot(X11WindowState::states | X11WindowState::types | X11WindowState::title |
-                                           X11WindowState::identity);
+    const Snapshot snap = shared_.snapshot(X11WindowState::title);
     const X11CoordinateSpace space = screens_.coordinateSpace();
-    std::map<pid_t, std::string> names;
     std::vector<WindowServerEntry> out;
     for (const auto& w : snap.windows) {
         if (!w.viewable || shared_.isHidden(w)) continue;
         WindowServerEntry entry;
         entry.windowNumber = w.window;
-        entry.ownerPid = w.pid;
-        auto name = names.find(w.pid);
-        if (name == names.end()) name = names.emplace(w.pid, shared_.identityOf(w).localizedName).first;
-        entry.ownerName = name->second;
+        // The application's, whichever of its processes owns the window.
+        entry.ownerPid = snap.applicationPid(w.pid);
+        const auto identity = snap.identities.find(entry.ownerPid);
+        entry.ownerName = identity != snap.identities.end() ? identity->second.localizedName
+                                                            : shared_.identityOf(w).localizedName;
         entry.bounds = space.toAccessibility(w.frame());
         if (w.hasType(e._NET_WM_WINDOW_TYPE_DOCK)) {
             entry.layer = kDockLayer;
