@@ -165,6 +165,18 @@ void ContentAssigner::debug(const std::string& message) const { logger_.debug(me
 std::map<std::string, AXElement> ContentAssigner::assignWindowsByContent(
     const std::string& bundleIdentifier, const std::vector<AXElement>& windows,
     const std::map<std::string, std::string>& deeplinks, const std::vector<WindowInfo>& sortedWindows) const {
+    std::vector<WindowInfo> own;
+    for (const WindowInfo& window : sortedWindows) {
+        if (window.appBundleIdentifier == bundleIdentifier) own.push_back(window);
+    }
+    std::stable_sort(own.begin(), own.end(),
+                     [](const WindowInfo& a, const WindowInfo& b) { return a.windowIndex < b.windowIndex; });
+    // Without deeplinks only a saved title can tell windows apart, and only
+    // where there are windows to tell apart; otherwise order alone decides.
+    const bool titled =
+        std::any_of(own.begin(), own.end(), [](const WindowInfo& w) { return w.windowTitle.has_value(); });
+    if (deeplinks.empty() && (windows.size() < 2 || !titled)) return {};
+
     const std::size_t count = windows.size();
     std::vector<std::optional<std::string>> titles(count), locations(count), documentPaths(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -280,14 +292,30 @@ std::map<std::string, AXElement> ContentAssigner::assignWindowsByContent(
         }
     }
 
-    // Pass 3: once one slot is known by content, the others take what is
-    // left in order.
-    std::vector<WindowInfo> own;
-    for (const WindowInfo& window : sortedWindows) {
-        if (window.appBundleIdentifier == bundleIdentifier) own.push_back(window);
+    // Pass 3: a title saved with one slot alone that one live window alone
+    // shows, as two terminals titled by their user are told apart.
+    for (const WindowInfo& window : own) {
+        if (!window.windowTitle || assigned.contains(window.windowIndex)) continue;
+        const auto sameTitle = [&](const WindowInfo& other) {
+            return other.windowTitle == window.windowTitle && !assigned.contains(other.windowIndex);
+        };
+        if (std::count_if(own.begin(), own.end(), sameTitle) != 1) continue;
+        std::optional<std::size_t> shown;
+        bool several = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (used[i] || titles[i] != window.windowTitle) continue;
+            several = shown.has_value();
+            shown = i;
+        }
+        if (!shown || several) continue;
+        assign(*shown, window.windowIndex,
+               "\U0001FA9F [content-assign] HIT(saved-title): " + position(*shown) + *window.windowTitle +
+                   "' \u2192 slot " + std::to_string(window.windowIndex));
     }
-    std::stable_sort(own.begin(), own.end(),
-                     [](const WindowInfo& a, const WindowInfo& b) { return a.windowIndex < b.windowIndex; });
+    if (deeplinks.empty() && assigned.empty()) return {};
+
+    // Pass 4: once one slot is known by content, the others take what is
+    // left in order.
     for (const WindowInfo& window : own) {
         const std::string key = slotKey(bundleIdentifier, window.windowIndex);
         if (result.contains(key)) continue;

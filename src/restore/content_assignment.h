@@ -1,4 +1,4 @@
-// Telling an application's live windows apart by what they show: document path, web address or title, then order.
+// Telling an application's live windows apart by what they show: document path, web address or title, saved title, then order.
 #pragma once
 
 #include <map>
@@ -33,16 +33,21 @@ std::map<std::string, std::string> deeplinksForApp(const std::optional<std::map<
                                                    const std::string& bundleIdentifier);
 
 // Assigns one application's live windows to its saved slots: by document
-// path, then by web address host or title hint, then the saved windows left
-// over take the unused live windows in order. A live window goes to at most
-// one slot. Unreadable attributes count as absent; keeps no state; any thread.
+// path, then by web address host or title hint, then by the title saved with
+// the slot, then the saved windows left over take the unused live windows in
+// order. A live window goes to at most one slot. Unreadable attributes count
+// as absent; keeps no state; any thread.
 class ContentAssigner {
 public:
     ContentAssigner(const Accessibility& accessibility, LoggingService& logger)
         : accessibility_(accessibility), logger_(logger) {}
 
     // Slot key -> live window. `deeplinks`: this application's entries only;
-    // `sortedWindows`: every saved window of the workspace.
+    // `sortedWindows`: every saved window of the workspace. A saved title
+    // decides for a slot only when no other slot of the application saved it
+    // and exactly one live window shows it, exactly. Without deeplinks the
+    // answer is empty unless a saved title decided for some slot: then the
+    // saved index alone places the windows, as it always did.
     std::map<std::string, AXElement> assignWindowsByContent(const std::string& bundleIdentifier,
                                                             const std::vector<AXElement>& windows,
                                                             const std::map<std::string, std::string>& deeplinks,

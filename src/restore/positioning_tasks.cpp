@@ -201,20 +201,17 @@ void PositioningTasks::position(RestorationContext& context, const Task& task) {
 
     if (task.phase == Phase::runningApps) {
         if (const auto found = task.preferred.find(slot); found != task.preferred.end()) chosen = found->second;
-    } else if (n > 0 && task.deeplinks && !task.deeplinks->empty()) {
+    } else if (n > 0) {
         const auto own = deeplinksForApp(task.deeplinks, bundleID);
-        if (!own.empty()) {
-            MutexGuard guard(*context.launchedAssignmentLock);
-            if (context.launchedAssignmentComputedBundleIDs.insert(bundleID).second) {
-                for (auto& [key, window] :
-                     assigner_.assignWindowsByContent(bundleID, windows, own, task.sortedWindows)) {
-                    context.launchedWindowAssignment[key] = window;
-                }
+        MutexGuard guard(*context.launchedAssignmentLock);
+        if (context.launchedAssignmentComputedBundleIDs.insert(bundleID).second) {
+            for (auto& [key, window] : assigner_.assignWindowsByContent(bundleID, windows, own, task.sortedWindows)) {
+                context.launchedWindowAssignment[key] = window;
             }
-            if (const auto found = context.launchedWindowAssignment.find(slot);
-                found != context.launchedWindowAssignment.end()) {
-                chosen = found->second;
-            }
+        }
+        if (const auto found = context.launchedWindowAssignment.find(slot);
+            found != context.launchedWindowAssignment.end()) {
+            chosen = found->second;
         }
     }
     if (chosen) {

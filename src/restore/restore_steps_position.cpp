@@ -155,8 +155,7 @@ void BasicRestoreSteps::prepareWindowPositioning(RestorationContext& context) {
 
 void BasicRestoreSteps::assignRunningAppWindows(RestorationContext& context) {
     context.preferredWindowAssignment.clear();
-    const auto& deeplinks = context.workspace.appDeeplinks;
-    if (!positioning_ || !deeplinks || deeplinks->empty()) return;
+    if (!positioning_) return;
     const PositioningTasks& positioning = *positioning_;
 
     std::map<std::string, AXElement> overall;
@@ -165,8 +164,7 @@ void BasicRestoreSteps::assignRunningAppWindows(RestorationContext& context) {
         if (!pid) continue;
         std::vector<AXElement> windows = positioning.listWindows(*pid, bundleID);
         if (windows.empty()) continue;
-        const auto own = deeplinksForApp(deeplinks, bundleID);
-        if (own.empty()) continue;
+        const auto own = deeplinksForApp(context.workspace.appDeeplinks, bundleID);
         for (auto& [key, window] :
              positioning.contentAssigner().assignWindowsByContent(bundleID, windows, own, context.sortedWindowInfos)) {
             overall[key] = window;

@@ -1,4 +1,4 @@
-// Tests of assigning live windows to saved slots by content: title hints, the three passes and step 5.
+// Tests of assigning live windows to saved slots by content: title hints, saved titles, the passes and step 5.
 #include "restore/content_assignment.h"
 
 #include <gmock/gmock.h>
@@ -140,7 +140,38 @@ TEST_F(ContentAssignmentTest, KeysGoInTextOrderBadKeysAreIgnoredAndTheRestFallBa
     EXPECT_THAT(log.linesContaining("FALLBACK: AX[1] '<nil>' \u2192 slot 2"), Not(IsEmpty()));
 }
 
-TEST(AssignRunningAppWindows, OnlyWithDeeplinksAndForFinderOnlyWindowsWithACloseButton) {
+TEST_F(ContentAssignmentTest, ATitleSavedWithOneSlotAloneTakesTheOneWindowShowingIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> saved;  // by window index
+        std::vector<std::string> live;                  // titles, in the application's order
+        std::vector<int> expected;                      // per slot, the live window it takes; -1: none
+    };
+    const Case cases[] = {
+        {"two terminals stacked the other way", {"A", "B"}, {"B", "A"}, {1, 0}},
+        {"one told apart, the other takes what is left", {"A", "B"}, {"x", "A"}, {1, 0}},
+        {"a title two slots saved decides nothing", {"A", "A"}, {"B", "A"}, {-1, -1}},
+        {"a title two windows show decides nothing", {"A", "B"}, {"A", "A"}, {-1, -1}},
+        {"titles match exactly", {"a", "B"}, {"A", "b"}, {-1, -1}},
+        {"untitled slots", {std::nullopt, std::nullopt}, {"B", "A"}, {-1, -1}},
+        {"one window has nothing to tell apart", {"A", "B"}, {"B"}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<WindowInfo> saved = slots(static_cast<int>(c.saved.size()));
+        for (WindowInfo& w : saved) w.windowTitle = c.saved[static_cast<std::size_t>(w.windowIndex)];
+        std::vector<AXElement> live;
+        for (const std::string& title : c.live) live.push_back(window("", "", title));
+        std::map<std::string, AXElement> expected;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            if (c.expected[i] >= 0) expected[slot(static_cast<int>(i))] = live[static_cast<std::size_t>(c.expected[i])];
+        }
+        EXPECT_EQ(assigner.assignWindowsByContent(kEditorId, live, {}, saved), expected);
+    }
+    EXPECT_THAT(log.linesContaining("HIT(saved-title): AX[1] 'A' \u2192 slot 0"), Not(IsEmpty()));
+}
+
+TEST(AssignRunningAppWindows, OnlyWithDeeplinksOrTellingTitlesAndForFinderOnlyWindowsWithACloseButton) {
     testing::EngineRig rig;
     sim::SimApplication& finder = rig.desk.addApplication("com.apple.finder", "Finder");
     sim::SimWindow& folder = finder.addWindow(Rect(0, 0, 400, 300));

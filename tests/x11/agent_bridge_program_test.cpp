@@ -1,4 +1,4 @@
-// The running program's agent bridge on a real desktop: a client snaps, captures, moves, restores and closes a window over the socket, and a crowd of bad clients costs nothing lasting.
+// The running program's agent bridge on a real desktop: a client snaps, captures, moves, restores and closes windows over the socket, and a crowd of bad clients costs nothing lasting.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/json_codec.h"
 #include "x11/agent_line_client.h"
@@ -130,6 +136,76 @@ TEST_F(AgentBridgeProgramTest, AClientSnapsCapturesMovesRestoresAndClosesARealWi
     program_ = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(std::filesystem::exists(socketPath()));
+}
+
+// The windows titled `titles` on screen, by title, as their application's.
+std::map<std::string, AXElement> windowsTitled(X11Desktop& desk, const std::set<std::string>& titles) {
+    std::map<std::string, AXElement> found;
+    for (const auto& entry : desk.windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
+        if (titles.contains(entry.title)) found[entry.title] = AXElement{entry.ownerPid, entry.windowNumber};
+    }
+    return found;
+}
+
+bool near(const Rect& a, const Rect& b) {
+    constexpr double kTolerance = 2.0;
+    return std::abs(a.x() - b.x()) <= kTolerance && std::abs(a.y() - b.y()) <= kTolerance &&
+           std::abs(a.width() - b.width()) <= kTolerance && std::abs(a.height() - b.height()) <= kTolerance;
+}
+
+// Two xterms are two processes of one application: captured together,
+// moved and stacked the other way round, each comes back to its own frame.
+TEST_F(AgentBridgeProgramTest, TwoTerminalProcessesAreOneApplicationAndEachWindowIsRestoredToItsOwnFrame) {
+    if (std::system("command -v xterm >/dev/null 2>&1") != 0) GTEST_SKIP() << "xterm is not installed";
+    // The shell sets no title of its own: the one given stays.
+    ASSERT_GT(startChild({"xterm", "-T", "A", "-geometry", "80x24+100+150", "-e", "/bin/sh"}), 0);
+    ASSERT_GT(startChild({"xterm", "-T", "B", "-geometry", "80x24+1000+150", "-e", "/bin/sh"}), 0);
+    std::map<std::string, AXElement> terminal;
+    ASSERT_TRUE(eventually([&] { return (terminal = windowsTitled(*desk_, {"A", "B"})).size() == 2; }, 10000ms))
+        << "the two xterms did not show";
+    std::string id;
+    for (const auto& app : desk_->applications().runningApplications()) {
+        if (app.pid == terminal["A"].pid) id = app.bundleIdentifier;
+    }
+    ASSERT_FALSE(id.empty());
+    const Rect savedA = frame(terminal["A"]);
+    const Rect savedB = frame(terminal["B"]);
+
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    const auto agent = connectWhenServing();
+    ASSERT_TRUE(agent) << "the program never served its agent socket";
+    const Json captured = agent->call("capture_workspace", {{"name", "Terminals"}, {"bundle_ids", {id}}});
+    ASSERT_TRUE(captured.is_object()) << captured.dump();
+    EXPECT_EQ(captured.at("windowCount"), 2);
+
+    // Moved, and the window that was behind now in front.
+    const Rect movedA(Point(1100, 500), savedA.size);
+    const Rect movedB(Point(200, 600), savedB.size);
+    ASSERT_EQ(setFrame(terminal["A"], movedA), AXError::success);
+    ASSERT_EQ(setFrame(terminal["B"], movedB), AXError::success);
+    const auto ordinary = [&] {
+        std::vector<std::string> titles;
+        for (const auto& entry : desk_->windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
+            if (entry.title == "A" || entry.title == "B") titles.push_back(entry.title);
+        }
+        return titles;
+    };
+    const std::string back = ordinary().back();
+    ASSERT_EQ(desk_->accessibility().performAction(terminal[back], ax::raiseAction), AXError::success);
+    ASSERT_TRUE(eventually([&] {
+        return ordinary().front() == back && near(frame(terminal["A"]), movedA) && near(frame(terminal["B"]), movedB);
+    })) << frame(terminal["A"]).description() << " " << frame(terminal["B"]).description();
+
+    EXPECT_EQ(agent->call("restore_workspace", {{"name", "Terminals"}}), (Json{{"success", true}}));
+    bool done = false;
+    EXPECT_TRUE(eventually([&] {
+        const Json status = agent->call("get_restoration_status");
+        done = status.is_object() && !status.at("isRestoring").get<bool>();
+        return done && near(frame(terminal["A"]), savedA) && near(frame(terminal["B"]), savedB);
+    }, 30000ms)) << "restoring " << !done << "; A at " << frame(terminal["A"]).description() << ", saved at "
+                 << savedA.description() << "; B at " << frame(terminal["B"]).description() << ", saved at "
+                 << savedB.description();
 }
 
 }  // namespace
