@@ -115,7 +115,7 @@ AXError X11Accessibility::cachedWindowOf(const AXElement& element, unsigned fiel
         if (it != cache_.end()) {
             const CachedWindow& c = it->second;
             if ((c.fields & fields) == fields && c.windowEvents == windowEvents && c.rootEvents == rootEvents &&
-                c.writes == writes && now - c.readAt < kLifetime && shared_.sameApplication(c.state.pid, element.pid)) {
+                c.writes == writes && now - c.readAt < kLifetime && c.elementPid == element.pid) {
                 out = c.state;
                 return AXError::success;
             }
@@ -132,7 +132,8 @@ AXError X11Accessibility::cachedWindowOf(const AXElement& element, unsigned fiel
         return code;
     }
     if (cache_.size() > 256) cache_.clear();
-    cache_[window] = CachedWindow{state, all | X11WindowState::owner, windowEvents, rootEvents, writes, now};
+    cache_[window] =
+        CachedWindow{state, all | X11WindowState::owner, windowEvents, rootEvents, writes, now, element.pid};
     out = std::move(state);
     return AXError::success;
 }

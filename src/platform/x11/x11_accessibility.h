@@ -20,8 +20,9 @@ namespace quorvale {
 
 class X11DesktopShared;
 
-// Elements over an EWMH window manager: an application is a process that
-// owns managed client windows, a window one of those, and each window's
+// Elements over an EWMH window manager: an application is the processes of
+// one application id that own managed client windows (see
+// RunningApplication), a window one of those, and each window's
 // "AXCloseButton" the close button of its frame. Positions are in
 // accessibility space (see X11CoordinateSpace), sizes in pixels of the
 // window manager's frame. Writes are requests to the window manager and wait
@@ -81,6 +82,8 @@ private:
         std::uint64_t rootEvents = 0;
         std::uint64_t writes = 0;
         std::chrono::steady_clock::time_point readAt;
+        // The process of the element the window was found to belong to.
+        pid_t elementPid = 0;
     };
     AXError cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
     mutable std::mutex cacheMutex_;

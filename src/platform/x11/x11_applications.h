@@ -21,10 +21,12 @@ namespace quorvale {
 class X11DesktopShared;
 
 // The running applications are the processes that own managed client
-// windows, in the order their first window was mapped; the frontmost one
-// owns the active window. Activating and hiding are requests to the window
-// manager and wait at most X11Desktop::kWriteTimeout for it. A change of the
-// active application is posted as notification_names::applicationActivated from
+// windows, those of one application id taken together (see
+// RunningApplication), in the order their first window was mapped; the
+// frontmost one owns the active window. Activating and hiding are requests
+// to the window manager and wait at most X11Desktop::kWriteTimeout for it.
+// A change of the active application is posted as
+// notification_names::applicationActivated from
 // X11Connection::processPendingEvents. Installed applications are the
 // desktop entries; a window icon is read from _NET_WM_ICON of the
 // application's windows, the front one first. Every call may come from any

@@ -35,7 +35,9 @@ std::string launchedDesktopFile(pid_t pid) {
 
 }  // namespace
 
-X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const {
+X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const { return *sharedSnapshot(fields); }
+
+std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::sharedSnapshot(unsigned fields) const {
     fields |= X11WindowState::owner | X11WindowState::states | X11WindowState::types | X11WindowState::identity;
     // A snap asks for the frontmost application, the running ones and the
     // focused window in a row: one reading answers all three while no event
@@ -49,13 +51,13 @@ X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const {
         std::lock_guard lock(snapshotMutex_);
         if (snapshotCache_ && (snapshotCache_->fields & fields) == fields && snapshotCache_->generation == generation &&
             snapshotCache_->writes == writes && now - snapshotCache_->at < kLifetime) {
-            return *snapshotCache_->snapshot;
+            return snapshotCache_->snapshot;
         }
     }
     auto fresh = std::make_shared<const Snapshot>(readSnapshot(fields));
     std::lock_guard lock(snapshotMutex_);
     snapshotCache_ = CachedSnapshot{fresh, fields, generation, writes, now};
-    return *fresh;
+    return fresh;
 }
 
 X11DesktopShared::Snapshot X11DesktopShared::readSnapshot(unsigned fields) const {
@@ -121,8 +123,8 @@ std::optional<xcb_window_t> X11DesktopShared::activeWindow() const {
 
 bool X11DesktopShared::sameApplication(pid_t a, pid_t b) const {
     if (a == b) return true;
-    const Snapshot snap = snapshot(X11WindowState::geometry);
-    return snap.applicationPid(a) == snap.applicationPid(b);
+    const auto snap = sharedSnapshot(X11WindowState::geometry);
+    return snap->applicationPid(a) == snap->applicationPid(b);
 }
 
 bool X11DesktopShared::isUserWindow(const X11WindowState& w) const {

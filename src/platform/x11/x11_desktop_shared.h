@@ -114,6 +114,7 @@ public:
                          std::optional<std::uint64_t> configuresBefore = std::nullopt) const;
 
 private:
+    std::shared_ptr<const Snapshot> sharedSnapshot(unsigned fields) const;
     Snapshot readSnapshot(unsigned fields) const;
 
     X11Connection& connection_;
