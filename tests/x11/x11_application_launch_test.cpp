@@ -79,6 +79,18 @@ protected:
         std::lock_guard lock(outcome.mutex);
         return outcome.calls;
     }
+    // Launches "org.quorvale.Launched" and waits for its application: its
+    // process id, none when it never came.
+    std::optional<pid_t> launchEntry(bool activates) {
+        Outcome launched;
+        if (!desk_->applications().openApplication("org.quorvale.Launched", activates, recordInto(launched)) ||
+            !eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000))) {
+            return std::nullopt;
+        }
+        std::lock_guard lock(launched.mutex);
+        if (!launched.outcome.application) return std::nullopt;
+        return launched.outcome.application->pid;
+    }
 
     std::unique_ptr<ScratchDataHome> dataHome_;
 };
@@ -109,15 +121,9 @@ std::size_t threadCount() {
 
 TEST_F(X11ApplicationLaunchTest, ALaunchedProgramIsReapedWhenItEndsAndItsWatchEndsWithIt) {
     const std::size_t threadsBefore = threadCount();
-    Outcome launched;
-    ASSERT_TRUE(desk_->applications().openApplication("org.quorvale.Launched", false, recordInto(launched)));
-    ASSERT_TRUE(eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000)));
-    pid_t pid = 0;
-    {
-        std::lock_guard lock(launched.mutex);
-        ASSERT_TRUE(launched.outcome.application);
-        pid = launched.outcome.application->pid;
-    }
+    const std::optional<pid_t> launched = launchEntry(false);
+    ASSERT_TRUE(launched) << "the launched application never came";
+    const pid_t pid = *launched;
     // The application outlives its launch's outcome, as applications do;
     // closing its window ends it.
     ASSERT_EQ(::kill(pid, 0), 0);
@@ -139,15 +145,9 @@ TEST_F(X11ApplicationLaunchTest, AnExecThatCannotRunIsAnErrorAndNoShellSeesIt) {
 }
 
 TEST_F(X11ApplicationLaunchTest, KeysReachOnlyTheApplicationsOwnActiveWindow) {
-    Outcome launched;
-    ASSERT_TRUE(desk_->applications().openApplication("org.quorvale.Launched", true, recordInto(launched)));
-    ASSERT_TRUE(eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000)));
-    pid_t pid = 0;
-    {
-        std::lock_guard lock(launched.mutex);
-        ASSERT_TRUE(launched.outcome.application);
-        pid = launched.outcome.application->pid;
-    }
+    const std::optional<pid_t> launched = launchEntry(true);
+    ASSERT_TRUE(launched) << "the launched application never came";
+    const pid_t pid = *launched;
     Applications& apps = desk_->applications();
     ASSERT_TRUE(eventually([&] { return apps.frontmostApplication() && apps.frontmostApplication()->pid == pid; }));
 
