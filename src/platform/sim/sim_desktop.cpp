@@ -367,8 +367,8 @@ SimApplication& SimDesktop::applicationOf(const SimApplication& process) const {
 
 std::vector<SimApplication*> SimDesktop::processesOf(const SimApplication& process) const {
     Lock lock(mutex_);
-    const SimApplication& stands = applicationOf(process);
     if (process.terminated_) return {const_cast<SimApplication*>(&process)};
+    const SimApplication& stands = applicationOf(process);
     std::vector<SimApplication*> out;
     for (const auto& app : apps_) {
         if (!app->terminated_ && &applicationOf(*app) == &stands) out.push_back(app.get());
@@ -485,7 +485,8 @@ SimWindow* SimDesktop::windowOf(const AXElement& element) const {
     const SimApplication* named = application(element.pid);
     if (!named) return nullptr;
     for (const auto& w : windows_) {
-        if (w->number_ == element.id && &applicationOf(w->app_) == &applicationOf(*named)) return w.get();
+        if (w->number_ != element.id) continue;
+        return &applicationOf(w->app_) == &applicationOf(*named) ? w.get() : nullptr;
     }
     return nullptr;
 }
