@@ -133,11 +133,9 @@ std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleI
             if (!shared_.isUserWindow(*w)) ordered.push_back(w);
         }
         for (const X11WindowState* w : ordered) {
-            const X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-                connection_.xcb(),
-                connection_.requestProperty(w->window, connection_.ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL,
-                                            kMaxWindowIconWords),
-                nullptr));
+            const auto reply = connection_.reply(
+                xcb_get_property_reply, connection_.requestProperty(w->window, connection_.ewmh()->_NET_WM_ICON,
+                                                                    XCB_ATOM_CARDINAL, kMaxWindowIconWords));
             if (!reply || reply->format != 32) continue;
             const auto* words = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
             const auto count = static_cast<std::size_t>(std::max(xcb_get_property_value_length(reply.get()), 0) / 4);

@@ -46,7 +46,7 @@ std::vector<pid_t> X11Applications::processesOf(pid_t pid) const {
 
 bool X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) {
     xcb_connection_t* c = connection_.xcb();
-    const X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const auto focus = connection_.reply(xcb_get_input_focus_reply, xcb_get_input_focus(c));
     if (!focus) return false;
     // The focus may sit on a child of the application's window (a toolkit's
     // focus proxy); the window that names its process is above it.
@@ -54,7 +54,7 @@ bool X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) {
     for (int depth = 0; depth < 8 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
         const pid_t owner = readWindowState(connection_, window, X11WindowState::owner).pid;
         if (std::find(processes.begin(), processes.end(), owner) != processes.end()) return true;
-        const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        const auto tree = connection_.reply(xcb_query_tree_reply, xcb_query_tree(c, window));
         if (!tree || tree->parent == tree->root) return false;
         window = tree->parent;
     }
