@@ -27,6 +27,15 @@ bool within(double a, double b, double tolerance) {
     return difference <= tolerance;  // NaN compares false: too large
 }
 
+// A platform that counts in whole pixels answers a fractional request with
+// its rounding: that is the request, not a window that missed it.
+bool roundsTo(double actual, double requested) { return std::fabs(actual - requested) < 1; }
+
+bool roundsTo(const Rect& actual, const Rect& requested) {
+    return roundsTo(actual.x(), requested.x()) && roundsTo(actual.y(), requested.y()) &&
+           roundsTo(actual.width(), requested.width()) && roundsTo(actual.height(), requested.height());
+}
+
 }  // namespace
 
 WindowMover::WindowMover(AccessibilityElement& accessibilityElement, WindowCalculationService& calculationService,
@@ -85,7 +94,12 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
     // Verified against what the window can take: a window that publishes a
     // minimum size or resize increments can never match the request itself,
     // and writing the request again would only undo the user meanwhile.
-    const Rect goal = attainableFrame(element, targetFrame, targetScreen);
+    Rect goal = attainableFrame(element, targetFrame, targetScreen);
+    // What a window can take may change with the write itself: a window
+    // manager that un-maximises a window gives it back its borders, and the
+    // application its shadows. A window that missed the goal is asked once
+    // more, and sent at once where it can go now.
+    bool goalAskedAgain = false;
 
     std::exception_ptr lastError;
     // The frame the last attempt read back, for telling a window that someone
@@ -99,7 +113,19 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
         try {
             const Rect before = current(targetScreen).visibleFrame;
             accessibilityElement_.setFrame(element, goal);
-            const Rect actual = accessibilityElement_.getFrame(element);
+            Rect actual = accessibilityElement_.getFrame(element);
+            if (!goalAskedAgain && !roundsTo(actual, goal)) {
+                goalAskedAgain = true;
+                const Rect now = attainableFrame(element, targetFrame, targetScreen);
+                if (!roundsTo(now, goal)) {
+                    logger_.debug(
+                        [&] { return "What the window can take changed with the move; moving it to " + now.description(); },
+                        serviceName);
+                    goal = now;
+                    accessibilityElement_.setFrame(element, goal);
+                    actual = accessibilityElement_.getFrame(element);
+                }
+            }
             lastReadBack = actual;
             const Rect after = current(targetScreen).visibleFrame;
 
@@ -181,9 +207,7 @@ bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastR
 Rect WindowMover::attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen) {
     if (target.isNull()) return target;
     const Size size = accessibilityElement_.attainableSize(element, target.size);
-    // A platform that counts in whole pixels answers a fractional target
-    // with its rounding: that is the target, not a window that cannot take it.
-    if (std::fabs(size.width - target.width()) < 1 && std::fabs(size.height - target.height()) < 1) return target;
+    if (roundsTo(size.width, target.width()) && roundsTo(size.height, target.height())) return target;
     const Rect placed = placeAttainable(target, size, current(screen).visibleFrame);
     logger_.debug([&] { return "Window cannot take " + target.description() + "; placing it at " + placed.description(); },
                   serviceName);

@@ -220,6 +220,21 @@ TEST_F(MoverTest, AWindowThatCannotShrinkIsVerifiedWhereItCanGoWithOneWrite) {
     EXPECT_EQ(rig.log.count("Window position verification failed"), 0u);
 }
 
+TEST_F(MoverTest, AWindowThatGrowsWithTheFirstWriteIsMovedWhereItCanGoThen) {
+    // As a maximised window does when it is restored for the move: it gets
+    // its borders back, and its smallest frame grows by them.
+    window->setMinimumSize(Size{900, 600});
+    window->faults().beforeWrite = [this](const std::string&) {
+        window->setMinimumSize(Size{910, 615});
+        return AXError::success;
+    };
+    move(Rect(720, 0, 720, 875), false, WindowDirection(WindowDirection::rightHalf));
+    EXPECT_EQ(window->screenFrame(), Rect(530, 0, 910, 875));
+    EXPECT_EQ(positionWrites(*window), 2);
+    EXPECT_EQ(rig.log.count("Window position verification failed"), 0u);
+    EXPECT_DOUBLE_EQ(rig.elapsed(), 0);
+}
+
 TEST_F(MoverTest, AWindowSomeoneElseMovesWhileARetryWaitsIsLeftWhereTheyPutIt) {
     // The application applies writes late, so the first read-back misses;
     // during the wait the user drags the window away.
