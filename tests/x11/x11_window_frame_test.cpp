@@ -2,6 +2,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "x11/x11_fixture.h"
 
@@ -94,21 +95,44 @@ TEST_F(WindowFrames, ClientSideShadowsAreNotPartOfTheFrame) {
 }
 
 TEST_F(WindowFrames, MaximisedWindowIsRestoredThenMoved) {
-    const Client c = launch({"--geometry", "400x300+100+100"});
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        X11Extents shadows;  // of the restored window
+    } cases[] = {
+        {"decorated by the window manager", {"--geometry", "400x300+100+100"}, {}},
+        // Its shadows go while it is maximised and come back with a frame it
+        // draws long after the window manager has restored it.
+        {"drawing its own decorations, late",
+         {"--geometry", "400x300+100+100", "--client-side-decorations", "20,20,10,30", "--redraw-delay", "150"},
+         {20, 20, 10, 30}},
+    };
     const auto& e = *desk_->connection().ewmh();
-    requestState(c.window(), true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
-    ASSERT_TRUE(eventually([&] {
-        return hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_VERT) &&
-               hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_HORZ);
-    }));
-    const Rect maximised = frame(c.window());
-    ASSERT_GT(maximised.width(), 1000);
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const Client c = launch(tc.arguments);
+        requestState(c.window(), true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+        ASSERT_TRUE(eventually([&] {
+            return hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_VERT) &&
+                   hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_HORZ) && frame(c.window()).width() >= 1920;
+        }));
 
-    const Rect target(1920, 540, 960, 540);
-    ASSERT_EQ(setFrame(c.window(), target), AXError::success);
-    EXPECT_EQ(frame(c.window()), target);
-    EXPECT_FALSE(hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_VERT));
-    EXPECT_FALSE(hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_HORZ));
+        const Rect target(1920, 540, 960, 540);
+        ASSERT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::frame, AXWrappedValue(target)),
+                  AXError::success);
+        // Read back at once: the write has waited for the restored window.
+        EXPECT_EQ(frame(c.window()), target);
+        // The client area: inside the decorations, around the shadows.
+        const RawWindow raw = readRaw(desk_->connection(), c.window());
+        const X11Extents& d = raw.extents;
+        const X11Extents& s = tc.shadows;
+        EXPECT_EQ(Rect(raw.x, raw.y, raw.width, raw.height),
+                  Rect(target.x() + d.left - s.left, target.y() + d.top - s.top,
+                       target.width() - d.left - d.right + s.left + s.right,
+                       target.height() - d.top - d.bottom + s.top + s.bottom));
+        EXPECT_FALSE(hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_VERT));
+        EXPECT_FALSE(hasState(c.window(), e._NET_WM_STATE_MAXIMIZED_HORZ));
+    }
 }
 
 TEST_F(WindowFrames, SizesFollowTheResizeIncrements) {

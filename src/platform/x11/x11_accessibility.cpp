@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 
@@ -48,6 +49,41 @@ bool truthy(const AXAttributeValue& value, bool& out) {
 }
 
 std::int32_t rounded(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+// How long a client that draws its own decorations may take to declare their
+// shadows once its window is restored: it does so with its next frame, which
+// on a busy machine comes long after the window manager has done.
+constexpr std::chrono::milliseconds kShadowsLimit{500};
+
+// Whether the client of one window declared its shadows (_GTK_FRAME_EXTENTS)
+// after the window manager changed the window's state (_NET_WM_STATE): its
+// answer to that change, not a frame it drew before. Noted by whichever
+// thread reads the events, for as long as this lives.
+class ShadowsAnswer {
+public:
+    ShadowsAnswer(X11Connection& connection, xcb_window_t window) : connection_(connection) {
+        const xcb_atom_t state = connection.ewmh()->_NET_WM_STATE;
+        const xcb_atom_t shadows = connection.atoms().gtkFrameExtents;
+        listener_ = connection.addEventListener([this, window, state, shadows](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+            const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (change.window != window) return;
+            if (change.atom == state) stateChanged_ = true;
+            if (change.atom == shadows && stateChanged_) declared_ = true;
+        });
+    }
+    ~ShadowsAnswer() { connection_.removeEventListener(listener_); }
+    ShadowsAnswer(const ShadowsAnswer&) = delete;
+    ShadowsAnswer& operator=(const ShadowsAnswer&) = delete;
+
+    bool declared() const { return declared_; }
+
+private:
+    X11Connection& connection_;
+    X11Connection::ListenerId listener_ = 0;
+    std::atomic<bool> stateChanged_{false};
+    std::atomic<bool> declared_{false};
+};
 
 bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -364,28 +400,14 @@ RootRect X11Accessibility::constrainedFrame(const X11WindowState& w, RootRect re
 AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace& space, std::optional<Point> position,
                                      std::optional<Size> size) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
-    // A window manager ignores moves of a maximised window. The state is
-    // cleared first, on its own: the client answers it by changing its
-    // shadows (_GTK_FRAME_EXTENTS), which the request below must know.
-    if (w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ)) {
-        const xcb_window_t window = w.window;
-        connection_.watch(window);
-        const std::uint64_t stateEvents = connection_.eventsFor(window);
-        requestUnmaximize(window);
-        connection_.flush();
-        const AXError cleared = shared_.awaitApplied(window, stateEvents, [&](bool& done) {
-            const X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
-            if (now.error != AXError::success) return now.error;
-            done = !now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
-            return AXError::success;
-        }, /*settle=*/true);
-        if (cleared != AXError::success) return cleared;
-        w = readWindowState(connection_, window, X11WindowState::states | X11WindowState::sizeHints);
-        if (w.error != AXError::success) return w.error;
+    // A window manager ignores moves of a maximised window: it is restored
+    // first, and the request is worked out with the decorations it has then.
+    const bool maximised = w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+    if (maximised) {
+        if (const AXError code = restoreFromMaximised(w); code != AXError::success) return code;
     }
 
-    const RootRect current = w.frame();
-    RootRect target = current;
+    RootRect target = w.frame();
     if (position) {
         target.x = space.rootX(position->x);
         target.y = space.rootY(position->y);
@@ -394,6 +416,53 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         target.width = rounded(size->width);
         target.height = rounded(size->height);
     }
+    const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
+    if (moved != AXError::success || !maximised) return moved;
+    // A window just restored can still change after the move: its
+    // decorations come late, or its client puts back the size it had before
+    // it was maximised. Looked at once more when it is quiet, and put right.
+    const X11WindowState now = readWindowState(connection_, w.window, X11WindowState::sizeHints);
+    if (now.error != AXError::success) return now.error;
+    return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+}
+
+AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    const xcb_window_t window = w.window;
+    const ShadowsAnswer shadows(connection_, window);
+    connection_.watch(window);
+    const std::uint64_t stateEvents = connection_.eventsFor(window);
+    requestUnmaximize(window);
+    connection_.flush();
+    // Settled: the window manager publishes the decorations of the restored
+    // window (_NET_FRAME_EXTENTS) around the state change, before or after it.
+    bool restored = false;
+    const AXError cleared = shared_.awaitApplied(window, stateEvents, [&](bool& done) {
+        const X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
+        if (now.error != AXError::success) return now.error;
+        done = restored =
+            !now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+        return AXError::success;
+    }, /*settle=*/true);
+    if (cleared != AXError::success) return cleared;
+    // A client that draws its own decorations drops their shadows while
+    // maximised and declares them again with its next frame: a request worked
+    // out before that would put the shadows, not the window, on the target.
+    if (restored && w.declaresShadows) {
+        const AXError declared = shared_.awaitClient(window, kShadowsLimit, [&](bool& done) {
+            done = shadows.declared();
+            return AXError::success;
+        });
+        if (declared != AXError::success) return declared;
+    }
+    w = readWindowState(connection_, window, X11WindowState::states | X11WindowState::sizeHints);
+    return w.error;
+}
+
+AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& target, bool position, bool size,
+                                     bool settle) {
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    const RootRect current = w.frame();
     // What the window manager will make of the request: a write that would
     // change nothing is not sent, and the wait ends on exactly this frame.
     const RootRect expected = constrainedFrame(w, target);
@@ -426,7 +495,7 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         if (now.error != AXError::success) return now.error;
         done = now.frame() == expected;
         return AXError::success;
-    }, /*settle=*/false, configuresBefore);
+    }, settle, configuresBefore);
 }
 
 AXError X11Accessibility::writeState(const X11WindowState& w, xcb_atom_t state, bool on) {

@@ -26,8 +26,9 @@ class X11DesktopShared;
 // "AXCloseButton" the close button of its frame. Positions are in
 // accessibility space (see X11CoordinateSpace), sizes in pixels of the
 // window manager's frame. Writes are requests to the window manager and wait
-// at most X11Desktop::kWriteTimeout for it to apply them. Every call may come
-// from any thread.
+// at most X11Desktop::kWriteTimeout for it to apply them; a frame written to a
+// maximised window waits for its restore first, and for the shadows of a
+// client that draws its own decorations. Every call may come from any thread.
 class X11Accessibility final : public Accessibility {
 public:
     X11Accessibility(X11DesktopShared& shared, X11Screens& screens);
@@ -55,6 +56,16 @@ private:
     // `window` read with its states and size hints; `space` as it stood before.
     AXError writeFrame(X11WindowState window, const X11CoordinateSpace& space, std::optional<Point> position,
                        std::optional<Size> size);
+    // Un-maximises `window` and reads it again once its decorations are those
+    // of the restored window: the window manager's, and the shadows a client
+    // that draws its own declares with its next frame (waited for at most
+    // half a second).
+    AXError restoreFromMaximised(X11WindowState& window);
+    // Asks the window manager to put `window` on `target` (its position, its
+    // size or both, as flagged), as the window's size hints and decorations
+    // make of it, and waits until it has; with `settle`, until the window is
+    // quiet after that. A request that would change nothing is not sent.
+    AXError moveResize(const X11WindowState& window, const RootRect& target, bool position, bool size, bool settle);
     // The whole frame a window manager makes of `requested` for `window`, by
     // the window's size hints: what a write of it waits for.
     static RootRect constrainedFrame(const X11WindowState& window, RootRect requested);

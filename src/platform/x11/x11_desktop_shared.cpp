@@ -167,7 +167,18 @@ void X11DesktopShared::requestIconify(xcb_window_t window) const {
 AXError X11DesktopShared::awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
                                        const std::function<AXError(bool& done)>& check, bool settle,
                                        std::optional<std::uint64_t> configuresBefore) const {
-    const auto deadline = Clock::now() + X11Desktop::kWriteTimeout;
+    return await(subject, eventsBefore, check, WaitRules{X11Desktop::kWriteTimeout, settle, configuresBefore, true});
+}
+
+AXError X11DesktopShared::awaitClient(xcb_window_t subject, milliseconds limit,
+                                      const std::function<AXError(bool& done)>& check) const {
+    return await(subject, connection_.eventsFor(subject), check, WaitRules{limit, false, std::nullopt, false});
+}
+
+AXError X11DesktopShared::await(xcb_window_t subject, std::uint64_t eventsBefore,
+                                const std::function<AXError(bool& done)>& check, const WaitRules& rules) const {
+    const std::optional<std::uint64_t>& configuresBefore = rules.configuresBefore;
+    const auto deadline = Clock::now() + rules.limit;
     std::uint64_t seen = eventsBefore;
     std::uint64_t configures = configuresBefore.value_or(0);
     std::optional<Clock::time_point> lastAnswer;
@@ -191,14 +202,14 @@ AXError X11DesktopShared::awaitApplied(xcb_window_t subject, std::uint64_t event
         }
         if (look) {
             if (const AXError code = check(done); code != AXError::success) return code;
-            if (done && !settle) return AXError::success;
+            if (done && !rules.settle) return AXError::success;
             look = false;
         }
         const auto now = Clock::now();
         // A window manager that refuses, or answers with something else,
         // leaves the window as it is; the caller reads back what it got.
         if (now >= deadline) return AXError::success;
-        if (lastAnswer && now - *lastAnswer >= kQuietAfterAnswer) return AXError::success;
+        if (rules.quietEnds && lastAnswer && now - *lastAnswer >= kQuietAfterAnswer) return AXError::success;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
         connection_.waitForEvents(std::min(kPollSlice, left), generation);
     }

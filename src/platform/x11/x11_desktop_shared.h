@@ -112,9 +112,24 @@ public:
     AXError awaitApplied(xcb_window_t subject, std::uint64_t eventsBefore,
                          const std::function<AXError(bool& done)>& done, bool settle = false,
                          std::optional<std::uint64_t> configuresBefore = std::nullopt) const;
+    // Waits, at most `limit`, until `done` holds, looked at again whenever an
+    // event about `subject` arrives; quiet ends nothing here. For what a
+    // client does in answer to the window manager: it answers when it draws
+    // its next frame, which on a busy machine comes long after the window
+    // manager has done.
+    AXError awaitClient(xcb_window_t subject, std::chrono::milliseconds limit,
+                        const std::function<AXError(bool& done)>& done) const;
 
 private:
     std::shared_ptr<const Snapshot> sharedSnapshot(unsigned fields) const;
+    struct WaitRules {
+        std::chrono::milliseconds limit{0};
+        bool settle = false;
+        std::optional<std::uint64_t> configuresBefore;
+        bool quietEnds = true;
+    };
+    AXError await(xcb_window_t subject, std::uint64_t eventsBefore, const std::function<AXError(bool& done)>& check,
+                  const WaitRules& rules) const;
     Snapshot readSnapshot(unsigned fields) const;
 
     X11Connection& connection_;

@@ -163,6 +163,7 @@ std::vector<X11WindowState> readWindowStates(const X11Connection& c, const std::
         s.client = RootRect{translated->dst_x, translated->dst_y, geometry->width, geometry->height};
         s.frameExtents = extents(frameExtents.get());
         s.gtkExtents = extents(gtkExtents.get());
+        s.declaresShadows = cardinals(gtkExtents.get()).size() >= 4;
         if (const auto values = cardinals(pid.get()); !values.empty()) s.pid = static_cast<pid_t>(values[0]);
         if (netState) {
             for (std::uint32_t atom : cardinals(netState.get())) s.netStates.push_back(atom);

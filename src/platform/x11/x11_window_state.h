@@ -47,6 +47,9 @@ struct X11WindowState {
     RootRect client;  // the client area in root coordinates
     X11Extents frameExtents;
     X11Extents gtkExtents;
+    // Whether the client draws its own decorations and declares their
+    // shadows (_GTK_FRAME_EXTENTS), none or not.
+    bool declaresShadows = false;
     pid_t pid = 0;
     std::vector<xcb_atom_t> netStates;
     std::optional<std::uint32_t> icccmState;  // WM_STATE: 1 normal, 3 iconic
