@@ -400,6 +400,31 @@ protected:
             << text(visibleFrame(window));
     }
 
+    // Snaps the window with each of `shortcuts` from the middle of the left
+    // monitor, then once more maximised: un-maximising gives the window back
+    // its borders and shadows, and the second snap must end exactly where the
+    // first did, with the same decorations.
+    void snapMaximisedAsRestored(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
+        for (const Shortcut& shortcut : shortcuts) {
+            snap(window, shortcut, kLeft);
+            const std::optional<ServerWindow> restored = serverWindow(window);
+            ASSERT_TRUE(restored) << "the window is gone";
+            ASSERT_EQ(moveTo(window, kLeft), AXError::success);
+            maximise(window);
+            if (HasFatalFailure()) return;
+            press(shortcut.keys);
+            const auto same = [&] {
+                const auto w = serverWindow(window);
+                return w && w->decorations == restored->decorations && w->shadows == restored->shadows &&
+                       w->frame() == restored->frame();
+            };
+            EXPECT_TRUE(eventually(same, 2000ms))
+                << shortcut.keys << " (" << shortcut.name << ") from maximised: the window must end at "
+                << text(restored->frame()) << " as it does from the middle of the monitor, it is at "
+                << text(visibleFrame(window));
+        }
+    }
+
     // Drags the window by its title bar to the left edge zone, Super pressed
     // on the way, lets go with `letGo` (xdotool commands) and checks that it
     // snapped.
@@ -482,6 +507,28 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowIsSnappedWithItsShadowsOu
     ASSERT_TRUE(w);
     EXPECT_EQ(Rect(w->x, w->y, w->width, w->height),
               Rect(expected.x() - 20, expected.y() - 10, expected.width() + 40, expected.height() + 40));
+}
+
+TEST_F(SnapEndToEnd, MaximisedWindowThatCannotShrinkEndsWhereItsRestoredSnapEnds) {
+    const Client client = activeClient({"--title", "Large", "--geometry", "1300x800+100+100", "--min-size", "1202x725"});
+    startProgram(client.window());
+    snapMaximisedAsRestored(client.window(), {kRightHalf, kBottomRightQuarter});
+}
+
+TEST_F(SnapEndToEnd, MaximisedTerminalEndsWhereItsRestoredSnapEnds) {
+    const Client terminal = activeTerminal();
+    incrementsAreOptional_ = !windowManagerKeepsIncrements(terminal.window());
+    startProgram(terminal.window());
+    snapMaximisedAsRestored(terminal.window(), {kRightHalf, kBottomRightQuarter});
+}
+
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowEndsWhereItsRestoredSnapEnds) {
+    // Drawing its frames late, as on a busy machine: the shadows come back
+    // well after the window manager has restored the window.
+    const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
+                                        "--client-side-decorations", "20,20,10,30", "--redraw-delay", "150"});
+    startProgram(client.window());
+    snapMaximisedAsRestored(client.window(), {kRightHalf, kBottomRightQuarter});
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
