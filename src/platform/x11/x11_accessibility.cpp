@@ -418,12 +418,31 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     }
     const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
     if (moved != AXError::success || !maximised) return moved;
-    // A window just restored can still change after the move: its
-    // decorations come late, or its client puts back the size it had before
-    // it was maximised. Looked at once more when it is quiet, and put right.
+    // The decorations of a window just restored can still change while it
+    // moves (a window manager or client that publishes them late): a request
+    // that landed as asked, but was worked out with the old ones, is sent
+    // once more. A window that is not where the request put it was moved by
+    // someone else meanwhile, and stays there.
     const X11WindowState now = readWindowState(connection_, w.window, X11WindowState::sizeHints);
     if (now.error != AXError::success) return now.error;
+    const bool redecorated = now.frameExtents != w.frameExtents || now.gtkExtents != w.gtkExtents;
+    if (!redecorated || placement(now) != request(w, target)) return AXError::success;
     return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+}
+
+RootRect X11Accessibility::request(const X11WindowState& w, const RootRect& target) {
+    // The client's size and the position of the window manager's own frame;
+    // client-side shadows lie between the two.
+    const RootRect current = w.frame();
+    const RootRect expected = constrainedFrame(w, target);
+    const std::int32_t decorationWidth = current.width - w.client.width;
+    const std::int32_t decorationHeight = current.height - w.client.height;
+    return RootRect{target.x - w.gtkExtents.left, target.y - w.gtkExtents.top,
+                    std::max(expected.width - decorationWidth, 1), std::max(expected.height - decorationHeight, 1)};
+}
+
+RootRect X11Accessibility::placement(const X11WindowState& w) {
+    return RootRect{w.client.x - w.frameExtents.left, w.client.y - w.frameExtents.top, w.client.width, w.client.height};
 }
 
 AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
@@ -448,7 +467,9 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
     // A client that draws its own decorations drops their shadows while
     // maximised and declares them again with its next frame: a request worked
     // out before that would put the shadows, not the window, on the target.
-    if (restored && w.declaresShadows) {
+    // The window manager may answer that in turn (a compositing one fits the
+    // window again around its shadows), and a move must not race its answer.
+    if (restored && w.declaresShadows && !shadows.declared()) {
         const AXError declared = shared_.awaitClient(window, kShadowsLimit, [&](bool& done) {
             done = shadows.declared();
             return AXError::success;
@@ -467,15 +488,7 @@ AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& ta
     // change nothing is not sent, and the wait ends on exactly this frame.
     const RootRect expected = constrainedFrame(w, target);
     if (expected == current) return AXError::success;
-
-    // The request names the client's size and the position of the window
-    // manager's own frame; client-side shadows lie between the two.
-    const std::int32_t decorationWidth = current.width - w.client.width;
-    const std::int32_t decorationHeight = current.height - w.client.height;
-    const std::int32_t clientWidth = std::max(expected.width - decorationWidth, 1);
-    const std::int32_t clientHeight = std::max(expected.height - decorationHeight, 1);
-    const std::int32_t managerX = target.x - w.gtkExtents.left;
-    const std::int32_t managerY = target.y - w.gtkExtents.top;
+    const RootRect asked = request(w, target);
 
     connection_.watch(w.window);
     const std::uint64_t before = connection_.eventsFor(w.window);
@@ -484,9 +497,8 @@ AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& ta
     if (position) flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
     if (size) flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
     connection_.sendToWindowManager(w.window, e._NET_MOVERESIZE_WINDOW,
-                                    {flags, static_cast<std::uint32_t>(managerX),
-                                     static_cast<std::uint32_t>(managerY), static_cast<std::uint32_t>(clientWidth),
-                                     static_cast<std::uint32_t>(clientHeight)});
+                                    {flags, static_cast<std::uint32_t>(asked.x), static_cast<std::uint32_t>(asked.y),
+                                     static_cast<std::uint32_t>(asked.width), static_cast<std::uint32_t>(asked.height)});
     connection_.flush();
 
     const xcb_window_t window = w.window;

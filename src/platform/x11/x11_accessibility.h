@@ -66,6 +66,11 @@ private:
     // make of it, and waits until it has; with `settle`, until the window is
     // quiet after that. A request that would change nothing is not sent.
     AXError moveResize(const X11WindowState& window, const RootRect& target, bool position, bool size, bool settle);
+    // What a request for `target` asks of the window manager for `window`:
+    // where the top-left corner of its own frame goes, and the client's size.
+    static RootRect request(const X11WindowState& window, const RootRect& target);
+    // The same of where `window` is: what a request that landed asked for.
+    static RootRect placement(const X11WindowState& window);
     // The whole frame a window manager makes of `requested` for `window`, by
     // the window's size hints: what a write of it waits for.
     static RootRect constrainedFrame(const X11WindowState& window, RootRect requested);

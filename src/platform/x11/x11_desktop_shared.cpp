@@ -172,7 +172,7 @@ AXError X11DesktopShared::awaitApplied(xcb_window_t subject, std::uint64_t event
 
 AXError X11DesktopShared::awaitClient(xcb_window_t subject, milliseconds limit,
                                       const std::function<AXError(bool& done)>& check) const {
-    return await(subject, connection_.eventsFor(subject), check, WaitRules{limit, false, std::nullopt, false});
+    return await(subject, connection_.eventsFor(subject), check, WaitRules{limit, true, std::nullopt, false});
 }
 
 AXError X11DesktopShared::await(xcb_window_t subject, std::uint64_t eventsBefore,
@@ -182,6 +182,7 @@ AXError X11DesktopShared::await(xcb_window_t subject, std::uint64_t eventsBefore
     std::uint64_t seen = eventsBefore;
     std::uint64_t configures = configuresBefore.value_or(0);
     std::optional<Clock::time_point> lastAnswer;
+    if (!rules.quietGivesUp) lastAnswer = Clock::now();
     bool look = true;
     bool done = false;
     connection_.readEvents();
@@ -209,7 +210,9 @@ AXError X11DesktopShared::await(xcb_window_t subject, std::uint64_t eventsBefore
         // A window manager that refuses, or answers with something else,
         // leaves the window as it is; the caller reads back what it got.
         if (now >= deadline) return AXError::success;
-        if (rules.quietEnds && lastAnswer && now - *lastAnswer >= kQuietAfterAnswer) return AXError::success;
+        if (lastAnswer && now - *lastAnswer >= kQuietAfterAnswer && (done || rules.quietGivesUp)) {
+            return AXError::success;
+        }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
         connection_.waitForEvents(std::min(kPollSlice, left), generation);
     }

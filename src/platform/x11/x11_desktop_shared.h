@@ -113,10 +113,11 @@ public:
                          const std::function<AXError(bool& done)>& done, bool settle = false,
                          std::optional<std::uint64_t> configuresBefore = std::nullopt) const;
     // Waits, at most `limit`, until `done` holds, looked at again whenever an
-    // event about `subject` arrives; quiet ends nothing here. For what a
-    // client does in answer to the window manager: it answers when it draws
-    // its next frame, which on a busy machine comes long after the window
-    // manager has done.
+    // event about `subject` arrives, and then until things about `subject`
+    // are quiet; quiet before `done` ends nothing. For what a client does in
+    // answer to the window manager: it answers when it draws its next frame,
+    // which on a busy machine comes long after the window manager has done,
+    // and the window manager may answer the client in turn.
     AXError awaitClient(xcb_window_t subject, std::chrono::milliseconds limit,
                         const std::function<AXError(bool& done)>& done) const;
 
@@ -126,7 +127,9 @@ private:
         std::chrono::milliseconds limit{0};
         bool settle = false;
         std::optional<std::uint64_t> configuresBefore;
-        bool quietEnds = true;
+        // Whether quiet after an answer ends a wait whose `done` does not
+        // hold; without, quiet is counted from the start of the wait.
+        bool quietGivesUp = true;
     };
     AXError await(xcb_window_t subject, std::uint64_t eventsBefore, const std::function<AXError(bool& done)>& check,
                   const WaitRules& rules) const;
