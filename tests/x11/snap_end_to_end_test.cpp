@@ -332,9 +332,13 @@ protected:
     }
 
     // Presses the shortcut with the window on `monitor`, and compares where
-    // it ends with where it must.
-    void snap(const AXElement& window, const Shortcut& shortcut, const Monitor& monitor) {
-        const std::string what = std::string(shortcut.keys) + " (" + shortcut.name + ") on the " + monitor.name;
+    // it ends, and with which decorations, with where it must: what it can
+    // take of the target as it stands there. With `maximised`, the window is
+    // maximised first: un-maximising gives it back its borders and shadows,
+    // and it must end exactly as it would have from where it stood.
+    void snap(const AXElement& window, const Shortcut& shortcut, const Monitor& monitor, bool maximised = false) {
+        const std::string what = std::string(shortcut.keys) + " (" + shortcut.name + ") on the " + monitor.name +
+                                 (maximised ? ", maximised" : "");
         if (moveTo(window, monitor) != AXError::success) ADD_FAILURE() << what << ": cannot place the window";
         const std::optional<ServerWindow> before = serverWindow(window);
         if (!before) {
@@ -352,16 +356,25 @@ protected:
         Limits withoutIncrements = limits;
         withoutIncrements.horizontal.step = withoutIncrements.vertical.step = 0;
         const Rect alsoRight = expectedFrame(target, usable, withoutIncrements);
-        const auto right = [&](const Rect& frame) {
-            return meets(frame, expected) || (incrementsAreOptional_ && meets(frame, alsoRight));
+        // The decorations first: without its shadows, a window that draws its
+        // own can cover the target by chance.
+        const auto right = [&](const std::optional<ServerWindow>& w) {
+            return w && w->decorations == before->decorations && w->shadows == before->shadows &&
+                   (meets(w->frame(), expected) || (incrementsAreOptional_ && meets(w->frame(), alsoRight)));
         };
 
+        if (maximised) {
+            maximise(window, monitor);
+            if (HasFatalFailure()) return;
+        }
         press(shortcut.keys);
-        eventually([&] { return right(visibleFrame(window)); });
-        const Rect actual = visibleFrame(window);
+        eventually([&] { return right(serverWindow(window)); });
+        const std::optional<ServerWindow> actual = serverWindow(window);
         EXPECT_TRUE(right(actual)) << what << ": the window must end at " << text(expected)
                                    << (incrementsAreOptional_ ? " (or " + text(alsoRight) + ")" : std::string())
-                                   << ", it is at " << text(actual) << " (target " << text(target) << ")";
+                                   << " with the decorations it had there, it is at "
+                                   << (actual ? text(actual->frame()) : std::string("no place"))
+                                   << " (target " << text(target) << ")";
     }
 
     // Whether the window manager holds the window to its resize increments
@@ -390,39 +403,20 @@ protected:
         }
     }
 
-    void maximise(const AXElement& window) {
+    // Maximises the window on `monitor` and waits until it shows maximised,
+    // without shadows: a compositing window manager fits it to the area
+    // around the shadows it had before its client has drawn it maximised.
+    void maximise(const AXElement& window, const Monitor& monitor = kLeft) {
         const auto& e = *desk_->connection().ewmh();
         requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
-        ASSERT_TRUE(eventually([&] {
+        const bool shown = eventually([&] {
+            const auto w = serverWindow(window);
             return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) &&
-                   hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) && visibleFrame(window) == kLeftUsable;
-        })) << "the window manager did not maximise the window; it is at "
-            << text(visibleFrame(window));
-    }
-
-    // Snaps the window with each of `shortcuts` from the middle of the left
-    // monitor, then once more maximised: un-maximising gives the window back
-    // its borders and shadows, and the second snap must end exactly where the
-    // first did, with the same decorations.
-    void snapMaximisedAsRestored(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
-        for (const Shortcut& shortcut : shortcuts) {
-            snap(window, shortcut, kLeft);
-            const std::optional<ServerWindow> restored = serverWindow(window);
-            ASSERT_TRUE(restored) << "the window is gone";
-            ASSERT_EQ(moveTo(window, kLeft), AXError::success);
-            maximise(window);
-            if (HasFatalFailure()) return;
-            press(shortcut.keys);
-            const auto same = [&] {
-                const auto w = serverWindow(window);
-                return w && w->decorations == restored->decorations && w->shadows == restored->shadows &&
-                       w->frame() == restored->frame();
-            };
-            EXPECT_TRUE(eventually(same, 2000ms))
-                << shortcut.keys << " (" << shortcut.name << ") from maximised: the window must end at "
-                << text(restored->frame()) << " as it does from the middle of the monitor, it is at "
-                << text(visibleFrame(window));
-        }
+                   hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) && w &&
+                   w->shadows == std::array<int, 4>{0, 0, 0, 0} && w->frame() == monitor.usable;
+        });
+        ASSERT_TRUE(shown) << "the window manager did not maximise the window; it is at "
+                           << text(visibleFrame(window));
     }
 
     // Drags the window by its title bar to the left edge zone, Super pressed
@@ -485,13 +479,9 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowIsSnappedWithItsShadowsOu
     const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
                                         "--client-side-decorations", "20,20,10,30"});
     startProgram(client.window());
-    maximise(client.window());
     // Maximised, it fills the area without shadows; snapped, it has them
     // again, and they must hang outside the target, not eat into it.
-    ASSERT_TRUE(eventually([&] {
-        const auto w = serverWindow(client.window());
-        return w && w->shadows == std::array<int, 4>{0, 0, 0, 0} && w->frame() == kLeftUsable;
-    })) << "the maximised window kept its shadows";
+    maximise(client.window());
 
     const Rect expected = part(kRightHalf, kLeftUsable);
     press(kRightHalf.keys);
@@ -509,26 +499,28 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowIsSnappedWithItsShadowsOu
               Rect(expected.x() - 20, expected.y() - 10, expected.width() + 40, expected.height() + 40));
 }
 
-TEST_F(SnapEndToEnd, MaximisedWindowThatCannotShrinkEndsWhereItsRestoredSnapEnds) {
+// From maximised, on the corner that shows both axes: flush right and flush
+// bottom, exactly, with the window's own decorations around it.
+TEST_F(SnapEndToEnd, MaximisedWindowThatCannotShrinkEndsWhereItWouldFromItsRestoredPlace) {
     const Client client = activeClient({"--title", "Large", "--geometry", "1300x800+100+100", "--min-size", "1202x725"});
     startProgram(client.window());
-    snapMaximisedAsRestored(client.window(), {kRightHalf, kBottomRightQuarter});
+    snap(client.window(), kBottomRightQuarter, kLeft, /*maximised=*/true);
 }
 
-TEST_F(SnapEndToEnd, MaximisedTerminalEndsWhereItsRestoredSnapEnds) {
+TEST_F(SnapEndToEnd, MaximisedTerminalEndsWhereItWouldFromItsRestoredPlace) {
     const Client terminal = activeTerminal();
     incrementsAreOptional_ = !windowManagerKeepsIncrements(terminal.window());
     startProgram(terminal.window());
-    snapMaximisedAsRestored(terminal.window(), {kRightHalf, kBottomRightQuarter});
+    snap(terminal.window(), kBottomRightQuarter, kLeft, /*maximised=*/true);
 }
 
-TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowEndsWhereItsRestoredSnapEnds) {
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowEndsWhereItWouldFromItsRestoredPlace) {
     // Drawing its frames late, as on a busy machine: the shadows come back
     // well after the window manager has restored the window.
     const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
                                         "--client-side-decorations", "20,20,10,30", "--redraw-delay", "150"});
     startProgram(client.window());
-    snapMaximisedAsRestored(client.window(), {kRightHalf, kBottomRightQuarter});
+    snap(client.window(), kBottomRightQuarter, kLeft, /*maximised=*/true);
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
