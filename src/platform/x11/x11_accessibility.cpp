@@ -355,7 +355,7 @@ AXError X11Accessibility::pressCloseButton(const AXElement& button) {
         connection_.requestProperty(window, connection_.ewmh()->WM_PROTOCOLS, XCB_ATOM_ATOM, 32);
     X11WindowState state;
     const AXError code = windowOf(element, X11WindowState::geometry, state);
-    X11Reply<xcb_get_property_reply_t> protocols(xcb_get_property_reply(connection_.xcb(), protocolsCookie, nullptr));
+    const auto protocols = connection_.reply(xcb_get_property_reply, protocolsCookie);
     if (code != AXError::success) return code;
     // Never a kill: see takesDeleteWindow.
     const bool polite = connection_.takesDeleteWindow(protocols.get());

@@ -13,7 +13,7 @@ namespace {
 using PropertyReply = X11Reply<xcb_get_property_reply_t>;
 
 PropertyReply fetch(const X11Connection& c, xcb_get_property_cookie_t cookie) {
-    return PropertyReply(xcb_get_property_reply(c.xcb(), cookie, nullptr));
+    return c.reply(xcb_get_property_reply, cookie);
 }
 
 std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
@@ -54,7 +54,7 @@ struct Cookies {
 };
 
 pid_t pidFromResourceExtension(const X11Connection& c, xcb_res_query_client_ids_cookie_t cookie) {
-    X11Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c.xcb(), cookie, nullptr));
+    const auto reply = c.reply(xcb_res_query_client_ids_reply, cookie);
     if (!reply) return 0;
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
         if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
@@ -132,17 +132,16 @@ std::vector<X11WindowState> readWindowStates(const X11Connection& c, const std::
         // Every reply is collected even after a failure, so that none is
         // left behind in xcb's queue.
         xcb_generic_error_t* rawError = nullptr;
-        X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn, k.geometry, &rawError));
+        X11Reply<xcb_get_geometry_reply_t> geometry = c.reply(xcb_get_geometry_reply, k.geometry, &rawError);
         X11Reply<xcb_generic_error_t> geometryError(rawError);
-        X11Reply<xcb_translate_coordinates_reply_t> translated(
-            xcb_translate_coordinates_reply(conn, k.translate, nullptr));
+        X11Reply<xcb_translate_coordinates_reply_t> translated = c.reply(xcb_translate_coordinates_reply, k.translate);
         PropertyReply frameExtents = fetch(c, k.frameExtents);
         PropertyReply gtkExtents = fetch(c, k.gtkExtents);
         PropertyReply pid = (fields & F::owner) ? fetch(c, k.pid) : nullptr;
         PropertyReply netState = (fields & F::states) ? fetch(c, k.netState) : nullptr;
         PropertyReply wmState = (fields & F::states) ? fetch(c, k.wmState) : nullptr;
-        X11Reply<xcb_get_window_attributes_reply_t> attributes(
-            (fields & F::states) ? xcb_get_window_attributes_reply(conn, k.attributes, nullptr) : nullptr);
+        X11Reply<xcb_get_window_attributes_reply_t> attributes =
+            (fields & F::states) ? c.reply(xcb_get_window_attributes_reply, k.attributes) : nullptr;
         PropertyReply types = (fields & F::types) ? fetch(c, k.types) : nullptr;
         PropertyReply netName = (fields & F::title) ? fetch(c, k.netName) : nullptr;
         PropertyReply wmName = (fields & F::title) ? fetch(c, k.wmName) : nullptr;
