@@ -116,8 +116,6 @@ public:
     }
     // The error of a checked request, nothing when it succeeded.
     X11Reply<xcb_generic_error_t> check(xcb_void_cookie_t cookie) const;
-    // For reply functions of another shape (xcb-ewmh's): call it after one.
-    void afterReplyWait() const;
 
     // --- requests ---
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
@@ -184,6 +182,8 @@ public:
 private:
     X11Connection() = default;
     void dispatch(const xcb_generic_event_t& event);
+    // Asks the event loop for a pass, once until it begins.
+    void afterReplyWait() const;
 
     xcb_connection_t* conn_ = nullptr;
     std::unique_ptr<xcb_ewmh_connection_t> ewmh_;
