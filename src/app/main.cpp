@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -169,10 +170,27 @@ int main(int argc, char** argv) {
 
     // The X connection's events are read on the main thread; a background
     // task that waited on the connection may have read them already, and
-    // then asks for a pass through the event loop.
+    // then asks for a pass through the event loop. While a task waits for a
+    // reply, xcb leaves the socket to it: the socket shows readable, yet the
+    // main thread reads nothing, and listening on would spin against the
+    // task's read. The task's pass, or a millisecond, ends the pause.
     QSocketNotifier xEvents(x11->fileDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&xEvents, &QSocketNotifier::activated, [&x11] { x11->processPendingEvents(); });
-    x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
+    QTimer xEventsPause;
+    xEventsPause.setSingleShot(true);
+    xEventsPause.setInterval(1);
+    QObject::connect(&xEventsPause, &QTimer::timeout, [&xEvents] { xEvents.setEnabled(true); });
+    QObject::connect(&xEvents, &QSocketNotifier::activated, [&x11, &xEvents, &xEventsPause] {
+        if (x11->processPendingEvents() > 0) return;
+        xEvents.setEnabled(false);
+        xEventsPause.start();
+    });
+    x11->setWakeUp([&scheduler, &x11, &xEvents, &xEventsPause] {
+        scheduler.post([&x11, &xEvents, &xEventsPause] {
+            xEventsPause.stop();
+            xEvents.setEnabled(true);
+            x11->processPendingEvents();
+        });
+    });
 
     Desktop desktop = x11->desktop(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);

@@ -325,15 +325,16 @@ void X11Connection::setWakeUp(std::function<void()> wakeUp) {
     wakeUp_ = std::move(wakeUp);
 }
 
-void X11Connection::processPendingEvents() {
+std::size_t X11Connection::processPendingEvents() {
     passAsked_ = false;
-    readEvents();
+    const std::size_t read = readEvents();
     std::vector<std::function<void()>> work;
     {
         std::lock_guard lock(deferredMutex_);
         work.swap(deferred_);
     }
     for (auto& fn : work) fn();
+    return read;
 }
 
 }  // namespace quorvale

@@ -176,8 +176,8 @@ public:
     // events itself.
     void setWakeUp(std::function<void()> wakeUp);
     // For the program's event loop: reads what arrived and runs what was
-    // deferred, on the calling thread.
-    void processPendingEvents();
+    // deferred, on the calling thread. Returns how many events were read.
+    std::size_t processPendingEvents();
 
 private:
     X11Connection() = default;

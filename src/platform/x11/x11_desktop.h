@@ -55,7 +55,7 @@ public:
     // when it is readable. Screen, activation and compositing changes are
     // posted from here.
     int fileDescriptor() const { return connection_->fileDescriptor(); }
-    void processPendingEvents() { connection_->processPendingEvents(); }
+    std::size_t processPendingEvents() { return connection_->processPendingEvents(); }
     // Called from any thread when a change waits for processPendingEvents
     // although the descriptor may not turn readable for it (see
     // X11Connection::setWakeUp); the event loop should schedule a call, not
