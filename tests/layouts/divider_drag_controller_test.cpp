@@ -5,6 +5,7 @@
 
 #include "layouts/ghost_overlay_controller.h"
 #include "layouts/layout_lock_manager.h"
+#include "layouts/sim_lock_parts.h"
 #include "layouts/learned_min_size_store.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_defaults.h"
@@ -81,16 +82,7 @@ struct DividerFixture : ::testing::Test {
     testing::LogCapture log;
     UserDefaults defaults;
     LearnedMinSizeStore learned{defaults, log.service()};
-    Lock lock{LayoutLockParts{
-        .scheduler = desk.scheduler(),
-        .accessibility = desk,
-        .applications = desk,
-        .screens = desk,
-        .defaults = defaults,
-        .learnedSizes = learned,
-        .mouseUps = nullptr,
-        .logger = log.service(),
-    }};
+    Lock lock{testing::simLockParts(desk, defaults, learned, log.service())};
     sim::SimApplication& editor = desk.addApplication("org.example.Editor", "Editor");
     sim::SimApplication& viewer = desk.addApplication("org.example.Viewer", "Viewer");
     sim::SimWindow* a = nullptr;

@@ -5,6 +5,7 @@
 
 #include "layouts/divider_drag_controller.h"
 #include "layouts/layout_lock_manager.h"
+#include "layouts/sim_lock_parts.h"
 #include "layouts/learned_min_size_store.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_modifier_monitor.h"
@@ -78,20 +79,14 @@ struct GhostOverlayTest : ::testing::Test {
     UserDefaults defaults;
     LearnedMinSizeStore learned{defaults, log.service()};
     double fps = 60;
-    LayoutLockManager lock{LayoutLockParts{
-        .scheduler = desk.scheduler(),
-        .accessibility = desk,
-        .applications = desk,
-        .screens = desk,
-        .defaults = defaults,
-        .learnedSizes = learned,
-        .mouseUps = nullptr,
-        .logger = log.service(),
-        .mouseEvents = &mouse,
-        .windowServer = &desk,
-        .windowBounds = &bounds,
-        .maximumFramesPerSecond = [this] { return fps; },
-    }};
+    LayoutLockManager lock{[this] {
+        LayoutLockParts parts = testing::simLockParts(desk, defaults, learned, log.service());
+        parts.mouseEvents = &mouse;
+        parts.windowServer = &desk;
+        parts.windowBounds = &bounds;
+        parts.maximumFramesPerSecond = [this] { return fps; };
+        return parts;
+    }()};
     sim::SimApplication& editor = desk.addApplication("org.example.Editor", "Editor");
     sim::SimApplication& viewer = desk.addApplication("org.example.Viewer", "Viewer");
     sim::SimWindow* a = nullptr;

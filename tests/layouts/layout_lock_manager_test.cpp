@@ -1,5 +1,6 @@
 // Tests of Layout Lock sessions on virtual time: begin, following a resize, learning sizes, leaving the group.
 #include "layouts/layout_lock_manager.h"
+#include "layouts/sim_lock_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,7 @@ struct LayoutLockTest : ::testing::Test {
     UserDefaults defaults;
     LearnedMinSizeStore learned{defaults, log.service()};
     ScriptedMouseUps mouse;
-    LayoutLockManager lock{LayoutLockParts{
-        .scheduler = desk.scheduler(),
-        .accessibility = desk,
-        .applications = desk,
-        .screens = desk,
-        .defaults = defaults,
-        .learnedSizes = learned,
-        .mouseUps = &mouse,
-        .logger = log.service(),
-    }};
+    LayoutLockManager lock{testing::simLockParts(desk, defaults, learned, log.service(), &mouse)};
     sim::SimApplication& editor = desk.addApplication("org.example.Editor", "Editor");
     sim::SimApplication& viewer = desk.addApplication("org.example.Viewer", "Viewer");
 
@@ -216,8 +208,7 @@ TEST_F(LayoutLockTest, TheEndOfADividerDragLearnsWhatWasRefusedAndLowersWhatWasA
 }
 
 TEST_F(LayoutLockTest, WithoutAMouseSourceTheSessionSaysSoAndStillGroups) {
-    LayoutLockManager deaf{LayoutLockParts{desk.scheduler(), desk, desk, desk, defaults, learned, nullptr,
-                                           log.service()}};
+    LayoutLockManager deaf{testing::simLockParts(desk, defaults, learned, log.service())};
     sim::SimWindow& a = editor.addWindow(Rect(0, 25, 718, 875));
     sim::SimWindow& b = viewer.addWindow(Rect(722, 25, 718, 875));
     deaf.start({a.element(), b.element()});

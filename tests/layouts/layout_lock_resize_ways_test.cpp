@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "layouts/layout_lock_manager.h"
+#include "layouts/sim_lock_parts.h"
 #include "layouts/learned_min_size_store.h"
 #include "layouts/mouse_up_source.h"
 #include "platform/sim/sim_desktop.h"
@@ -37,19 +38,13 @@ struct LayoutLockResizeWaysTest : ::testing::Test {
     sim::SimMouseEvents mouse{desk, modifiers};
     MonitorMouseUpSource mouseUps{mouse};
     sim::SimWindowBounds bounds{desk};
-    CountingLock lock{LayoutLockParts{
-        .scheduler = desk.scheduler(),
-        .accessibility = desk,
-        .applications = desk,
-        .screens = desk,
-        .defaults = defaults,
-        .learnedSizes = learned,
-        .mouseUps = &mouseUps,
-        .logger = log.service(),
-        .mouseEvents = &mouse,
-        .windowServer = &desk,
-        .windowBounds = &bounds,
-    }};
+    CountingLock lock{[this] {
+        LayoutLockParts parts = testing::simLockParts(desk, defaults, learned, log.service(), &mouseUps);
+        parts.mouseEvents = &mouse;
+        parts.windowServer = &desk;
+        parts.windowBounds = &bounds;
+        return parts;
+    }()};
     sim::SimWindow* left = nullptr;
     sim::SimWindow* right = nullptr;
 
