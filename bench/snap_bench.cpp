@@ -1,7 +1,7 @@
 // End-to-end snap latency on a real X server and window manager, against a
 // bare _NET_MOVERESIZE_WINDOW to the same frames, for our test client, xterm
 // (which has resize increments) and a GTK application with client-side
-// decorations (gtk3-widget-factory). Two figures per client:
+// decorations (gtk3-demo). Two figures per client:
 //
 //   direct snap   WindowSnappingService::snapWindow called in this process,
 //                 until it returned and the window manager's configure with
@@ -455,7 +455,7 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     if (client == "xterm") {
         argv = {"xterm", "-title", "Bench xterm", "-geometry", "80x24+200+150", "-e", "sleep", "1000000"};
     } else if (client == "gtk") {
-        argv = {"gtk3-widget-factory"};
+        argv = {"gtk3-demo"};
     }
     std::vector<Row> rows;
     const pid_t pid = bench.children.start(argv);
