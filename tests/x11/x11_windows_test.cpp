@@ -1,5 +1,6 @@
 // Tests of real windows and applications: stacking, raising, activation, naming, hiding, layers.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/notification_names.h"
@@ -281,6 +282,40 @@ TEST_F(X11Windows, ElementsAnswerThePlatformsCodes) {
         code = accessibility.copyAttributeValue(accessibility.applicationElement(other.pid), ax::windows, value);
         return code == AXError::cannotComplete;
     })) << "still answered " << static_cast<int>(code);
+}
+
+// A client rewrites its user time at every key press and its opaque region
+// at every frame; counting those as news about the window would make every
+// cached reading of the desktop stale the moment a shortcut is typed.
+TEST_F(X11Windows, UserTimeAndOpaqueRegionAreNoNewsAboutAWindow) {
+    const Client c = launch({"--geometry", "400x300+100+100", "--title", "Chatter"});
+    X11Connection& connection = desk_->connection();
+    const auto window = static_cast<xcb_window_t>(c.window().id);
+    connection.watch(window);
+    xcb_connection_t* conn = connection.xcb();
+    auto atom = [&](const char* name) {
+        const auto reply = connection.reply(xcb_intern_atom_reply, xcb_intern_atom(conn, 0, std::strlen(name), name));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t sentinel = atom("QUORVALE_TEST_SENTINEL");
+    const std::uint32_t one = 1;
+    // Watching takes effect with the server: a round trip, then the count.
+    connection.reply(xcb_get_input_focus_reply, xcb_get_input_focus(conn));
+    connection.readEvents();
+    const std::uint64_t before = connection.eventsFor(window);
+
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &one);
+    const std::uint32_t region[4] = {0, 0, 400, 300};
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_OPAQUE_REGION"), XCB_ATOM_CARDINAL, 32, 4,
+                        region);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, sentinel, XCB_ATOM_CARDINAL, 32, 1, &one);
+    connection.flush();
+    // Events come in order: once the sentinel's is read, the others were.
+    ASSERT_TRUE(eventually([&] {
+        connection.waitForEvents(50ms);
+        return connection.eventsFor(window) > before;
+    }));
+    EXPECT_EQ(connection.eventsFor(window), before + 1);
 }
 
 TEST_F(X11Windows, TrustMeansADisplayWithAWindowManager) {

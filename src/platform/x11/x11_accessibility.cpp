@@ -158,7 +158,7 @@ AXError X11Accessibility::cachedWindowOf(const AXElement& element, unsigned fiel
         }
     }
     // Read what the usual next attributes need too, in the same round trip.
-    const unsigned all = fields | X11WindowState::geometry | X11WindowState::states;
+    const unsigned all = fields | X11WindowState::geometry | X11WindowState::states | X11WindowState::sizeHints;
     connection_.watch(window);
     X11WindowState state;
     const AXError code = windowOf(element, all, state);

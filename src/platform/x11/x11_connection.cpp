@@ -73,6 +73,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     const auto wmState = requestAtom(conn, "WM_STATE");
     const auto wmDeleteWindow = requestAtom(conn, "WM_DELETE_WINDOW");
     const auto edid = requestAtom(conn, "EDID");
+    const auto opaqueRegion = requestAtom(conn, "_NET_WM_OPAQUE_REGION");
     const bool ewmhReady = ewmhCookies && xcb_ewmh_init_atoms_replies(self->ewmh_.get(), ewmhCookies, nullptr);
     self->atoms_.gtkFrameExtents = intern(conn, gtkFrame);
     self->atoms_.gtkApplicationId = intern(conn, gtkApp);
@@ -81,6 +82,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     self->atoms_.wmState = intern(conn, wmState);
     self->atoms_.wmDeleteWindow = intern(conn, wmDeleteWindow);
     self->atoms_.edid = intern(conn, edid);
+    self->atoms_.opaqueRegion = intern(conn, opaqueRegion);
     if (!ewmhReady) {
         self->ewmh_.reset();
         if (error) *error = "the X display did not answer the atom requests";
@@ -226,7 +228,8 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
     // window, so they need no handling of their own.
     if (event.response_type == 0) return;
     const xcb_window_t subject = subjectOf(event);
-    if (subject != XCB_WINDOW_NONE) {
+    if (subject != XCB_WINDOW_NONE && !isChatter(event)) {
+        windowGeneration_.fetch_add(1);
         std::lock_guard lock(countMutex_);
         ++eventCounts_[subject];
         if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) ++configureCounts_[subject];
@@ -237,6 +240,12 @@ void X11Connection::dispatch(const xcb_generic_event_t& event) {
     }
     if (handler_) handler_(event);
     for (const auto& [id, listener] : listeners_) listener(event);
+}
+
+bool X11Connection::isChatter(const xcb_generic_event_t& event) const {
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const xcb_atom_t atom = reinterpret_cast<const xcb_property_notify_event_t&>(event).atom;
+    return atom == ewmh_->_NET_WM_USER_TIME || atom == atoms_.opaqueRegion;
 }
 
 void X11Connection::waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since) {

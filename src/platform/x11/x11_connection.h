@@ -39,6 +39,7 @@ struct X11ExtraAtoms {
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t wmDeleteWindow = XCB_ATOM_NONE;
     xcb_atom_t edid = XCB_ATOM_NONE;
+    xcb_atom_t opaqueRegion = XCB_ATOM_NONE;
 };
 
 // Sends a 32-bit client message about `window` to `root`, as EWMH and ICCCM
@@ -157,8 +158,15 @@ public:
     void waitForEvents(std::chrono::milliseconds limit, std::optional<std::uint64_t> since = std::nullopt);
     // Counts the events read so far, by any thread.
     std::uint64_t eventGeneration() const { return generation_.load(); }
+    // Counts the events about windows (those `eventsFor` counts) read so
+    // far, by any thread: what tells a reading of the desktop is stale. Key,
+    // pointer and focus events, which a hot-key press brings in a burst, do
+    // not count.
+    std::uint64_t windowEventGeneration() const { return windowGeneration_.load(); }
     // How many events about `window` were read so far (configure, property,
-    // map, unmap, destroy); a change means something happened to it.
+    // map, unmap, destroy); a change means something happened to it. The
+    // user time and opaque region a client rewrites at every key press and
+    // frame do not count: nothing here reads them.
     std::uint64_t eventsFor(xcb_window_t window) const;
     // How many of those were ConfigureNotify: a window manager's answer to a
     // move or resize, whatever it made of it.
@@ -182,6 +190,9 @@ public:
 private:
     X11Connection() = default;
     void dispatch(const xcb_generic_event_t& event);
+    // Whether an event is a property a client rewrites at every key press or
+    // frame it draws and that nothing here reads.
+    bool isChatter(const xcb_generic_event_t& event) const;
     // Asks the event loop for a pass, once until it begins.
     void afterReplyWait() const;
 
@@ -210,6 +221,7 @@ private:
     // has not begun yet: one is enough for any number of waits.
     mutable std::atomic<bool> passAsked_{false};
     std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::uint64_t> windowGeneration_{0};
     // Threads inside waitForEvents, each woken through its own eventfd when
     // another thread reads events.
     std::mutex waitersMutex_;

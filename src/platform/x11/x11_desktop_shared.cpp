@@ -40,11 +40,12 @@ X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const { r
 std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::sharedSnapshot(unsigned fields) const {
     fields |= X11WindowState::owner | X11WindowState::states | X11WindowState::types | X11WindowState::identity;
     // A snap asks for the frontmost application, the running ones and the
-    // focused window in a row: one reading answers all three while no event
-    // came, this program wrote nothing, and it is a few milliseconds old.
+    // focused window in a row: one reading answers all three while no window
+    // changed, this program wrote nothing, and it is a few milliseconds old.
+    // The press's own key and focus events must not spoil it.
     constexpr auto kLifetime = std::chrono::milliseconds(20);
     connection_.readEvents();
-    const std::uint64_t generation = connection_.eventGeneration();
+    const std::uint64_t generation = connection_.windowEventGeneration();
     const std::uint64_t writes = writes_.load();
     const auto now = Clock::now();
     {

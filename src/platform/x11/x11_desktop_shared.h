@@ -73,6 +73,9 @@ public:
     // The managed windows front to back, read with `fields` and with what
     // tells their applications apart (owner, states, types, identity).
     Snapshot snapshot(unsigned fields) const;
+    // The same, shared rather than copied: a reading a few milliseconds old
+    // is given again while no window changed and this program wrote nothing.
+    std::shared_ptr<const Snapshot> sharedSnapshot(unsigned fields) const;
     std::optional<xcb_window_t> activeWindow() const;
     // Whether the two processes run one application.
     bool sameApplication(pid_t a, pid_t b) const;
@@ -122,7 +125,6 @@ public:
                         const std::function<AXError(bool& done)>& done) const;
 
 private:
-    std::shared_ptr<const Snapshot> sharedSnapshot(unsigned fields) const;
     struct WaitRules {
         std::chrono::milliseconds limit{0};
         bool settle = false;

@@ -228,8 +228,15 @@ std::optional<ScreenInfo> X11Screens::mainScreen() const {
     const auto& infos = current->screens;
     if (all.empty()) return std::nullopt;
     std::optional<ScreenInfo> main;
-    if (auto active = shared_.activeWindow()) {
-        const X11WindowState state = readWindowState(connection_, *active, X11WindowState::geometry);
+    // The desktop reading a snap has just made knows the active window and
+    // its frame: no round trip of its own when it is fresh.
+    const auto desktop = shared_.sharedSnapshot(X11WindowState::geometry);
+    if (desktop->active) {
+        const auto known = std::find_if(desktop->windows.begin(), desktop->windows.end(),
+                                        [&](const X11WindowState& w) { return w.window == *desktop->active; });
+        const X11WindowState state = known != desktop->windows.end()
+                                         ? *known
+                                         : readWindowState(connection_, *desktop->active, X11WindowState::geometry);
         if (state.error == AXError::success) {
             const RootRect f = state.frame();
             const std::int64_t cx = std::int64_t{f.x} + f.width / 2;
