@@ -130,6 +130,12 @@ int FrameWatch::readEvents() {
     int configures = 0;
     while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
         X11Reply<xcb_generic_event_t> event(raw);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS && moveOnShortcut_ &&
+            reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail == shortcutKey_) {
+            requestFrame(*moveOnShortcut_);
+            moveOnShortcut_.reset();
+            continue;
+        }
         if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) continue;
         const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
         const bool ofFrame = frame_ && configure->window == frame_;
@@ -221,6 +227,16 @@ bool FrameWatch::tap(const std::vector<std::uint32_t>& keysyms) {
     }
     xcb_flush(conn_);
     return true;
+}
+
+bool FrameWatch::grabShortcut(std::uint32_t keysym) {
+    X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
+    if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
+    shortcutKey_ = codes.get()[0];
+    const auto cookie = xcb_grab_key_checked(conn_, 1, root_, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, shortcutKey_,
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    X11Reply<xcb_generic_error_t> error(xcb_request_check(conn_, cookie));
+    return !error;
 }
 
 xcb_window_t FrameWatch::activeWindow() {

@@ -98,6 +98,14 @@ public:
     // the opposite order, all in one write: no gap between the events, as
     // remote-desktop clients, macro tools and `xdotool --delay 0` send them.
     bool tap(const std::vector<std::uint32_t>& keysyms);
+    // Grabs Ctrl+Alt+`keysym` on the root, as any program with a shortcut
+    // does; false when the key is missing or another client holds it.
+    bool grabShortcut(std::uint32_t keysym);
+    // Sends `requestFrame(frame)` the moment the next press of the grabbed
+    // shortcut is read: the least any program that moves windows on a key
+    // does, and what a focused client does in answer to the grab (a GTK
+    // window redraws as it loses and regains focus) falls on it as well.
+    void moveOnShortcut(const RootRect& frame) { moveOnShortcut_ = frame; }
     // The window the window manager names active (_NET_ACTIVE_WINDOW).
     xcb_window_t activeWindow();
 
@@ -127,6 +135,9 @@ private:
     // The area from its parts: where the frame's inside lies on the root,
     // and where the client's inside lies in the frame.
     void updateArea(Clock::time_point now);
+
+    xcb_keycode_t shortcutKey_ = 0;
+    std::optional<RootRect> moveOnShortcut_;
 
     xcb_window_t window_ = XCB_WINDOW_NONE;
     xcb_window_t frame_ = XCB_WINDOW_NONE;

@@ -10,7 +10,12 @@
 //                 the focused window on a default shortcut typed through
 //                 XTest with no gap between its key events, until the
 //                 configure that brought the area the window then keeps was
-//                 read; a press that moved nothing within 3 s is lost.
+//                 read; a press that moved nothing within 3 s is lost. Its
+//                 baselines are the bare move and ("vs on a key") the same
+//                 move sent by this process the moment it reads the press of
+//                 a shortcut of its own (ctrl+alt+Pause): a focused client
+//                 answers any key grab (a GTK window redraws as it loses and
+//                 regains focus), and that work falls on both alike.
 //
 // Each figure alternates the window between the left half and the right two
 // thirds of its monitor (halves of one monitor have the same size: only
@@ -76,6 +81,7 @@ constexpr std::uint32_t kControlL = 0xffe3;
 constexpr std::uint32_t kAltL = 0xffe9;
 constexpr std::uint32_t kLeft = 0xff51;
 constexpr std::uint32_t kLetterT = 0x74;
+constexpr std::uint32_t kPause = 0xff13;
 
 // How long one operation may take before it counts as failed.
 constexpr auto kOperationLimit = 3s;
@@ -202,6 +208,10 @@ struct Row {
     Series bare;
     Series snap;
     std::vector<std::string> notes;
+    // Key presses only: a bare move sent by this process on a press of a
+    // shortcut of its own, the baseline that a focused client's answer to
+    // the key grab falls on too.
+    std::optional<Series> keyedBare;
 
     void note(const std::string& text) {
         if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.push_back(text);
@@ -248,21 +258,20 @@ int beginOperation(Bench& bench) {
 }
 
 // Runs `rounds` rounds of `size` operations of each kind, the kinds taking
-// turns to go first, so that a change of the machine's load falls on both.
+// turns to go first, so that a change of the machine's load falls on all.
 // Each operation takes the window to the place it is not at, starting from
 // the second: an operation that found it there already would time nothing.
-void interleave(int rounds, int size, Place (&places)[2], const std::function<void(Place&)>& first,
-                const std::function<void(Place&)>& second) {
+void interleave(int rounds, int size, Place (&places)[2], const std::vector<std::function<void(Place&)>>& kinds) {
     int at = 1;
     auto next = [&]() -> Place& {
         at = 1 - at;
         return places[at];
     };
+    const auto n = static_cast<int>(kinds.size());
     for (int r = 0; r < rounds; ++r) {
-        const auto& a = r % 2 == 0 ? first : second;
-        const auto& b = r % 2 == 0 ? second : first;
-        for (int i = 0; i < size; ++i) a(next());
-        for (int i = 0; i < size; ++i) b(next());
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < size; ++i) kinds[static_cast<std::size_t>((r + k) % n)](next());
+        }
     }
 }
 
@@ -337,6 +346,17 @@ void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
     printTrace(bench, "key " + to.keyName, t0);
 }
 
+// The same request sent the moment this process reads the press of its own
+// shortcut (ctrl+alt+Pause), typed as the program's are.
+void bareMoveOnKey(Bench& bench, Place& to, Series& series) {
+    series.strays += beginOperation(bench);
+    bench.watch.moveOnShortcut(to.frame);
+    const Clock::time_point t0 = Clock::now();
+    tapShortcut(bench.watch, kPause);
+    series.record(t0, bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit));
+    printTrace(bench, "bare on key " + to.position.description(), t0);
+}
+
 // A snap that ends elsewhere than a bare move would time two different
 // frames: the row says so.
 void noteFinals(Row& row, const Place& p, const std::optional<ClientArea>& other, const std::string& how) {
@@ -346,7 +366,7 @@ void noteFinals(Row& row, const Place& p, const std::optional<ClientArea>& other
 }
 
 Row directFigure(Bench& bench, const std::string& client, const AXElement& window, Place (&places)[2]) {
-    Row row{client, "direct snap", {}, {}, {}};
+    Row row{client, "direct snap", {}, {}, {}, {}};
     // Untimed: where a snap ends, and the services warmed up.
     for (Place& p : places) {
         try {
@@ -357,10 +377,9 @@ Row directFigure(Bench& bench, const std::string& client, const AXElement& windo
         p.snapFinal = bench.watch.settle(std::nullopt, 300ms, kOperationLimit).area;
         noteFinals(row, p, p.snapFinal, "a direct snap");
     }
-    interleave(
-        bench.options.rounds, bench.options.roundSize, places,
-        [&](Place& to) { directSnap(bench, window, to, row.snap); },
-        [&](Place& to) { bareMove(bench, to, row.bare); });
+    interleave(bench.options.rounds, bench.options.roundSize, places,
+               {[&](Place& to) { directSnap(bench, window, to, row.snap); },
+                [&](Place& to) { bareMove(bench, to, row.bare); }});
     return row;
 }
 
@@ -385,7 +404,7 @@ void writeFile(const fs::path& file, const std::string& text) {
 }
 
 Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
-    Row row{client, "key -> frame", {}, {}, {}};
+    Row row{client, "key -> frame", {}, {}, {}, {}};
     // A fresh HOME and runtime folder: no settings, no socket of another run.
     ScratchFolder home(bench.scratch, "quorvale-home");
     const fs::path runtime = home.path() / "run";
@@ -403,6 +422,9 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
         writeFile(home.path() / ".config/quorvale/defaults.json", "{\"Tallywick.isEnabled\": true}\n");
         options.output = *bench.options.programLog;
     }
+    // Grabbed before the program starts, which has no use for it.
+    const bool keyedBaseline = bench.watch.grabShortcut(kPause);
+    if (!keyedBaseline) row.note("ctrl+alt+Pause could not be grabbed: no bare move on a key");
     const pid_t program = bench.children.start({QUORVALE_PROGRAM}, options);
     if (program <= 0) {
         row.note("the program could not be started");
@@ -424,10 +446,14 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
     places[1].keyFinal = second;
     for (const Place& p : places) noteFinals(row, p, p.keyFinal, "the shortcut");
 
-    interleave(
-        bench.options.keyRounds, bench.options.roundSize, places,
+    std::vector<std::function<void(Place&)>> kinds{
         [&](Place& to) { keyPress(bench, program, to, row.snap); },
-        [&](Place& to) { bareMoveSettled(bench, to, row.bare); });
+        [&](Place& to) { bareMoveSettled(bench, to, row.bare); }};
+    if (keyedBaseline) {
+        row.keyedBare.emplace();
+        kinds.push_back([&](Place& to) { bareMoveOnKey(bench, to, *row.keyedBare); });
+    }
+    interleave(bench.options.keyRounds, bench.options.roundSize, places, kinds);
 
     if (!bench.children.running(program)) {
         row.note("the program ended during the run");
@@ -461,7 +487,7 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     const pid_t pid = bench.children.start(argv);
     const std::optional<AXElement> window = pid > 0 ? windowOf(bench.x11, pid) : std::nullopt;
     auto fail = [&](const std::string& why) {
-        rows.push_back(Row{client, "-", {}, {}, {why}});
+        rows.push_back(Row{client, "-", {}, {}, {why}, {}});
         bench.children.stop(pid);
         return rows;
     };
@@ -541,6 +567,13 @@ void printTable(const std::vector<Row>& rows, const Options& options) {
         std::printf("%s%s%s%s%s%zu/%zu\n", pad(r.client, 13).c_str(), pad(r.figure, 14).c_str(),
                     pad(describe(bare), 22).c_str(), pad(describe(snap), 26).c_str(),
                     pad(ratio(snap, bare), 10).c_str(), snap.count, bare.count);
+        if (r.keyedBare) {
+            const Summary keyed = summarize(r.keyedBare->milliseconds);
+            std::printf("%s%s%s%s%s%zu/%zu\n", pad("", 13).c_str(), pad("  vs on a key", 14).c_str(),
+                        pad(describe(keyed), 22).c_str(), pad("", 26).c_str(), pad(ratio(snap, keyed), 10).c_str(),
+                        snap.count, keyed.count);
+            remarkOn(r, "bare move on a key", *r.keyedBare, remarks);
+        }
         remarkOn(r, "bare move", r.bare, remarks);
         remarkOn(r, r.figure == "direct snap" ? "snap" : "key press", r.snap, remarks);
         for (const std::string& n : r.notes) remarks.push_back(r.client + ", " + r.figure + ": " + n);
