@@ -161,7 +161,19 @@ AXError X11Accessibility::cachedWindowOf(const AXElement& element, unsigned fiel
     const unsigned all = fields | X11WindowState::geometry | X11WindowState::states | X11WindowState::sizeHints;
     connection_.watch(window);
     X11WindowState state;
-    const AXError code = windowOf(element, all, state);
+    AXError code = AXError::cannotComplete;
+    // The reading of the whole desktop a snap begins with holds this window
+    // too, with all these fields, while it is fresh.
+    if (const auto desktop = shared_.freshSnapshot(all)) {
+        const auto known = std::find_if(desktop->windows.begin(), desktop->windows.end(),
+                                        [&](const X11WindowState& w) { return w.window == window; });
+        if (known != desktop->windows.end() &&
+            desktop->applicationPid(known->pid) == desktop->applicationPid(element.pid)) {
+            state = *known;
+            code = AXError::success;
+        }
+    }
+    if (code != AXError::success) code = windowOf(element, all, state);
     std::lock_guard lock(cacheMutex_);
     if (code != AXError::success) {
         cache_.erase(window);

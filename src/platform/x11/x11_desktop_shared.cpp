@@ -37,24 +37,42 @@ std::string launchedDesktopFile(pid_t pid) {
 
 X11DesktopShared::Snapshot X11DesktopShared::snapshot(unsigned fields) const { return *sharedSnapshot(fields); }
 
-std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::sharedSnapshot(unsigned fields) const {
-    fields |= X11WindowState::owner | X11WindowState::states | X11WindowState::types | X11WindowState::identity;
-    // A snap asks for the frontmost application, the running ones and the
-    // focused window in a row: one reading answers all three while no window
-    // changed, this program wrote nothing, and it is a few milliseconds old.
-    // The press's own key and focus events must not spoil it.
+namespace {
+
+// Also what the usable areas (struts) and a snap of any of the windows (size
+// hints) need: a few more properties in the same round trip.
+constexpr unsigned kSnapshotFields = X11WindowState::owner | X11WindowState::states | X11WindowState::types |
+                                     X11WindowState::identity | X11WindowState::struts | X11WindowState::sizeHints;
+
+}  // namespace
+
+std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::freshSnapshot(unsigned fields) const {
+    fields |= kSnapshotFields;
+    // A snap asks for the frontmost application, the running ones, the
+    // focused window, its frame and the usable areas in a row: one reading
+    // answers all while no window changed, this program wrote nothing, and
+    // it is a few milliseconds old. The press's own key and focus events
+    // must not spoil it.
     constexpr auto kLifetime = std::chrono::milliseconds(20);
     connection_.readEvents();
     const std::uint64_t generation = connection_.windowEventGeneration();
     const std::uint64_t writes = writes_.load();
-    const auto now = Clock::now();
-    {
-        std::lock_guard lock(snapshotMutex_);
-        if (snapshotCache_ && (snapshotCache_->fields & fields) == fields && snapshotCache_->generation == generation &&
-            snapshotCache_->writes == writes && now - snapshotCache_->at < kLifetime) {
-            return snapshotCache_->snapshot;
-        }
+    std::lock_guard lock(snapshotMutex_);
+    if (snapshotCache_ && (snapshotCache_->fields & fields) == fields && snapshotCache_->generation == generation &&
+        snapshotCache_->writes == writes && Clock::now() - snapshotCache_->at < kLifetime) {
+        return snapshotCache_->snapshot;
     }
+    return nullptr;
+}
+
+std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::sharedSnapshot(unsigned fields) const {
+    fields |= kSnapshotFields;
+    // Taken before the reading: what changes during it spoils it.
+    connection_.readEvents();
+    const std::uint64_t generation = connection_.windowEventGeneration();
+    const std::uint64_t writes = writes_.load();
+    const auto now = Clock::now();
+    if (auto known = freshSnapshot(fields)) return known;
     auto fresh = std::make_shared<const Snapshot>(readSnapshot(fields));
     std::lock_guard lock(snapshotMutex_);
     snapshotCache_ = CachedSnapshot{fresh, fields, generation, writes, now};

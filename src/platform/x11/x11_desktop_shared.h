@@ -71,11 +71,14 @@ public:
         }
     };
     // The managed windows front to back, read with `fields` and with what
-    // tells their applications apart (owner, states, types, identity).
+    // tells their applications apart (owner, states, types, identity), their
+    // struts and their size hints.
     Snapshot snapshot(unsigned fields) const;
     // The same, shared rather than copied: a reading a few milliseconds old
     // is given again while no window changed and this program wrote nothing.
     std::shared_ptr<const Snapshot> sharedSnapshot(unsigned fields) const;
+    // That reading when it is still good, without reading anew.
+    std::shared_ptr<const Snapshot> freshSnapshot(unsigned fields) const;
     std::optional<xcb_window_t> activeWindow() const;
     // Whether the two processes run one application.
     bool sameApplication(pid_t a, pid_t b) const;

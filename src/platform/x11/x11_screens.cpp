@@ -68,7 +68,7 @@ std::vector<X11Monitor> X11Screens::fetchMonitors(const MonitorsRequest& request
         const auto reply = connection_.reply(xcb_randr_get_monitors_reply, request.monitors);
         const auto primary = connection_.reply(xcb_randr_get_output_primary_reply, request.primary);
         const xcb_randr_output_t primaryOutput = primary ? primary->output : XCB_NONE;
-        std::vector<xcb_get_atom_name_cookie_t> names;
+        std::vector<std::optional<xcb_get_atom_name_cookie_t>> names;
         std::optional<std::size_t> primaryIndex;
         if (reply) {
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
@@ -87,13 +87,27 @@ std::vector<X11Monitor> X11Screens::fetchMonitors(const MonitorsRequest& request
                                                      outputs + outputCount;
                 if (!primaryIndex && holdsPrimaryOutput) primaryIndex = out.size();
                 monitor.primary = info.primary;
-                if (withNames) names.push_back(xcb_get_atom_name(conn, info.name));
+                if (withNames) {
+                    // An atom's name never changes: asked for once.
+                    std::lock_guard lock(monitorNamesMutex_);
+                    const auto known = monitorNames_.find(info.name);
+                    if (known != monitorNames_.end()) {
+                        monitor.name = known->second;
+                        names.emplace_back();
+                    } else {
+                        names.emplace_back(xcb_get_atom_name(conn, info.name));
+                    }
+                }
                 out.push_back(monitor);
             }
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const auto name = connection_.reply(xcb_get_atom_name_reply, names[i]);
-            if (name) out[i].name.assign(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+            if (!names[i]) continue;
+            const auto name = connection_.reply(xcb_get_atom_name_reply, *names[i]);
+            if (!name) continue;
+            out[i].name.assign(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+            std::lock_guard lock(monitorNamesMutex_);
+            monitorNames_.emplace(out[i].number, out[i].name);
         }
         if (!primaryIndex) {
             for (std::size_t i = 0; i < out.size(); ++i) {
@@ -145,19 +159,13 @@ X11CoordinateSpace X11Screens::coordinateSpaceFrom(const MonitorsRequest& reques
     return all.empty() ? X11CoordinateSpace() : X11CoordinateSpace(all.front().bounds);
 }
 
-std::vector<ScreenInfo> X11Screens::screensFrom(const std::vector<X11Monitor>& monitors) const {
+std::vector<ScreenInfo> X11Screens::screensFrom(const std::vector<X11Monitor>& monitors, std::int32_t rootWidth,
+                                               std::int32_t rootHeight) const {
     if (monitors.empty()) return {};
-    xcb_connection_t* conn = connection_.xcb();
-    // The root's size and the client list travel together.
-    const auto rootCookie = xcb_get_geometry(conn, connection_.root());
-    const auto clientsCookie = requestWindowList(connection_, connection_.ewmh()->_NET_CLIENT_LIST);
-    const auto root = connection_.reply(xcb_get_geometry_reply, rootCookie);
-    const std::int32_t rootWidth = root ? root->width : 0;
-    const std::int32_t rootHeight = root ? root->height : 0;
+    // The panels' struts come with the reading of the desktop a snap makes
+    // anyway: no round trips of their own while it is fresh.
     std::vector<Strut> struts;
-    const auto clients = fetchWindowList(connection_, clientsCookie);
-    for (const auto& w : readWindowStates(connection_, clients, X11WindowState::struts)) {
-        if (w.error != AXError::success) continue;
+    for (const auto& w : shared_.sharedSnapshot(X11WindowState::struts)->windows) {
         const auto& values = w.strutPartial.size() >= 12 ? w.strutPartial : w.strut;
         if (auto strut = Strut::fromCardinals(values, rootWidth, rootHeight)) struts.push_back(*strut);
     }
@@ -197,8 +205,12 @@ X11Screens::Snapshot X11Screens::currentScreens(const ScreensKey& key) const {
     }
     auto fresh = std::make_shared<CachedScreens>();
     fresh->key = key;
-    fresh->monitors = monitors();
-    fresh->screens = screensFrom(fresh->monitors);
+    // The root's size travels with the monitors: one round trip for both.
+    const MonitorsRequest request = requestMonitors();
+    const auto rootCookie = xcb_get_geometry(connection_.xcb(), connection_.root());
+    fresh->monitors = fetchMonitors(request, true);
+    const auto root = connection_.reply(xcb_get_geometry_reply, rootCookie);
+    fresh->screens = screensFrom(fresh->monitors, root ? root->width : 0, root ? root->height : 0);
     std::lock_guard lock(screensCacheMutex_);
     screensCache_ = fresh;
     cachedMain_.reset();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <cstdint>
 #include <mutex>
@@ -79,7 +80,8 @@ public:
     void noteEvent(const xcb_generic_event_t& event);
 
 private:
-    std::vector<ScreenInfo> screensFrom(const std::vector<X11Monitor>& monitors) const;
+    std::vector<ScreenInfo> screensFrom(const std::vector<X11Monitor>& monitors, std::int32_t rootWidth,
+                                        std::int32_t rootHeight) const;
 
     X11DesktopShared& shared_;
     X11Connection& connection_;
@@ -105,6 +107,8 @@ private:
     using Snapshot = std::shared_ptr<const CachedScreens>;
     ScreensKey screensKey() const;
     Snapshot currentScreens(const ScreensKey& key) const;
+    mutable std::mutex monitorNamesMutex_;
+    mutable std::map<std::uint32_t, std::string> monitorNames_;
     mutable std::mutex screensCacheMutex_;
     mutable Snapshot screensCache_;
     // The main screen found for the look that screensCache_ holds.
