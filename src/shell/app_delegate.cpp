@@ -854,7 +854,7 @@ void AppDelegate::requestPermissions() {
         parts_.logger.warning("requestPermissions: no permission alert is available", serviceName);
         return;
     }
-    permissionManager().requestAccessibilityPermission(parts_.runPermissionAlert, parts_.urlOpener);
+    permissionManager().requestAccessibilityPermission(parts_.runPermissionAlert);
 }
 
 // --- status item ---

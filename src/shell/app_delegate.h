@@ -109,8 +109,8 @@ struct AppDelegateParts {
     CycleHUDPanelFactory makeSpaceCyclePanel;
     std::function<std::string()> accentHex;
     std::function<std::optional<Color>()> systemAccent;
-    // Shows the permission alert modally; true when "Open Settings" was
-    // chosen. None: the request only logs that it cannot ask.
+    // Shows the no-window-manager alert modally; true when "Check Again"
+    // was chosen. None: the request only logs that it cannot ask.
     std::function<bool(const PermissionAlert&)> runPermissionAlert;
     // Ends the application's event loop.
     std::function<void()> quit;

@@ -8,7 +8,6 @@
 #include "platform/date.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/url_opener.h"
 #include "platform/user_defaults.h"
 
 namespace quorvale {
@@ -169,8 +168,7 @@ void PermissionManager::performPeriodicCheck() {
     }
 }
 
-void PermissionManager::requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert,
-                                                       UrlOpener& opener) {
+void PermissionManager::requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert) {
     logger_.info(
         [&] { return kPrefix + "requestAccessibilityPermission() called at " + describe(scheduler_.wallNow()); },
         serviceName);
@@ -181,16 +179,19 @@ void PermissionManager::requestAccessibilityPermission(const std::function<bool(
         },
         serviceName);
     const PermissionAlert alert;
-    logger_.info(kPrefix + "About to show permission dialog", serviceName);
-    if (runAlert(alert)) {
-        logger_.info(kPrefix + "User clicked 'Open Settings' button", serviceName);
-        if (opener.open(alert.settingsAddress, {})) {
-            logger_.info(kPrefix + "Opened System Settings for accessibility permissions", serviceName);
-        } else {
-            logger_.error(kPrefix + "Failed to create URL for System Settings", serviceName);
+    while (true) {
+        logger_.info(kPrefix + "About to show permission dialog", serviceName);
+        if (!runAlert(alert)) {
+            logger_.info(kPrefix + "User clicked 'Close' button or dismissed dialog", serviceName);
+            break;
         }
-    } else {
-        logger_.info(kPrefix + "User clicked 'Cancel' button or dismissed dialog", serviceName);
+        logger_.info(kPrefix + "User clicked 'Check Again' button", serviceName);
+        performPeriodicCheck();
+        if (*isAccessibilityPermissionGranted) {
+            logger_.info(kPrefix + "Window manager found on request", serviceName);
+            break;
+        }
+        logger_.info(kPrefix + "Still no window manager; showing the dialog again", serviceName);
     }
     logger_.info(kPrefix + "Permission dialog interaction complete", serviceName);
 }

@@ -13,21 +13,22 @@ namespace quorvale {
 class Accessibility;
 class LoggingService;
 class NotificationCenter;
-class UrlOpener;
 class UserDefaults;
 
-// What the permission alert says and offers; the alert's view shows it.
+// What the alert says when no window manager runs, and what it offers.
+// On X11 the program may move windows only through an EWMH window manager,
+// and there is no permission a user could grant instead: what helps is
+// starting one, and then being told at once that it was found. The
+// desktop has no settings page for this, so the alert opens none.
 struct PermissionAlert {
-    std::string messageText = "Accessibility Access Required";
+    std::string messageText = "No Window Manager Found";
     std::string informativeText =
-        "Quorvale needs Accessibility access to manage window positions. Open System Settings > Privacy & "
-        "Security > Accessibility to grant it.";
-    // First and default button.
-    std::string openSettingsButton = "Open Settings";
-    std::string cancelButton = "Cancel";
-    // Where "Open Settings" leads. The X11 desktop has no such page (trust
-    // there is a window manager that runs), so the opener refuses it.
-    std::string settingsAddress = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+        "Quorvale moves windows through an EWMH-compliant window manager, such as Openbox, Xfwm4, KWin or "
+        "Mutter, and found none running on this display. Start one, then choose Check Again; Quorvale also "
+        "looks every few seconds by itself.";
+    // First and default button: one trust query at once.
+    std::string checkAgainButton = "Check Again";
+    std::string closeButton = "Close";
 };
 
 // The single authority on whether the program may move other applications'
@@ -76,11 +77,12 @@ public:
     // Replaces the polling timer with one whose interval fits the state.
     void startAdaptiveTimer();
 
-    // Shows the alert through `runAlert` (which answers whether the user
-    // chose "Open Settings") and, when chosen, hands the settings address
-    // to `opener`. Changes no status: the next step notices a grant.
-    void requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert,
-                                        UrlOpener& opener);
+    // Shows the alert through `runAlert`, which answers whether the user
+    // chose "Check Again". Each such answer is one polling step at once
+    // (a window manager found is published and announced as the timer's
+    // step would); while none is found the alert comes back, until it is
+    // closed.
+    void requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert);
 
     PollingState pollingState() const;
     // The interval of the running timer, in seconds.

@@ -144,7 +144,7 @@ Menu StatusMenuBuilder::buildStatusMenu(const UpdateState& update) {
 Menu StatusMenuBuilder::buildPermissionMissingMenu() {
     Menu menu;
     MenuItem grant;
-    grant.title = "Grant Accessibility Permissions";
+    grant.title = "No Window Manager Found...";
     grant.action = StatusMenuAction::requestPermissions;
     menu.push_back(std::move(grant));
     menu.push_back(MenuItem::separatorItem());

@@ -62,8 +62,8 @@ public:
     // window-management section (unless switched off or hidden), the
     // workspaces, the create section, the app section and the quit item.
     Menu buildStatusMenu(const UpdateState& update);
-    // The short menu while it may not: the permission request, About, Help
-    // and the quit item.
+    // The short menu while it may not: the item that says no window manager
+    // runs (it opens the alert), About, Help and the quit item.
     Menu buildPermissionMissingMenu();
 
     // The sections, each appended to `menu`.

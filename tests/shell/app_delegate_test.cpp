@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,7 +99,8 @@ struct AppDelegateTest : ::testing::Test {
     ScratchFolder scratch;
     std::map<std::string, std::string> environment{{"HOME", "/home/someone"}};
     std::vector<std::string> calls;
-    bool alertOpensSettings = false;
+    // The answer to the no-window-manager alert: true for "Check Again".
+    std::function<bool()> answerAlert = [] { return false; };
     std::optional<std::string> ownId = kOwnId;
     // The module whose level the launch resets; none: `levelLog`'s.
     tallywick::Tallywick* levelModule = nullptr;
@@ -138,7 +140,7 @@ struct AppDelegateTest : ::testing::Test {
             .runPermissionAlert =
                 [this](const PermissionAlert& alert) {
                     calls.push_back("alert " + alert.messageText);
-                    return alertOpensSettings;
+                    return answerAlert();
                 },
             .quit = [this] { calls.push_back("quit"); },
             .toggleCommandPalette = [this] { calls.push_back("toggle palette"); },
@@ -638,7 +640,7 @@ TEST_F(AppDelegateTest, NothingChangesUnderAnOpenMenuAndTheItemCatchesUpOnceAfte
     EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::spaceLabel, "Work"}));
 }
 
-TEST_F(AppDelegateTest, TheMenuAsksForThePermissionUntilItIsGranted) {
+TEST_F(AppDelegateTest, TheMenuSaysNoWindowManagerRunsUntilCheckAgainFindsOne) {
     desk.setTrusted(false);
     launch();
     run();
@@ -647,14 +649,19 @@ TEST_F(AppDelegateTest, TheMenuAsksForThePermissionUntilItIsGranted) {
         for (const MenuItem& menuItem : item().open()) titles.push_back(menuItem.separator ? "---" : menuItem.title);
         return titles;
     }();
-    EXPECT_EQ(missing, (std::vector<std::string>{"Grant Accessibility Permissions", "---", "About Quorvale", "Help",
+    EXPECT_EQ(missing, (std::vector<std::string>{"No Window Manager Found...", "---", "About Quorvale", "Help",
                                                  "---", "Quit Quorvale"}));
-    // Its first item asks through the alert.
+    // Its first item opens the alert; a window manager starts meanwhile and
+    // "Check Again" finds it without waiting for the next poll.
+    answerAlert = [this] {
+        desk.setTrusted(true);
+        return true;
+    };
     const Menu menu = delegate->menuNeedsUpdate();
     item().close(&menu.front());
-    EXPECT_EQ(calls.back(), "alert Accessibility Access Required");
+    EXPECT_EQ(calls.back(), "alert No Window Manager Found");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "alert No Window Manager Found"), 1);
 
-    post(notification_names::permissionStatusChanged, true);
     run();
     const Menu full = item().open();
     item().close();

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "platform/notification_names.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_url_opener.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
 
@@ -179,36 +179,49 @@ TEST_F(PermissionTest, LogsTheFirstQueryOnceAndWithTrustOnlyEveryTenthQuery) {
                            prefix + "Starting adaptive timer - permissions stable (2min interval)"));
 }
 
-TEST_F(PermissionTest, TheAlertChangesNothingAndItsSettingsAddressIsNoneTheDesktopOpens) {
-    launch(false);
-    sim::SimUrlOpener opener(desk.scheduler());
-    std::vector<PermissionAlert> shown;
-    for (const bool openSettings : {false, true}) {
-        SCOPED_TRACE(openSettings);
+TEST_F(PermissionTest, CheckAgainLooksAtOnceAndTheAlertComesBackUntilAWindowManagerIsFoundOrItIsClosed) {
+    const std::string prefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
+    // The alert's answers in order: true is "Check Again", false "Close";
+    // `startsAt` is the answer before which a window manager starts.
+    struct Case {
+        const char* name;
+        std::vector<bool> answers;
+        std::optional<std::size_t> startsAt;
+        bool found;
+    };
+    const Case cases[] = {
+        {"closed at once", {false}, std::nullopt, false},
+        {"checked twice in vain, then closed", {true, true, false}, std::nullopt, false},
+        {"a window manager started, then checked", {true}, 0, true},
+        {"checked in vain, one started, checked again", {true, true}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        postings.clear();
+        launch(false);
         log.clear();
-        monitor->requestAccessibilityPermission(
-            [&](const PermissionAlert& alert) {
-                shown.push_back(alert);
-                return openSettings;
-            },
-            opener);
-        const std::string prefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
-        EXPECT_EQ(log.logged(PermissionManager::serviceName, prefix + "User clicked 'Cancel' button or dismissed dialog"),
-                  !openSettings);
-        EXPECT_EQ(log.logged(PermissionManager::serviceName, prefix + "Failed to create URL for System Settings"),
-                  openSettings);
+        std::size_t shown = 0;
+        monitor->requestAccessibilityPermission([&](const PermissionAlert&) {
+            if (c.startsAt == shown) desk.setTrusted(true);
+            return c.answers.at(shown++);
+        });
+        EXPECT_EQ(shown, c.answers.size());
+        EXPECT_EQ(*monitor->isAccessibilityPermissionGranted, c.found);
+        // One query at launch and one for each "Check Again", with no time
+        // gone by: the answer did not wait for the timer's next step.
+        EXPECT_EQ(checks(), 1 + static_cast<std::int64_t>(std::count(c.answers.begin(), c.answers.end(), true)));
+        ASSERT_EQ(postings.size(), c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_TRUE(postings[0].object);
+            EXPECT_TRUE(postings[0].publishedThen);
+            EXPECT_EQ(monitor->currentInterval(), 30.0);
+        } else {
+            EXPECT_EQ(monitor->currentInterval(), 3.0);
+        }
+        EXPECT_EQ(log.logged(PermissionManager::serviceName, prefix + "Window manager found on request"), c.found);
         EXPECT_EQ(log.messages(PermissionManager::serviceName).back(), prefix + "Permission dialog interaction complete");
+        monitor.reset();
     }
-    EXPECT_TRUE(opener.handedOver().empty());
-    EXPECT_EQ(checks(), 1);
-    EXPECT_EQ(monitor->currentInterval(), 3.0);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].messageText, "Accessibility Access Required");
-    EXPECT_EQ(shown[0].informativeText,
-              "Quorvale needs Accessibility access to manage window positions. Open System Settings > Privacy & "
-              "Security > Accessibility to grant it.");
-    EXPECT_EQ(shown[0].openSettingsButton, "Open Settings");
-    EXPECT_EQ(shown[0].cancelButton, "Cancel");
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ TEST_F(StatusMenuBuilderTest, TheSwitchesHideTheWindowItems) {
 
 TEST_F(StatusMenuBuilderTest, WithoutPermissionTheMenuOffersToAskForIt) {
     EXPECT_EQ(menuRows(rig.builder().buildPermissionMissingMenu()),
-              (std::vector<std::string>{"Grant Accessibility Permissions [requestPermissions]", "---",
+              (std::vector<std::string>{"No Window Manager Found... [requestPermissions]", "---",
                                         "About Quorvale [openAbout] {Info}", "Help [openHelp] {Question}", "---",
                                         "Quit Quorvale [terminate:] \u2303\u2325\u21E7q {Power}"}));
 }

@@ -1,4 +1,4 @@
-// The permission alert's box: its texts, "Open Settings" before "Cancel" and the default, and which answer counts as yes.
+// The no-window-manager alert's box: its texts, "Check Again" before "Close" and the default, and which answer counts as yes.
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,30 +20,30 @@ TEST(PermissionAlertBox, ShowsTheAlertsTextsAndButtons) {
     EXPECT_EQ(box.informativeText(), QString::fromStdString(alert.informativeText));
     EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
     ASSERT_EQ(box.buttons().size(), 2);
-    EXPECT_EQ(box.buttons().at(0), built.openSettings);
-    EXPECT_EQ(box.buttons().at(1), built.cancel);
-    EXPECT_EQ(built.openSettings->text(), QStringLiteral("Open Settings"));
-    EXPECT_EQ(built.cancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(box.defaultButton(), built.openSettings);
-    EXPECT_EQ(box.escapeButton(), built.cancel);
+    EXPECT_EQ(box.buttons().at(0), built.checkAgain);
+    EXPECT_EQ(box.buttons().at(1), built.close);
+    EXPECT_EQ(built.checkAgain->text(), QStringLiteral("Check Again"));
+    EXPECT_EQ(built.close->text(), QStringLiteral("Close"));
+    EXPECT_EQ(box.defaultButton(), built.checkAgain);
+    EXPECT_EQ(box.escapeButton(), built.close);
 }
 
-TEST(PermissionAlertBox, OnlyOpenSettingsCountsAsYes) {
+TEST(PermissionAlertBox, OnlyCheckAgainCountsAsYes) {
     testing::ViewRig view;
     struct Case {
         const char* name;
-        int button;  // 0 open, 1 cancel, -1 closed unanswered
+        int button;  // 0 check again, 1 close, -1 closed unanswered
         bool chosen;
     };
-    const Case cases[] = {{"Open Settings", 0, true}, {"Cancel", 1, false}, {"closed", -1, false}};
+    const Case cases[] = {{"Check Again", 0, true}, {"Close", 1, false}, {"closed", -1, false}};
     for (const Case& c : cases) {
         const PermissionAlertBox built = buildPermissionAlertBox(PermissionAlert{});
         built.box->setWindowModality(Qt::NonModal);
         built.box->show();
-        if (c.button == 0) built.openSettings->click();
-        if (c.button == 1) built.cancel->click();
+        if (c.button == 0) built.checkAgain->click();
+        if (c.button == 1) built.close->click();
         if (c.button == -1) built.box->reject();
-        EXPECT_EQ(openSettingsChosen(built), c.chosen) << c.name;
+        EXPECT_EQ(checkAgainChosen(built), c.chosen) << c.name;
         EXPECT_FALSE(built.box->isVisible()) << c.name;
     }
 }

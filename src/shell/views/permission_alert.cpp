@@ -31,23 +31,23 @@ PermissionAlertBox buildPermissionAlertBox(const PermissionAlert& alert, QWidget
     }
     // Added in this order; the desktop's button layout then places the
     // accepting button where its users look for it.
-    QPushButton* open = box.addButton(qText(alert.openSettingsButton), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(qText(alert.cancelButton), QMessageBox::RejectRole);
-    box.setDefaultButton(open);
-    box.setEscapeButton(cancel);
-    result.openSettings = open;
-    result.cancel = cancel;
+    QPushButton* checkAgain = box.addButton(qText(alert.checkAgainButton), QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(qText(alert.closeButton), QMessageBox::RejectRole);
+    box.setDefaultButton(checkAgain);
+    box.setEscapeButton(close);
+    result.checkAgain = checkAgain;
+    result.close = close;
     return result;
 }
 
-bool openSettingsChosen(const PermissionAlertBox& alert) {
-    return alert.box && alert.openSettings && alert.box->clickedButton() == alert.openSettings;
+bool checkAgainChosen(const PermissionAlertBox& alert) {
+    return alert.box && alert.checkAgain && alert.box->clickedButton() == alert.checkAgain;
 }
 
 bool runPermissionAlert(const PermissionAlert& alert) {
     const PermissionAlertBox box = buildPermissionAlertBox(alert);
     box.box->exec();
-    return openSettingsChosen(box);
+    return checkAgainChosen(box);
 }
 
 }  // namespace quorvale

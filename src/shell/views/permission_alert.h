@@ -1,4 +1,4 @@
-// The alert that asks for the permission to move other applications' windows, as a Qt message box.
+// The alert that says no window manager runs and offers to look again, as a Qt message box.
 #pragma once
 
 #include <QMessageBox>
@@ -15,19 +15,19 @@ namespace quorvale {
 // The box and its two buttons, built but not shown.
 struct PermissionAlertBox {
     std::unique_ptr<QMessageBox> box;
-    QAbstractButton* openSettings = nullptr;
-    QAbstractButton* cancel = nullptr;
+    QAbstractButton* checkAgain = nullptr;
+    QAbstractButton* close = nullptr;
 };
 
-// A warning box with the alert's message and informative text, "Open
-// Settings" (the default, taken by Return) before "Cancel" (taken by
-// Escape and by closing the box). Application modal.
+// A warning box with the alert's message and informative text, "Check
+// Again" (the default, taken by Return) before "Close" (taken by Escape and
+// by closing the box). Application modal.
 PermissionAlertBox buildPermissionAlertBox(const PermissionAlert& alert, QWidget* parent = nullptr);
 
-// Whether the box was answered with "Open Settings".
-bool openSettingsChosen(const PermissionAlertBox& alert);
+// Whether the box was answered with "Check Again".
+bool checkAgainChosen(const PermissionAlertBox& alert);
 
-// Shows the alert and waits for the answer; true for "Open Settings".
+// Shows the alert and waits for the answer; true for "Check Again".
 bool runPermissionAlert(const PermissionAlert& alert);
 
 }  // namespace quorvale
