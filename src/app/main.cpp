@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/program_views.h"
 #include "app/single_instance.h"
 #include "app/url_handover.h"
@@ -136,11 +137,18 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Help, the version and a mistyped option are answered before anything
+    // starts; every other argument is an address of the "quorvale" scheme,
+    // as the desktop's URL handling passes it.
+    const CommandLine commandLine = readCommandLine(std::vector<std::string>(argv + 1, argv + argc), QUORVALE_VERSION);
+    if (const auto& answer = commandLine.answer) {
+        std::fputs(answer->standardOutput.c_str(), stdout);
+        std::fputs(answer->standardError.c_str(), stderr);
+        return answer->exitStatus;
+    }
+    const std::vector<std::string>& urls = commandLine.addresses;
     std::unique_ptr<X11Desktop> x11;
     std::optional<SingleInstance> instance;
-    // Every argument is an address of the "quorvale" scheme, as the
-    // desktop's URL handling passes it.
-    const std::vector<std::string> urls(argv + 1, argv + argc);
     if (const auto status = prepare(x11, instance, urls)) return *status;
 
     QApplication app(argc, argv);

@@ -3,9 +3,10 @@
 // shortcut by switching to that space with a toast, the cycle shortcut with
 // its display while Control is held and holds a workspace's shortcut for its
 // restore; it brings a whole saved workspace back from its tray menu and from
-// an address, launching what quit; it says why when it cannot start, runs once per display, takes the
-// addresses later copies hand it and names the combinations it could not
-// take.
+// an address, launching what quit; it says why when it cannot start,
+// answers its help and version without starting, runs once per display,
+// takes the addresses later copies hand it and names the combinations it
+// could not take.
 
 #include <gtest/gtest.h>
 #include <xcb/res.h>
@@ -222,6 +223,70 @@ TEST(QuorvaleProgramWithoutDisplayTest, SaysWhyInOneLineAndExitsWithStatusOne) {
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
+}
+
+// Every file and folder under `folder`, relative to it.
+std::vector<std::string> everythingUnder(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return found;
+}
+
+// Help, the version and a mistyped option are answered before anything
+// starts: with or without a display that answers, nothing is created in the
+// home or the runtime folder (no settings, no lock, no socket) and the
+// program ends at once, where a started agent would keep running.
+TEST(QuorvaleProgramCommandLineTest, HelpAndVersionPrintAndExitWithoutStartingAndAWrongOptionIsRefused) {
+    const auto scratch = std::filesystem::temp_directory_path() / ("quorvale-command-line-" + std::to_string(::getpid()));
+    const auto home = scratch / "home";
+    const auto output = scratch / "stdout";
+    const auto errors = scratch / "stderr";
+    std::vector<std::optional<std::string>> displays = {std::nullopt, unusedDisplay()};
+    if (const char* live = std::getenv("DISPLAY"); live && *live) displays.emplace_back(live);
+    struct Case {
+        std::string argument;
+        int exitStatus;
+        // The whole standard output, or only its start.
+        std::string standardOutput;
+        bool whole;
+        std::string standardError;
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: quorvale [ADDRESS]...\n", false, ""},
+        {"--version", 0, "quorvale " QUORVALE_PROGRAM_VERSION "\n", true, ""},
+        {"--frobnicate", 2, "", true,
+         "quorvale: unknown option '--frobnicate'\nTry 'quorvale --help' for more information.\n"},
+    };
+    for (const auto& display : displays) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.argument + " with DISPLAY " + display.value_or("(unset)"));
+            std::filesystem::remove_all(scratch);
+            std::filesystem::create_directories(home / "runtime");
+            std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+            Environment environment = ownHome(home);
+            environment["XDG_RUNTIME_DIR"] = (home / "runtime").string();
+            environment["XDG_CACHE_HOME"] = std::nullopt;
+            environment["XDG_STATE_HOME"] = std::nullopt;
+            environment["DISPLAY"] = display;
+            environment["QT_QPA_PLATFORM"] = std::nullopt;
+            const pid_t pid = startProcess({QUORVALE_PROGRAM, c.argument},
+                                           ProcessSetup{.environment = environment, .standardError = errors,
+                                                        .standardOutput = output});
+            ASSERT_GT(pid, 0);
+            const auto status = waitForEnd(pid, 5000ms);
+            ASSERT_TRUE(status) << "the program kept running: it started instead of answering";
+            ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+            EXPECT_EQ(WEXITSTATUS(*status), c.exitStatus);
+            const std::string printed = contents(output);
+            EXPECT_EQ(c.whole ? printed : printed.substr(0, c.standardOutput.size()), c.standardOutput) << printed;
+            EXPECT_EQ(contents(errors), c.standardError);
+            EXPECT_EQ(everythingUnder(home), (std::vector<std::string>{"runtime"}));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
 }
 
 class QuorvaleProgramTest : public RestoreSceneTest {

@@ -1,0 +1,51 @@
+// Reading the program's arguments, and the usage, version and refusal texts.
+#include "app/command_line.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvale [ADDRESS]...\n"
+    "Moves and resizes other applications' windows (halves, thirds, quarters,\n"
+    "saved workspaces, layouts) by hot key, tray menu, command palette and\n"
+    "quorvale:// addresses. It runs in an X11 session beside an EWMH window\n"
+    "manager, one copy per display; stop it with Ctrl+C or SIGTERM.\n"
+    "\n"
+    "Each ADDRESS, such as quorvale://snap?position=leftHalf, is handled by the\n"
+    "copy already running on the display (this one then exits), or by this one\n"
+    "once it has started.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n";
+
+// The status of a command line that cannot be run, as command-line tools
+// tell it apart from a failure of the program itself.
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+CommandLine readCommandLine(const std::vector<std::string>& arguments, std::string_view version) {
+    CommandLine line;
+    for (const std::string& argument : arguments) {
+        if (argument.empty() || argument.front() != '-') {
+            line.addresses.push_back(argument);
+            continue;
+        }
+        line.addresses.clear();
+        if (argument == "--help" || argument == "-h") {
+            line.answer = CommandLine::Answer{kUsage, {}, 0};
+        } else if (argument == "--version") {
+            line.answer = CommandLine::Answer{"quorvale " + std::string(version) + "\n", {}, 0};
+        } else {
+            line.answer = CommandLine::Answer{
+                {}, "quorvale: unknown option '" + argument + "'\nTry 'quorvale --help' for more information.\n",
+                kUsageError};
+        }
+        return line;
+    }
+    return line;
+}
+
+}  // namespace quorvale
