@@ -4,14 +4,13 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QRegion>
 
 #include "ui/views/icon_loader.h"
 #include "ui/views/overlay_window.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_shape.h"
 
 namespace quorvale {
 
@@ -160,12 +159,7 @@ void DriftPillView::follow(const DriftPillController::State& state) {
 
 void DriftPillView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!translucent_) {
-        const QRectF r = capsule();
-        QPainterPath shape;
-        shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
+    if (!translucent_) setRoundedMask(*this, capsule(), capsule().height() / 2);
 }
 
 void DriftPillView::paintEvent(QPaintEvent*) {

@@ -3,11 +3,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 
 #include "ui/views/overlay_window.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_shape.h"
 
 namespace quorvale {
 
@@ -26,11 +26,7 @@ void GhostCardWindow::setIconSize(double points) {
 
 void GhostCardWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!translucent_) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-        setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
+    if (!translucent_) setRoundedMask(*this, QRectF(rect()), cornerRadius);
 }
 
 void GhostCardWindow::paintEvent(QPaintEvent*) {

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 #include <QScreen>
 #include <QVariantAnimation>
 
@@ -20,6 +19,7 @@
 #include "ui/views/qt_text.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_shape.h"
 
 namespace quorvale {
 
@@ -314,9 +314,7 @@ std::shared_ptr<QtCycleHUDPanel> makeCycleHUDPanel(const CycleHUDPanelContext& c
     makeOverlayWindow(strip, {.clickThrough = false, .translucent = translucent});
     if (!translucent) {
         // Without a compositor the window itself takes the rounded shape.
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(strip->rect()), ch::stripCornerRadius, ch::stripCornerRadius);
-        strip->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        setRoundedMask(*strip, QRectF(strip->rect()), ch::stripCornerRadius);
     }
     context.styler.styleWindow(strip);
     return std::make_shared<QtCycleHUDPanel>(strip, context.screens, context.reduceMotion);

@@ -5,9 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
-#include <QRegion>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
+#include "ui/views/window_shape.h"
 
 namespace quorvale {
 
@@ -224,17 +223,6 @@ void ToastCapsule::paintEvent(QPaintEvent*) {
     styler_.paintPanel(painter, QRectF(rect()));
 }
 
-namespace {
-
-// The capsule's outline as a window mask.
-QRegion roundedRegion(const QSize& size) {
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), Styler::panelCornerRadius, Styler::panelCornerRadius);
-    return QRegion(shape.toFillPolygon().toPolygon());
-}
-
-}  // namespace
-
 ToastWindow::ToastWindow(ToastPresenter& presenter, const Screens& screens, Styler& styler,
                          std::function<bool()> reduceMotion)
     : QWidget(nullptr),
@@ -344,7 +332,7 @@ void ToastWindow::place() {
         setGeometry(screen.x() + (screen.width() - capsule.width()) / 2, screen.y() + resting, capsule.width(),
                     capsule.height());
         capsule_->move(0, 0);
-        setMask(roundedRegion(capsule));
+        setRoundedMask(*this, QRectF(QPointF(0, 0), QSizeF(capsule)), Styler::panelCornerRadius);
     }
 }
 

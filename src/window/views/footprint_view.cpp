@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QRegion>
 
 #include "ui/motion.h"
 #include "ui/views/overlay_window.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
+#include "ui/views/window_shape.h"
 
 namespace quorvale {
 
@@ -108,11 +108,7 @@ void FootprintView::follow(const FootprintWindow::State& state) {
 void FootprintView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Without a compositor the corners cannot be see-through: they are cut away.
-    if (!translucent_) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), FootprintWindow::cornerRadius, FootprintWindow::cornerRadius);
-        setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
+    if (!translucent_) setRoundedMask(*this, QRectF(rect()), FootprintWindow::cornerRadius);
 }
 
 void FootprintView::paintEvent(QPaintEvent*) {
