@@ -29,21 +29,18 @@
 #include "support/log_capture.h"
 #include "ui/views/icon_loader.h"
 #include "views/fixtures/view_rig.h"
-#include "x11/x11_fixture.h"
+#include "x11/views/x11_view_test.h"
 
 namespace quorvale::testing {
 namespace {
 
 // Layout Lock runs on virtual time, as in the program's services; every
 // step of the simulated scheduler is real requests to the server.
-class DividerDragX11Test : public X11DesktopTest {
+class DividerDragX11Test : public X11ViewTest {
 protected:
     void SetUp() override {
-        X11DesktopTest::SetUp();
+        X11ViewTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_NE(qApp, nullptr) << "no Qt application on the test display";
-        watcher_.reset(xcb_connect(nullptr, nullptr));
-        ASSERT_EQ(xcb_connection_has_error(watcher_.get()), 0);
         desktop_ = std::make_unique<Desktop>(desk_->desktop(scheduler_));
         mouse_ = std::make_unique<X11MouseEvents>(desk_->connection(), desktop_->screens, scheduler_);
         mouseUps_ = std::make_unique<MonitorMouseUpSource>(*mouse_);
@@ -62,11 +59,12 @@ protected:
         mouseUps_.reset();
         mouse_.reset();
         desktop_.reset();
-        X11DesktopTest::TearDown();
+        X11ViewTest::TearDown();
     }
 
     // Checks `condition` after letting Qt, the desktop and virtual time move
-    // on, for at most `limit` of real time.
+    // on, for at most `limit` of real time (the base's wait, with virtual
+    // time moving too).
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (true) {
@@ -80,18 +78,6 @@ protected:
             ::poll(&readable, 1, 10);
             while (xcb_generic_event_t* event = xcb_poll_for_event(watcher_.get())) std::free(event);
         }
-    }
-
-    xcb_window_t inputFocus() const {
-        X11Reply<xcb_get_input_focus_reply_t> reply(
-            xcb_get_input_focus_reply(watcher_.get(), xcb_get_input_focus(watcher_.get()), nullptr));
-        return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
-    }
-
-    bool viewable(xcb_window_t window) const {
-        X11Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
-            watcher_.get(), xcb_get_window_attributes(watcher_.get(), window), nullptr));
-        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     void xdotool(const std::string& arguments) {
@@ -110,7 +96,6 @@ protected:
     UserDefaults defaults_;
     LogCapture log_;
     LearnedMinSizeStore learned_{defaults_, log_.service()};
-    OwnedXcbConnection watcher_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<X11MouseEvents> mouse_;
     std::unique_ptr<MonitorMouseUpSource> mouseUps_;

@@ -2,18 +2,9 @@
 #include <QApplication>
 #include <QWindow>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
-#include <poll.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/qt/qt_scheduler.h"
@@ -24,7 +15,7 @@
 #include "ui/views/screen_placement.h"
 #include "ui/views/toast_window.h"
 #include "views/fixtures/view_rig.h"
-#include "x11/x11_fixture.h"
+#include "x11/views/x11_view_test.h"
 
 namespace quorvale::testing {
 namespace {
@@ -32,39 +23,8 @@ namespace {
 using pipbloom::ToastManager;
 using pipbloom::ToastPresenter;
 
-class X11ToastWindowTest : public X11DesktopTest {
+class X11ToastWindowTest : public X11ViewTest {
 protected:
-    void SetUp() override {
-        X11DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_NE(qApp, nullptr) << "no Qt application on the test display";
-        // A connection of our own, to watch the server and to click as the user.
-        watcher_.reset(xcb_connect(nullptr, nullptr));
-        ASSERT_EQ(xcb_connection_has_error(watcher_.get()), 0);
-        root_ = desk_->connection().root();
-        const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(watcher_.get(), root_, XCB_CW_EVENT_MASK, &rootEvents);
-        xcb_flush(watcher_.get());
-    }
-
-    // Checks `condition` now and after every event the server sends the
-    // watcher, letting Qt handle its own events in between, for at most
-    // `limit`. Nothing is slept: the wait ends on the server's next event
-    // (or a short slice, for what only Qt's event loop moves on).
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (true) {
-            QApplication::processEvents();
-            desk_->processPendingEvents();
-            while (xcb_generic_event_t* event = xcb_poll_for_event(watcher_.get())) std::free(event);
-            if (condition()) return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd readable{xcb_get_file_descriptor(watcher_.get()), POLLIN, 0};
-            ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 20)));
-        }
-    }
-
     xcb_atom_t atom(const char* name) const {
         X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             watcher_.get(), xcb_intern_atom(watcher_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
@@ -80,45 +40,10 @@ protected:
         return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
     }
 
-    xcb_window_t inputFocus() const {
-        X11Reply<xcb_get_input_focus_reply_t> reply(
-            xcb_get_input_focus_reply(watcher_.get(), xcb_get_input_focus(watcher_.get()), nullptr));
-        return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
-    }
-
     xcb_window_t activeWindow() const {
         const auto values = cardinals(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
         return values.empty() ? xcb_window_t{XCB_WINDOW_NONE} : values.front();
     }
-
-    bool viewable(xcb_window_t window) const {
-        X11Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
-            watcher_.get(), xcb_get_window_attributes(watcher_.get(), window), nullptr));
-        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
-    // The window's top-left corner on the root window.
-    QPoint rootPosition(xcb_window_t window) const {
-        X11Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-            watcher_.get(), xcb_translate_coordinates(watcher_.get(), window, root_, 0, 0), nullptr));
-        return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
-    }
-
-    void movePointer(QPoint to) {
-        xcb_test_fake_input(watcher_.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
-                            static_cast<std::int16_t>(to.x()), static_cast<std::int16_t>(to.y()), 0);
-        xcb_flush(watcher_.get());
-    }
-
-    void click(QPoint at) {
-        movePointer(at);
-        xcb_test_fake_input(watcher_.get(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(watcher_.get(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_flush(watcher_.get());
-    }
-
-    OwnedXcbConnection watcher_;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
 TEST_F(X11ToastWindowTest, ToastLeavesTheFocusWhereItWasAndLetsClicksThrough) {

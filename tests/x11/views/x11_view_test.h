@@ -1,0 +1,126 @@
+// The X11 view tests' base: Qt on the test desktop, a connection of the test's own to watch the server and act as the user, waits on real events, and what the screen shows.
+#pragma once
+
+#include <QApplication>
+#include <QPoint>
+#include <QRect>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+
+// What the screen shows in a rectangle of root coordinates, 0xRRGGBB a
+// pixel; nothing (not valid) when the server did not answer.
+class ScreenPixels {
+public:
+    ScreenPixels() = default;
+    ScreenPixels(xcb_connection_t* connection, xcb_window_t root, const QRect& area) : area_(area) {
+        X11Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(area.x()),
+                          static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                          static_cast<std::uint16_t>(area.height()), ~0U),
+            nullptr));
+        // The test servers' depth 24 comes as 32 bits a pixel.
+        const int count = area.width() * area.height();
+        if (!reply || xcb_get_image_data_length(reply.get()) < count * 4) return;
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+        pixels_.assign(data, data + count);
+    }
+    bool valid() const { return !pixels_.empty(); }
+    // At a point of root coordinates inside the rectangle.
+    std::uint32_t at(QPoint point) const {
+        const QPoint in = point - area_.topLeft();
+        return pixels_[static_cast<std::size_t>(in.y() * area_.width() + in.x())] & 0xFFFFFFU;
+    }
+
+private:
+    QRect area_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+class X11ViewTest : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NE(qApp, nullptr) << "no Qt application on the test display";
+        watcher_.reset(xcb_connect(nullptr, nullptr));
+        ASSERT_EQ(xcb_connection_has_error(watcher_.get()), 0);
+        root_ = desk_->connection().root();
+        const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(watcher_.get(), root_, XCB_CW_EVENT_MASK, &rootEvents);
+        xcb_flush(watcher_.get());
+    }
+
+    // Checks `condition` now and after every event the server sends the
+    // watcher, letting Qt handle its own events in between, for at most
+    // `limit`. Nothing is slept: the wait ends on the server's next event
+    // (or a short slice, for what only Qt's event loop or a compositing
+    // manager moves on).
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            QApplication::processEvents();
+            desk_->processPendingEvents();
+            while (xcb_generic_event_t* event = xcb_poll_for_event(watcher_.get())) std::free(event);
+            if (condition()) return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd readable{xcb_get_file_descriptor(watcher_.get()), POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 20)));
+        }
+    }
+
+    xcb_window_t inputFocus() const {
+        X11Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(watcher_.get(), xcb_get_input_focus(watcher_.get()), nullptr));
+        return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+    }
+
+    bool viewable(xcb_window_t window) const {
+        X11Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+            watcher_.get(), xcb_get_window_attributes(watcher_.get(), window), nullptr));
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // The window's top-left corner on the root window.
+    QPoint rootPosition(xcb_window_t window) const {
+        X11Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+            watcher_.get(), xcb_translate_coordinates(watcher_.get(), window, root_, 0, 0), nullptr));
+        return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    }
+
+    ScreenPixels screen(const QRect& area) const { return ScreenPixels(watcher_.get(), root_, area); }
+
+    void movePointer(QPoint to) {
+        xcb_test_fake_input(watcher_.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            static_cast<std::int16_t>(to.x()), static_cast<std::int16_t>(to.y()), 0);
+        xcb_flush(watcher_.get());
+    }
+
+    void click(QPoint at) {
+        movePointer(at);
+        xcb_test_fake_input(watcher_.get(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(watcher_.get(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_flush(watcher_.get());
+    }
+
+    OwnedXcbConnection watcher_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+};
+
+}  // namespace quorvale::testing
