@@ -1,6 +1,8 @@
 // The styler on open windows: palettes and kit styles follow the theme and
 // the appearance; panels and captions take their shape.
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -95,17 +97,51 @@ QColor panelCentre(ViewRig& rig) {
     return panel->grab().toImage().pixelColor(100, 60);
 }
 
-TEST(StylerTest, APanelIsAnOpaqueCardUnlessCompositingAndVibrancyBothAllowTranslucency) {
+TEST(StylerTest, APanelIsTheCardAloneUnlessCompositingAndVibrancyBothAllowTheMaterial) {
     {
         ViewRig rig;  // no compositing manager
-        EXPECT_FALSE(rig.styler->panelsAreTranslucent());
+        EXPECT_FALSE(rig.styler->panelsShowMaterial());
         EXPECT_EQ(panelCentre(rig), rig.styler->color(KitToken::backgroundCard));
     }
     {
         ViewRig rig(StylerOptions{.compositing = true});
-        EXPECT_TRUE(rig.styler->panelsAreTranslucent());
+        EXPECT_TRUE(rig.styler->panelsShowMaterial());
         EXPECT_NE(panelCentre(rig), rig.styler->color(KitToken::backgroundCard));
     }
+}
+
+// The panel's middle as painted over a desktop of one colour.
+QColor panelOver(const Styler& styler, Qt::GlobalColor desktop, PanelUse use = PanelUse::content) {
+    QImage picture(200, 120, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(desktop);
+    QPainter painter(&picture);
+    styler.paintPanel(painter, QRectF(picture.rect()), Styler::panelCornerRadius, use);
+    painter.end();
+    return picture.pixelColor(100, 60);
+}
+
+// Without the blur the desktop would put under it, anything that showed
+// through a panel would compete with its text.
+TEST(StylerTest, NothingBehindAPanelShowsThroughItAtAnyTranslucency) {
+    for (const bool dark : {false, true}) {
+        for (const double translucency : {0.0, 0.7, 1.0}) {
+            ViewRig rig(StylerOptions{.compositing = true});
+            rig.setDark(dark);
+            rig.manager->setVibrancyTranslucency(translucency);
+            const QColor overBlack = panelOver(*rig.styler, Qt::black);
+            EXPECT_EQ(overBlack, panelOver(*rig.styler, Qt::white)) << "dark " << dark << ", translucency " << translucency;
+            EXPECT_EQ(overBlack.alpha(), 255);
+        }
+    }
+}
+
+// A footprint or a ghost card shows a place over the windows: they must
+// show through it.
+TEST(StylerTest, APreviewLetsWhatLiesBehindShowThroughWhereCompositingRuns) {
+    ViewRig rig(StylerOptions{.compositing = true});
+    EXPECT_NE(panelOver(*rig.styler, Qt::black, PanelUse::preview), panelOver(*rig.styler, Qt::white, PanelUse::preview));
+    rig.styler->setCompositing(false);
+    EXPECT_EQ(panelOver(*rig.styler, Qt::black, PanelUse::preview), panelOver(*rig.styler, Qt::white, PanelUse::preview));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void GhostCardWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    styler_.paintPanel(painter, bounds, cornerRadius);
+    styler_.paintPanel(painter, bounds, cornerRadius, PanelUse::preview);
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     QColor tint = styler_.color(KitToken::accent);

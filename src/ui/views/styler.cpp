@@ -23,8 +23,8 @@ namespace {
 
 constexpr const char* generationPropertyName = "quorvaleStyleGeneration";
 
-// The stand-in for the desktop's blurred material under a translucent panel.
-constexpr double materialOpacity = 0.55;
+// How much a preview's material hides of what lies behind it.
+constexpr double previewMaterialOpacity = 0.55;
 
 double clamped(double value) { return std::clamp(value, 0.0, 1.0); }
 
@@ -239,17 +239,22 @@ void Styler::setCompositing(bool running) {
     restyle();
 }
 
-bool Styler::panelsAreTranslucent() const { return options_.compositing && themes_.current->useVibrancy; }
+bool Styler::panelsShowMaterial() const { return options_.compositing && themes_.current->useVibrancy; }
 
-void Styler::paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius) const {
+void Styler::paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius, PanelUse use) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(rect, cornerRadius, cornerRadius);
     QColor card = color(KitToken::backgroundCard);
-    if (panelsAreTranslucent()) {
+    if (panelsShowMaterial()) {
+        // The stand-in for the desktop's blurred material. Under text it is
+        // opaque: no compositing manager here blurs what lies behind a
+        // window, and unblurred, what lies there competes with the panel's
+        // own text (a page of text stayed legible through a dark panel that
+        // let even 3 % of it through).
         QColor material = color(KitToken::backgroundWindow);
-        material.setAlphaF(static_cast<float>(materialOpacity));
+        if (use == PanelUse::preview) material.setAlphaF(static_cast<float>(previewMaterialOpacity));
         painter.fillPath(shape, material);
         card.setAlphaF(static_cast<float>(clamped(1.0 - themes_.vibrancyTranslucency().get())));
     }

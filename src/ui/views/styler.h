@@ -42,6 +42,16 @@ enum class KitStyle {
     panel,
 };
 
+// What a panel is for, which decides whether the desktop may show through
+// its material.
+enum class PanelUse {
+    // Text and controls: nothing behind shows through.
+    content,
+    // A place shown over the windows (a footprint, a ghost card): what lies
+    // there shows through, dimmed.
+    preview,
+};
+
 QColor toQColor(const Color& color);
 
 // The colour with its alpha multiplied by `opacity`, kept within 0...1.
@@ -106,12 +116,13 @@ public:
 
     bool compositing() const { return options_.compositing; }
     void setCompositing(bool running);
-    // Whether panels show the desktop through them: compositing runs and
-    // the theme asks for vibrancy.
-    bool panelsAreTranslucent() const;
+    // Whether panels lie on the material (see VibrancyPanel): compositing
+    // runs and the theme asks for vibrancy.
+    bool panelsShowMaterial() const;
     // Paints a panel background into `rect` (see KitStyle::panel); floating
     // panels of their own shape give their own corner radius.
-    void paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius = panelCornerRadius) const;
+    void paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius = panelCornerRadius,
+                    PanelUse use = PanelUse::content) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

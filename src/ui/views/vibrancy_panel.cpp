@@ -1,4 +1,4 @@
-// Painting the panel background: the card colour, translucent over the desktop only where compositing runs.
+// Painting the panel background: the card colour, blended into the material only where compositing runs.
 #include "ui/views/vibrancy_panel.h"
 
 #include "ui/views/styler.h"

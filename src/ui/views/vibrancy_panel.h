@@ -1,5 +1,5 @@
-// The background of panels and floating windows: the card colour, over the
-// desktop when it can be seen through, else opaque.
+// The background of panels and floating windows: the card colour, blended
+// into the material where the desktop could be seen through, always opaque.
 #pragma once
 
 #include <QWidget>
@@ -10,10 +10,13 @@ class Styler;
 
 // A rounded card (radius 16, 1 px borderPanel border) that its content sits
 // on. When a compositing manager runs and the theme asks for vibrancy, the
-// card lies at (1 - translucency) opacity over a translucent material, and a
-// panel that is a window of its own lets the desktop show through; otherwise
-// the card is opaque. The content is not clipped to the rounded corners: give
-// it margins of at least the corner radius's share it needs.
+// card lies at (1 - translucency) opacity over the material, the window
+// colour; otherwise the card alone. Either way nothing behind shows through
+// it: without the blur the desktop would put under it, whatever lies behind
+// would compete with the panel's text. A panel that is a window of its own is
+// see-through only outside its rounded corners, where a compositing manager
+// runs. The content is not clipped to the rounded corners: give it margins of
+// at least the corner radius's share it needs.
 class VibrancyPanel final : public QWidget {
 public:
     explicit VibrancyPanel(Styler& styler, QWidget* parent = nullptr);

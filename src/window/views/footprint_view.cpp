@@ -116,7 +116,7 @@ void FootprintView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     // The material first, the tint over it; both cover the whole window.
-    styler_.paintPanel(painter, bounds, FootprintWindow::cornerRadius);
+    styler_.paintPanel(painter, bounds, FootprintWindow::cornerRadius, PanelUse::preview);
     QColor tint = styler_.color(KitToken::accent);
     tint.setAlphaF(static_cast<float>(FootprintWindow::tintAlpha));
     QPainterPath shape;
