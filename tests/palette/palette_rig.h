@@ -112,10 +112,15 @@ struct PaletteRig {
     void run() { scheduler().runUntilIdle(); }
     void advance(double seconds) { scheduler().advance(fromSeconds(seconds)); }
 
+    // The services above, as a palette takes them.
+    CommandPaletteServices services() {
+        return CommandPaletteServices{*spaces,          *workspaces,      layouts,         registry,
+                                      applications,     notifications(),  scheduler(),     log().service(),
+                                      &window.snapping, layoutService.get()};
+    }
+
     // The palette as the host builds it, over the services above.
     CommandPalette& open() {
-        CommandPaletteServices services{*spaces, *workspaces, layouts, registry, applications, notifications(),
-                                        scheduler(), log().service(), &window.snapping, layoutService.get()};
         std::optional<RunningApplication> previous;
         if (previousIsEditor) previous = RunningApplication{editor->pid(), "org.example.Editor", "Editor",
                                                             ActivationPolicy::regular, false};
@@ -126,7 +131,7 @@ struct PaletteRig {
             .checkForUpdates = [this] { ++updateChecks; },
             .quit = [this] { ++quits; },
         };
-        palette = std::make_unique<CommandPalette>(services, previous, std::move(callbacks));
+        palette = std::make_unique<CommandPalette>(services(), previous, std::move(callbacks));
         return *palette;
     }
 

@@ -28,13 +28,7 @@ struct CommandPaletteHostTest : ::testing::Test {
     void SetUp() override {
         ThemeColorService& colors = rig.makeColors();
         host = std::make_unique<CommandPaletteHost>(CommandPaletteHostParts{
-            .services =
-                [this] {
-                    return CommandPaletteServices{*palette.spaces,      *palette.workspaces,  palette.layouts,
-                                                  palette.registry,     palette.applications, palette.notifications(),
-                                                  palette.scheduler(),  palette.log().service(),
-                                                  &palette.window.snapping, palette.layoutService.get()};
-                },
+            .services = [this] { return palette.services(); },
             .styler = *rig.styler,
             .colors = colors,
             .logger = palette.log().service(),

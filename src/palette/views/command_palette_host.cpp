@@ -17,6 +17,7 @@
 #include "platform/notification_names.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
+#include "ui/views/window_shape.h"
 
 namespace quorvale {
 
@@ -31,8 +32,11 @@ public:
           NotificationCenter& notifications, std::function<void(Panel*)> onDeactivate)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
           palette_(std::move(palette)),
-          onDeactivate_(std::move(onDeactivate)) {
-        setAttribute(Qt::WA_TranslucentBackground);
+          onDeactivate_(std::move(onDeactivate)),
+          translucent_(styler.compositing()) {
+        // Only a compositing manager shows the desktop through the rounded
+        // corners; without one the window is cut to the panel's outline.
+        setAttribute(Qt::WA_TranslucentBackground, translucent_);
         setWindowTitle("Command Palette");
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -50,12 +54,14 @@ public:
     // Hidden with its state kept, but still fading out.
     bool closing = false;
 
-    // Shows a still picture of the view in its place, drawn to the window's
-    // size: the view keeps its fixed size, so only a picture can shrink
-    // with the window as it pops out.
+    // Shows a still picture of the window in the view's place, drawn to the
+    // window's size: the view keeps its fixed size, so only a picture can
+    // shrink with the window as it pops out.
     void holdStill() {
         if (!still_.isNull() || view_ == nullptr) return;
-        still_ = view_->grab();
+        // The window's picture, not the view's: an opaque window's own
+        // background lies under the panel's blended edge.
+        still_ = grab();
         // Hiding the view moves the focus out of it; it goes back there.
         focus_ = focusWidget();
         view_->hide();
@@ -96,6 +102,11 @@ protected:
         }
         return QWidget::event(event);
     }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        // Also while the still picture shrinks with the window.
+        if (!translucent_) setRoundedMask(*this, QRectF(rect()), Styler::panelCornerRadius);
+    }
     void paintEvent(QPaintEvent* event) override {
         if (still_.isNull()) return QWidget::paintEvent(event);
         QPainter painter(this);
@@ -106,6 +117,7 @@ protected:
 private:
     std::unique_ptr<CommandPalette> palette_;
     std::function<void(Panel*)> onDeactivate_;
+    const bool translucent_;
     CommandPaletteView* view_ = nullptr;
     QPixmap still_;
     QPointer<QWidget> focus_;

@@ -35,7 +35,8 @@ struct CommandPaletteHostParts {
 };
 
 // The palette's own frameless window, 580 × 480, on top, centred on the
-// available area of the screen under the pointer. A show request builds a
+// available area of the screen under the pointer; without a compositing
+// manager it is cut to the panel's rounded outline. A show request builds a
 // palette (remembering the application that was frontmost), shows a hidden
 // one again as it was, or closes a visible one. Losing the focus to another
 // window hides the palette with its state kept; its own requests (dismiss,
