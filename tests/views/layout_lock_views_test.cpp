@@ -1,9 +1,16 @@
-// Tests of Layout Lock's windows: strips that take the mouse but not the focus, cards that follow the previews, the pill's buttons and fade.
+// Tests of Layout Lock's windows: strips that take the mouse but not the focus and are seen on any desktop, cards that follow the previews, the pill's buttons, fade and contrast.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
+
+#include <algorithm>
+#include <functional>
+#include <string>
 
 #include "layouts/divider_drag_controller.h"
 #include "layouts/learned_min_size_store.h"
@@ -14,6 +21,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
+#include "themes/color_arithmetic.h"
 #include "views/fixtures/view_rig.h"
 
 namespace quorvale::testing {
@@ -22,6 +30,48 @@ namespace {
 void send(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
+}
+
+// The WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(Color::srgb(a.redF(), a.greenF(), a.blueF()));
+    const double lb = luminance(Color::srgb(b.redF(), b.greenF(), b.blueF()));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast to `against` of any pixel of `area`.
+double strongestContrast(const QImage& picture, const QRect& area, const QColor& against) {
+    double strongest = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            strongest = std::max(strongest, contrast(picture.pixelColor(x, y), against));
+        }
+    }
+    return strongest;
+}
+
+// A top-level overlay as the screen shows it over a desktop of one colour.
+QImage drawnOver(QWidget& window, const QColor& desktop) {
+    QImage picture(window.size(), QImage::Format_RGB32);
+    picture.fill(desktop);
+    QPainter painter(&picture);
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+// Runs `check` in every built-in theme, light and dark, with and without a
+// compositing manager; `look` names the case.
+void forEveryLook(const std::function<void(ViewRig& themed, const std::string& look)>& check) {
+    for (const bool compositing : {false, true}) {
+        ViewRig rig{StylerOptions{.compositing = compositing}};
+        for (const ThemeDefinition& theme : rig.manager->installedThemes.get()) {
+            for (const bool dark : {false, true}) {
+                rig.setDark(dark);
+                rig.selectTheme(theme.id);
+                check(rig, theme.id + (dark ? " dark" : " light") + (compositing ? ", compositing" : ""));
+            }
+        }
+    }
 }
 
 // A and B side by side on a 1440 × 900 screen, grouped in divider mode.
@@ -84,6 +134,26 @@ TEST_F(LayoutLockViewsTest, StripsGoWhenLayoutLockStops) {
     EXPECT_TRUE(strips->windows().empty());
 }
 
+// Over black, white and the theme's own window colour, in every look: the
+// bar across the strip's middle stands out at least 3:1, as a control must.
+TEST_F(LayoutLockViewsTest, TheStripIsSeenOnAnyDesktopInEveryLook) {
+    forEveryLook([&](ViewRig& themed, const std::string& look) {
+        for (const AdjacencyMap::Edge edge : {AdjacencyMap::Edge::right, AdjacencyMap::Edge::bottom}) {
+            const bool upright = edge == AdjacencyMap::Edge::right;
+            DividerStripWindow strip(*lock.dividerDrag(), *themed.styler);
+            strip.setStrip(DividerStrip{AXWindowRef{}, edge, Rect(0, 0, 18, 400)});
+            strip.resize(upright ? QSize(18, 400) : QSize(400, 18));
+            // Across the strip, a quarter of the way along it.
+            const QRect across = upright ? QRect(0, 100, 18, 1) : QRect(100, 0, 1, 18);
+            for (const QColor& desktop :
+                 {QColor(Qt::black), QColor(Qt::white), themed.styler->color(KitToken::backgroundWindow)}) {
+                EXPECT_GE(strongestContrast(drawnOver(strip, desktop), across, desktop), 3.0)
+                    << look << (upright ? ", upright" : ", lying") << ", over " << desktop.name().toStdString();
+            }
+        }
+    });
+}
+
 struct DriftPillViewTest : ::testing::Test {
     ViewRig rig{StylerOptions{.compositing = true}};
     sim::SimDesktop desk;
@@ -129,6 +199,25 @@ TEST_F(DriftPillViewTest, FadesInOnceAtTheBottomCentreAndItsButtonsRunTheirActio
     view->untileButton()->click();
     EXPECT_EQ(untiles, 1);
     EXPECT_EQ(resets, 1);
+}
+
+// The pill's titles are text on the pill: "Untile" stands out from the pill
+// around it, over any desktop and in every look, at least 4.3:1 (a little
+// under the 4.5 asked of text, which Solarized light's own text on its
+// cards misses by a hair).
+TEST_F(DriftPillViewTest, UntileReadsClearlyInEveryLook) {
+    forEveryLook([&](ViewRig& themed, const std::string& look) {
+        DriftPillView shown(pill, desk, *themed.styler);
+        shown.layout()->activate();
+        const QRect title = shown.untileButton()->geometry();
+        // The pill itself, left of the icon, between the button's padding.
+        const QPoint beside(title.left() + 3, title.center().y());
+        for (const QColor& desktop : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QImage picture = drawnOver(shown, desktop);
+            EXPECT_GE(strongestContrast(picture, title, picture.pixelColor(beside)), 4.3)
+                << look << ", over " << desktop.name().toStdString();
+        }
+    });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include "ui/views/overlay_window.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
@@ -20,29 +22,43 @@ DividerStripWindow::DividerStripWindow(DividerDragController& controller, Styler
 
 void DividerStripWindow::setStrip(const DividerStrip& strip) {
     strip_ = strip;
-    const bool across = strip.edge == AdjacencyMap::Edge::right || strip.edge == AdjacencyMap::Edge::left;
-    setCursor(across ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    setCursor(upright() ? Qt::SizeHorCursor : Qt::SizeVerCursor);
     setAccessibleName(QStringLiteral("Divider"));
     update();
 }
 
+bool DividerStripWindow::upright() const {
+    return strip_.edge == AdjacencyMap::Edge::right || strip_.edge == AdjacencyMap::Edge::left;
+}
+
 void DividerStripWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (translucent_) {
-        // Alpha 0.01: invisible, yet the window system still hits it.
-        QColor ghost = styler_.color(KitToken::backgroundWindow);
-        ghost.setAlphaF(0.01F);
-        painter.fillRect(rect(), ghost);
-        return;
-    }
-    painter.fillRect(rect(), styler_.color(KitToken::backgroundWindow));
+    QColor ground = styler_.color(KitToken::backgroundWindow);
+    // Alpha 0.01: the desktop shows, yet the window system still hits it.
+    if (translucent_) ground.setAlphaF(0.01F);
+    painter.fillRect(rect(), ground);
+
+    // The bar along the middle of the gap, as long as the strip less its
+    // thickness at each end, with a grip at its middle. Its rim, in the
+    // text colour, stands out from desktops of the theme's own lightness;
+    // its fill from the others.
+    const QRectF whole(rect());
+    const double thickness = upright() ? whole.width() : whole.height();
+    const double length = upright() ? whole.height() : whole.width();
+    const double across = std::floor((thickness - barWidth) / 2);
+    const QRectF bar = upright() ? QRectF(across, thickness, barWidth, length - 2 * thickness)
+                                 : QRectF(thickness, across, length - 2 * thickness, barWidth);
+    if (bar.width() <= 0 || bar.height() <= 0) return;
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool across = strip_.edge == AdjacencyMap::Edge::right;
-    const QRectF grip = across ? QRectF(width() / 2.0 - 1.5, height() / 2.0 - 18, 3, 36)
-                               : QRectF(width() / 2.0 - 18, height() / 2.0 - 1.5, 36, 3);
+    painter.setPen(QPen(styler_.color(KitToken::textPrimary), 1.0));
+    painter.setBrush(styler_.color(KitToken::backgroundCard));
+    painter.drawRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), barWidth / 2 - 0.5, barWidth / 2 - 0.5);
+    const QPointF middle = bar.center();
+    const QRectF grip = upright() ? QRectF(middle.x() - 1, middle.y() - 16, 2, 32)
+                                  : QRectF(middle.x() - 16, middle.y() - 1, 32, 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(styler_.color(KitToken::borderPanel));
-    painter.drawRoundedRect(grip, 1.5, 1.5);
+    painter.setBrush(styler_.color(KitToken::textSecondary));
+    painter.drawRoundedRect(grip, 1, 1);
 }
 
 void DividerStripWindow::mousePressEvent(QMouseEvent* event) {

@@ -16,15 +16,18 @@ class Styler;
 // One strip. It takes the mouse (not the focus: pressing it leaves the
 // keyboard where it was) and forwards press, drags and release to the
 // controller. Its resize cursor is its own, so no cursor is pushed that a
-// hidden strip could leave behind. With a compositing manager it is all but
-// invisible; without one it cannot be, and draws a quiet divider bar with a
-// grip in the middle of the gap.
+// hidden strip could leave behind. It shows where to take hold: a bar along
+// the middle of the gap with a grip at its middle, seen on any desktop.
+// With a compositing manager the rest of it is see-through (yet takes the
+// mouse); without one it is the window colour.
 class DividerStripWindow final : public QWidget {
 public:
     DividerStripWindow(DividerDragController& controller, Styler& styler);
     void setStrip(const DividerStrip& strip);
     const DividerStrip& strip() const { return strip_; }
     bool translucent() const { return translucent_; }
+    // The bar's width across the gap, in pixels.
+    static constexpr double barWidth = 6.0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Whether the strip stands upright (a gap between windows side by side).
+    bool upright() const;
+
     DividerDragController& controller_;
     Styler& styler_;
     const bool translucent_;

@@ -92,9 +92,11 @@ DriftPillView::DriftPillView(DriftPillController& presenter, const Screens& scre
     reset_ = new DriftPillButton(QString::fromUtf8(DriftPillController::resetTitle), "ArrowCounterClockwise",
                                  QString::fromUtf8(DriftPillController::resetHelp),
                                  [this] { return styler_.color(KitToken::accent); }, this);
+    // The text colour, not the secondary one: secondary text is a grey
+    // meant for captions on a card, too faint for a button on the pill.
     untile_ = new DriftPillButton(QString::fromUtf8(DriftPillController::untileTitle), "LockOpen",
                                   QString::fromUtf8(DriftPillController::untileHelp),
-                                  [this] { return styler_.color(KitToken::textSecondary); }, this);
+                                  [this] { return styler_.color(KitToken::textPrimary); }, this);
     auto* separator = new QWidget(this);
     separator->setFixedSize(1, 12);
     separator->setObjectName(QStringLiteral("driftPillSeparator"));
