@@ -17,12 +17,14 @@ class SettlePasses;
 class WindowLayoutManager;
 class WindowProbes;
 
-// Puts one live window at its saved frame: chooses the display, brings the
-// window out of the minimised and full-screen states, turns the saved
-// fractions into a frame on that display, writes size then position with
-// the timing of the application's profile, reads them back and retries when
-// the profile asks for it, enters full screen when the record was saved so,
-// logs one diagnostic block and hands the window to the settle passes.
+// Puts one live window at its saved frame, in steps named after what they
+// do (see applyNormalizedFrame): brings the Finder to the front for its
+// windows, chooses the target display, unminimises the window, leaves full
+// screen unless it was saved there, denormalises the saved fractions onto
+// the display, writes size then position with the timing of the
+// application's profile, corrects and retries until the frame is in place
+// when the profile reads back, enters full screen when the record was saved
+// so, logs one diagnostic block and schedules the settle passes.
 //
 // Never fails outward: every problem is logged and the placement goes on
 // with what it could do. Blocks its task with sleeps and read-back polls;
@@ -45,6 +47,9 @@ public:
     void applyNormalizedFrame(AXElement window, WindowInfo record, std::vector<DisplayInfo> displays);
 
 private:
+    // One call's steps and what they found, for its diagnostic block.
+    class Placement;
+
     Accessibility& accessibility_;
     Applications& applications_;
     Scheduler& scheduler_;
