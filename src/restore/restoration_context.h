@@ -50,7 +50,9 @@ public:
     // The restore report; the first step starts it afresh, the last logs it whole.
     std::string restorationLog;
     std::optional<DisplayArrangementInfo> currentArrangement;
-    // Whether other applications are terminated (step 1) instead of hidden (step 10).
+    // Whether other applications are terminated at the start
+    // (beginRestorationAndAnalyzeDisplays) instead of hidden
+    // (hideOthersIfNotClosing).
     bool shouldCloseNonWorkspaceWindows = false;
 
     // Entered once per launch request, left once for it.

@@ -48,7 +48,8 @@ struct RestoreEngine {
         steps.usePositioning(positioning);
         // Restore start, stacking and finish: the applications they close, raise, hide and activate.
         steps.useDesktop(desktop.applications, desktop.accessibility, desktop.scheduler);
-        // Launching and additional windows (steps 2, 4 and 7).
+        // Launching and additional windows: launchMissingApps,
+        // prepareRunningAppWindows, awaitLaunchesAndOpenWindows.
         steps.setLaunchCollaborators({desktop.accessibility, desktop.applications, desktop.scheduler, probes,
                                       launcher, opener, finderWindows, service.ownBundleID()});
         // A positioning task that finds no window of its application opens
@@ -65,7 +66,7 @@ struct RestoreEngine {
     std::shared_ptr<SettlePasses> settle;
     // Places one window; the positioning tasks of the steps use it.
     WindowPlacer placer;
-    // Steps 5, 6 and 8 queue their tasks here; a gone application is
+    // The positioning steps queue their tasks here; a gone application is
     // opened again through the launcher.
     PositioningTasks positioning;
     std::shared_ptr<RestoreEntry> entry;

@@ -1,4 +1,4 @@
-// Step 12 of a restore: the report's timing summary, the window snapshot, and the outcome handed to the main thread.
+// finishRestorationTiming: the report's timing summary, the window snapshot, and the outcome handed to the main thread.
 #include "restore/restore_finish.h"
 
 #include "logging/logging_service.h"
@@ -26,8 +26,8 @@ std::map<std::string, std::string> deeplinksExcludingKeys(const std::map<std::st
 }
 
 void BasicRestoreSteps::finishRestorationTiming(RestorationContext& context) {
-    // Every positioning task has ended (step 9 waited for them), so nothing
-    // writes the context any more.
+    // Every positioning task has ended (awaitPositioningAndRaise waited for
+    // them), so nothing writes the context any more.
     RestoreOutcome outcome;
     outcome.claim = context.claim;
     outcome.workspace = context.workspace;

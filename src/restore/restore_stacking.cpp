@@ -1,4 +1,4 @@
-// Steps 9 to 11 of a restore: raising the placed windows back to front, hiding other applications, activating the frontmost one.
+// The stacking steps of a restore: awaitPositioningAndRaise, hideOthersIfNotClosing and activateIntendedFrontmost.
 #include "restore/restore_stacking.h"
 
 #include <algorithm>

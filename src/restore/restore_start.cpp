@@ -1,4 +1,4 @@
-// Step 1 of a restore: the report's header, the display check, and closing other applications or unhiding the workspace's own.
+// A restore's start: the report's header, the display check, and closing other applications or unhiding the workspace's own.
 #include "restore/restore_start.h"
 
 #include <algorithm>

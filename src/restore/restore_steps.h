@@ -30,18 +30,18 @@ class WindowProbes;
 class RestoreSteps {
 public:
     virtual ~RestoreSteps() = default;
-    virtual void beginRestorationAndAnalyzeDisplays(RestorationContext& context) = 0;  // 1
-    virtual void launchMissingApps(RestorationContext& context) = 0;                   // 2
-    virtual void prepareWindowPositioning(RestorationContext& context) = 0;            // 3
-    virtual void prepareRunningAppWindows(RestorationContext& context) = 0;            // 4
-    virtual void assignRunningAppWindows(RestorationContext& context) = 0;             // 5
-    virtual void queueRunningAppPositioning(RestorationContext& context) = 0;          // 6
-    virtual void awaitLaunchesAndOpenWindows(RestorationContext& context) = 0;         // 7
-    virtual void queueLaunchedAppPositioning(RestorationContext& context) = 0;         // 8
-    virtual void awaitPositioningAndRaise(RestorationContext& context) = 0;            // 9
-    virtual void hideOthersIfNotClosing(RestorationContext& context) = 0;              // 10
-    virtual void activateIntendedFrontmost(RestorationContext& context) = 0;           // 11
-    virtual void finishRestorationTiming(RestorationContext& context) = 0;             // 12
+    virtual void beginRestorationAndAnalyzeDisplays(RestorationContext& context) = 0;
+    virtual void launchMissingApps(RestorationContext& context) = 0;
+    virtual void prepareWindowPositioning(RestorationContext& context) = 0;
+    virtual void prepareRunningAppWindows(RestorationContext& context) = 0;
+    virtual void assignRunningAppWindows(RestorationContext& context) = 0;
+    virtual void queueRunningAppPositioning(RestorationContext& context) = 0;
+    virtual void awaitLaunchesAndOpenWindows(RestorationContext& context) = 0;
+    virtual void queueLaunchedAppPositioning(RestorationContext& context) = 0;
+    virtual void awaitPositioningAndRaise(RestorationContext& context) = 0;
+    virtual void hideOthersIfNotClosing(RestorationContext& context) = 0;
+    virtual void activateIntendedFrontmost(RestorationContext& context) = 0;
+    virtual void finishRestorationTiming(RestorationContext& context) = 0;
 };
 
 // The steps as the restore engine has them: the start with its display
@@ -70,22 +70,24 @@ public:
     void finishRestorationTiming(RestorationContext& context) override;
 
     // --- positioning: display migration, content assignment, positioning tasks ---
-    // Until given, steps 5, 6 and 8 leave nothing assigned and queue no task.
+    // Until given, assignRunningAppWindows assigns nothing, and
+    // queueRunningAppPositioning and queueLaunchedAppPositioning queue no task.
     void usePositioning(PositioningTasks& positioning) { positioning_ = &positioning; }
 
-    // --- restore start, stacking and finish (steps 1, 9, 10, 11, 12) ---
+    // --- restore start, stacking and finish (restore_start.cpp, restore_stacking.cpp, restore_finish.cpp) ---
     // The desktop whose applications these steps close, unhide, raise, hide
     // and activate; until it is given they only keep the report.
     void useDesktop(Applications& applications, Accessibility& accessibility, Scheduler& scheduler);
-    // The display services step 1 compares the saved arrangement through.
-    // Without them it captures the displays itself, analyses them with a
-    // stability service of its own and finds no change critical, as the
-    // monitor would.
+    // The display services beginRestorationAndAnalyzeDisplays compares the
+    // saved arrangement through. Without them it captures the displays
+    // itself, analyses them with a stability service of its own and finds no
+    // change critical, as the monitor would.
     void useDisplayServices(DisplayChangeMonitorService* monitor, DisplayArrangementStabilityService* stability);
 
-    // --- launching and additional windows (steps 2, 4 and 7: restore_steps_launch.cpp) ---
-    // What the launch steps work with; without them steps 2 and 4 only
-    // leave their marks and step 7 only waits on the launch group.
+    // --- launching and additional windows (restore_steps_launch.cpp) ---
+    // What the launch steps work with; without them launchMissingApps and
+    // prepareRunningAppWindows only leave their marks, and
+    // awaitLaunchesAndOpenWindows only waits on the launch group.
     struct LaunchCollaborators {
         Accessibility& accessibility;
         Applications& applications;

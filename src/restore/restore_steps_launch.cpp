@@ -1,4 +1,4 @@
-// Restore steps 2, 4 and 7: launching the missing applications, and opening the windows running and launched ones lack.
+// The launch steps of a restore: launchMissingApps, prepareRunningAppWindows and awaitLaunchesAndOpenWindows.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -96,7 +96,7 @@ void BasicRestoreSteps::launchMissingApps(RestorationContext& context) {
         for (const std::string& id : toLaunch) {
             context.launchSpace->enter();
             const MonoTime requested = scheduler.now();
-            // The context outlives every completion: step 7 waits for them all.
+            // The context outlives every completion: awaitLaunchesAndOpenWindows waits for them all.
             RestorationContext* shared = &context;
             parts.launcher.launchApp(id, [shared, id](bool launched, std::optional<RunningApplication>) {
                 {

@@ -1,4 +1,4 @@
-// The positioning steps of a restore: displays and window order (3), content assignment (5), task queueing (6, 8).
+// The positioning steps of a restore: prepareWindowPositioning, assignRunningAppWindows and the two queueing steps.
 #include <algorithm>
 #include <set>
 

@@ -1,4 +1,4 @@
-// Tests of assigning live windows to saved slots by content: title hints, saved titles, the passes and step 5.
+// Tests of assigning live windows to saved slots by content: title hints, saved titles, the passes and assignRunningAppWindows.
 #include "restore/content_assignment.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-// Tests of display identity during a restore: height matching, replacements, the resolution rule and step 3.
+// Tests of display identity during a restore: height matching, replacements, the resolution rule and prepareWindowPositioning.
 #include "restore/display_migration.h"
 
 #include <gmock/gmock.h>
@@ -113,7 +113,7 @@ TEST(ResolveDisplay, CanonicalThenMissingThenReplacedOrSkipped) {
     }
 }
 
-// Step 3 over the engine's one screen, whose UUID is display 1's fallback.
+// prepareWindowPositioning over the engine's one screen, whose UUID is display 1's fallback.
 struct PrepareWindowPositioningTest : ::testing::Test {
     EngineRig rig;
     const Uuid screen = WindowLayoutManager::fallbackDisplayUuid(1);

@@ -40,7 +40,7 @@ struct PositioningTasksTest : ::testing::Test {
     void SetUp() override {
         rig.engine.positioning.setErrorToast([this](std::string message) { toasts.push_back(std::move(message)); });
     }
-    // Steps 3 and 6 (or 8) for the windows; the applications in `phaseApps`
+    // prepareWindowPositioning, then the queueing step of `phase`, for the windows; the applications in `phaseApps`
     // are those of the phase; every task is run to its end.
     RestorationContext& restore(std::vector<WindowInfo> windows, std::set<std::string> phaseApps,
                                 Phase phase = Phase::runningApps, bool savedArrangement = false,

@@ -52,7 +52,7 @@ struct RecordingSteps : BasicRestoreSteps {
     void queueRunningAppPositioning(RestorationContext& c) override {
         note("queue running");
         BasicRestoreSteps::queueRunningAppPositioning(c);
-        // A positioning task that takes a while: step 9 must wait for it.
+        // A positioning task that takes a while: awaitPositioningAndRaise must wait for it.
         c.positionQueue->async(*c.positionSpace, [this] {
             rig.scheduler().sleepFor(fromSeconds(0.5));
             taskDoneAt = rig.scheduler().elapsedSeconds();
@@ -133,7 +133,7 @@ TEST_F(RestoreDriverTest, RunsTheTwelveStepsInOrderOnOneBackgroundTask) {
                                          "await launches", "queue launched", "await positioning", "hide", "activate",
                                          "finish"));
     EXPECT_FALSE(steps.ranOnMain);
-    // Step 9 waits for every positioning task.
+    // awaitPositioningAndRaise waits for every positioning task.
     EXPECT_DOUBLE_EQ(steps.taskDoneAt, 0.5);
     EXPECT_DOUBLE_EQ(steps.waitEndedAt, 0.5);
     EXPECT_EQ(recordedActions, 1);

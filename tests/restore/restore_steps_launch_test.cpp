@@ -1,4 +1,4 @@
-// Tests of restore steps 2, 4 and 7: which applications launch, the waits for them, and the windows opened for them.
+// Tests of the launch steps of a restore: which applications launch, the waits for them, and the windows opened for them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -26,8 +26,8 @@ struct OwnIdHost : RestoreHost {
 };
 
 // The engine's steps on the rig's desktop. `placed` runs where the
-// positioning tasks of step 6 would, so that a test can leave in the context
-// what they would have found, skipped and adapted.
+// positioning tasks of queueRunningAppPositioning would, so that a test can
+// leave in the context what they would have found, skipped and adapted.
 struct ScriptedSteps : BasicRestoreSteps {
     explicit ScriptedSteps(EngineRig& engineRig, RestoreHost& host)
         : BasicRestoreSteps(host, engineRig.layoutManager, engineRig.log().service()) {
