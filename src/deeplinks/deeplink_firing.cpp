@@ -43,16 +43,14 @@ std::shared_ptr<DeeplinkFiring> DeeplinkFiring::make(DeeplinkFiringParts parts) 
 DeeplinkFiring::DeeplinkFiring(DeeplinkFiringParts parts)
     : parts_(std::move(parts)), probes_(parts_.accessibility, parts_.applications, parts_.scheduler, parts_.logger) {}
 
-DeeplinkDispatcher DeeplinkFiring::dispatcher() {
-    std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
-    return [weak](DeeplinkHandoff handoff) {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->fireDeeplinks(deeplinkEntries(handoff.deeplinks), std::move(handoff.windowSnapshot),
-                            handoff.workspace.id, std::move(handoff.toast.text),
-                            std::move(handoff.intendedFrontmostBundleID), handoff.toast.duration,
-                            std::move(handoff.sortedWindowInfos));
-    };
+std::string DeeplinkFiring::scheduleSummary(const DeeplinkHandoff& handoff, double delaySeconds) const {
+    return deeplinkScheduleSummary(deeplinkEntries(handoff.deeplinks), handoff.windowSnapshot, delaySeconds);
+}
+
+void DeeplinkFiring::dispatch(DeeplinkHandoff handoff) {
+    fireDeeplinks(deeplinkEntries(handoff.deeplinks), std::move(handoff.windowSnapshot), handoff.workspace.id,
+                  std::move(handoff.toast.text), std::move(handoff.intendedFrontmostBundleID), handoff.toast.duration,
+                  std::move(handoff.sortedWindowInfos));
 }
 
 void DeeplinkFiring::debug(const std::string& message) const {

@@ -59,9 +59,12 @@ struct DeeplinkFiringParts {
 // is read from the process table on a background task. Log lines name
 // addresses without their query or fragment.
 //
+// The restore entry is handed it as its deeplink dispatcher (the restore
+// sits below this folder and calls up through that interface).
+//
 // Made with make(): work it schedules holds it weakly and does nothing once
 // it is gone. Main thread, except the session check and the re-raise walk.
-class DeeplinkFiring : public std::enable_shared_from_this<DeeplinkFiring> {
+class DeeplinkFiring : public DeeplinkDispatcher, public std::enable_shared_from_this<DeeplinkFiring> {
 public:
     static constexpr double staggerSeconds = 0.6;
     static constexpr double toastAfterSeconds = 0.3;
@@ -78,8 +81,10 @@ public:
     DeeplinkFiring(const DeeplinkFiring&) = delete;
     DeeplinkFiring& operator=(const DeeplinkFiring&) = delete;
 
-    // For RestoreEntry::setDeeplinkDispatcher; holds this weakly.
-    DeeplinkDispatcher dispatcher();
+    // The dispatcher's side of a restore's finish: deeplinkScheduleSummary
+    // of the handoff's usable entries, and fireDeeplinks with them.
+    std::string scheduleSummary(const DeeplinkHandoff& handoff, double delaySeconds) const override;
+    void dispatch(DeeplinkHandoff handoff) override;
 
     void fireDeeplinks(std::vector<DeeplinkEntry> entries, std::map<std::string, AXElement> windowElements,
                        std::optional<Uuid> workspaceID, std::string toastMessage,

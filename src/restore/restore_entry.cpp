@@ -137,6 +137,7 @@ void RestoreEntry::finishRestoration(RestoreOutcome outcome) {
         self->service_.isRestoring.set(false);
         self->service_.setLastRestoredWorkspaceID(outcome.workspace.id);
         OutcomeToast toast = outcomeToast(name, outcome.skippedApps, outcome.adaptedApps);
+        static const LoggingService::LogCategory deeplinksCategory("deeplinks");
 
         const std::map<std::string, std::string> all = outcome.workspace.appDeeplinks.value_or(
             std::map<std::string, std::string>{});
@@ -146,7 +147,6 @@ void RestoreEntry::finishRestoration(RestoreOutcome outcome) {
             // or a command with no window to go with it.
             deeplinks = deeplinksExcludingKeys(all, outcome.skippedWindowDeeplinkKeys);
             if (deeplinks.size() < all.size()) {
-                static const LoggingService::LogCategory deeplinksCategory("deeplinks");
                 std::string keys;
                 for (const std::string& key : outcome.skippedWindowDeeplinkKeys) {
                     keys += (keys.empty() ? "" : ", ") + key;
@@ -157,16 +157,20 @@ void RestoreEntry::finishRestoration(RestoreOutcome outcome) {
             }
         }
 
-        if (deeplinks.empty() || !self->deeplinkDispatcher_) {
+        const std::shared_ptr<DeeplinkDispatcher> dispatcher = self->deeplinkDispatcher_.lock();
+        if (deeplinks.empty() || !dispatcher) {
             self->toasts_.finishLoadingSuccess(std::move(toast.text), toast.duration);
             return;
         }
         DeeplinkHandoff handoff{std::move(deeplinks),        std::move(outcome.windowSnapshot),
                                 std::move(outcome.workspace), std::move(toast),
                                 std::move(outcome.intendedFrontmostBundleID), std::move(outcome.sortedWindowInfos)};
+        self->logger_.debug(dispatcher->scheduleSummary(handoff, deeplinkDelaySeconds), WorkspaceService::serviceName,
+                            deeplinksCategory);
         self->scheduler_.postAfter(fromSeconds(deeplinkDelaySeconds), [weak, handoff = std::move(handoff)]() mutable {
             const auto later = weak.lock();
-            if (later && later->deeplinkDispatcher_) later->deeplinkDispatcher_(std::move(handoff));
+            if (!later) return;
+            if (const auto current = later->deeplinkDispatcher_.lock()) current->dispatch(std::move(handoff));
         });
     });
 }

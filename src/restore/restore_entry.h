@@ -57,17 +57,21 @@ public:
     // gate is freed and, when that restore still held it, the status and the
     // restoring flag say it is over, the workspace is recorded as the last
     // one restored, and the loading toast ends in the outcome, or the
-    // workspace's deeplinks (those of windows left out excepted) go to the
-    // deeplink dispatcher 1.5 s later, which ends the toast itself. A
+    // workspace's deeplinks (those of windows left out excepted) are
+    // scheduled, with the dispatcher's summary of them logged, and go to the
+    // dispatcher 1.5 s later, which ends the toast itself. A
     // restore whose claim was taken over leaves the newer one's state alone.
     // Any thread.
     void finishRestoration(RestoreOutcome outcome) override;
     std::optional<std::string> ownBundleID() const override;
     void showInfoToast(std::string text, double duration) override;
 
-    // Who starts a finished restore's deeplinks. Until one is given they are
-    // not started and the finish ends the loading toast itself.
-    void setDeeplinkDispatcher(DeeplinkDispatcher dispatcher) { deeplinkDispatcher_ = std::move(dispatcher); }
+    // Who describes and starts a finished restore's deeplinks. Held weakly:
+    // once it is gone, or until one is given, they are not started and the
+    // finish ends the loading toast itself.
+    void setDeeplinkDispatcher(std::weak_ptr<DeeplinkDispatcher> dispatcher) {
+        deeplinkDispatcher_ = std::move(dispatcher);
+    }
     static constexpr double deeplinkDelaySeconds = 1.5;
 
     RestoreGate& gate() { return gate_; }
@@ -86,7 +90,7 @@ private:
     LoggingService& logger_;
     RestoreGate gate_;
     Driver driver_;
-    DeeplinkDispatcher deeplinkDispatcher_;
+    std::weak_ptr<DeeplinkDispatcher> deeplinkDispatcher_;
 };
 
 }  // namespace quorvale

@@ -1,7 +1,6 @@
 // How a restore ends: what it hands the main thread, the outcome toast it earns, and the hand-off of its deeplinks.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -54,6 +53,7 @@ std::map<std::string, std::string> deeplinksExcludingKeys(const std::map<std::st
 // start: the dispatcher starts them and ends the restore's loading toast
 // with `toast` itself.
 struct DeeplinkHandoff {
+    // Stored key "<bundle id>|<window index>" -> deeplink text.
     std::map<std::string, std::string> deeplinks;
     std::map<std::string, AXElement> windowSnapshot;
     Workspace workspace;
@@ -61,6 +61,31 @@ struct DeeplinkHandoff {
     std::optional<std::string> intendedFrontmostBundleID;
     std::vector<WindowInfo> sortedWindowInfos;
 };
-using DeeplinkDispatcher = std::function<void(DeeplinkHandoff handoff)>;
+
+// What a restore's finish needs from the deeplinks, which sit above the
+// restore: a lower folder calling a higher one.
+//
+// The restore may not include the deeplinks (folders depend downwards
+// only), yet its finish has deeplink work to do: say what it schedules, in
+// the deeplinks' own words, and start them later. So the restore declares
+// here, in its own terms, the little it needs of them; the deeplinks
+// implement it; and whoever builds both (the service container, a test)
+// hands the implementation to the restore entry. Includes still run
+// downwards only, the call runs up through an object the lower folder was
+// given, and the behaviour is whole rather than left out. Until one is
+// given, the restore does without: no deeplink is started and the finish
+// ends the loading toast itself.
+//
+// Both calls come on the main queue.
+class DeeplinkDispatcher {
+public:
+    virtual ~DeeplinkDispatcher() = default;
+    // The line the finish logs (debug level, category "deeplinks") as it
+    // schedules `handoff` to be dispatched `delaySeconds` from now.
+    virtual std::string scheduleSummary(const DeeplinkHandoff& handoff, double delaySeconds) const = 0;
+    // Starts the handoff's deeplinks and ends the restore's loading toast
+    // with `handoff.toast`.
+    virtual void dispatch(DeeplinkHandoff handoff) = 0;
+};
 
 }  // namespace quorvale

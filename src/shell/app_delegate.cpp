@@ -279,7 +279,7 @@ WorkspaceService& AppDelegate::workspaceService() {
                 .logger = parts_.logger,
                 .homeFolder = home == parts_.environment.end() ? std::string() : home->second,
             });
-            restoreEngine_->entry->setDeeplinkDispatcher(deeplinkFiring_->dispatcher());
+            restoreEngine_->entry->setDeeplinkDispatcher(deeplinkFiring_);
         }
     }
     return *workspaceService_;

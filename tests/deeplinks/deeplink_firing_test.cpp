@@ -1,4 +1,4 @@
-// Tests of firing deeplinks on virtual time: the stagger, settling and toast, quiescence, terminals and opening.
+// Tests of firing deeplinks on virtual time: the stagger, settling and toast, quiescence, terminals, opening, after a restore.
 #include "deeplinks/deeplink_firing.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_process_table.h"
+#include "restore/scripted_steps.h"
 #include "support/log_capture.h"
 
 namespace quorvale {
@@ -279,6 +280,59 @@ TEST(DeeplinkScheduleSummary, NamesEntriesAndSnapshotKeys) {
     const std::vector<DeeplinkEntry> entries{{"a|0", "a", 0, "x"}, {"b|1", "b", 1, "y"}};
     EXPECT_EQ(deeplinkScheduleSummary(entries, {{"b:1", AXElement{1, 2}}, {"a:0", AXElement{1, 1}}}, 1.5),
               "\U0001F517 Deeplinks scheduled (2 total, firing in 1.5s): a|0, b|1 | snapshot keys: [a:0, b:1]");
+}
+
+// A restore's finish with the firing handed to it as its dispatcher, as the
+// service container wires them.
+TEST(DeeplinksAfterARestore, TheFinishLogsTheirScheduleAndTheyFireOneAndAHalfSecondsLater) {
+    testing::ScriptedEngine engine;
+    testing::EngineRig& rig = engine.rig;
+    sim::SimProcessTable processes;
+    RecordingOpener opener{rig.scheduler()};
+    opener.installed = {"org.example.Mail"};
+    NoSpawner spawner;
+    const std::shared_ptr<DeeplinkFiring> firing = DeeplinkFiring::make(DeeplinkFiringParts{
+        .applications = rig.desk,
+        .accessibility = rig.desk,
+        .windowServer = rig.desk,
+        .notifications = rig.desk.notifications(),
+        .scheduler = rig.scheduler(),
+        .input = rig.input,
+        .processes = processes,
+        .opener = opener,
+        .spawner = spawner,
+        .finishToast = [](std::string, double) {},
+        .logger = rig.log().service(),
+        .homeFolder = "/home/me",
+    });
+    rig.engine.entry->setDeeplinkDispatcher(firing);
+
+    sim::SimWindow& mail = rig.desk.addApplication("org.example.Mail").addWindow(Rect(0, 0, 100, 100));
+    Workspace workspace = testing::workspaceOf("Desk", {testing::savedWindow("org.example.Mail", 0)});
+    // A blank deeplink is no entry: it is neither counted nor named.
+    workspace.appDeeplinks =
+        std::map<std::string, std::string>{{"org.example.Mail|0", "mail://inbox"}, {"org.example.Mail|1", " "}};
+    engine.steps.placed = [&](RestorationContext& context) {
+        context.foundWindowElements = {{"org.example.Mail:0", mail.element()}};
+    };
+    rig.service().restoreWorkspace(workspace, false);
+    // Until the finish has run on the main queue.
+    while (rig.restoringFlags.size() < 2) rig.scheduler().advance(0.05);
+
+    const std::string scheduled = "\U0001F517 Deeplinks scheduled (1 total, firing in 1.5s): org.example.Mail|0 "
+                                  "| snapshot keys: [org.example.Mail:0]";
+    EXPECT_TRUE(rig.log().loggedEntry(WorkspaceService::serviceName, "[deeplinks] " + scheduled));
+    const std::vector<std::string> lines = rig.log().linesContaining(scheduled);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines.front().starts_with(tallywick::LogLevel(tallywick::LogLevel::debug).emoji()));
+    EXPECT_THAT(opener.opened, IsEmpty());
+
+    rig.scheduler().advance(1.4);
+    EXPECT_THAT(opener.opened, IsEmpty());
+    rig.scheduler().advance(0.2);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened.front().application, "org.example.Mail");
+    EXPECT_EQ(opener.opened.front().target, "mail://inbox");
 }
 
 }  // namespace

@@ -65,12 +65,19 @@ struct RestoreFinishTest : ::testing::Test {
     }
     std::vector<DeeplinkHandoff> handoffs;
     std::vector<double> handedOnAt;
-
-    void dispatchDeeplinks() {
-        rig.engine.entry->setDeeplinkDispatcher([this](DeeplinkHandoff handoff) {
+    std::shared_ptr<testing::RecordingDeeplinkDispatcher> dispatcher =
+        std::make_shared<testing::RecordingDeeplinkDispatcher>([this](DeeplinkHandoff handoff) {
             handedOnAt.push_back(rig.scheduler().elapsedSeconds());
             handoffs.push_back(std::move(handoff));
         });
+
+    void dispatchDeeplinks() { rig.engine.entry->setDeeplinkDispatcher(dispatcher); }
+    // The dispatcher's summary, as the finish logged it: at debug level, in the deeplinks' category.
+    bool summaryLogged(const std::string& summary) const {
+        for (const std::string& line : rig.log().linesContaining("[deeplinks] " + summary)) {
+            if (line.starts_with(tallywick::LogLevel(tallywick::LogLevel::debug).emoji())) return true;
+        }
+        return false;
     }
 };
 
@@ -140,6 +147,7 @@ TEST_F(RestoreFinishTest, DeeplinksGoToTheDispatcherLaterWithoutThoseOfSkippedWi
     EXPECT_THAT(toasts, IsEmpty());
     EXPECT_TRUE(rig.log().contains("[deeplinks] \U0001F517 Skipped 1 deeplink(s) for disconnected monitor(s): "
                                    "org.example.Term|3, org.example.Web|0"));
+    EXPECT_TRUE(summaryLogged("handing on org.example.Mail|0 in 1.5s"));
 }
 
 TEST_F(RestoreFinishTest, ARestoreAskedForWhileTheDeeplinksWaitIsAdmitted) {
@@ -151,6 +159,8 @@ TEST_F(RestoreFinishTest, ARestoreAskedForWhileTheDeeplinksWaitIsAdmitted) {
     while (rig.restoringFlags.size() < 2) rig.scheduler().advance(0.05);
     const double finishedAt = rig.scheduler().elapsedSeconds();
     EXPECT_THAT(handoffs, IsEmpty());
+    // Scheduled now, handed on later.
+    EXPECT_TRUE(summaryLogged("handing on org.example.Mail|0 in 1.5s"));
 
     const Workspace second = workspaceOf("Other", {savedWindow("org.example.Chat", 0)});
     rig.service().restoreWorkspace(second, false);
@@ -184,7 +194,17 @@ TEST_F(RestoreFinishTest, WithNoDeeplinkLeftTheFinishShowsTheToastItself) {
         EXPECT_THAT(restore(workspace), ElementsAre(std::make_pair(std::string("Desk restored"), 1.5)));
         EXPECT_THAT(handoffs, IsEmpty());
         EXPECT_EQ(rig.log().contains("deeplink(s) for disconnected monitor(s)"), c.skippedLine);
+        EXPECT_FALSE(rig.log().contains("handing on"));
     }
+}
+
+TEST_F(RestoreFinishTest, ADispatcherThatIsGoneLeavesTheToastToTheFinish) {
+    dispatchDeeplinks();
+    dispatcher.reset();
+    Workspace workspace = workspaceOf("Desk", {savedWindow("org.example.Mail", 0)});
+    workspace.appDeeplinks = std::map<std::string, std::string>{{"org.example.Mail|0", "mail://inbox"}};
+    EXPECT_THAT(restore(workspace), ElementsAre(std::make_pair(std::string("Desk restored"), 1.5)));
+    EXPECT_FALSE(rig.log().contains("handing on"));
 }
 
 }  // namespace

@@ -173,8 +173,9 @@ TEST_F(RestoreStackingTest, NoActivationForTheProgramItselfOrWhenEveryApplicatio
     window("quorvale.self");
     engine.host.own = "quorvale.self";
     std::vector<std::optional<std::string>> recorded;
-    rig.engine.entry->setDeeplinkDispatcher(
+    const auto dispatcher = std::make_shared<testing::RecordingDeeplinkDispatcher>(
         [&](DeeplinkHandoff handoff) { recorded.push_back(handoff.intendedFrontmostBundleID); });
+    rig.engine.entry->setDeeplinkDispatcher(dispatcher);
     const struct {
         const char* name;
         std::set<std::string> skipped;

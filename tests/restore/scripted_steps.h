@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/geometry.h"
 #include "restore/restoration_context.h"
 #include "restore/restore_driver.h"
+#include "restore/restore_finish.h"
 #include "restore/restore_rig.h"
 
 namespace quorvale::testing {
@@ -70,6 +72,20 @@ struct ScriptedEngine {
     OwnIdHost host{*rig.engine.entry};
     ScriptedSteps steps{rig, host};
     RestoreDriver driver{rig.scheduler(), rig.layoutLock, rig.engine.generation, steps, rig.log().service()};
+};
+
+// Takes the deeplinks a finish hands on, in place of the deeplinks folder,
+// and sums them up in a line of its own.
+struct RecordingDeeplinkDispatcher : DeeplinkDispatcher {
+    explicit RecordingDeeplinkDispatcher(std::function<void(DeeplinkHandoff)> record) : onDispatch(std::move(record)) {}
+    std::string scheduleSummary(const DeeplinkHandoff& handoff, double delaySeconds) const override {
+        std::string keys;
+        for (const auto& [key, link] : handoff.deeplinks) keys += (keys.empty() ? "" : ", ") + key;
+        return "handing on " + keys + " in " + formatNumber(delaySeconds) + "s";
+    }
+    void dispatch(DeeplinkHandoff handoff) override { onDispatch(std::move(handoff)); }
+
+    std::function<void(DeeplinkHandoff)> onDispatch;
 };
 
 // A saved window of `app` at `zOrder`, the `index`-th of its application.
