@@ -56,7 +56,7 @@ LayoutService::LayoutService(Desktop& desktop, UserDefaults& defaults, LayoutLoc
       options_(std::move(options)),
       element_(desktop.accessibility, desktop.screens, logger),
       calculationScreens_(desktop.screens, desktop.accessibility, desktop.notifications, logger),
-      calculation_(calculationScreens_, logger),
+      calculation_(calculationScreens_, logger, defaults),
       moverScreens_(desktop.screens, desktop.accessibility, desktop.notifications, logger),
       mover_(element_, calculation_, moverScreens_, desktop.screens, desktop.scheduler, logger),
       queue_(desktop.scheduler.makeQueue("com.quorvale.layouts", TaskQueue::Kind::serial)) {}

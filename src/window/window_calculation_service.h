@@ -27,9 +27,10 @@ public:
     static constexpr const char* serviceName = "WindowCalculationService";
 
     // The size calculations read their settings from `defaults` once, here;
-    // the halves read the repeat mode at every call.
+    // the halves read the repeat mode at every call. `defaults` is the
+    // owner's store: the program's, a test's.
     WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger,
-                             const UserDefaults& defaults = UserDefaults::standard());
+                             const UserDefaults& defaults);
     WindowCalculationService(const WindowCalculationService&) = delete;
     WindowCalculationService& operator=(const WindowCalculationService&) = delete;
 

@@ -80,7 +80,8 @@ protected:
     sim::SimDesktop desk;
     LogCapture log;
     ScreenDetectionService detection{desk, desk, desk.notifications(), log.service()};
-    WindowCalculationService service{detection, log.service()};
+    UserDefaults defaults;
+    WindowCalculationService service{detection, log.service(), defaults};
     ScreenInfo wide;
     ScreenInfo small;
 };
@@ -114,11 +115,11 @@ TEST_F(WindowCalculationServiceTest, PositionsComeOutFittedToTheGivenScreen) {
 }
 
 TEST_F(WindowCalculationServiceTest, SizeActionsGoToTheirOwnCalculationsWithTheSettingsOfItsCreation) {
-    UserDefaults defaults;
-    defaults.setFloat("specifiedWidth", 800);
-    defaults.setFloat("specifiedHeight", 600);
-    const WindowCalculationService sized{detection, log.service(), defaults};
-    defaults.setFloat("specifiedWidth", 400);  // read once, at creation
+    UserDefaults sizes;
+    sizes.setFloat("specifiedWidth", 800);
+    sizes.setFloat("specifiedHeight", 600);
+    const WindowCalculationService sized{detection, log.service(), sizes};
+    sizes.setFloat("specifiedWidth", 400);  // read once, at creation
     const WindowInfo window = windowWithFrame({100, 100, 800, 600});
     struct Case {
         WindowDirection action;
