@@ -5,18 +5,9 @@
 
 namespace quorvale {
 
-DefaultsManager& DefaultsManager::shared() {
-    static DefaultsManager instance;
-    return instance;
-}
-
-// The standard store may be replaced (tests, the program's start), so the
-// shared instance looks it up at every access.
-UserDefaults& DefaultsManager::defaults() const { return defaults_ ? *defaults_ : UserDefaults::standard(); }
-
 bool DefaultsManager::boolDefaultingToTrue(const char* key) const {
-    if (!defaults().contains(key)) return true;
-    return defaults().boolValue(key);
+    if (!defaults_.contains(key)) return true;
+    return defaults_.boolValue(key);
 }
 
 bool DefaultsManager::windowManagementEnabled() const { return boolDefaultingToTrue(windowManagementEnabledKey); }
@@ -24,23 +15,23 @@ bool DefaultsManager::showSpaceLabelInStatusBar() const { return boolDefaultingT
 bool DefaultsManager::layoutLockEnabled() const { return boolDefaultingToTrue(layoutLockEnabledKey); }
 
 double DefaultsManager::vibrancyTranslucency() const {
-    const std::optional<Json> stored = defaults().object(vibrancyTranslucencyKey);
+    const std::optional<Json> stored = defaults_.object(vibrancyTranslucencyKey);
     if (!stored || !stored->is_number()) return 0.7;
     return stored->get<double>();
 }
 
 std::optional<Uuid> DefaultsManager::lastRestoredWorkspaceID() const {
-    const std::optional<Json> stored = defaults().object(lastRestoredWorkspaceIDKey);
+    const std::optional<Json> stored = defaults_.object(lastRestoredWorkspaceIDKey);
     if (!stored || !stored->is_string()) return std::nullopt;
     return Uuid::parse(stored->get<std::string>());
 }
 
 void DefaultsManager::setLastRestoredWorkspaceID(std::optional<Uuid> id) {
     if (!id) {
-        defaults().removeObject(lastRestoredWorkspaceIDKey);
+        defaults_.removeObject(lastRestoredWorkspaceIDKey);
         return;
     }
-    defaults().setString(lastRestoredWorkspaceIDKey, id->uuidString());
+    defaults_.setString(lastRestoredWorkspaceIDKey, id->uuidString());
 }
 
 }  // namespace quorvale

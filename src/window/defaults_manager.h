@@ -20,10 +20,8 @@ public:
     static constexpr const char* vibrancyTranslucencyKey = "vibrancyTranslucency";
     static constexpr const char* lastRestoredWorkspaceIDKey = "lastRestoredWorkspaceID";
 
-    // Over the standard user defaults, looked up at every access.
-    DefaultsManager() = default;
-    explicit DefaultsManager(UserDefaults& defaults) : defaults_(&defaults) {}
-    static DefaultsManager& shared();
+    // Over the owner's store: the program's, a test's.
+    explicit DefaultsManager(UserDefaults& defaults) : defaults_(defaults) {}
 
     // Each true when the key is absent.
     bool windowManagementEnabled() const;
@@ -38,9 +36,8 @@ public:
 
 private:
     bool boolDefaultingToTrue(const char* key) const;
-    UserDefaults& defaults() const;
 
-    UserDefaults* defaults_ = nullptr;
+    UserDefaults& defaults_;
 };
 
 }  // namespace quorvale
