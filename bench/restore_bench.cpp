@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
     qt::QtScheduler scheduler;
     NotificationCenter notifications;
     UserDefaults defaults;
+    // The log as the user set it up, as the program has it.
+    LoggingService::installShared(UserDefaults::standard(), NotificationCenter::defaultCenter());
     LoggingService& logger = LoggingService::shared();
 
     std::string error;

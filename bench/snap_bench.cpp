@@ -598,6 +598,8 @@ int main(int argc, char** argv) {
     NotificationCenter notifications;
     // In memory: the user's own settings (a layout gap) must not shape the frames.
     UserDefaults defaults;
+    // The log as the user set it up, as the program has it.
+    LoggingService::installShared(UserDefaults::standard(), NotificationCenter::defaultCenter());
     LoggingService& logger = LoggingService::shared();
 
     std::string error;

@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
 
     qt::QtScheduler scheduler;
     NotificationCenter& notifications = NotificationCenter::defaultCenter();
+    // The one store of the program's settings; every service is handed it.
     UserDefaults& defaults = UserDefaults::standard();
+    LoggingService::installShared(defaults, notifications);
     LoggingService& logger = LoggingService::shared();
 
     // The log is off unless turned on, so standard error is a user's one

@@ -1,6 +1,7 @@
 // Service names to log categories, and the logging front's calls passed on to the module.
 #include "logging/logging_service.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -15,8 +16,9 @@ namespace {
 using tallywick::LogCategory;
 
 SharedInstance<LoggingService>& sharedLoggingService() {
-    static SharedInstance<LoggingService> instance(
-        [] { return std::make_shared<LoggingService>(tallywick::Tallywick::shared(), UserDefaults::standard()); });
+    static SharedInstance<LoggingService> instance([]() -> std::shared_ptr<LoggingService> {
+        throw std::logic_error("LoggingService::shared() used before the program installed it");
+    });
     return instance;
 }
 
@@ -88,6 +90,12 @@ LoggingService& LoggingService::shared() { return sharedLoggingService().get(); 
 
 void LoggingService::replaceShared(std::shared_ptr<LoggingService> instance) {
     sharedLoggingService().replace(std::move(instance));
+}
+
+void LoggingService::installShared(UserDefaults& defaults, NotificationCenter& notifications) {
+    using tallywick::Tallywick;
+    Tallywick::replaceShared(std::make_shared<Tallywick>(defaults, notifications, "Tallywick", 500));
+    replaceShared(std::make_shared<LoggingService>(Tallywick::shared(), defaults));
 }
 
 const std::vector<LogCategory>& LoggingService::allCategories() {

@@ -14,6 +14,7 @@ namespace quorvale {
 // How a log line writes a flag.
 inline const char* boolText(bool value) { return value ? "true" : "false"; }
 
+class NotificationCenter;
 class UserDefaults;
 
 // The application's front to the logging module: every service holds it as
@@ -39,9 +40,15 @@ public:
     LoggingService& operator=(const LoggingService&) = delete;
 
     // The one instance, logging into Tallywick::shared() and keeping its flag
-    // in the standard user defaults. Replace it together with those.
+    // in the same store; asking before installShared is a std::logic_error.
+    // Replace it together with the module.
     static LoggingService& shared();
     static void replaceShared(std::shared_ptr<LoggingService> instance);
+    // Puts the shared logging module (prefix "Tallywick", 500 entries) and
+    // the shared service in place, both over `defaults` and `notifications`.
+    // For a program's start, which alone chooses the store, before anything
+    // logs through them.
+    static void installShared(UserDefaults& defaults, NotificationCenter& notifications);
 
     // The category of a service name: an exact, case-sensitive match in the
     // table of known services, else "general".

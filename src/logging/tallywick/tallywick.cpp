@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/notification_center.h"
@@ -21,9 +22,8 @@ namespace quorvale::tallywick {
 namespace {
 
 SharedInstance<Tallywick>& sharedTallywick() {
-    static SharedInstance<Tallywick> instance([] {
-        return std::make_shared<Tallywick>(UserDefaults::standard(), NotificationCenter::defaultCenter(),
-                                           "Tallywick", 500);
+    static SharedInstance<Tallywick> instance([]() -> std::shared_ptr<Tallywick> {
+        throw std::logic_error("Tallywick::shared() used before the program installed it");
     });
     return instance;
 }

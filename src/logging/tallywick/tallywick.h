@@ -51,9 +51,11 @@ public:
     Tallywick(const Tallywick&) = delete;
     Tallywick& operator=(const Tallywick&) = delete;
 
-    // The one instance the application logs through: the standard user
-    // defaults, the default notification centre, prefix "Tallywick", 500
-    // entries. It keeps references to both: replace it together with them.
+    // The one instance the application logs through (prefix "Tallywick",
+    // 500 entries), over the store and notification centre the program's
+    // start chose for it (LoggingService::installShared); asking before that
+    // is a std::logic_error. It keeps references to both: replace it
+    // together with them.
     static Tallywick& shared();
     static void replaceShared(std::shared_ptr<Tallywick> instance);
 
