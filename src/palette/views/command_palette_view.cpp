@@ -72,7 +72,7 @@ RowLook lookOf(const Styler& styler) {
             styler.color(KitToken::textSecondary)};
 }
 
-// One row of the list or the actions panel, as Part of the shared row frame.
+// One row of the list or the actions panel, drawn inside the shared row frame.
 void paintRow(QPainter& p, const QRectF& rect, const RowLook& look, const QString& name, const std::string& icon,
               const QColor& tile, bool selected, bool hovered, bool active, bool outline,
               const std::optional<std::string>& chip, bool badge) {
