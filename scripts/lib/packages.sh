@@ -15,10 +15,12 @@ QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 # The second test desktop runs xfwm4 (with xfconf, its settings service, on a
 # session bus of its own) on Xorg's dummy driver. The unit tests run under a
 # decimal-comma locale (see quorvale_comma_locale). trayer is the tray the
-# program's status icon docks into in the tray tests. The program opens
-# addresses and files with xdg-open, and the deeplink tests see it do so.
+# program's status icon docks into in the tray tests; tint2, a panel in a
+# light or a dark colour, shows whether the icon stands out from it. The
+# program opens addresses and files with xdg-open, and the deeplink tests see
+# it do so.
 QUORVALE_TEST_PACKAGES=(
-  xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer
+  xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer tint2
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
   locales gdb xdg-utils
 )

@@ -216,8 +216,8 @@ int main(int argc, char** argv) {
     DesktopDocumentOpener documentOpener(desktop.applications, spawner, scheduler);
     ProcProcessTable processTable;
 
-    // The look comes first: the tray icon is drawn in the styler's colours
-    // when the launch makes it, before the toast window exists.
+    // The look comes first: the tray icon's badge and menu take the styler's
+    // colours when the launch makes it, before the toast window exists.
     ProgramViews views(ProgramViewsParts{
         .x11 = *x11,
         .screens = desktop.screens,

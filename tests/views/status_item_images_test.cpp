@@ -1,11 +1,14 @@
-// The status item's pictures: sizes per appearance, the label's width from its text, the badge's corner, the device pixel ratio.
+// The status item's pictures: sizes per appearance, the label's width from its text, the badge's corner, the device pixel ratio, the icon on any panel.
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "shell/views/status_item_images.h"
+#include "support/contrast.h"
 #include "views/fixtures/view_rig.h"
 
 namespace quorvale {
@@ -67,25 +70,59 @@ TEST(StatusItemImages, TheBadgeDotSitsAtTheTopRightOverTheGlyph) {
     EXPECT_GT(sharp.pixelColor(22, 7).lightness(), 240);
 }
 
-TEST(StatusItemImages, TheGlyphAndTheNameTakeTheLabelColour) {
+// A tray tells its icons nothing of its background, and a desktop without a
+// colour-scheme portal tells nobody whether it is dark: the icon must stand
+// out on whatever panel it lands on, whatever colours it was given.
+TEST(StatusItemImages, TheIconStandsOutOnAnyPanel) {
     testing::ViewRig view;
+    const QColor panels[] = {
+        QColor(255, 255, 255), QColor(236, 236, 236), QColor(128, 128, 128), QColor(38, 38, 40),
+        QColor(0, 0, 0),       QColor(52, 101, 164),  QColor(0, 122, 255),
+    };
+    const StatusImageColors black{QColor(0, 0, 0), QColor(255, 149, 0)};
     const StatusImageColors white{QColor(255, 255, 255), QColor(255, 149, 0)};
-    const QImage plain = statusItemImage({Kind::plainIcon, {}}, white, 1.0).toImage();
-    const QImage label = statusItemImage({Kind::spaceLabel, "W"}, white, 1.0).toImage();
-    const auto opaqueWhite = [](const QImage& image, int fromX, int toX) {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = fromX; x < toX; ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() > 200 && pixel.lightness() > 240) ++count;
+    for (const QColor& panel : panels) {
+        for (const StatusImageColors& colors : {black, white}) {
+            for (const Kind kind : {Kind::plainIcon, Kind::updateBadge}) {
+                for (const double ratio : {1.0, 2.0}) {
+                    QPixmap picture = statusItemImage({kind, {}}, colors, ratio);
+                    // Pixel for pixel, as a tray of that ratio shows it.
+                    picture.setDevicePixelRatio(1);
+                    QImage shown(picture.size(), QImage::Format_RGB32);
+                    shown.fill(panel);
+                    QPainter(&shown).drawPixmap(0, 0, picture);
+                    std::vector<Color> pixels;
+                    for (int y = 0; y < shown.height(); ++y) {
+                        for (int x = 0; x < shown.width(); ++x) {
+                            const QColor pixel = shown.pixelColor(x, y);
+                            pixels.push_back(Color::srgb(pixel.redF(), pixel.greenF(), pixel.blueF()));
+                        }
+                    }
+                    // A pane's worth of the picture, at least: 30 of its 324
+                    // logical pixels.
+                    EXPECT_GE(testing::pixelsStandingOut(
+                                  pixels, Color::srgb(panel.redF(), panel.greenF(), panel.blueF())),
+                              static_cast<std::size_t>(30 * ratio * ratio))
+                        << panel.name().toStdString() << " label " << colors.label.name().toStdString() << " kind "
+                        << static_cast<int>(kind) << " at " << ratio;
+                }
             }
         }
-        return count;
-    };
-    EXPECT_GT(opaqueWhite(plain, 0, 18), 20);
-    // The glyph left of the pill, the name inside it.
-    EXPECT_GT(opaqueWhite(label, 0, 16), 20);
-    EXPECT_GT(opaqueWhite(label, 27, label.width() - 6), 3);
+    }
+}
+
+TEST(StatusItemImages, TheNameTakesTheLabelColour) {
+    testing::ViewRig view;
+    const StatusImageColors white{QColor(255, 255, 255), QColor(255, 149, 0)};
+    const QImage label = statusItemImage({Kind::spaceLabel, "W"}, white, 1.0).toImage();
+    int opaqueWhite = 0;
+    for (int y = 0; y < label.height(); ++y) {
+        for (int x = 27; x < label.width() - 6; ++x) {
+            const QColor pixel = label.pixelColor(x, y);
+            if (pixel.alpha() > 200 && pixel.lightness() > 240) ++opaqueWhite;
+        }
+    }
+    EXPECT_GT(opaqueWhite, 3);
 }
 
 }  // namespace

@@ -43,33 +43,6 @@
 namespace quorvale::testing {
 namespace {
 
-// The wait status of `pid` once it ends, or nothing when it is still running
-// after `limit` (it is then killed).
-std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds limit = 10000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return status;
-}
-
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // A window a program shows outside the window manager's care (override
 // redirect), as the server has it mapped.
 struct Overlay {
@@ -77,21 +50,6 @@ struct Overlay {
     int width = 0;
     int height = 0;
 };
-
-// The process that made `window`, as the server knows its client; 0 when it
-// cannot tell.
-pid_t ownerOf(xcb_connection_t* c, xcb_window_t window) {
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    X11Reply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
-    if (!reply) return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && it.data->length == 4) {
-            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
-        }
-    }
-    return 0;
-}
 
 // The mapped override-redirect windows of process `pid`, bottom to top.
 std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
@@ -120,33 +78,6 @@ std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
         out.push_back(std::move(overlay));
     }
     return out;
-}
-
-// Where the tray icon of process `pid` is on the root, once a tray host has
-// taken it in (reparented into its panel) and shown it.
-std::optional<Rect> trayIconOf(X11Connection& x, pid_t pid) {
-    xcb_connection_t* c = x.xcb();
-    std::vector<xcb_window_t> pending{x.root()};
-    while (!pending.empty()) {
-        const xcb_window_t parent = pending.back();
-        pending.pop_back();
-        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
-        if (!tree) continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const xcb_window_t window = children[i];
-            pending.push_back(window);
-            if (parent == x.root() || ownerOf(c, window) != pid) continue;
-            X11Reply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-            X11Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
-            if (size && place) return Rect(place->dst_x, place->dst_y, size->width, size->height);
-        }
-    }
-    return std::nullopt;
 }
 
 xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
@@ -307,15 +238,6 @@ protected:
     // Starts the program in the test's home and runtime folder, its standard
     // error going to the file `errors` in the home.
     pid_t startProgram(const std::string& errors) { return startInHome(home_ / errors); }
-
-    // Ends the program with SIGTERM, as a user would; true when it exited
-    // cleanly with status 0.
-    bool terminateProgram() {
-        ::kill(program_, SIGTERM);
-        const auto status = waitForEnd(program_);
-        program_ = 0;
-        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-    }
 
     Client focusedClient(const std::vector<std::string>& arguments) {
         const Client client = launch(arguments);

@@ -18,8 +18,10 @@ class Styler;
 
 // The program's tray icon. The icon exists even while no tray host runs:
 // Qt shows it once one appears (a StatusNotifierItem watcher or an XEmbed
-// tray). Its picture is drawn for the screen's device pixel ratio in the
-// styler's text colour and redrawn when the styler restyles.
+// tray). Its picture is drawn for the screen's device pixel ratio, in
+// colours of its own that show on any tray (drawProgramIcon); the update
+// badge's orange follows the styler's appearance and is redrawn when the
+// styler restyles.
 //
 // The menu is one QMenu for the item's life. Before it shows, the delegate
 // hears menuWillOpen() and the menu is rendered afresh from

@@ -1,7 +1,8 @@
-// Drawing the program's glyph and the status item's three pictures with QPainter.
+// Drawing the program's icon and the status item's three pictures with QPainter.
 #include "shell/views/status_item_images.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,7 +16,6 @@ namespace quorvale {
 
 namespace {
 
-
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
     return color;
@@ -28,7 +28,7 @@ void drawSpaceLabel(QPainter& painter, const std::string& name, const QColor& la
     const QString text = qText(name);
     const double textWidth = metrics.horizontalAdvance(text);
     const double textHeight = metrics.height();
-    drawProgramGlyph(painter, QRectF(0, (labelHeight - labelIconSide) / 2, labelIconSide, labelIconSide), label);
+    drawProgramIcon(painter, QRectF(0, (labelHeight - labelIconSide) / 2, labelIconSide, labelIconSide));
 
     const QRectF pill(pillX, (labelHeight - pillHeight) / 2, textWidth + 2 * pillMargin, pillHeight);
     QPainterPath shape;
@@ -48,7 +48,7 @@ void drawSpaceLabel(QPainter& painter, const std::string& name, const QColor& la
 
 void drawUpdateBadge(QPainter& painter, const StatusImageColors& colors) {
     using namespace status_image;
-    drawProgramGlyph(painter, QRectF(0, 0, iconSide, iconSide), colors.label);
+    drawProgramIcon(painter, QRectF(0, 0, iconSide, iconSide));
     // The dot sits at the top-right corner. Its rectangles are given with
     // the origin at the bottom left ((10.5, 10.5, 8, 8) and (11.5, 11.5,
     // 6, 6)); y runs down here, so each is mirrored: y' = 18 - y - height.
@@ -61,25 +61,31 @@ void drawUpdateBadge(QPainter& painter, const StatusImageColors& colors) {
 
 }  // namespace
 
-void drawProgramGlyph(QPainter& painter, const QRectF& rect, const QColor& color) {
+void drawProgramIcon(QPainter& painter, const QRectF& rect) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Designed on an 18-unit square; the stroke keeps 1.5 units so that the
-    // outline stays one clear pixel at 16 px.
+    // Designed on an 18-unit square.
     const double unit = std::min(rect.width(), rect.height()) / 18.0;
     const QPointF origin = rect.center() - QPointF(9 * unit, 9 * unit);
     const auto box = [&](double x, double y, double w, double h) {
         return QRectF(origin.x() + x * unit, origin.y() + y * unit, w * unit, h * unit);
     };
-    const double stroke = 1.5 * unit;
-    painter.setPen(QPen(color, stroke));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box(1.75, 2.75, 14.5, 12.5), 2.5 * unit, 2.5 * unit);
+    // The desktop's blue, a little lighter at the top: as far from black as
+    // from white, so that the tile's edge shows on either.
+    const QRectF tile = box(1, 1, 16, 16);
+    const QColor blue = toQColor(systemHueColor(SystemHue::blue, false));
+    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
+    fill.setColorAt(0, blue.lighter(112));
+    fill.setColorAt(1, blue.darker(112));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(box(4, 5, 4.5, 8), 1 * unit, 1 * unit);
-    painter.setBrush(withAlpha(color, 0.5));
-    painter.drawRoundedRect(box(9.5, 5, 4.5, 8), 1 * unit, 1 * unit);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(tile, 3.5 * unit, 3.5 * unit);
+    // Whole units, so that at 18 px every edge falls on a pixel's edge;
+    // panes that nearly fill the tile read as a window, not as two bars.
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(box(3, 3, 6, 12), 1 * unit, 1 * unit);
+    painter.setBrush(withAlpha(Qt::white, 0.6));
+    painter.drawRoundedRect(box(10, 3, 5, 12), 1 * unit, 1 * unit);
     painter.restore();
 }
 
@@ -114,7 +120,7 @@ QPixmap statusItemImage(const StatusItemAppearance& appearance, const StatusImag
     painter.setRenderHint(QPainter::TextAntialiasing);
     switch (appearance.kind) {
         case StatusItemAppearance::Kind::plainIcon:
-            drawProgramGlyph(painter, QRectF(QPointF(0, 0), logical), colors.label);
+            drawProgramIcon(painter, QRectF(QPointF(0, 0), logical));
             break;
         case StatusItemAppearance::Kind::spaceLabel:
             drawSpaceLabel(painter, appearance.spaceName, colors.label);

@@ -1,4 +1,4 @@
-// The status item's pictures: the program's own glyph, and the plain icon, space label and update badge drawn from it.
+// The status item's pictures: the program's own icon, and the plain icon, space label and update badge drawn from it.
 #pragma once
 
 #include <QColor>
@@ -30,13 +30,17 @@ inline constexpr double pillRadius = 7.5;
 inline constexpr double pillMargin = 6;
 }  // namespace status_image
 
-// The program's glyph: a window outline split into two panes, the left one
-// filled, the right one half filled, in `color` (a template: only its alpha
-// carries the shape). Readable from 16 px up.
-void drawProgramGlyph(QPainter& painter, const QRectF& rect, const QColor& color);
+// The program's icon: a blue tile, a window, split into two light panes, the
+// left one solid, the right one see-through. It carries its own contrast: the
+// tile stands out on a light panel and the panes on a dark one, so it needs
+// no guess at the colour of the tray it sits in (a tray tells its icons
+// nothing of its background, and a desktop without a colour-scheme portal
+// tells nobody whether it is dark). Readable from 16 px up.
+void drawProgramIcon(QPainter& painter, const QRectF& rect);
 
-// The colours a picture is drawn in: `label` for the glyph and the name (the
-// colour text takes on the panel), `badge` for the update dot.
+// The colours a picture takes from where it is shown: `label` for the
+// space's name (the colour text takes on the panel), `badge` for the update
+// dot. The icon itself keeps its own.
 struct StatusImageColors {
     QColor label;
     QColor badge;

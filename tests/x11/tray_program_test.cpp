@@ -1,0 +1,134 @@
+// The program's tray icon on a real panel: seen on tint2 light and dark, with no colour-scheme portal, whether
+// the panel comes before or after the program.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+#include "support/contrast.h"
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+struct PanelCase {
+    const char* name;
+    // The panel's colour, as tint2 is told it.
+    std::uint8_t red, green, blue;
+    // Whether the panel starts after the program, as it may at login.
+    bool panelComesLater;
+};
+
+void PrintTo(const PanelCase& panel, std::ostream* out) { *out << panel.name; }
+
+class TrayProgramTest : public ProgramTest {
+protected:
+    TrayProgramTest() : ProgramTest("quorvale-tray-test") {}
+
+    // The program as a plain openbox or xfwm4 session runs it: no session
+    // bus, so no desktop portal to tell it a colour scheme.
+    pid_t startWithoutPortal() {
+        return startInHome(home_ / "errors", {}, {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+    }
+
+    // tint2 with one panel of `background` along the bottom holding only
+    // the system tray, reserving no room, its colour drawn as given.
+    pid_t startTint2(const PanelCase& panel) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", panel.red, panel.green, panel.blue);
+        const auto config = home_ / "tint2rc";
+        std::ofstream(config) << "rounded = 0\nborder_width = 0\nbackground_color = " << colour
+                              << " 100\nborder_color = #000000 0\n"
+                                 "panel_items = S\npanel_size = 100% 32\npanel_position = bottom center horizontal\n"
+                                 "panel_background_id = 1\npanel_layer = top\npanel_dock = 0\nstrut_policy = none\n"
+                                 "wm_menu = 0\nautohide = 0\ndisable_transparency = 1\n"
+                                 "systray_padding = 4 0 4\nsystray_background_id = 0\nsystray_icon_size = 22\n"
+                                 "systray_icon_asb = 100 0 0\n";
+        return startChild({"tint2", "-c", config.string()});
+    }
+
+    // The screen's pixels in `area` of the root window, row by row, as the
+    // X server has them; empty when it cannot say.
+    std::vector<Color> screenPixels(const Rect& area) {
+        xcb_connection_t* c = desk_->connection().xcb();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        X11Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, desk_->connection().root(), static_cast<std::int16_t>(area.minX()),
+                          static_cast<std::int16_t>(area.minY()), static_cast<std::uint16_t>(area.width()),
+                          static_cast<std::uint16_t>(area.height()), ~0u),
+            nullptr));
+        // The test servers' 24-bit TrueColor: four bytes a pixel, blue first.
+        const auto count = static_cast<std::size_t>(area.width() * area.height());
+        if (!image || image->depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+            static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != count * 4) {
+            ADD_FAILURE() << "the screen's pixels could not be read";
+            return {};
+        }
+        const std::uint8_t* data = xcb_get_image_data(image.get());
+        std::vector<Color> pixels;
+        for (std::size_t i = 0; i < count; ++i) {
+            pixels.push_back(Color::srgb(data[4 * i + 2] / 255.0, data[4 * i + 1] / 255.0, data[4 * i] / 255.0));
+        }
+        return pixels;
+    }
+};
+
+class TrayIconOnPanelTest : public TrayProgramTest, public ::testing::WithParamInterface<PanelCase> {};
+
+// The icon is told nothing of the panel's colour (XEmbed has no word for
+// it, and no portal says whether the desktop is dark): it must show on
+// either. Its pixels are compared with the panel's as the screen has them.
+TEST_P(TrayIconOnPanelTest, TheIconStandsOutFromThePanel) {
+    const PanelCase& panel = GetParam();
+    if (!panel.panelComesLater) {
+        ASSERT_GT(startTint2(panel), 0);
+    }
+    program_ = startWithoutPortal();
+    ASSERT_GT(program_, 0);
+    if (panel.panelComesLater) {
+        // Once the program has claimed its display, as it does first.
+        ASSERT_TRUE(eventually([&] {
+            return std::filesystem::exists(runtime_ / "quorvale" / ("instance-" + std::string(std::getenv("DISPLAY")) + ".sock"));
+        }, 10000ms));
+        ASSERT_GT(startTint2(panel), 0);
+    }
+
+    std::optional<Rect> slot;
+    ASSERT_TRUE(eventually([&] { return (slot = trayIconOf(desk_->connection(), program_)).has_value(); }, 10000ms))
+        << "tint2 did not take the icon in";
+    // The icon draws itself once shown, and the panel may place it again
+    // just after taking it in: its pixels are read until they settle.
+    const Color background = Color::srgb(panel.red / 255.0, panel.green / 255.0, panel.blue / 255.0);
+    std::size_t standingOut = 0;
+    Color corner;
+    EXPECT_TRUE(eventually([&] {
+        slot = trayIconOf(desk_->connection(), program_).value_or(*slot);
+        const std::vector<Color> pixels = screenPixels(*slot);
+        if (pixels.empty()) return false;
+        corner = pixels.front();
+        standingOut = pixelsStandingOut(pixels, background);
+        return standingOut >= 30;
+    })) << standingOut << " of the icon's pixels stand out from the panel at " << slot->description();
+    // The icon sits on the panel's own colour, not on a square of its own.
+    EXPECT_LT(contrastRatio(corner, background), 1.1) << corner;
+
+    EXPECT_TRUE(terminateProgram());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, TrayIconOnPanelTest,
+                         ::testing::Values(PanelCase{"Light", 0xf0, 0xf0, 0xf0, false},
+                                           PanelCase{"DarkComingLater", 0x1e, 0x1e, 0x1e, true}),
+                         [](const ::testing::TestParamInfo<PanelCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace quorvale::testing
