@@ -46,7 +46,9 @@ const std::unordered_map<std::string_view, Candidates>& table() {
         {"Command", {"input-keyboard", "key-enter"}},
         {"Info", {"help-about", "dialog-information"}},
         {"InfoFilled", {"dialog-information", "help-about"}},
-        {"Question", {"help-contextual", "dialog-question", "question"}},
+        // Not help-contextual: Breeze draws it as help-about, and Help would
+        // look like About beside it in the status menu.
+        {"Question", {"help-contents", "help-faq", "question", "dialog-question"}},
         {"Check", {"checkmark", "dialog-ok"}},
         {"CheckFilled", {"emblem-checked", "dialog-ok-apply", "checkmark"}},
         {"CheckmarkSealFilled", {"emblem-success", "emblem-checked", "dialog-ok-apply"}},

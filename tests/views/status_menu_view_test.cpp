@@ -1,5 +1,6 @@
 // Rendering the status menu into a QMenu: key texts, states, icons, submenus, and a second rendering replacing the first.
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,36 @@ TEST_F(StatusMenuViewTest, TheWholeMenuShowsEveryKeyItsModelGives) {
     ASSERT_NE(more, nullptr);
     ASSERT_NE(more->menu(), nullptr);
     EXPECT_EQ(more->menu()->actions().size(), 1);
+}
+
+// Items that stand for different things show different pictures: an icon
+// theme that draws two names alike (Breeze draws help-contextual as
+// help-about) must not make Help look like About.
+TEST_F(StatusMenuViewTest, ItemsWithDifferentIconsShowDifferentPictures) {
+    testing::StatusMenuWorld world;
+    const Menu model = world.fullMenu();
+    render(model);
+    struct Shown {
+        std::string title;
+        std::string iconName;
+        QImage picture;
+    };
+    // One action per item, in the model's order.
+    const std::vector<QAction*> actions = itemActions(menu);
+    ASSERT_EQ(actions.size(), model.size());
+    std::vector<Shown> shown;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        if (model[i].separator || !model[i].icon) continue;
+        shown.push_back({model[i].title, model[i].icon->name, actions[i]->icon().pixmap(QSize(16, 16)).toImage()});
+    }
+    ASSERT_GT(shown.size(), 10u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            if (shown[i].iconName == shown[j].iconName) continue;
+            EXPECT_FALSE(shown[i].picture == shown[j].picture) << shown[i].title << " and " << shown[j].title << " ("
+                                                           << shown[i].iconName << ", " << shown[j].iconName << ")";
+        }
+    }
 }
 
 }  // namespace
