@@ -77,6 +77,9 @@ inline constexpr const char* applicationActivated = "NSWorkspaceDidActivateAppli
 // A compositing manager started or stopped; whether one runs now is the
 // object (a bool).
 inline constexpr const char* compositingManagerChanged = "QuorvaleCompositingManagerChanged";
+// A system tray (the XEmbed tray selection's owner) started or stopped;
+// whether one runs now is the object (a bool).
+inline constexpr const char* trayHostChanged = "QuorvaleTrayHostChanged";
 
 // The light/dark appearance changed (no object).
 inline constexpr const char* interfaceThemeChanged = "AppleInterfaceThemeChangedNotification";

@@ -60,6 +60,9 @@ public:
     virtual ~StatusBar() = default;
     // None when the desktop offers no place for one.
     virtual std::unique_ptr<StatusItem> makeStatusItem() = 0;
+    // Whether a tray runs now that shows the items. An item made without
+    // one waits for one; `trayHostChanged` tells when a system tray comes.
+    virtual bool hasTrayHost() = 0;
 };
 
 }  // namespace quorvale

@@ -46,7 +46,8 @@ public:
 };
 
 // Hands out recording items, or none when `offersItem` is false. The items
-// belong to whoever asked; `item` points at the latest.
+// belong to whoever asked; `item` points at the latest. A tray runs unless
+// `trayHostRuns` says otherwise.
 class RecordingStatusBar final : public StatusBar {
 public:
     std::unique_ptr<StatusItem> makeStatusItem() override {
@@ -57,7 +58,10 @@ public:
         return made;
     }
 
+    bool hasTrayHost() override { return trayHostRuns; }
+
     bool offersItem = true;
+    bool trayHostRuns = true;
     int requests = 0;
     RecordingStatusItem* item = nullptr;
 };

@@ -74,6 +74,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     const auto wmDeleteWindow = requestAtom(conn, "WM_DELETE_WINDOW");
     const auto edid = requestAtom(conn, "EDID");
     const auto opaqueRegion = requestAtom(conn, "_NET_WM_OPAQUE_REGION");
+    const std::string trayName = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    const auto tray = requestAtom(conn, trayName.c_str());
     const bool ewmhReady = ewmhCookies && xcb_ewmh_init_atoms_replies(self->ewmh_.get(), ewmhCookies, nullptr);
     self->atoms_.gtkFrameExtents = intern(conn, gtkFrame);
     self->atoms_.gtkApplicationId = intern(conn, gtkApp);
@@ -83,6 +85,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     self->atoms_.wmDeleteWindow = intern(conn, wmDeleteWindow);
     self->atoms_.edid = intern(conn, edid);
     self->atoms_.opaqueRegion = intern(conn, opaqueRegion);
+    self->traySelection_ = intern(conn, tray);
     if (!ewmhReady) {
         self->ewmh_.reset();
         if (error) *error = "the X display did not answer the atom requests";
@@ -108,17 +111,21 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
             xcb_res_query_version_reply(conn, xcb_res_query_version(conn, 1, 2), nullptr));
         self->hasRes_ = version && (version->server_major > 1 || version->server_minor >= 2);
     }
-    // XFixes reports when a compositing manager takes or gives up its
-    // selection, so that overlays can follow without asking again.
+    // XFixes reports when a compositing manager or a system tray takes or
+    // gives up its selection, so that overlays, and the wait for a tray to
+    // show the icon, can follow without asking again.
     if (const auto* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id); xfixes && xfixes->present) {
         X11Reply<xcb_xfixes_query_version_reply_t> version(
             xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 1, 0), nullptr));
         if (version) {
             self->xfixesEventBase_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-            xcb_xfixes_select_selection_input(conn, self->root_, self->compositingSelection(),
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            for (const xcb_atom_t selection : {self->compositingSelection(), self->traySelection_}) {
+                if (selection == XCB_ATOM_NONE) continue;
+                xcb_xfixes_select_selection_input(conn, self->root_, selection,
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                      XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                      XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            }
         }
     }
     // Root properties: the active window, the stacking order, the work area.

@@ -88,9 +88,13 @@ public:
     bool compositingManagerRuns() const;
     // The `_NET_WM_CM_S<n>` selection of this connection's screen.
     xcb_atom_t compositingSelection() const;
+    // The `_NET_SYSTEM_TRAY_S<n>` selection of this connection's screen,
+    // which the system tray (XEmbed) owns while it runs.
+    xcb_atom_t traySelection() const { return traySelection_; }
     // The event code of XFixes' SelectionNotify, which reports every change
-    // of owner of `compositingSelection()`; -1 without XFixes, and then a
-    // compositing manager that starts or stops later goes unnoticed.
+    // of owner of `compositingSelection()` and `traySelection()`; -1 without
+    // XFixes, and then a compositing manager or tray that starts or stops
+    // later goes unnoticed.
     int selectionOwnerChangeEvent() const { return xfixesEventBase_; }
     bool isBroken() const { return xcb_connection_has_error(conn_) != 0; }
 
@@ -204,6 +208,7 @@ private:
     int randrEventBase_ = -1;
     bool hasRes_ = false;
     int xfixesEventBase_ = -1;
+    xcb_atom_t traySelection_ = XCB_ATOM_NONE;
 
     std::mutex eventMutex_;  // one reader dispatches at a time
     EventHandler handler_;

@@ -38,10 +38,17 @@ void X11Desktop::noteSelectionOwner(const xcb_generic_event_t& event) {
     const int type = event.response_type & 0x7f;
     if (connection_->selectionOwnerChangeEvent() < 0 || type != connection_->selectionOwnerChangeEvent()) return;
     const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-    if (notify.selection != connection_->compositingSelection()) return;
+    const char* name = nullptr;
+    if (notify.selection == connection_->compositingSelection()) {
+        name = notification_names::compositingManagerChanged;
+    } else if (notify.selection == connection_->traySelection()) {
+        name = notification_names::trayHostChanged;
+    } else {
+        return;
+    }
     // The event names the new owner: no round trip from inside the reader.
     const bool runs = notify.owner != XCB_WINDOW_NONE;
-    connection_->defer([this, runs] { notifications_.post(notification_names::compositingManagerChanged, runs); });
+    connection_->defer([this, name, runs] { notifications_.post(name, runs); });
 }
 
 Desktop X11Desktop::desktop(Scheduler& scheduler) {

@@ -48,12 +48,13 @@ public:
     X11Applications& applications() { return *applications_; }
 
     // Whether a compositing manager runs (X11Connection::compositingManagerRuns);
-    // when one starts or stops, `compositingManagerChanged` is posted.
+    // when one starts or stops, `compositingManagerChanged` is posted, and
+    // `trayHostChanged` when a system tray does.
     bool compositingManagerRuns() const { return connection_->compositingManagerRuns(); }
 
     // For the program's event loop: the descriptor to watch, and what to call
-    // when it is readable. Screen, activation and compositing changes are
-    // posted from here.
+    // when it is readable. Screen, activation, compositing and tray changes
+    // are posted from here.
     int fileDescriptor() const { return connection_->fileDescriptor(); }
     std::size_t processPendingEvents() { return connection_->processPendingEvents(); }
     // Called from any thread when a change waits for processPendingEvents

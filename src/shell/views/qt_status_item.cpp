@@ -89,4 +89,6 @@ void QtStatusItem::menuAboutToHide() {
 
 std::unique_ptr<StatusItem> QtStatusBar::makeStatusItem() { return std::make_unique<QtStatusItem>(styler_, scheduler_); }
 
+bool QtStatusBar::hasTrayHost() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 }  // namespace quorvale

@@ -71,6 +71,9 @@ public:
     QtStatusBar(Styler& styler, Scheduler& scheduler) : styler_(styler), scheduler_(scheduler) {}
     // Always an item: with no tray host yet it waits for one.
     std::unique_ptr<StatusItem> makeStatusItem() override;
+    // As Qt sees it: a StatusNotifierItem host on the session bus, else the
+    // XEmbed tray selection's owner.
+    bool hasTrayHost() override;
 
 private:
     Styler& styler_;
