@@ -42,6 +42,7 @@
 #include "platform/x11/x11_mouse_events.h"
 #include "platform/xdg_url_opener.h"
 #include "shell/app_delegate.h"
+#include "shell/tray_absence_notice.h"
 #include "shell/views/permission_alert.h"
 #include "shell/views/qt_status_item.h"
 #include "shortcuts/shortcut_registry.h"
@@ -304,6 +305,14 @@ int main(int argc, char** argv) {
          unavailableShortcutNotices(delegate.shortcutRegistry(), ShortcutName::predefinedNames())) {
         std::fprintf(stderr, "quorvale: %s\n", line.c_str());
     }
+    // Without a tray the program shows nothing at all; the log is off, so
+    // standard error is where a user learns why, and what still works.
+    TrayAbsenceNotice trayAbsence(scheduler, notifications, statusBar, [&delegate] {
+        for (const std::string& line : trayAbsenceLines(delegate.shortcutRegistry())) {
+            std::fprintf(stderr, "quorvale: %s\n", line.c_str());
+        }
+    });
+    trayAbsence.start();
 
     // Addresses: this copy's own once the loop runs, and those later copies
     // hand over.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/tray_absence_notice.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -48,6 +49,24 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
+}
+
+// What a program wrote to the standard error file `file`, without the
+// notice that no tray shows its icon: the test desktops run no tray unless a
+// test starts one, and the notice comes a few seconds after the start,
+// within a longer test or not.
+inline std::string errorsBesideTrayNotice(const std::filesystem::path& file) {
+    const std::string headline = std::string("quorvale: ") + trayAbsenceHeadline + "\n";
+    const std::string continued = "quorvale:   ";
+    std::string text = contents(file);
+    const auto at = text.find(headline);
+    if (at == std::string::npos) return text;
+    auto end = at + headline.size();
+    while (text.compare(end, continued.size(), continued) == 0) {
+        const auto lineEnd = text.find('\n', end);
+        end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    }
+    return text.erase(at, end - at);
 }
 
 // The process that made `window`, as the server knows its client; 0 when it

@@ -425,7 +425,7 @@ TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
     ASSERT_GT(program_, 0);
     EXPECT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "third").find("quorvale:"), std::string::npos) << contents(home_ / "third");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "third").find("quorvale:"), std::string::npos) << contents(home_ / "third");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)))
         << "a clean exit leaves no socket behind";
 }
@@ -462,7 +462,7 @@ TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTh
         << frame(client.window()).description();
     EXPECT_TRUE(eventually([&] { return frontmostIs(client.pid); })) << "the window did not get the focus back";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandardError) {
@@ -476,7 +476,7 @@ TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandard
     EXPECT_TRUE(pressUntil("ctrl+alt+Right", holder.window(), Rect(960, 0, 960, 1080)));
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 
-    const std::string errors = contents(home_ / "errors");
+    const std::string errors = errorsBesideTrayNotice(home_ / "errors");
     EXPECT_EQ(occurrences(errors, "quorvale: ⌃⌥← (leftHalf) is held by another program; left to it\n"), 1u)
         << errors;
     EXPECT_EQ(occurrences(errors, "quorvale: "), 1u) << errors;
@@ -506,7 +506,7 @@ TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
     // over the other windows.
     EXPECT_TRUE(eventually([&] { return showsOverlay(isToast); })) << "no toast window was shown";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, CyclingSpacesWhileControlIsHeldShowsTheDisplayAndSwitchesOnRelease) {
@@ -557,7 +557,7 @@ TEST_F(QuorvaleProgramTest, CyclingSpacesWhileControlIsHeldShowsTheDisplayAndSwi
     EXPECT_TRUE(eventually([&] { return !showsOverlay([](const Overlay& o) { return !isToast(o); }); }))
         << "the cycle display stayed";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocusedWindow) {
@@ -590,7 +590,7 @@ TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocuse
     })) << "the window never saw the free combination";
     EXPECT_EQ(std::find(seen.begin(), seen.end(), w), seen.end()) << "the window saw the workspace's combination too";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, AnAddressGivenToASecondCopyIsHandledByTheRunningOne) {
@@ -623,7 +623,7 @@ TEST_F(QuorvaleProgramTest, AnAddressGivenToASecondCopyIsHandledByTheRunningOne)
             << frame(client.window()).description();
     }
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRuns) {
@@ -633,7 +633,7 @@ TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRuns) {
     EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }, 10000ms))
         << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(contents(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddressFromASecondCopyMovesItOn) {
@@ -659,6 +659,7 @@ TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddress
         << frame(client.window()).description();
 
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    // A tray runs: a notice that none does would be false.
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
@@ -692,6 +693,7 @@ TEST_F(QuorvaleProgramTest, AWorkspaceIsRestoredFromTheTrayMenuAndByAnAddress) {
     }
     EXPECT_TRUE(restored) << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    // A tray runs: a notice that none does would be false.
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
@@ -752,6 +754,7 @@ TEST_F(QuorvaleProgramTest, AWorkspaceSavedThroughTheServiceComesBackWholeFromTh
     }
     EXPECT_TRUE(restored) << "after the address's restore:\n" << mismatch;
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    // A tray runs: a notice that none does would be false.
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 

@@ -1,8 +1,9 @@
 // The program's tray icon on a real panel: seen on tint2 light and dark, with no colour-scheme portal, whether
-// the panel comes before or after the program.
+// the panel comes before or after the program; and, with no tray at all, the one notice that says so.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/color.h"
+#include "shell/tray_absence_notice.h"
 #include "support/contrast.h"
 #include "x11/program_fixture.h"
 
@@ -81,6 +83,11 @@ protected:
         }
         return pixels;
     }
+
+    // Whether `file` holds the whole notice that no tray runs.
+    static bool holdsTrayNotice(const std::string& errors) {
+        return errors.find(std::string("quorvale: ") + trayAbsenceHeadline + "\n") != std::string::npos;
+    }
 };
 
 class TrayIconOnPanelTest : public TrayProgramTest, public ::testing::WithParamInterface<PanelCase> {};
@@ -123,12 +130,29 @@ TEST_P(TrayIconOnPanelTest, TheIconStandsOutFromThePanel) {
     EXPECT_LT(contrastRatio(corner, background), 1.1) << corner;
 
     EXPECT_TRUE(terminateProgram());
+    EXPECT_FALSE(holdsTrayNotice(contents(home_ / "errors"))) << "a tray runs, yet the program says none does";
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayIconOnPanelTest,
                          ::testing::Values(PanelCase{"Light", 0xf0, 0xf0, 0xf0, false},
                                            PanelCase{"DarkComingLater", 0x1e, 0x1e, 0x1e, true}),
                          [](const ::testing::TestParamInfo<PanelCase>& param) { return std::string(param.param.name); });
+
+TEST_F(TrayProgramTest, WithNoTrayTheProgramSaysSoOnceAndWhatStillWorks) {
+    program_ = startWithoutPortal();
+    ASSERT_GT(program_, 0);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(TrayAbsenceNotice::wait);
+    ASSERT_TRUE(eventually([&] { return holdsTrayNotice(contents(home_ / "errors")); }, wait + 10000ms))
+        << contents(home_ / "errors");
+    EXPECT_TRUE(terminateProgram());
+
+    const std::string errors = contents(home_ / "errors");
+    EXPECT_EQ(occurrences(errors, trayAbsenceHeadline), 1u) << errors;
+    // The notice's every line, and nothing else.
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "") << errors;
+    EXPECT_NE(errors.find("quorvale:   still at hand: the hot keys ("), std::string::npos) << errors;
+    EXPECT_NE(errors.find("quorvale:   for a tray: "), std::string::npos) << errors;
+}
 
 }  // namespace
 }  // namespace quorvale::testing
