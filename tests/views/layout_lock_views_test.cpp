@@ -20,8 +20,8 @@
 #include "layouts/views/ghost_cards_view.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/user_defaults.h"
+#include "support/contrast.h"
 #include "support/log_capture.h"
-#include "themes/color_arithmetic.h"
 #include "views/fixtures/view_rig.h"
 
 namespace quorvale::testing {
@@ -34,9 +34,7 @@ void send(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseB
 
 // The WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21.
 double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(Color::srgb(a.redF(), a.greenF(), a.blueF()));
-    const double lb = luminance(Color::srgb(b.redF(), b.greenF(), b.blueF()));
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastRatio(Color::srgb(a.redF(), a.greenF(), a.blueF()), Color::srgb(b.redF(), b.greenF(), b.blueF()));
 }
 
 // The strongest contrast to `against` of any pixel of `area`.
