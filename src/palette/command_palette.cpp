@@ -116,8 +116,10 @@ std::optional<ShortcutName> shortcutNameForAction(const std::string& key) {
     return std::nullopt;
 }
 
-// What the search runs over: the listed records of one state of the stores
-// and the locale, each name already folded as the search compares it.
+// What the search runs over and the panel draws from: the listed records of
+// one state of the stores, the shortcuts and the locale, each name already
+// folded as the search compares it, and each record's row made once, so that
+// a keystroke only picks rows, however many match.
 struct CommandPalette::Catalogue {
     // What the lists were read from; a difference in any means a rebuild.
     struct Sources {
@@ -125,6 +127,7 @@ struct CommandPalette::Catalogue {
         std::uint64_t workspaces = 0;
         std::uint64_t activeSpace = 0;
         std::uint64_t layouts = 0;
+        std::uint64_t shortcuts = 0;
         std::string locale;
         friend bool operator==(const Sources&, const Sources&) = default;
     };
@@ -141,6 +144,13 @@ struct CommandPalette::Catalogue {
     std::vector<std::string> windowActionNames;
     std::vector<PaletteAction> appActions;
     std::vector<std::string> appActionNames;
+    // Each record's row, in the order of its list, without its position and
+    // highlight.
+    std::vector<PaletteRowModel> spaceRows;
+    std::vector<PaletteRowModel> workspaceRows;
+    std::vector<PaletteRowModel> layoutRows;
+    std::vector<PaletteRowModel> windowActionRows;
+    std::vector<PaletteRowModel> appActionRows;
     // Whether the locale folds ASCII letters its own way.
     bool turkic = false;
 };
@@ -158,6 +168,25 @@ struct CommandPalette::Listing {
 
     std::size_t size() const {
         return spaces.size() + workspaces.size() + layouts.size() + windowActions.size() + appActions.size();
+    }
+
+    // visit(records, rows, place) for the row at `position` in allItems(),
+    // through the list it falls in; none outside the list.
+    template <class Result, class Visit>
+    std::optional<Result> at(int position, Visit visit) const {
+        if (position < 0) return std::nullopt;
+        const Catalogue& c = *catalogue;
+        auto at = static_cast<std::size_t>(position);
+        if (at < spaces.size()) return visit(c.spaces, c.spaceRows, spaces[at]);
+        at -= spaces.size();
+        if (at < workspaces.size()) return visit(c.workspaces, c.workspaceRows, workspaces[at]);
+        at -= workspaces.size();
+        if (at < layouts.size()) return visit(c.layouts, c.layoutRows, layouts[at]);
+        at -= layouts.size();
+        if (at < windowActions.size()) return visit(c.windowActions, c.windowActionRows, windowActions[at]);
+        at -= windowActions.size();
+        if (at < appActions.size()) return visit(c.appActions, c.appActionRows, appActions[at]);
+        return std::nullopt;
     }
 };
 
@@ -180,6 +209,9 @@ CommandPalette::CommandPalette(CommandPaletteServices services, std::optional<Ru
         observers_.push_back(
             services_.notifications.addObserver(name, [this, operation](const Notification&) { (this->*operation)(); }));
     }
+    // The rows carry shortcut texts; the registry announces every change of one.
+    observers_.push_back(services_.notifications.addObserver(notification_names::shortcutByNameDidChange,
+                                                             [this](const Notification&) { ++shortcutChanges_; }));
 }
 
 CommandPalette::~CommandPalette() = default;
@@ -240,7 +272,7 @@ bool CommandPalette::matches(const std::string& candidate, const std::string& se
 std::shared_ptr<const CommandPalette::Catalogue> CommandPalette::catalogue() const {
     Catalogue::Sources sources{services_.spaces.storedSpacesRevision(), services_.workspaces.workspaces.revision(),
                                services_.workspaces.activeSpaceId.revision(), services_.layouts.layouts.revision(),
-                               text::currentLocale()};
+                               shortcutChanges_, text::currentLocale()};
     if (catalogue_ && catalogue_->sources == sources) return catalogue_;
 
     auto built = std::make_shared<Catalogue>();
@@ -264,8 +296,64 @@ std::shared_ptr<const CommandPalette::Catalogue> CommandPalette::catalogue() con
     built->windowActionNames = foldAll(built->windowActions, &PaletteAction::name);
     built->appActions = appActions();
     built->appActionNames = foldAll(built->appActions, &PaletteAction::name);
+    makeRows(*built);
     catalogue_ = std::move(built);
     return catalogue_;
+}
+
+void CommandPalette::makeRows(Catalogue& c) const {
+    const std::optional<Uuid> activeSpaceId = services_.workspaces.activeSpaceId.get();
+    const Uuid activeId = activeSpaceId ? *activeSpaceId : services_.spaces.defaultFallbackSpace().id;
+    const bool onNamedSpace = activeSpaceId.has_value();
+    const bool hasNamedSpaces = c.spaces.size() >= 2;
+    auto badge = [&](const std::optional<Uuid>& spaceId) -> std::optional<std::string> {
+        if (!spaceId && hasNamedSpaces) return std::string("Global");
+        return std::nullopt;
+    };
+    auto row = [](std::vector<PaletteRowModel>& into, std::string rowId, const std::string& name, const char* icon,
+                  PaletteRowKind kind) -> PaletteRowModel& {
+        PaletteRowModel& model = into.emplace_back();
+        model.rowId = std::move(rowId);
+        model.name = name;
+        model.icon = icon;
+        model.kind = kind;
+        return model;
+    };
+
+    c.spaceRows.reserve(c.spaces.size());
+    for (const WorkspaceSpace& space : c.spaces) {
+        PaletteRowModel& model = row(c.spaceRows, paletteItemId(space), space.name, "MacWindowStack",
+                                     PaletteRowKind::space);
+        model.isActive = space.id == activeId;
+        model.shortcutText = shortcutText(ShortcutName::space(space.id));
+    }
+    c.workspaceRows.reserve(c.workspaces.size());
+    for (std::size_t i = 0; i < c.workspaces.size(); ++i) {
+        const Workspace& workspace = c.workspaces[i];
+        PaletteRowModel& model = row(c.workspaceRows, paletteItemId(workspace, i), workspace.name, "MacWindow",
+                                     PaletteRowKind::workspace);
+        if (workspace.id) model.shortcutText = shortcutText(ShortcutName::workspace(*workspace.id));
+        model.badgeText = badge(workspace.spaceId);
+        model.isOnNamedSpace = onNamedSpace;
+    }
+    c.layoutRows.reserve(c.layouts.size());
+    for (const CustomLayoutTemplate& layout : c.layouts) {
+        PaletteRowModel& model =
+            row(c.layoutRows, paletteItemId(layout), layout.name, "Layout", PaletteRowKind::layout);
+        model.shortcutText = shortcutText(ShortcutName::layout(layout.id));
+        model.badgeText = badge(layout.spaceId);
+        model.isOnNamedSpace = onNamedSpace;
+    }
+    auto actionRows = [&](std::vector<PaletteRowModel>& into, const std::vector<PaletteAction>& actions,
+                          const char* icon, PaletteRowKind kind) {
+        into.reserve(actions.size());
+        for (const PaletteAction& action : actions) {
+            PaletteRowModel& model = row(into, paletteItemId(action), action.name, icon, kind);
+            if (const auto name = shortcutNameForAction(action.key)) model.shortcutText = shortcutText(*name);
+        }
+    };
+    actionRows(c.windowActionRows, c.windowActions, "Command", PaletteRowKind::windowAction);
+    actionRows(c.appActionRows, c.appActions, "MenuIcon", PaletteRowKind::appAction);
 }
 
 std::shared_ptr<const CommandPalette::Listing> CommandPalette::listing() const {
@@ -396,21 +484,9 @@ std::vector<PaletteItem> CommandPalette::allItems() const {
 }
 
 std::optional<PaletteItem> CommandPalette::selectedItem() const {
-    const int index = state->selectedIndex;
-    if (index < 0) return std::nullopt;
-    const auto l = listing();
-    const Catalogue& c = *l->catalogue;
-    auto at = static_cast<std::size_t>(index);
-    if (at < l->spaces.size()) return PaletteItem(c.spaces[l->spaces[at]]);
-    at -= l->spaces.size();
-    if (at < l->workspaces.size()) return PaletteItem(c.workspaces[l->workspaces[at]]);
-    at -= l->workspaces.size();
-    if (at < l->layouts.size()) return PaletteItem(c.layouts[l->layouts[at]]);
-    at -= l->layouts.size();
-    if (at < l->windowActions.size()) return PaletteItem(c.windowActions[l->windowActions[at]]);
-    at -= l->windowActions.size();
-    if (at < l->appActions.size()) return PaletteItem(c.appActions[l->appActions[at]]);
-    return std::nullopt;
+    return listing()->at<PaletteItem>(state->selectedIndex, [](const auto& records, const auto&, std::size_t place) {
+        return PaletteItem(records[place]);
+    });
 }
 
 std::vector<PaletteItemAction> CommandPalette::itemActions(const PaletteItem& item) {
@@ -453,7 +529,7 @@ std::vector<PaletteItemAction> CommandPalette::currentActions() {
 
 // --- what the panel draws ---
 
-std::optional<std::string> CommandPalette::shortcutText(const ShortcutName& name) {
+std::optional<std::string> CommandPalette::shortcutText(const ShortcutName& name) const {
     const std::optional<Shortcut> shortcut = services_.shortcuts.getShortcut(name);
     if (!shortcut) return std::nullopt;
     return ShortcutConverter::displayString(*shortcut);
@@ -464,79 +540,26 @@ std::vector<PaletteSectionModel> CommandPalette::sections() {
     const Listing& l = *listed;
     const Catalogue& c = *l.catalogue;
     const int selected = state->selectedIndex;
-    const std::optional<Uuid> activeSpaceId = services_.workspaces.activeSpaceId.get();
-    const Uuid activeId = activeSpaceId ? *activeSpaceId : services_.spaces.defaultFallbackSpace().id;
-    const bool onNamedSpace = activeSpaceId.has_value();
-    const bool hasNamedSpaces = c.spaces.size() >= 2;
-    auto badge = [&](const std::optional<Uuid>& spaceId) -> std::optional<std::string> {
-        if (!spaceId && hasNamedSpaces) return std::string("Global");
-        return std::nullopt;
-    };
-
     std::vector<PaletteSectionModel> out;
+    out.reserve(5);
     int position = 0;
-    auto row = [&](std::string rowId, std::string name, std::string icon, PaletteRowKind kind) {
-        PaletteRowModel model;
-        model.rowId = std::move(rowId);
-        model.name = std::move(name);
-        model.icon = std::move(icon);
-        model.kind = kind;
-        model.position = position;
-        model.isSelected = position == selected;
-        ++position;
-        return model;
-    };
-
-    if (!l.spaces.empty()) {
-        PaletteSectionModel section{"Spaces", {}};
-        for (const std::size_t i : l.spaces) {
-            const WorkspaceSpace& space = c.spaces[i];
-            PaletteRowModel model = row(paletteItemId(space), space.name, "MacWindowStack", PaletteRowKind::space);
-            model.isActive = space.id == activeId;
-            model.shortcutText = shortcutText(ShortcutName::space(space.id));
-            section.rows.push_back(std::move(model));
-        }
-        out.push_back(std::move(section));
-    }
-    if (!l.workspaces.empty()) {
-        PaletteSectionModel section{"Workspaces", {}};
-        for (const std::size_t i : l.workspaces) {
-            const Workspace& workspace = c.workspaces[i];
-            PaletteRowModel model = row(paletteItemId(workspace, i), workspace.name,
-                                        "MacWindow", PaletteRowKind::workspace);
-            if (workspace.id) model.shortcutText = shortcutText(ShortcutName::workspace(*workspace.id));
-            model.badgeText = badge(workspace.spaceId);
-            model.isOnNamedSpace = onNamedSpace;
-            section.rows.push_back(std::move(model));
-        }
-        out.push_back(std::move(section));
-    }
-    if (!l.layouts.empty()) {
-        PaletteSectionModel section{"Layouts", {}};
-        for (const std::size_t i : l.layouts) {
-            const CustomLayoutTemplate& layout = c.layouts[i];
-            PaletteRowModel model = row(paletteItemId(layout), layout.name, "Layout", PaletteRowKind::layout);
-            model.shortcutText = shortcutText(ShortcutName::layout(layout.id));
-            model.badgeText = badge(layout.spaceId);
-            model.isOnNamedSpace = onNamedSpace;
-            section.rows.push_back(std::move(model));
-        }
-        out.push_back(std::move(section));
-    }
-    auto actionSection = [&](const char* title, const std::vector<PaletteAction>& actions,
-                             const std::vector<std::size_t>& places, const char* icon, PaletteRowKind kind) {
+    auto section = [&](const char* title, const std::vector<PaletteRowModel>& rows,
+                       const std::vector<std::size_t>& places) {
         if (places.empty()) return;
-        PaletteSectionModel section{title, {}};
-        for (const std::size_t i : places) {
-            const PaletteAction& action = actions[i];
-            PaletteRowModel model = row(paletteItemId(action), action.name, icon, kind);
-            if (const auto name = shortcutNameForAction(action.key)) model.shortcutText = shortcutText(*name);
-            section.rows.push_back(std::move(model));
+        PaletteSectionModel& added = out.emplace_back(PaletteSectionModel{title, {}});
+        added.rows.reserve(places.size());
+        for (const std::size_t place : places) {
+            PaletteRowModel& model = added.rows.emplace_back(rows[place]);
+            model.position = position;
+            model.isSelected = position == selected;
+            ++position;
         }
-        out.push_back(std::move(section));
     };
-    actionSection("Window", c.windowActions, l.windowActions, "Command", PaletteRowKind::windowAction);
-    actionSection("App", c.appActions, l.appActions, "MenuIcon", PaletteRowKind::appAction);
+    section("Spaces", c.spaceRows, l.spaces);
+    section("Workspaces", c.workspaceRows, l.workspaces);
+    section("Layouts", c.layoutRows, l.layouts);
+    section("Window", c.windowActionRows, l.windowActions);
+    section("App", c.appActionRows, l.appActions);
     return out;
 }
 
@@ -560,22 +583,8 @@ std::optional<std::string> CommandPalette::paletteShortcutText() {
 }
 
 std::optional<std::string> CommandPalette::selectedRowId() const {
-    const int index = state->selectedIndex;
-    if (index < 0) return std::nullopt;
-    const auto listed = listing();
-    const Listing& l = *listed;
-    const Catalogue& c = *l.catalogue;
-    auto at = static_cast<std::size_t>(index);
-    if (at < l.spaces.size()) return paletteItemId(c.spaces[l.spaces[at]]);
-    at -= l.spaces.size();
-    if (at < l.workspaces.size()) return paletteItemId(c.workspaces[l.workspaces[at]], l.workspaces[at]);
-    at -= l.workspaces.size();
-    if (at < l.layouts.size()) return paletteItemId(c.layouts[l.layouts[at]]);
-    at -= l.layouts.size();
-    if (at < l.windowActions.size()) return paletteItemId(c.windowActions[l.windowActions[at]]);
-    at -= l.windowActions.size();
-    if (at < l.appActions.size()) return paletteItemId(c.appActions[l.appActions[at]]);
-    return std::nullopt;
+    return listing()->at<std::string>(
+        state->selectedIndex, [](const auto&, const auto& rows, std::size_t place) { return rows[place].rowId; });
 }
 
 // --- input ---

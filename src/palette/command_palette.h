@@ -36,8 +36,9 @@ struct CommandPaletteServices {
     CustomLayoutStore& layouts;
     ShortcutRegistry& shortcuts;
     Applications& applications;
-    // Where the desktop announces a newly active application, and where the
-    // host posts the palette's five key notifications.
+    // Where the desktop announces a newly active application, the shortcut
+    // registry its changes, and where the host posts the palette's five key
+    // notifications.
     NotificationCenter& notifications;
     Scheduler& scheduler;
     LoggingService& logger;
@@ -119,11 +120,12 @@ std::optional<ShortcutName> shortcutNameForAction(const std::string& key);
 // It stores nothing of its own: every list reflects the services and the
 // search text as they are at the call. To keep a keystroke cheap over
 // thousands of records, it keeps the records it lists with their names
-// case-folded, until one of the stores they come from (or the locale)
-// changes, and the matches of the last search text. `state` holds what the
-// user did; `contentRevision` moves whenever a listed service publishes a
-// change, so a view redraws on either. The five key notifications of notification_names (posted by the
-// host's key monitor) reach the operations of the same names.
+// case-folded and their rows made, until one of the stores they come from,
+// a stored shortcut or the locale changes, and the matches of the last
+// search text. `state` holds what the user did; `contentRevision` moves
+// whenever a listed service publishes a change, so a view redraws on either.
+// The five key notifications of notification_names (posted by the host's key
+// monitor) reach the operations of the same names.
 //
 // Main thread only. A callback may drop the palette; no operation touches
 // the palette after such a callback has returned.
@@ -217,11 +219,12 @@ private:
     struct Listing;
     std::shared_ptr<const Catalogue> catalogue() const;
     std::shared_ptr<const Listing> listing() const;
+    void makeRows(Catalogue& catalogue) const;
     void runAction(const PaletteAction& action);
     void dismiss();
     void sendExternalAction(PaletteExternalAction request);
     void update(const std::function<void(PaletteState&)>& change);
-    std::optional<std::string> shortcutText(const ShortcutName& name);
+    std::optional<std::string> shortcutText(const ShortcutName& name) const;
     void contentChanged();
 
     CommandPaletteServices services_;
@@ -235,6 +238,8 @@ private:
     // Shared, so that a listing being read survives a rebuild under it.
     mutable std::shared_ptr<const Catalogue> catalogue_;
     mutable std::shared_ptr<const Listing> listing_;
+    // Moves at every change of a stored shortcut.
+    std::uint64_t shortcutChanges_ = 0;
 };
 
 }  // namespace quorvale

@@ -528,6 +528,42 @@ TEST_F(PaletteTest, RowsCarryShortcutsAndTheGlobalBadgeOnlyBesideNamedSpaces) {
     EXPECT_TRUE(palette.sections()[1].rows[0].isOnNamedSpace);
 }
 
+TEST_F(PaletteTest, AShortcutChangedWhileThePaletteIsOpenShowsOnItsRowAtOnce) {
+    const WorkspaceSpace home = rig.spaces->addSpace("Home");
+    const Workspace mail = rig.addWorkspace("Mail");
+    const CustomLayoutTemplate split = rig.addLayout("Split");
+    CommandPalette& palette = rig.open();
+    auto shortcutOnRow = [&palette](const std::string& rowId) -> std::optional<std::string> {
+        for (const PaletteSectionModel& section : palette.sections()) {
+            for (const PaletteRowModel& row : section.rows) {
+                if (row.rowId == rowId) return row.shortcutText;
+            }
+        }
+        ADD_FAILURE() << "no row " << rowId;
+        return std::nullopt;
+    };
+    const Shortcut shortcut(18, 0x100000);
+    const std::optional<std::string> shown = ShortcutConverter::displayString(shortcut);
+    ASSERT_TRUE(shown);
+    struct Case {
+        std::string rowId;
+        ShortcutName name;
+    };
+    const Case cases[] = {
+        {"g-" + home.id.uuidString(), ShortcutName::space(home.id)},
+        {"w-" + mail.id->uuidString(), ShortcutName::workspace(*mail.id)},
+        {"cl-" + split.id.uuidString(), ShortcutName::layout(split.id)},
+        {"a-leftHalf", ShortcutName::leftHalf()},
+    };
+    for (const Case& c : cases) {
+        shortcutOnRow(c.rowId);
+        rig.registry.setShortcut(shortcut, c.name);
+        EXPECT_EQ(shortcutOnRow(c.rowId), shown) << c.rowId;
+        rig.registry.setShortcut(std::nullopt, c.name);
+        EXPECT_EQ(shortcutOnRow(c.rowId), std::nullopt) << c.rowId;
+    }
+}
+
 TEST_F(PaletteTest, TheSameSearchSeesEachChangeOfTheStoresAtOnce) {
     const WorkspaceSpace travel = rig.spaces->addSpace("Travel");
     WorkspaceSpace home = rig.spaces->addSpace("Alpha Home");
