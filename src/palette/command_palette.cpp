@@ -483,11 +483,12 @@ std::vector<PaletteItem> CommandPalette::allItems() const {
     return items;
 }
 
-std::optional<PaletteItem> CommandPalette::selectedItem() const {
-    return listing()->at<PaletteItem>(state->selectedIndex, [](const auto& records, const auto&, std::size_t place) {
-        return PaletteItem(records[place]);
-    });
+std::optional<PaletteItem> CommandPalette::itemAt(int position) const {
+    return listing()->at<PaletteItem>(
+        position, [](const auto& records, const auto&, std::size_t place) { return PaletteItem(records[place]); });
 }
+
+std::optional<PaletteItem> CommandPalette::selectedItem() const { return itemAt(state->selectedIndex); }
 
 std::vector<PaletteItemAction> CommandPalette::itemActions(const PaletteItem& item) {
     using Tint = PaletteItemActionTint;

@@ -166,6 +166,9 @@ public:
     std::vector<PaletteAction> windowActions() const;
     std::vector<PaletteAction> appActions() const;
     std::vector<PaletteItem> allItems() const;
+    // The item at `position` in allItems(), none outside it; copies that
+    // record alone.
+    std::optional<PaletteItem> itemAt(int position) const;
     std::optional<PaletteItem> selectedItem() const;
     std::vector<PaletteItemAction> itemActions(const PaletteItem& item);
     // The item actions of the highlighted row, none without one.

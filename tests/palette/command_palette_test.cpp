@@ -155,6 +155,25 @@ TEST_F(PaletteTest, ASelectionOutsideTheListSelectsNothing) {
     }
 }
 
+TEST_F(PaletteTest, EachPositionGivesItsOwnItemAndNothingOutsideTheList) {
+    rig.spaces->addSpace("Home");
+    rig.addWorkspace("Mail");
+    rig.addLayout("Split");
+    CommandPalette& palette = rig.open();
+    palette.setSearchText("e");
+    const std::vector<PaletteItem> items = palette.allItems();
+    ASSERT_GT(items.size(), 3u);
+    for (int position = -1; position <= static_cast<int>(items.size()); ++position) {
+        const std::optional<PaletteItem> item = palette.itemAt(position);
+        if (position < 0 || position == static_cast<int>(items.size())) {
+            EXPECT_FALSE(item) << position;
+        } else {
+            ASSERT_TRUE(item) << position;
+            EXPECT_EQ(paletteItemId(*item), paletteItemId(items[static_cast<std::size_t>(position)])) << position;
+        }
+    }
+}
+
 TEST_F(PaletteTest, PositionsRunOnAcrossSectionsAndTheHighlightWrapsAround) {
     rig.spaces->addSpace("Home");
     rig.spaces->addSpace("Work");

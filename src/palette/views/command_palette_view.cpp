@@ -175,9 +175,7 @@ public:
     }
 
     void activate(int position) {
-        std::vector<PaletteItem> items = palette_.allItems();
-        if (position < 0 || static_cast<std::size_t>(position) >= items.size()) return;
-        palette_.activate(std::move(items[static_cast<std::size_t>(position)]));
+        if (std::optional<PaletteItem> item = palette_.itemAt(position)) palette_.activate(std::move(*item));
     }
 
 protected:
