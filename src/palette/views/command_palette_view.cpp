@@ -179,9 +179,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         const RowLook look = lookOf(styler_);
+        // The canvas is as tall as all its rows; only those in view are drawn.
+        const QRectF exposed(event->rect());
         int y = 0;
         for (const auto& section : sections_) {
             QFont font = Styler::font(10, KitWeight::semibold);
@@ -194,6 +196,10 @@ protected:
             y += headerHeight;
             for (const auto& row : section.rows) {
                 const QRectF rect(0, y, width(), rowHeight);
+                if (!rect.intersects(exposed)) {
+                    y += rowHeight;
+                    continue;
+                }
                 paintRow(p, rect, look, QString::fromStdString(row.name), row.icon, tileColor(row.kind),
                          row.isSelected, row.position == hovered_, row.isActive, row.kind != PaletteRowKind::layout,
                          row.shortcutText, row.badgeText && row.isOnNamedSpace);
