@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,10 +13,11 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "agent/next_request_wait.h"
+#include "agent/request_reader.h"
 #include "logging/logging_service.h"
 #include "platform/scheduler.h"
 
@@ -28,10 +28,12 @@ struct AgentSocketServer::Shared {
     Scheduler& scheduler;
     LoggingService& logger;
     std::size_t maxLineBytes;
-    std::chrono::microseconds nextRequestWait;
 };
 
 struct AgentSocketServer::Connection {
+    Connection(std::size_t maxLineBytes, std::chrono::microseconds nextRequestWait)
+        : reader(maxLineBytes), nextRequest(nextRequestWait) {}
+
     // Closed on the main thread only (finish), once reading has stopped.
     int fd = -1;
     // Wakes the connection's thread: the main thread left reply bytes for it
@@ -47,18 +49,13 @@ struct AgentSocketServer::Connection {
     // Main thread only.
     // Reading, while it lasts and the queue has room.
     Subscription watch;
-    // The bytes of a line not ended yet.
-    std::string partial;
+    RequestReader reader;
+    NextRequestWait nextRequest;
     // Reading paused because the queue is full.
     bool paused = false;
     // A turn is handing a line over right now, so a reply given at once
     // needs no turn of its own to go on.
     bool inTurn = false;
-    // When the last read call left the connection with everything answered.
-    std::optional<std::chrono::steady_clock::time_point> answeredAt;
-    // Read calls left in which the main thread does not wait for the next
-    // request, because the last wait was in vain.
-    int waitsSkipped = 0;
 
     std::mutex mutex;
     // Complete lines read and not yet handed to the handler, in order.
@@ -97,32 +94,12 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-// A connection reads no further while this much waits for the main thread:
-// enough to read ahead of a client that asks without waiting, little enough
-// that a client which never reads its replies holds next to nothing.
-constexpr std::size_t kQueuedLinesLimit = 16;
-constexpr std::size_t kQueuedBytesLimit = 64 * 1024;
-
-// The longest one read call keeps the main thread for a client that asks
-// again as soon as it is answered; then the event loop has its turn.
-constexpr std::chrono::microseconds kReadSliceLimit{1000};
-// After waiting in vain for a client's next request, so many read calls pass
-// without waiting: a client that asks a little too slowly to be caught costs
-// one wasted wait in so many requests, not one in each.
-constexpr int kWaitsSkippedAfterMiss = 8;
-
-// Waits, without sleeping, until `fd` has something to read or `until`
-// passes. The processor is offered to whatever else waits for it on the
-// same one in between: that may be the very client we wait for.
-bool spinUntilReadable(int fd, std::chrono::steady_clock::time_point until) {
-    pollfd watched{fd, POLLIN, 0};
-    do {
-        watched.revents = 0;
-        if (::poll(&watched, 1, 0) > 0) return true;
-        ::sched_yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
+// A connection reads no further while what one read takes waits for the
+// main thread: enough to read ahead of a client that asks without waiting,
+// little enough that a client which never reads its replies holds next to
+// nothing.
+constexpr std::size_t kQueuedLinesLimit = RequestReader::linesPerRead;
+constexpr std::size_t kQueuedBytesLimit = RequestReader::bytesPerRead;
 
 bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -148,7 +125,7 @@ AgentSocketServer::AgentSocketServer(Scheduler& scheduler, LoggingService& logge
       logger_(logger),
       options_(std::move(options)),
       shared_(std::make_shared<Shared>(
-          Shared{std::move(handler), scheduler, logger, options_.maxLineBytes, options_.nextRequestWait})) {}
+          Shared{std::move(handler), scheduler, logger, options_.maxLineBytes})) {}
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 
@@ -346,7 +323,7 @@ void AgentSocketServer::acceptLoop() {
         const timeval sendTimeout{static_cast<time_t>(options_.sendTimeout.count() / 1000),
                                   static_cast<suseconds_t>((options_.sendTimeout.count() % 1000) * 1000)};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        auto connection = std::make_shared<Connection>();
+        auto connection = std::make_shared<Connection>(options_.maxLineBytes, options_.nextRequestWait);
         connection->fd = fd;
         connection->shared = shared_;
         connection->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -437,30 +414,7 @@ void AgentSocketServer::startReading(const std::shared_ptr<Connection>& connecti
 }
 
 void AgentSocketServer::readAvailable(const std::shared_ptr<Connection>& connection) {
-    using Clock = std::chrono::steady_clock;
-    Connection& c = *connection;
-    const auto shared = c.shared.lock();
-    const auto wait = shared ? shared->nextRequestWait : std::chrono::microseconds{0};
-    const auto entered = Clock::now();
-    // One request at a time costs a client two wake-ups: its own and ours,
-    // each a hand-over between processors. A client that asked again soon
-    // after its last answer is asking in a loop, and is spared ours: the main
-    // thread stays awake a moment after answering it. A client that asks now
-    // and then is never waited for.
-    bool asksInLoop = wait.count() > 0 && c.answeredAt && entered - *c.answeredAt < 2 * wait;
-    if (c.waitsSkipped > 0) {
-        --c.waitsSkipped;
-        asksInLoop = false;
-    }
-    while (readOnce(connection)) {
-        const auto answered = Clock::now();
-        c.answeredAt = answered;
-        if (!asksInLoop || answered - entered >= kReadSliceLimit) return;
-        if (!spinUntilReadable(c.fd, answered + wait)) {
-            c.waitsSkipped = kWaitsSkippedAfterMiss;
-            return;
-        }
-    }
+    connection->nextRequest.serve(connection->fd, [&connection] { return readOnce(connection); });
 }
 
 bool AgentSocketServer::readOnce(const std::shared_ptr<Connection>& connection) {
@@ -474,48 +428,12 @@ bool AgentSocketServer::readOnce(const std::shared_ptr<Connection>& connection) 
         }
     }
     std::vector<std::string> lines;
-    std::size_t lineBytes = 0;
-    bool ended = false;
-    bool tooLong = false;
-    // A few chunks a call, so that one busy client does not keep the main
-    // thread from the others; the watch calls again for the rest.
-    char chunk[4096];
-    for (int round = 0; round < 16 && lines.size() < kQueuedLinesLimit && lineBytes < kQueuedBytesLimit; ++round) {
-        const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (got <= 0) {
-            ended = true;
-            break;
-        }
-        // Only the new bytes can end a line: the rest was looked at before.
-        const std::size_t seen = c.partial.size();
-        c.partial.append(chunk, static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t end = c.partial.find('\n', seen); end != std::string::npos;
-             end = c.partial.find('\n', start)) {
-            if (end - start > shared->maxLineBytes) {
-                tooLong = true;
-                break;
-            }
-            lineBytes += end - start;
-            lines.push_back(c.partial.substr(start, end - start));
-            start = end + 1;
-        }
-        if (!tooLong) {
-            c.partial.erase(0, start);
-            tooLong = c.partial.size() > shared->maxLineBytes;
-        }
-        if (tooLong) {
-            shared->logger.warning("MCPBridgeService: a request line passed " + std::to_string(shared->maxLineBytes) +
-                                       " bytes; closing its connection",
-                                   serviceName);
-            c.partial.clear();
-            ended = true;
-            break;
-        }
-        // A short read took all there was; asking again would only hear so.
-        if (static_cast<std::size_t>(got) < sizeof chunk) break;
+    const RequestReader::Status status = c.reader.read(c.fd, lines);
+    const bool ended = status != RequestReader::Status::open;
+    if (status == RequestReader::Status::tooLong) {
+        shared->logger.warning("MCPBridgeService: a request line passed " + std::to_string(shared->maxLineBytes) +
+                                   " bytes; closing its connection",
+                               serviceName);
     }
     {
         std::lock_guard lock(c.mutex);
@@ -525,7 +443,7 @@ bool AgentSocketServer::readOnce(const std::shared_ptr<Connection>& connection) 
         }
         if (ended) {
             c.readEnded = true;
-            c.tooLong = tooLong;
+            c.tooLong = status == RequestReader::Status::tooLong;
         }
     }
     if (ended) c.watch.reset();
