@@ -54,7 +54,7 @@ struct AgentSocketServer::Connection {
     // Reading paused because the queue is full.
     bool paused = false;
     // A turn is handing a line over right now, so a reply given at once
-    // needs no turn of its own to go on.
+    // needs no turn of its own to go on, and joins `outgoing`.
     bool inTurn = false;
 
     std::mutex mutex;
@@ -65,6 +65,10 @@ struct AgentSocketServer::Connection {
     bool turnPosted = false;
     // A line is with the handler and its reply has not come yet.
     bool inHandler = false;
+    // Replies given during the current turn, written together when the
+    // turn has no more lines to hand over: a batch of requests read at once
+    // costs one write and one wake-up of its client, not one per reply.
+    std::string outgoing;
     // What of a reply the main thread could not write without waiting, for
     // the connection's thread to write; no line is taken meanwhile.
     std::string unsent;
@@ -100,6 +104,9 @@ void closeFd(int& fd) {
 // nothing.
 constexpr std::size_t kQueuedLinesLimit = RequestReader::linesPerRead;
 constexpr std::size_t kQueuedBytesLimit = RequestReader::bytesPerRead;
+// Replies of one turn held for one write at most this much: a turn that
+// answers a long batch streams its replies instead of gathering them all.
+constexpr std::size_t kOutgoingBatchBytes = 64 * 1024;
 
 bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -502,6 +509,7 @@ void AgentSocketServer::runTurn(const std::shared_ptr<Connection>& connection) {
         {
             std::lock_guard lock(c.mutex);
             if (!shared || !shared->handler || c.cancelled || c.replyPending() || c.lines.empty()) {
+                writeOutgoing(c);
                 c.turnPosted = false;
                 // The connection's thread waits to end once all is answered.
                 if (c.readEnded && c.quiet()) c.signal();
@@ -520,33 +528,50 @@ void AgentSocketServer::runTurn(const std::shared_ptr<Connection>& connection) {
             const auto target = weakConnection.lock();
             if (!target) return;
             Connection& t = *target;
-            text.push_back('\n');
             std::unique_lock lock(t.mutex);
             if (!t.inHandler) return;
             t.inHandler = false;
             if (t.cancelled || t.fd < 0) return;
-            // The reply goes out from here as far as the socket takes it
-            // without waiting, sparing a hand-over to the connection's
-            // thread on the way back; a client that does not read leaves the
-            // rest to that thread, and never stalls the main thread.
-            std::size_t sent = 0;
-            while (sent < text.size()) {
-                const ssize_t n = ::send(t.fd, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
-            if (sent < text.size()) {
-                text.erase(0, sent);
-                t.unsent = std::move(text);
-                t.signal();
-                return;
-            }
-            // A reply that came later than its turn starts the next one.
+            t.outgoing += text;
+            t.outgoing.push_back('\n');
+            // The turn writes the replies of its lines together; a reply
+            // that came later than its turn goes at once, and starts the
+            // next turn.
+            if (t.inTurn && t.outgoing.size() < kOutgoingBatchBytes) return;
+            writeOutgoing(t);
             if (!t.inTurn) postTurnIfDue(target, lock);
         });
         c.inTurn = false;
     }
+}
+
+void AgentSocketServer::writeOutgoing(Connection& connection) {
+    Connection& c = connection;
+    if (c.outgoing.empty()) return;
+    if (c.cancelled || c.fd < 0) {
+        c.outgoing.clear();
+        return;
+    }
+    // From here as far as the socket takes it without waiting, sparing a
+    // hand-over to the connection's thread on the way back; a client that
+    // does not read leaves the rest to that thread, and never stalls the
+    // main thread.
+    std::size_t sent = 0;
+    while (sent < c.outgoing.size()) {
+        const ssize_t n =
+            ::send(c.fd, c.outgoing.data() + sent, c.outgoing.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    if (sent == c.outgoing.size()) {
+        // Kept, with its room, for the next turn's replies.
+        c.outgoing.clear();
+        return;
+    }
+    c.outgoing.erase(0, sent);
+    c.unsent.swap(c.outgoing);
+    c.signal();
 }
 
 bool AgentSocketServer::writeAll(int fd, const std::string& bytes) const {

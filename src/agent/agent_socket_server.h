@@ -25,11 +25,14 @@ class Scheduler;
 // same call: a request wakes the main thread and nothing else, as few
 // hand-overs as a reply can take; a client that asks again as soon as it is
 // answered finds the main thread still awake for a few tens of microseconds,
-// and spares it even that. It hands each line to the line handler and
-// writes the answer at once as far as the socket takes it without waiting,
-// before it takes the next. Whatever a socket does not take is left to the
-// connection's own thread, so a client that stops reading stalls only its own
-// connection; accepting, which can wait on the system, has a thread too.
+// and spares it even that. It hands each line to the line handler, gathers
+// the answers given at once, and writes them together, as far as the socket
+// takes them without waiting, when the lines read are all handed over or one
+// waits for its answer: requests that come together cost their client one
+// wake-up, not one per answer. Whatever a socket does not take is left to
+// the connection's own thread, so a client that stops reading stalls only
+// its own connection; accepting, which can wait on the system, has a thread
+// too.
 //
 // These are real threads, not scheduler tasks: they block in system calls
 // that no virtual clock can advance, and must never hold the scheduler's
@@ -108,6 +111,10 @@ private:
     static void runTurn(const std::shared_ptr<Connection>& connection);
     // Posts a turn unless one is due already or nothing waits for one.
     static void postTurnIfDue(const std::shared_ptr<Connection>& connection, std::unique_lock<std::mutex>& lock);
+    // Main thread, under the connection's lock: writes the replies gathered
+    // in `outgoing`, as far as the socket takes them without waiting, and
+    // leaves the rest to the connection's thread.
+    static void writeOutgoing(Connection& connection);
     bool writeAll(int fd, const std::string& bytes) const;
     // Waits up to `timeout` for the stop signal; true when it came.
     bool waitForStop(std::chrono::milliseconds timeout) const;
