@@ -3,24 +3,30 @@
 // Starts the real program with a fresh HOME on the display bench/run made,
 // and a test client window for it to snap; then, on one connection each:
 //
-//   list_displays   requests one after another (send, read the reply), per second
-//   get_restoration_status  the same for a method that reads one value
-//   pipelined       list_displays sent 64 at a time before their replies are
-//                   read, per second: what answering the lines read together
-//                   in one turn gives a client that does not wait
-//   echo            the same requests to a bare server on a Unix stream
-//                   socket in a process of its own, which answers every line
-//                   with the bridge's own list_displays reply: the same bytes
-//                   both ways and the same hand-over between processes, the
-//                   floor of the transport
+//   one at a time   requests one after another (send, read the reply), per
+//                   second: list_displays, and get_restoration_status, a
+//                   method that reads one value (what is left of
+//                   list_displays' time is its display queries)
+//   pipelined       the same requests sent 64 at a time before their replies
+//                   are read, per second: what a client that does not wait
+//                   for each reply gets
+//   echo            the same requests, both ways, to a bare server on a Unix
+//                   stream socket in a process of its own, which answers
+//                   every line with the bridge's own list_displays reply: the
+//                   floor of the transport. It does the bridge's transport
+//                   work and no more: the same hand-over between processes,
+//                   the same reader framing the lines, the same wait for a
+//                   client that asks in a loop, and one write for the replies
+//                   to what one read took
 //   snap_window     one snap's round trip, alternating left and right half
 //
-// The request figures are taken in rounds, each round measuring all four one
+// The request figures are taken in rounds, each round measuring all six one
 // after the other (the order turning from round to round), and reported as
 // median [p10-p90] of the rounds; the ratios are the medians of each round's
-// own ratio.
+// own ratio. The machine's load average is printed before and after.
 //
-// Goal: at least 20,000 cheap requests per second on one connection.
+// Goals: at least 20,000 cheap requests per second on one connection, and
+// list_displays pipelined at least a quarter of the echo's pipelined rate.
 //
 //   --requests N    cheap requests per figure, over all rounds (20000)
 //   --rounds N      rounds (20)
@@ -35,17 +41,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "agent/agent_socket_server.h"
+#include "agent/next_request_wait.h"
+#include "agent/request_reader.h"
 #include "bench_children.h"
 #include "bench_stats.h"
 
@@ -99,7 +110,9 @@ private:
 // Answers every whole line on a Unix stream socket with `reply`, one
 // connection, from a process of its own. The program is another process too;
 // a thread of this one would mostly be woken on this one's processor, a far
-// shorter hand-over than any other process gets across a socket.
+// shorter hand-over than any other process gets across a socket. It waits
+// for its client as the bridge's main thread does: asleep in poll() until the
+// socket has something, then reading on for a client that asks in a loop.
 class EchoServer {
 public:
     EchoServer(std::filesystem::path path, std::string reply) : path_(std::move(path)), reply_(std::move(reply)) {
@@ -131,22 +144,32 @@ public:
     EchoServer& operator=(const EchoServer&) = delete;
 
 private:
-    // The child: no allocation, the reply was made before the fork.
+    // The child; the benchmark has no other thread, so it may allocate.
     void serve() const {
         const int fd = ::accept(listen_, nullptr, nullptr);
         if (fd < 0) return;
-        static char chunk[65536];
-        while (true) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            for (ssize_t i = 0; i < n; ++i) {
-                if (chunk[i] != '\n') continue;
-                for (std::size_t sent = 0; sent < reply_.size();) {
-                    const ssize_t w = ::send(fd, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-                    if (w <= 0) return;
-                    sent += static_cast<std::size_t>(w);
-                }
+        const auto options = quorvale::AgentSocketServer::defaultOptions({});
+        quorvale::RequestReader reader(options.maxLineBytes);
+        quorvale::NextRequestWait nextRequest(options.nextRequestWait);
+        std::vector<std::string> lines;
+        std::string replies;
+        bool open = true;
+        const auto readAndAnswer = [&] {
+            lines.clear();
+            open = reader.read(fd, lines) == quorvale::RequestReader::Status::open;
+            replies.clear();
+            for (std::size_t i = 0; i < lines.size(); ++i) replies += reply_;
+            for (std::size_t sent = 0; sent < replies.size();) {
+                const ssize_t w = ::send(fd, replies.data() + sent, replies.size() - sent, MSG_NOSIGNAL);
+                if (w <= 0) return open = false;
+                sent += static_cast<std::size_t>(w);
             }
+            return open;
+        };
+        while (open) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, -1) < 0 && errno != EINTR) break;
+            nextRequest.serve(fd, readAndAnswer);
         }
         ::close(fd);
     }
@@ -195,6 +218,14 @@ int intArgument(int argc, char** argv, const char* name, int fallback) {
         if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
     }
     return fallback;
+}
+
+// "0.52 0.58 0.59": the system's load averages over 1, 5 and 15 minutes.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 const char* textArgument(int argc, char** argv, const char* name, const char* fallback) {
@@ -250,49 +281,64 @@ int main(int argc, char** argv) {
     const int echoFd = connectTo(home.path() / "echo.sock");
     Line echoLine(echoFd);
 
+    const std::string load = loadAverage();
     bool answered = true;
     bool allAnswered = true;
     requestsPerSecond(bridge, cheap, 200, answered);  // warm-up
     requestsPerSecond(echoLine, cheap, 200, answered);
     const int perRound = std::max(64, requests / std::max(1, rounds));
-    std::vector<double> displaysRates, trivialRates, pipelinedRates, echoRates, displaysRatios, trivialRatios;
+    constexpr int kBatch = 64;
+    // Each figure's rate in every round, and each bridge figure's ratio to
+    // the echo's figure of the same kind in that round.
+    enum Figure { displays, status, echoed, displaysPiped, statusPiped, echoedPiped, figureCount };
+    std::vector<double> rates[figureCount];
+    std::vector<double> ratios[figureCount];
     for (int round = 0; round < rounds; ++round) {
-        double displays = 0, status = 0, piped = 0, floor = 0;
-        for (int step = 0; step < 4; ++step) {
-            switch ((step + round) % 4) {
-            case 0: displays = requestsPerSecond(bridge, cheap, perRound, answered); break;
-            case 1: status = requestsPerSecond(bridge, trivial, perRound, answered); break;
-            case 2: piped = pipelinedPerSecond(fd, bridge, cheap, perRound, 64, answered); break;
-            default: floor = requestsPerSecond(echoLine, cheap, perRound, answered); break;
+        double rate[figureCount] = {};
+        for (int step = 0; step < figureCount; ++step) {
+            switch ((step + round) % figureCount) {
+            case displays: rate[displays] = requestsPerSecond(bridge, cheap, perRound, answered); break;
+            case status: rate[status] = requestsPerSecond(bridge, trivial, perRound, answered); break;
+            case echoed: rate[echoed] = requestsPerSecond(echoLine, cheap, perRound, answered); break;
+            case displaysPiped:
+                rate[displaysPiped] = pipelinedPerSecond(fd, bridge, cheap, perRound, kBatch, answered);
+                break;
+            case statusPiped:
+                rate[statusPiped] = pipelinedPerSecond(fd, bridge, trivial, perRound, kBatch, answered);
+                break;
+            default: rate[echoedPiped] = pipelinedPerSecond(echoFd, echoLine, cheap, perRound, kBatch, answered); break;
             }
             allAnswered = allAnswered && answered;
         }
-        displaysRates.push_back(displays);
-        trivialRates.push_back(status);
-        pipelinedRates.push_back(piped);
-        echoRates.push_back(floor);
-        if (floor > 0) {
-            displaysRatios.push_back(displays / floor);
-            trivialRatios.push_back(status / floor);
+        for (int figure = 0; figure < figureCount; ++figure) rates[figure].push_back(rate[figure]);
+        for (const int figure : {displays, status}) {
+            if (rate[echoed] > 0) ratios[figure].push_back(rate[figure] / rate[echoed]);
+        }
+        for (const int figure : {displaysPiped, statusPiped}) {
+            if (rate[echoedPiped] > 0) ratios[figure].push_back(rate[figure] / rate[echoedPiped]);
         }
     }
     ::shutdown(echoFd, SHUT_RDWR);
     ::close(echoFd);
     using quorvale::bench::describe;
     using quorvale::bench::summarize;
-    const auto displaysSummary = summarize(displaysRates);
-    const auto trivialSummary = summarize(trivialRates);
-    std::printf("%d rounds of %d requests each%s\n", rounds, perRound,
-                allAnswered ? "" : " (a request went unanswered)");
-    std::printf("list_displays   %s requests/s on one connection\n", describe(displaysSummary, 0).c_str());
-    std::printf("get_restoration_status %s requests/s on one connection\n", describe(trivialSummary, 0).c_str());
-    std::printf("pipelined       %s list_displays requests/s, 64 at a time\n",
-                describe(summarize(pipelinedRates), 0).c_str());
-    std::printf("echo            %s requests/s on one connection\n", describe(summarize(echoRates), 0).c_str());
-    std::printf("bridge / echo   list_displays %s, get_restoration_status %s\n",
-                describe(summarize(displaysRatios), 3).c_str(), describe(summarize(trivialRatios), 3).c_str());
+    std::printf("%d rounds of %d requests each%s; load average %s before, %s after\n", rounds, perRound,
+                allAnswered ? "" : " (a request went unanswered)", load.c_str(), loadAverage().c_str());
+    std::printf("requests/s on one connection, median [p10-p90]; bridge / echo: the median of each round's ratio\n");
+    const auto row = [&](const char* name, int figure, int floor) {
+        std::printf("  %-38s %-24s echo %-24s bridge / echo %s\n", name, describe(summarize(rates[figure]), 0).c_str(),
+                    describe(summarize(rates[floor]), 0).c_str(), describe(summarize(ratios[figure]), 3).c_str());
+    };
+    row("list_displays, one at a time", displays, echoed);
+    row("get_restoration_status, one at a time", status, echoed);
+    row("list_displays, 64 at a time", displaysPiped, echoedPiped);
+    row("get_restoration_status, 64 at a time", statusPiped, echoedPiped);
+    const auto displaysSummary = summarize(rates[displays]);
+    const auto trivialSummary = summarize(rates[status]);
     std::printf("goal 20000 requests/s (median): list_displays %s, get_restoration_status %s\n",
                 displaysSummary.median >= 20000 ? "met" : "missed", trivialSummary.median >= 20000 ? "met" : "missed");
+    std::printf("goal list_displays 64 at a time at least 0.25 of the echo's rate (median): %s\n",
+                summarize(ratios[displaysPiped]).median >= 0.25 ? "met" : "missed");
 
     std::vector<double> snapTimes;
     std::string lastSnap;
