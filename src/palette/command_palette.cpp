@@ -531,7 +531,9 @@ std::vector<PaletteItemAction> CommandPalette::currentActions() {
 // --- what the panel draws ---
 
 std::optional<std::string> CommandPalette::shortcutText(const ShortcutName& name) const {
-    const std::optional<Shortcut> shortcut = services_.shortcuts.getShortcut(name);
+    // Only what a press would bring here: a combination another program
+    // holds is no shortcut of the item's.
+    const std::optional<Shortcut> shortcut = services_.shortcuts.heldShortcut(name);
     if (!shortcut) return std::nullopt;
     return ShortcutConverter::displayString(*shortcut);
 }
@@ -565,12 +567,15 @@ std::vector<PaletteSectionModel> CommandPalette::sections() {
 }
 
 std::vector<PaletteHint> CommandPalette::footerHints() {
-    if (state->showingItemActions) {
-        return {{"↵", "activate"}, {"↑↓", "navigate"}, {"esc", "back"}};
-    }
-    std::vector<PaletteHint> hints{{"↵", "activate"}, {"↑↓", "navigate"}};
-    if (!currentActions().empty()) hints.push_back({"⌘K", "actions"});
-    hints.push_back({"esc", "close"});
+    const auto keys = [](const KeyCombination& combination) {
+        return ShortcutConverter::displayString(combination).value_or("");
+    };
+    const PaletteHint activate{keys(confirmKey), "activate"};
+    const PaletteHint navigate{keys(upKey) + "/" + keys(downKey), "navigate"};
+    if (state->showingItemActions) return {activate, navigate, {keys(escapeKey), "back"}};
+    std::vector<PaletteHint> hints{activate, navigate};
+    if (!currentActions().empty()) hints.push_back({keys(itemActionsKey), "actions"});
+    hints.push_back({keys(escapeKey), "close"});
     return hints;
 }
 

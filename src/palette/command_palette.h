@@ -12,6 +12,7 @@
 
 #include "palette/palette_item.h"
 #include "platform/applications.h"
+#include "platform/hot_keys.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
 
@@ -102,7 +103,8 @@ struct PaletteSectionModel {
     std::vector<PaletteRowModel> rows;
 };
 
-// One key hint of the footer: the key's glyph and what it does.
+// One key hint of the footer: the keys, as the one formatter writes them,
+// and what they do.
 struct PaletteHint {
     std::string key;
     std::string label;
@@ -176,11 +178,22 @@ public:
 
     // --- what the panel draws ---
 
+    // The keys the panel answers while it has the keyboard, for its hints.
+    static constexpr KeyCombination confirmKey{36, 0};
+    static constexpr KeyCombination upKey{126, 0};
+    static constexpr KeyCombination downKey{125, 0};
+    static constexpr KeyCombination escapeKey{53, 0};
+    // K with Control.
+    static constexpr KeyCombination itemActionsKey{40, modifier::control};
+
+    // Each row's shortcut is the combination the program holds for it, none
+    // while another program holds it.
     std::vector<PaletteSectionModel> sections();
     std::vector<PaletteHint> footerHints();
     // "No results for "<search>"" when nothing is listed, else none.
     std::optional<std::string> emptyText() const;
-    // The palette's own shortcut as a key cap, shown while the search is empty.
+    // The palette's own shortcut as a key cap, shown while the search is
+    // empty; none while the program does not hold it.
     std::optional<std::string> paletteShortcutText();
     // The row id the list should centre, when the highlight is on a row.
     std::optional<std::string> selectedRowId() const;

@@ -910,7 +910,6 @@ Menu AppDelegate::menuNeedsUpdate() {
             if (!displayChangeMonitor_) return std::nullopt;
             return workspaceDisplayChangeReason(workspace, *displayChangeMonitor_);
         },
-        .logger = parts_.logger,
     });
     if (!*isAccessibilityPermissionGranted) return builder.buildPermissionMissingMenu();
     StatusMenuBuilder::UpdateState update;

@@ -1,7 +1,6 @@
 // The status menu as a value tree: items with their action, key equivalent, icon, state and submenu, which a view renders.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,10 +93,6 @@ struct MenuIcon {
     friend bool operator==(const MenuIcon&, const MenuIcon&) = default;
 };
 
-// Modifier bits of a key equivalent, in the platform's flag bits (shift,
-// control, option, command: modifier:: in platform/hot_keys.h).
-using MenuModifiers = std::uint64_t;
-
 // The value an item carries for its action: the workspace a restore item
 // restores (a copy of the workspace as the menu was built), the space a
 // switch item makes active, the level a level item sets.
@@ -109,11 +104,9 @@ struct MenuItem {
     bool separator = false;
     std::string title;
     StatusMenuAction action = StatusMenuAction::none;
-    // The key's text ("u", "←", "⏎"; the platform's arrow function-key
-    // characters U+F702 and U+F703; "\r" for the Return fallback), empty
-    // for none.
-    std::string keyEquivalent;
-    MenuModifiers modifiers = 0;
+    // The combination the program holds for the item's action, as the one
+    // formatter writes it ("Ctrl+Alt+Left"); empty for none.
+    std::string shortcutText;
     std::optional<MenuIcon> icon;
     // As set; see shownEnabled() for what the menu shows.
     bool enabled = true;

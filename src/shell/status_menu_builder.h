@@ -12,7 +12,6 @@
 namespace quorvale {
 
 class DisplayChangeMonitorService;
-class LoggingService;
 class ShortcutName;
 class ShortcutRegistry;
 class UserDefaults;
@@ -29,7 +28,7 @@ std::optional<std::string> workspaceDisplayChangeReason(const Workspace& workspa
 
 // Builds the status menu afresh each time it is about to open, so that it
 // always shows what holds at that moment: the window-management switches,
-// the shortcuts the registry holds now (never a copy kept from before), the
+// the shortcuts the program holds now (never a copy kept from before), the
 // workspaces of the active space and the pending update. It keeps nothing
 // between two builds. Main thread only.
 class StatusMenuBuilder {
@@ -47,7 +46,6 @@ public:
         const WorkspaceService& workspaces;
         // None: no workspace is ever held back.
         DisplayChangeReason displayChangeReason;
-        LoggingService& logger;
     };
 
     // What the updater says at the moment the menu opens.
@@ -78,12 +76,10 @@ public:
     bool showsWindowManagementSection() const;
 
 private:
-    // The key equivalent of a named shortcut; `fallbackKey` with
-    // Control+Option when the key has no one-character name. True when the
-    // fallback was taken.
-    bool applyShortcutKeyEquivalent(MenuItem& item, const ShortcutName& name, std::optional<std::string> arrowKeyText,
-                                    std::optional<std::uint16_t> arrowKeyCode, std::optional<std::string> fallbackKey);
-    void applyWorkspaceShortcut(MenuItem& item, const Workspace& workspace);
+    // The combination the program holds for the name, as the item's
+    // shortcut text; none when it holds none (another program has it, or it
+    // is unset), so that the menu never names keys that would not reach it.
+    void showHeldShortcut(MenuItem& item, const ShortcutName& name);
     MenuItem workspaceItem(const Workspace& workspace, MenuIcon::Fallback iconFallback);
 
     Parts parts_;

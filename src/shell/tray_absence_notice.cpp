@@ -42,8 +42,7 @@ namespace {
 
 // The combination the registry holds for `name`, as the user reads it.
 std::optional<std::string> heldCombination(ShortcutRegistry& registry, const ShortcutName& name) {
-    if (registry.registrationResult(name) != HotKeys::Result::registered) return std::nullopt;
-    const std::optional<Shortcut> shortcut = registry.getShortcut(name);
+    const std::optional<Shortcut> shortcut = registry.heldShortcut(name);
     return shortcut ? ShortcutConverter::displayString(*shortcut) : std::nullopt;
 }
 

@@ -1,12 +1,10 @@
-// Key names and modifier glyphs for showing a shortcut, its JSON, and conversion to and from hot keys.
+// The one text of a key combination ("Ctrl+Alt+Left"), its JSON, and conversion to and from hot keys.
 #include "shortcuts/shortcut.h"
 
 #include <array>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
-#include "platform/text.h"
 #include "shortcuts/archived_shortcut.h"
 
 namespace quorvale {
@@ -18,20 +16,23 @@ struct KeyName {
     const char* name;
 };
 
-// Virtual key codes of an ANSI keyboard and the names people know them by.
+// Virtual key codes of an ANSI keyboard and the names Linux desktops give
+// their keys in shortcut texts.
 constexpr std::array<KeyName, 99> kKeyNames{{
-    // Editing and navigation
-    {36, "\u23CE"}, {48, "\u21E5"}, {49, "Space"}, {51, "\u232B"}, {53, "\u238B"},
-    {117, "\u2326"}, {114, "Help"}, {115, "\u2196"}, {119, "\u2198"}, {116, "\u21DE"},
-    {121, "\u21DF"}, {123, "\u2190"}, {124, "\u2192"}, {126, "\u2191"}, {125, "\u2193"},
+    // Editing and navigation. The Help key sits where PC keyboards have
+    // Insert, which is the key it is grabbed as.
+    {36, "Return"}, {48, "Tab"}, {49, "Space"}, {51, "Backspace"}, {53, "Escape"},
+    {117, "Delete"}, {114, "Insert"}, {115, "Home"}, {119, "End"}, {116, "Page Up"},
+    {121, "Page Down"}, {123, "Left"}, {124, "Right"}, {126, "Up"}, {125, "Down"},
     // Function keys
     {122, "F1"}, {120, "F2"}, {99, "F3"}, {118, "F4"}, {96, "F5"}, {97, "F6"}, {98, "F7"},
     {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"}, {105, "F13"},
     {107, "F14"}, {113, "F15"}, {106, "F16"}, {64, "F17"}, {79, "F18"}, {80, "F19"}, {90, "F20"},
-    // Keypad (its Enter shows as Return)
-    {82, "0"}, {83, "1"}, {84, "2"}, {85, "3"}, {86, "4"}, {87, "5"}, {88, "6"}, {89, "7"},
-    {91, "8"}, {92, "9"}, {67, "*"}, {69, "+"}, {78, "-"}, {65, "."}, {75, "/"},
-    {76, "\u23CE"}, {81, "="},
+    // Keypad
+    {82, "Keypad 0"}, {83, "Keypad 1"}, {84, "Keypad 2"}, {85, "Keypad 3"}, {86, "Keypad 4"},
+    {87, "Keypad 5"}, {88, "Keypad 6"}, {89, "Keypad 7"}, {91, "Keypad 8"}, {92, "Keypad 9"},
+    {67, "Keypad *"}, {69, "Keypad +"}, {78, "Keypad -"}, {65, "Keypad ."}, {75, "Keypad /"},
+    {76, "Keypad Enter"}, {81, "Keypad ="},
     // Letters
     {0, "A"}, {11, "B"}, {8, "C"}, {2, "D"}, {14, "E"}, {3, "F"}, {5, "G"}, {4, "H"},
     {34, "I"}, {38, "J"}, {40, "K"}, {37, "L"}, {46, "M"}, {45, "N"}, {31, "O"}, {35, "P"},
@@ -45,28 +46,24 @@ constexpr std::array<KeyName, 99> kKeyNames{{
     {44, "/"}, {47, "."}, {50, "`"},
 }};
 
-// Built on first use (thread-safe static), already in capitals, so that each
-// later call is a single look-up.
-const std::unordered_map<std::uint16_t, std::string>& keyNames() {
-    static const std::unordered_map<std::uint16_t, std::string> names = [] {
-        std::unordered_map<std::uint16_t, std::string> map;
-        map.reserve(kKeyNames.size());
-        for (const auto& entry : kKeyNames) map.emplace(entry.keyCode, text::uppercased(entry.name));
-        return map;
-    }();
-    return names;
+const char* keyName(std::uint16_t keyCode) {
+    for (const auto& entry : kKeyNames) {
+        if (entry.keyCode == keyCode) return entry.name;
+    }
+    return nullptr;
 }
 
-struct ModifierGlyph {
+struct ModifierName {
     std::uint64_t bit;
-    const char* glyph;
+    const char* name;
 };
 
-constexpr std::array<ModifierGlyph, 4> kModifierGlyphs{{
-    {modifier::control, "\u2303"},
-    {modifier::option, "\u2325"},
-    {modifier::shift, "\u21E7"},
-    {modifier::command, "\u2318"},
+// Command is the Super key here, Option the Alt key.
+constexpr std::array<ModifierName, 4> kModifierNames{{
+    {modifier::control, "Ctrl"},
+    {modifier::option, "Alt"},
+    {modifier::shift, "Shift"},
+    {modifier::command, "Super"},
 }};
 
 template <class BasicJson>
@@ -98,30 +95,17 @@ void from_json(const Json& j, Shortcut& shortcut) {
     shortcut = Shortcut(keyCode, it->get<std::uint64_t>());
 }
 
-std::optional<std::string> shortcutKeyName(std::uint16_t keyCode) {
-    const auto& names = keyNames();
-    const auto it = names.find(keyCode);
-    if (it == names.end()) return std::nullopt;
-    return it->second;
-}
-
 std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers) {
     std::string result;
-    std::size_t glyphCount = 0;
-    for (const auto& [bit, glyph] : kModifierGlyphs) {
-        if ((modifiers & bit) != 0) {
-            result += glyph;
-            ++glyphCount;
-        }
+    for (const auto& [bit, name] : kModifierNames) {
+        if ((modifiers & bit) != 0) result.append(name).append("+");
     }
-    const auto& names = keyNames();
-    if (const auto it = names.find(keyCode); it != names.end()) {
-        result += it->second;
+    if (const char* name = keyName(keyCode)) {
+        result += name;
     } else {
         result += "[" + std::to_string(keyCode) + "]";
     }
-    if (text::characterCount(result) > glyphCount) return result;
-    return std::nullopt;
+    return result;
 }
 
 Shortcut ShortcutConverter::toShortcut(const KeyCombination& combination) {

@@ -1,4 +1,4 @@
-// A key combination as the program keeps it, every bit as recorded, with its JSON and display text.
+// A key combination as the program keeps it, every bit as recorded, with its JSON and its one display text.
 #pragma once
 
 #include <cstddef>
@@ -46,16 +46,15 @@ void to_json(nlohmann::ordered_json& j, const Shortcut& shortcut);
 // typeMismatch) otherwise.
 void from_json(const Json& j, Shortcut& shortcut);
 
-// The text that shows a combination: ⌃ ⌥ ⇧ ⌘ for the modifiers that are set,
-// always in that order, then the key's name in capitals ("⌃⌥←", "⌘SPACE"),
-// or the key code in brackets for a key without a name ("[10]"). Every other
-// flag bit, the function bit included, is never shown. Nothing when the text
-// would hold no more than the modifier glyphs.
+// The one text of a combination, wherever a user reads one (menus, the
+// palette, notices, logs): the desktop's way, each modifier that is set in
+// the order Ctrl, Alt, Shift, Super (Command is the Super key, Option the
+// Alt key), then the key's name, joined by "+" ("Ctrl+Alt+Left",
+// "Super+Space", "Ctrl+Alt+Shift+Q"); a key without a name is its key code in
+// brackets ("[10]"). Every other flag bit, the function bit included, is
+// never shown. Always a text; optional for the converters below, which have
+// none for a key code no keyboard has.
 std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers);
-
-// The name of a key as the display text shows it ("U", "←", "⏎", "SPACE",
-// "F5"), or nothing for a key code the keyboard table does not know.
-std::optional<std::string> shortcutKeyName(std::uint16_t keyCode);
 
 // Moves a combination between the program's own value, the hot-key form and
 // the older store's record.

@@ -184,6 +184,11 @@ std::optional<HotKeys::Result> ShortcutRegistry::registrationResult(const Shortc
     return std::nullopt;
 }
 
+std::optional<Shortcut> ShortcutRegistry::heldShortcut(const ShortcutName& name) {
+    if (registrationResult(name) != HotKeys::Result::registered) return std::nullopt;
+    return getShortcut(name);
+}
+
 void ShortcutRegistry::refreshHotKeys() {
     std::map<ComboKey, std::vector<std::string>> wanted;
     if (enabled_) {

@@ -99,6 +99,10 @@ public:
     // should be grabbed (enabled, handlers, a combination, not disabled);
     // nothing otherwise.
     std::optional<HotKeys::Result> registrationResult(const ShortcutName& name) const;
+    // The name's combination while this program holds its hot key (what a
+    // press of it does is the name's); nothing while it holds none: no
+    // combination, no handler, disabled, or another program has it.
+    std::optional<Shortcut> heldShortcut(const ShortcutName& name);
 
 private:
     using ComboKey = std::pair<std::uint16_t, std::uint64_t>;

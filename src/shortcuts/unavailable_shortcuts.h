@@ -14,8 +14,8 @@ class ShortcutRegistry;
 // and could not, in the order of `names`, for a user who has no other way to
 // learn why a shortcut does nothing:
 //
-//     ⌃⌥← (leftHalf) is held by another program; left to it
-//     ⌃⌥X (a, b) has no key on this keyboard
+//     Ctrl+Alt+Left (leftHalf) is held by another program; left to it
+//     Ctrl+Alt+X (a, b) has no key on this keyboard
 //
 // Names that share a combination share its line. Names the registry does not
 // try to grab (no handler, no combination, disabled) are left out.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -364,9 +365,12 @@ TEST_F(PaletteTest, CommandKTogglesThePanelOnlyOnRowsWithEntriesAndOpensItAtTheF
 TEST_F(PaletteTest, FooterHintsFollowTheModeAndTheHighlightedRow) {
     rig.addWorkspace("Mail");
     CommandPalette& palette = rig.open();
-    const std::vector<PaletteHint> withActions{{"↵", "activate"}, {"↑↓", "navigate"}, {"⌘K", "actions"}, {"esc", "close"}};
-    const std::vector<PaletteHint> without{{"↵", "activate"}, {"↑↓", "navigate"}, {"esc", "close"}};
-    const std::vector<PaletteHint> panel{{"↵", "activate"}, {"↑↓", "navigate"}, {"esc", "back"}};
+    // The keys in the desktop's words: the actions open on Ctrl+K, which the
+    // panel answers, not on a key of another platform.
+    const std::vector<PaletteHint> withActions{
+        {"Return", "activate"}, {"Up/Down", "navigate"}, {"Ctrl+K", "actions"}, {"Escape", "close"}};
+    const std::vector<PaletteHint> without{{"Return", "activate"}, {"Up/Down", "navigate"}, {"Escape", "close"}};
+    const std::vector<PaletteHint> panel{{"Return", "activate"}, {"Up/Down", "navigate"}, {"Escape", "back"}};
     EXPECT_EQ(palette.footerHints(), withActions);
     palette.openItemActions();
     EXPECT_EQ(palette.footerHints(), panel);
@@ -527,13 +531,35 @@ TEST_F(PaletteTest, AWorkspaceWithoutIdKeepsOneRowIdAndGetsNoShortcut) {
     EXPECT_FALSE(first.shortcutText);
 }
 
+// A desktop that holds Ctrl+Alt+Left (its workspace switch) gets the press:
+// neither the row nor the palette's key cap offers a combination that
+// would not reach the program; those it holds still show.
+TEST_F(PaletteTest, ACombinationAnotherProgramHoldsIsNotShownAsTheItemsShortcut) {
+    const KeyCombination taken{123, modifier::control | modifier::option};
+    rig.hotKeys.holdElsewhere(taken);
+    rig.bind(ShortcutName::leftHalf(), ShortcutConverter::toShortcut(taken));
+    rig.bind(ShortcutName::rightHalf(), Shortcut(124, modifier::control | modifier::option));
+    rig.bind(ShortcutName::commandPalette(), ShortcutConverter::toShortcut(taken));
+    CommandPalette& palette = rig.open();
+    palette.setSearchText("half");
+
+    std::map<std::string, std::optional<std::string>> shown;
+    for (const auto& section : palette.sections()) {
+        for (const auto& row : section.rows) shown[row.name] = row.shortcutText;
+    }
+    ASSERT_TRUE(shown.contains("Left Half"));
+    EXPECT_EQ(shown["Left Half"], std::nullopt);
+    EXPECT_EQ(shown["Right Half"], "Ctrl+Alt+Right");
+    EXPECT_EQ(palette.paletteShortcutText(), std::nullopt);
+}
+
 TEST_F(PaletteTest, RowsCarryShortcutsAndTheGlobalBadgeOnlyBesideNamedSpaces) {
     rig.addWorkspace("Mail");
-    rig.registry.setShortcut(Shortcut(4, 0x100000), ShortcutName::leftHalf());
+    rig.bind(ShortcutName::leftHalf(), Shortcut(4, 0x100000));
     CommandPalette& palette = rig.open();
     auto sections = palette.sections();
     EXPECT_FALSE(sections[0].rows[0].badgeText);
-    EXPECT_EQ(sections[1].rows[0].shortcutText, ShortcutConverter::displayString(Shortcut(4, 0x100000)));
+    EXPECT_EQ(sections[1].rows[0].shortcutText, "Super+H");
     EXPECT_EQ(sections[1].rows[0].icon, "Command");
     EXPECT_EQ(sections[2].rows[0].icon, "MenuIcon");
 
@@ -576,7 +602,7 @@ TEST_F(PaletteTest, AShortcutChangedWhileThePaletteIsOpenShowsOnItsRowAtOnce) {
     };
     for (const Case& c : cases) {
         shortcutOnRow(c.rowId);
-        rig.registry.setShortcut(shortcut, c.name);
+        rig.bind(c.name, shortcut);
         EXPECT_EQ(shortcutOnRow(c.rowId), shown) << c.rowId;
         rig.registry.setShortcut(std::nullopt, c.name);
         EXPECT_EQ(shortcutOnRow(c.rowId), std::nullopt) << c.rowId;

@@ -135,6 +135,15 @@ struct PaletteRig {
         return *palette;
     }
 
+    // Stores `shortcut` for `name` and binds it as the program's shortcut
+    // service does, so that the program holds it unless another program
+    // does (hotKeys.holdElsewhere); a press does nothing here.
+    void bind(const ShortcutName& name, const Shortcut& shortcut) {
+        registry.setEnabled(true);
+        registry.setShortcut(shortcut, name);
+        registry.onKeyDown(name, [] {});
+    }
+
     Workspace addWorkspace(const std::string& name, std::optional<Uuid> spaceId = std::nullopt) {
         Workspace w;
         w.id = Uuid::random();

@@ -1,4 +1,4 @@
-// Tests the status menu as built from the live shortcuts, the window-management switches, the workspaces and the update.
+// Tests the status menu as built from the shortcuts the program holds, the window-management switches, the workspaces and the update.
 #include <gtest/gtest.h>
 
 #include "platform/json_codec.h"
@@ -9,39 +9,37 @@
 namespace quorvale::testing {
 namespace {
 
-const std::string kCtrlOpt = "\u2303\u2325";
-const std::string kCtrlOptCmd = "\u2303\u2325\u2318";
 
 const std::vector<std::string> kWindowSection = {
-    "Left Half [snapLeft] " + kCtrlOpt + "\u2190 {LeftHalf}",
-    "Right Half [snapRight] " + kCtrlOpt + "\u2192 {RightHalf}",
-    "Top Half [snapTopHalf] " + kCtrlOpt + "\u2191 {TopHalf}",
-    "Bottom Half [snapBottomHalf] " + kCtrlOpt + "\u2193 {BottomHalf}",
+    "Left Half [snapLeft] Ctrl+Alt+Left {LeftHalf}",
+    "Right Half [snapRight] Ctrl+Alt+Right {RightHalf}",
+    "Top Half [snapTopHalf] Ctrl+Alt+Up {TopHalf}",
+    "Bottom Half [snapBottomHalf] Ctrl+Alt+Down {BottomHalf}",
     "---",
-    "Top Left Quarter [snapTopLeftQuarter] " + kCtrlOpt + "u {TopLeft}",
-    "Top Right Quarter [snapTopRightQuarter] " + kCtrlOpt + "i {TopRight}",
-    "Bottom Left Quarter [snapBottomLeftQuarter] " + kCtrlOpt + "j {BottomLeft}",
-    "Bottom Right Quarter [snapBottomRightQuarter] " + kCtrlOpt + "k {BottomRight}",
+    "Top Left Quarter [snapTopLeftQuarter] Ctrl+Alt+U {TopLeft}",
+    "Top Right Quarter [snapTopRightQuarter] Ctrl+Alt+I {TopRight}",
+    "Bottom Left Quarter [snapBottomLeftQuarter] Ctrl+Alt+J {BottomLeft}",
+    "Bottom Right Quarter [snapBottomRightQuarter] Ctrl+Alt+K {BottomRight}",
     "---",
-    "Left Third [snapLeftThird] " + kCtrlOpt + "d {LeftThird}",
-    "Center Third [snapCenterThird] " + kCtrlOpt + "f {CenterThird}",
-    "Right Third [snapRightThird] " + kCtrlOpt + "g {RightThird}",
+    "Left Third [snapLeftThird] Ctrl+Alt+D {LeftThird}",
+    "Center Third [snapCenterThird] Ctrl+Alt+F {CenterThird}",
+    "Right Third [snapRightThird] Ctrl+Alt+G {RightThird}",
     "---",
-    "Left Two Thirds [snapLeftTwoThirds] " + kCtrlOpt + "e {LeftTwoThirds}",
-    "Center Two Thirds [snapCenterTwoThirds] " + kCtrlOpt + "r {CenterTwoThirds}",
-    "Right Two Thirds [snapRightTwoThirds] " + kCtrlOpt + "t {RightTwoThirds}",
+    "Left Two Thirds [snapLeftTwoThirds] Ctrl+Alt+E {LeftTwoThirds}",
+    "Center Two Thirds [snapCenterTwoThirds] Ctrl+Alt+R {CenterTwoThirds}",
+    "Right Two Thirds [snapRightTwoThirds] Ctrl+Alt+T {RightTwoThirds}",
     "---",
-    "Fullscreen [snapFullscreen] " + kCtrlOpt + "\u23CE {FullWidth}",
+    "Fullscreen [snapFullscreen] Ctrl+Alt+Return {FullWidth}",
     "---",
-    "Previous Display [moveWindowToPreviousDisplay] " + kCtrlOptCmd + "\uF702 {PreviousDisplay}",
-    "Next Display [moveWindowToNextDisplay] " + kCtrlOptCmd + "\uF703 {NextDisplay}",
+    "Previous Display [moveWindowToPreviousDisplay] Ctrl+Alt+Super+Left {PreviousDisplay}",
+    "Next Display [moveWindowToNextDisplay] Ctrl+Alt+Super+Right {NextDisplay}",
     "---",
 };
 
 const std::vector<std::string> kCreateAndAppSections = {
-    "New Workspace [saveCurrentWorkspace] " + kCtrlOpt + "s {NewWorkspace}",
-    "New Layout [newLayoutMenuItem] " + kCtrlOpt + "l {NewLayout}",
-    "New Space [addSpaceMenuItem] " + kCtrlOpt + "n {NewSpace}",
+    "New Workspace [saveCurrentWorkspace] Ctrl+Alt+S {NewWorkspace}",
+    "New Layout [newLayoutMenuItem] Ctrl+Alt+L {NewLayout}",
+    "New Space [addSpaceMenuItem] Ctrl+Alt+N {NewSpace}",
     "---",
     "---",
     "About Quorvale [openAbout] {Info}",
@@ -50,7 +48,7 @@ const std::vector<std::string> kCreateAndAppSections = {
     "Help [openHelp] {Question}",
     "Check for Updates... [checkForUpdates:] {arrow.triangle.2.circlepath}",
     "---",
-    "Quit Quorvale [terminate:] \u2303\u2325\u21E7q {Power}",
+    "Quit Quorvale [terminate:] Ctrl+Alt+Shift+Q {Power}",
 };
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -75,7 +73,6 @@ struct StatusMenuBuilderTest : ::testing::Test {
 
 TEST_F(StatusMenuBuilderTest, DefaultShortcutsGiveTheWholeMenuInOrder) {
     EXPECT_EQ(menuRows(rig.build()), concat(kWindowSection, kCreateAndAppSections));
-    EXPECT_TRUE(rig.base.log().linesContaining("Using fallback shortcut").empty());
 }
 
 TEST_F(StatusMenuBuilderTest, IconsFollowTheOwnNameRule) {
@@ -99,43 +96,39 @@ TEST_F(StatusMenuBuilderTest, IconsFollowTheOwnNameRule) {
     }
 }
 
-TEST_F(StatusMenuBuilderTest, WindowItemsShowTheLiveShortcutOrTheirFallback) {
+// What the items show is the combination the program holds now, whatever
+// its key, and nothing for one it does not: a press of it would not reach it.
+TEST_F(StatusMenuBuilderTest, WindowItemsShowTheShortcutTheProgramHolds) {
     struct Case {
         const char* what;
         const ShortcutName& name;
         // None: the shortcut is cleared.
         std::optional<std::pair<std::int64_t, std::uint64_t>> stored;
+        bool heldElsewhere;
         const char* title;
         std::string expected;
-        bool logsFallback;
     };
     const std::uint64_t cmd = modifier::command;
+    const std::uint64_t ctrlOpt = modifier::control | modifier::option;
     const Case cases[] = {
-        {"F5 on left half: fallback, logged", ShortcutName::leftHalf(), std::pair{96, cmd}, "Left Half",
-         "Left Half [snapLeft] " + kCtrlOpt + "\u2190 {LeftHalf}", true},
-        {"F5 on top half: fallback, silent", ShortcutName::topHalf(), std::pair{96, cmd}, "Top Half",
-         "Top Half [snapTopHalf] " + kCtrlOpt + "\u2191 {TopHalf}", false},
+        {"F5 on left half", ShortcutName::leftHalf(), std::pair{96, cmd}, false, "Left Half",
+         "Left Half [snapLeft] Super+F5 {LeftHalf}"},
         {"live modifiers, not control-option", ShortcutName::leftHalf(),
-         std::pair{123, modifier::shift | modifier::command}, "Left Half",
-         "Left Half [snapLeft] \u21E7\u2318\u2190 {LeftHalf}", false},
-        {"space on next display: no key at all", ShortcutName::moveToNextDisplay(),
-         std::pair{49, modifier::control | modifier::option}, "Next Display",
-         "Next Display [moveWindowToNextDisplay] {NextDisplay}", false},
-        {"letter in lower case", ShortcutName::rightTwoThirds(), std::pair{17, modifier::shift | modifier::option},
-         "Right Two Thirds", "Right Two Thirds [snapRightTwoThirds] \u2325\u21E7t {RightTwoThirds}", false},
-        {"F5 on fullscreen: the return character", ShortcutName::fullscreen(), std::pair{96, cmd}, "Fullscreen",
-         "Fullscreen [snapFullscreen] " + kCtrlOpt + "\r {FullWidth}", false},
-        {"cleared", ShortcutName::leftHalf(), std::nullopt, "Left Half", "Left Half [snapLeft] {LeftHalf}", false},
-        {"key code beyond 16 bits: nothing, not the fallback", ShortcutName::leftHalf(),
-         std::pair{70000, modifier::control | modifier::option}, "Left Half", "Left Half [snapLeft] {LeftHalf}",
-         false},
-        {"the function bit is no menu modifier", ShortcutName::topHalf(),
-         std::pair{126, modifier::function | modifier::command}, "Top Half",
-         "Top Half [snapTopHalf] \u2318\u2191 {TopHalf}", false},
+         std::pair{123, modifier::shift | modifier::command}, false, "Left Half",
+         "Left Half [snapLeft] Shift+Super+Left {LeftHalf}"},
+        {"space on next display", ShortcutName::moveToNextDisplay(), std::pair{49, ctrlOpt}, false, "Next Display",
+         "Next Display [moveWindowToNextDisplay] Ctrl+Alt+Space {NextDisplay}"},
+        {"cleared", ShortcutName::leftHalf(), std::nullopt, false, "Left Half", "Left Half [snapLeft] {LeftHalf}"},
+        {"key code beyond 16 bits: nothing", ShortcutName::leftHalf(), std::pair{70000, ctrlOpt}, false, "Left Half",
+         "Left Half [snapLeft] {LeftHalf}"},
+        {"the function bit is no modifier", ShortcutName::topHalf(), std::pair{126, modifier::function | cmd}, false,
+         "Top Half", "Top Half [snapTopHalf] Super+Up {TopHalf}"},
+        {"held by another program: nothing", ShortcutName::leftHalf(), std::pair{123, ctrlOpt}, true, "Left Half",
+         "Left Half [snapLeft] {LeftHalf}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StatusMenuRig fresh;
+        StatusMenuRig fresh(false);
         if (c.stored) {
             // Written as the store holds it, so that a key code no recorder
             // would give can stand there too.
@@ -147,54 +140,39 @@ TEST_F(StatusMenuBuilderTest, WindowItemsShowTheLiveShortcutOrTheirFallback) {
         } else {
             fresh.base.registry.setShortcut(std::nullopt, c.name);
         }
+        // A desktop that holds the combination (its workspace switch).
+        if (c.heldElsewhere) {
+            fresh.base.hotKeys.keys.holdElsewhere(KeyCombination{static_cast<std::uint16_t>(c.stored->first),
+                                                                 c.stored->second});
+        }
+        fresh.base.start();
         EXPECT_EQ(menuRow(itemTitled(fresh.build(), c.title)), c.expected);
-        EXPECT_EQ(fresh.base.log().linesContaining("Using fallback shortcut for Left Half").size(),
-                  c.logsFallback ? 1u : 0u);
     }
 }
 
-TEST_F(StatusMenuBuilderTest, TheFallbackWarningIsWrittenAtEveryOpening) {
-    rig.base.registry.setShortcut(Shortcut(96, modifier::command), ShortcutName::leftHalf());
-    rig.build();
-    rig.build();
-    const auto lines = rig.base.log().entries(StatusMenuBuilder::serviceName);
-    EXPECT_EQ(lines, std::vector<std::string>(2, "[shortcuts] Using fallback shortcut for Left Half"));
-}
-
-TEST_F(StatusMenuBuilderTest, CreatePaletteAndQuitItemsShowTheirNamedShortcuts) {
+TEST_F(StatusMenuBuilderTest, CreatePaletteAndQuitItemsShowTheirHeldShortcuts) {
     struct Case {
         const char* what;
         const ShortcutName& name;
         std::optional<Shortcut> shortcut;
         const char* title;
         std::string expected;
-        bool logsQuitFallback;
     };
     const Case cases[] = {
-        {"quit on F5: q with control-option, logged", ShortcutName::quitApp(), Shortcut(96, 0), "Quit Quorvale",
-         "Quit Quorvale [terminate:] " + kCtrlOpt + "q {Power}", true},
-        {"quit cleared", ShortcutName::quitApp(), std::nullopt, "Quit Quorvale", "Quit Quorvale [terminate:] {Power}",
-         false},
+        {"quit on F5", ShortcutName::quitApp(), Shortcut(96, 0), "Quit Quorvale", "Quit Quorvale [terminate:] F5 {Power}"},
+        {"quit cleared", ShortcutName::quitApp(), std::nullopt, "Quit Quorvale", "Quit Quorvale [terminate:] {Power}"},
         {"new workspace on return", ShortcutName::saveWorkspace(), Shortcut(36, modifier::command), "New Workspace",
-         "New Workspace [saveCurrentWorkspace] \u2318\u23CE {NewWorkspace}", false},
-        {"new layout on space: its fallback, silent", ShortcutName::newLayout(), Shortcut(49, modifier::command),
-         "New Layout", "New Layout [newLayoutMenuItem] " + kCtrlOpt + "l {NewLayout}", false},
-        {"new space on F5: its fallback", ShortcutName::addSpace(), Shortcut(96, 0), "New Space",
-         "New Space [addSpaceMenuItem] " + kCtrlOpt + "x {NewSpace}", false},
-        {"palette on shift-command-p", ShortcutName::commandPalette(),
-         Shortcut(35, modifier::shift | modifier::command), "Command Palette...",
-         "Command Palette... [openCommandPalette] \u21E7\u2318p {Search}", false},
-        {"palette on space: no key, as it has no fallback", ShortcutName::commandPalette(),
-         Shortcut(49, modifier::command), "Command Palette...", "Command Palette... [openCommandPalette] {Search}",
-         false},
+         "New Workspace [saveCurrentWorkspace] Super+Return {NewWorkspace}"},
+        {"palette on shift-super-p", ShortcutName::commandPalette(), Shortcut(35, modifier::shift | modifier::command),
+         "Command Palette...", "Command Palette... [openCommandPalette] Shift+Super+P {Search}"},
+        {"palette on super-space", ShortcutName::commandPalette(), Shortcut(49, modifier::command),
+         "Command Palette...", "Command Palette... [openCommandPalette] Super+Space {Search}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StatusMenuRig fresh;
         fresh.base.registry.setShortcut(c.shortcut, c.name);
         EXPECT_EQ(menuRow(itemTitled(fresh.build(), c.title)), c.expected);
-        EXPECT_EQ(fresh.base.log().linesContaining("Using fallback shortcut for Quit App").size(),
-                  c.logsQuitFallback ? 1u : 0u);
     }
 }
 
@@ -268,38 +246,38 @@ TEST_F(StatusMenuBuilderTest, ACriticalDisplayChangeDisablesTheRestoreItem) {
     EXPECT_EQ(menuRows(direct), (std::vector<std::string>{"Workspaces (disabled)", "Office {Warning} (disabled)", "---"}));
 }
 
-TEST_F(StatusMenuBuilderTest, WorkspaceItemsShowTheirShortcutWhenItHasOneCharacter) {
+TEST_F(StatusMenuBuilderTest, WorkspaceItemsShowTheShortcutTheProgramHoldsForThem) {
     struct Case {
         const char* what;
         bool withId;
-        std::optional<KeyCombination> registry;
-        std::optional<KeyCombination> stored;
+        // The workspace's own record, which the service binds.
+        std::optional<KeyCombination> record;
+        bool bound;
+        bool heldElsewhere;
         std::string expected;
     };
     const std::uint64_t ctrlOpt = modifier::control | modifier::option;
     const Case cases[] = {
-        {"registry control-option-1", true, KeyCombination{18, ctrlOpt}, std::nullopt, kCtrlOpt + "1"},
-        {"registry F5: nothing", true, KeyCombination{96, ctrlOpt}, std::nullopt, ""},
-        {"registry wins over the record", true, KeyCombination{18, ctrlOpt}, KeyCombination{19, modifier::command},
-         kCtrlOpt + "1"},
-        {"record when the registry holds none", true, std::nullopt, KeyCombination{19, modifier::command},
-         "\u23182"},
-        {"no id: nothing", false, std::nullopt, KeyCombination{19, modifier::command}, ""},
+        {"bound control-alt-1", true, KeyCombination{18, ctrlOpt}, true, false, "Ctrl+Alt+1"},
+        {"bound F5", true, KeyCombination{96, ctrlOpt}, true, false, "Ctrl+Alt+F5"},
+        {"held by another program: nothing", true, KeyCombination{18, ctrlOpt}, true, true, ""},
+        {"not bound (yet): nothing", true, KeyCombination{19, modifier::command}, false, false, ""},
+        {"no id: nothing", false, KeyCombination{19, modifier::command}, true, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StatusMenuRig fresh;
         Workspace workspace = makeWorkspace("Office", c.withId ? std::optional<Uuid>(Uuid::random()) : std::nullopt);
-        if (c.stored) {
-            workspace.shortcutKeyCode = c.stored->keyCode;
-            workspace.shortcutModifiers = c.stored->modifiers;
+        if (c.record) {
+            workspace.shortcutKeyCode = c.record->keyCode;
+            workspace.shortcutModifiers = c.record->modifiers;
+            if (c.heldElsewhere) fresh.base.hotKeys.keys.holdElsewhere(*c.record);
         }
-        if (c.registry) {
-            fresh.base.registry.setShortcut(ShortcutConverter::toShortcut(*c.registry),
-                                            ShortcutName::workspace(*workspace.id));
+        if (c.bound) {
+            fresh.base.workspaces->addWorkspace(workspace);
+            fresh.base.scheduler().runUntilIdle();
         }
-        const MenuItem item = fresh.builder().makeWorkspaceMenuItem(workspace);
-        EXPECT_EQ(modifierGlyphs(item.modifiers) + item.keyEquivalent, c.expected);
+        EXPECT_EQ(fresh.builder().makeWorkspaceMenuItem(workspace).shortcutText, c.expected);
     }
 }
 
@@ -351,7 +329,7 @@ TEST_F(StatusMenuBuilderTest, WithoutPermissionTheMenuOffersToAskForIt) {
     EXPECT_EQ(menuRows(rig.builder().buildPermissionMissingMenu()),
               (std::vector<std::string>{"No Window Manager Found... [requestPermissions]", "---",
                                         "About Quorvale [openAbout] {Info}", "Help [openHelp] {Question}", "---",
-                                        "Quit Quorvale [terminate:] \u2303\u2325\u21E7q {Power}"}));
+                                        "Quit Quorvale [terminate:] Ctrl+Alt+Shift+Q {Power}"}));
 }
 
 }  // namespace

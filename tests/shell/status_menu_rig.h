@@ -13,7 +13,7 @@
 namespace quorvale::testing {
 
 // One line per item, so that a table reads like the menu: indentation, the
-// title, [the action], the modifier glyphs and the key, {the icon},
+// title, [the action], the shortcut text, {the icon},
 // "(disabled)" when the menu shows it so, and the submenu after "> ".
 inline std::string menuRow(const MenuItem& item);
 
@@ -23,21 +23,12 @@ inline std::vector<std::string> menuRows(const Menu& menu) {
     return rows;
 }
 
-inline std::string modifierGlyphs(MenuModifiers modifiers) {
-    std::string out;
-    if (modifiers & modifier::control) out += "\u2303";
-    if (modifiers & modifier::option) out += "\u2325";
-    if (modifiers & modifier::shift) out += "\u21E7";
-    if (modifiers & modifier::command) out += "\u2318";
-    return out;
-}
-
 inline std::string menuRow(const MenuItem& item) {
     if (item.separator) return "---";
     std::string row(static_cast<std::size_t>(item.indentation) * 2, ' ');
     row += item.title;
     if (item.action != StatusMenuAction::none) row += " [" + std::string(actionSelector(item.action)) + "]";
-    if (!item.keyEquivalent.empty() || item.modifiers != 0) row += " " + modifierGlyphs(item.modifiers) + item.keyEquivalent;
+    if (!item.shortcutText.empty()) row += " " + item.shortcutText;
     if (item.icon) row += " {" + item.icon->name + "}";
     if (!item.shownEnabled()) row += " (disabled)";
     if (item.hasSubmenu()) {
@@ -48,13 +39,16 @@ inline std::string menuRow(const MenuItem& item) {
 }
 
 // The shortcut service's rig (simulated desktop, real registry on simulated
-// hot keys, workspace service, space manager) with a status-menu builder and
-// the menu's actions over it. `criticalNames` stand for workspaces whose
+// hot keys, workspace service, space manager, the service binding them) with
+// a status-menu builder and the menu's actions over it. `criticalNames` stand for workspaces whose
 // displays changed critically.
 struct StatusMenuRig {
-    StatusMenuRig() {
+    // `bound`: the shortcut service binds every shortcut, as at the
+    // program's launch, so that the program holds what it can.
+    explicit StatusMenuRig(bool bound = true) {
         // Every logging item of a test writes into the test's own module.
         loggingManager = std::make_unique<LoggingManager>(logModule(), base.log().service(), base.notifications);
+        if (bound) base.start();
     }
 
     tallywick::Tallywick& logModule() { return base.window.log.module(); }
@@ -71,7 +65,6 @@ struct StatusMenuRig {
                 }
                 return std::nullopt;
             },
-            .logger = base.log().service(),
         });
     }
 

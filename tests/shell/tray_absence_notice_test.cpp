@@ -88,7 +88,7 @@ TEST_F(TrayAbsenceNoticeTest, NothingIsToldWhenATrayRunsOrComesInTime) {
     }
 }
 
-// Another program holds ⌃⌥← ; the palette's keys are ⌃⌥K when set.
+// Another program holds Ctrl+Alt+Left ; the palette's keys are Ctrl+Alt+K when set.
 class HoldingHotKeys final : public HotKeys {
 public:
     void setHotKeyHandler(Handler) override {}
@@ -110,10 +110,10 @@ TEST(TrayAbsenceLinesTest, SayWhatStillWorksWithTheKeysTheProgramHolds) {
     };
     const Case cases[] = {
         {"the palette has keys", true, true,
-         "  still at hand: the hot keys (⌃⌥→ for rightHalf, and the others), the command palette (⌃⌥K, or "
+         "  still at hand: the hot keys (Ctrl+Alt+Right for rightHalf, and the others), the command palette (Ctrl+Alt+K, or "
          "quorvale 'quorvale://palette') and every quorvale:// address"},
         {"the palette has none", false, true,
-         "  still at hand: the hot keys (⌃⌥→ for rightHalf, and the others), the command palette (quorvale "
+         "  still at hand: the hot keys (Ctrl+Alt+Right for rightHalf, and the others), the command palette (quorvale "
          "'quorvale://palette') and every quorvale:// address"},
         {"no hot key is held", false, false,
          "  still at hand: the command palette (quorvale 'quorvale://palette') and every quorvale:// address"},
@@ -125,7 +125,7 @@ TEST(TrayAbsenceLinesTest, SayWhatStillWorksWithTheKeysTheProgramHolds) {
         NotificationCenter center;
         testing::LogCapture log;
         ShortcutRegistry registry(hotKeys, defaults, center, log.service());
-        // ⌃⌥← is held elsewhere, so the first of the program's own is ⌃⌥→.
+        // Ctrl+Alt+Left is held elsewhere, so the first of the program's own is Ctrl+Alt+Right.
         if (c.snapKeys) {
             registry.setShortcut(Shortcut(123, kControlOption), ShortcutName::leftHalf());
             registry.setShortcut(Shortcut(124, kControlOption), ShortcutName::rightHalf());

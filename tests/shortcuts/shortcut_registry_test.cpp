@@ -218,7 +218,7 @@ TEST_F(ShortcutRegistryTest, TakenCombinationIsReportedAndLeftUnregistered) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(log_.entries("KeyboardShortcutManager"),
               std::vector<std::string>{
-                  "[shortcuts] Shortcut 'leftHalf' (⌃⌥←) is taken by another application; it was not registered"});
+                  "[shortcuts] Shortcut 'leftHalf' (Ctrl+Alt+Left) is taken by another application; it was not registered"});
 
     // Another handler for the same name does not try (and log) again.
     registry_->onKeyDown(ShortcutName::leftHalf(), [] {});

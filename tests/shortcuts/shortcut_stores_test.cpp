@@ -331,7 +331,7 @@ TEST_F(ShortcutStoresTest, ResetToDefaultTakesTheTableRowElseEachStoresOwnDefaul
     };
     const Case cases[] = {
         // The table row, not the name's own default (Shift+Control+Option+Q).
-        {ShortcutName::quitApp(), Shortcut(12, kControlOption), archived(12, kControlOption), "Reset shortcut for quitApp to default: ⌃⌥Q"},
+        {ShortcutName::quitApp(), Shortcut(12, kControlOption), archived(12, kControlOption), "Reset shortcut for quitApp to default: Ctrl+Alt+Q"},
         // Mapped without a row: the registry's own default, the older store
         // its own way (removal: it has no default for topHalf).
         {ShortcutName::topHalf(), Shortcut(126, kControlOption), std::nullopt, nullptr},
@@ -391,10 +391,10 @@ TEST_F(ShortcutStoresTest, ResetAllClearsEveryNameThenWritesTheTableIntoBothStor
     }
     EXPECT_EQ(refreshes_, 1);
     EXPECT_EQ(log_.messages(ShortcutRegistryBridge::serviceName),
-              (std::vector<std::string>{"Reset shortcut for leftHalf to default: ⌃⌥←",
-                                        "Reset shortcut for rightHalf to default: ⌃⌥→",
-                                        "Reset shortcut for saveWorkspace to default: ⌃⌥S",
-                                        "Reset shortcut for quitApp to default: ⌃⌥Q"}));
+              (std::vector<std::string>{"Reset shortcut for leftHalf to default: Ctrl+Alt+Left",
+                                        "Reset shortcut for rightHalf to default: Ctrl+Alt+Right",
+                                        "Reset shortcut for saveWorkspace to default: Ctrl+Alt+S",
+                                        "Reset shortcut for quitApp to default: Ctrl+Alt+Q"}));
     EXPECT_FALSE(bridge_.isUpdatingShortcut());
 }
 

@@ -1,4 +1,4 @@
-// Tests of shortcuts: their display text, conversion to hot keys and the older store's record, every bit kept, JSON, key events.
+// Tests of shortcuts: their one display text, conversion to hot keys and the older store's record, every bit kept, JSON, key events.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,28 +21,42 @@ struct DisplayCase {
     std::optional<std::string> expected;
 };
 
-TEST(ShortcutDisplayString, ShowsModifiersInFixedOrderThenTheKeyInCapitals) {
+// The one formatter of every text that shows a combination.
+TEST(ShortcutDisplayString, WritesCombinationsTheDesktopsWay) {
     const DisplayCase cases[] = {
-        {123, kControl | kOption, "⌃⌥←"},
-        {12, kShift | kControl | kOption, "⌃⌥⇧Q"},
-        {49, modifier::command, "⌘SPACE"},
+        {123, kControl | kOption, "Ctrl+Alt+Left"},
+        {124, kControl | kOption, "Ctrl+Alt+Right"},
+        {126, kControl | kOption, "Ctrl+Alt+Up"},
+        {125, kControl | kOption, "Ctrl+Alt+Down"},
+        // Command is Super, always last of the modifiers.
+        {124, kControl | kOption | modifier::command, "Ctrl+Alt+Super+Right"},
+        {12, kShift | kControl | kOption, "Ctrl+Alt+Shift+Q"},
+        {49, modifier::command, "Super+Space"},
+        {0, modifier::command | kShift | kOption | kControl, "Ctrl+Alt+Shift+Super+A"},
+        {40, kControl, "Ctrl+K"},
+        {36, kControl | kOption, "Ctrl+Alt+Return"},
+        {76, kControl, "Ctrl+Keypad Enter"},
+        {53, 0, "Escape"},
+        {51, 0, "Backspace"},
+        {117, 0, "Delete"},
+        {116, kShift, "Shift+Page Up"},
+        {121, 0, "Page Down"},
+        // The Help key's place is Insert on a PC keyboard.
+        {114, 0, "Insert"},
         {10, 0, "[10]"},
-        {114, 0, "HELP"},
-        {0, modifier::command | kShift | kOption | kControl, "⌃⌥⇧⌘A"},
-        // Keypad Enter shows as Return.
-        {76, kControl, "⌃⏎"},
-        {36, kControl, "⌃⏎"},
-        // Keypad and main-row digits look the same.
-        {82, 0, "0"},
+        // Keypad and main-row digits differ.
+        {82, 0, "Keypad 0"},
         {29, 0, "0"},
-        {90, kOption, "⌥F20"},
+        {69, kControl, "Ctrl+Keypad +"},
+        {90, kOption, "Alt+F20"},
         {50, 0, "`"},
         {42, 0, "\\"},
         {39, 0, "'"},
+        {24, kControl, "Ctrl+="},
         // The function bit, caps lock and device bits never show.
         {122, kFunction, "F1"},
         {0, kFunction | modifier::capsLock | 0x100 | 0x2, "A"},
-        {200, modifier::command, "⌘[200]"},
+        {200, modifier::command, "Super+[200]"},
         {65535, 0, "[65535]"},
     };
     for (const auto& c : cases) {
@@ -71,8 +85,8 @@ TEST(ShortcutConverter, KeepsOnlyHotKeyBitsForTheRegistry) {
 }
 
 TEST(ShortcutConverter, DisplayStringOfEachForm) {
-    EXPECT_EQ(ShortcutConverter::displayString(Shortcut(124, 0x1c0000)), "⌃⌥⌘→");
-    EXPECT_EQ(ShortcutConverter::displayString(KeyCombination{124, 0x1c0000}), "⌃⌥⌘→");
+    EXPECT_EQ(ShortcutConverter::displayString(Shortcut(124, 0x1c0000)), "Ctrl+Alt+Super+Right");
+    EXPECT_EQ(ShortcutConverter::displayString(KeyCombination{124, 0x1c0000}), "Ctrl+Alt+Super+Right");
     EXPECT_EQ(ShortcutConverter::displayString(Shortcut(70000, kControl)), std::nullopt);
     EXPECT_EQ(ShortcutConverter::displayString(Shortcut(-1, kControl)), std::nullopt);
 }
@@ -87,7 +101,7 @@ TEST(ShortcutConverter, OlderStoreRecordKeepsEveryBitAndRegistryFormsMask) {
     EXPECT_EQ(ShortcutConverter::archivedFromRegistry(KeyCombination{5, kFunction | modifier::capsLock | kShift}),
               (ArchivedShortcut{5, kFunction | kShift}));
 
-    EXPECT_EQ(ShortcutConverter::displayString(archived), "⌃⌥←");
+    EXPECT_EQ(ShortcutConverter::displayString(archived), "Ctrl+Alt+Left");
     EXPECT_EQ(ShortcutConverter::displayString(ArchivedShortcut{70000, kControl}), std::nullopt);
 }
 

@@ -63,9 +63,9 @@ TEST(UnavailableShortcutsTest, EachRefusedCombinationIsNamedOnceWithTheNamesThat
     registry.setEnabled(true);
     EXPECT_EQ(unavailableShortcutNotices(registry, names),
               (std::vector<std::string>{
-                  "⌃⌥← (leftHalf) is held by another program; left to it",
-                  "⌃⌥X (a, b) is held by another program; left to it",
-                  "⌃⌥[200] (missing) has no key on this keyboard",
+                  "Ctrl+Alt+Left (leftHalf) is held by another program; left to it",
+                  "Ctrl+Alt+X (a, b) is held by another program; left to it",
+                  "Ctrl+Alt+[200] (missing) has no key on this keyboard",
               }));
 }
 

@@ -34,36 +34,6 @@ QAction* actionTitled(const QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-TEST(KeySequenceFor, MapsKeysAndModifierBitsOrShowsNothing) {
-    constexpr auto ctrlOpt = modifier::control | modifier::option;
-    struct Case {
-        const char* key;
-        MenuModifiers modifiers;
-        QKeySequence expected;
-    };
-    const Case cases[] = {
-        {"u", ctrlOpt, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U)},
-        {"U", modifier::shift, QKeySequence(Qt::SHIFT | Qt::Key_U)},
-        {"1", modifier::command, QKeySequence(Qt::META | Qt::Key_1)},
-        {"-", ctrlOpt, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus)},
-        {"\u2190", ctrlOpt, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left)},
-        {"\u2192", ctrlOpt, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right)},
-        {"\uF702", ctrlOpt | modifier::command, QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_Left)},
-        {"\uF703", ctrlOpt | modifier::command, QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_Right)},
-        {"\r", ctrlOpt, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return)},
-        {"\u23CE", ctrlOpt, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return)},
-        {"q", ctrlOpt | modifier::shift, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Q)},
-        {"", ctrlOpt, QKeySequence()},
-        {"F5", ctrlOpt, QKeySequence()},
-        {"\uF704", ctrlOpt, QKeySequence()},
-        {"\u2318", 0, QKeySequence()},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(keySequenceFor(c.key, c.modifiers), c.expected)
-            << c.key << " gave " << keySequenceFor(c.key, c.modifiers).toString().toStdString();
-    }
-}
-
 struct StatusMenuViewTest : ::testing::Test {
     testing::ViewRig view;
     QMenu menu;
@@ -82,8 +52,7 @@ TEST_F(StatusMenuViewTest, ItemsShowTheirStateAsTheModelSays) {
     indented.indentation = 1;
     indented.tooltip = "Critical display configuration change";
     MenuItem quit = plain("Quit Quorvale", StatusMenuAction::quit);
-    quit.keyEquivalent = "q";
-    quit.modifiers = modifier::control | modifier::option;
+    quit.shortcutText = "Ctrl+Alt+Q";
     render({checked, MenuItem::separatorItem(), disabled, indented, quit});
 
     const auto actions = itemActions(menu);
@@ -99,9 +68,10 @@ TEST_F(StatusMenuViewTest, ItemsShowTheirStateAsTheModelSays) {
     EXPECT_TRUE(actions[3]->text().startsWith(QLatin1Char(' ')));
     EXPECT_EQ(actions[3]->toolTip(), QStringLiteral("Critical display configuration change"));
     EXPECT_TRUE(menu.toolTipsVisible());
-    EXPECT_EQ(actions[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
-    // Shown only: pressing it in another window of the program does nothing.
-    EXPECT_EQ(actions[4]->shortcutContext(), Qt::WidgetShortcut);
+    // In the shortcut column, as the model words it; shown only, so that
+    // pressing it in another window of the program does nothing.
+    EXPECT_EQ(actions[4]->text(), QStringLiteral("Quit Quorvale\tCtrl+Alt+Q"));
+    EXPECT_TRUE(actions[4]->shortcut().isEmpty());
 }
 
 TEST_F(StatusMenuViewTest, SubmenusNestAndReportTheirOwnItems) {
@@ -159,22 +129,17 @@ TEST_F(StatusMenuViewTest, IconsFollowTheirFallback) {
     }
 }
 
-TEST_F(StatusMenuViewTest, TheWholeMenuShowsEveryKeyItsModelGives) {
+TEST_F(StatusMenuViewTest, TheWholeMenuShowsEveryShortcutItsModelGives) {
     testing::StatusMenuWorld world;
     const Menu model = world.fullMenu();
     render(model);
 
     int withKeys = 0;
     for (const MenuItem& item : model) {
-        if (item.separator || item.keyEquivalent.empty()) continue;
+        if (item.separator || item.shortcutText.empty()) continue;
         ++withKeys;
-        QAction* action = nullptr;
-        for (QAction* candidate : menu.actions()) {
-            if (candidate->text() == QString::fromStdString(item.title)) action = candidate;
-        }
-        ASSERT_NE(action, nullptr) << item.title;
-        EXPECT_EQ(action->shortcut(), keySequenceFor(item.keyEquivalent, item.modifiers)) << item.title;
-        EXPECT_FALSE(action->shortcut().isEmpty()) << item.title << " shows no key";
+        const QString text = QString::fromStdString(item.title + "\t" + item.shortcutText);
+        EXPECT_NE(actionTitled(menu, text), nullptr) << item.title << " does not show " << item.shortcutText;
     }
     EXPECT_GT(withKeys, 10);
     QAction* more = actionTitled(menu, QStringLiteral("More Workspaces"));
@@ -210,6 +175,21 @@ TEST_F(StatusMenuViewTest, ItemsWithDifferentIconsShowDifferentPictures) {
             EXPECT_FALSE(shown[i].picture == shown[j].picture) << shown[i].title << " and " << shown[j].title << " ("
                                                            << shown[i].iconName << ", " << shown[j].iconName << ")";
         }
+    }
+}
+
+// The desktop holds Ctrl+Alt+Left (a workspace switch): the menu does not
+// offer it for Left Half, and still names the keys the program holds.
+TEST_F(StatusMenuViewTest, ACombinationAnotherProgramHoldsIsNotShownAsTheItemsShortcut) {
+    testing::StatusMenuRig world(false);
+    world.base.hotKeys.keys.holdElsewhere(KeyCombination{123, modifier::control | modifier::option});
+    world.base.start();
+    render(world.build());
+
+    EXPECT_NE(actionTitled(menu, QStringLiteral("Left Half")), nullptr);
+    EXPECT_NE(actionTitled(menu, QStringLiteral("Right Half\tCtrl+Alt+Right")), nullptr);
+    for (QAction* action : menu.actions()) {
+        EXPECT_FALSE(action->text().contains(QStringLiteral("Ctrl+Alt+Left"))) << action->text().toStdString();
     }
 }
 

@@ -453,7 +453,7 @@ TEST(WorkspaceSave, ReportsEachWorkspacesShortcutAndWhatTheRegistryHolds) {
     WorkspaceService& service = rig.service();
     service.addWorkspace(withShortcut(makeWorkspace("Mail", kMailId)));
     EXPECT_TRUE(rig.log.logged("WorkspaceService", "    Shortcut: keyCode=46, modifiers=1572864"));
-    EXPECT_TRUE(rig.log.logged("WorkspaceService", "    Display string: ⌥⌘M"));
+    EXPECT_TRUE(rig.log.logged("WorkspaceService", "    Display string: Alt+Super+M"));
     EXPECT_TRUE(rig.log.logged("WorkspaceService", "  Workspace ID: " + kMailId.uuidString()));
     // Saving only reads the registry.
     EXPECT_FALSE(rig.registered(kMailId).has_value());

@@ -62,7 +62,7 @@ TEST_F(WorkspaceShortcuts, SettingStoresTheRecordAndTheRegistryAndGrabsTheHotKey
     EXPECT_TRUE(logged("Found workspace at index 1: 'Mail'"));
     EXPECT_TRUE(logged("Updating shortcut from keyCode=nil, modifiers=nil"));
     EXPECT_TRUE(logged("to keyCode=46, modifiers=1179648"));
-    EXPECT_TRUE(logged("Shortcut display string: '⇧⌘M'"));
+    EXPECT_TRUE(logged("Shortcut display string: 'Shift+Super+M'"));
     EXPECT_TRUE(logged("  Shortcut name: workspace_3F2504E0-4F89-41D3-9A0C-0305E82C3301"));
     EXPECT_TRUE(logged("Updated shortcut for workspace 'Mail': keyCode=46, modifiers=1179648"));
     EXPECT_EQ(messages().back(), "updateWorkspaceShortcut completed for workspace 'Mail'");

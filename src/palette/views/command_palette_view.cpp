@@ -324,6 +324,7 @@ std::optional<const char*> paletteKeyNotification(int qtKey, Qt::KeyboardModifie
         case Qt::Key_Backtab: return notification_names::paletteNavigateDown;
         case Qt::Key_Up: return notification_names::paletteNavigateUp;
         case Qt::Key_Escape: return notification_names::paletteEscape;
+        // CommandPalette::itemActionsKey, which the footer names.
         case Qt::Key_K:
             if (modifiers.testFlag(Qt::ControlModifier)) return notification_names::paletteOpenItemActions;
             return std::nullopt;

@@ -12,39 +12,12 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/hot_keys.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
 
 namespace quorvale {
 
 namespace {
-
-
-std::optional<Qt::Key> keyFor(const QString& key) {
-    struct Named {
-        char16_t character;
-        Qt::Key key;
-    };
-    static constexpr Named named[] = {
-        {u'\u2190', Qt::Key_Left}, {u'\uF702', Qt::Key_Left},  {u'\u2192', Qt::Key_Right}, {u'\uF703', Qt::Key_Right},
-        {u'\u2191', Qt::Key_Up},   {u'\uF700', Qt::Key_Up},    {u'\u2193', Qt::Key_Down},  {u'\uF701', Qt::Key_Down},
-        {u'\r', Qt::Key_Return},   {u'\u23CE', Qt::Key_Return}, {u'\u21A9', Qt::Key_Return}, {u'\t', Qt::Key_Tab},
-        {u' ', Qt::Key_Space},
-    };
-    if (key.size() != 1) return std::nullopt;
-    const QChar character = key.front();
-    for (const Named& entry : named) {
-        if (character.unicode() == entry.character) return entry.key;
-    }
-    // Qt's keys for printable Latin-1 characters are their upper-case code
-    // points; anything else (private-use function keys, other scripts) has
-    // no key a shortcut text could name.
-    const QChar upper = character.toUpper();
-    if (upper.unicode() > 0x20 && upper.unicode() < 0x7F) return static_cast<Qt::Key>(upper.unicode());
-    if (upper.unicode() >= 0xA0 && upper.unicode() <= 0xFF) return static_cast<Qt::Key>(upper.unicode());
-    return std::nullopt;
-}
 
 // A template picture in the menu's text colour at 1× and 2×.
 QIcon templateIcon(const QIcon& source, const QColor& color) {
@@ -113,13 +86,12 @@ void fill(QMenu& target, const Menu& menu, const MenuRenderOptions& options, con
             fill(*submenu, item.submenu, options, chosen);
             action = target.addMenu(submenu);
         } else {
-            action = target.addAction(actionText(item, target, options.indentationStep));
-            const QKeySequence keys = keySequenceFor(item.keyEquivalent, item.modifiers);
-            if (!keys.isEmpty()) {
-                action->setShortcut(keys);
-                // Shown beside the title only; the global hot keys do the work.
-                action->setShortcutContext(Qt::WidgetShortcut);
-            }
+            QString text = actionText(item, target, options.indentationStep);
+            // After a tab the menu shows it in its shortcut column: shown
+            // only, as the global hot keys do the work, and in the program's
+            // own words rather than Qt's ("Meta" for Super).
+            if (!item.shortcutText.empty()) text += QLatin1Char('\t') + qText(item.shortcutText);
+            action = target.addAction(text);
             QObject::connect(action, &QAction::triggered, &target, [chosen, item] {
                 if (chosen) chosen(item);
             });
@@ -141,17 +113,6 @@ void fill(QMenu& target, const Menu& menu, const MenuRenderOptions& options, con
 }
 
 }  // namespace
-
-QKeySequence keySequenceFor(const std::string& keyEquivalent, MenuModifiers modifiers) {
-    const auto key = keyFor(qText(keyEquivalent));
-    if (!key) return {};
-    Qt::KeyboardModifiers qtModifiers;
-    if (modifiers & modifier::command) qtModifiers |= Qt::MetaModifier;
-    if (modifiers & modifier::option) qtModifiers |= Qt::AltModifier;
-    if (modifiers & modifier::control) qtModifiers |= Qt::ControlModifier;
-    if (modifiers & modifier::shift) qtModifiers |= Qt::ShiftModifier;
-    return QKeySequence(QKeyCombination(qtModifiers, *key));
-}
 
 void renderMenu(QMenu& target, const Menu& menu, const MenuRenderOptions& options, const MenuItemChosen& chosen) {
     // clear() deletes the actions but leaves the submenus it did not create
