@@ -40,6 +40,7 @@ void ShortcutRegistry::meet(const ShortcutName& name) {
     // Any entry at all, even a cleared one, is the user's choice and stays.
     if (defaults_.contains(storageKey(raw))) return;
     if (write(raw, *fallback)) {
+        seededEntries_.insert(raw);
         refreshHotKeys();
         postChange(raw);
     }
@@ -70,6 +71,7 @@ bool ShortcutRegistry::write(const std::string& rawValue, const std::optional<Ke
 }
 
 void ShortcutRegistry::store(const std::string& rawValue, const std::optional<KeyCombination>& combination) {
+    seededEntries_.erase(rawValue);
     if (combination) {
         const KeyCombination value{combination->keyCode, combination->modifiers & modifier::hotKeyMask};
         defaults_.setObject(storageKey(rawValue), Json(ShortcutConverter::toShortcut(value)));
@@ -130,6 +132,7 @@ void ShortcutRegistry::resetAll() {
         const std::string raw = key.substr(prefix.size());
         const bool held = stored(raw).has_value();
         defaults_.removeObject(key);
+        seededEntries_.erase(raw);
         if (held) changed.push_back(raw);
     }
     refreshHotKeys();
@@ -164,6 +167,10 @@ void ShortcutRegistry::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     refreshHotKeys();
+}
+
+bool ShortcutRegistry::hasStoredEntry(const ShortcutName& name) const {
+    return defaults_.contains(storageKey(name.rawValue())) && !seededEntries_.contains(name.rawValue());
 }
 
 bool ShortcutRegistry::isTaken(const Shortcut& shortcut) const {

@@ -91,6 +91,12 @@ public:
     void setPaused(bool paused) { paused_ = paused; }
     bool isPaused() const { return paused_; }
 
+    // Whether the user defaults hold an entry for the name that this
+    // registry did not seed from the name's default: one the user wrote, or
+    // an earlier run stored, a cleared one (`false`) and one it cannot read
+    // included.
+    bool hasStoredEntry(const ShortcutName& name) const;
+
     // Whether another program holds the combination. Combinations this
     // registry grabbed itself do not count.
     bool isTaken(const Shortcut& shortcut) const;
@@ -139,6 +145,8 @@ private:
     bool enabled_ = false;
     bool paused_ = false;
     std::unordered_set<std::string> seeded_;
+    // Names whose entry is the default this registry seeded, until written.
+    std::unordered_set<std::string> seededEntries_;
     std::unordered_map<std::string, KeyCombination> knownDefaults_;
     std::unordered_map<std::string, std::vector<Handler>> handlers_;
     std::vector<std::string> handlerOrder_;

@@ -199,6 +199,29 @@ void ShortcutRegistryBridge::resetAllToDefaults() {
     postRefreshStatusMenu();
 }
 
+void ShortcutRegistryBridge::resetUnsetToDefaults() {
+    {
+        UpdateScope scope(*this);
+        // A copy, as in resetAllToDefaults.
+        const auto entries = nameMap_;
+        for (const auto& [name, older] : entries) {
+            if (registry_.hasStoredEntry(name)) {
+                const auto kept = registry_.getShortcut(name);
+                olderStore_.setShortcut(kept, older);
+                logger_.debug(
+                    [&] {
+                        return "Kept the stored shortcut for " + name.rawValue() + ": " +
+                               (kept ? ShortcutConverter::displayString(*kept).value_or("Unknown") : "none");
+                    },
+                    serviceName, shortcutsLogCategory());
+            } else if (const auto it = defaultShortcuts_.find(older); it != defaultShortcuts_.end()) {
+                storeDefaultInBoth(name, older, it->second);
+            }
+        }
+    }
+    postRefreshStatusMenu();
+}
+
 void ShortcutRegistryBridge::storeDefaultInBoth(const ShortcutName& name, const std::string& olderName,
                                                 const Shortcut& fallback) {
     registry_.setShortcut(fallback, name);

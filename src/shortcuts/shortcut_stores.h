@@ -105,6 +105,14 @@ public:
     // names included; then every mapped name with a row in the default table
     // gets that row in both stores. The rest stay without a combination.
     void resetAllToDefaults();
+    // The first start's reset, which trusts only the registry's own entries:
+    // a mapped name whose entry the registry holds (hasStoredEntry: written
+    // into the settings before the start, or by an earlier run) keeps it, and
+    // the older store takes it over; every other mapped name with a row in
+    // the default table gets that row in both stores. Nothing else changes:
+    // per-item names keep their combinations, and the older store's records
+    // of names without a row stay as they are.
+    void resetUnsetToDefaults();
 
     bool isUpdatingShortcut() const { return isUpdatingShortcut_; }
 

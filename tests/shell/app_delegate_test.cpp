@@ -497,6 +497,37 @@ TEST_F(AppDelegateTest, SwitchingWindowManagementOffKeepsEveryShortcutButTheWind
                                 "[general] Window management features enabled, updating shortcuts"));
 }
 
+// The README tells users to write shortcuts into the settings file; one
+// written before the very first start is theirs, not a stale value to reset.
+TEST_F(AppDelegateTest, ShortcutsWrittenIntoTheSettingsBeforeTheFirstStartAreKeptByIt) {
+    const std::string prefix = ShortcutRegistry::userDefaultsKeyPrefix;
+    const Shortcut leftHalf(4, kControlOption);        // Ctrl+Alt+H
+    const Shortcut saveWorkspace(1, modifier::command);  // Super+S
+    const Shortcut palette(49, kControlOption);          // Ctrl+Alt+Space
+    defaults.setObject(prefix + "leftHalf", Json(leftHalf));
+    defaults.setObject(prefix + "saveWorkspace", Json(saveWorkspace));
+    defaults.setObject(prefix + "commandPalette", Json(palette));
+    defaults.setObject(prefix + "rightHalf", Json(false));
+    AppDelegate& d = launch();
+    run();
+
+    ShortcutRegistry& registry = d.shortcutRegistry();
+    EXPECT_EQ(registry.getShortcut(ShortcutName::leftHalf()), leftHalf);
+    EXPECT_EQ(registry.getShortcut(ShortcutName::saveWorkspace()), saveWorkspace);
+    EXPECT_EQ(registry.getShortcut(ShortcutName::commandPalette()), palette);
+    EXPECT_EQ(registry.getShortcut(ShortcutName::rightHalf()), std::nullopt);
+    // What the settings leave unset gets its default.
+    EXPECT_EQ(registry.getShortcut(ShortcutName::topHalf()), Shortcut(126, kControlOption));
+    EXPECT_EQ(defaults.object(prefix + "leftHalf"), Json(leftHalf));
+    EXPECT_EQ(defaults.object(prefix + "rightHalf"), Json(false));
+
+    // And they work.
+    EXPECT_TRUE(hotKeys.press(ShortcutConverter::toRegistryShortcut(palette)));
+    run();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "toggle palette"), 1);
+    EXPECT_FALSE(hotKeys.press(KeyCombination{124, kControlOption}));
+}
+
 TEST_F(AppDelegateTest, DragToSnapSettingsAreLoggedOnlyWithAnObjectOfTheirKind) {
     launch();
     run();

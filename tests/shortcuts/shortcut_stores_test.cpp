@@ -432,7 +432,7 @@ TEST_F(ShortcutStoresTest, FirstLaunchWritesTheTableAndTheFixIntoBothStoresAndSe
                   "[shortcuts] First-time migration needed",
                   "[shortcuts] Migration marked as completed",
                   "[shortcuts] Applying one-time Save Workspace shortcut fix",
-                  "[shortcuts] Save Workspace shortcut fix applied - reset to Control + Option + S",
+                  "[shortcuts] Save Workspace shortcut fix applied - reset to Ctrl+Alt+S",
                   "[shortcuts] Migration complete.",
               }));
 }
@@ -467,27 +467,31 @@ TEST_F(ShortcutStoresTest, EachMigrationRunsOnlyWhileItsFlagIsUnset) {
         std::optional<Json> completed;
         std::optional<Json> fixApplied;
         bool saveWorkspaceRow;
+        // Whether Super+D on left half and Super+F on Save Workspace were
+        // stored before.
+        bool stored;
         OptShortcut leftHalfAfter;
         OptShortcut saveWorkspaceAfter;
-        // The older store follows the registry, except where the reset left
-        // a mapped name without a row alone.
+        // The older store follows the registry.
         OptShortcut olderSaveWorkspaceAfter;
     };
+    const OptShortcut table(Shortcut(123, kControlOption));
+    const OptShortcut fix(Shortcut(1, kControlOption));
+    const OptShortcut own(Shortcut(2, modifier::command));
+    const OptShortcut ownSave(Shortcut(3, modifier::command));
     const Case cases[] = {
-        {"neither ran", std::nullopt, std::nullopt, true, Shortcut(123, kControlOption), Shortcut(1, kControlOption), Shortcut(1, kControlOption)},
-        // The user's Save Workspace combination is replaced once.
-        {"fix only", Json(true), std::nullopt, true, Shortcut(2, modifier::command), Shortcut(1, kControlOption), Shortcut(1, kControlOption)},
-        {"fix only, flag false", Json(true), Json(false), true, Shortcut(2, modifier::command), Shortcut(1, kControlOption),
-         Shortcut(1, kControlOption)},
-        // The reset writes the table; the fix stays away.
-        {"reset only", std::nullopt, Json(true), true, Shortcut(123, kControlOption), Shortcut(1, kControlOption), Shortcut(1, kControlOption)},
-        {"reset only, no row", std::nullopt, Json(true), false, Shortcut(123, kControlOption), std::nullopt,
-         Shortcut(3, modifier::command)},
-        {"both ran", Json(true), Json(true), true, Shortcut(2, modifier::command), Shortcut(3, modifier::command),
-         Shortcut(3, modifier::command)},
+        {"neither ran, nothing stored", std::nullopt, std::nullopt, true, false, table, fix, fix},
+        // A first start keeps what the settings hold.
+        {"neither ran", std::nullopt, std::nullopt, true, true, own, ownSave, ownSave},
+        // After an earlier run the user's Save Workspace combination is
+        // replaced once.
+        {"fix only", Json(true), std::nullopt, true, true, own, fix, fix},
+        {"fix only, flag false", Json(true), Json(false), true, true, own, fix, fix},
+        {"reset only", std::nullopt, Json(true), true, true, own, ownSave, ownSave},
+        {"reset only, no row", std::nullopt, Json(true), false, true, own, ownSave, ownSave},
+        {"both ran", Json(true), Json(true), true, true, own, ownSave, ownSave},
         // Flags read as the defaults store reads booleans.
-        {"both ran, as texts", Json("YES"), Json("true"), true, Shortcut(2, modifier::command), Shortcut(3, modifier::command),
-         Shortcut(3, modifier::command)},
+        {"both ran, as texts", Json("YES"), Json("true"), true, true, own, ownSave, ownSave},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -501,8 +505,10 @@ TEST_F(ShortcutStoresTest, EachMigrationRunsOnlyWhileItsFlagIsUnset) {
         bridge.mapName(ShortcutName::leftHalf(), "leftHalf", Shortcut(123, kControlOption));
         bridge.mapName(ShortcutName::saveWorkspace(), "saveWorkspace");
         if (c.saveWorkspaceRow) bridge.setDefaultShortcut("saveWorkspace", Shortcut(1, kControlOption));
-        registry.setShortcut(Shortcut(2, modifier::command), ShortcutName::leftHalf());
-        registry.setShortcut(Shortcut(3, modifier::command), ShortcutName::saveWorkspace());
+        if (c.stored) {
+            registry.setShortcut(own, ShortcutName::leftHalf());
+            registry.setShortcut(ownSave, ShortcutName::saveWorkspace());
+        }
         if (c.completed) defaults.setObject(shortcut_migrations::completedKey, *c.completed);
         if (c.fixApplied) defaults.setObject(shortcut_migrations::saveWorkspaceFixKey, *c.fixApplied);
 
@@ -515,6 +521,58 @@ TEST_F(ShortcutStoresTest, EachMigrationRunsOnlyWhileItsFlagIsUnset) {
         EXPECT_TRUE(defaults.boolValue(shortcut_migrations::completedKey));
         EXPECT_TRUE(defaults.boolValue(shortcut_migrations::saveWorkspaceFixKey));
     }
+}
+
+// A settings file written before the first start, as the README tells users
+// to: the registry's entries stay, what the defaults were seeded with and
+// the older store's records do not.
+TEST_F(ShortcutStoresTest, TheFirstStartKeepsShortcutsTheSettingsHeldAndDefaultsTheRest) {
+    const auto workspace = ShortcutName::workspace(Uuid::random());
+    const auto registryEntry = [](std::int64_t keyCode, std::uint64_t modifiers) {
+        return Json(Shortcut(keyCode, modifiers));
+    };
+    const std::string prefix = ShortcutRegistry::userDefaultsKeyPrefix;
+    defaults_.setObject(prefix + "leftHalf", registryEntry(0, modifier::command));
+    defaults_.setObject(prefix + "saveWorkspace", registryEntry(1, modifier::command));
+    defaults_.setObject(prefix + "commandPalette", registryEntry(40, kControlOption));
+    defaults_.setObject(prefix + workspace.rawValue(), registryEntry(13, kControlOption));
+    // Cleared by the user: stays cleared.
+    defaults_.setObject(prefix + "rightHalf", Json(false));
+    // The older store's record is not the user's word.
+    storeOlderEntry("quitApp", archived(7, modifier::command));
+    mapLikeTheService();
+    // The launch meets every constant first, seeding the defaults of those
+    // the settings leave unset.
+    launch();
+
+    runShortcutMigrations(bridge_, registry_, defaults_, log_.service());
+
+    struct Expect {
+        const ShortcutName& name;
+        OptShortcut registry;
+        OptShortcut older;
+    };
+    const Expect expected[] = {
+        {ShortcutName::leftHalf(), Shortcut(0, modifier::command), Shortcut(0, modifier::command)},
+        {ShortcutName::saveWorkspace(), Shortcut(1, modifier::command), Shortcut(1, modifier::command)},
+        // The older store's own default for a name it holds nothing for.
+        {ShortcutName::rightHalf(), std::nullopt, Shortcut(124, kControlOption)},
+        {ShortcutName::commandPalette(), Shortcut(40, kControlOption), std::nullopt},
+        {workspace, Shortcut(13, kControlOption), std::nullopt},
+        // The table's row, not the seeded default of the name (with Shift).
+        {ShortcutName::quitApp(), Shortcut(12, kControlOption), Shortcut(12, kControlOption)},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(registry_.getShortcut(e.name), e.registry) << e.name.rawValue();
+        EXPECT_EQ(older_.getShortcut(e.name.rawValue()), e.older) << e.name.rawValue();
+    }
+    EXPECT_EQ(defaults_.object(prefix + "rightHalf"), Json(false));
+    EXPECT_EQ(log_.messages(ShortcutRegistryBridge::serviceName),
+              (std::vector<std::string>{"Kept the stored shortcut for leftHalf: Super+A",
+                                        "Kept the stored shortcut for rightHalf: none",
+                                        "Kept the stored shortcut for saveWorkspace: Super+S",
+                                        "Reset shortcut for quitApp to default: Ctrl+Alt+Q"}));
+    EXPECT_EQ(log_.linesContaining("Save Workspace shortcut fix not needed").size(), 1u);
 }
 
 TEST_F(ShortcutStoresTest, TheFixReachesTheOlderStoreOnlyForAMappedName) {

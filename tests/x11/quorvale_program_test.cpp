@@ -431,9 +431,9 @@ TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
 }
 
 TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTheFocusAndGivesItBack) {
-    // The palette on ⌃⌥K.
+    // The palette on ⌃⌥K, written into the settings before the first start
+    // as the README says: that start keeps it.
     prepareSettings([](UserDefaults& settings) {
-        settings.setBool(shortcut_migrations::completedKey, true);
         settings.setObject(std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "commandPalette",
                            Json(Shortcut(kKeyK, kControlOption)));
     });
@@ -514,8 +514,7 @@ TEST_F(QuorvaleProgramTest, CyclingSpacesWhileControlIsHeldShowsTheDisplayAndSwi
     const std::string alpha = "5A1E0C2B-1111-4E8A-B6C5-2D1F0E9A8B7C";
     const std::string beta = "5A1E0C2B-2222-4E8A-B6C5-2D1F0E9A8B7C";
     writeSpaces({{alpha, "Alpha"}, {beta, "Beta"}});
-    // ⌃⌥C recorded for the cycle in an earlier run, after the first launch's
-    // migration (which clears every stored combination) had been done.
+    // ⌃⌥C recorded for the cycle in an earlier run.
     prepareSettings([](UserDefaults& settings) {
         settings.setBool(shortcut_migrations::completedKey, true);
         settings.setObject(std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "cycleSpaces",
