@@ -34,6 +34,7 @@
 #include "platform/sleep_wake.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/desktop_document_opener.h"
+#include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_window_bounds.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
@@ -206,6 +207,11 @@ int main(int argc, char** argv) {
     Desktop desktop = x11->desktop(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
     X11HotKeys hotKeys(x11->connection());
+    // Before any is registered: the start-up line, the menu and the palette
+    // then treat the window manager's own keys as held by another program.
+    hotKeys.setWindowManagerKeys(windowManagerKeys(x11->connection(), [](const std::vector<std::string>& query) {
+        return PosixProcessSpawner::readOutput(query, std::chrono::seconds(2));
+    }));
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);

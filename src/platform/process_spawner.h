@@ -1,6 +1,7 @@
 // Starting a program with an argument vector (never through a shell) and reaping it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +42,14 @@ public:
     // tryReap does. For a thread of its own, never the main thread: it
     // waits as long as the child runs, hours for an application.
     static int waitForEnd(pid_t pid);
+
+    // Runs a short query (a settings tool) to its end and answers what it
+    // wrote on standard output; its input and standard error are /dev/null.
+    // Nothing when it cannot be started, ends with a status other than 0,
+    // or still runs after `timeout`, when it is killed. Blocks the calling
+    // thread that long at most.
+    static std::optional<std::string> readOutput(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds timeout);
 };
 
 }  // namespace quorvale

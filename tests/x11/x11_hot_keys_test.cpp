@@ -200,6 +200,20 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsTakenAndNothingOfItIsKept
     }
 }
 
+// A window manager that grabs through XInput 2 (Mutter) leaves the core
+// grab free, yet the press is its own: such a combination counts as taken
+// and is not grabbed, while the same key with other modifiers is ours.
+TEST_F(X11HotKeysTest, ACombinationTheWindowManagerHoldsIsTakenAndNotGrabbed) {
+    hotKeys_->setWindowManagerKeys({WindowManagerKey{kLeftSym, kControlOption}});
+    EXPECT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption | modifier::function}),
+              HotKeys::Result::taken);
+    EXPECT_TRUE(hotKeys_->isTaken({kLeftArrowCode, kControlOption}));
+    EXPECT_TRUE(othersCanGrab(kLeftSym, kControlAlt));
+    EXPECT_EQ(hotKeys_->registerHotKey(2, {kLeftArrowCode, kControlOption | modifier::command}),
+              HotKeys::Result::registered);
+    EXPECT_EQ(hotKeys_->registerHotKey(3, {kRightArrowCode, kControlOption}), HotKeys::Result::registered);
+}
+
 TEST_F(X11HotKeysTest, OwnHotKeysAreNotTakenAndUnregisteringLetsGo) {
     ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     ASSERT_EQ(hotKeys_->registerHotKey(2, {kRightArrowCode, kControlOption}), HotKeys::Result::registered);

@@ -94,13 +94,7 @@ X11Accessibility::X11Accessibility(X11DesktopShared& shared, X11Screens& screens
 
 bool X11Accessibility::isProcessTrusted() const {
     if (connection_.isBroken()) return false;
-    const xcb_atom_t check = connection_.ewmh()->_NET_SUPPORTING_WM_CHECK;
-    const auto wm = readWindowProperty(connection_, connection_.root(), check);
-    if (!wm || *wm == XCB_WINDOW_NONE) return false;
-    // A window manager that died leaves its root property behind; its check
-    // window, which names itself, goes with it.
-    const auto self = readWindowProperty(connection_, *wm, check);
-    return self && *self == *wm;
+    return windowManagerCheckWindow(connection_).has_value();
 }
 
 AXElement X11Accessibility::applicationElement(pid_t pid) const { return AXElement{pid, 0}; }

@@ -7,62 +7,14 @@
 #include <set>
 #include <utility>
 
+#include "platform/x11/x11_keysyms.h"
+
 namespace quorvale {
 
 namespace {
 
 constexpr std::uint8_t kBadValue = 2;
 constexpr std::uint8_t kBadAccess = 10;
-
-// Keysyms (X11 keysymdef values) of the keys we map.
-namespace ks {
-constexpr xcb_keysym_t space = 0x20;
-constexpr xcb_keysym_t apostrophe = 0x27;
-constexpr xcb_keysym_t comma = 0x2c;
-constexpr xcb_keysym_t minus = 0x2d;
-constexpr xcb_keysym_t period = 0x2e;
-constexpr xcb_keysym_t slash = 0x2f;
-constexpr xcb_keysym_t semicolon = 0x3b;
-constexpr xcb_keysym_t equal = 0x3d;
-constexpr xcb_keysym_t bracketLeft = 0x5b;
-constexpr xcb_keysym_t backslash = 0x5c;
-constexpr xcb_keysym_t bracketRight = 0x5d;
-constexpr xcb_keysym_t grave = 0x60;
-constexpr xcb_keysym_t backSpace = 0xff08;
-constexpr xcb_keysym_t tab = 0xff09;
-constexpr xcb_keysym_t returnKey = 0xff0d;
-constexpr xcb_keysym_t escape = 0xff1b;
-constexpr xcb_keysym_t home = 0xff50;
-constexpr xcb_keysym_t left = 0xff51;
-constexpr xcb_keysym_t up = 0xff52;
-constexpr xcb_keysym_t right = 0xff53;
-constexpr xcb_keysym_t down = 0xff54;
-constexpr xcb_keysym_t pageUp = 0xff55;
-constexpr xcb_keysym_t pageDown = 0xff56;
-constexpr xcb_keysym_t end = 0xff57;
-constexpr xcb_keysym_t insert = 0xff63;
-constexpr xcb_keysym_t help = 0xff6a;
-constexpr xcb_keysym_t numLock = 0xff7f;
-constexpr xcb_keysym_t kpEnter = 0xff8d;
-constexpr xcb_keysym_t kpMultiply = 0xffaa;
-constexpr xcb_keysym_t kpAdd = 0xffab;
-constexpr xcb_keysym_t kpSubtract = 0xffad;
-constexpr xcb_keysym_t kpDecimal = 0xffae;
-constexpr xcb_keysym_t kpDivide = 0xffaf;
-constexpr xcb_keysym_t kp0 = 0xffb0;
-constexpr xcb_keysym_t kpEqual = 0xffbd;
-constexpr xcb_keysym_t f1 = 0xffbe;
-constexpr xcb_keysym_t metaL = 0xffe7;
-constexpr xcb_keysym_t metaR = 0xffe8;
-constexpr xcb_keysym_t altL = 0xffe9;
-constexpr xcb_keysym_t altR = 0xffea;
-constexpr xcb_keysym_t superL = 0xffeb;
-constexpr xcb_keysym_t superR = 0xffec;
-constexpr xcb_keysym_t deleteKey = 0xffff;
-// What the standard Linux keymaps make of the F13 to F18 keys.
-constexpr xcb_keysym_t xf86Tools = 0x1008ff81;
-constexpr xcb_keysym_t xf86Launch5 = 0x1008ff45;
-}  // namespace ks
 
 struct KeyEntry {
     std::uint16_t keyCode;
@@ -188,6 +140,25 @@ bool X11HotKeys::isTaken(const KeyCombination& combination) {
     return false;
 }
 
+void X11HotKeys::setWindowManagerKeys(std::vector<WindowManagerKey> keys) {
+    std::lock_guard lock(mutex_);
+    windowManagerKeys_ = std::move(keys);
+    windowManagerGrabs_ = resolveWindowManagerKeys();
+}
+
+std::set<X11HotKeys::Grab> X11HotKeys::resolveWindowManagerKeys() {
+    std::set<Grab> grabs;
+    if (!symbols_ || connection_.isBroken()) return grabs;
+    for (const WindowManagerKey& key : windowManagerKeys_) {
+        const X11Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_, key.keysym));
+        if (!keycodes) continue;
+        for (const xcb_keycode_t* k = keycodes.get(); *k != XCB_NO_SYMBOL; ++k) {
+            grabs.insert(Grab{*k, modifierMask(key.modifiers)});
+        }
+    }
+    return grabs;
+}
+
 std::optional<std::vector<X11HotKeys::Grab>> X11HotKeys::resolve(const KeyCombination& combination) {
     if (!symbols_ || connection_.isBroken()) return std::nullopt;
     const std::uint16_t modifiers = modifierMask(combination.modifiers);
@@ -237,6 +208,10 @@ HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
         std::uint16_t modifiers;
         xcb_void_cookie_t cookie;
     };
+    // Granted to us, but the press would still go to the window manager.
+    for (const Grab& grab : grabs) {
+        if (windowManagerGrabs_.contains(grab)) return Result::taken;
+    }
     std::vector<Attempt> attempts;
     std::set<Grab> fresh;
     for (const Grab& grab : grabs) {
@@ -380,6 +355,7 @@ void X11HotKeys::remap() {
     if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_.xcb());
     readModifierMapping();
+    windowManagerGrabs_ = resolveWindowManagerKeys();
     // A combination whose key went away, or that someone else took in the
     // meantime, stays registered without grabs and comes back with the next
     // mapping that has it free.

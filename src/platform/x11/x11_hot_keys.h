@@ -11,9 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/hot_keys.h"
+#include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_connection.h"
 
 namespace quorvale {
@@ -27,7 +29,8 @@ std::vector<xcb_keysym_t> keysymsForKeyCode(std::uint16_t keyCode);
 // Option = Alt, as the modifier mapping places them), grabbed on every key
 // that carries the keysym, each time with and without CapsLock and NumLock so
 // that the lock state does not matter. A grab the server refuses with
-// BadAccess is held by another client: the combination is taken.
+// BadAccess is held by another client: the combination is taken. So is one
+// the window manager holds without a core grab (setWindowManagerKeys).
 //
 // Presses are read wherever the connection's events are read and reach the
 // handler through the connection's deferred work, that is on the thread that
@@ -47,6 +50,12 @@ public:
     Result registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) override;
     void unregisterHotKey(std::uint32_t hotKeyId) override;
     bool isTaken(const KeyCombination& combination) override;
+
+    // Combinations the window manager holds where a grab of ours cannot
+    // tell (windowManagerKeys): from now on each counts as taken, and is
+    // never grabbed. Set it before registering; what is registered already
+    // keeps its grabs.
+    void setWindowManagerKeys(std::vector<WindowManagerKey> keys);
 
 private:
     // One physical key with the modifiers that must be down, lock modifiers
@@ -68,6 +77,8 @@ private:
     std::optional<std::vector<Grab>> resolve(const KeyCombination& combination);
     std::uint16_t modifierMask(std::uint64_t modifiers) const;
     std::vector<std::uint16_t> lockVariants() const;
+    // The window manager's keys on the current keyboard.
+    std::set<Grab> resolveWindowManagerKeys();
     // Grabs what is not held yet, all or nothing.
     Result acquire(const std::vector<Grab>& grabs);
     void release(const std::vector<Grab>& grabs);
@@ -92,6 +103,8 @@ private:
     std::map<std::uint32_t, Registration> registrations_;
     // How many registrations use each grab we hold.
     std::map<Grab, int> held_;
+    std::vector<WindowManagerKey> windowManagerKeys_;
+    std::set<Grab> windowManagerGrabs_;
 };
 
 }  // namespace quorvale

@@ -232,4 +232,13 @@ std::optional<xcb_window_t> readWindowProperty(const X11Connection& c, xcb_windo
     return values[0];
 }
 
+std::optional<xcb_window_t> windowManagerCheckWindow(const X11Connection& c) {
+    const xcb_atom_t check = c.ewmh()->_NET_SUPPORTING_WM_CHECK;
+    const auto wm = readWindowProperty(c, c.root(), check);
+    if (!wm || *wm == XCB_WINDOW_NONE) return std::nullopt;
+    const auto self = readWindowProperty(c, *wm, check);
+    if (!self || *self != *wm) return std::nullopt;
+    return wm;
+}
+
 }  // namespace quorvale

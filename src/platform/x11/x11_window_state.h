@@ -88,5 +88,9 @@ xcb_get_property_cookie_t requestWindowList(const X11Connection& connection, xcb
 std::vector<xcb_window_t> fetchWindowList(const X11Connection& connection, xcb_get_property_cookie_t cookie);
 std::optional<xcb_window_t> readWindowProperty(const X11Connection& connection, xcb_window_t window,
                                                xcb_atom_t property);
+// The running window manager's _NET_SUPPORTING_WM_CHECK window, which
+// names itself in the same property; nothing while none runs (one that died
+// leaves the root's property behind, and its check window goes with it).
+std::optional<xcb_window_t> windowManagerCheckWindow(const X11Connection& connection);
 
 }  // namespace quorvale
