@@ -21,7 +21,7 @@ struct KeyName {
 constexpr std::array<KeyName, 99> kKeyNames{{
     // Editing and navigation. The Help key sits where PC keyboards have
     // Insert, which is the key it is grabbed as.
-    {36, "Return"}, {48, "Tab"}, {49, "Space"}, {51, "Backspace"}, {53, "Escape"},
+    {36, "Return"}, {48, "Tab"}, {49, "Space"}, {51, "Backspace"}, {53, "Esc"},
     {117, "Delete"}, {114, "Insert"}, {115, "Home"}, {119, "End"}, {116, "Page Up"},
     {121, "Page Down"}, {123, "Left"}, {124, "Right"}, {126, "Up"}, {125, "Down"},
     // Function keys

@@ -368,9 +368,9 @@ TEST_F(PaletteTest, FooterHintsFollowTheModeAndTheHighlightedRow) {
     // The keys in the desktop's words: the actions open on Ctrl+K, which the
     // panel answers, not on a key of another platform.
     const std::vector<PaletteHint> withActions{
-        {"Return", "activate"}, {"Up/Down", "navigate"}, {"Ctrl+K", "actions"}, {"Escape", "close"}};
-    const std::vector<PaletteHint> without{{"Return", "activate"}, {"Up/Down", "navigate"}, {"Escape", "close"}};
-    const std::vector<PaletteHint> panel{{"Return", "activate"}, {"Up/Down", "navigate"}, {"Escape", "back"}};
+        {"Return", "activate"}, {"Up/Down", "navigate"}, {"Ctrl+K", "actions"}, {"Esc", "close"}};
+    const std::vector<PaletteHint> without{{"Return", "activate"}, {"Up/Down", "navigate"}, {"Esc", "close"}};
+    const std::vector<PaletteHint> panel{{"Return", "activate"}, {"Up/Down", "navigate"}, {"Esc", "back"}};
     EXPECT_EQ(palette.footerHints(), withActions);
     palette.openItemActions();
     EXPECT_EQ(palette.footerHints(), panel);

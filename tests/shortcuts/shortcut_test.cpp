@@ -36,7 +36,7 @@ TEST(ShortcutDisplayString, WritesCombinationsTheDesktopsWay) {
         {40, kControl, "Ctrl+K"},
         {36, kControl | kOption, "Ctrl+Alt+Return"},
         {76, kControl, "Ctrl+Keypad Enter"},
-        {53, 0, "Escape"},
+        {53, 0, "Esc"},
         {51, 0, "Backspace"},
         {117, 0, "Delete"},
         {116, kShift, "Shift+Page Up"},

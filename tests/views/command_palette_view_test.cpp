@@ -82,11 +82,11 @@ TEST_F(CommandPaletteViewTest, CtrlKTogglesTheActionsPanelAndPlainKIsTyped) {
     key(Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(view().showsItemActions());
     EXPECT_THAT(view().visibleRowNames(), ElementsAre("Edit Workspace", "Clone Workspace", "Delete Workspace"));
-    EXPECT_THAT(view().footerTexts(), ElementsAre("Return", "activate", "Up/Down", "navigate", "Escape", "back"));
+    EXPECT_THAT(view().footerTexts(), ElementsAre("Return", "activate", "Up/Down", "navigate", "Esc", "back"));
     key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(view().showsItemActions());
     EXPECT_THAT(view().footerTexts(),
-                ElementsAre("Return", "activate", "Up/Down", "navigate", "Ctrl+K", "actions", "Escape", "close"));
+                ElementsAre("Return", "activate", "Up/Down", "navigate", "Ctrl+K", "actions", "Esc", "close"));
     key(Qt::Key_K, Qt::NoModifier, "k");
     EXPECT_EQ(view().searchField()->text(), "k");
 }

@@ -510,7 +510,9 @@ void CommandPaletteView::renderFooter() {
         label->setObjectName("hintLabel");
         label->setStyleSheet("QLabel { font-size: 11px; color: " + Styler::cssColor(withAlpha(look.secondary, 0.7)) +
                              "; }");
-        if (hints_->count() > 0) hints_->addSpacing(8);
+        // Room for four hints in the desktop's key names, whose words are longer
+        // than key glyphs.
+        if (hints_->count() > 0) hints_->addSpacing(2);
         hints_->addWidget(key);
         hints_->addWidget(label);
     }
