@@ -1,7 +1,9 @@
 // Mutter's keybinding settings read through gsettings, and its accelerator texts as keysyms and modifiers.
 #include "platform/x11/window_manager_keys.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cctype>
 #include <utility>
 
@@ -166,9 +168,7 @@ std::optional<std::string> windowManagerName(const X11Connection& connection) {
 std::vector<WindowManagerKey> windowManagerKeys(const X11Connection& connection, const ProgramOutput& run) {
     const auto name = windowManagerName(connection);
     if (!name) return {};
-    bool mutter = false;
-    for (const std::string_view known : kMutterNames) mutter = mutter || *name == known;
-    if (!mutter) return {};
+    if (std::find(std::begin(kMutterNames), std::end(kMutterNames), *name) == std::end(kMutterNames)) return {};
     std::vector<std::string> schemas{"org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings"};
     if (*name == "GNOME Shell") {
         schemas.insert(schemas.end(),

@@ -202,16 +202,17 @@ std::vector<std::uint16_t> X11HotKeys::lockVariants() const {
 }
 
 HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
+    // The server would grant these, yet the press would go to the window
+    // manager.
+    for (const Grab& grab : grabs) {
+        if (windowManagerGrabs_.contains(grab)) return Result::taken;
+    }
     xcb_connection_t* conn = connection_.xcb();
     struct Attempt {
         xcb_keycode_t keycode;
         std::uint16_t modifiers;
         xcb_void_cookie_t cookie;
     };
-    // Granted to us, but the press would still go to the window manager.
-    for (const Grab& grab : grabs) {
-        if (windowManagerGrabs_.contains(grab)) return Result::taken;
-    }
     std::vector<Attempt> attempts;
     std::set<Grab> fresh;
     for (const Grab& grab : grabs) {
