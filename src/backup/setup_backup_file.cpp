@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -75,50 +76,50 @@ ExportedSettings ExportedSettings::fromUserDefaults(UserDefaults& defaults, Shor
 
     // The replacements are the values the calculations use in place of
     // these, so the file holds what is in force.
-    s.gapSize = positiveOr(defaults.floatValue("gapSize"), 5);
-    s.sizeOffset = positiveOr(defaults.floatValue("sizeOffset"), 30);
-    s.minimumWindowWidth = fractionOr(defaults.floatValue("minimumWindowWidth"), 0.25);
-    s.minimumWindowHeight = fractionOr(defaults.floatValue("minimumWindowHeight"), 0.25);
-    s.almostMaximizeHeight = fractionOr(defaults.floatValue("almostMaximizeHeight"), 0.9);
-    s.almostMaximizeWidth = fractionOr(defaults.floatValue("almostMaximizeWidth"), 0.9);
-    s.specifiedHeight = static_cast<double>(defaults.floatValue("specifiedHeight"));
-    s.specifiedWidth = static_cast<double>(defaults.floatValue("specifiedWidth"));
-    s.curtainChangeSize = defaults.boolValue("curtainChangeSize");
-    s.layoutSpacing = defaults.doubleValue("layoutSpacing");
-    s.windowManagementEnabled = boolOr(defaults, "windowManagementEnabled", true);
-    s.hideWindowManagementMenuItems = defaults.boolValue("hideWindowManagementMenuItems");
+    s.gapSize = positiveOr(defaults.floatValue(settings_keys::gapSize), 5);
+    s.sizeOffset = positiveOr(defaults.floatValue(settings_keys::sizeOffset), 30);
+    s.minimumWindowWidth = fractionOr(defaults.floatValue(settings_keys::minimumWindowWidth), 0.25);
+    s.minimumWindowHeight = fractionOr(defaults.floatValue(settings_keys::minimumWindowHeight), 0.25);
+    s.almostMaximizeHeight = fractionOr(defaults.floatValue(settings_keys::almostMaximizeHeight), 0.9);
+    s.almostMaximizeWidth = fractionOr(defaults.floatValue(settings_keys::almostMaximizeWidth), 0.9);
+    s.specifiedHeight = static_cast<double>(defaults.floatValue(settings_keys::specifiedHeight));
+    s.specifiedWidth = static_cast<double>(defaults.floatValue(settings_keys::specifiedWidth));
+    s.curtainChangeSize = defaults.boolValue(settings_keys::curtainChangeSize);
+    s.layoutSpacing = defaults.doubleValue(settings_keys::layoutSpacing);
+    s.windowManagementEnabled = boolOr(defaults, settings_keys::windowManagementEnabled, true);
+    s.hideWindowManagementMenuItems = defaults.boolValue(settings_keys::hideWindowManagementMenuItems);
     // Drag-to-snap is on for a new user, with the command key, and stays out
     // of the system's own shortcuts: an absent key means that, not off.
-    s.dragToSnapEnabled = boolOr(defaults, "dragToSnapEnabled", true);
-    if (defaults.contains("snapModifiers") && defaults.integer("snapModifiers") >= 0) {
-        s.snapModifiers = static_cast<std::uint64_t>(defaults.integer("snapModifiers"));
+    s.dragToSnapEnabled = boolOr(defaults, settings_keys::dragToSnapEnabled, true);
+    if (defaults.contains(settings_keys::snapModifiers) && defaults.integer(settings_keys::snapModifiers) >= 0) {
+        s.snapModifiers = static_cast<std::uint64_t>(defaults.integer(settings_keys::snapModifiers));
     }
-    s.avoidSystemConflicts = boolOr(defaults, "avoidSystemConflicts", true);
+    s.avoidSystemConflicts = boolOr(defaults, settings_keys::avoidSystemConflicts, true);
     s.showToastNotifications = showToastNotifications;
-    s.userExcludedBundleIDs = defaults.stringArray("userExcludedBundleIDs").value_or(std::vector<std::string>{});
+    s.userExcludedBundleIDs = defaults.stringArray(settings_keys::userExcludedBundleIDs).value_or(std::vector<std::string>{});
     return s;
 }
 
 void to_json(Json& j, const ExportedSettings& s) {
     j = Json::object();
     const auto widened = [](double value) { return jsoncodec::requireFinite(value, "setting"); };
-    j["gapSize"] = widened(s.gapSize);
-    j["sizeOffset"] = widened(s.sizeOffset);
-    j["minimumWindowWidth"] = widened(s.minimumWindowWidth);
-    j["minimumWindowHeight"] = widened(s.minimumWindowHeight);
-    j["almostMaximizeHeight"] = widened(s.almostMaximizeHeight);
-    j["almostMaximizeWidth"] = widened(s.almostMaximizeWidth);
-    j["specifiedHeight"] = widened(s.specifiedHeight);
-    j["specifiedWidth"] = widened(s.specifiedWidth);
-    j["curtainChangeSize"] = s.curtainChangeSize;
-    j["layoutSpacing"] = jsoncodec::requireFinite(s.layoutSpacing, "layoutSpacing");
-    j["windowManagementEnabled"] = s.windowManagementEnabled;
-    j["hideWindowManagementMenuItems"] = s.hideWindowManagementMenuItems;
-    j["dragToSnapEnabled"] = s.dragToSnapEnabled;
-    j["snapModifiers"] = s.snapModifiers;
-    j["avoidSystemConflicts"] = s.avoidSystemConflicts;
-    j["showToastNotifications"] = s.showToastNotifications;
-    j["userExcludedBundleIDs"] = s.userExcludedBundleIDs;
+    j[settings_keys::gapSize] = widened(s.gapSize);
+    j[settings_keys::sizeOffset] = widened(s.sizeOffset);
+    j[settings_keys::minimumWindowWidth] = widened(s.minimumWindowWidth);
+    j[settings_keys::minimumWindowHeight] = widened(s.minimumWindowHeight);
+    j[settings_keys::almostMaximizeHeight] = widened(s.almostMaximizeHeight);
+    j[settings_keys::almostMaximizeWidth] = widened(s.almostMaximizeWidth);
+    j[settings_keys::specifiedHeight] = widened(s.specifiedHeight);
+    j[settings_keys::specifiedWidth] = widened(s.specifiedWidth);
+    j[settings_keys::curtainChangeSize] = s.curtainChangeSize;
+    j[settings_keys::layoutSpacing] = jsoncodec::requireFinite(s.layoutSpacing, settings_keys::layoutSpacing);
+    j[settings_keys::windowManagementEnabled] = s.windowManagementEnabled;
+    j[settings_keys::hideWindowManagementMenuItems] = s.hideWindowManagementMenuItems;
+    j[settings_keys::dragToSnapEnabled] = s.dragToSnapEnabled;
+    j[settings_keys::snapModifiers] = s.snapModifiers;
+    j[settings_keys::avoidSystemConflicts] = s.avoidSystemConflicts;
+    j[settings_keys::showToastNotifications] = s.showToastNotifications;
+    j[settings_keys::userExcludedBundleIDs] = s.userExcludedBundleIDs;
     if (s.shortcuts) {
         Json shortcuts = Json::object();
         for (const auto& [name, shortcut] : *s.shortcuts) {
@@ -131,26 +132,26 @@ void to_json(Json& j, const ExportedSettings& s) {
 void from_json(const Json& j, ExportedSettings& settings) {
     ExportedSettings s;
     const auto single = [&j](const char* key) { return jsoncodec::require<double>(j, key); };
-    s.gapSize = single("gapSize");
-    s.sizeOffset = single("sizeOffset");
-    s.minimumWindowWidth = single("minimumWindowWidth");
-    s.minimumWindowHeight = single("minimumWindowHeight");
-    s.almostMaximizeHeight = single("almostMaximizeHeight");
-    s.almostMaximizeWidth = single("almostMaximizeWidth");
-    s.specifiedHeight = single("specifiedHeight");
-    s.specifiedWidth = single("specifiedWidth");
-    s.curtainChangeSize = jsoncodec::require<bool>(j, "curtainChangeSize");
-    s.layoutSpacing = jsoncodec::require<double>(j, "layoutSpacing");
-    s.windowManagementEnabled = jsoncodec::require<bool>(j, "windowManagementEnabled");
-    s.hideWindowManagementMenuItems = jsoncodec::require<bool>(j, "hideWindowManagementMenuItems");
-    s.dragToSnapEnabled = jsoncodec::require<bool>(j, "dragToSnapEnabled");
-    s.snapModifiers = requireUnsigned(j, "snapModifiers");
-    s.avoidSystemConflicts = jsoncodec::require<bool>(j, "avoidSystemConflicts");
-    s.showToastNotifications = jsoncodec::require<bool>(j, "showToastNotifications");
-    const Json& excluded = jsoncodec::requireRef(j, "userExcludedBundleIDs");
-    if (!excluded.is_array()) throw DecodingError::typeMismatch("Array", {"userExcludedBundleIDs"});
+    s.gapSize = single(settings_keys::gapSize);
+    s.sizeOffset = single(settings_keys::sizeOffset);
+    s.minimumWindowWidth = single(settings_keys::minimumWindowWidth);
+    s.minimumWindowHeight = single(settings_keys::minimumWindowHeight);
+    s.almostMaximizeHeight = single(settings_keys::almostMaximizeHeight);
+    s.almostMaximizeWidth = single(settings_keys::almostMaximizeWidth);
+    s.specifiedHeight = single(settings_keys::specifiedHeight);
+    s.specifiedWidth = single(settings_keys::specifiedWidth);
+    s.curtainChangeSize = jsoncodec::require<bool>(j, settings_keys::curtainChangeSize);
+    s.layoutSpacing = jsoncodec::require<double>(j, settings_keys::layoutSpacing);
+    s.windowManagementEnabled = jsoncodec::require<bool>(j, settings_keys::windowManagementEnabled);
+    s.hideWindowManagementMenuItems = jsoncodec::require<bool>(j, settings_keys::hideWindowManagementMenuItems);
+    s.dragToSnapEnabled = jsoncodec::require<bool>(j, settings_keys::dragToSnapEnabled);
+    s.snapModifiers = requireUnsigned(j, settings_keys::snapModifiers);
+    s.avoidSystemConflicts = jsoncodec::require<bool>(j, settings_keys::avoidSystemConflicts);
+    s.showToastNotifications = jsoncodec::require<bool>(j, settings_keys::showToastNotifications);
+    const Json& excluded = jsoncodec::requireRef(j, settings_keys::userExcludedBundleIDs);
+    if (!excluded.is_array()) throw DecodingError::typeMismatch("Array", {settings_keys::userExcludedBundleIDs});
     for (const Json& id : excluded) {
-        if (!id.is_string()) throw DecodingError::typeMismatch("String", {"userExcludedBundleIDs"});
+        if (!id.is_string()) throw DecodingError::typeMismatch("String", {settings_keys::userExcludedBundleIDs});
         s.userExcludedBundleIDs.push_back(id.get<std::string>());
     }
     if (const Json* shortcuts = jsoncodec::optionalRef(j, "shortcuts"); shortcuts && !shortcuts->is_null()) {

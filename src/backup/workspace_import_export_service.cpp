@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/hot_keys.h"
 #include "platform/scheduler.h"
+#include "platform/settings_keys.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_name.h"
@@ -391,22 +392,22 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
             defaults_.setFloat(key, static_cast<float>(value));
         }
     };
-    size("gapSize", s.gapSize, 5);
-    size("sizeOffset", s.sizeOffset, 30);
-    size("minimumWindowWidth", s.minimumWindowWidth, 0.25);
-    size("minimumWindowHeight", s.minimumWindowHeight, 0.25);
-    size("almostMaximizeHeight", s.almostMaximizeHeight, 0.9);
-    size("almostMaximizeWidth", s.almostMaximizeWidth, 0.9);
-    defaults_.setFloat("specifiedHeight", static_cast<float>(s.specifiedHeight));
-    defaults_.setFloat("specifiedWidth", static_cast<float>(s.specifiedWidth));
-    defaults_.setBool("curtainChangeSize", s.curtainChangeSize);
-    defaults_.setDouble("layoutSpacing", s.layoutSpacing);
-    defaults_.setBool("windowManagementEnabled", s.windowManagementEnabled);
-    defaults_.setBool("hideWindowManagementMenuItems", s.hideWindowManagementMenuItems);
-    defaults_.setBool("dragToSnapEnabled", s.dragToSnapEnabled);
-    defaults_.setInteger("snapModifiers", static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
-    defaults_.setBool("avoidSystemConflicts", s.avoidSystemConflicts);
-    defaults_.setStringArray("userExcludedBundleIDs", s.userExcludedBundleIDs);
+    size(settings_keys::gapSize, s.gapSize, 5);
+    size(settings_keys::sizeOffset, s.sizeOffset, 30);
+    size(settings_keys::minimumWindowWidth, s.minimumWindowWidth, 0.25);
+    size(settings_keys::minimumWindowHeight, s.minimumWindowHeight, 0.25);
+    size(settings_keys::almostMaximizeHeight, s.almostMaximizeHeight, 0.9);
+    size(settings_keys::almostMaximizeWidth, s.almostMaximizeWidth, 0.9);
+    defaults_.setFloat(settings_keys::specifiedHeight, static_cast<float>(s.specifiedHeight));
+    defaults_.setFloat(settings_keys::specifiedWidth, static_cast<float>(s.specifiedWidth));
+    defaults_.setBool(settings_keys::curtainChangeSize, s.curtainChangeSize);
+    defaults_.setDouble(settings_keys::layoutSpacing, s.layoutSpacing);
+    defaults_.setBool(settings_keys::windowManagementEnabled, s.windowManagementEnabled);
+    defaults_.setBool(settings_keys::hideWindowManagementMenuItems, s.hideWindowManagementMenuItems);
+    defaults_.setBool(settings_keys::dragToSnapEnabled, s.dragToSnapEnabled);
+    defaults_.setInteger(settings_keys::snapModifiers, static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
+    defaults_.setBool(settings_keys::avoidSystemConflicts, s.avoidSystemConflicts);
+    defaults_.setStringArray(settings_keys::userExcludedBundleIDs, s.userExcludedBundleIDs);
     if (!s.shortcuts) return report;
 
     // Every predefined shortcut as it will be, to find a combination the

@@ -12,6 +12,7 @@
 #include "bindings/shortcut_actions.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
+#include "platform/settings_keys.h"
 #include "platform/uuid.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
@@ -75,7 +76,7 @@ class ShortcutService {
 public:
     static constexpr const char* serviceName = "ShortcutService";
     // The user-defaults switch for the window actions; absent reads as on.
-    static constexpr const char* windowManagementEnabledKey = "windowManagementEnabled";
+    static constexpr const char* windowManagementEnabledKey = settings_keys::windowManagementEnabled;
     // How long after an item is saved its shortcut is bound on its own.
     static constexpr double immediateRegistrationDelay = 0.1;
 

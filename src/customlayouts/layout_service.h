@@ -11,6 +11,7 @@
 
 #include "layouts/layout_template.h"
 #include "platform/desktop.h"
+#include "platform/settings_keys.h"
 #include "window/accessibility_element.h"
 #include "window/screen_detection_service.h"
 #include "window/snap_position.h"
@@ -36,13 +37,13 @@ struct EligibleWindow {
 // a layout, then hands the placed windows to Layout Lock. A built-in goes
 // through the snap calculation and the verified mover, one window after the
 // other; a user layout is written pane by pane, scaled to the visible frame
-// and inset for "layoutSpacing". Applications run off the main thread, one
+// and inset for settings_keys::layoutSpacing. Applications run off the main thread, one
 // at a time, in the order they were asked for; the service reports nothing
 // back but log lines and the windows' new frames.
 class LayoutService {
 public:
     static constexpr const char* serviceName = "LayoutService";
-    static constexpr const char* spacingKey = "layoutSpacing";
+    static constexpr const char* spacingKey = settings_keys::layoutSpacing;
 
     struct Options {
         // The program's own application id: its windows are never placed.

@@ -11,6 +11,7 @@
 #include "layouts/tiling_calculator.h"
 #include "platform/published.h"
 #include "platform/scheduler.h"
+#include "platform/settings_keys.h"
 
 namespace quorvale {
 
@@ -52,7 +53,7 @@ struct DividerDragParts {
 class DividerDragController {
 public:
     static constexpr const char* serviceName = "DividerDrag";
-    static constexpr const char* enabledKey = "dividerDragEnabled";
+    static constexpr const char* enabledKey = settings_keys::dividerDragEnabled;
     static constexpr double stripMargin = 5.0;
     static constexpr double applyingTimeout = 2.0;
     static constexpr double smallestMinimum = 100.0;
@@ -62,7 +63,7 @@ public:
     DividerDragController(const DividerDragController&) = delete;
     DividerDragController& operator=(const DividerDragController&) = delete;
 
-    // "dividerDragEnabled": its Boolean, true when absent or not a Boolean.
+    // settings_keys::dividerDragEnabled: its Boolean, true when absent or not a Boolean.
     static bool isEnabled(const UserDefaults& defaults);
 
     // The strips of a map: one per tiled window and edge (right, bottom)

@@ -13,6 +13,7 @@
 #include "layouts/tiling_calculator.h"
 #include "platform/published.h"
 #include "platform/scheduler.h"
+#include "platform/settings_keys.h"
 
 namespace quorvale {
 
@@ -36,7 +37,7 @@ struct LayoutLockParts {
     Accessibility& accessibility;
     Applications& applications;
     Screens& screens;
-    // Holds "layoutLockEnabled" (true when absent).
+    // Holds settings_keys::layoutLockEnabled (true when absent).
     UserDefaults& defaults;
     LearnedMinSizeStore& learnedSizes;
     // None: releases are never heard, as when the system refuses a tap.
@@ -74,7 +75,7 @@ struct LayoutLockParts {
 class LayoutLockManager {
 public:
     static constexpr const char* serviceName = "LayoutLockManager";
-    static constexpr const char* enabledKey = "layoutLockEnabled";
+    static constexpr const char* enabledKey = settings_keys::layoutLockEnabled;
 
     LayoutLockManager();
     explicit LayoutLockManager(LayoutLockParts parts);

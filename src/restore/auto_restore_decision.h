@@ -14,7 +14,7 @@ namespace quorvale {
 // Everything one evaluation of the automatic restore looks at, gathered
 // afresh each time.
 struct AutoRestoreDecisionInput {
-    // The user's "autoRestoreOnWakeEnabled"; absent counts as off.
+    // The user's settings_keys::autoRestoreOnWakeEnabled; absent counts as off.
     bool enabled = false;
     bool isRestoring = false;
     Date now;

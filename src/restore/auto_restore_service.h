@@ -10,6 +10,7 @@
 #include "platform/date.h"
 #include "platform/notification_center.h"
 #include "platform/scheduler.h"
+#include "platform/settings_keys.h"
 #include "platform/uuid.h"
 #include "workspaces/workspace.h"
 
@@ -41,13 +42,13 @@ struct AutoRestoreServiceParts {
 // accessibility interface accepts window moves again (a probe every 0.3 s,
 // at most 10 s) and then asks the workspace service for an automatic restore.
 //
-// The setting "autoRestoreOnWakeEnabled" and the record are read afresh at
+// The setting settings_keys::autoRestoreOnWakeEnabled and the record are read afresh at
 // every evaluation. Main thread only. The owner destroys it before the
 // workspace service it was started with.
 class AutoRestoreOnWakeService {
 public:
     static constexpr const char* serviceName = "AutoRestoreOnWakeService";
-    static constexpr const char* enabledKey = "autoRestoreOnWakeEnabled";
+    static constexpr const char* enabledKey = settings_keys::autoRestoreOnWakeEnabled;
     static constexpr double cooldown = 3.0;
     static constexpr double axReadinessPollInterval = 0.3;
     static constexpr double axReadinessTimeout = 10.0;

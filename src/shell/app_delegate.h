@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
+#include "platform/settings_keys.h"
 #include "shell/permission_manager.h"
 #include "shell/status_item.h"
 #include "ui/cycle_hud.h"
@@ -158,11 +159,11 @@ public:
     static constexpr const char* serviceName = "AppDelegate";
     // Set in the environment of a test host: the launch then does nothing.
     static constexpr const char* testConfigurationVariable = "XCTestConfigurationFilePath";
-    static constexpr const char* dragToSnapEnabledKey = "dragToSnapEnabled";
-    static constexpr const char* allowAnyShortcutKey = "allowAnyShortcut";
+    static constexpr const char* dragToSnapEnabledKey = settings_keys::dragToSnapEnabled;
+    static constexpr const char* allowAnyShortcutKey = settings_keys::allowAnyShortcut;
     static constexpr const char* hasCompletedOnboardingKey = "hasCompletedOnboarding";
-    static constexpr const char* showSpaceLabelKey = "showSpaceLabelInStatusBar";
-    static constexpr const char* legacyToastKey = "showToastNotifications";
+    static constexpr const char* showSpaceLabelKey = settings_keys::showSpaceLabelInStatusBar;
+    static constexpr const char* legacyToastKey = settings_keys::showToastNotifications;
 
     enum class TerminateReply { terminateNow };
 

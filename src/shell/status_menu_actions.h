@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/settings_keys.h"
 #include "shell/menu_model.h"
 #include "workspaces/workspace.h"
 
@@ -65,7 +66,7 @@ struct StatusMenuActionParts {
 class StatusMenuActions {
 public:
     static constexpr const char* serviceName = "AppDelegate";
-    static constexpr const char* dragToSnapEnabledKey = "dragToSnapEnabled";
+    static constexpr const char* dragToSnapEnabledKey = settings_keys::dragToSnapEnabled;
 
     explicit StatusMenuActions(StatusMenuActionParts parts);
 

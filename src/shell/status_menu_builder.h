@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/settings_keys.h"
 #include "shell/menu_model.h"
 #include "shell/update_glue.h"
 #include "workspaces/workspace.h"
@@ -34,8 +35,8 @@ std::optional<std::string> workspaceDisplayChangeReason(const Workspace& workspa
 class StatusMenuBuilder {
 public:
     static constexpr const char* serviceName = "AppDelegate";
-    static constexpr const char* windowManagementEnabledKey = "windowManagementEnabled";
-    static constexpr const char* hideWindowManagementMenuItemsKey = "hideWindowManagementMenuItems";
+    static constexpr const char* windowManagementEnabledKey = settings_keys::windowManagementEnabled;
+    static constexpr const char* hideWindowManagementMenuItemsKey = settings_keys::hideWindowManagementMenuItems;
     // At most this many workspaces stand in the menu itself; the rest go to
     // "More Workspaces".
     static constexpr std::size_t directWorkspaceLimit = 6;

@@ -17,6 +17,7 @@
 #include "platform/notification_center.h"
 #include "platform/paths.h"
 #include "platform/published.h"
+#include "platform/settings_keys.h"
 #include "themes/theme_definition.h"
 
 namespace quorvale {
@@ -36,7 +37,7 @@ struct ThemeManagerOptions {
 // imported ones, the applied theme (`current`) with its colours resolved for
 // both appearances, and the background translucency setting.
 //
-// Persists "selectedThemeID", "importedThemeIDs" and "vibrancyTranslucency"
+// Persists "selectedThemeID", "importedThemeIDs" and settings_keys::vibrancyTranslucency
 // in the user defaults and one file per imported theme,
 // "<application support>/Themes/<id>.json". A theme file is written
 // atomically, so a failed write leaves the old one whole. Only ids of the form
@@ -55,7 +56,7 @@ public:
     static constexpr const char* serviceName = "ThemeManager";
     static constexpr const char* selectedThemeIDKey = "selectedThemeID";
     static constexpr const char* importedThemeIDsKey = "importedThemeIDs";
-    static constexpr const char* vibrancyTranslucencyKey = "vibrancyTranslucency";
+    static constexpr const char* vibrancyTranslucencyKey = settings_keys::vibrancyTranslucency;
     static constexpr double defaultVibrancyTranslucency = 0.7;
     static constexpr const char* themesFolderName = "Themes";
     // The label a theme file that cannot be decoded is set aside under.

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/settings_keys.h"
 #include "platform/uuid.h"
 
 namespace quorvale {
@@ -14,11 +15,11 @@ class UserDefaults;
 // window, a backup import) is seen at the next read. Holds nothing itself.
 class DefaultsManager {
 public:
-    static constexpr const char* windowManagementEnabledKey = "windowManagementEnabled";
-    static constexpr const char* showSpaceLabelInStatusBarKey = "showSpaceLabelInStatusBar";
-    static constexpr const char* layoutLockEnabledKey = "layoutLockEnabled";
-    static constexpr const char* vibrancyTranslucencyKey = "vibrancyTranslucency";
-    static constexpr const char* lastRestoredWorkspaceIDKey = "lastRestoredWorkspaceID";
+    static constexpr const char* windowManagementEnabledKey = settings_keys::windowManagementEnabled;
+    static constexpr const char* showSpaceLabelInStatusBarKey = settings_keys::showSpaceLabelInStatusBar;
+    static constexpr const char* layoutLockEnabledKey = settings_keys::layoutLockEnabled;
+    static constexpr const char* vibrancyTranslucencyKey = settings_keys::vibrancyTranslucency;
+    static constexpr const char* lastRestoredWorkspaceIDKey = settings_keys::lastRestoredWorkspaceID;
 
     // Over the owner's store: the program's, a test's.
     explicit DefaultsManager(UserDefaults& defaults) : defaults_(defaults) {}

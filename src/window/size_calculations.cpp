@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 
 namespace quorvale {
@@ -21,15 +22,15 @@ double shareOr(float stored, double fallback) {
 
 ChangeSizeCalculation::ChangeSizeCalculation(const UserDefaults& defaults)
     : defaults_(defaults),
-      screenEdgeGapSize_(positiveOr(defaults.floatValue("gapSize"), 5.0)),
-      sizeOffsetAbs_(positiveOr(defaults.floatValue("sizeOffset"), 30.0)),
-      curtainChangeSize_(defaults.boolValue("curtainChangeSize")) {}
+      screenEdgeGapSize_(positiveOr(defaults.floatValue(settings_keys::gapSize), 5.0)),
+      sizeOffsetAbs_(positiveOr(defaults.floatValue(settings_keys::sizeOffset), 30.0)),
+      curtainChangeSize_(defaults.boolValue(settings_keys::curtainChangeSize)) {}
 
 bool ChangeSizeCalculation::isResizedRectTooSmall(const Rect& rect, const Rect& area) const {
-    const double minimumWidth = std::floor(area.width() * shareOr(defaults_.floatValue("minimumWindowWidth"), 0.25));
+    const double minimumWidth = std::floor(area.width() * shareOr(defaults_.floatValue(settings_keys::minimumWindowWidth), 0.25));
     if (rect.width() <= minimumWidth) return true;
     const double minimumHeight =
-        std::floor(area.height() * shareOr(defaults_.floatValue("minimumWindowHeight"), 0.25));
+        std::floor(area.height() * shareOr(defaults_.floatValue(settings_keys::minimumWindowHeight), 0.25));
     return rect.height() <= minimumHeight;
 }
 
@@ -62,8 +63,8 @@ RectResult ChangeSizeCalculation::calculateRect(const RectCalculationParameters&
 }
 
 AlmostMaximizeCalculation::AlmostMaximizeCalculation(const UserDefaults& defaults)
-    : almostMaximizeHeight_(shareOr(defaults.floatValue("almostMaximizeHeight"), 0.9)),
-      almostMaximizeWidth_(shareOr(defaults.floatValue("almostMaximizeWidth"), 0.9)) {}
+    : almostMaximizeHeight_(shareOr(defaults.floatValue(settings_keys::almostMaximizeHeight), 0.9)),
+      almostMaximizeWidth_(shareOr(defaults.floatValue(settings_keys::almostMaximizeWidth), 0.9)) {}
 
 RectResult AlmostMaximizeCalculation::calculateRect(const RectCalculationParameters& parameters) const {
     const Rect& a = parameters.visibleFrameOfScreen;
@@ -75,7 +76,7 @@ RectResult AlmostMaximizeCalculation::calculateRect(const RectCalculationParamet
 }
 
 SpecifiedCalculation::SpecifiedCalculation(const UserDefaults& defaults)
-    : specifiedHeight_(defaults.floatValue("specifiedHeight")), specifiedWidth_(defaults.floatValue("specifiedWidth")) {}
+    : specifiedHeight_(defaults.floatValue(settings_keys::specifiedHeight)), specifiedWidth_(defaults.floatValue(settings_keys::specifiedWidth)) {}
 
 RectResult SpecifiedCalculation::calculateRect(const RectCalculationParameters& parameters) const {
     const Rect& a = parameters.visibleFrameOfScreen;

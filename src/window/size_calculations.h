@@ -7,11 +7,11 @@ namespace quorvale {
 
 class UserDefaults;
 
-// Grows or shrinks the window by a fixed step around its centre ("sizeOffset",
-// 30 points), keeps an edge within "gapSize" (5 points) of the area's side on
-// that side when "curtainChangeSize" is on, and refuses a step that leaves
-// the window at or below the minimum share of the area ("minimumWindowWidth",
-// "minimumWindowHeight", 0.25, read at every call). The first three settings
+// Grows or shrinks the window by a fixed step around its centre (settings_keys::sizeOffset,
+// 30 points), keeps an edge within settings_keys::gapSize (5 points) of the area's side on
+// that side when settings_keys::curtainChangeSize is on, and refuses a step that leaves
+// the window at or below the minimum share of the area (settings_keys::minimumWindowWidth,
+// settings_keys::minimumWindowHeight, 0.25, read at every call). The first three settings
 // are read once, at creation.
 class ChangeSizeCalculation final : public WindowCalculation {
 public:
@@ -31,8 +31,8 @@ private:
     bool curtainChangeSize_;
 };
 
-// Centres the window at a share of the area ("almostMaximizeWidth",
-// "almostMaximizeHeight"; 0.9 unless the stored value is in (0, 1]), read
+// Centres the window at a share of the area (settings_keys::almostMaximizeWidth,
+// settings_keys::almostMaximizeHeight; 0.9 unless the stored value is in (0, 1]), read
 // once at creation. Offsets are rounded down.
 class AlmostMaximizeCalculation final : public WindowCalculation {
 public:
@@ -44,7 +44,7 @@ private:
     double almostMaximizeWidth_;
 };
 
-// Centres the window at a fixed size ("specifiedWidth", "specifiedHeight",
+// Centres the window at a fixed size (settings_keys::specifiedWidth, settings_keys::specifiedHeight,
 // read once at creation): a value of at most 1 is a share of the area, a
 // larger one points. The width never exceeds the area; offsets are rounded
 // to the nearest point.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "logging/logging_service.h"
+#include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 
 namespace quorvale {
@@ -190,8 +191,8 @@ namespace stage_util {
 
 Rect adjustedVisibleFrame(const ScreenInfo& screen, const UserDefaults& defaults) {
     const Rect v = screen.visibleFrame;
-    const float stageSize = defaults.floatValue("stageSize");
-    if (stageSize > 0 && defaults.boolValue("stageEnabled")) {
+    const float stageSize = defaults.floatValue(settings_keys::stageSize);
+    if (stageSize > 0 && defaults.boolValue(settings_keys::stageEnabled)) {
         const double s = stageSize;
         const double w = s < 1 ? s * v.width() : s;
         return Rect(v.x() + w, v.y(), v.width() - w, v.height());

@@ -111,8 +111,8 @@ std::optional<SnapArea> snapAreaAt(Point mouse, const std::vector<ScreenInfo>& s
                                    const std::optional<SnapArea>& previous, const SnapAreaSpacel& tables);
 
 // A screen's visible frame narrowed on its left by the strip a stage manager
-// keeps free: "stageSize" points (or that share of the width when below 1)
-// when "stageEnabled" is on and "stageSize" is positive.
+// keeps free: settings_keys::stageSize points (or that share of the width when below 1)
+// when settings_keys::stageEnabled is on and settings_keys::stageSize is positive.
 namespace stage_util {
 Rect adjustedVisibleFrame(const ScreenInfo& screen, const UserDefaults& defaults);
 }

@@ -13,6 +13,7 @@
 #include "platform/mouse_event_monitor.h"
 #include "platform/scheduler.h"
 #include "platform/screens.h"
+#include "platform/settings_keys.h"
 #include "window/event_monitor.h"
 #include "window/snap_areas.h"
 
@@ -73,10 +74,10 @@ struct SnappingManagerParts {
 class SnappingManager {
 public:
     static constexpr const char* serviceName = "SnappingManager";
-    static constexpr const char* enabledKey = "dragToSnapEnabled";
-    static constexpr const char* avoidSystemConflictsKey = "avoidSystemConflicts";
-    static constexpr const char* snapModifiersKey = "snapModifiers";
-    static constexpr const char* layoutSpacingKey = "layoutSpacing";
+    static constexpr const char* enabledKey = settings_keys::dragToSnapEnabled;
+    static constexpr const char* avoidSystemConflictsKey = settings_keys::avoidSystemConflicts;
+    static constexpr const char* snapModifiersKey = settings_keys::snapModifiers;
+    static constexpr const char* layoutSpacingKey = settings_keys::layoutSpacing;
 
     static constexpr std::uint64_t eventMask = 0x46;
     static constexpr std::uint64_t deviceIndependentMask = 0xFFFF0000;

@@ -7,6 +7,7 @@
 #include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
 #include "platform/notification_names.h"
+#include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "window/accessibility_element.h"
 #include "window/screen_detection_service.h"
@@ -17,7 +18,7 @@
 namespace quorvale {
 
 namespace {
-constexpr const char* kLayoutSpacingKey = "layoutSpacing";
+constexpr const char* kLayoutSpacingKey = settings_keys::layoutSpacing;
 
 bool isSnappingError(const std::exception& e, WindowSnappingError::Case kind) {
     const auto* snapping = dynamic_cast<const WindowSnappingError*>(&e);

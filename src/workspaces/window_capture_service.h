@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/settings_keys.h"
 #include "platform/uuid.h"
 #include "window/window_info.h"
 #include "workspaces/new_window_menu_discovery.h"
@@ -41,7 +42,7 @@ class WindowServer;
 class WindowCaptureService {
 public:
     static constexpr const char* serviceName = "WindowCaptureService";
-    static constexpr const char* userExcludedBundleIDsKey = "userExcludedBundleIDs";
+    static constexpr const char* userExcludedBundleIDsKey = settings_keys::userExcludedBundleIDs;
     static constexpr const char* closeButtonAttribute = ax::closeButton;
 
     // Bundle-identifier prefixes of system components whose windows are

@@ -13,6 +13,7 @@
 
 #include "platform/date.h"
 #include "platform/published.h"
+#include "platform/settings_keys.h"
 #include "platform/uuid.h"
 #include "workspaces/workspace.h"
 
@@ -62,7 +63,7 @@ public:
     static constexpr const char* activeSpaceIdKeyV2 = "activeWorkspaceSpaceIdV2";
     static constexpr const char* migrationFlagKey = "workspaceSpaceV2MigrationCompleted";
     static constexpr const char* backupFileName = "workspaces-backup.json";
-    static constexpr const char* lastRestoredWorkspaceIdKey = "lastRestoredWorkspaceID";
+    static constexpr const char* lastRestoredWorkspaceIdKey = settings_keys::lastRestoredWorkspaceID;
 
     // Loads the stored list (see above) and the stored active space. The
     // snapping service is only held, for the restore. Shortcuts stored with

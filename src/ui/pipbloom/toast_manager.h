@@ -7,6 +7,7 @@
 
 #include "platform/published.h"
 #include "platform/scheduler.h"
+#include "platform/settings_keys.h"
 #include "ui/pipbloom/toast_data.h"
 
 namespace quorvale {
@@ -33,7 +34,7 @@ class ToastManager {
 public:
     static constexpr const char* serviceName = "ToastManager";
     static constexpr const char* enabledKey = "Pipbloom.isEnabled";
-    static constexpr const char* legacyEnabledKey = "showToastNotifications";
+    static constexpr const char* legacyEnabledKey = settings_keys::showToastNotifications;
 
     // How long an operation must last before its loading toast is shown.
     static constexpr double loadingDebounceDelay = 0.5;
