@@ -76,14 +76,14 @@ ExportedSettings ExportedSettings::fromUserDefaults(UserDefaults& defaults, Shor
 
     // The replacements are the values the calculations use in place of
     // these, so the file holds what is in force.
-    s.gapSize = positiveOr(defaults.floatValue(settings_keys::gapSize), 5);
-    s.sizeOffset = positiveOr(defaults.floatValue(settings_keys::sizeOffset), 30);
-    s.minimumWindowWidth = fractionOr(defaults.floatValue(settings_keys::minimumWindowWidth), 0.25);
-    s.minimumWindowHeight = fractionOr(defaults.floatValue(settings_keys::minimumWindowHeight), 0.25);
-    s.almostMaximizeHeight = fractionOr(defaults.floatValue(settings_keys::almostMaximizeHeight), 0.9);
-    s.almostMaximizeWidth = fractionOr(defaults.floatValue(settings_keys::almostMaximizeWidth), 0.9);
-    s.specifiedHeight = static_cast<double>(defaults.floatValue(settings_keys::specifiedHeight));
-    s.specifiedWidth = static_cast<double>(defaults.floatValue(settings_keys::specifiedWidth));
+    for (const ExportedSize& size : exportedSizes) {
+        const float stored = defaults.floatValue(size.key);
+        switch (size.range) {
+            case ExportedSize::Range::positive: s.*size.field = positiveOr(stored, size.replacement); break;
+            case ExportedSize::Range::share: s.*size.field = fractionOr(stored, size.replacement); break;
+            case ExportedSize::Range::any: s.*size.field = static_cast<double>(stored); break;
+        }
+    }
     s.curtainChangeSize = defaults.boolValue(settings_keys::curtainChangeSize);
     s.layoutSpacing = defaults.doubleValue(settings_keys::layoutSpacing);
     s.windowManagementEnabled = boolOr(defaults, settings_keys::windowManagementEnabled, true);
@@ -96,21 +96,15 @@ ExportedSettings ExportedSettings::fromUserDefaults(UserDefaults& defaults, Shor
     }
     s.avoidSystemConflicts = boolOr(defaults, settings_keys::avoidSystemConflicts, true);
     s.showToastNotifications = showToastNotifications;
-    s.userExcludedBundleIDs = defaults.stringArray(settings_keys::userExcludedBundleIDs).value_or(std::vector<std::string>{});
+    s.userExcludedBundleIDs =
+        defaults.stringArray(settings_keys::userExcludedBundleIDs).value_or(std::vector<std::string>{});
     return s;
 }
 
 void to_json(Json& j, const ExportedSettings& s) {
     j = Json::object();
     const auto widened = [](double value) { return jsoncodec::requireFinite(value, "setting"); };
-    j[settings_keys::gapSize] = widened(s.gapSize);
-    j[settings_keys::sizeOffset] = widened(s.sizeOffset);
-    j[settings_keys::minimumWindowWidth] = widened(s.minimumWindowWidth);
-    j[settings_keys::minimumWindowHeight] = widened(s.minimumWindowHeight);
-    j[settings_keys::almostMaximizeHeight] = widened(s.almostMaximizeHeight);
-    j[settings_keys::almostMaximizeWidth] = widened(s.almostMaximizeWidth);
-    j[settings_keys::specifiedHeight] = widened(s.specifiedHeight);
-    j[settings_keys::specifiedWidth] = widened(s.specifiedWidth);
+    for (const ExportedSize& size : exportedSizes) j[size.key] = widened(s.*size.field);
     j[settings_keys::curtainChangeSize] = s.curtainChangeSize;
     j[settings_keys::layoutSpacing] = jsoncodec::requireFinite(s.layoutSpacing, settings_keys::layoutSpacing);
     j[settings_keys::windowManagementEnabled] = s.windowManagementEnabled;
@@ -131,15 +125,7 @@ void to_json(Json& j, const ExportedSettings& s) {
 
 void from_json(const Json& j, ExportedSettings& settings) {
     ExportedSettings s;
-    const auto single = [&j](const char* key) { return jsoncodec::require<double>(j, key); };
-    s.gapSize = single(settings_keys::gapSize);
-    s.sizeOffset = single(settings_keys::sizeOffset);
-    s.minimumWindowWidth = single(settings_keys::minimumWindowWidth);
-    s.minimumWindowHeight = single(settings_keys::minimumWindowHeight);
-    s.almostMaximizeHeight = single(settings_keys::almostMaximizeHeight);
-    s.almostMaximizeWidth = single(settings_keys::almostMaximizeWidth);
-    s.specifiedHeight = single(settings_keys::specifiedHeight);
-    s.specifiedWidth = single(settings_keys::specifiedWidth);
+    for (const ExportedSize& size : exportedSizes) s.*size.field = jsoncodec::require<double>(j, size.key);
     s.curtainChangeSize = jsoncodec::require<bool>(j, settings_keys::curtainChangeSize);
     s.layoutSpacing = jsoncodec::require<double>(j, settings_keys::layoutSpacing);
     s.windowManagementEnabled = jsoncodec::require<bool>(j, settings_keys::windowManagementEnabled);

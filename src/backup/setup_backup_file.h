@@ -1,6 +1,7 @@
 // The setup backup file (version "2.0"): its records, the settings section gathered from the user defaults, and the import's records and errors.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "layouts/layout_template.h"
 #include "platform/date.h"
 #include "platform/json_codec.h"
+#include "platform/settings_keys.h"
 #include "spaces/workspace_space.h"
 #include "workspaces/workspace.h"
 
@@ -60,6 +62,28 @@ struct ExportedSettings {
 
     friend bool operator==(const ExportedSettings&, const ExportedSettings&) = default;
 };
+
+// The eight size settings in the order the file lists them: the key, the
+// field, and the value the calculations use in place of a stored one out of
+// range (a share of the area outside (0, 1], a step not positive). The two
+// fixed sizes have no replacement: what is stored is what is in force.
+struct ExportedSize {
+    enum class Range { positive, share, any };
+    const char* key;
+    double ExportedSettings::*field;
+    Range range;
+    double replacement;
+};
+inline constexpr std::array<ExportedSize, 8> exportedSizes{{
+    {settings_keys::gapSize, &ExportedSettings::gapSize, ExportedSize::Range::positive, 5},
+    {settings_keys::sizeOffset, &ExportedSettings::sizeOffset, ExportedSize::Range::positive, 30},
+    {settings_keys::minimumWindowWidth, &ExportedSettings::minimumWindowWidth, ExportedSize::Range::share, 0.25},
+    {settings_keys::minimumWindowHeight, &ExportedSettings::minimumWindowHeight, ExportedSize::Range::share, 0.25},
+    {settings_keys::almostMaximizeHeight, &ExportedSettings::almostMaximizeHeight, ExportedSize::Range::share, 0.9},
+    {settings_keys::almostMaximizeWidth, &ExportedSettings::almostMaximizeWidth, ExportedSize::Range::share, 0.9},
+    {settings_keys::specifiedHeight, &ExportedSettings::specifiedHeight, ExportedSize::Range::any, 0},
+    {settings_keys::specifiedWidth, &ExportedSettings::specifiedWidth, ExportedSize::Range::any, 0},
+}};
 
 // Every key but "shortcuts" is required on reading. DecodingError otherwise.
 void to_json(Json& j, const ExportedSettings& settings);

@@ -383,29 +383,23 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
     if (!resolved.settings) return report;
 
     const ExportedSettings& s = *resolved.settings;
-    // A value that is exactly the fallback the calculations use goes in as
-    // no value, so that the file read back says the same.
-    const auto size = [this](const char* key, double value, double fallback) {
-        if (value == fallback) {
-            defaults_.removeObject(key);
+    // A value that is exactly the replacement the calculations use goes in
+    // as no value, so that the file read back says the same.
+    for (const ExportedSize& size : exportedSizes) {
+        const double value = s.*size.field;
+        if (size.range != ExportedSize::Range::any && value == size.replacement) {
+            defaults_.removeObject(size.key);
         } else {
-            defaults_.setFloat(key, static_cast<float>(value));
+            defaults_.setFloat(size.key, static_cast<float>(value));
         }
-    };
-    size(settings_keys::gapSize, s.gapSize, 5);
-    size(settings_keys::sizeOffset, s.sizeOffset, 30);
-    size(settings_keys::minimumWindowWidth, s.minimumWindowWidth, 0.25);
-    size(settings_keys::minimumWindowHeight, s.minimumWindowHeight, 0.25);
-    size(settings_keys::almostMaximizeHeight, s.almostMaximizeHeight, 0.9);
-    size(settings_keys::almostMaximizeWidth, s.almostMaximizeWidth, 0.9);
-    defaults_.setFloat(settings_keys::specifiedHeight, static_cast<float>(s.specifiedHeight));
-    defaults_.setFloat(settings_keys::specifiedWidth, static_cast<float>(s.specifiedWidth));
+    }
     defaults_.setBool(settings_keys::curtainChangeSize, s.curtainChangeSize);
     defaults_.setDouble(settings_keys::layoutSpacing, s.layoutSpacing);
     defaults_.setBool(settings_keys::windowManagementEnabled, s.windowManagementEnabled);
     defaults_.setBool(settings_keys::hideWindowManagementMenuItems, s.hideWindowManagementMenuItems);
     defaults_.setBool(settings_keys::dragToSnapEnabled, s.dragToSnapEnabled);
-    defaults_.setInteger(settings_keys::snapModifiers, static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
+    defaults_.setInteger(settings_keys::snapModifiers,
+                         static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
     defaults_.setBool(settings_keys::avoidSystemConflicts, s.avoidSystemConflicts);
     defaults_.setStringArray(settings_keys::userExcludedBundleIDs, s.userExcludedBundleIDs);
     if (!s.shortcuts) return report;

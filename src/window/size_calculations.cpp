@@ -27,7 +27,8 @@ ChangeSizeCalculation::ChangeSizeCalculation(const UserDefaults& defaults)
       curtainChangeSize_(defaults.boolValue(settings_keys::curtainChangeSize)) {}
 
 bool ChangeSizeCalculation::isResizedRectTooSmall(const Rect& rect, const Rect& area) const {
-    const double minimumWidth = std::floor(area.width() * shareOr(defaults_.floatValue(settings_keys::minimumWindowWidth), 0.25));
+    const double minimumWidth =
+        std::floor(area.width() * shareOr(defaults_.floatValue(settings_keys::minimumWindowWidth), 0.25));
     if (rect.width() <= minimumWidth) return true;
     const double minimumHeight =
         std::floor(area.height() * shareOr(defaults_.floatValue(settings_keys::minimumWindowHeight), 0.25));
@@ -76,7 +77,8 @@ RectResult AlmostMaximizeCalculation::calculateRect(const RectCalculationParamet
 }
 
 SpecifiedCalculation::SpecifiedCalculation(const UserDefaults& defaults)
-    : specifiedHeight_(defaults.floatValue(settings_keys::specifiedHeight)), specifiedWidth_(defaults.floatValue(settings_keys::specifiedWidth)) {}
+    : specifiedHeight_(defaults.floatValue(settings_keys::specifiedHeight)),
+      specifiedWidth_(defaults.floatValue(settings_keys::specifiedWidth)) {}
 
 RectResult SpecifiedCalculation::calculateRect(const RectCalculationParameters& parameters) const {
     const Rect& a = parameters.visibleFrameOfScreen;
