@@ -673,7 +673,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             mcpBridgeService().start(socket);
         });
     }
-    // Onboarding is offered here, while "hasCompletedOnboarding" is false,
+    // Onboarding is offered here, while hasCompletedOnboardingKey is false,
     // once its window exists.
     parts_.logger.info("applicationDidFinishLaunching finished", serviceName);
 }

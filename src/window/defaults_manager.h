@@ -15,6 +15,8 @@ class UserDefaults;
 // window, a backup import) is seen at the next read. Holds nothing itself.
 class DefaultsManager {
 public:
+    // The keys themselves live with every other shared one; these names are
+    // the ones this class's readers already use.
     static constexpr const char* windowManagementEnabledKey = settings_keys::windowManagementEnabled;
     static constexpr const char* showSpaceLabelInStatusBarKey = settings_keys::showSpaceLabelInStatusBar;
     static constexpr const char* layoutLockEnabledKey = settings_keys::layoutLockEnabled;
