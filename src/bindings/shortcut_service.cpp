@@ -13,6 +13,7 @@
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "spaces/space_manager.h"
+#include "window/snap_position_table.h"
 
 namespace quorvale {
 
@@ -43,7 +44,8 @@ std::vector<ShortcutName> mappedNames() {
 }
 
 // What a reset of every shortcut (the first launch, "Reset to Defaults")
-// gives each name. Quit is Control + Option + Q here, while its name's own
+// gives each name besides the positions, which take their table's
+// combination. Quit is Control + Option + Q here, while its name's own
 // default has Shift as well: a reset through the registry alone gives that.
 struct DefaultRow {
     const char* name;
@@ -51,21 +53,6 @@ struct DefaultRow {
     std::uint64_t modifiers;
 };
 constexpr DefaultRow kDefaultTable[] = {
-    {"leftHalf", 123, kControlOption},
-    {"rightHalf", 124, kControlOption},
-    {"topHalf", 126, kControlOption},
-    {"bottomHalf", 125, kControlOption},
-    {"topLeftQuarter", 32, kControlOption},
-    {"topRightQuarter", 34, kControlOption},
-    {"bottomLeftQuarter", 38, kControlOption},
-    {"bottomRightQuarter", 40, kControlOption},
-    {"leftThird", 2, kControlOption},
-    {"centerThird", 3, kControlOption},
-    {"rightThird", 5, kControlOption},
-    {"leftTwoThirds", 14, kControlOption},
-    {"centerTwoThirds", 15, kControlOption},
-    {"rightTwoThirds", 17, kControlOption},
-    {"fullscreen", 36, kControlOption},
     {"moveToNextDisplay", 124, kControlOptionCommand},
     {"moveToPreviousDisplay", 123, kControlOptionCommand},
     {"saveWorkspace", 1, kControlOption},
@@ -115,6 +102,9 @@ ShortcutService::~ShortcutService() { registry_.removeAllHandlers(); }
 
 void ShortcutService::syncBridgeMaps() {
     for (const ShortcutName& name : mappedNames()) bridge_.mapName(name, name.rawValue());
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        if (const auto& keys = row.defaultCombination) bridge_.setDefaultShortcut(row.name(), Shortcut(keys->keyCode, keys->modifiers));
+    }
     for (const DefaultRow& row : kDefaultTable) {
         bridge_.setDefaultShortcut(row.name, Shortcut(row.keyCode, row.modifiers));
     }

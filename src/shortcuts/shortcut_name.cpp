@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "window/snap_position_table.h"
+
 namespace quorvale {
 
 namespace {
@@ -22,6 +24,13 @@ ShortcutName::ShortcutName(std::string rawValue, std::optional<KeyCombination> d
         static const ShortcutName name(raw);       \
         return name;                               \
     }
+// A position's name and default combination come from the positions' table.
+#define QUORVALE_SNAP_SHORTCUT_NAME(position)                                                      \
+    const ShortcutName& ShortcutName::position() {                                                 \
+        static const ShortcutName name(#position,                                                  \
+                                       snapPositionRow(SnapPosition::position)->defaultCombination); \
+        return name;                                                                               \
+    }
 #define QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(accessor, raw, keyCode, modifiers)   \
     const ShortcutName& ShortcutName::accessor() {                                \
         static const ShortcutName name(raw, KeyCombination{keyCode, modifiers}); \
@@ -30,25 +39,25 @@ ShortcutName::ShortcutName(std::string rawValue, std::optional<KeyCombination> d
 
 QUORVALE_SHORTCUT_NAME(tempWorkspaceShortcut, "temp_workspace_shortcut")
 QUORVALE_SHORTCUT_NAME(tempLayoutShortcut, "temp_layout_shortcut")
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(leftHalf, "leftHalf", 123, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(rightHalf, "rightHalf", 124, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(topHalf, "topHalf", 126, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(bottomHalf, "bottomHalf", 125, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(topLeftQuarter, "topLeftQuarter", 32, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(topRightQuarter, "topRightQuarter", 34, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(bottomLeftQuarter, "bottomLeftQuarter", 38, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(bottomRightQuarter, "bottomRightQuarter", 40, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(leftThird, "leftThird", 2, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(centerThird, "centerThird", 3, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(rightThird, "rightThird", 5, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(leftTwoThirds, "leftTwoThirds", 14, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(centerTwoThirds, "centerTwoThirds", 15, kControlOption)
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(rightTwoThirds, "rightTwoThirds", 17, kControlOption)
-QUORVALE_SHORTCUT_NAME(topThird, "topThird")
-QUORVALE_SHORTCUT_NAME(centerVerticalThird, "centerVerticalThird")
-QUORVALE_SHORTCUT_NAME(bottomThird, "bottomThird")
-QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(fullscreen, "fullscreen", 36, kControlOption)
-QUORVALE_SHORTCUT_NAME(center, "center")
+QUORVALE_SNAP_SHORTCUT_NAME(leftHalf)
+QUORVALE_SNAP_SHORTCUT_NAME(rightHalf)
+QUORVALE_SNAP_SHORTCUT_NAME(topHalf)
+QUORVALE_SNAP_SHORTCUT_NAME(bottomHalf)
+QUORVALE_SNAP_SHORTCUT_NAME(topLeftQuarter)
+QUORVALE_SNAP_SHORTCUT_NAME(topRightQuarter)
+QUORVALE_SNAP_SHORTCUT_NAME(bottomLeftQuarter)
+QUORVALE_SNAP_SHORTCUT_NAME(bottomRightQuarter)
+QUORVALE_SNAP_SHORTCUT_NAME(leftThird)
+QUORVALE_SNAP_SHORTCUT_NAME(centerThird)
+QUORVALE_SNAP_SHORTCUT_NAME(rightThird)
+QUORVALE_SNAP_SHORTCUT_NAME(leftTwoThirds)
+QUORVALE_SNAP_SHORTCUT_NAME(centerTwoThirds)
+QUORVALE_SNAP_SHORTCUT_NAME(rightTwoThirds)
+QUORVALE_SNAP_SHORTCUT_NAME(topThird)
+QUORVALE_SNAP_SHORTCUT_NAME(centerVerticalThird)
+QUORVALE_SNAP_SHORTCUT_NAME(bottomThird)
+QUORVALE_SNAP_SHORTCUT_NAME(fullscreen)
+QUORVALE_SNAP_SHORTCUT_NAME(center)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(saveWorkspace, "saveWorkspace", 1, kControlOption)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(newLayout, "newLayout", 37, kControlOption)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(addSpace, "addSpace", 45, kControlOption)
@@ -66,6 +75,7 @@ QUORVALE_SHORTCUT_NAME(applyLayoutMainRight, "applyLayoutMainRight")
 QUORVALE_SHORTCUT_NAME(applyLayoutFull, "applyLayoutFull")
 
 #undef QUORVALE_SHORTCUT_NAME
+#undef QUORVALE_SNAP_SHORTCUT_NAME
 #undef QUORVALE_SHORTCUT_NAME_WITH_DEFAULT
 
 std::vector<ShortcutName> ShortcutName::predefinedNames() {

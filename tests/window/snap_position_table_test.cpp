@@ -1,0 +1,34 @@
+// The positions' table: every named position has exactly one row, and the shortcuts take its defaults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "shortcuts/shortcut_name.h"
+#include "window/snap_position_table.h"
+
+namespace quorvale {
+namespace {
+
+TEST(SnapPositionTableTest, EveryNamedPositionHasExactlyOneRow) {
+    std::set<int> seen;
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        EXPECT_TRUE(seen.insert(row.position).second) << row.name();
+        EXPECT_EQ(snapPositionRow(row.position), &row);
+    }
+    EXPECT_EQ(seen.size(), SnapPosition::allNamedCases().size());
+    EXPECT_EQ(snapPositionRow(SnapPosition::custom), nullptr);
+}
+
+TEST(SnapPositionTableTest, EachPositionsShortcutCarriesItsRowsNameAndDefault) {
+    const auto names = ShortcutName::predefinedNames();
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        const auto found = std::find_if(names.begin(), names.end(),
+                                        [&](const ShortcutName& name) { return name.rawValue() == row.name(); });
+        ASSERT_NE(found, names.end()) << row.name();
+        EXPECT_EQ(found->defaultShortcut(), row.defaultCombination) << row.name();
+    }
+}
+
+}  // namespace
+}  // namespace quorvale
