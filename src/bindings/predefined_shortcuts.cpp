@@ -5,25 +5,13 @@
 #include "bindings/cycle_actions.h"
 #include "bindings/shortcut_service.h"
 #include "window/snap_position.h"
+#include "window/snap_position_table.h"
 #include "window/window_snapping_service.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
 namespace {
-
-// The snap names, in the order they are bound; each is its position's name.
-std::vector<ShortcutName> snapNames() {
-    return {
-        ShortcutName::leftHalf(),          ShortcutName::rightHalf(),          ShortcutName::topHalf(),
-        ShortcutName::bottomHalf(),        ShortcutName::topLeftQuarter(),     ShortcutName::topRightQuarter(),
-        ShortcutName::bottomLeftQuarter(), ShortcutName::bottomRightQuarter(), ShortcutName::leftThird(),
-        ShortcutName::centerThird(),       ShortcutName::rightThird(),         ShortcutName::leftTwoThirds(),
-        ShortcutName::centerTwoThirds(),   ShortcutName::rightTwoThirds(),     ShortcutName::topThird(),
-        ShortcutName::centerVerticalThird(), ShortcutName::bottomThird(),      ShortcutName::fullscreen(),
-        ShortcutName::center(),
-    };
-}
 
 struct LayoutRow {
     const ShortcutName& name;
@@ -34,12 +22,10 @@ struct LayoutRow {
 
 void ShortcutService::registerWindowActionShortcuts() {
     logDebug("Registering window management shortcuts...");
-    for (const ShortcutName& name : snapNames()) {
-        const auto position = SnapPosition::fromTypeText(name.rawValue());
-        if (!position) continue;
+    for (const SnapPositionRow& row : snapPositionRows()) {
         // The snapping service logs the snap and moves the window in a task
         // of its own.
-        bind(name, [this, snap = *position] { snapping_.snap(snap); });
+        bind(ShortcutName(row.name(), row.defaultCombination), [this, snap = SnapPosition(row.position)] { snapping_.snap(snap); });
     }
     bind(ShortcutName::moveToNextDisplay(), [this] { snapping_.moveToNextDisplay(); });
     bind(ShortcutName::moveToPreviousDisplay(), [this] { snapping_.moveToPreviousDisplay(); });

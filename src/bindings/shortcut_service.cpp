@@ -24,23 +24,15 @@ constexpr std::uint64_t kControlOptionCommand = kControlOption | modifier::comma
 // The names whose combination the older store keeps a copy of, in the order
 // they are mapped.
 std::vector<ShortcutName> mappedNames() {
-    return {
-        ShortcutName::leftHalf(),          ShortcutName::rightHalf(),
-        ShortcutName::topHalf(),           ShortcutName::bottomHalf(),
-        ShortcutName::topLeftQuarter(),    ShortcutName::topRightQuarter(),
-        ShortcutName::bottomLeftQuarter(), ShortcutName::bottomRightQuarter(),
-        ShortcutName::leftThird(),         ShortcutName::centerThird(),
-        ShortcutName::rightThird(),        ShortcutName::leftTwoThirds(),
-        ShortcutName::centerTwoThirds(),   ShortcutName::rightTwoThirds(),
-        ShortcutName::topThird(),          ShortcutName::centerVerticalThird(),
-        ShortcutName::bottomThird(),       ShortcutName::fullscreen(),
-        ShortcutName::center(),            ShortcutName::moveToNextDisplay(),
-        ShortcutName::moveToPreviousDisplay(), ShortcutName::saveWorkspace(),
-        ShortcutName::quitApp(),           ShortcutName::applyLayoutHalves(),
-        ShortcutName::applyLayoutThirds(), ShortcutName::applyLayoutFourths(),
-        ShortcutName::applyLayoutMainLeft(), ShortcutName::applyLayoutMainRight(),
-        ShortcutName::applyLayoutFull(),
-    };
+    std::vector<ShortcutName> names = ShortcutName::snapPositionNames();
+    names.insert(names.end(), {
+                                  ShortcutName::moveToNextDisplay(), ShortcutName::moveToPreviousDisplay(),
+                                  ShortcutName::saveWorkspace(), ShortcutName::quitApp(),
+                                  ShortcutName::applyLayoutHalves(), ShortcutName::applyLayoutThirds(),
+                                  ShortcutName::applyLayoutFourths(), ShortcutName::applyLayoutMainLeft(),
+                                  ShortcutName::applyLayoutMainRight(), ShortcutName::applyLayoutFull(),
+                              });
+    return names;
 }
 
 // What a reset of every shortcut (the first launch, "Reset to Defaults")

@@ -78,20 +78,21 @@ QUORVALE_SHORTCUT_NAME(applyLayoutFull, "applyLayoutFull")
 #undef QUORVALE_SNAP_SHORTCUT_NAME
 #undef QUORVALE_SHORTCUT_NAME_WITH_DEFAULT
 
+std::vector<ShortcutName> ShortcutName::snapPositionNames() {
+    std::vector<ShortcutName> names;
+    for (const SnapPositionRow& row : snapPositionRows()) names.emplace_back(row.name(), row.defaultCombination);
+    return names;
+}
+
 std::vector<ShortcutName> ShortcutName::predefinedNames() {
-    return {
-        leftHalf(),          rightHalf(),          topHalf(),
-        bottomHalf(),        topLeftQuarter(),     topRightQuarter(),
-        bottomLeftQuarter(), bottomRightQuarter(), leftThird(),
-        centerThird(),       rightThird(),         leftTwoThirds(),
-        centerTwoThirds(),   rightTwoThirds(),     topThird(),
-        centerVerticalThird(), bottomThird(),      fullscreen(),
-        center(),            moveToNextDisplay(),  moveToPreviousDisplay(),
-        saveWorkspace(),     addSpace(),           quitApp(),
-        cycleWorkspaces(),   cycleSpaces(),        commandPalette(),
-        applyLayoutHalves(), applyLayoutThirds(),  applyLayoutFourths(),
-        applyLayoutMainLeft(), applyLayoutMainRight(), applyLayoutFull(),
-    };
+    std::vector<ShortcutName> names = snapPositionNames();
+    names.insert(names.end(), {
+                                  moveToNextDisplay(), moveToPreviousDisplay(), saveWorkspace(), addSpace(), quitApp(),
+                                  cycleWorkspaces(), cycleSpaces(), commandPalette(), applyLayoutHalves(),
+                                  applyLayoutThirds(), applyLayoutFourths(), applyLayoutMainLeft(),
+                                  applyLayoutMainRight(), applyLayoutFull(),
+                              });
+    return names;
 }
 
 ShortcutName ShortcutName::workspace(const Uuid& id) { return ShortcutName("workspace_" + id.uuidString()); }

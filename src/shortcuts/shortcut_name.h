@@ -69,6 +69,9 @@ public:
     static const ShortcutName& applyLayoutMainRight();
     static const ShortcutName& applyLayoutFull();
 
+    // The positions' names, in their table's order.
+    static std::vector<ShortcutName> snapPositionNames();
+
     // The 33 action names the conflict finder walks and the backup exports,
     // in that order. The two temporary names and newLayout are not among them.
     static std::vector<ShortcutName> predefinedNames();

@@ -1,8 +1,9 @@
 // Snap positions and window directions as text and JSON, with custom rectangles read strictly.
 #include "window/snap_position.h"
 
+#include "window/snap_position_table.h"
+
 #include <array>
-#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -118,27 +119,10 @@ std::optional<SnapPosition> SnapPosition::fromTypeText(std::string_view text) {
 }
 
 std::optional<SnapPosition> SnapPosition::fromRequestName(std::string_view name) {
-    static const std::map<std::string, Case, std::less<>> positions{
-        {"leftHalf", leftHalf},
-        {"rightHalf", rightHalf},
-        {"topHalf", topHalf},
-        {"bottomHalf", bottomHalf},
-        {"fullscreen", fullscreen},
-        {"center", center},
-        {"leftThird", leftThird},
-        {"centerThird", centerThird},
-        {"rightThird", rightThird},
-        {"topLeftQuarter", topLeftQuarter},
-        {"topRightQuarter", topRightQuarter},
-        {"bottomLeftQuarter", bottomLeftQuarter},
-        {"bottomRightQuarter", bottomRightQuarter},
-        {"leftTwoThirds", leftTwoThirds},
-        {"centerTwoThirds", centerTwoThirds},
-        {"rightTwoThirds", rightTwoThirds},
-    };
-    const auto found = positions.find(name);
-    if (found == positions.end()) return std::nullopt;
-    return SnapPosition(found->second);
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        if (row.requestable && row.name() == name) return SnapPosition(row.position);
+    }
+    return std::nullopt;
 }
 
 const std::vector<SnapPosition>& SnapPosition::allNamedCases() {
