@@ -15,42 +15,13 @@
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 #include "window/snap_position.h"
+#include "window/snap_position_table.h"
 #include "window/window_snapping_service.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
 namespace {
-
-struct WindowActionRow {
-    const char* name;
-    const char* key;
-    SnapPosition::Case position;
-};
-
-// The table's order (halves, quarters, column thirds, two thirds, row
-// thirds, full screen, centre) is not the order of the snap cases.
-constexpr WindowActionRow windowActionRows[] = {
-    {"Left Half", "leftHalf", SnapPosition::leftHalf},
-    {"Right Half", "rightHalf", SnapPosition::rightHalf},
-    {"Top Half", "topHalf", SnapPosition::topHalf},
-    {"Bottom Half", "bottomHalf", SnapPosition::bottomHalf},
-    {"Top Left Quarter", "topLeftQuarter", SnapPosition::topLeftQuarter},
-    {"Top Right Quarter", "topRightQuarter", SnapPosition::topRightQuarter},
-    {"Bottom Left Quarter", "bottomLeftQuarter", SnapPosition::bottomLeftQuarter},
-    {"Bottom Right Quarter", "bottomRightQuarter", SnapPosition::bottomRightQuarter},
-    {"Left Third", "leftThird", SnapPosition::leftThird},
-    {"Center Third", "centerThird", SnapPosition::centerThird},
-    {"Right Third", "rightThird", SnapPosition::rightThird},
-    {"Left Two Thirds", "leftTwoThirds", SnapPosition::leftTwoThirds},
-    {"Center Two Thirds", "centerTwoThirds", SnapPosition::centerTwoThirds},
-    {"Right Two Thirds", "rightTwoThirds", SnapPosition::rightTwoThirds},
-    {"Top Third", "topThird", SnapPosition::topThird},
-    {"Center Vertical Third", "centerVerticalThird", SnapPosition::centerVerticalThird},
-    {"Bottom Third", "bottomThird", SnapPosition::bottomThird},
-    {"Fullscreen", "fullscreen", SnapPosition::fullscreen},
-    {"Center", "center", SnapPosition::center},
-};
 
 // Brings the previous application back to the front, then runs a window
 // action. It owns itself until it has run: the palette is gone by then.
@@ -107,8 +78,8 @@ struct FocusReturn : std::enable_shared_from_this<FocusReturn> {
 }  // namespace
 
 std::optional<ShortcutName> shortcutNameForAction(const std::string& key) {
-    for (const WindowActionRow& row : windowActionRows) {
-        if (key == row.key) return ShortcutName(row.key);
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        if (key == row.name()) return ShortcutName(row.name(), row.defaultCombination);
     }
     if (key == "moveToNextDisplay") return ShortcutName::moveToNextDisplay();
     if (key == "moveToPreviousDisplay") return ShortcutName::moveToPreviousDisplay();
@@ -427,13 +398,15 @@ std::vector<PaletteAction> CommandPalette::windowActions() const {
     auto unavailable = [&logger](std::string what) {
         return [&logger, what] { logger.info(what + ": window control is not available", serviceName); };
     };
-    for (const WindowActionRow& row : windowActionRows) {
-        std::function<void()> execute = unavailable(row.name);
+    // The positions come in their table's order, which is not the order of
+    // the snap cases.
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        std::function<void()> execute = unavailable(row.title);
         if (snapping != nullptr) {
             const SnapPosition position = row.position;
             execute = [snapping, position] { snapping->snap(position); };
         }
-        actions.push_back(PaletteAction{row.name, row.key, true, std::move(execute)});
+        actions.push_back(PaletteAction{row.title, row.name(), true, std::move(execute)});
     }
     actions.push_back(PaletteAction{"Next Display", "moveToNextDisplay", true,
                                     snapping ? std::function<void()>([snapping] { snapping->moveToNextDisplay(); })
