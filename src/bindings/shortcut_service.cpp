@@ -95,7 +95,9 @@ ShortcutService::~ShortcutService() { registry_.removeAllHandlers(); }
 void ShortcutService::syncBridgeMaps() {
     for (const ShortcutName& name : mappedNames()) bridge_.mapName(name, name.rawValue());
     for (const SnapPositionRow& row : snapPositionRows()) {
-        if (const auto& keys = row.defaultCombination) bridge_.setDefaultShortcut(row.name(), Shortcut(keys->keyCode, keys->modifiers));
+        if (const auto& keys = row.defaultCombination) {
+            bridge_.setDefaultShortcut(row.name(), Shortcut(keys->keyCode, keys->modifiers));
+        }
     }
     for (const DefaultRow& row : kDefaultTable) {
         bridge_.setDefaultShortcut(row.name, Shortcut(row.keyCode, row.modifiers));

@@ -3,6 +3,38 @@
 
 namespace quorvale {
 
+std::optional<SnapPosition::Case> snapPositionFor(StatusMenuAction action) {
+    switch (action) {
+        case StatusMenuAction::snapLeft: return SnapPosition::leftHalf;
+        case StatusMenuAction::snapRight: return SnapPosition::rightHalf;
+        case StatusMenuAction::snapTopHalf: return SnapPosition::topHalf;
+        case StatusMenuAction::snapBottomHalf: return SnapPosition::bottomHalf;
+        case StatusMenuAction::snapFullscreen: return SnapPosition::fullscreen;
+        case StatusMenuAction::snapCenter: return SnapPosition::center;
+        case StatusMenuAction::snapLeftThird: return SnapPosition::leftThird;
+        case StatusMenuAction::snapCenterThird: return SnapPosition::centerThird;
+        case StatusMenuAction::snapRightThird: return SnapPosition::rightThird;
+        case StatusMenuAction::snapTopLeftQuarter: return SnapPosition::topLeftQuarter;
+        case StatusMenuAction::snapTopRightQuarter: return SnapPosition::topRightQuarter;
+        case StatusMenuAction::snapBottomLeftQuarter: return SnapPosition::bottomLeftQuarter;
+        case StatusMenuAction::snapBottomRightQuarter: return SnapPosition::bottomRightQuarter;
+        case StatusMenuAction::snapLeftTwoThirds: return SnapPosition::leftTwoThirds;
+        case StatusMenuAction::snapCenterTwoThirds: return SnapPosition::centerTwoThirds;
+        case StatusMenuAction::snapRightTwoThirds: return SnapPosition::rightTwoThirds;
+        default: return std::nullopt;
+    }
+}
+
+StatusMenuAction snapActionFor(SnapPosition::Case position) {
+    const auto first = static_cast<int>(StatusMenuAction::snapLeft);
+    const auto last = static_cast<int>(StatusMenuAction::snapCenter);
+    for (int value = first; value <= last; ++value) {
+        const auto action = static_cast<StatusMenuAction>(value);
+        if (snapPositionFor(action) == position) return action;
+    }
+    return StatusMenuAction::none;
+}
+
 std::string_view actionSelector(StatusMenuAction action) {
     switch (action) {
         case StatusMenuAction::none: return {};

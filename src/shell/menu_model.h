@@ -9,6 +9,7 @@
 
 #include "logging/log_level.h"
 #include "platform/uuid.h"
+#include "window/snap_position.h"
 #include "workspaces/workspace.h"
 
 namespace quorvale {
@@ -64,6 +65,11 @@ enum class StatusMenuAction {
     setLogLevel,
     quit,
 };
+
+// The position a snap action asks for; nothing for every other action.
+std::optional<SnapPosition::Case> snapPositionFor(StatusMenuAction action);
+// The snap action of a position; `none` for one the menu has no action for.
+StatusMenuAction snapActionFor(SnapPosition::Case position);
 
 // The action's method name as the action interface knows it ("snapLeft",
 // "restoreSavedWorkspaceMenuItem:", "terminate:"); empty for none.

@@ -16,38 +16,12 @@
 
 namespace quorvale {
 
-namespace {
-
-std::optional<SnapPosition> snapPosition(StatusMenuAction action) {
-    switch (action) {
-        case StatusMenuAction::snapLeft: return SnapPosition::leftHalf;
-        case StatusMenuAction::snapRight: return SnapPosition::rightHalf;
-        case StatusMenuAction::snapTopHalf: return SnapPosition::topHalf;
-        case StatusMenuAction::snapBottomHalf: return SnapPosition::bottomHalf;
-        case StatusMenuAction::snapFullscreen: return SnapPosition::fullscreen;
-        case StatusMenuAction::snapCenter: return SnapPosition::center;
-        case StatusMenuAction::snapLeftThird: return SnapPosition::leftThird;
-        case StatusMenuAction::snapCenterThird: return SnapPosition::centerThird;
-        case StatusMenuAction::snapRightThird: return SnapPosition::rightThird;
-        case StatusMenuAction::snapTopLeftQuarter: return SnapPosition::topLeftQuarter;
-        case StatusMenuAction::snapTopRightQuarter: return SnapPosition::topRightQuarter;
-        case StatusMenuAction::snapBottomLeftQuarter: return SnapPosition::bottomLeftQuarter;
-        case StatusMenuAction::snapBottomRightQuarter: return SnapPosition::bottomRightQuarter;
-        case StatusMenuAction::snapLeftTwoThirds: return SnapPosition::leftTwoThirds;
-        case StatusMenuAction::snapCenterTwoThirds: return SnapPosition::centerTwoThirds;
-        case StatusMenuAction::snapRightTwoThirds: return SnapPosition::rightTwoThirds;
-        default: return std::nullopt;
-    }
-}
-
-}  // namespace
-
 StatusMenuActions::StatusMenuActions(StatusMenuActionParts parts) : parts_(std::move(parts)) {}
 
 void StatusMenuActions::perform(const MenuItem& item) { perform(item.action, item.representedObject); }
 
 void StatusMenuActions::perform(StatusMenuAction action, const MenuRepresentedObject& object) {
-    if (const auto position = snapPosition(action)) {
+    if (const auto position = snapPositionFor(action)) {
         parts_.snapping.snap(*position);
         return;
     }

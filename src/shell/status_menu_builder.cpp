@@ -10,6 +10,7 @@
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 #include "ui/own_icons.h"
+#include "window/snap_position_table.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
@@ -21,45 +22,6 @@ namespace {
 MenuIcon statusMenuIcon(const std::string& name, const std::string& description) {
     const bool own = customIconNames().contains(name);
     return MenuIcon{name, own, description, own ? MenuIcon::Fallback::placeholder : MenuIcon::Fallback::nothing};
-}
-
-struct WindowItemRow {
-    const char* title;
-    StatusMenuAction action;
-    const char* imageName;
-    const ShortcutName& (*shortcutName)();
-    bool separatorAfter;
-};
-
-const std::array<WindowItemRow, 17>& windowItemRows() {
-    static const std::array<WindowItemRow, 17> rows{{
-        {"Left Half", StatusMenuAction::snapLeft, "LeftHalf", &ShortcutName::leftHalf, false},
-        {"Right Half", StatusMenuAction::snapRight, "RightHalf", &ShortcutName::rightHalf, false},
-        {"Top Half", StatusMenuAction::snapTopHalf, "TopHalf", &ShortcutName::topHalf, false},
-        {"Bottom Half", StatusMenuAction::snapBottomHalf, "BottomHalf", &ShortcutName::bottomHalf, true},
-        {"Top Left Quarter", StatusMenuAction::snapTopLeftQuarter, "TopLeft", &ShortcutName::topLeftQuarter, false},
-        {"Top Right Quarter", StatusMenuAction::snapTopRightQuarter, "TopRight", &ShortcutName::topRightQuarter,
-         false},
-        {"Bottom Left Quarter", StatusMenuAction::snapBottomLeftQuarter, "BottomLeft",
-         &ShortcutName::bottomLeftQuarter, false},
-        {"Bottom Right Quarter", StatusMenuAction::snapBottomRightQuarter, "BottomRight",
-         &ShortcutName::bottomRightQuarter, true},
-        {"Left Third", StatusMenuAction::snapLeftThird, "LeftThird", &ShortcutName::leftThird, false},
-        {"Center Third", StatusMenuAction::snapCenterThird, "CenterThird", &ShortcutName::centerThird, false},
-        {"Right Third", StatusMenuAction::snapRightThird, "RightThird", &ShortcutName::rightThird, true},
-        {"Left Two Thirds", StatusMenuAction::snapLeftTwoThirds, "LeftTwoThirds", &ShortcutName::leftTwoThirds,
-         false},
-        {"Center Two Thirds", StatusMenuAction::snapCenterTwoThirds, "CenterTwoThirds",
-         &ShortcutName::centerTwoThirds, false},
-        {"Right Two Thirds", StatusMenuAction::snapRightTwoThirds, "RightTwoThirds", &ShortcutName::rightTwoThirds,
-         true},
-        {"Fullscreen", StatusMenuAction::snapFullscreen, "FullWidth", &ShortcutName::fullscreen, true},
-        {"Previous Display", StatusMenuAction::moveWindowToPreviousDisplay, "PreviousDisplay",
-         &ShortcutName::moveToPreviousDisplay, false},
-        {"Next Display", StatusMenuAction::moveWindowToNextDisplay, "NextDisplay", &ShortcutName::moveToNextDisplay,
-         true},
-    }};
-    return rows;
 }
 
 MenuItem plainItem(std::string title, StatusMenuAction action, const std::string& iconName) {
@@ -118,12 +80,20 @@ void StatusMenuBuilder::showHeldShortcut(MenuItem& item, const ShortcutName& nam
 }
 
 void StatusMenuBuilder::addWindowManagementSection(Menu& menu) {
-    for (const auto& row : windowItemRows()) {
-        MenuItem item = plainItem(row.title, row.action, row.imageName);
-        showHeldShortcut(item, row.shortcutName());
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        if (row.menuIcon == nullptr) continue;
+        MenuItem item = plainItem(row.title, snapActionFor(row.position), row.menuIcon);
+        showHeldShortcut(item, ShortcutName(row.name(), row.defaultCombination));
         menu.push_back(std::move(item));
-        if (row.separatorAfter) menu.push_back(MenuItem::separatorItem());
+        if (row.separatorAfterInMenu) menu.push_back(MenuItem::separatorItem());
     }
+    MenuItem previous = plainItem("Previous Display", StatusMenuAction::moveWindowToPreviousDisplay, "PreviousDisplay");
+    showHeldShortcut(previous, ShortcutName::moveToPreviousDisplay());
+    menu.push_back(std::move(previous));
+    MenuItem next = plainItem("Next Display", StatusMenuAction::moveWindowToNextDisplay, "NextDisplay");
+    showHeldShortcut(next, ShortcutName::moveToNextDisplay());
+    menu.push_back(std::move(next));
+    menu.push_back(MenuItem::separatorItem());
 }
 
 MenuItem StatusMenuBuilder::workspaceItem(const Workspace& workspace, MenuIcon::Fallback iconFallback) {

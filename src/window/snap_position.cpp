@@ -1,11 +1,11 @@
 // Snap positions and window directions as text and JSON, with custom rectangles read strictly.
 #include "window/snap_position.h"
 
-#include "window/snap_position_table.h"
-
 #include <array>
 #include <ostream>
 #include <sstream>
+
+#include "window/snap_position_table.h"
 
 namespace quorvale {
 
