@@ -3,50 +3,25 @@
 
 #include <cmath>
 
+#include "window/snap_position_table.h"
+
 namespace quorvale {
 
-namespace {
-
-constexpr double kThird = 1.0 / 3.0;
-constexpr double kTwoThirds = 2.0 / 3.0;
-constexpr double kSixth = 1.0 / 6.0;
-
-}  // namespace
-
 std::optional<RectFraction> StandardPositionCalculation::rectFraction(const WindowDirection& action) {
+    // The corners take their quarters' shares, and maximise the full screen's;
+    // every other direction named like a position takes that position's.
     switch (action.kind) {
-        case WindowDirection::leftHalf: return RectFraction{0, 0, 0.5, 1, false, false};
-        case WindowDirection::rightHalf: return RectFraction{0.5, 0, 0.5, 1, true, false};
-        case WindowDirection::topHalf: return RectFraction{0, 0.5, 1, 0.5, false, true};
-        case WindowDirection::bottomHalf: return RectFraction{0, 0, 1, 0.5, false, false};
-        case WindowDirection::topLeft:
-        case WindowDirection::topLeftQuarter: return RectFraction{0, 0.5, 0.5, 0.5, false, true};
-        case WindowDirection::topRight:
-        case WindowDirection::topRightQuarter: return RectFraction{0.5, 0.5, 0.5, 0.5, true, true};
-        case WindowDirection::bottomLeft:
-        case WindowDirection::bottomLeftQuarter: return RectFraction{0, 0, 0.5, 0.5, false, false};
-        case WindowDirection::bottomRight:
-        case WindowDirection::bottomRightQuarter: return RectFraction{0.5, 0, 0.5, 0.5, true, false};
-        case WindowDirection::maximize: return RectFraction{0, 0, 1, 1, false, false};
-        case WindowDirection::leftThird: return RectFraction{0, 0, kThird, 1, false, false};
-        case WindowDirection::centerThird: return RectFraction{kThird, 0, kThird, 1, false, false};
-        case WindowDirection::rightThird: return RectFraction{kTwoThirds, 0, kThird, 1, true, false};
-        case WindowDirection::leftTwoThirds: return RectFraction{0, 0, kTwoThirds, 1, false, false};
-        case WindowDirection::centerTwoThirds: return RectFraction{kSixth, 0, kTwoThirds, 1, false, false, true};
-        case WindowDirection::rightTwoThirds: return RectFraction{kThird, 0, kTwoThirds, 1, true, false};
-        case WindowDirection::topThird: return RectFraction{0, kTwoThirds, 1, kThird, false, true};
-        case WindowDirection::centerVerticalThird: return RectFraction{0, kThird, 1, kThird, false, false};
-        case WindowDirection::bottomThird: return RectFraction{0, 0, 1, kThird, false, false};
-        case WindowDirection::center:
-        case WindowDirection::custom:
-        case WindowDirection::larger:
-        case WindowDirection::smaller:
-        case WindowDirection::largerWidth:
-        case WindowDirection::smallerWidth:
-        case WindowDirection::almostMaximize:
-        case WindowDirection::specified: return std::nullopt;
+        case WindowDirection::topLeft: return rectFraction(WindowDirection::topLeftQuarter);
+        case WindowDirection::topRight: return rectFraction(WindowDirection::topRightQuarter);
+        case WindowDirection::bottomLeft: return rectFraction(WindowDirection::bottomLeftQuarter);
+        case WindowDirection::bottomRight: return rectFraction(WindowDirection::bottomRightQuarter);
+        case WindowDirection::maximize: return snapPositionRow(SnapPosition::fullscreen)->fraction;
+        default: break;
     }
-    return std::nullopt;
+    const auto position = SnapPosition::fromTypeText(action.typeText());
+    if (!position) return std::nullopt;
+    const SnapPositionRow* row = snapPositionRow(position->kind);
+    return row != nullptr ? row->fraction : std::nullopt;
 }
 
 RectResult StandardPositionCalculation::calculateRect(const RectCalculationParameters& parameters) const {
