@@ -156,29 +156,10 @@ bool operator==(const WindowDirection& a, const WindowDirection& b) { return sam
 // Conversion
 
 WindowDirection directionFor(const SnapPosition& position) {
-    switch (position.kind) {
-        case SnapPosition::leftHalf: return WindowDirection::leftHalf;
-        case SnapPosition::rightHalf: return WindowDirection::rightHalf;
-        case SnapPosition::topHalf: return WindowDirection::topHalf;
-        case SnapPosition::bottomHalf: return WindowDirection::bottomHalf;
-        case SnapPosition::fullscreen: return WindowDirection::maximize;
-        case SnapPosition::center: return WindowDirection::center;
-        case SnapPosition::leftThird: return WindowDirection::leftThird;
-        case SnapPosition::centerThird: return WindowDirection::centerThird;
-        case SnapPosition::rightThird: return WindowDirection::rightThird;
-        case SnapPosition::topLeftQuarter: return WindowDirection::topLeftQuarter;
-        case SnapPosition::topRightQuarter: return WindowDirection::topRightQuarter;
-        case SnapPosition::bottomLeftQuarter: return WindowDirection::bottomLeftQuarter;
-        case SnapPosition::bottomRightQuarter: return WindowDirection::bottomRightQuarter;
-        case SnapPosition::leftTwoThirds: return WindowDirection::leftTwoThirds;
-        case SnapPosition::centerTwoThirds: return WindowDirection::centerTwoThirds;
-        case SnapPosition::rightTwoThirds: return WindowDirection::rightTwoThirds;
-        case SnapPosition::topThird: return WindowDirection::topThird;
-        case SnapPosition::centerVerticalThird: return WindowDirection::centerVerticalThird;
-        case SnapPosition::bottomThird: return WindowDirection::bottomThird;
-        case SnapPosition::custom: return WindowDirection::makeCustom(position.rect);
-    }
-    return WindowDirection::maximize;  // unreachable: every case is handled above
+    if (position.kind == SnapPosition::custom) return WindowDirection::makeCustom(position.rect);
+    if (position.kind == SnapPosition::fullscreen) return WindowDirection::maximize;
+    // Every other position has the direction of its own name.
+    return *WindowDirection::fromTypeText(position.typeText());
 }
 
 // JSON

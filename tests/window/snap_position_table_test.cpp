@@ -15,6 +15,10 @@ TEST(SnapPositionTableTest, EveryNamedPositionHasExactlyOneRow) {
     for (const SnapPositionRow& row : snapPositionRows()) {
         EXPECT_TRUE(seen.insert(row.position).second) << row.name();
         EXPECT_EQ(snapPositionRow(row.position), &row);
+        // Moves go by direction, so a position needs a direction of its name.
+        if (row.position != SnapPosition::fullscreen) {
+            EXPECT_TRUE(WindowDirection::fromTypeText(row.name())) << row.name();
+        }
     }
     EXPECT_EQ(seen.size(), SnapPosition::allNamedCases().size());
     EXPECT_EQ(snapPositionRow(SnapPosition::custom), nullptr);
