@@ -205,6 +205,10 @@ TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
         const auto bytes = edidBlock(c.serial);
         const auto refused = setEdid(bytes);
         ASSERT_FALSE(refused) << "Xvfb refused the EDID property: " << *refused;
+        // Both programs take in what the server told them of the change: a
+        // look reads the socket at most once in X11Connection::recently.
+        desk_->connection().readEvents();
+        other->connection().readEvents();
 
         const DisplayHardware hardware = desk_->screens().displayHardware(id);
         ASSERT_TRUE(hardware.edidProperties);

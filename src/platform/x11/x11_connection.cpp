@@ -214,8 +214,21 @@ void X11Connection::removeEventListener(ListenerId id) {
 
 std::size_t X11Connection::readEvents() {
     std::lock_guard lock(eventMutex_);
+    lastSocketRead_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    return dispatchWhile(xcb_poll_for_event);
+}
+
+std::size_t X11Connection::readRecentEvents() {
+    const std::chrono::steady_clock::duration sinceRead(
+        std::chrono::steady_clock::now().time_since_epoch().count() - lastSocketRead_.load());
+    if (sinceRead >= recently) return readEvents();
+    std::lock_guard lock(eventMutex_);
+    return dispatchWhile(xcb_poll_for_queued_event);
+}
+
+std::size_t X11Connection::dispatchWhile(xcb_generic_event_t* (*next)(xcb_connection_t*)) {
     std::size_t read = 0;
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
+    while (xcb_generic_event_t* raw = next(conn_)) {
         X11Reply<xcb_generic_event_t> event(raw);
         dispatch(*event);
         ++read;

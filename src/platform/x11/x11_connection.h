@@ -153,6 +153,14 @@ public:
     // Reads every event that has arrived, without blocking.
     // Returns how many were read.
     std::size_t readEvents();
+    // What a cache's freshness check reads: the events xcb already holds,
+    // and those on the socket unless it was read in the last `recently`.
+    // A burst of asks (a pipelined agent client, a snap's many looks) then
+    // costs one read of the socket, not one each; an event that arrives in
+    // between is seen no later than `recently`, as if the server had been
+    // that much slower to send it. Returns how many were read.
+    static constexpr std::chrono::microseconds recently{1000};
+    std::size_t readRecentEvents();
     // Waits at most `limit` for the server to send something, then reads it.
     // With `since` (an eventGeneration() taken before the caller last looked
     // at what it waits for), returns at once when events were read since
@@ -194,6 +202,9 @@ public:
 private:
     X11Connection() = default;
     void dispatch(const xcb_generic_event_t& event);
+    // Dispatches what `next` hands out until it hands out nothing; under the
+    // event lock.
+    std::size_t dispatchWhile(xcb_generic_event_t* (*next)(xcb_connection_t*));
     // Whether an event is a property a client rewrites at every key press or
     // frame it draws and that nothing here reads.
     bool isChatter(const xcb_generic_event_t& event) const;
@@ -226,6 +237,8 @@ private:
     // has not begun yet: one is enough for any number of waits.
     mutable std::atomic<bool> passAsked_{false};
     std::atomic<std::uint64_t> generation_{0};
+    // When readEvents last looked at the socket, in steady-clock ticks.
+    std::atomic<std::int64_t> lastSocketRead_{0};
     std::atomic<std::uint64_t> windowGeneration_{0};
     // Threads inside waitForEvents, each woken through its own eventfd when
     // another thread reads events.

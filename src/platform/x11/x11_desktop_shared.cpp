@@ -54,7 +54,7 @@ std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::freshSnapsho
     // it is a few milliseconds old. The press's own key and focus events
     // must not spoil it.
     constexpr auto kLifetime = std::chrono::milliseconds(20);
-    connection_.readEvents();
+    connection_.readRecentEvents();
     const std::uint64_t generation = connection_.windowEventGeneration();
     const std::uint64_t writes = writes_.load();
     std::lock_guard lock(snapshotMutex_);
@@ -68,7 +68,7 @@ std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::freshSnapsho
 std::shared_ptr<const X11DesktopShared::Snapshot> X11DesktopShared::sharedSnapshot(unsigned fields) const {
     fields |= kSnapshotFields;
     // Taken before the reading: what changes during it spoils it.
-    connection_.readEvents();
+    connection_.readRecentEvents();
     const std::uint64_t generation = connection_.windowEventGeneration();
     const std::uint64_t writes = writes_.load();
     const auto now = Clock::now();

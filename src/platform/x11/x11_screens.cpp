@@ -184,7 +184,7 @@ std::vector<ScreenInfo> X11Screens::screensFrom(const std::vector<X11Monitor>& m
 }
 
 X11Screens::ScreensKey X11Screens::screensKey() const {
-    connection_.readEvents();
+    connection_.readRecentEvents();
     return ScreensKey{connection_.eventsFor(connection_.root()), shared_.writes(), screenChanges_.load(),
                       Clock::now()};
 }
