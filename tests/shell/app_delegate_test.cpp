@@ -1,4 +1,4 @@
-// Tests of the application delegate: one instance per service, the launch's order and defaults, the handlers and the status item.
+// Tests of the application delegate: one instance per service, what the launch sets up and defaults, the handlers and the status item.
 #include "shell/app_delegate.h"
 
 #include <gtest/gtest.h>
@@ -164,15 +164,32 @@ struct AppDelegateTest : ::testing::Test {
 
 // --- the container ---
 
-TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceAfterTheCollaboratorsItNeeds) {
+TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceOverTheCollaboratorsTheOthersGet) {
     AppDelegate& d = make();
-    EXPECT_TRUE(d.builtServices().empty());
+    // Made on first use: a delegate that was only built installs nothing.
+    EXPECT_THROW(pipbloom::ToastManager::shared(), std::logic_error);
+    EXPECT_THROW(DisplayChangeMonitorService::shared(), std::logic_error);
+    EXPECT_EQ(d.services().updateGlueIfMade(), nullptr);
+    EXPECT_EQ(d.services().windowLayoutManagerIfMade(), nullptr);
+    EXPECT_EQ(statusBar.requests, 0);
 
+    // The shortcut service, built first of all, makes what it is built over:
+    // its shortcuts land in the registry the getter hands out, and a space's
+    // shortcut reaches the space manager the getter hands out.
     ShortcutService& shortcuts = d.shortcutService();
-    EXPECT_EQ(d.builtServices(),
-              (std::vector<std::string>{"windowControl", "shortcutRegistry", "workspaceService", "windowLayoutManager",
-                                        "toastManager", "restoreEngine", "spaceManager", "olderShortcutStore", "shortcutBridge", "shortcutCycling",
-                                        "customLayoutStore", "shortcutService"}));
+    EXPECT_EQ(&pipbloom::ToastManager::shared(), &d.toastManager());
+    EXPECT_NE(d.services().windowLayoutManagerIfMade(), nullptr);
+    d.shortcutRegistry().setEnabled(true);
+    shortcuts.setupAllShortcuts();
+    EXPECT_TRUE(shortcuts.isBound(ShortcutName::leftHalf()));
+    EXPECT_TRUE(d.shortcutRegistry().getShortcut(ShortcutName::leftHalf()).has_value());
+    const WorkspaceSpace work = d.spaceManager().addSpace("Work");
+    WorkspaceSpace withKey = work;
+    withKey.shortcutKeyCode = 35;  // ⌃⌥⇧P
+    withKey.shortcutModifiers = kControlOptionShift;
+    d.spaceManager().updateSpace(withKey);
+    run();
+    EXPECT_TRUE(shortcuts.isBound(ShortcutName::space(work.id)));
 
     struct Getter {
         const char* name;
@@ -199,7 +216,6 @@ TEST_F(AppDelegateTest, EachGetterBuildsItsServiceOnceAfterTheCollaboratorsItNee
     for (const Getter& getter : getters) {
         SCOPED_TRACE(getter.name);
         EXPECT_EQ(getter.get(), getter.get());
-        EXPECT_EQ(std::count(d.builtServices().begin(), d.builtServices().end(), getter.name), 1);
     }
     EXPECT_EQ(&shortcuts, &d.shortcutService());
     // Shared collaborators are the delegate's own, and the shared instances
@@ -222,8 +238,18 @@ TEST_F(AppDelegateTest, ATestHostsLaunchSetsUpNothingAtAll) {
     const tallywick::LogLevel levelBefore = levelLog.module().minimumLevel();
     AppDelegate& d = launch();
     run();
-    EXPECT_TRUE(d.builtServices().empty());
-    EXPECT_TRUE(d.observedNames().empty());
+    // Nothing built, nothing followed: a notification has no effect.
+    EXPECT_THROW(pipbloom::ToastManager::shared(), std::logic_error);
+    EXPECT_THROW(DisplayChangeMonitorService::shared(), std::logic_error);
+    EXPECT_EQ(d.services().updateGlueIfMade(), nullptr);
+    EXPECT_TRUE(hotKeys.registered().empty());
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "data" / "mcp.sock"));
+    auto& mail = desk.addApplication("org.example.Mail");
+    mail.addWindow(Rect(200, 200, 300, 300));
+    desk.setFrontmost(mail);
+    post(notification_names::windowManagementEnabledChanged, false);
+    post(notification_names::permissionStatusChanged, true);
+    run();
     EXPECT_EQ(statusBar.requests, 0);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(defaults.contains(AppDelegate::dragToSnapEnabledKey));
@@ -233,30 +259,13 @@ TEST_F(AppDelegateTest, ATestHostsLaunchSetsUpNothingAtAll) {
     EXPECT_EQ(d.previousFrontmostApp.get(), std::nullopt);
 }
 
-TEST_F(AppDelegateTest, TheLaunchFollowsEverythingInItsOrderAndLeavesTheDeferredWorkForAfterwards) {
+TEST_F(AppDelegateTest, TheLaunchSetsEverythingUpAndLeavesTheDeferredWorkForAfterwards) {
     AppDelegate& d = launch();
-    EXPECT_EQ(d.observedNames(),
-              (std::vector<std::string>{
-                  "PermissionStatusChanged (true)",
-                  "com.quorvale.loggingSettingsChanged",
-                  "PermissionStatusChanged",
-                  "RefreshStatusMenu",
-                  "WindowManagementEnabledChanged",
-                  "DragToSnapEnabledChanged",
-                  "SnapModifiersChanged",
-                  "AvoidSystemConflictsChanged",
-                  "workspaces",
-                  "isRestoring",
-                  "spaceDidChange",
-                  "DisplayConfigurationChanged",
-                  "KeyboardShortcuts_shortcutByNameDidChange",
-                  "NSWorkspaceDidActivateApplicationNotification",
-              }));
     EXPECT_EQ(levelLog.module().minimumLevel(), tallywick::LogLevel::error);
     EXPECT_EQ(calls, std::vector<std::string>{"toast window"});
     ASSERT_NE(statusBar.item, nullptr);
     EXPECT_EQ(item().visible, std::optional<bool>(true));
-    EXPECT_EQ(item().delegate, &d);
+    EXPECT_EQ(item().delegate, &d.statusMenu());
     EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale"));
     EXPECT_TRUE(d.shortcutRegistry().isEnabled());
     EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::leftHalf()));
@@ -283,11 +292,9 @@ TEST_F(AppDelegateTest, TheLaunchFollowsEverythingInItsOrderAndLeavesTheDeferred
 
     // The update check and the display monitor wait for the main queue, in
     // the order they were queued; each subscription refreshes once.
-    const auto built = [&d](const std::string& name) {
-        return std::count(d.builtServices().begin(), d.builtServices().end(), name) == 1;
-    };
-    EXPECT_FALSE(built("updateGlue"));
-    EXPECT_FALSE(built("displayChangeMonitor"));
+    EXPECT_EQ(d.services().updateGlueIfMade(), nullptr);
+    EXPECT_EQ(d.services().displayChangeMonitorIfMade(), nullptr);
+    EXPECT_THROW(DisplayChangeMonitorService::shared(), std::logic_error);
     log.clear();
     run();
     EXPECT_EQ(log.messages(AppDelegate::serviceName),
@@ -295,14 +302,9 @@ TEST_F(AppDelegateTest, TheLaunchFollowsEverythingInItsOrderAndLeavesTheDeferred
                                         "Display change monitoring started",
                                         "Detected workspace change, rebuilding menu",
                                         "Detected isRestoring change, rebuilding menu"}));
-    EXPECT_TRUE(built("updateGlue"));
-    EXPECT_TRUE(built("displayChangeMonitor"));
-    const auto& order = d.builtServices();
-    EXPECT_LT(std::find(order.begin(), order.end(), "updateGlue"),
-              std::find(order.begin(), order.end(), "displayChangeMonitor"));
-    // The automatic restore starts right after the monitor it reads.
-    EXPECT_LT(std::find(order.begin(), order.end(), "displayChangeMonitor"),
-              std::find(order.begin(), order.end(), "autoRestoreService"));
+    EXPECT_NE(d.services().updateGlueIfMade(), nullptr);
+    EXPECT_EQ(&DisplayChangeMonitorService::shared(), &d.displayChangeMonitor());
+    // The automatic restore starts with the monitor it reads.
     EXPECT_TRUE(d.autoRestoreService().isStarted());
     // A resume reaches it through the desktop's notifications; the setting
     // is off for a new user.
@@ -653,7 +655,7 @@ TEST_F(AppDelegateTest, NothingChangesUnderAnOpenMenuAndTheItemCatchesUpOnceAfte
     const WorkspaceSpace work = d.spaceManager().addSpace("Work");
     run();
     item().open();
-    EXPECT_TRUE(d.menuIsOpen());
+    EXPECT_TRUE(d.statusMenu().menuIsOpen());
     const std::size_t shownBefore = item().appearances.size();
 
     d.workspaceService().setActiveSpaceId(work.id);
@@ -664,7 +666,7 @@ TEST_F(AppDelegateTest, NothingChangesUnderAnOpenMenuAndTheItemCatchesUpOnceAfte
     EXPECT_EQ(item().appearances.size(), shownBefore);
 
     item().close();
-    EXPECT_FALSE(d.menuIsOpen());
+    EXPECT_FALSE(d.statusMenu().menuIsOpen());
     EXPECT_EQ(item().appearances.size(), shownBefore);
     run();
     ASSERT_EQ(item().appearances.size(), shownBefore + 1);
@@ -688,7 +690,7 @@ TEST_F(AppDelegateTest, TheMenuSaysNoWindowManagerRunsUntilCheckAgainFindsOne) {
         desk.setTrusted(true);
         return true;
     };
-    const Menu menu = delegate->menuNeedsUpdate();
+    const Menu menu = delegate->statusMenu().menuNeedsUpdate();
     item().close(&menu.front());
     EXPECT_EQ(calls.back(), "alert No Window Manager Found");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "alert No Window Manager Found"), 1);
@@ -749,7 +751,7 @@ TEST_F(AppDelegateTest, WithoutAStatusItemTheLaunchGoesOnAndRefreshesDoNothing) 
     AppDelegate& d = launch();
     run();
     EXPECT_TRUE(log.loggedEntry(AppDelegate::serviceName, "[userInterface] FATAL: Failed to create status bar item"));
-    EXPECT_EQ(d.statusItem(), nullptr);
+    EXPECT_EQ(d.statusMenu().statusItem(), nullptr);
     d.updateGlue().willShowUpdate(false, {"2.0"});
     post(notification_names::refreshStatusMenu);
     run();
@@ -763,7 +765,6 @@ TEST_F(AppDelegateTest, AddressesReachTheUrlScheme) {
     run();
     EXPECT_TRUE(log.logged(UrlScheme::serviceName, "URL handler: unknown host 'nowhere'"));
     EXPECT_TRUE(log.logged(UrlScheme::serviceName, "URL handler: unknown host 'elsewhere'"));
-    EXPECT_EQ(std::count(d.builtServices().begin(), d.builtServices().end(), "urlScheme"), 1);
 }
 
 TEST_F(AppDelegateTest, TheTerminateRequestIsAnsweredAtOnce) {

@@ -1,0 +1,74 @@
+// The launch: the steps that wire the program once it has started, each named, run in one pass.
+#pragma once
+
+#include "platform/settings_keys.h"
+#include "shell/main_queue_while_alive.h"
+#include "shell/service_container.h"
+
+namespace quorvale {
+
+class NotificationHandlers;
+class StatusMenuController;
+
+// Wires the program in one pass; afterwards the observers it registered, the
+// status menu, the shortcuts and the addresses drive everything. Each step
+// stands alone (it reaches what it needs through the container), so the
+// steps may be run in another order by moving one line of run().
+//
+// Main thread only.
+class LaunchSequence {
+public:
+    static constexpr const char* serviceName = ServiceContainer::serviceName;
+    // Set in the environment of a test host: the launch then does nothing.
+    static constexpr const char* testConfigurationVariable = "XCTestConfigurationFilePath";
+    static constexpr const char* dragToSnapEnabledKey = settings_keys::dragToSnapEnabled;
+    static constexpr const char* allowAnyShortcutKey = settings_keys::allowAnyShortcut;
+    static constexpr const char* legacyToastKey = settings_keys::showToastNotifications;
+
+    LaunchSequence(ServiceContainer& services, StatusMenuController& statusMenu, NotificationHandlers& handlers);
+    LaunchSequence(const LaunchSequence&) = delete;
+    LaunchSequence& operator=(const LaunchSequence&) = delete;
+
+    // Every step, in order; a test host's launch runs none.
+    void run();
+
+private:
+    bool isTestHost() const;
+
+    // --- the steps ---
+    void announceStart();
+    void notePreviousFrontmostApplication();
+    void seedDefaultLayouts();
+    void setupStatusBar();
+    void setupToasts();
+    void scheduleUpdateCheck();
+    void checkPermissions();
+    void observeLoggingSettings();
+    void observePermissionRefreshAndWindowManagement();
+    void connectSpacesToWorkspaces();
+    void startShortcuts();
+    void scheduleDisplayMonitoring();
+    void startDragToSnap();
+    void allowAnyShortcutForNewUsers();
+    void observeDragToSnapSettings();
+    void followWorkspaces();
+    void observeDesktopChanges();
+    void scheduleAgentBridge();
+    void announceFinish();
+
+    // --- what the scheduled steps run on the main queue ---
+    void checkForUpdatesInBackground();
+    void startDisplayMonitoring();
+    void startAgentBridge();
+
+    // "true" when absent: written as true; otherwise the stored value.
+    bool boolDefaultingToTrue(const char* key);
+
+    ServiceContainer& services_;
+    StatusMenuController& statusMenu_;
+    NotificationHandlers& handlers_;
+    const AppDelegateParts& parts_;
+    MainQueueWhileAlive mainQueue_;
+};
+
+}  // namespace quorvale
