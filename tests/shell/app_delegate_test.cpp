@@ -595,6 +595,53 @@ TEST_F(AppDelegateTest, ADisplayChangeMakesTheNextReaderAskForTheDisplaysAfresh)
     EXPECT_EQ(d.windowLayoutManager().getAllDisplays().size(), 2u);
 }
 
+// Each notification and published value the launch follows brings the status
+// item up to date: the item shows a stale space label until one of them is
+// delivered.
+TEST_F(AppDelegateTest, EveryChangeTheLaunchFollowsBringsTheStatusItemUpToDate) {
+    AppDelegate& d = launch();
+    run();
+    const WorkspaceSpace work = d.spaceManager().addSpace("Work");
+    d.workspaceService().setActiveSpaceId(work.id);
+    run();
+    const StatusItemAppearance label{Kind::spaceLabel, "Work"};
+    ASSERT_EQ(item().appearance(), label);
+    struct Case {
+        const char* name;
+        std::function<void()> deliver;
+        // Refreshed at once, not on the main queue.
+        bool immediate;
+        bool refreshes;
+    };
+    const Case cases[] = {
+        {"refresh request", [&] { post(notification_names::refreshStatusMenu); }, false, true},
+        {"space switch", [&] { post(notification_names::spaceDidChange); }, false, true},
+        {"changed shortcut", [&] { post(notification_names::shortcutByNameDidChange); }, false, true},
+        {"display change", [&] { post(notification_names::displayConfigurationChanged); }, false, true},
+        {"logging setting", [&] { post(notification_names::loggingSettingsChanged, std::string("level")); }, false,
+         true},
+        {"logging setting without its text", [&] { post(notification_names::loggingSettingsChanged); }, false,
+         false},
+        {"permission", [&] { post(notification_names::permissionStatusChanged, true); }, false, true},
+        {"drag-to-snap switch", [&] { post(notification_names::dragToSnapEnabledChanged, true); }, true, true},
+        {"workspace list", [&] { d.workspaceService().addWorkspace(makeWorkspace("Mail")); }, false, true},
+        {"a notification nobody follows", [&] { post("SomethingElseChanged"); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setBool(AppDelegate::showSpaceLabelKey, true);
+        post(notification_names::refreshStatusMenu);
+        run();
+        ASSERT_EQ(item().appearance(), label);
+        // Written without an announcement: the item does not know yet.
+        defaults.setBool(AppDelegate::showSpaceLabelKey, false);
+        c.deliver();
+        EXPECT_EQ(item().appearance(), c.immediate ? StatusItemAppearance{} : label);
+        run();
+        EXPECT_EQ(item().appearance(), c.refreshes ? StatusItemAppearance{} : label);
+    }
+}
+
 // --- status item ---
 
 TEST_F(AppDelegateTest, TheStatusItemShowsTheActiveSpacesNameOnlyWhenItCan) {
