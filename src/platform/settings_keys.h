@@ -73,6 +73,8 @@ inline constexpr const char* allowAnyShortcut = "allowAnyShortcut";
 inline constexpr const char* showSpaceLabelInStatusBar = "showSpaceLabelInStatusBar";
 // The translucency of the themed panels (a double; 0.7 when absent).
 inline constexpr const char* vibrancyTranslucency = "vibrancyTranslucency";
+// Whether the first start's introduction was seen through (a bool).
+inline constexpr const char* hasCompletedOnboarding = "hasCompletedOnboarding";
 // The upper-case UUID text of the workspace restored last.
 inline constexpr const char* lastRestoredWorkspaceID = "lastRestoredWorkspaceID";
 

@@ -21,7 +21,7 @@ class StatusMenuActions;
 class StatusMenuController final : public StatusMenuDelegate {
 public:
     static constexpr const char* serviceName = ServiceContainer::serviceName;
-    static constexpr const char* hasCompletedOnboardingKey = "hasCompletedOnboarding";
+    static constexpr const char* hasCompletedOnboardingKey = settings_keys::hasCompletedOnboarding;
     static constexpr const char* showSpaceLabelKey = settings_keys::showSpaceLabelInStatusBar;
 
     // Follows the container's update glue from the moment it is made.
