@@ -189,7 +189,8 @@ std::optional<Clock::time_point> FrameWatch::awaitArea(const ClientArea& expecte
     }
 }
 
-Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit) {
+Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit,
+                           std::optional<Meanwhile> meanwhile) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + limit;
     const int eventsBefore = configureEvents_;
@@ -197,12 +198,22 @@ Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::dur
     lastEvent_.reset();
     while (true) {
         readEvents();
-        const Clock::time_point now = Clock::now();
+        Clock::time_point now = Clock::now();
+        if (meanwhile && now >= meanwhile->at) {
+            meanwhile->action();
+            meanwhile.reset();
+            readEvents();
+            now = Clock::now();
+        }
         const Clock::time_point quietSince = lastEvent_.value_or(start);
         const bool there = !expected || area_ == *expected;
-        if ((there && now - quietSince >= quiet) || now >= deadline || isBroken()) break;
-        waitUntil(std::min(deadline, there ? quietSince + quiet : deadline));
+        if ((there && !meanwhile && now - quietSince >= quiet) || now >= deadline || isBroken()) break;
+        Clock::time_point until = std::min(deadline, there ? quietSince + quiet : deadline);
+        if (meanwhile) until = std::min(until, meanwhile->at);
+        waitUntil(until);
     }
+    // Keys held past the limit are let go of all the same.
+    if (meanwhile) meanwhile->action();
     Settled s;
     s.area = area_;
     s.reached = !expected || area_ == *expected;
@@ -212,19 +223,41 @@ Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::dur
     return s;
 }
 
-bool FrameWatch::tap(const std::vector<std::uint32_t>& keysyms) {
+std::vector<xcb_keycode_t> FrameWatch::keyCodes(const std::vector<std::uint32_t>& keysyms) {
     std::vector<xcb_keycode_t> keys;
     for (std::uint32_t keysym : keysyms) {
         X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
-        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return false;
+        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) return {};
         keys.push_back(codes.get()[0]);
     }
-    for (xcb_keycode_t key : keys) {
-        xcb_test_fake_input(conn_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        xcb_test_fake_input(conn_, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
+    return keys;
+}
+
+void FrameWatch::fakeKeys(std::uint8_t type, const std::vector<xcb_keycode_t>& keys) {
+    for (xcb_keycode_t key : keys) xcb_test_fake_input(conn_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+bool FrameWatch::tap(const std::vector<std::uint32_t>& keysyms) {
+    const std::vector<xcb_keycode_t> keys = keyCodes(keysyms);
+    if (keys.empty()) return false;
+    fakeKeys(XCB_KEY_PRESS, keys);
+    fakeKeys(XCB_KEY_RELEASE, {keys.rbegin(), keys.rend()});
+    xcb_flush(conn_);
+    return true;
+}
+
+bool FrameWatch::press(const std::vector<std::uint32_t>& keysyms) {
+    const std::vector<xcb_keycode_t> keys = keyCodes(keysyms);
+    if (keys.empty()) return false;
+    fakeKeys(XCB_KEY_PRESS, keys);
+    xcb_flush(conn_);
+    return true;
+}
+
+bool FrameWatch::release(const std::vector<std::uint32_t>& keysyms) {
+    const std::vector<xcb_keycode_t> keys = keyCodes(keysyms);
+    if (keys.empty()) return false;
+    fakeKeys(XCB_KEY_RELEASE, {keys.rbegin(), keys.rend()});
     xcb_flush(conn_);
     return true;
 }

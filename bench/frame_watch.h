@@ -89,15 +89,26 @@ public:
     // Reads events until the area is `expected`; when that happened, or
     // nothing when `limit` passed first.
     std::optional<Clock::time_point> awaitArea(const ClientArea& expected, Clock::duration limit);
+    // Something to do once, at a given moment, while a wait goes on: letting
+    // go of keys held down.
+    struct Meanwhile {
+        Clock::time_point at;
+        std::function<void()> action;
+    };
     // Reads events until `quiet` passed without one about the window while
     // the area is `expected` (any area when not given), or until `limit`
-    // from now.
-    Settled settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit);
+    // from now; never before `meanwhile` ran, when given.
+    Settled settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit,
+                   std::optional<Meanwhile> meanwhile = std::nullopt);
 
     // Presses the keys that type `keysyms` in turn and lets go of them in
     // the opposite order, all in one write: no gap between the events, as
     // remote-desktop clients, macro tools and `xdotool --delay 0` send them.
     bool tap(const std::vector<std::uint32_t>& keysyms);
+    // The same in two halves, as a person types: the presses in one write,
+    // and the releases in another whenever the caller lets go.
+    bool press(const std::vector<std::uint32_t>& keysyms);
+    bool release(const std::vector<std::uint32_t>& keysyms);
     // Grabs Ctrl+Alt+`keysym` on the root, as any program with a shortcut
     // does; false when the key is missing or another client holds it.
     bool grabShortcut(std::uint32_t keysym);
@@ -123,6 +134,9 @@ private:
     int readEvents();
     // Waits for the server until `until`, then reads what came.
     int waitUntil(Clock::time_point until);
+    // The key codes that type `keysyms`; empty when the keyboard lacks one.
+    std::vector<xcb_keycode_t> keyCodes(const std::vector<std::uint32_t>& keysyms);
+    void fakeKeys(std::uint8_t type, const std::vector<xcb_keycode_t>& keys);
     xcb_atom_t atom(const char* name);
 
     xcb_connection_t* conn_ = nullptr;

@@ -16,6 +16,10 @@
 //                 a shortcut of its own (ctrl+alt+Pause): a focused client
 //                 answers any key grab (a GTK window redraws as it loses and
 //                 regains focus), and that work falls on both alike.
+//   key held      the same, with the keys pressed in one write and let go
+//                 of in another a set time later, as a person types them
+//                 (the press as typed, the clock from the press); its
+//                 baseline on a key is held as long.
 //
 // Each figure alternates the window between the left half and the right two
 // thirds of its monitor (halves of one monitor have the same size: only
@@ -29,6 +33,8 @@
 //   --rounds N        direct-snap rounds per client (12)
 //   --key-rounds N    key-press rounds per client (8)
 //   --round-size N    operations of each kind in a round (5)
+//   --hold MS         how long the keys of the held figure stay down (80;
+//                     0 leaves that figure out)
 //   --quiet MS        how long without a configure ends a key press and the
 //                     bare move beside it (400)
 //   --clients LIST    some of test-client, xterm and gtk (all three)
@@ -91,6 +97,7 @@ struct Options {
     int keyRounds = 8;
     int roundSize = 5;
     std::chrono::milliseconds quiet{400};
+    std::chrono::milliseconds hold{80};
     std::vector<std::string> clients{"test-client", "xterm", "gtk"};
     fs::path scratch;
     std::optional<fs::path> programLog;
@@ -134,6 +141,8 @@ Options parse(int argc, char** argv) {
             o.keyRounds = count(0);
         } else if (arg == "--round-size") {
             o.roundSize = count(1);
+        } else if (arg == "--hold") {
+            o.hold = std::chrono::milliseconds(count(0));
         } else if (arg == "--quiet") {
             o.quiet = std::chrono::milliseconds(count(1));
         } else if (arg == "--clients") {
@@ -312,6 +321,20 @@ void directSnap(Bench& bench, const AXElement& window, Place& to, Series& series
 // Ctrl+Alt+key pressed and let go of in one write.
 bool tapShortcut(FrameWatch& watch, std::uint32_t keysym) { return watch.tap({kControlL, kAltL, keysym}); }
 
+// Ctrl+Alt+key typed: in one write when not held, else pressed now and let
+// go of `hold` later, by the wait that follows.
+std::optional<FrameWatch::Meanwhile> typeShortcut(FrameWatch& watch, std::uint32_t keysym,
+                                                  std::chrono::milliseconds hold) {
+    if (hold.count() == 0) {
+        tapShortcut(watch, keysym);
+        return std::nullopt;
+    }
+    const std::vector<std::uint32_t> keys{kControlL, kAltL, keysym};
+    const Clock::time_point pressed = Clock::now();
+    watch.press(keys);
+    return FrameWatch::Meanwhile{pressed + hold, [&watch, keys] { watch.release(keys); }};
+}
+
 // Waits, untimed, until the program has finished with the last press:
 // a snap that keeps verifying after the frame settled would otherwise
 // move the window under the next operation. Idle counts once it held for
@@ -337,23 +360,23 @@ std::optional<double> awaitProgramIdle(pid_t program, Clock::time_point t0) {
     return millisecondsBetween(t0, idleSince.value_or(Clock::now()));
 }
 
-void keyPress(Bench& bench, pid_t program, Place& to, Series& series) {
+void keyPress(Bench& bench, pid_t program, Place& to, Series& series, std::chrono::milliseconds hold) {
     series.strays += beginOperation(bench);
     const Clock::time_point t0 = Clock::now();
-    tapShortcut(bench.watch, to.keysym);
-    series.record(t0, bench.watch.settle(to.keyFinal, bench.options.quiet, kOperationLimit));
+    auto letGo = typeShortcut(bench.watch, to.keysym, hold);
+    series.record(t0, bench.watch.settle(to.keyFinal, bench.options.quiet, kOperationLimit, std::move(letGo)));
     if (const auto busy = awaitProgramIdle(program, t0)) series.busyUntil.push_back(*busy);
     printTrace(bench, "key " + to.keyName, t0);
 }
 
 // The same request sent the moment this process reads the press of its own
 // shortcut (ctrl+alt+Pause), typed as the program's are.
-void bareMoveOnKey(Bench& bench, Place& to, Series& series) {
+void bareMoveOnKey(Bench& bench, Place& to, Series& series, std::chrono::milliseconds hold) {
     series.strays += beginOperation(bench);
     bench.watch.moveOnShortcut(to.frame);
     const Clock::time_point t0 = Clock::now();
-    tapShortcut(bench.watch, kPause);
-    series.record(t0, bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit));
+    auto letGo = typeShortcut(bench.watch, kPause, hold);
+    series.record(t0, bench.watch.settle(to.bareFinal, bench.options.quiet, kOperationLimit, std::move(letGo)));
     printTrace(bench, "bare on key " + to.position.description(), t0);
 }
 
@@ -403,8 +426,10 @@ void writeFile(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
 }
 
-Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
-    Row row{client, "key -> frame", {}, {}, {}, {}};
+// The key figures: typed in one write, and held (when a hold is set).
+std::vector<Row> keyFigures(Bench& bench, const std::string& client, Place (&places)[2]) {
+    std::vector<Row> rows{Row{client, "key -> frame", {}, {}, {}, {}}};
+    Row& row = rows.front();
     // A fresh HOME and runtime folder: no settings, no socket of another run.
     ScratchFolder home(bench.scratch, "quorvale-home");
     const fs::path runtime = home.path() / "run";
@@ -428,7 +453,7 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
     const pid_t program = bench.children.start({QUORVALE_PROGRAM}, options);
     if (program <= 0) {
         row.note("the program could not be started");
-        return row;
+        return rows;
     }
 
     // Start from the second place, then learn where each shortcut ends.
@@ -440,18 +465,25 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
         row.note(bench.children.running(program) ? "the program never answered the shortcut"
                                                              : "the program ended before answering the shortcut");
         bench.children.stop(program);
-        return row;
+        return rows;
     }
     places[0].keyFinal = first;
     places[1].keyFinal = second;
     for (const Place& p : places) noteFinals(row, p, p.keyFinal, "the shortcut");
 
+    const std::chrono::milliseconds hold = bench.options.hold;
+    Row held{client, "key held " + std::to_string(hold.count()), {}, {}, {}, {}};
     std::vector<std::function<void(Place&)>> kinds{
-        [&](Place& to) { keyPress(bench, program, to, row.snap); },
+        [&](Place& to) { keyPress(bench, program, to, row.snap, 0ms); },
         [&](Place& to) { bareMoveSettled(bench, to, row.bare); }};
+    if (hold.count() > 0) kinds.push_back([&](Place& to) { keyPress(bench, program, to, held.snap, hold); });
     if (keyedBaseline) {
         row.keyedBare.emplace();
-        kinds.push_back([&](Place& to) { bareMoveOnKey(bench, to, *row.keyedBare); });
+        kinds.push_back([&](Place& to) { bareMoveOnKey(bench, to, *row.keyedBare, 0ms); });
+        if (hold.count() > 0) {
+            held.keyedBare.emplace();
+            kinds.push_back([&](Place& to) { bareMoveOnKey(bench, to, *held.keyedBare, hold); });
+        }
     }
     interleave(bench.options.keyRounds, bench.options.roundSize, places, kinds);
 
@@ -460,7 +492,12 @@ Row keyFigure(Bench& bench, const std::string& client, Place (&places)[2]) {
     } else if (!bench.children.stop(program)) {
         row.note("the program did not end within 2 s of SIGTERM");
     }
-    return row;
+    if (hold.count() > 0) {
+        // One bare move serves both: it has no key to hold.
+        held.bare = row.bare;
+        rows.push_back(std::move(held));
+    }
+    return rows;
 }
 
 std::optional<AXElement> windowOf(X11Desktop& x11, pid_t pid) {
@@ -517,7 +554,9 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     }
 
     if (bench.options.rounds > 0) rows.push_back(directFigure(bench, client, *window, places));
-    if (bench.options.keyRounds > 0) rows.push_back(keyFigure(bench, client, places));
+    if (bench.options.keyRounds > 0) {
+        for (Row& r : keyFigures(bench, client, places)) rows.push_back(std::move(r));
+    }
     bench.children.stop(pid);
     return rows;
 }
@@ -580,9 +619,9 @@ void printTable(const std::vector<Row>& rows, const Options& options) {
     }
     std::printf("(rounds of %d + %d, whichever went first last time going second; direct: %d rounds, key: %d "
                 "rounds; a key press, and the bare move beside it, end on the last change before %lld ms without a "
-                "configure)\n",
+                "configure; a held key is let go of %lld ms after its press, the clock running from the press)\n",
                 options.roundSize, options.roundSize, options.rounds, options.keyRounds,
-                static_cast<long long>(options.quiet.count()));
+                static_cast<long long>(options.quiet.count()), static_cast<long long>(options.hold.count()));
     for (const std::string& line : remarks) std::printf("  %s\n", line.c_str());
 }
 
