@@ -35,6 +35,11 @@ protected:
     }
 
     void TearDown() override {
+        // Keys left down, or without their repeat, would reach the next test.
+        if (sender_) {
+            release(held_);
+            for (xcb_keycode_t k : unrepeated_) EXPECT_TRUE(repeat(k, XCB_AUTO_REPEAT_MODE_DEFAULT));
+        }
         if (symbols_) xcb_key_symbols_free(symbols_);
         ProgramTest::TearDown();
     }
@@ -54,8 +59,43 @@ protected:
         xcb_flush(sender_.get());
     }
 
+    // Ctrl+Alt+`key` pressed in one write and kept down, as a person holds
+    // a shortcut for a moment.
+    void hold(std::uint32_t key) {
+        held_ = {code(kControlL), code(kAltL), code(key)};
+        for (xcb_keycode_t k : held_) xcb_test_fake_input(sender_.get(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(sender_.get());
+    }
+
+    void release(std::vector<xcb_keycode_t>& keys) {
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+            xcb_test_fake_input(sender_.get(), XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        keys.clear();
+        xcb_flush(sender_.get());
+    }
+
+    // A key held past the repeat delay sends a release and a press again
+    // and again: with repeat on, a program that waited for the release would
+    // seem to answer while the key is down.
+    bool stopRepeating(std::uint32_t key) {
+        unrepeated_.push_back(code(key));
+        return repeat(unrepeated_.back(), XCB_AUTO_REPEAT_MODE_OFF);
+    }
+
+    // Sets `key`'s repeat; true once the server has done so.
+    bool repeat(xcb_keycode_t key, std::uint32_t mode) {
+        const std::uint32_t values[] = {key, mode};
+        X11Reply<xcb_generic_error_t> error(xcb_request_check(
+            sender_.get(),
+            xcb_change_keyboard_control_checked(sender_.get(), XCB_KB_KEY | XCB_KB_AUTO_REPEAT_MODE, values)));
+        return !error;
+    }
+
     OwnedXcbConnection sender_;
     xcb_key_symbols_t* symbols_ = nullptr;
+    std::vector<xcb_keycode_t> held_;
+    std::vector<xcb_keycode_t> unrepeated_;
 };
 
 TEST_F(HotKeyBurst, EveryPressOfAShortcutSentWithoutGapsIsActedOnAtOnce) {
@@ -88,6 +128,40 @@ TEST_F(HotKeyBurst, EveryPressOfAShortcutSentWithoutGapsIsActedOnAtOnce) {
         if (!eventually([&] { return frame(window).x() == expectedX; }, 3000ms)) lost.push_back(press);
     }
     EXPECT_TRUE(lost.empty()) << lost.size() << " presses were not acted on within 3 s, the first #" << lost.front();
+}
+
+// A person holds a shortcut for a tenth of a second or so: the window moves
+// while the keys are still down, not once they are let go of.
+TEST_F(HotKeyBurst, AHeldShortcutIsActedOnBeforeItsKeysAreLetGoOf) {
+    const Client client = launch({"--title", "Held", "--geometry", "500x400+610+240"});
+    const AXElement window = client.window();
+    ASSERT_TRUE(desk_->applications().activate(client.pid));
+    ASSERT_TRUE(eventually([&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == client.pid;
+    }));
+    ASSERT_TRUE(stopRepeating(kLeftArrow));
+    ASSERT_TRUE(stopRepeating(kRightArrow));
+
+    program_ = startInHome();
+    ASSERT_GT(program_, 0);
+    bool answered = false;
+    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+        tap(kLeftArrow);
+        answered = eventually([&] { return frame(window).x() == 0; }, 1000ms);
+    }
+    ASSERT_TRUE(answered) << "the program never answered Ctrl+Alt+Left";
+
+    // Each way a few times: one press acted on at once could be luck of
+    // when the loop woke.
+    for (int press = 0; press < 6; ++press) {
+        const bool right = press % 2 == 0;
+        const double expectedX = right ? 960 : 0;
+        hold(right ? kRightArrow : kLeftArrow);
+        const bool moved = eventually([&] { return frame(window).x() == expectedX; }, 3000ms);
+        release(held_);
+        ASSERT_TRUE(moved) << "press #" << press << " moved nothing while its keys were down";
+    }
 }
 
 }  // namespace
