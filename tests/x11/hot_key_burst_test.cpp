@@ -49,28 +49,58 @@ protected:
         return codes ? codes.get()[0] : XCB_NO_SYMBOL;
     }
 
+    std::vector<xcb_keycode_t> shortcut(std::uint32_t key) { return {code(kControlL), code(kAltL), code(key)}; }
+
+    // Presses `keys` in turn, or lets go of them in the opposite order; not
+    // flushed.
+    void fake(std::uint8_t type, const std::vector<xcb_keycode_t>& keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const xcb_keycode_t k = type == XCB_KEY_PRESS ? keys[i] : keys[keys.size() - 1 - i];
+            xcb_test_fake_input(sender_.get(), type, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+    }
+
     // Ctrl+Alt+`key`, pressed and let go of in one write.
     void tap(std::uint32_t key) {
-        const std::vector<xcb_keycode_t> keys{code(kControlL), code(kAltL), code(key)};
-        for (xcb_keycode_t k : keys) xcb_test_fake_input(sender_.get(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-            xcb_test_fake_input(sender_.get(), XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        }
+        const std::vector<xcb_keycode_t> keys = shortcut(key);
+        fake(XCB_KEY_PRESS, keys);
+        fake(XCB_KEY_RELEASE, keys);
         xcb_flush(sender_.get());
+    }
+
+    // A test client focused, and the program started and answering:
+    // Ctrl+Alt+Left has put `window` at the left monitor's left edge.
+    void startAnsweringOn(const std::string& title, AXElement& window) {
+        const Client client = launch({"--title", title, "--geometry", "500x400+610+240"});
+        window = client.window();
+        ASSERT_TRUE(desk_->applications().activate(client.pid));
+        ASSERT_TRUE(eventually([&] {
+            const auto front = desk_->applications().frontmostApplication();
+            return front && front->pid == client.pid;
+        }));
+
+        // The program grabs its keys a moment after it starts: until the
+        // first press moves the window, a press may go to the window instead.
+        program_ = startInHome();
+        ASSERT_GT(program_, 0);
+        bool answered = false;
+        for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+            tap(kLeftArrow);
+            answered = eventually([&] { return frame(window).x() == 0; }, 1000ms);
+        }
+        ASSERT_TRUE(answered) << "the program never answered Ctrl+Alt+Left";
     }
 
     // Ctrl+Alt+`key` pressed in one write and kept down, as a person holds
     // a shortcut for a moment.
     void hold(std::uint32_t key) {
-        held_ = {code(kControlL), code(kAltL), code(key)};
-        for (xcb_keycode_t k : held_) xcb_test_fake_input(sender_.get(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        held_ = shortcut(key);
+        fake(XCB_KEY_PRESS, held_);
         xcb_flush(sender_.get());
     }
 
     void release(std::vector<xcb_keycode_t>& keys) {
-        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-            xcb_test_fake_input(sender_.get(), XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        }
+        fake(XCB_KEY_RELEASE, keys);
         keys.clear();
         xcb_flush(sender_.get());
     }
@@ -99,24 +129,8 @@ protected:
 };
 
 TEST_F(HotKeyBurst, EveryPressOfAShortcutSentWithoutGapsIsActedOnAtOnce) {
-    const Client client = launch({"--title", "Burst", "--geometry", "500x400+610+240"});
-    const AXElement window = client.window();
-    ASSERT_TRUE(desk_->applications().activate(client.pid));
-    ASSERT_TRUE(eventually([&] {
-        const auto front = desk_->applications().frontmostApplication();
-        return front && front->pid == client.pid;
-    }));
-
-    // The program grabs its keys a moment after it starts: until the first
-    // press moves the window, a press may go to the window instead.
-    program_ = startInHome();
-    ASSERT_GT(program_, 0);
-    bool answered = false;
-    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
-        tap(kLeftArrow);
-        answered = eventually([&] { return frame(window).x() == 0; }, 1000ms);
-    }
-    ASSERT_TRUE(answered) << "the program never answered Ctrl+Alt+Left";
+    AXElement window;
+    ASSERT_NO_FATAL_FAILURE(startAnsweringOn("Burst", window));
 
     // Halves of the left monitor in turn: each press moves the window, and
     // nothing else happens on the display that could wake a stuck press.
@@ -133,24 +147,10 @@ TEST_F(HotKeyBurst, EveryPressOfAShortcutSentWithoutGapsIsActedOnAtOnce) {
 // A person holds a shortcut for a tenth of a second or so: the window moves
 // while the keys are still down, not once they are let go of.
 TEST_F(HotKeyBurst, AHeldShortcutIsActedOnBeforeItsKeysAreLetGoOf) {
-    const Client client = launch({"--title", "Held", "--geometry", "500x400+610+240"});
-    const AXElement window = client.window();
-    ASSERT_TRUE(desk_->applications().activate(client.pid));
-    ASSERT_TRUE(eventually([&] {
-        const auto front = desk_->applications().frontmostApplication();
-        return front && front->pid == client.pid;
-    }));
     ASSERT_TRUE(stopRepeating(kLeftArrow));
     ASSERT_TRUE(stopRepeating(kRightArrow));
-
-    program_ = startInHome();
-    ASSERT_GT(program_, 0);
-    bool answered = false;
-    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
-        tap(kLeftArrow);
-        answered = eventually([&] { return frame(window).x() == 0; }, 1000ms);
-    }
-    ASSERT_TRUE(answered) << "the program never answered Ctrl+Alt+Left";
+    AXElement window;
+    ASSERT_NO_FATAL_FAILURE(startAnsweringOn("Held", window));
 
     // Each way a few times: one press acted on at once could be luck of
     // when the loop woke.
