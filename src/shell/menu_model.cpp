@@ -3,57 +3,37 @@
 
 namespace quorvale {
 
+// The snap actions' cases, expanded from each position's menu column.
+#define QUORVALE_SNAP_ACTION_ROW(position, direction, listedWith, title, menu, ...) \
+    QUORVALE_SNAP_IF(QUORVALE_SNAP_ACTION_CASE, position, menu)
+
 std::optional<SnapPosition::Case> snapPositionFor(StatusMenuAction action) {
     switch (action) {
-        case StatusMenuAction::snapLeft: return SnapPosition::leftHalf;
-        case StatusMenuAction::snapRight: return SnapPosition::rightHalf;
-        case StatusMenuAction::snapTopHalf: return SnapPosition::topHalf;
-        case StatusMenuAction::snapBottomHalf: return SnapPosition::bottomHalf;
-        case StatusMenuAction::snapFullscreen: return SnapPosition::fullscreen;
-        case StatusMenuAction::snapCenter: return SnapPosition::center;
-        case StatusMenuAction::snapLeftThird: return SnapPosition::leftThird;
-        case StatusMenuAction::snapCenterThird: return SnapPosition::centerThird;
-        case StatusMenuAction::snapRightThird: return SnapPosition::rightThird;
-        case StatusMenuAction::snapTopLeftQuarter: return SnapPosition::topLeftQuarter;
-        case StatusMenuAction::snapTopRightQuarter: return SnapPosition::topRightQuarter;
-        case StatusMenuAction::snapBottomLeftQuarter: return SnapPosition::bottomLeftQuarter;
-        case StatusMenuAction::snapBottomRightQuarter: return SnapPosition::bottomRightQuarter;
-        case StatusMenuAction::snapLeftTwoThirds: return SnapPosition::leftTwoThirds;
-        case StatusMenuAction::snapCenterTwoThirds: return SnapPosition::centerTwoThirds;
-        case StatusMenuAction::snapRightTwoThirds: return SnapPosition::rightTwoThirds;
+#define QUORVALE_SNAP_ACTION_CASE(position, action, ...) \
+    case StatusMenuAction::action: return SnapPosition::position;
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_ACTION_ROW)
+#undef QUORVALE_SNAP_ACTION_CASE
         default: return std::nullopt;
     }
 }
 
 StatusMenuAction snapActionFor(SnapPosition::Case position) {
-    const auto first = static_cast<int>(StatusMenuAction::snapLeft);
-    const auto last = static_cast<int>(StatusMenuAction::snapCenter);
-    for (int value = first; value <= last; ++value) {
-        const auto action = static_cast<StatusMenuAction>(value);
-        if (snapPositionFor(action) == position) return action;
+    switch (position) {
+#define QUORVALE_SNAP_ACTION_CASE(position, action, ...) \
+    case SnapPosition::position: return StatusMenuAction::action;
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_ACTION_ROW)
+#undef QUORVALE_SNAP_ACTION_CASE
+        default: return StatusMenuAction::none;
     }
-    return StatusMenuAction::none;
 }
 
 std::string_view actionSelector(StatusMenuAction action) {
     switch (action) {
         case StatusMenuAction::none: return {};
-        case StatusMenuAction::snapLeft: return "snapLeft";
-        case StatusMenuAction::snapRight: return "snapRight";
-        case StatusMenuAction::snapTopHalf: return "snapTopHalf";
-        case StatusMenuAction::snapBottomHalf: return "snapBottomHalf";
-        case StatusMenuAction::snapTopLeftQuarter: return "snapTopLeftQuarter";
-        case StatusMenuAction::snapTopRightQuarter: return "snapTopRightQuarter";
-        case StatusMenuAction::snapBottomLeftQuarter: return "snapBottomLeftQuarter";
-        case StatusMenuAction::snapBottomRightQuarter: return "snapBottomRightQuarter";
-        case StatusMenuAction::snapLeftThird: return "snapLeftThird";
-        case StatusMenuAction::snapCenterThird: return "snapCenterThird";
-        case StatusMenuAction::snapRightThird: return "snapRightThird";
-        case StatusMenuAction::snapLeftTwoThirds: return "snapLeftTwoThirds";
-        case StatusMenuAction::snapCenterTwoThirds: return "snapCenterTwoThirds";
-        case StatusMenuAction::snapRightTwoThirds: return "snapRightTwoThirds";
-        case StatusMenuAction::snapFullscreen: return "snapFullscreen";
-        case StatusMenuAction::snapCenter: return "snapCenter";
+#define QUORVALE_SNAP_ACTION_CASE(position, action, ...) \
+    case StatusMenuAction::action: return #action;
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_ACTION_ROW)
+#undef QUORVALE_SNAP_ACTION_CASE
         case StatusMenuAction::moveWindowToPreviousDisplay: return "moveWindowToPreviousDisplay";
         case StatusMenuAction::moveWindowToNextDisplay: return "moveWindowToNextDisplay";
         case StatusMenuAction::restoreSavedWorkspace: return "restoreSavedWorkspaceMenuItem:";
@@ -87,6 +67,8 @@ std::string_view actionSelector(StatusMenuAction action) {
     }
     return {};
 }
+
+#undef QUORVALE_SNAP_ACTION_ROW
 
 MenuItem MenuItem::separatorItem() {
     MenuItem item;

@@ -18,22 +18,11 @@ namespace quorvale {
 // application's action interface; actionSelector() gives its name.
 enum class StatusMenuAction {
     none,
-    snapLeft,
-    snapRight,
-    snapTopHalf,
-    snapBottomHalf,
-    snapTopLeftQuarter,
-    snapTopRightQuarter,
-    snapBottomLeftQuarter,
-    snapBottomRightQuarter,
-    snapLeftThird,
-    snapCenterThird,
-    snapRightThird,
-    snapLeftTwoThirds,
-    snapCenterTwoThirds,
-    snapRightTwoThirds,
-    snapFullscreen,
-    snapCenter,
+    // One per position with a menu item, named as its row says.
+#define QUORVALE_SNAP_MENU_ACTION(position, direction, listedWith, title, menu, ...) \
+    QUORVALE_SNAP_IF(QUORVALE_SNAP_ENUMERATOR, , menu)
+    QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_MENU_ACTION)
+#undef QUORVALE_SNAP_MENU_ACTION
     moveWindowToPreviousDisplay,
     moveWindowToNextDisplay,
     restoreSavedWorkspace,

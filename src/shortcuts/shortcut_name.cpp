@@ -25,7 +25,7 @@ ShortcutName::ShortcutName(std::string rawValue, std::optional<KeyCombination> d
         return name;                               \
     }
 // A position's name and default combination come from the positions' table.
-#define QUORVALE_SNAP_SHORTCUT_NAME(position)                                                      \
+#define QUORVALE_SNAP_SHORTCUT_NAME(position, ...)                                                \
     const ShortcutName& ShortcutName::position() {                                                 \
         static const ShortcutName name(#position,                                                  \
                                        snapPositionRow(SnapPosition::position)->defaultCombination); \
@@ -39,25 +39,7 @@ ShortcutName::ShortcutName(std::string rawValue, std::optional<KeyCombination> d
 
 QUORVALE_SHORTCUT_NAME(tempWorkspaceShortcut, "temp_workspace_shortcut")
 QUORVALE_SHORTCUT_NAME(tempLayoutShortcut, "temp_layout_shortcut")
-QUORVALE_SNAP_SHORTCUT_NAME(leftHalf)
-QUORVALE_SNAP_SHORTCUT_NAME(rightHalf)
-QUORVALE_SNAP_SHORTCUT_NAME(topHalf)
-QUORVALE_SNAP_SHORTCUT_NAME(bottomHalf)
-QUORVALE_SNAP_SHORTCUT_NAME(topLeftQuarter)
-QUORVALE_SNAP_SHORTCUT_NAME(topRightQuarter)
-QUORVALE_SNAP_SHORTCUT_NAME(bottomLeftQuarter)
-QUORVALE_SNAP_SHORTCUT_NAME(bottomRightQuarter)
-QUORVALE_SNAP_SHORTCUT_NAME(leftThird)
-QUORVALE_SNAP_SHORTCUT_NAME(centerThird)
-QUORVALE_SNAP_SHORTCUT_NAME(rightThird)
-QUORVALE_SNAP_SHORTCUT_NAME(leftTwoThirds)
-QUORVALE_SNAP_SHORTCUT_NAME(centerTwoThirds)
-QUORVALE_SNAP_SHORTCUT_NAME(rightTwoThirds)
-QUORVALE_SNAP_SHORTCUT_NAME(topThird)
-QUORVALE_SNAP_SHORTCUT_NAME(centerVerticalThird)
-QUORVALE_SNAP_SHORTCUT_NAME(bottomThird)
-QUORVALE_SNAP_SHORTCUT_NAME(fullscreen)
-QUORVALE_SNAP_SHORTCUT_NAME(center)
+QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_SHORTCUT_NAME)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(saveWorkspace, "saveWorkspace", 1, kControlOption)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(newLayout, "newLayout", 37, kControlOption)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(addSpace, "addSpace", 45, kControlOption)

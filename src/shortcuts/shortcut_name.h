@@ -9,6 +9,7 @@
 
 #include "platform/hot_keys.h"
 #include "platform/uuid.h"
+#include "window/snap_position_rows.h"
 
 namespace quorvale {
 
@@ -34,25 +35,10 @@ public:
     static const ShortcutName& tempWorkspaceShortcut();
     static const ShortcutName& tempLayoutShortcut();
 
-    static const ShortcutName& leftHalf();
-    static const ShortcutName& rightHalf();
-    static const ShortcutName& topHalf();
-    static const ShortcutName& bottomHalf();
-    static const ShortcutName& topLeftQuarter();
-    static const ShortcutName& topRightQuarter();
-    static const ShortcutName& bottomLeftQuarter();
-    static const ShortcutName& bottomRightQuarter();
-    static const ShortcutName& leftThird();
-    static const ShortcutName& centerThird();
-    static const ShortcutName& rightThird();
-    static const ShortcutName& leftTwoThirds();
-    static const ShortcutName& centerTwoThirds();
-    static const ShortcutName& rightTwoThirds();
-    static const ShortcutName& topThird();
-    static const ShortcutName& centerVerticalThird();
-    static const ShortcutName& bottomThird();
-    static const ShortcutName& fullscreen();
-    static const ShortcutName& center();
+    // One per named position, of the position's name.
+#define QUORVALE_SNAP_SHORTCUT_ACCESSOR(position, ...) static const ShortcutName& position();
+    QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_SHORTCUT_ACCESSOR)
+#undef QUORVALE_SNAP_SHORTCUT_ACCESSOR
     static const ShortcutName& saveWorkspace();
     static const ShortcutName& newLayout();
     static const ShortcutName& addSpace();

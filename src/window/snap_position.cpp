@@ -11,22 +11,29 @@ namespace quorvale {
 
 namespace {
 
+template <class... Text>
+constexpr std::array<std::string_view, sizeof...(Text)> textsOf(Text... texts) {
+    return {texts...};
+}
+
 // Texts in declaration order; the last one is "custom".
-constexpr std::array<std::string_view, 20> kSnapPositionTexts = {
-    "leftHalf", "rightHalf", "topHalf", "bottomHalf", "fullscreen", "center", "leftThird",
-    "centerThird", "rightThird", "topLeftQuarter", "topRightQuarter", "bottomLeftQuarter",
-    "bottomRightQuarter", "leftTwoThirds", "centerTwoThirds", "rightTwoThirds", "topThird",
-    "centerVerticalThird", "bottomThird", "custom",
-};
+#define QUORVALE_SNAP_POSITION_TEXT(position, ...) #position,
+constexpr auto kSnapPositionTexts = textsOf(QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_POSITION_TEXT) "custom");
+#undef QUORVALE_SNAP_POSITION_TEXT
 static_assert(kSnapPositionTexts.size() == SnapPosition::custom + 1);
 
-constexpr std::array<std::string_view, 30> kWindowDirectionTexts = {
-    "leftHalf", "rightHalf", "topHalf", "bottomHalf", "topLeft", "topRight", "bottomLeft",
-    "bottomRight", "maximize", "center", "leftThird", "centerThird", "rightThird", "leftTwoThirds",
-    "centerTwoThirds", "rightTwoThirds", "topThird", "centerVerticalThird", "bottomThird",
-    "topLeftQuarter", "topRightQuarter", "bottomLeftQuarter", "bottomRightQuarter", "larger",
-    "smaller", "largerWidth", "smallerWidth", "almostMaximize", "specified", "custom",
-};
+#define QUORVALE_SNAP_DIRECTION_TEXT(position, direction, ...) #direction,
+#define QUORVALE_SNAP_TEXT(unused, name, ...) #name,
+#define QUORVALE_SNAP_CORNER_TEXT(position, direction, listedWith, title, menu, defaultKeys, requestable, share, \
+                                  calculation, corner)                                                      \
+    QUORVALE_SNAP_IF(QUORVALE_SNAP_TEXT, , corner)
+constexpr auto kWindowDirectionTexts =
+    textsOf(QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_DIRECTION_TEXT) QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_CORNER_TEXT)
+                "larger",
+            "smaller", "largerWidth", "smallerWidth", "almostMaximize", "specified", "custom");
+#undef QUORVALE_SNAP_DIRECTION_TEXT
+#undef QUORVALE_SNAP_TEXT
+#undef QUORVALE_SNAP_CORNER_TEXT
 static_assert(kWindowDirectionTexts.size() == WindowDirection::custom + 1);
 
 template <class T, std::size_t N>
@@ -157,9 +164,7 @@ bool operator==(const WindowDirection& a, const WindowDirection& b) { return sam
 
 WindowDirection directionFor(const SnapPosition& position) {
     if (position.kind == SnapPosition::custom) return WindowDirection::makeCustom(position.rect);
-    if (position.kind == SnapPosition::fullscreen) return WindowDirection::maximize;
-    // Every other position has the direction of its own name.
-    return *WindowDirection::fromTypeText(position.typeText());
+    return snapPositionRow(position.kind)->direction;
 }
 
 // JSON

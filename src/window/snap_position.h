@@ -9,6 +9,7 @@
 
 #include "platform/geometry.h"
 #include "platform/json_codec.h"
+#include "window/snap_position_rows.h"
 
 namespace quorvale {
 
@@ -18,25 +19,9 @@ namespace quorvale {
 // The "type" text of every case is its name.
 struct SnapPosition {
     enum Case {
-        leftHalf,
-        rightHalf,
-        topHalf,
-        bottomHalf,
-        fullscreen,
-        center,
-        leftThird,
-        centerThird,
-        rightThird,
-        topLeftQuarter,
-        topRightQuarter,
-        bottomLeftQuarter,
-        bottomRightQuarter,
-        leftTwoThirds,
-        centerTwoThirds,
-        rightTwoThirds,
-        topThird,
-        centerVerticalThird,
-        bottomThird,
+#define QUORVALE_SNAP_POSITION_CASE(position, ...) position,
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_POSITION_CASE)
+#undef QUORVALE_SNAP_POSITION_CASE
         custom,
     };
 
@@ -65,33 +50,19 @@ struct SnapPosition {
 };
 
 // The vocabulary of the rectangle calculation, the mover and the drag zones:
-// every position (with `fullscreen` called `maximize`) plus corners, size
-// steps, almost-maximise and the specified size.
+// every position's direction (with `fullscreen` called `maximize`) in the
+// positions' order, then the corners, size steps, almost-maximise and the
+// specified size. Only the texts are stored, never the order.
 struct WindowDirection {
     enum Case {
-        leftHalf,
-        rightHalf,
-        topHalf,
-        bottomHalf,
-        topLeft,
-        topRight,
-        bottomLeft,
-        bottomRight,
-        maximize,
-        center,
-        leftThird,
-        centerThird,
-        rightThird,
-        leftTwoThirds,
-        centerTwoThirds,
-        rightTwoThirds,
-        topThird,
-        centerVerticalThird,
-        bottomThird,
-        topLeftQuarter,
-        topRightQuarter,
-        bottomLeftQuarter,
-        bottomRightQuarter,
+#define QUORVALE_SNAP_DIRECTION_CASE(position, direction, ...) direction,
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_DIRECTION_CASE)
+#undef QUORVALE_SNAP_DIRECTION_CASE
+#define QUORVALE_SNAP_CORNER_CASE(position, direction, listedWith, title, menu, defaultKeys, requestable, share, \
+                                  calculation, corner)                                                      \
+    QUORVALE_SNAP_IF(QUORVALE_SNAP_ENUMERATOR, , corner)
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_CORNER_CASE)
+#undef QUORVALE_SNAP_CORNER_CASE
         larger,
         smaller,
         largerWidth,

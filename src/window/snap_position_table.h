@@ -1,4 +1,4 @@
-// Every named snap position in one table: its name, title, menu icon, default keys and its share of the screen.
+// The named snap positions' rows as values: name, direction, title, menu item, default keys, share of the screen.
 #pragma once
 
 #include <optional>
@@ -11,10 +11,17 @@
 
 namespace quorvale {
 
-// One named position. Its name is the position's type text, and with it the
-// name of its global shortcut, its palette key and its request name.
+// The groups in the order the palette lists them, shortcuts are bound and
+// names are exported.
+enum class SnapPositionGroup { halves, quarters, columnThirds, twoThirds, rowThirds, fullScreen, centre };
+
+// One named position, as written in snap_position_rows.h. Its name is the
+// position's type text, and with it the name of its global shortcut, its
+// palette key and its request name.
 struct SnapPositionRow {
     SnapPosition::Case position;
+    WindowDirection::Case direction;
+    SnapPositionGroup group;
     const char* title;
     // The status menu's image; no icon means the position has no menu item.
     const char* menuIcon;
@@ -26,16 +33,21 @@ struct SnapPositionRow {
     // Its share of the usable area; nothing for `center`, which keeps the
     // window's own size.
     std::optional<RectFraction> fraction;
+    // The corner action that takes the same share, if any.
+    std::optional<WindowDirection::Case> corner;
 
     std::string name() const { return SnapPosition(position).typeText(); }
 };
 
 // The named positions in the order the palette lists them, shortcuts are
-// bound and names are exported: halves, quarters, column thirds, two thirds,
-// row thirds, full screen, centre. That is not the order of the snap cases.
+// bound and names are exported: by group, and within a group in the order of
+// the snap cases.
 std::span<const SnapPositionRow> snapPositionRows();
 
 // The row of a named position; nothing for `custom`.
 const SnapPositionRow* snapPositionRow(SnapPosition::Case position);
+// The row whose direction or corner is `direction`; nothing for the
+// directions no position has.
+const SnapPositionRow* snapPositionRowFor(WindowDirection::Case direction);
 
 }  // namespace quorvale

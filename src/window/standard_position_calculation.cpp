@@ -8,19 +8,8 @@
 namespace quorvale {
 
 std::optional<RectFraction> StandardPositionCalculation::rectFraction(const WindowDirection& action) {
-    // The corners take their quarters' shares, and maximise the full screen's;
-    // every other direction named like a position takes that position's.
-    switch (action.kind) {
-        case WindowDirection::topLeft: return rectFraction(WindowDirection::topLeftQuarter);
-        case WindowDirection::topRight: return rectFraction(WindowDirection::topRightQuarter);
-        case WindowDirection::bottomLeft: return rectFraction(WindowDirection::bottomLeftQuarter);
-        case WindowDirection::bottomRight: return rectFraction(WindowDirection::bottomRightQuarter);
-        case WindowDirection::maximize: return snapPositionRow(SnapPosition::fullscreen)->fraction;
-        default: break;
-    }
-    const auto position = SnapPosition::fromTypeText(action.typeText());
-    if (!position) return std::nullopt;
-    const SnapPositionRow* row = snapPositionRow(position->kind);
+    // The corners take their quarters' shares, and maximise the full screen's.
+    const SnapPositionRow* row = snapPositionRowFor(action.kind);
     return row != nullptr ? row->fraction : std::nullopt;
 }
 

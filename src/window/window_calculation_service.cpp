@@ -29,29 +29,21 @@ WindowCalculationService::WindowCalculationService(ScreenDetectionService& scree
 
 const WindowCalculation* WindowCalculationService::calculationFor(const WindowDirection& action) const {
     switch (action.kind) {
-        case WindowDirection::leftHalf:
-        case WindowDirection::rightHalf: return &leftRightHalfCalculation_;
-        case WindowDirection::topHalf:
-        case WindowDirection::bottomHalf: return &topBottomHalfCalculation_;
-        case WindowDirection::topLeft:
-        case WindowDirection::topRight:
-        case WindowDirection::bottomLeft:
-        case WindowDirection::bottomRight:
-        case WindowDirection::maximize:
-        case WindowDirection::center:
-        case WindowDirection::leftThird:
-        case WindowDirection::centerThird:
-        case WindowDirection::rightThird:
-        case WindowDirection::leftTwoThirds:
-        case WindowDirection::centerTwoThirds:
-        case WindowDirection::rightTwoThirds:
-        case WindowDirection::topThird:
-        case WindowDirection::centerVerticalThird:
-        case WindowDirection::bottomThird:
-        case WindowDirection::topLeftQuarter:
-        case WindowDirection::topRightQuarter:
-        case WindowDirection::bottomLeftQuarter:
-        case WindowDirection::bottomRightQuarter:
+#define QUORVALE_SNAP_CALCULATION(position, direction, listedWith, title, menu, defaultKeys, requestable, share, \
+                                  calculation, corner)                                                      \
+    case WindowDirection::direction: return &calculation##Calculation_;
+#define QUORVALE_SNAP_CORNER(calculation, corner) \
+    case WindowDirection::corner: return &calculation##Calculation_;
+#define QUORVALE_SNAP_CORNER_CALCULATION(position, direction, listedWith, title, menu, defaultKeys, requestable, \
+                                         share, calculation, corner)                                        \
+    QUORVALE_SNAP_IF(QUORVALE_SNAP_CORNER, calculation, corner)
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_CALCULATION)
+        QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_CORNER_CALCULATION)
+#undef QUORVALE_SNAP_CALCULATION
+#undef QUORVALE_SNAP_CORNER
+#undef QUORVALE_SNAP_CORNER_CALCULATION
+        // A custom rectangle is the caller's own; the standard calculation
+        // passes it on.
         case WindowDirection::custom: return &standardPositionCalculation_;
         case WindowDirection::larger:
         case WindowDirection::smaller:
