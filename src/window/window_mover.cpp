@@ -8,6 +8,7 @@
 #include "logging/logging_service.h"
 #include "window/accessibility_element.h"
 #include "window/screen_detection_service.h"
+#include "window/snap_position_table.h"
 #include "window/window_calculation_service.h"
 #include "window/window_errors.h"
 
@@ -64,17 +65,12 @@ bool WindowMover::isMainScreen(const ScreenInfo& screen) const {
 }
 
 bool WindowMover::isBottomAligned(const WindowDirection& direction) {
-    switch (direction.kind) {
-        case WindowDirection::bottomHalf:
-        case WindowDirection::bottomLeft:
-        case WindowDirection::bottomRight:
-        case WindowDirection::bottomThird:
-        case WindowDirection::bottomLeftQuarter:
-        case WindowDirection::bottomRightQuarter:
-            return true;
-        default:
-            return false;
-    }
+    // A share that starts on the bottom edge and stops short of the top: the
+    // bottom halves, quarters and third, and the corners that take a bottom
+    // quarter's share.
+    const SnapPositionRow* row = snapPositionRowFor(direction.kind);
+    if (row == nullptr || !row->fraction) return false;
+    return row->fraction->originY == 0 && row->fraction->height < 1;
 }
 
 void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, int maxAttempts,

@@ -1,6 +1,9 @@
 // Tests of the window mover: attempts, tolerances, late and failed writes, a dock that moves mid-move.
 #include "window/window_mover.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -157,6 +160,19 @@ TEST_F(MoverTest, AUsableAreaChangeMidMoveRetargetsOnlyBottomAlignedWindows) {
         EXPECT_EQ(local.log.contains("Recalculating frame for bottom-aligned window after dock change"), c.retargeted);
         EXPECT_TRUE(local.log.contains("Detected dock appearance/disappearance during window positioning"));
     }
+}
+
+TEST(WindowMoverBottomAlignment, OnlyTheDirectionsOnTheBottomEdgeBelowTheTopAreBottomAligned) {
+    const std::vector<WindowDirection> aligned = {
+        WindowDirection::bottomHalf,        WindowDirection::bottomLeft,         WindowDirection::bottomRight,
+        WindowDirection::bottomThird,       WindowDirection::bottomLeftQuarter, WindowDirection::bottomRightQuarter,
+    };
+    for (const WindowDirection& direction : WindowDirection::allNamedCases()) {
+        SCOPED_TRACE(direction.description());
+        const bool expected = std::find(aligned.begin(), aligned.end(), direction) != aligned.end();
+        EXPECT_EQ(WindowMover::isBottomAligned(direction), expected);
+    }
+    EXPECT_FALSE(WindowMover::isBottomAligned(WindowDirection::makeCustom(Rect(0, 0, 100, 50))));
 }
 
 TEST(WindowMoverSpacing, InnerEdgesMoveInByHalfTheGap) {
