@@ -24,6 +24,30 @@ TEST(SnapPositionTableTest, EveryNamedPositionHasExactlyOneRow) {
     EXPECT_EQ(snapPositionRow(SnapPosition::custom), nullptr);
 }
 
+TEST(SnapPositionTableTest, DirectionsFindTheRowOfTheirPositionAndCornersTheirQuarters) {
+    const struct {
+        WindowDirection::Case direction;
+        const SnapPositionRow* row;
+    } cases[] = {
+        {WindowDirection::leftHalf, snapPositionRow(SnapPosition::leftHalf)},
+        {WindowDirection::maximize, snapPositionRow(SnapPosition::fullscreen)},
+        {WindowDirection::centerTwoThirds, snapPositionRow(SnapPosition::centerTwoThirds)},
+        {WindowDirection::topLeft, snapPositionRow(SnapPosition::topLeftQuarter)},
+        {WindowDirection::bottomRight, snapPositionRow(SnapPosition::bottomRightQuarter)},
+        {WindowDirection::larger, nullptr},
+        {WindowDirection::almostMaximize, nullptr},
+        {WindowDirection::custom, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WindowDirection(c.direction).description());
+        EXPECT_EQ(snapPositionRowFor(c.direction), c.row);
+    }
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        EXPECT_EQ(snapPositionRowFor(row.direction), &row) << row.name();
+        EXPECT_EQ(directionFor(row.position), WindowDirection(row.direction)) << row.name();
+    }
+}
+
 TEST(SnapPositionTableTest, EachPositionsShortcutCarriesItsRowsNameAndDefault) {
     const auto names = ShortcutName::predefinedNames();
     for (const SnapPositionRow& row : snapPositionRows()) {
