@@ -162,6 +162,9 @@ int main(int argc, char** argv) {
     NotificationCenter& notifications = NotificationCenter::defaultCenter();
     // The one store of the program's settings; every service is handed it.
     UserDefaults& defaults = UserDefaults::standard();
+    // One write per turn of the event loop, however many keys a change
+    // touches; the start-up's many first values are one write too.
+    defaults.coalesceWritesOn(&scheduler);
     LoggingService::installShared(defaults, notifications);
     LoggingService& logger = LoggingService::shared();
 
@@ -338,6 +341,9 @@ int main(int argc, char** argv) {
     // displays' managers outlive main and must not be left holding a window.
     delegate.shortcutService().unregisterAllShortcuts();
     scheduler.waitForBackgroundWork();
+    // The store outlives the scheduler: what the last turns changed is
+    // written now, and later changes at once.
+    defaults.coalesceWritesOn(nullptr);
     // The toast window follows the delegate's toast manager, and the
     // footprint window drag-to-snap's footprint, so they go first.
     views.closeLayoutLockWindows();

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/scheduler.h"
 #include "platform/shared_instance.h"
 #include "platform/uuid.h"
 
@@ -347,6 +348,14 @@ std::string numberText(const Json& value) {
     return std::string(buffer, end);
 }
 
+// Whether setting `next` over `stored` changes what the file says: equal
+// values, except that a whole number and a fraction are written differently
+// (the JSON library finds 1 and 1.0 equal), while an integer read back from
+// the file as unsigned is the same integer.
+bool sameValue(const Json& stored, const Json& next) {
+    return stored == next && stored.is_number_float() == next.is_number_float();
+}
+
 SharedInstance<UserDefaults>& standardInstance() {
     static SharedInstance<UserDefaults> instance(
         [] { return std::make_shared<UserDefaults>(AppPaths().defaultsFile()); });
@@ -441,7 +450,12 @@ void UserDefaults::load() {
     if (lock.held()) removeOrphans(folder, referenced);
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+    // A change whose posted write has not run yet; nobody is left to be
+    // told of a failure.
+    std::lock_guard lock(mutex_);
+    if (dirty_ && coalesceOn_) persistLocked();
+}
 
 std::optional<Json> UserDefaults::object(const std::string& key) const {
     std::lock_guard lock(mutex_);
@@ -554,12 +568,12 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
             lastWriteError_ = "text that is not UTF-8 in " + key;
             return;
         }
+        if (const auto stored = values_.find(key); stored != values_.end() && sameValue(*stored, value)) return;
         replacingLocked(key, &value);
         values_[key] = value;
         dirty_ = true;
-        persistLocked();
     }
-    reportWriteFailure();
+    writeAfterChange();
 }
 
 void UserDefaults::setBool(const std::string& key, bool value) { setObject(key, Json(value)); }
@@ -581,9 +595,8 @@ void UserDefaults::removeObject(const std::string& key) {
         replacingLocked(key, nullptr);
         values_.erase(key);
         dirty_ = true;
-        persistLocked();
     }
-    reportWriteFailure();
+    writeAfterChange();
 }
 
 void UserDefaults::registerDefaults(const Json& values) {
@@ -607,6 +620,42 @@ bool UserDefaults::synchronize() {
     }
     reportWriteFailure();
     return saved;
+}
+
+void UserDefaults::coalesceWritesOn(Scheduler* scheduler) {
+    {
+        std::lock_guard lock(mutex_);
+        coalesceOn_ = scheduler;
+        // A write posted to the scheduler before still runs if it can;
+        // finding nothing left to write, it writes nothing.
+        writePosted_ = false;
+    }
+    synchronize();
+}
+
+void UserDefaults::writeAfterChange() {
+    Scheduler* scheduler = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!coalesceOn_) {
+            persistLocked();
+        } else if (!writePosted_) {
+            writePosted_ = true;
+            scheduler = coalesceOn_;
+        }
+    }
+    if (scheduler) {
+        scheduler->post([this, alive = std::weak_ptr<int>(lifetime_)] {
+            if (!alive.lock()) return;
+            {
+                std::lock_guard lock(mutex_);
+                writePosted_ = false;
+                if (dirty_) persistLocked();
+            }
+            reportWriteFailure();
+        });
+    }
+    reportWriteFailure();
 }
 
 std::optional<std::filesystem::path> UserDefaults::setAsideFile() const {

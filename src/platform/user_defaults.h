@@ -1,4 +1,4 @@
-// The user's settings: typed values under string keys, kept in one JSON file written after every change.
+// The user's settings: typed values under string keys, kept in one JSON file written after each change.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,16 @@
 
 namespace quorvale {
 
+class Scheduler;
+
 // The user's settings: typed values under string keys. Every setting is read
 // at its point of use with a fallback, so reads never fail; the typed readers
 // convert as the desktop's defaults store does (see each one).
 //
 // A persistent store lives in one JSON object file, rewritten atomically after
-// every change. Byte blobs ("data") are held as JSON binary values and written
+// every change (a value set to what it already is changes nothing), or, once
+// `coalesceWritesOn` names a scheduler, once for all the changes of one turn
+// of its main queue. Byte blobs ("data") are held as JSON binary values and written
 // as {"$data": "<base64>"}; a blob of `largeValueBytes` or more at the top
 // level is written instead, byte for byte, to a file of its own in the
 // folder `valuesFolderFor(file)` beside it, and the store's file holds
@@ -42,6 +46,7 @@ public:
     UserDefaults();
     // Loads `file` now (missing: empty) and writes it after every change.
     explicit UserDefaults(std::filesystem::path file);
+    // Writes a change whose posted write has not run yet.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -92,6 +97,15 @@ public:
     // file holds what the store holds.
     bool synchronize();
 
+    // From now on a change is written by a task posted to `scheduler`'s main
+    // queue, one for all the changes made before it runs: one user action
+    // that touches several keys is one write, not one per key. Null goes
+    // back to writing at every change, after writing what is pending; the
+    // program does so before its scheduler goes, so nothing set is lost at
+    // exit. The scheduler must outlive the store or be replaced before it
+    // goes.
+    void coalesceWritesOn(Scheduler* scheduler);
+
     const std::optional<std::filesystem::path>& file() const { return file_; }
     // Where a damaged file was moved at load, if one was.
     std::optional<std::filesystem::path> setAsideFile() const;
@@ -121,6 +135,9 @@ public:
 private:
     void load();
     void persistLocked();
+    // After a change: writes now, or has the write posted. Call with the
+    // lock released.
+    void writeAfterChange();
     void writeFileLocked();
     // Before `key` gets a new value or none.
     void replacingLocked(const std::string& key, const Json* next);
@@ -147,6 +164,10 @@ private:
     WriteFailureHandler writeFailureHandler_;
     bool writeFailureUnreported_ = false;
     bool writeFailureReported_ = false;
+    Scheduler* coalesceOn_ = nullptr;
+    bool writePosted_ = false;
+    // Posted writes hold it weakly: one that runs after the store went does nothing.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvale
