@@ -13,6 +13,7 @@
 
 #include "platform/ax_error.h"
 #include "platform/geometry.h"
+#include "platform/published.h"
 
 namespace quorvale {
 
@@ -118,6 +119,15 @@ public:
 
     // Whether this program may use the interface at all.
     virtual bool isProcessTrusted() const = 0;
+    // Calls `changed` whenever isProcessTrusted()'s answer may have changed,
+    // for as long as the subscription is kept, on whichever thread notices:
+    // it must only schedule work. An inactive subscription means this
+    // platform cannot tell, and the answer has to be asked again from time
+    // to time.
+    [[nodiscard]] virtual Subscription observeTrust(std::function<void()> changed) const {
+        (void)changed;
+        return {};
+    }
 
     virtual AXElement applicationElement(pid_t pid) const = 0;
     virtual AXError pidOf(const AXElement& element, pid_t& pid) const = 0;

@@ -37,23 +37,29 @@ PermissionManager::PermissionManager(Scheduler& scheduler, const Accessibility& 
     logger_.info(kPrefix + "PermissionManager initializing", serviceName);
     const bool everGranted = defaults_.boolValue(everGrantedKey);
     const bool lastKnown = defaults_.boolValue(lastKnownStatusKey);
-    const double lastCheck = defaults_.doubleValue(lastCheckTimestampKey);
+    const double lastChange = defaults_.doubleValue(lastCheckTimestampKey);
     logger_.info(
         [&] {
             return kPrefix + "Persistent state - Ever granted: " + boolText(everGranted) + ", Last known: " +
-                   boolText(lastKnown) + ", Last check: " + describe(Date::fromUnixSeconds(lastCheck));
+                   boolText(lastKnown) + ", Found at: " + describe(Date::fromUnixSeconds(lastChange));
         },
         serviceName);
     logger_.info(kPrefix + "Performing fresh permission check on app launch", serviceName);
     isAccessibilityPermissionGranted.set(checkPermission());
     logger_.info([&] { return kPrefix + "Fresh check result: " + boolText(*isAccessibilityPermissionGranted); },
                  serviceName);
+    trustChanges_ = accessibility_.observeTrust([this, alive = std::weak_ptr<int>(lifetime_)] {
+        scheduler_.post([this, alive] {
+            if (alive.lock()) performPeriodicCheck();
+        });
+    });
     startAdaptiveTimer();
     logger_.info(kPrefix + "PermissionManager initialization complete", serviceName);
 }
 
 PermissionManager::~PermissionManager() {
     logger_.info(kPrefix + "PermissionManager deinitializing", serviceName);
+    trustChanges_.reset();
     permissionCheckTimer_.cancel();
 }
 
@@ -91,20 +97,34 @@ bool PermissionManager::checkPermission() {
 }
 
 void PermissionManager::updatePersistentState(bool status) {
+    // The time of every query would be a write at every query: a disk
+    // touched twice a minute by a program doing nothing. What a user's log
+    // needs is when the status last changed, and that changes with it.
+    const bool kept = defaults_.contains(lastKnownStatusKey) && defaults_.boolValue(lastKnownStatusKey) == status;
+    const bool firstGrant = status && !defaults_.boolValue(everGrantedKey);
+    if (kept && !firstGrant) return;
     logger_.info([&] { return kPrefix + "Updating persistent state to: " + boolText(status); }, serviceName);
-    defaults_.setBool(lastKnownStatusKey, status);
-    defaults_.setDouble(lastCheckTimestampKey, scheduler_.wallNow().unixSeconds());
-    if (status && !defaults_.boolValue(everGrantedKey)) {
+    if (!kept) {
+        defaults_.setBool(lastKnownStatusKey, status);
+        defaults_.setDouble(lastCheckTimestampKey, scheduler_.wallNow().unixSeconds());
+    }
+    if (firstGrant) {
         logger_.info(kPrefix + "Permissions granted for the first time - marking as ever granted", serviceName);
         defaults_.setBool(everGrantedKey, true);
     }
-    // A failed write is the defaults' own to report; the next query writes again.
-    (void)defaults_.synchronize();
-    logger_.info(kPrefix + "Persistent state updated and synchronized", serviceName);
+    // The store writes the changes of this turn together; a failed write is
+    // its own to report, and it tries again at the next change.
+    logger_.info(kPrefix + "Persistent state updated", serviceName);
 }
 
 void PermissionManager::startAdaptiveTimer() {
     permissionCheckTimer_.cancel();
+    if (trustChanges_.isActive()) {
+        interval_ = 0;
+        if (!*isAccessibilityPermissionGranted) successfulGrantedChecks_ = 0;
+        logger_.info(kPrefix + "No polling timer - the platform tells of window manager changes", serviceName);
+        return;
+    }
     const char* mode = nullptr;
     if (!*isAccessibilityPermissionGranted) {
         interval_ = checkIntervalWhenDenied;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/published.h"
@@ -25,7 +26,7 @@ struct PermissionAlert {
     std::string informativeText =
         "Quorvale moves windows through an EWMH-compliant window manager, such as Openbox, Xfwm4, KWin or "
         "Mutter, and found none running on this display. Start one, then choose Check Again; Quorvale also "
-        "looks every few seconds by itself.";
+        "notices by itself when one starts.";
     // First and default button: one trust query at once.
     std::string checkAgainButton = "Check Again";
     std::string closeButton = "Close";
@@ -34,18 +35,27 @@ struct PermissionAlert {
 // The single authority on whether the program may move other applications'
 // windows. The trust query is Accessibility::isProcessTrusted(), which never
 // prompts; on X11 it means the display answers and an EWMH window manager
-// runs. The answer is published, asked again on a timer whose interval
-// follows the state (Denied 3 s, Granted 30 s, Stable 120 s after five
-// granted answers in a row), recorded in the user defaults at every query,
-// and every change is announced with notification_names::permissionStatusChanged
-// (object: the new status, a bool) after the published value changed.
+// runs. The answer is published and asked again whenever the platform says
+// it may have changed (X11 tells of a window manager starting or ending), so
+// that an idle program never wakes for it; where the platform cannot tell,
+// on a timer whose interval follows the state (Denied 3 s, Granted 30 s,
+// Stable 120 s after five granted answers in a row). Every change is
+// announced with notification_names::permissionStatusChanged (object: the
+// new status, a bool) after the published value changed.
 //
-// Creation runs the first query (it never posts) and starts the timer.
-// Everything runs on the main thread.
+// The user defaults keep the last status found and the time it was first
+// found (the first query ever, then each change): written only when the
+// status differs from the one kept, so a query that finds the same status
+// writes nothing.
+//
+// Creation runs the first query (it never posts) and starts listening, or
+// the timer. Everything runs on the main thread.
 class PermissionManager {
 public:
     static constexpr const char* serviceName = "PermissionManager";
     static constexpr const char* lastKnownStatusKey = "QuorvaleLastKnownAccessibilityStatus";
+    // Seconds since 1970 when the kept status was found; the key's name is
+    // older than that meaning and stays for the files that hold it.
     static constexpr const char* lastCheckTimestampKey = "QuorvaleLastPermissionCheckTimestamp";
     static constexpr const char* everGrantedKey = "QuorvaleAccessibilityPermissionEverGranted";
 
@@ -71,10 +81,11 @@ public:
     // One polling step: query, compare, react to a change, count granted
     // answers. The timer calls it; the onboarding page may call it in between.
     void performPeriodicCheck();
-    // Writes the status and the time of the query, marks the first grant,
-    // and synchronises the defaults.
+    // Keeps the status and the time it was found when it differs from the
+    // one kept, and marks the first grant; otherwise writes nothing.
     void updatePersistentState(bool status);
-    // Replaces the polling timer with one whose interval fits the state.
+    // Replaces the polling timer with one whose interval fits the state;
+    // none while the platform tells of changes.
     void startAdaptiveTimer();
 
     // Shows the alert through `runAlert`, which answers whether the user
@@ -85,8 +96,10 @@ public:
     void requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert);
 
     PollingState pollingState() const;
-    // The interval of the running timer, in seconds.
+    // The interval of the running timer, in seconds; 0 without one.
     double currentInterval() const { return interval_; }
+    // Whether the platform tells of trust changes, so that nothing polls.
+    bool isToldOfChanges() const { return trustChanges_.isActive(); }
     std::int64_t permissionCheckCount() const { return permissionCheckCount_; }
     std::int64_t successfulGrantedChecks() const { return successfulGrantedChecks_; }
 
@@ -98,6 +111,9 @@ private:
     const LoggingService& logger_;
 
     TimerHandle permissionCheckTimer_;
+    Subscription trustChanges_;
+    // Checks posted when told of a change hold it weakly.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     double interval_ = 0;
     std::int64_t permissionCheckCount_ = 0;
     std::int64_t successfulGrantedChecks_ = 0;

@@ -922,5 +922,19 @@ TEST_F(AppDelegateTest, TheLaunchStartsTheAgentBridgeFromTheMainQueueAndTheDeleg
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// --- idle ---
+
+TEST_F(AppDelegateTest, AnIdleMinuteAfterTheLaunchSchedulesNoWork) {
+    // As on X11, which tells of a window manager starting or ending.
+    desk.setTellsTrustChanges(true);
+    launch();
+    // The launch's own delayed steps.
+    desk.scheduler().advance(10.0);
+    EXPECT_EQ(desk.scheduler().pendingTimerCount(), 0u) << "nothing is left to wake the program";
+    desk.scheduler().advance(60.0);
+    EXPECT_EQ(desk.scheduler().pendingTimerCount(), 0u);
+    EXPECT_EQ(modifiers.installedCount(), 0u) << "no modifier monitor waits while nothing is dragged";
+}
+
 }  // namespace
 }  // namespace quorvale::testing

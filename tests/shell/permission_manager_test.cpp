@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/notification_names.h"
@@ -18,12 +21,23 @@ namespace {
 
 using State = PermissionManager::PollingState;
 
-// A simulated desktop whose trust the test switches, and every posting of
-// the permission notification with what the monitor published at that moment.
+// A settings file of its own, none there yet.
+std::filesystem::path freshDefaultsFile() {
+    const auto folder = std::filesystem::path(std::getenv("HOME")) /
+                        ("permission-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    return folder / "defaults.json";
+}
+
+// A simulated desktop whose trust the test switches, every posting of the
+// permission notification with what the monitor published at that moment,
+// and the writes of the settings file, which the store makes once per turn
+// of the main queue as in the program.
 struct PermissionTest : ::testing::Test {
     sim::SimDesktop desk;
     testing::LogCapture log;
-    UserDefaults defaults;
+    UserDefaults defaults{freshDefaultsFile()};
+    int writes = 0;
     std::optional<PermissionManager> monitor;
     struct Posting {
         bool object;
@@ -34,6 +48,8 @@ struct PermissionTest : ::testing::Test {
     ObserverToken observer;
 
     void SetUp() override {
+        defaults.coalesceWritesOn(&desk.scheduler());
+        defaults.setBeforeRenameHookForTesting([this](const std::filesystem::path&) { ++writes; });
         desk.scheduler().setWallClock(Date::fromUnixSeconds(1'700'000'000));
         observer = desk.notifications().addObserver(
             notification_names::permissionStatusChanged, [this](const Notification& n) {
@@ -54,6 +70,10 @@ struct PermissionTest : ::testing::Test {
         desk.scheduler().advance(target - desk.scheduler().elapsed());
     }
     std::int64_t checks() const { return monitor->permissionCheckCount(); }
+    void TearDown() override {
+        defaults.coalesceWritesOn(nullptr);
+        std::filesystem::remove_all(defaults.file()->parent_path());
+    }
 };
 
 TEST_F(PermissionTest, WithTrustAtLaunchItPollsEveryThirtySecondsThenEveryTwoMinutesAfterFiveGrantedChecks) {
@@ -130,15 +150,19 @@ TEST_F(PermissionTest, AGrantIsNoticedWithinThreeSecondsAndARevocationWhileStabl
     EXPECT_EQ(postings.size(), 2u) << "no posting while nothing changes";
 }
 
-TEST_F(PermissionTest, EveryQueryKeepsItsAnswerAndTimeAndTheFirstGrantIsMarkedForGood) {
+TEST_F(PermissionTest, TheStatusIsKeptWithTheTimeItWasFoundAndAQueryFindingTheSameOneWritesNothing) {
     launch(false);
-    EXPECT_FALSE(defaults.boolValue(PermissionManager::lastKnownStatusKey));
+    desk.scheduler().runUntilIdle();
     EXPECT_TRUE(defaults.contains(PermissionManager::lastKnownStatusKey));
+    EXPECT_FALSE(defaults.boolValue(PermissionManager::lastKnownStatusKey));
     EXPECT_EQ(defaults.doubleValue(PermissionManager::lastCheckTimestampKey), 1'700'000'000);
     EXPECT_FALSE(defaults.contains(PermissionManager::everGrantedKey));
+    EXPECT_EQ(writes, 1) << "the first status ever found, with its time, in one write";
 
-    runTo(3);
-    EXPECT_EQ(defaults.doubleValue(PermissionManager::lastCheckTimestampKey), 1'700'000'003);
+    runTo(30);
+    EXPECT_EQ(checks(), 11);
+    EXPECT_EQ(writes, 1) << "ten queries that found the same status";
+    EXPECT_EQ(defaults.doubleValue(PermissionManager::lastCheckTimestampKey), 1'700'000'000);
 
     // A query on its own (not a polling step) finds the trust: marked at
     // once, though the published status is still the old one.
@@ -147,22 +171,66 @@ TEST_F(PermissionTest, EveryQueryKeepsItsAnswerAndTimeAndTheFirstGrantIsMarkedFo
     EXPECT_FALSE(*monitor->isAccessibilityPermissionGranted);
     EXPECT_TRUE(defaults.boolValue(PermissionManager::everGrantedKey));
     EXPECT_TRUE(defaults.boolValue(PermissionManager::lastKnownStatusKey));
+    EXPECT_EQ(defaults.doubleValue(PermissionManager::lastCheckTimestampKey), 1'700'000'030);
     EXPECT_TRUE(postings.empty());
+    runTo(33);  // the polling step that publishes it
+    EXPECT_EQ(postings.size(), 1u);
+    EXPECT_EQ(writes, 2) << "status, time and first grant of one change in one write";
 
-    runTo(6);
     desk.setTrusted(false);
-    runTo(36);
+    runTo(63);
+    EXPECT_EQ(postings.size(), 2u);
     EXPECT_FALSE(defaults.boolValue(PermissionManager::lastKnownStatusKey));
     EXPECT_TRUE(defaults.boolValue(PermissionManager::everGrantedKey)) << "never cleared";
-    EXPECT_EQ(defaults.doubleValue(PermissionManager::lastCheckTimestampKey), 1'700'000'036);
+    EXPECT_EQ(defaults.doubleValue(PermissionManager::lastCheckTimestampKey), 1'700'000'063);
+    EXPECT_EQ(writes, 3);
+    runTo(600);
+    EXPECT_EQ(writes, 3);
+}
+
+TEST_F(PermissionTest, WhereThePlatformTellsOfChangesAnIdleMinuteSchedulesNoWorkAndAChangeIsSeenAtOnce) {
+    desk.setTellsTrustChanges(true);
+    launch(true);
+    EXPECT_TRUE(monitor->isToldOfChanges());
+    EXPECT_EQ(monitor->currentInterval(), 0.0);
+    desk.scheduler().runUntilIdle();
+    const int writesAtLaunch = writes;
+    EXPECT_EQ(desk.scheduler().pendingTimerCount(), 0u);
+
+    runTo(60);
+    EXPECT_EQ(checks(), 1);
+    EXPECT_EQ(writes, writesAtLaunch);
+    EXPECT_EQ(desk.scheduler().pendingTimerCount(), 0u);
+
+    // The window manager ends, then another starts: each seen without time passing.
+    struct Step {
+        bool trusted;
+        std::int64_t checks;
+    };
+    for (const Step step : {Step{false, 2}, Step{true, 3}}) {
+        SCOPED_TRACE(step.trusted);
+        desk.setTrusted(step.trusted);
+        desk.scheduler().runUntilIdle();
+        EXPECT_EQ(checks(), step.checks);
+        EXPECT_EQ(*monitor->isAccessibilityPermissionGranted, step.trusted);
+        ASSERT_FALSE(postings.empty());
+        EXPECT_EQ(postings.back().object, step.trusted);
+        EXPECT_EQ(postings.back().at, 60);
+        EXPECT_EQ(desk.scheduler().pendingTimerCount(), 0u) << "no polling after a change either";
+    }
     EXPECT_EQ(postings.size(), 2u);
+    EXPECT_EQ(writes, writesAtLaunch + 2);
+    monitor.reset();
+    desk.setTrusted(false);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(postings.size(), 2u) << "gone, it is told of nothing";
 }
 
 TEST_F(PermissionTest, LogsTheFirstQueryOnceAndWithTrustOnlyEveryTenthQuery) {
     const std::string prefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
     launch(true);
     EXPECT_TRUE(log.logged(PermissionManager::serviceName,
-                           prefix + "Persistent state - Ever granted: false, Last known: false, Last check: "
+                           prefix + "Persistent state - Ever granted: false, Last known: false, Found at: "
                                     "1970-01-01 00:00:00 +0000"));
     runTo(150 + 120 * 6);  // five 30-second steps, then six 2-minute ones
     EXPECT_EQ(checks(), 12);

@@ -402,8 +402,18 @@ void SimDesktop::setSelf(SimApplication& app) {
 }
 
 void SimDesktop::setTrusted(bool trusted) {
+    {
+        Lock lock(mutex_);
+        if (trusted_ == trusted) return;
+        trusted_ = trusted;
+        if (!tellsTrustChanges_) return;
+    }
+    trustChanges_.set(trusted);
+}
+
+void SimDesktop::setTellsTrustChanges(bool tells) {
     Lock lock(mutex_);
-    trusted_ = trusted;
+    tellsTrustChanges_ = tells;
 }
 
 void SimDesktop::raise(SimWindow& window) {
@@ -477,6 +487,14 @@ Rect SimDesktop::displayBounds(std::uint32_t displayId) const {
 bool SimDesktop::isProcessTrusted() const {
     Lock lock(mutex_);
     return trusted_;
+}
+
+Subscription SimDesktop::observeTrust(std::function<void()> changed) const {
+    {
+        Lock lock(mutex_);
+        if (!tellsTrustChanges_) return {};
+    }
+    return trustChanges_.subscribe([changed = std::move(changed)](const bool&) { changed(); });
 }
 
 AXElement SimDesktop::applicationElement(pid_t pid) const { return AXElement{pid, 0}; }

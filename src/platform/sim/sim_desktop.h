@@ -297,6 +297,10 @@ public:
     // This program's own application entry (for "is this program frontmost").
     void setSelf(SimApplication& app);
     void setTrusted(bool trusted);
+    // Whether observeTrust tells of setTrusted's changes (at once, on the
+    // calling thread), as the X11 desktop tells of a window manager that
+    // starts or ends; off, the trust has to be polled. Off at first.
+    void setTellsTrustChanges(bool tells);
     // Brings the window to the front of the stacking order.
     void raise(SimWindow& window);
     // Calls `observer` on the main queue after a window's frame changed,
@@ -317,6 +321,7 @@ public:
 
     // --- Accessibility ---
     bool isProcessTrusted() const override;
+    Subscription observeTrust(std::function<void()> changed) const override;
     AXElement applicationElement(pid_t pid) const override;
     AXError pidOf(const AXElement& element, pid_t& pid) const override;
     AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
@@ -408,6 +413,9 @@ private:
     SimApplication* frontmost_ = nullptr;
     pid_t selfPid_ = 1;
     bool trusted_ = true;
+    bool tellsTrustChanges_ = false;
+    // Set at every change of the trust while told.
+    mutable Published<bool> trustChanges_{true};
     std::map<std::string, SimLaunch> launchScripts_;
     std::vector<SimLaunchRequest> launchRequests_;
     std::vector<SimKeyEvent> keyEvents_;

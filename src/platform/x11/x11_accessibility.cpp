@@ -94,7 +94,37 @@ X11Accessibility::X11Accessibility(X11DesktopShared& shared, X11Screens& screens
 
 bool X11Accessibility::isProcessTrusted() const {
     if (connection_.isBroken()) return false;
-    return windowManagerCheckWindow(connection_).has_value();
+    const auto check = windowManagerCheckWindow(connection_);
+    checkWindow_.store(check.value_or(XCB_WINDOW_NONE));
+    if (check) {
+        connection_.watch(*check);
+        connection_.flush();
+    }
+    return check.has_value();
+}
+
+Subscription X11Accessibility::observeTrust(std::function<void()> changed) const {
+    const xcb_atom_t property = connection_.ewmh()->_NET_SUPPORTING_WM_CHECK;
+    const xcb_window_t root = connection_.root();
+    const auto id = connection_.addEventListener(
+        [this, property, root, changed = std::move(changed)](const xcb_generic_event_t& event) {
+            switch (event.response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+                if (notify.window == root && notify.atom == property) changed();
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto& notify = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+                const xcb_window_t check = checkWindow_.load();
+                if (check != XCB_WINDOW_NONE && notify.window == check) changed();
+                break;
+            }
+            default:
+                break;
+            }
+        });
+    return Subscription([this, id] { connection_.removeEventListener(id); });
 }
 
 AXElement X11Accessibility::applicationElement(pid_t pid) const { return AXElement{pid, 0}; }

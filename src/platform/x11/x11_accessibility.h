@@ -3,6 +3,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -36,6 +37,10 @@ public:
     X11Accessibility& operator=(const X11Accessibility&) = delete;
 
     bool isProcessTrusted() const override;
+    // Told by the server: the root's _NET_SUPPORTING_WM_CHECK changing (a
+    // window manager starting or replacing another), and the destruction of
+    // the check window the last query found (its window manager ending).
+    Subscription observeTrust(std::function<void()> changed) const override;
     AXElement applicationElement(pid_t pid) const override;
     AXError pidOf(const AXElement& element, pid_t& pid) const override;
     AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
@@ -85,6 +90,9 @@ private:
     X11DesktopShared& shared_;
     X11Connection& connection_;
     X11Screens& screens_;
+    // The window manager's check window as the last trust query found it,
+    // watched for its destruction.
+    mutable std::atomic<xcb_window_t> checkWindow_{XCB_WINDOW_NONE};
 
     // A window read for one attribute usually has its next attribute read a
     // moment later ("AXPosition", then "AXSize"): the state read first
