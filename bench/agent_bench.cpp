@@ -65,6 +65,7 @@ namespace {
 using quorvale::bench::Children;
 using quorvale::bench::ScratchFolder;
 using quorvale::bench::fixed;
+using quorvale::bench::freshProgramHome;
 using Clock = std::chrono::steady_clock;
 
 int connectTo(const std::filesystem::path& path) {
@@ -245,15 +246,7 @@ int main(int argc, char** argv) {
 
     Children children;
     ScratchFolder home({}, "quorvale-agent-bench");
-    const auto runtime = home.path() / "runtime";
-    std::filesystem::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    Children::Options options;
-    options.environment = {{"HOME", home.path().string()},
-                           {"XDG_RUNTIME_DIR", runtime.string()},
-                           {"XDG_CONFIG_HOME", std::nullopt},
-                           {"XDG_DATA_HOME", std::nullopt}};
-    options.output = home.path() / "output.txt";
+    const Children::Options options = freshProgramHome(home.path());
     children.start({QUORVALE_X11_TEST_CLIENT, "--title", "Bench", "--geometry", "600x400+300+200"});
     const pid_t program = children.start({programPath}, options);
     if (program <= 0) {

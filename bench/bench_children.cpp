@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,21 @@ bool workersIdle(pid_t pid) {
         if (call != SYS_futex) return false;
     }
     return !error;
+}
+
+Children::Options freshProgramHome(const std::filesystem::path& home) {
+    const std::filesystem::path runtime = home / "run";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    Children::Options options;
+    options.environment = {{"HOME", home.string()},
+                           {"XDG_RUNTIME_DIR", runtime.string()},
+                           {"XDG_CONFIG_HOME", std::nullopt},
+                           {"XDG_DATA_HOME", std::nullopt},
+                           {"XDG_CACHE_HOME", std::nullopt},
+                           {"XDG_STATE_HOME", std::nullopt}};
+    options.output = home / "output.txt";
+    return options;
 }
 
 ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& prefix) {

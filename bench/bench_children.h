@@ -43,6 +43,12 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// The program started as on a first start with `home` as its HOME: a
+// runtime folder of its own inside it ("run", mode 0700, made here), the
+// other XDG folders left to their defaults under HOME, and its output in
+// "output.txt" there.
+Children::Options freshProgramHome(const std::filesystem::path& home);
+
 // Whether the process's worker threads are all idle: Qt's pooled threads
 // (named "Thread (pooled)") each blocked on a lock or condition (a futex
 // wait), which is where the pool parks a worker without work, or none left.

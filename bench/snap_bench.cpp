@@ -432,17 +432,7 @@ std::vector<Row> keyFigures(Bench& bench, const std::string& client, Place (&pla
     Row& row = rows.front();
     // A fresh HOME and runtime folder: no settings, no socket of another run.
     ScratchFolder home(bench.scratch, "quorvale-home");
-    const fs::path runtime = home.path() / "run";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    Children::Options options;
-    options.environment = {{"HOME", home.path().string()},
-                           {"XDG_RUNTIME_DIR", runtime.string()},
-                           {"XDG_CONFIG_HOME", std::nullopt},
-                           {"XDG_DATA_HOME", std::nullopt},
-                           {"XDG_CACHE_HOME", std::nullopt},
-                           {"XDG_STATE_HOME", std::nullopt}};
-    options.output = home.path() / "output.txt";
+    Children::Options options = freshProgramHome(home.path());
     if (bench.options.programLog) {
         writeFile(home.path() / ".config/quorvale/defaults.json", "{\"Tallywick.isEnabled\": true}\n");
         options.output = *bench.options.programLog;
