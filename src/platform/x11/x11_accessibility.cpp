@@ -94,12 +94,18 @@ X11Accessibility::X11Accessibility(X11DesktopShared& shared, X11Screens& screens
 
 bool X11Accessibility::isProcessTrusted() const {
     if (connection_.isBroken()) return false;
-    const auto check = windowManagerCheckWindow(connection_);
-    checkWindow_.store(check.value_or(XCB_WINDOW_NONE));
-    if (check) {
+    auto check = windowManagerCheckWindow(connection_);
+    // Watched before the answer is given, and confirmed after: the
+    // confirming round trip puts the selection in force, so a window manager
+    // that ends from then on is told of by its check window's destruction,
+    // and one that ended in between is not found.
+    for (int attempt = 0; check && attempt < 3; ++attempt) {
         connection_.watch(*check);
-        connection_.flush();
+        const auto confirmed = windowManagerCheckWindow(connection_);
+        if (confirmed == check) break;
+        check = confirmed;
     }
+    checkWindow_.store(check.value_or(XCB_WINDOW_NONE));
     return check.has_value();
 }
 
