@@ -1,30 +1,32 @@
-// Wall time of a workspace restore on a real X server against the fixed waits its steps prescribe.
+// Wall time of a workspace restore on a real X server against the fixed pauses its steps prescribe.
 //
-// A workspace of 12 windows (4 test-client processes with 3 windows each,
-// spread over both monitors) is captured once, then restored again and
-// again by the whole restore engine on the program's real-time scheduler,
-// in this process. Each round runs, in turn and with the kind that went
-// first going second next time:
+// Two workspaces, measured one after the other: 3 windows (3 test-client
+// processes with one window each) and 10 windows (5 processes with two
+// each), spread over both monitors. Each is captured once, then restored
+// again and again by the whole restore engine on the program's real-time
+// scheduler, in this process. Each round runs, in turn and with the kind that
+// went first going second next time:
 //
 //   disturbed   every window moved and resized elsewhere first (untimed),
 //               then restored;
 //   in place    restored while every window is already where it was saved;
-//   bare moves  the same 12 frames written directly, one window after the
+//   bare moves  the same frames written directly, one window after the
 //               other, until each reads back (the server's and window
 //               manager's own cost of the moves, for comparison).
 //
 // A restore is timed from restoreWorkspace() until the restoring flag drops
-// on the main queue. The fixed waits it prescribes for this workspace, and
-// the only ones counted: the pause after every positioning task has ended
-// and the pause after each of the 12 raises (0.1 s each, 1.3 s). Not
+// on the main queue. The fixed pauses it prescribes, and the only ones
+// counted: the pause after every positioning task has ended and the pause
+// after each raise (0.1 s each: 0.4 s for 3 windows, 1.1 s for 10). Not
 // counted: read-back waits that end as soon as a frame holds (placement,
 // unminimise, readiness polls), the corrections and retries that run only
 // on a mismatch, the close wait (no application is closed) and the settle
 // passes, which run 1.5 s, 3 s and 5 s after the placements, outside the
 // restore; each round waits them out before it goes on. Overhead = wall
-// time - fixed waits. Run by hand through bench/run:
+// time - fixed pauses, also as a share of the pauses. Run by hand through
+// bench/run:
 //
-//   --rounds N   rounds (8)
+//   --rounds N   rounds per workspace (8)
 
 #include <QCoreApplication>
 
@@ -64,12 +66,9 @@ using namespace quorvale::bench;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kApps = 4;
-constexpr int kWindowsPerApp = 3;
-constexpr int kWindows = kApps * kWindowsPerApp;
-// The step constants the count above is made of (src/restore/restore_stacking.cpp).
+// The pause the raising step prescribes after the positioning and after
+// each raise (src/restore/restore_stacking.cpp).
 constexpr double kRaisePause = 0.1;
-constexpr double kFixedWaits = kRaisePause + kWindows * kRaisePause;
 // The settle passes' last offset, and a margin for the pass itself.
 constexpr auto kSettleWait = 5500ms;
 constexpr auto kOperationLimit = 30s;
@@ -150,32 +149,35 @@ private:
     X11Desktop& x11_;
 };
 
-}  // namespace
+struct Case {
+    int apps;
+    int windowsPerApp;
+    int windows() const { return apps * windowsPerApp; }
+    // The pause after the positioning and one after each raise.
+    double fixedPauses() const { return kRaisePause + windows() * kRaisePause; }
+};
 
-int main(int argc, char** argv) {
-    std::signal(SIGINT, SIG_DFL);
-    const Options options = parse(argc, argv);
-    QCoreApplication app(argc, argv);
-    qt::QtScheduler scheduler;
-    NotificationCenter notifications;
-    UserDefaults defaults;
-    // The log as the user set it up, as the program has it.
-    LoggingService::installShared(UserDefaults::standard(), NotificationCenter::defaultCenter());
-    LoggingService& logger = LoggingService::shared();
+struct Engine {
+    X11Desktop& x11;
+    Bench& bench;
+    WorkspaceService& service;
+    WindowCaptureService& capture;
+    WindowLayoutManager& layout;
+};
 
-    std::string error;
-    auto x11 = X11Desktop::open(notifications, {}, &error);
-    if (!x11) {
-        std::fprintf(stderr, "quorvale_bench_restore: %s\n", error.c_str());
-        return 1;
-    }
+// Starts the case's clients, captures them as a workspace and times its
+// restores; false when the scene could not be set up. The clients stop on
+// the way out.
+bool run(const Case& c, const Options& options, Engine& engine) {
+    X11Desktop& x11 = engine.x11;
+    Bench& bench = engine.bench;
+    WorkspaceService& service = engine.service;
+    const int count = c.windows();
     Children children;
-    const ScratchFolder scratch({}, "quorvale-bench-restore");
-    Bench bench(*x11);
 
-    // Saved frames: a grid of 12 over the two monitors, six on each.
+    // Saved frames: a grid over the two monitors, alternating between them.
     std::vector<Rect> saved, elsewhere;
-    for (int i = 0; i < kWindows; ++i) {
+    for (int i = 0; i < count; ++i) {
         const double monitorX = (i % 2) * 1920.0;
         const int cell = i / 2;
         saved.emplace_back(monitorX + 60 + (cell % 3) * 600, 80 + (cell / 3) * 480, 520 + cell * 10, 380);
@@ -183,56 +185,40 @@ int main(int argc, char** argv) {
     }
 
     std::vector<AXElement> windows;
-    for (int a = 0; a < kApps; ++a) {
+    for (int a = 0; a < c.apps; ++a) {
         const std::string id = "org.quorvale.Bench" + std::string(1, static_cast<char>('A' + a));
         const pid_t pid = children.start({QUORVALE_X11_TEST_CLIENT, "--class", id, "--title", id, "--windows",
-                                          std::to_string(kWindowsPerApp), "--geometry", "400x300+300+300"});
+                                          std::to_string(c.windowsPerApp), "--geometry", "400x300+300+300"});
         std::vector<AXElement> own;
         bench.pump(
             [&] {
                 own.clear();
-                for (const auto& e : x11->windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
+                for (const auto& e : x11.windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{})) {
                     if (e.ownerPid == pid) own.push_back(AXElement{pid, e.windowNumber});
                 }
-                return own.size() == static_cast<std::size_t>(kWindowsPerApp);
+                return own.size() == static_cast<std::size_t>(c.windowsPerApp);
             },
             10000ms);
-        if (own.size() != static_cast<std::size_t>(kWindowsPerApp)) {
+        if (own.size() != static_cast<std::size_t>(c.windowsPerApp)) {
             std::fprintf(stderr, "quorvale_bench_restore: the windows of %s did not appear\n", id.c_str());
-            return 1;
+            return false;
         }
         windows.insert(windows.end(), own.begin(), own.end());
     }
     if (!bench.place(windows, saved)) {
         std::fprintf(stderr, "quorvale_bench_restore: the windows did not reach their saved frames\n");
-        return 1;
+        return false;
     }
-
-    X11HotKeys hotKeys(x11->connection());
-    UserDefaults registryDefaults;
-    ShortcutRegistry registry(hotKeys, registryDefaults, notifications, logger);
-    WorkspaceServiceOptions serviceOptions;
-    serviceOptions.backupFile = scratch.path() / "workspaces-backup.json";
-    WorkspaceService service(nullptr, defaults, notifications, registry, logger, serviceOptions);
-    Desktop desktop = x11->desktop(scheduler);
-    X11InputIdleTimes input(x11->connection());
-    WindowLayoutManager layout(x11->screens(), logger, &scheduler);
-    UserDefaults toastDefaults;
-    pipbloom::ToastManager toasts(scheduler, toastDefaults, logger);
-    auto engine = std::make_unique<RestoreEngine>(service, desktop, input, layout, toasts, LayoutLockManager::shared(),
-                                                  logger);
-    WindowCaptureService capture(x11->windowServer(), x11->accessibility(), x11->applications(), x11->screens(),
-                                 defaults, layout, logger);
 
     Workspace workspace;
     workspace.id = Uuid::random();
-    workspace.name = "Twelve";
-    workspace.windowInfos = capture.captureCurrentWindows();
-    workspace.displayArrangement = layout.captureCurrentDisplayArrangement();
-    if (workspace.windowInfos.size() != static_cast<std::size_t>(kWindows)) {
+    workspace.name = std::to_string(count) + " windows";
+    workspace.windowInfos = engine.capture.captureCurrentWindows();
+    workspace.displayArrangement = engine.layout.captureCurrentDisplayArrangement();
+    if (workspace.windowInfos.size() != static_cast<std::size_t>(count)) {
         std::fprintf(stderr, "quorvale_bench_restore: captured %zu windows, not %d\n", workspace.windowInfos.size(),
-                     kWindows);
-        return 1;
+                     count);
+        return false;
     }
 
     std::optional<Clock::time_point> finishedAt;
@@ -282,24 +268,74 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < kinds.size(); ++k) kinds[(k + static_cast<std::size_t>(round)) % kinds.size()]();
     }
     restoring = {};
-    scheduler.waitForBackgroundWork();
 
+    const double pauses = c.fixedPauses();
     const Summary d = summarize(disturbed), p = summarize(inPlace), b = summarize(bare);
-    auto overhead = [](std::vector<double> samples) {
-        for (double& s : samples) s -= kFixedWaits;
+    // Beyond the pauses, as a share of them.
+    auto overhead = [&](std::vector<double> samples) {
+        for (double& s : samples) s = (s - pauses) / pauses * 100;
         return summarize(std::move(samples));
     };
     const Summary dOver = overhead(disturbed), pOver = overhead(inPlace);
-    std::printf("workspace of %d windows (%d applications), %d rounds; seconds, median [p10-p90]\n", kWindows, kApps,
+    std::printf("workspace of %d windows (%d applications), %d rounds; median [p10-p90]\n", count, c.apps,
                 options.rounds);
-    std::printf("fixed waits of the steps: %s s (0.1 s after the positioning, 0.1 s after each of %d raises)\n",
-                fixed(kFixedWaits, 2).c_str(), kWindows);
-    std::printf("restore, disturbed:  wall %s  overhead %s  overhead/waits %s %%  (n %zu)\n", describe(d, 3).c_str(),
-                describe(dOver, 3).c_str(), fixed(dOver.median / kFixedWaits * 100, 1).c_str(), d.count);
-    std::printf("restore, in place:   wall %s  overhead %s  overhead/waits %s %%  (n %zu)\n", describe(p, 3).c_str(),
-                describe(pOver, 3).c_str(), fixed(pOver.median / kFixedWaits * 100, 1).c_str(), p.count);
-    std::printf("bare moves of the 12 windows, one after the other: %s  (n %zu)\n", describe(b, 3).c_str(), b.count);
+    std::printf("  fixed pauses of the steps: %s s (0.1 s after the positioning, 0.1 s after each of %d raises)\n",
+                fixed(pauses, 2).c_str(), count);
+    std::printf("  restore, disturbed:  wall %s s  beyond the pauses %s %%  (n %zu)\n", describe(d, 3).c_str(),
+                describe(dOver, 1).c_str(), d.count);
+    std::printf("  restore, in place:   wall %s s  beyond the pauses %s %%  (n %zu)\n", describe(p, 3).c_str(),
+                describe(pOver, 1).c_str(), p.count);
+    std::printf("  bare moves of the %d windows, one after the other: %s s  (n %zu)\n", count,
+                describe(b, 3).c_str(), b.count);
     if (failures) std::printf("  %d operations failed or ended off the saved frames (left out)\n", failures);
-    engine.reset();
-    return 0;
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGINT, SIG_DFL);
+    const Options options = parse(argc, argv);
+    QCoreApplication app(argc, argv);
+    qt::QtScheduler scheduler;
+    NotificationCenter notifications;
+    UserDefaults defaults;
+    // The log as the user set it up, as the program has it.
+    LoggingService::installShared(UserDefaults::standard(), NotificationCenter::defaultCenter());
+    LoggingService& logger = LoggingService::shared();
+
+    std::string error;
+    auto x11 = X11Desktop::open(notifications, {}, &error);
+    if (!x11) {
+        std::fprintf(stderr, "quorvale_bench_restore: %s\n", error.c_str());
+        return 1;
+    }
+    const ScratchFolder scratch({}, "quorvale-bench-restore");
+    Bench bench(*x11);
+
+    X11HotKeys hotKeys(x11->connection());
+    UserDefaults registryDefaults;
+    ShortcutRegistry registry(hotKeys, registryDefaults, notifications, logger);
+    WorkspaceServiceOptions serviceOptions;
+    serviceOptions.backupFile = scratch.path() / "workspaces-backup.json";
+    WorkspaceService service(nullptr, defaults, notifications, registry, logger, serviceOptions);
+    Desktop desktop = x11->desktop(scheduler);
+    X11InputIdleTimes input(x11->connection());
+    WindowLayoutManager layout(x11->screens(), logger, &scheduler);
+    UserDefaults toastDefaults;
+    pipbloom::ToastManager toasts(scheduler, toastDefaults, logger);
+    auto restoreEngine = std::make_unique<RestoreEngine>(service, desktop, input, layout, toasts,
+                                                         LayoutLockManager::shared(), logger);
+    WindowCaptureService capture(x11->windowServer(), x11->accessibility(), x11->applications(), x11->screens(),
+                                 defaults, layout, logger);
+
+    Engine engine{*x11, bench, service, capture, layout};
+    int status = 0;
+    for (const Case& c : {Case{3, 1}, Case{5, 2}}) {
+        if (!run(c, options, engine)) status = 1;
+    }
+    scheduler.waitForBackgroundWork();
+    restoreEngine.reset();
+    return status;
 }
