@@ -43,17 +43,16 @@ PositioningTasks::PositioningTasks(Accessibility& accessibility, Applications& a
       logger_(logger),
       assigner_(accessibility, logger) {}
 
-bool PositioningTasks::isRunning(pid_t pid) const {
-    for (const RunningApplication& app : applications_.runningApplications()) {
-        if (app.pid == pid) return true;
-    }
-    return false;
+std::set<pid_t> PositioningTasks::runningPids() const {
+    std::set<pid_t> pids;
+    for (const RunningApplication& app : applications_.runningApplications()) pids.insert(app.pid);
+    return pids;
 }
 
 std::optional<pid_t> PositioningTasks::runningPid(const std::vector<RunningApplication>& apps,
-                                                  const std::string& bundleID) const {
+                                                  const std::string& bundleID, const std::set<pid_t>& running) {
     for (const RunningApplication& app : apps) {
-        if (app.bundleIdentifier == bundleID && isRunning(app.pid)) return app.pid;
+        if (app.bundleIdentifier == bundleID && running.contains(app.pid)) return app.pid;
     }
     return std::nullopt;
 }
@@ -85,6 +84,7 @@ void PositioningTasks::queuePositioning(RestorationContext& context, Phase phase
         base.sortedWindows = context.sortedWindowInfos;
     }
 
+    const std::set<pid_t> running = runningPids();
     for (const WindowInfo& saved : context.sortedWindowInfos) {
         if (!saved.appBundleIdentifier) continue;
         const std::string& bundleID = *saved.appBundleIdentifier;
@@ -95,7 +95,7 @@ void PositioningTasks::queuePositioning(RestorationContext& context, Phase phase
         for (const RunningApplication& app : context.runningApps) {
             if (app.bundleIdentifier != bundleID) continue;
             if (!listed) listed = &app;
-            if (!live && isRunning(app.pid)) live = &app;
+            if (!live && running.contains(app.pid)) live = &app;
         }
         const std::string name = listed && !listed->localizedName.empty() ? listed->localizedName : bundleID;
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,12 @@ public:
     const std::optional<std::string>& ownBundleID() const { return ownBundleID_; }
     const ContentAssigner& contentAssigner() const { return assigner_; }
 
-    // The first of `apps` with the id that is still running.
-    std::optional<pid_t> runningPid(const std::vector<RunningApplication>& apps, const std::string& bundleID) const;
+    // The processes running now. Read once for a whole walk over the saved
+    // windows: each listing reads the whole desktop.
+    std::set<pid_t> runningPids() const;
+    // The first of `apps` with the id that is among `running`.
+    static std::optional<pid_t> runningPid(const std::vector<RunningApplication>& apps, const std::string& bundleID,
+                                           const std::set<pid_t>& running);
     // The application's windows in its own order; Finder's real ones only.
     std::vector<AXElement> listWindows(pid_t pid, const std::string& bundleID) const;
 
@@ -80,7 +85,6 @@ private:
     void position(RestorationContext& context, const Task& task);
     std::vector<AXElement> liveWindows(const Task& task) const;
     std::optional<AXElement> afterRelaunch(const Task& task) const;
-    bool isRunning(pid_t pid) const;
     void toast(std::string message) const;
 
     Accessibility& accessibility_;

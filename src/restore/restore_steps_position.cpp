@@ -159,8 +159,10 @@ void BasicRestoreSteps::assignRunningAppWindows(RestorationContext& context) {
     const PositioningTasks& positioning = *positioning_;
 
     std::map<std::string, AXElement> overall;
+    const std::set<pid_t> running = positioning.runningPids();
     for (const std::string& bundleID : context.alreadyRunningBundleIDs) {
-        const std::optional<pid_t> pid = positioning.runningPid(context.runningAppsBeforeLaunch, bundleID);
+        const std::optional<pid_t> pid =
+            PositioningTasks::runningPid(context.runningAppsBeforeLaunch, bundleID, running);
         if (!pid) continue;
         std::vector<AXElement> windows = positioning.listWindows(*pid, bundleID);
         if (windows.empty()) continue;
