@@ -597,10 +597,14 @@ AXError X11Accessibility::raise(const X11WindowState& w) {
     connection_.flush();
     const xcb_window_t window = w.window;
     return shared_.awaitApplied(root, before, [&](bool& done) {
+        // The window, the stacking and the active window asked together: one round trip.
+        const auto stackingCookie = requestWindowList(connection_, e._NET_CLIENT_LIST_STACKING);
+        const auto activeCookie = requestWindowList(connection_, e._NET_ACTIVE_WINDOW);
         const X11WindowState now = readWindowState(connection_, window, X11WindowState::geometry);
+        const auto stacking = fetchWindowList(connection_, stackingCookie);
+        const auto active = fetchWindowList(connection_, activeCookie);
         if (now.error != AXError::success) return now.error;
-        const auto stacking = readWindowList(connection_, e._NET_CLIENT_LIST_STACKING);
-        done = shared_.activeWindow() == window && !stacking.empty() && stacking.back() == window;
+        done = !active.empty() && active.front() == window && !stacking.empty() && stacking.back() == window;
         return AXError::success;
     });
 }
