@@ -147,6 +147,17 @@ std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleI
 
 bool X11Applications::activate(pid_t pid) {
     if (connection_.isBroken()) return false;
+    // Its window is the active one already (raising a window activates it):
+    // the application is in front, and a request would only wait for the
+    // window manager to confirm what holds.
+    if (const auto active = shared_.activeWindow()) {
+        const X11WindowState front =
+            readWindowState(connection_, *active, X11WindowState::owner | X11WindowState::states | X11WindowState::types);
+        if (front.error == AXError::success && front.pid == pid && shared_.isUserWindow(front) &&
+            !shared_.isHidden(front)) {
+            return true;
+        }
+    }
     X11DesktopShared::ForgetReadsAround forget{shared_};
     const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
     const X11WindowState* target = nullptr;
