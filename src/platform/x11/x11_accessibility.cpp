@@ -381,12 +381,14 @@ AXError X11Accessibility::performAction(const AXElement& element, const std::str
         if (action != ax::pressAction) return AXError::actionUnsupported;
         return pressCloseButton(element);
     }
+    // The active window, which a raise names, asked together with the window: one round trip.
+    const auto activeCookie = requestWindowList(connection_, connection_.ewmh()->_NET_ACTIVE_WINDOW);
     X11WindowState state;
-    if (const AXError code = windowOf(element, X11WindowState::geometry, state); code != AXError::success) {
-        return code;
-    }
+    const AXError code = windowOf(element, X11WindowState::geometry, state);
+    const auto active = fetchWindowList(connection_, activeCookie);
+    if (code != AXError::success) return code;
     if (action != ax::raiseAction) return AXError::actionUnsupported;
-    return raise(state);
+    return raise(state, active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front());
 }
 
 AXError X11Accessibility::pressCloseButton(const AXElement& button) {
@@ -587,11 +589,11 @@ AXError X11Accessibility::writeMinimized(const X11WindowState& w, bool minimized
     }, /*settle=*/true);
 }
 
-AXError X11Accessibility::raise(const X11WindowState& w) {
+AXError X11Accessibility::raise(const X11WindowState& w, xcb_window_t active) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const xcb_window_t root = connection_.root();
     const std::uint64_t before = connection_.eventsFor(root);
-    shared_.requestActivation(w.window);
+    shared_.requestActivation(w.window, active);
     connection_.sendToWindowManager(w.window, e._NET_RESTACK_WINDOW,
                                     {kSourceTool, XCB_WINDOW_NONE, kStackAbove, 0, 0});
     connection_.flush();
@@ -602,9 +604,9 @@ AXError X11Accessibility::raise(const X11WindowState& w) {
         const auto activeCookie = requestWindowList(connection_, e._NET_ACTIVE_WINDOW);
         const X11WindowState now = readWindowState(connection_, window, X11WindowState::geometry);
         const auto stacking = fetchWindowList(connection_, stackingCookie);
-        const auto active = fetchWindowList(connection_, activeCookie);
+        const auto activeNow = fetchWindowList(connection_, activeCookie);
         if (now.error != AXError::success) return now.error;
-        done = !active.empty() && active.front() == window && !stacking.empty() && stacking.back() == window;
+        done = !activeNow.empty() && activeNow.front() == window && !stacking.empty() && stacking.back() == window;
         return AXError::success;
     });
 }

@@ -84,7 +84,8 @@ private:
     AXError pressCloseButton(const AXElement& button);
     AXError writeState(const X11WindowState& window, xcb_atom_t state, bool on);
     AXError writeMinimized(const X11WindowState& window, bool minimized);
-    AXError raise(const X11WindowState& window);
+    // `active`: the active window as read with the window.
+    AXError raise(const X11WindowState& window, xcb_window_t active);
     void requestUnmaximize(xcb_window_t window) const;
 
     X11DesktopShared& shared_;

@@ -174,7 +174,10 @@ ApplicationIdentity X11DesktopShared::identityOf(const X11WindowState& w) const 
 }
 
 void X11DesktopShared::requestActivation(xcb_window_t window) const {
-    const xcb_window_t current = activeWindow().value_or(XCB_WINDOW_NONE);
+    requestActivation(window, activeWindow().value_or(XCB_WINDOW_NONE));
+}
+
+void X11DesktopShared::requestActivation(xcb_window_t window, xcb_window_t current) const {
     connection_.sendToWindowManager(window, connection_.ewmh()->_NET_ACTIVE_WINDOW,
                                     {kSourceTool, XCB_CURRENT_TIME, current, 0, 0});
 }

@@ -103,6 +103,8 @@ public:
     };
 
     void requestActivation(xcb_window_t window) const;
+    // `current`: the active window, when the caller has read it already.
+    void requestActivation(xcb_window_t window, xcb_window_t current) const;
     void requestIconify(xcb_window_t window) const;
     // Waits, at most X11Desktop::kWriteTimeout, until `done` holds. `done` is
     // looked at again whenever an event about `subject` arrives; once the
