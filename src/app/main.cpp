@@ -26,6 +26,7 @@
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "palette/views/command_palette_host.h"
+#include "platform/clock_jumps.h"
 #include "platform/notification_center.h"
 #include "platform/process_spawner.h"
 #include "platform/process_table.h"
@@ -304,7 +305,9 @@ int main(int argc, char** argv) {
     // says so on the system bus; where there is none (a container, a CI
     // machine) the wall clock's jump past the monotonic one stands in.
     std::unique_ptr<SleepWakeNotifier> sleepWake = qt::QtLoginManagerSleepWatcher::connectToSystemBus(notifications);
-    if (!sleepWake) sleepWake = std::make_unique<ClockJumpWakeDetector>(scheduler, notifications);
+    if (!sleepWake) sleepWake = std::make_unique<ClockJumpWakeDetector>(
+            scheduler, notifications,
+            [&scheduler](std::function<void()> jumped) { return watchWallClockJumps(scheduler, std::move(jumped)); });
     logger.info([&] { return "Resume from suspend is noticed by: " + sleepWake->mechanism(); }, "AppDelegate");
     delegate.applicationDidFinishLaunching();
     // The registry logs a refused combination as a warning, which the log

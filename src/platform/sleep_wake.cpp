@@ -15,6 +15,20 @@ ClockJumpWakeDetector::ClockJumpWakeDetector(Scheduler& scheduler, NotificationC
     timer_ = scheduler_.scheduleRepeating(fromSeconds(checkInterval), [this] { check(); });
 }
 
+ClockJumpWakeDetector::ClockJumpWakeDetector(Scheduler& scheduler, NotificationCenter& notifications,
+                                             const ClockJumpSource& jumps, double checkInterval,
+                                             double jumpThreshold)
+    : scheduler_(scheduler),
+      notifications_(notifications),
+      jumpThreshold_(jumpThreshold),
+      lastMono_(scheduler.now()),
+      lastWall_(scheduler.wallNow()),
+      jumpSubscription_(jumps([this] { check(); })) {
+    // Both clocks are slewed alike by time synchronisation, so between two
+    // jumps, however far apart, the lead stays near zero: no check is due.
+    if (!jumpSubscription_) timer_ = scheduler_.scheduleRepeating(fromSeconds(checkInterval), [this] { check(); });
+}
+
 ClockJumpWakeDetector::~ClockJumpWakeDetector() { timer_.cancel(); }
 
 void ClockJumpWakeDetector::check() {
