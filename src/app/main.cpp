@@ -51,6 +51,7 @@
 #include "shortcuts/unavailable_shortcuts.h"
 #include "ui/cycle_hud.h"
 #include "window/window_control.h"
+#include "workspaces/workspace_service.h"
 
 extern char** environ;
 
@@ -343,6 +344,9 @@ int main(int argc, char** argv) {
     // A cycle still running ends while the application exists: the shared
     // displays' managers outlive main and must not be left holding a window.
     delegate.shortcutService().unregisterAllShortcuts();
+    // A load of a large workspace list still under way must not hold the
+    // way out; the stored list stays as it is on disk.
+    delegate.workspaceService().cancelLoading();
     scheduler.waitForBackgroundWork();
     // The store outlives the scheduler: what the last turns changed is
     // written now, and later changes at once.

@@ -199,6 +199,7 @@ WorkspaceService& ServiceContainer::workspaceService() {
         // The program's own list: the registry's per-workspace entries are
         // its shortcuts.
         options.registerShortcutsAtLoad = true;
+        options.background = &parts_.desktop.scheduler;
         workspaceService_ = std::make_unique<WorkspaceService>(&snapping, parts_.defaults, notifications_, registry,
                                                                parts_.logger, options);
         // The service never exists without the engine that carries out the

@@ -23,6 +23,7 @@ std::string nameKey(std::string_view name) { return text::nfc(text::lowercased(t
 }  // namespace
 
 void WorkspaceService::addWorkspace(Workspace workspace) {
+    if (deferUntilLoaded([this, workspace] { addWorkspace(workspace); })) return;
     if (const auto problem = encodingProblem(workspace)) {
         logError("Refusing to add workspace '" + workspace.name + "': " + *problem);
         return;
@@ -35,6 +36,7 @@ void WorkspaceService::addWorkspace(Workspace workspace) {
 }
 
 void WorkspaceService::updateWorkspace(Workspace workspace) {
+    if (deferUntilLoaded([this, workspace] { updateWorkspace(workspace); })) return;
     const auto& current = workspaces.get();
     const auto it = std::find_if(current.begin(), current.end(),
                                  [&](const Workspace& stored) { return stored.id == workspace.id; });
@@ -60,6 +62,7 @@ void WorkspaceService::clearRegisteredShortcut(const Uuid& id) {
 }
 
 void WorkspaceService::deleteWorkspace(std::optional<Uuid> id) {
+    if (deferUntilLoaded([this, id] { deleteWorkspace(id); })) return;
     if (!id) {
         logWarning("Attempted to delete workspace with nil ID.");
         return;
@@ -75,6 +78,7 @@ void WorkspaceService::deleteWorkspace(std::optional<Uuid> id) {
 }
 
 void WorkspaceService::deleteWorkspaces(std::set<Uuid> ids) {
+    if (deferUntilLoaded([this, ids] { deleteWorkspaces(ids); })) return;
     for (const Uuid& id : ids) clearRegisteredShortcut(id);
     std::vector<Workspace> updated = workspaces.get();
     std::erase_if(updated,
@@ -84,6 +88,7 @@ void WorkspaceService::deleteWorkspaces(std::set<Uuid> ids) {
 }
 
 void WorkspaceService::setFolderForWorkspaces(std::optional<std::string> folder, std::set<Uuid> ids) {
+    if (deferUntilLoaded([this, folder, ids] { setFolderForWorkspaces(folder, ids); })) return;
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
         if (workspace.id && ids.contains(*workspace.id)) workspace.folder = folder;
@@ -93,6 +98,7 @@ void WorkspaceService::setFolderForWorkspaces(std::optional<std::string> folder,
 }
 
 void WorkspaceService::renameWorkspaceFolder(std::string oldName, std::string newName) {
+    if (deferUntilLoaded([this, oldName, newName] { renameWorkspaceFolder(oldName, newName); })) return;
     const std::optional<std::string> replacement = newName.empty() ? std::nullopt : std::optional(newName);
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
@@ -103,6 +109,7 @@ void WorkspaceService::renameWorkspaceFolder(std::string oldName, std::string ne
 }
 
 void WorkspaceService::moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids) {
+    if (deferUntilLoaded([this, spaceId, ids] { moveWorkspacesToSpace(spaceId, ids); })) return;
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
         if (workspace.id && ids.contains(*workspace.id)) workspace.spaceId = spaceId;

@@ -168,7 +168,35 @@ std::string unencodableWorkspaceCopy(const Workspace& workspace, const std::stri
 
 }  // namespace
 
-WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::string_view data) {
+WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::string_view data,
+                                                                      const std::atomic<bool>* cancelled) {
+    // Record by record: each record's document is built, read and freed
+    // before the next, so a large list never stands in memory twice (a
+    // whole parsed document of it is several times its text), and a load
+    // can be given up between two records.
+    if (const auto elements = splitTopLevelArray(data)) {
+        DecodedWorkspaces result;
+        result.workspaces.reserve(elements->size());
+        bool wellFormed = true;
+        for (const std::string_view element : *elements) {
+            if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) throw LoadCancelled();
+            Json parsed;
+            try {
+                // The array itself is one level of the document's depth.
+                parsed = jsoncodec::parseDocument(element, jsoncodec::maxNestingDepth - 1);
+            } catch (const std::exception&) {
+                wellFormed = false;
+                break;
+            }
+            try {
+                result.workspaces.push_back(parsed.get<Workspace>());
+            } catch (const std::exception&) {
+                ++result.dropped;
+            }
+        }
+        if (wellFormed) return result;
+    }
+    // Text that is no well-formed array: the whole parse says why.
     const Json parsed = jsoncodec::parseDocument(data);
     if (!parsed.is_array()) {
         throw DecodingError(DecodingError::Kind::typeMismatch, {},
@@ -176,13 +204,6 @@ WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::stri
                                 jsoncodec::detail::describeJsonType(parsed) + " instead");
     }
     DecodedWorkspaces result;
-    // The whole array first; the element-wise pass is for damaged lists only.
-    try {
-        result.workspaces = parsed.get<std::vector<Workspace>>();
-        return result;
-    } catch (const std::exception&) {
-        result.workspaces.clear();
-    }
     for (const Json& element : parsed) {
         try {
             result.workspaces.push_back(element.get<Workspace>());
@@ -217,12 +238,12 @@ std::optional<std::string> WorkspaceService::encodingProblem(const Workspace& wo
     }
 }
 
-std::vector<Workspace> WorkspaceService::loadWorkspaces() {
+WorkspaceService::LoadedWorkspaces WorkspaceService::loadWorkspaces(const std::atomic<bool>* cancelled) {
     logInfo("Attempting to load workspaces from UserDefaults...");
     const std::optional<UserDefaults::Data> data = userDefaults_.data(userDefaultsKey);
     if (!data) {
         logInfo(std::string("No data found in UserDefaults for key '") + userDefaultsKey + "'.");
-        return recoverWorkspacesFromBackup().value_or(std::vector<Workspace>{});
+        return {recoverWorkspacesFromBackup(cancelled).value_or(std::vector<Workspace>{}), false};
     }
     logInfo("Successfully loaded data (" + std::to_string(data->size()) + " bytes).");
     const std::string_view bytes = asText(*data);
@@ -230,12 +251,14 @@ std::vector<Workspace> WorkspaceService::loadWorkspaces() {
     DecodedWorkspaces decoded;
     bool quarantined = false;
     try {
-        decoded = decodeWorkspaces(bytes);
+        decoded = decodeWorkspaces(bytes, cancelled);
+    } catch (const LoadCancelled&) {
+        throw;
     } catch (const std::exception& error) {
         const std::string description = describeFailure(error);
         logError("Error decoding workspaces: " + description + ". Attempting backup recovery.");
         quarantineWorkspacesData(bytes, description);
-        if (auto recovered = recoverWorkspacesFromBackup()) return std::move(*recovered);
+        if (auto recovered = recoverWorkspacesFromBackup(cancelled)) return {std::move(*recovered), false};
         // No backup to fall back on: the records of the damaged text that
         // still read on their own are better than nothing. Not before the
         // backup, though: the next save would overwrite the backup that
@@ -262,17 +285,24 @@ std::vector<Workspace> WorkspaceService::loadWorkspaces() {
         logger_.debug([&] { return "  Loaded workspace: " + workspace.name; }, serviceName);
         if (workspace.id) logger_.debug([&] { return "    ID: " + workspace.id->uuidString(); }, serviceName);
     }
-    if (registerShortcutsAtLoad_) registerShortcutsAtLoad(decoded.workspaces);
     userDefaults_.synchronize();
-    return std::move(decoded.workspaces);
+    return {std::move(decoded.workspaces), true};
 }
 
 void WorkspaceService::registerShortcutsAtLoad(const std::vector<Workspace>& loaded) {
     logDebug("Registering workspace shortcuts with the shortcut registry...");
     for (const Workspace& workspace : loaded) {
         if (!workspace.id || !workspace.shortcutKeyCode || !workspace.shortcutModifiers) continue;
-        shortcutRegistry_.setShortcut(Shortcut(*workspace.shortcutKeyCode, *workspace.shortcutModifiers),
-                                      ShortcutName::workspace(*workspace.id));
+        const Shortcut shortcut(*workspace.shortcutKeyCode, *workspace.shortcutModifiers);
+        const ShortcutName name = ShortcutName::workspace(*workspace.id);
+        // The registry keeps its own copy, which a program that saved the
+        // list left in step: storing it again would rewrite the settings
+        // and announce a change per workspace, for nothing.
+        if (shortcutRegistry_.getShortcut(name) ==
+            ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(shortcut))) {
+            continue;
+        }
+        shortcutRegistry_.setShortcut(shortcut, name);
         logger_.debug([&] { return "Registered shortcut for workspace '" + workspace.name + "'"; }, serviceName);
     }
 }
@@ -283,7 +313,8 @@ void WorkspaceService::runSpaceV2MigrationFlag() {
     logInfo("V2 migration skipped: spaces are managed in spaces.json by SpaceManager");
 }
 
-std::optional<std::vector<Workspace>> WorkspaceService::recoverWorkspacesFromBackup() {
+std::optional<std::vector<Workspace>> WorkspaceService::recoverWorkspacesFromBackup(
+    const std::atomic<bool>* cancelled) {
     std::optional<std::string> bytes;
     try {
         bytes = atomicfile::read(backupFile_);
@@ -297,7 +328,9 @@ std::optional<std::vector<Workspace>> WorkspaceService::recoverWorkspacesFromBac
 
     DecodedWorkspaces decoded;
     try {
-        decoded = decodeWorkspaces(*bytes);
+        decoded = decodeWorkspaces(*bytes, cancelled);
+    } catch (const LoadCancelled&) {
+        throw;
     } catch (const std::exception& error) {
         logError("Failed to decode workspace backup: " + describeFailure(error));
         return std::nullopt;
@@ -362,6 +395,7 @@ void WorkspaceService::writeWorkspacesBackup(std::string_view data) {
 }
 
 void WorkspaceService::saveWorkspaces() {
+    if (deferUntilLoaded([this] { saveWorkspaces(); })) return;
     logInfo("Attempting to save " + std::to_string(workspaces->size()) + " workspaces...");
     for (const Workspace& workspace : workspaces.get()) {
         logger_.debug([&] { return "  Saving workspace: " + workspace.name; }, serviceName);
@@ -380,66 +414,90 @@ void WorkspaceService::saveWorkspaces() {
             logger_.debug([&] { return "    Display string: " + *text; }, serviceName);
         }
     }
+    if (saves_) {
+        saveInBackground();
+        reportSavedShortcuts();
+        notifications_.post(notification_names::workspacesDidChange);
+        return;
+    }
 
+    EncodedList encoded = encodeList(workspaces.get());
+    if (encoded.text.empty()) return;
+    // The list shows what is stored, so a record that could not be saved
+    // does not linger until the next launch silently drops it.
+    if (!encoded.leftOut.empty()) {
+        std::vector<Workspace> kept = workspaces.get();
+        for (auto it = encoded.leftOut.rbegin(); it != encoded.leftOut.rend(); ++it) {
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
+        workspaces.set(std::move(kept));
+    }
+    reportSavedShortcuts();
+    writeList(encoded, workspaces->empty());
+    notifications_.post(notification_names::workspacesDidChange);
+}
+
+WorkspaceService::EncodedList WorkspaceService::encodeList(const std::vector<Workspace>& list) {
     // Each record alone: one that cannot be written (a number that is not
     // finite) is left out rather than failing the save of all the others,
     // which would leave every later change unsaved too. It is copied into a
     // quarantine file first, so that nothing is lost without a copy.
     Json array = Json::array();
-    std::vector<Workspace> kept;
-    bool leftOut = false;
-    for (const Workspace& workspace : workspaces.get()) {
+    EncodedList encoded;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Workspace& workspace = list[i];
         try {
             array.push_back(Json(workspace));
-            kept.push_back(workspace);
         } catch (const std::exception& error) {
-            leftOut = true;
+            encoded.leftOut.push_back(i);
             const std::string description = describeFailure(error);
             quarantineUnencodableWorkspace(workspace, description);
             logError("Error encoding workspaces: " + description + ". Workspace '" + workspace.name +
                      "' is left out of the saved list.");
         }
     }
-    std::string encoded;
     try {
         // Text that is not UTF-8 (a window title from an old X client) is
         // written with replacement characters instead of failing the save.
-        encoded = array.dump(2, ' ', false, Json::error_handler_t::replace);
+        encoded.text = array.dump(2, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception& error) {
         logError("Error encoding workspaces: " + describeFailure(error));
-        return;
+        encoded.text.clear();
+        return encoded;
     }
-    // The list shows what is stored, so a record that could not be saved
-    // does not linger until the next launch silently drops it.
-    if (leftOut) workspaces.set(std::move(kept));
-    logDebug("Encoded workspaces data size: " + std::to_string(encoded.size()) + " bytes");
+    logDebug("Encoded workspaces data size: " + std::to_string(encoded.text.size()) + " bytes");
+    return encoded;
+}
 
+void WorkspaceService::writeList(const EncodedList& encoded, bool listEmpty) {
+    userDefaults_.setData(userDefaultsKey, asData(encoded.text));
+    userDefaults_.synchronize();
+    if (listEmpty) {
+        logInfo("Skipping backup write: workspaces empty, preserving existing backup.");
+    } else {
+        writeWorkspacesBackup(encoded.text);
+    }
+    logInfo("Successfully encoded and saved workspaces to UserDefaults.");
+}
+
+void WorkspaceService::reportSavedShortcuts() {
     for (const Workspace& workspace : workspaces.get()) {
         if (!workspace.id) continue;
         const ShortcutName name = ShortcutName::workspace(*workspace.id);
         logger_.debug([&] { return "  Workspace ID: " + workspace.id->uuidString(); }, serviceName);
-        if (const auto registered = shortcutRegistry_.getShortcut(name)) {
-            logger_.debug(
-                [&] {
+        // Asked inside the line: a lookup per workspace is worth it only
+        // when the line is kept.
+        logger_.debug(
+            [&] {
+                if (const auto registered = shortcutRegistry_.getShortcut(name)) {
                     return "    Registry shortcut for " + name.rawValue() + ": keyCode=" +
                            std::to_string(registered->keyCode) +
                            ", modifiers=" + std::to_string(registered->modifiers());
-                },
-                serviceName);
-        } else {
-            logger_.debug([&] { return "    No shortcut registered for " + name.rawValue(); }, serviceName);
-        }
+                }
+                return "    No shortcut registered for " + name.rawValue();
+            },
+            serviceName);
     }
-
-    userDefaults_.setData(userDefaultsKey, asData(encoded));
-    userDefaults_.synchronize();
-    if (workspaces->empty()) {
-        logInfo("Skipping backup write: workspaces empty, preserving existing backup.");
-    } else {
-        writeWorkspacesBackup(encoded);
-    }
-    logInfo("Successfully encoded and saved workspaces to UserDefaults.");
-    notifications_.post(notification_names::workspacesDidChange);
 }
 
 }  // namespace quorvale

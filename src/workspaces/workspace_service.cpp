@@ -2,6 +2,8 @@
 #include "workspaces/workspace_service.h"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/paths.h"
+#include "platform/scheduler.h"
 #include "platform/user_defaults.h"
 
 namespace quorvale {
@@ -30,12 +33,150 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
     // Each kill between a backup write and its rename leaves one behind;
     // without this they pile up for good.
     atomicfile::removeStaleTemporaries(backupFile_);
-    workspaces.set(loadWorkspaces());
+    if (options.background) {
+        saves_ = std::make_unique<BackgroundSaves>(*options.background);
+        startBackgroundLoad(*options.background);
+    } else {
+        LoadedWorkspaces loaded = loadWorkspaces(nullptr);
+        if (registerShortcutsAtLoad_ && loaded.fromStoredList) registerShortcutsAtLoad(loaded.workspaces);
+        workspaces.set(std::move(loaded.workspaces));
+    }
     if (const auto stored = userDefaults_.string(activeSpaceIdKeyV2)) {
         // Text that is no UUID leaves the global space active; the text
         // itself stays until a space is next set.
         if (const auto id = Uuid::parse(*stored)) activeSpaceId.set(*id);
     }
+}
+
+// The one background load of a service.
+struct WorkspaceService::BackgroundLoad {
+    std::atomic<bool> cancelled{false};
+    std::unique_ptr<TaskGroup> running;
+    std::vector<std::function<void()>> waiting;
+};
+
+// Saves written by one background task at a time, which writes the latest
+// list asked for until none waits.
+struct WorkspaceService::BackgroundSaves {
+    explicit BackgroundSaves(Scheduler& on) : scheduler(on), writing(on.makeGroup("workspace saves")) {}
+
+    Scheduler& scheduler;
+    std::unique_ptr<TaskGroup> writing;
+    std::mutex mutex;
+    // A writer task runs (guarded by `mutex`).
+    bool writerRuns = false;
+    // The list the next write takes and the save that asked for it; none
+    // when no save waits.
+    std::optional<std::pair<std::vector<Workspace>, std::uint64_t>> latest;
+    // Counts the saves asked for, so that a write's findings are applied
+    // only to the list it wrote. Main thread.
+    std::uint64_t asked = 0;
+    // What the main queue's follow-ups of a write hold of the service.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+WorkspaceService::~WorkspaceService() {
+    cancelLoading();
+    waitForSaves();
+}
+
+void WorkspaceService::saveInBackground() {
+    const std::uint64_t asked = ++saves_->asked;
+    {
+        std::lock_guard lock(saves_->mutex);
+        saves_->latest.emplace(workspaces.get(), asked);
+        if (saves_->writerRuns) return;
+        saves_->writerRuns = true;
+    }
+    saves_->writing->enter();
+    saves_->scheduler.runInBackground(
+        [this] {
+            for (;;) {
+                std::vector<Workspace> list;
+                std::uint64_t generation = 0;
+                {
+                    std::lock_guard lock(saves_->mutex);
+                    if (!saves_->latest) {
+                        saves_->writerRuns = false;
+                        break;
+                    }
+                    list = std::move(saves_->latest->first);
+                    generation = saves_->latest->second;
+                    saves_->latest.reset();
+                }
+                writeInBackground(std::move(list), generation);
+            }
+            saves_->writing->leave();
+        },
+        "workspace save");
+}
+
+void WorkspaceService::writeInBackground(std::vector<Workspace> list, std::uint64_t generation) {
+    EncodedList encoded = encodeList(list);
+    if (encoded.text.empty()) return;
+    writeList(encoded, list.size() == encoded.leftOut.size());
+    if (encoded.leftOut.empty()) return;
+    std::vector<Workspace> kept;
+    for (std::size_t i = 0, next = 0; i < list.size(); ++i) {
+        if (next < encoded.leftOut.size() && encoded.leftOut[next] == i) {
+            ++next;
+        } else {
+            kept.push_back(std::move(list[i]));
+        }
+    }
+    saves_->scheduler.post(
+        [this, alive = std::weak_ptr<bool>(saves_->alive), generation, kept = std::move(kept)]() mutable {
+            // A later save finds the same records, or the list lost them.
+            if (!alive.expired() && saves_->asked == generation) workspaces.set(std::move(kept));
+        });
+}
+
+void WorkspaceService::waitForSaves() {
+    if (saves_) saves_->writing->wait();
+}
+
+void WorkspaceService::startBackgroundLoad(Scheduler& scheduler) {
+    load_ = std::make_shared<BackgroundLoad>();
+    load_->running = scheduler.makeGroup("workspace load");
+    isLoading.set(true);
+    load_->running->enter();
+    scheduler.runInBackground(
+        [this, &scheduler, load = load_] {
+            try {
+                LoadedWorkspaces loaded = loadWorkspaces(&load->cancelled);
+                // Held weakly: a service that is gone owns the load no more.
+                scheduler.post([this, weak = std::weak_ptr<BackgroundLoad>(load), loaded = std::move(loaded)]() mutable {
+                    if (const auto live = weak.lock(); live && !live->cancelled) handOver(std::move(loaded));
+                });
+            } catch (const LoadCancelled&) {
+                logInfo("Workspace load given up");
+            }
+            load->running->leave();
+        },
+        "workspace load");
+}
+
+void WorkspaceService::handOver(LoadedWorkspaces loaded) {
+    if (registerShortcutsAtLoad_ && loaded.fromStoredList) registerShortcutsAtLoad(loaded.workspaces);
+    workspaces.set(std::move(loaded.workspaces));
+    isLoading.set(false);
+    notifications_.post(notification_names::workspacesDidChange);
+    const std::vector<std::function<void()>> waiting = std::move(load_->waiting);
+    load_->waiting.clear();
+    for (const auto& change : waiting) change();
+}
+
+bool WorkspaceService::deferUntilLoaded(std::function<void()> change) {
+    if (!isLoading.get()) return false;
+    if (load_ && !load_->cancelled) load_->waiting.push_back(std::move(change));
+    return true;
+}
+
+void WorkspaceService::cancelLoading() {
+    if (!load_) return;
+    load_->cancelled = true;
+    load_->waiting.clear();
+    load_->running->wait();
 }
 
 void WorkspaceService::logDebug(const std::string& message) const { logger_.debug(message, serviceName); }
@@ -83,6 +224,7 @@ void WorkspaceService::persistActiveSpaceId() {
 }
 
 void WorkspaceService::reassignWorkspacesOfDeletedSpace(Uuid spaceId) {
+    if (deferUntilLoaded([this, spaceId] { reassignWorkspacesOfDeletedSpace(spaceId); })) return;
     std::vector<Workspace> updated = workspaces.get();
     bool changed = false;
     for (Workspace& workspace : updated) {

@@ -1,9 +1,12 @@
 // The one owner of the saved workspaces: loads, publishes and saves the list after every change.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +24,7 @@ namespace quorvale {
 
 class LoggingService;
 class NotificationCenter;
+class Scheduler;
 class ShortcutRegistry;
 class UserDefaults;
 class WindowSnappingService;
@@ -40,6 +44,12 @@ struct WorkspaceServiceOptions {
     // list the registry's entries belong to: a service over a store of its
     // own (an import preview, a test) must not overwrite them.
     bool registerShortcutsAtLoad = false;
+    // When set, the whole list is never encoded or decoded on the main
+    // thread: the stored list is read and decoded on a background task of
+    // this scheduler and handed over on its main queue in one step, and
+    // each save encodes and writes a copy of the list on a background
+    // task of it. None: loads and saves are done before the call returns.
+    Scheduler* background = nullptr;
 };
 
 // The one owner of the saved workspaces. It loads the list when it is built,
@@ -53,6 +63,12 @@ struct WorkspaceServiceOptions {
 // which only some records are unreadable loads without them, and one that is
 // not JSON or no array is replaced by the backup's list. Only when the backup
 // cannot be read either are the records of the damaged text read one by one.
+//
+// A service loading in the background (see the options) publishes an empty
+// list and `isLoading` until the hand-over, which publishes the stored list,
+// clears `isLoading` and posts `workspacesDidChange` once. Changes asked for
+// meanwhile are carried out right after the hand-over, in order: nothing is
+// saved before the stored list is known.
 //
 // Main thread only: it is built there, and every operation and every
 // published property is used there.
@@ -72,6 +88,10 @@ public:
     WorkspaceService(WindowSnappingService* snappingService, UserDefaults& userDefaults,
                      NotificationCenter& notifications, ShortcutRegistry& shortcutRegistry, LoggingService& logger,
                      WorkspaceServiceOptions options = {});
+    // Gives up a background load still under way (the stored data stays as
+    // it is, and changes waiting for it are dropped) and waits for its task;
+    // waits for the saves already asked for.
+    ~WorkspaceService();
     WorkspaceService(const WorkspaceService&) = delete;
     WorkspaceService& operator=(const WorkspaceService&) = delete;
 
@@ -79,6 +99,8 @@ public:
     // without one of the operations below (an import) calls saveWorkspaces()
     // right after.
     Published<std::vector<Workspace>> workspaces;
+    // True until a background load hands the stored list over.
+    Published<bool> isLoading{false};
     // True while a restore is under way.
     Published<bool> isRestoring{false};
     // Progress text of the running restore.
@@ -94,12 +116,25 @@ public:
 
     // --- persistence ---
 
+    // Gives up a background load still under way and waits for its task;
+    // the service keeps what it publishes. For the program's way out, so
+    // that ending never waits for a load. Main thread.
+    void cancelLoading();
+
     // Writes the current list and, when it is not empty, the backup file,
     // then posts workspacesDidChange. Failures are logged only. A workspace
     // that cannot be encoded (a number that is not finite) is copied into a
     // quarantine file, then left out of the save and dropped from the list
     // with an error line, so that it can never make the others unsaveable.
+    //
+    // With a background scheduler the list is copied, workspacesDidChange
+    // posted at once, and the copy written by a background task; of saves
+    // asked for while one is written only the latest is written after it.
+    // Dropping a record that cannot be encoded then waits for the main
+    // queue, and is left to the next save when the list changed meanwhile.
     void saveWorkspaces();
+    // Returns once every save asked for so far is on disk. Main thread.
+    void waitForSaves();
 
     // How a stored list decoded: the records that could be read, in order,
     // and how many array elements were skipped.
@@ -107,10 +142,15 @@ public:
         std::vector<Workspace> workspaces;
         std::int64_t dropped = 0;
     };
-    // The whole array first; failing that, element by element, skipping the
-    // elements that cannot be read. Throws (DecodingError or the JSON
-    // parser's error) when the data is not JSON or no array.
-    static DecodedWorkspaces decodeWorkspaces(std::string_view data);
+    // The load was given up (see decodeWorkspaces).
+    struct LoadCancelled : std::exception {
+        const char* what() const noexcept override { return "the workspace load was given up"; }
+    };
+    // Every element that reads as a workspace, skipping the others. Throws
+    // (DecodingError or the JSON parser's error) when the data is not JSON
+    // or no array, and LoadCancelled as soon as `cancelled` reads true
+    // between two records.
+    static DecodedWorkspaces decodeWorkspaces(std::string_view data, const std::atomic<bool>* cancelled = nullptr);
     // The last resort for text the parser refuses as a whole: each element
     // of the top-level array read on its own, so that one record whose text
     // is broken (a lost comma, a number no double holds, bytes that are not
@@ -193,10 +233,37 @@ public:
     void updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, std::uint64_t modifiers);
 
 private:
-    std::vector<Workspace> loadWorkspaces();
+    // What a load found: the list, and whether it came from the stored list
+    // itself (whose shortcuts then count for the registry).
+    struct LoadedWorkspaces {
+        std::vector<Workspace> workspaces;
+        bool fromStoredList = false;
+    };
+    struct BackgroundLoad;
+    struct BackgroundSaves;
+    // The list's text, and the records left out of it (in the list's order).
+    struct EncodedList {
+        std::string text;
+        std::vector<std::size_t> leftOut;
+    };
+    // Safe on a background task, as loading is.
+    EncodedList encodeList(const std::vector<Workspace>& list);
+    void writeList(const EncodedList& encoded, bool listEmpty);
+    void reportSavedShortcuts();
+    void saveInBackground();
+    // On the writer task: writes `list`, the one save `generation` asked for.
+    void writeInBackground(std::vector<Workspace> list, std::uint64_t generation);
+    // Safe on a background task: it uses only the user defaults, the
+    // backup and quarantine files and the log. Throws LoadCancelled.
+    LoadedWorkspaces loadWorkspaces(const std::atomic<bool>* cancelled);
+    void startBackgroundLoad(Scheduler& scheduler);
+    void handOver(LoadedWorkspaces loaded);
+    // While a background load runs: keeps `change` for the hand-over and
+    // returns true.
+    bool deferUntilLoaded(std::function<void()> change);
     // The backup's list, or nothing when the backup is absent, unreadable
     // or does not decode.
-    std::optional<std::vector<Workspace>> recoverWorkspacesFromBackup();
+    std::optional<std::vector<Workspace>> recoverWorkspacesFromBackup(const std::atomic<bool>* cancelled);
     // Writes `data` to a new quarantine file beside the backup and returns
     // its path; throws when it cannot.
     std::filesystem::path writeQuarantineFile(std::string_view data);
@@ -225,6 +292,8 @@ private:
     std::optional<std::string> ownBundleID_;
     bool registerShortcutsAtLoad_;
     RestorationHandler restorationHandler_;
+    std::shared_ptr<BackgroundLoad> load_;
+    std::unique_ptr<BackgroundSaves> saves_;
 };
 
 }  // namespace quorvale

@@ -45,6 +45,7 @@ std::string describe(const Shortcut& shortcut) {
 }  // namespace
 
 void WorkspaceService::updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, std::uint64_t modifiers) {
+    if (deferUntilLoaded([this, id, keyCode, modifiers] { updateWorkspaceShortcut(id, keyCode, modifiers); })) return;
     logDebug("updateWorkspaceShortcut called for workspace ID " + id.uuidString());
     logDebug("keyCode=" + std::to_string(keyCode) + " (0x" + hex(keyCode) + "), modifiers=" +
              std::to_string(modifiers) + " (0x" + hex(modifiers) + ")");

@@ -301,7 +301,9 @@ TEST_F(AppDelegateTest, TheLaunchSetsEverythingUpAndLeavesTheDeferredWorkForAfte
               (std::vector<std::string>{"Background update check skipped: this build has no updater",
                                         "Display change monitoring started",
                                         "Detected workspace change, rebuilding menu",
-                                        "Detected isRestoring change, rebuilding menu"}));
+                                        "Detected isRestoring change, rebuilding menu",
+                                        // the stored list handed over by its background load
+                                        "Detected workspace change, rebuilding menu"}));
     EXPECT_NE(d.services().updateGlueIfMade(), nullptr);
     EXPECT_EQ(&DisplayChangeMonitorService::shared(), &d.displayChangeMonitor());
     // The automatic restore starts with the monitor it reads.

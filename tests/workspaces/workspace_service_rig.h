@@ -86,6 +86,7 @@ struct WorkspaceRig {
         options.backupFile = backupFile;
         options.clock = [this] { return now; };
         options.registerShortcutsAtLoad = registersShortcuts;
+        options.background = loadScheduler;
         return std::make_unique<WorkspaceService>(nullptr, *store, notifications, registry, log.service(), options);
     }
 
@@ -111,6 +112,8 @@ struct WorkspaceRig {
     ScratchFolder scratch;
     LogCapture log;
     bool registersShortcuts;
+    // Set: the service loads on a background task of this scheduler.
+    Scheduler* loadScheduler = nullptr;
     UserDefaults ownDefaults;
     UserDefaults* store = &ownDefaults;
     UserDefaults registryDefaults;
