@@ -4,8 +4,13 @@
 // - a change of an unrelated setting (layoutSpacing) with 100, 1,000 and
 //   10,000 workspaces of 10 windows stored, against the same change with
 //   an empty list stored (the baseline);
-// - the program's load of 1,000 workspaces (opening the settings file and
-//   the workspace service's load) against a bare parse of the same JSON.
+// - the program's load of 10,000 workspaces (opening the settings file and
+//   the workspace service's load until the list is handed over) against a
+//   bare parse of the same JSON, and how long the service's construction
+//   holds the calling (main) thread;
+// - a save of those 10,000 (the service's saveWorkspaces) against a plain
+//   serialise of the same list and one atomic write of its text;
+// - the list the agent bridge's list_workspaces answers, built from them.
 //
 // Each measurement runs in small interleaved rounds (every store in turn,
 // in a rotating order), so drift of the machine falls on all alike; each
@@ -31,8 +36,10 @@
 #include "bench_stats.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/sim/sim_hot_keys.h"
+#include "platform/sim/sim_scheduler.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
 #include "workspaces/workspace.h"
@@ -44,7 +51,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWindowsPerWorkspace = 10;
-constexpr int kLoadWorkspaces = 1000;
+constexpr int kLoadWorkspaces = 10000;
 
 // A list shaped like a heavy user's: every window with its display, title
 // and menu names, a display arrangement and deeplinks per workspace, a
@@ -103,9 +110,11 @@ struct Services {
           logger(module, moduleDefaults),
           registry(hotKeys, registryDefaults, notifications, logger) {}
 
-    std::unique_ptr<WorkspaceService> makeService(UserDefaults& store, const fs::path& folder) {
+    std::unique_ptr<WorkspaceService> makeService(UserDefaults& store, const fs::path& folder,
+                                                  Scheduler* background = nullptr) {
         WorkspaceServiceOptions options;
         options.backupFile = folder / "workspaces-backup.json";
+        options.background = background;
         return std::make_unique<WorkspaceService>(nullptr, store, notifications, registry, logger, options);
     }
 
@@ -207,24 +216,38 @@ int run(const Options& options) {
     }
 
     // ---- The program's load of 1,000 workspaces against a bare parse ----
-    const StoredList& loadList = *lists[2];
+    const StoredList& loadList = *lists[3];
     const fs::path loadFile = loadList.folder / "defaults.json";
     const auto data = loadList.store->data(WorkspaceService::userDefaultsKey);
     if (!data) throw std::runtime_error("nothing stored");
     const std::string json(data->begin(), data->end());
     std::vector<double> loads;
+    std::vector<double> mainThreadHeld;
+    std::vector<double> settingsOpens;
+    std::vector<double> serviceLoads;
     std::vector<double> parses;
     std::vector<double> parsesAlone;
     for (int round = 0; round < options.rounds * options.perRound + 1; ++round) {
+        // As the program loads: the service is built on the main thread and
+        // decodes on a background task; timed until the hand-over.
         const auto load = [&] {
+            sim::SimScheduler scheduler;
             const auto start = std::chrono::steady_clock::now();
             UserDefaults store(loadFile);
-            auto service = services.makeService(store, loadList.folder);
+            const double opened = millisecondsSince(start);
+            auto service = services.makeService(store, loadList.folder, &scheduler);
+            const double held = millisecondsSince(start) - opened;
+            scheduler.runUntilIdle();
             const double ms = millisecondsSince(start);
             if (service->workspaces->size() != static_cast<std::size_t>(kLoadWorkspaces)) {
                 throw std::runtime_error("the list did not load whole");
             }
-            if (round > 0) loads.push_back(ms);
+            if (round > 0) {
+                loads.push_back(ms);
+                mainThreadHeld.push_back(held);
+                settingsOpens.push_back(opened);
+                serviceLoads.push_back(ms - opened);
+            }
         };
         // The parsed document is freed inside the timing, as the load frees
         // its own: freeing a document of this size costs half its parse.
@@ -249,6 +272,42 @@ int run(const Options& options) {
         };
         const std::function<void()> steps[] = {load, parse, parseOnly};
         for (std::size_t k = 0; k < std::size(steps); ++k) steps[(k + static_cast<std::size_t>(round)) % std::size(steps)]();
+    }
+
+    // ---- A save of the 10,000 against a plain serialise and one atomic write ----
+    std::vector<double> saves;
+    std::vector<double> plainSaves;
+    std::vector<double> saveHeld;
+    {
+        sim::SimScheduler scheduler;
+        UserDefaults store(loadFile);
+        auto service = services.makeService(store, loadList.folder, &scheduler);
+        scheduler.runUntilIdle();
+        const std::vector<Workspace> list = service->workspaces.get();
+        if (list.size() != static_cast<std::size_t>(kLoadWorkspaces)) throw std::runtime_error("the list did not load");
+        const fs::path plainFile = root / "plain-save.json";
+        for (int round = 0; round < options.rounds + 1; ++round) {
+            const auto save = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                service->saveWorkspaces();
+                const double held = millisecondsSince(start);
+                service->waitForSaves();
+                const double ms = millisecondsSince(start);
+                if (store.lastWriteError()) throw std::runtime_error(*store.lastWriteError());
+                if (round > 0) {
+                    saves.push_back(ms);
+                    saveHeld.push_back(held);
+                }
+            };
+            const auto plain = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                atomicfile::write(plainFile, Json(list).dump(2, ' ', false, Json::error_handler_t::replace));
+                const double ms = millisecondsSince(start);
+                if (round > 0) plainSaves.push_back(ms);
+            };
+            const std::function<void()> steps[] = {save, plain};
+            for (std::size_t k = 0; k < std::size(steps); ++k) steps[(k + static_cast<std::size_t>(round)) % std::size(steps)]();
+        }
     }
 
     const bench::Summary baseline = bench::summarize(change[0]);
@@ -279,9 +338,21 @@ int run(const Options& options) {
     std::printf("%s\n", row("bare parse and free (baseline)", parseSummary, "").c_str());
     const bench::Summary parseAloneSummary = bench::summarize(parsesAlone);
     std::printf("%s\n",
-                row("settings file + service load", loadSummary, bench::ratio(loadSummary, parseSummary)).c_str());
+                row("settings file + load to hand-over", loadSummary, bench::ratio(loadSummary, parseSummary)).c_str());
+    std::printf("%s\n", row("  of it the settings file's opening", bench::summarize(settingsOpens), "").c_str());
+    const bench::Summary serviceLoadSummary = bench::summarize(serviceLoads);
+    std::printf("%s\n", row("  of it the service's load", serviceLoadSummary,
+                             bench::ratio(serviceLoadSummary, parseSummary)).c_str());
+    std::printf("%s\n", row("  of it the service's construction", bench::summarize(mainThreadHeld), "").c_str());
     std::printf("%s\n", row("parse alone (not freed)", parseAloneSummary,
                              "load " + bench::ratio(loadSummary, parseAloneSummary)).c_str());
+
+    const bench::Summary plainSaveSummary = bench::summarize(plainSaves);
+    const bench::Summary saveSummary = bench::summarize(saves);
+    std::printf("\nsave of %d workspaces, median [p10-p90] of %zu:\n", kLoadWorkspaces, saves.size());
+    std::printf("%s\n", row("serialise + atomic write (baseline)", plainSaveSummary, "").c_str());
+    std::printf("%s\n", row("service save until on disk", saveSummary, bench::ratio(saveSummary, plainSaveSummary)).c_str());
+    std::printf("%s\n", row("  of it the main thread held", bench::summarize(saveHeld), "").c_str());
     return 0;
 }
 
