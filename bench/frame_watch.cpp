@@ -189,6 +189,15 @@ std::optional<Clock::time_point> FrameWatch::awaitArea(const ClientArea& expecte
     }
 }
 
+std::optional<Clock::time_point> FrameWatch::awaitChange(const ClientArea& from, Clock::time_point until) {
+    while (true) {
+        readEvents();
+        if (area_ != from) return lastChange_;
+        if (isBroken() || Clock::now() >= until) return std::nullopt;
+        waitUntil(until);
+    }
+}
+
 Settled FrameWatch::settle(const std::optional<ClientArea>& expected, Clock::duration quiet, Clock::duration limit,
                            std::optional<Meanwhile> meanwhile) {
     const Clock::time_point start = Clock::now();

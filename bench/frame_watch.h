@@ -89,6 +89,9 @@ public:
     // Reads events until the area is `expected`; when that happened, or
     // nothing when `limit` passed first.
     std::optional<Clock::time_point> awaitArea(const ClientArea& expected, Clock::duration limit);
+    // Reads events until the area is no longer `from`, or until `until`;
+    // when the event that changed it was read, or nothing.
+    std::optional<Clock::time_point> awaitChange(const ClientArea& from, Clock::time_point until);
     // Something to do once, at a given moment, while a wait goes on: letting
     // go of keys held down.
     struct Meanwhile {

@@ -1,0 +1,375 @@
+// Start-up on a real X server: from the exec of the program to its hot keys
+// being live, against a minimal XCB program (startup_baseline.cpp) that grabs
+// the same key combinations and moves the active window on a press; and from
+// the exec to the program's tray icon shown in a tint2 panel.
+//
+// Keys live is seen from outside, the same way for both: from the exec on,
+// ctrl+alt+Left is typed through XTest every 1.5 ms (press and release in one
+// write) while a test client window has the focus, and the clock stops when
+// the configure that moved that window is read. A press before the grab
+// reaches the client and changes nothing. The tray icon counts once a window
+// of the program's is viewable inside the tray's window (the owner of
+// _NET_SYSTEM_TRAY_S0), polled every 4 ms.
+//
+// Three kinds take turns in each round, whichever went first last time
+// going last: the baseline, the program on a fresh HOME (a first start,
+// which writes its settings) and the program on a HOME it has started in
+// before. Medians with their 10th-90th percentile spread. Run by hand
+// through bench/run, which starts a private Xvfb and openbox:
+//
+//   --rounds N     rounds (10)
+//   --scratch DIR  where the program's HOMEs are made (the temporary folder)
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_children.h"
+#include "bench_stats.h"
+#include "frame_watch.h"
+#include "platform/hot_keys.h"
+#include "platform/notification_center.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_hot_keys.h"
+#include "shortcuts/shortcut_name.h"
+
+namespace {
+
+using namespace quorvale;
+using namespace quorvale::bench;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kControlL = 0xffe3;
+constexpr std::uint32_t kAltL = 0xffe9;
+constexpr std::uint32_t kLeft = 0xff51;
+
+// Where the window starts each run (away from the left half the program's
+// ctrl+alt+Left snaps it to), and where the baseline moves it.
+constexpr RootRect kStartFrame{700, 300, 800, 600};
+constexpr RootRect kBaselineFrame{100, 100, 600, 400};
+
+constexpr auto kRunLimit = 5s;
+constexpr auto kTapEvery = 1500us;
+constexpr auto kTrayEvery = 4ms;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The program's default key combinations as the baseline's arguments:
+// keysym and X modifier mask, as X11HotKeys grabs them on a usual keymap.
+std::vector<std::string> defaultCombinations() {
+    std::vector<std::string> out;
+    for (const ShortcutName& name : ShortcutName::predefinedNames()) {
+        const auto& combination = name.defaultShortcut();
+        if (!combination) continue;
+        const auto keysyms = keysymsForKeyCode(combination->keyCode);
+        if (keysyms.empty()) continue;
+        unsigned mask = 0;
+        if (combination->modifiers & modifier::shift) mask |= XCB_MOD_MASK_SHIFT;
+        if (combination->modifiers & modifier::control) mask |= XCB_MOD_MASK_CONTROL;
+        if (combination->modifiers & modifier::option) mask |= XCB_MOD_MASK_1;
+        if (combination->modifiers & modifier::command) mask |= XCB_MOD_MASK_4;
+        char text[32];
+        std::snprintf(text, sizeof text, "%x:%x", static_cast<unsigned>(keysyms.front()), mask);
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+// The process that made `window`, as the server knows its client; 0 when it
+// cannot tell.
+pid_t ownerOf(xcb_connection_t* c, xcb_window_t window) {
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    X11Reply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply) return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && it.data->length == 4) {
+            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+        }
+    }
+    return 0;
+}
+
+xcb_window_t trayOwner(xcb_connection_t* c) {
+    const char* name = "_NET_SYSTEM_TRAY_S0";
+    X11Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    if (!atom) return XCB_WINDOW_NONE;
+    X11Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// Every window of process `pid` inside `top`.
+std::vector<xcb_window_t> windowsOf(xcb_connection_t* c, xcb_window_t top, pid_t pid) {
+    std::vector<xcb_window_t> found, pending{top};
+    while (!pending.empty()) {
+        const xcb_window_t parent = pending.back();
+        pending.pop_back();
+        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            pending.push_back(children[i]);
+            if (ownerOf(c, children[i]) == pid) found.push_back(children[i]);
+        }
+    }
+    return found;
+}
+
+// Whether a viewable window of `pid` sits anywhere inside the panel's
+// windows `trays`.
+bool trayShows(xcb_connection_t* c, const std::vector<xcb_window_t>& trays, pid_t pid) {
+    std::vector<xcb_window_t> pending(trays);
+    while (!pending.empty()) {
+        const xcb_window_t parent = pending.back();
+        pending.pop_back();
+        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            pending.push_back(children[i]);
+            if (ownerOf(c, children[i]) != pid) continue;
+            X11Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) return true;
+        }
+    }
+    return false;
+}
+
+struct Kind {
+    std::string name;
+    bool program = false;
+    bool freshHome = false;
+    std::vector<double> keys, tray;
+    int keysMissed = 0, trayMissed = 0;
+};
+
+struct Bench {
+    FrameWatch& watch;
+    X11Desktop& x11;
+    xcb_window_t window;
+    pid_t client;
+    Children children;
+    fs::path scratch;
+    std::vector<std::string> baselineArgv;
+    std::optional<ScratchFolder> keptHome;
+    // The tray panel's windows, which take the icons in.
+    std::vector<xcb_window_t> panel;
+};
+
+Children::Options programOptions(const fs::path& home) {
+    const fs::path runtime = home / "run";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    Children::Options options;
+    options.environment = {{"HOME", home.string()},
+                           {"XDG_RUNTIME_DIR", runtime.string()},
+                           {"XDG_CONFIG_HOME", std::nullopt},
+                           {"XDG_DATA_HOME", std::nullopt},
+                           {"XDG_CACHE_HOME", std::nullopt},
+                           {"XDG_STATE_HOME", std::nullopt}};
+    options.output = home / "output.txt";
+    return options;
+}
+
+// The test client focused and back at the start frame, with nothing left to read.
+ClientArea resetWindow(Bench& bench) {
+    if (bench.watch.activeWindow() != bench.window) {
+        bench.x11.applications().activate(bench.client);
+        for (int i = 0; i < 200 && bench.watch.activeWindow() != bench.window; ++i) std::this_thread::sleep_for(5ms);
+    }
+    bench.watch.requestFrame(kStartFrame);
+    bench.watch.settle(std::nullopt, 150ms, 3s);
+    return bench.watch.area();
+}
+
+void run(Bench& bench, Kind& kind) {
+    const ClientArea from = resetWindow(bench);
+    std::optional<ScratchFolder> freshHome;
+    Children::Options options;
+    std::vector<std::string> argv = bench.baselineArgv;
+    if (kind.program) {
+        if (kind.freshHome) freshHome.emplace(bench.scratch, "quorvale-startup");
+        options = programOptions(kind.freshHome ? freshHome->path() : bench.keptHome->path());
+        argv = {QUORVALE_PROGRAM};
+    }
+    xcb_connection_t* c = bench.x11.connection().xcb();
+    const bool tray = kind.program && !bench.panel.empty();
+
+    const Clock::time_point t0 = Clock::now();
+    const pid_t pid = bench.children.start(argv, options);
+    const Clock::time_point deadline = t0 + kRunLimit;
+    std::optional<Clock::time_point> keysAt, trayAt;
+    Clock::time_point nextTap = t0, nextTray = t0;
+    while (pid > 0 && Clock::now() < deadline && (!keysAt || (tray && !trayAt))) {
+        Clock::time_point now = Clock::now();
+        if (!keysAt && now >= nextTap) {
+            bench.watch.tap({kControlL, kAltL, kLeft});
+            nextTap = now + kTapEvery;
+        }
+        if (tray && !trayAt && now >= nextTray) {
+            if (trayShows(c, bench.panel, pid)) trayAt = Clock::now();
+            nextTray = Clock::now() + kTrayEvery;
+        }
+        Clock::time_point until = deadline;
+        if (!keysAt) until = std::min(until, nextTap);
+        if (tray && !trayAt) until = std::min(until, nextTray);
+        if (!keysAt) {
+            keysAt = bench.watch.awaitChange(from, until);
+        } else {
+            std::this_thread::sleep_until(until);
+        }
+    }
+    if (keysAt) {
+        kind.keys.push_back(millisecondsBetween(t0, *keysAt));
+    } else {
+        ++kind.keysMissed;
+    }
+    if (trayAt) {
+        kind.tray.push_back(millisecondsBetween(t0, *trayAt));
+    } else if (kind.program) {
+        ++kind.trayMissed;
+    }
+    if (pid > 0) bench.children.stop(pid);
+    // Presses still queued in the program, or the window manager's answer
+    // to the snap, settle before the next run.
+    bench.watch.settle(std::nullopt, 100ms, 2s);
+}
+
+std::string pad(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGINT, SIG_DFL);
+    int rounds = 10;
+    fs::path scratch;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--scratch" && i + 1 < argc) {
+            scratch = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: quorvale_bench_startup [--rounds N] [--scratch DIR]\n");
+            return 2;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    NotificationCenter notifications;
+    std::string error;
+    auto x11 = X11Desktop::open(notifications, {}, &error);
+    auto watch = x11 ? FrameWatch::open(&error) : nullptr;
+    if (!x11 || !watch) {
+        std::fprintf(stderr, "quorvale_bench_startup: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string loadBefore = loadAverage();
+
+    Children helpers;
+    ScratchFolder own(scratch, "quorvale-startup-bench");
+    // A panel with only the tray, as the tray tests run it.
+    const fs::path tint2rc = own.path() / "tint2rc";
+    std::ofstream(tint2rc) << "panel_items = S\npanel_size = 100% 32\npanel_position = bottom center horizontal\n"
+                              "panel_dock = 0\nstrut_policy = none\nwm_menu = 0\nautohide = 0\n"
+                              "systray_icon_size = 22\n";
+    const pid_t tint2 = helpers.start({"tint2", "-c", tint2rc.string()});
+    for (int i = 0; i < 500 && !trayOwner(x11->connection().xcb()); ++i) std::this_thread::sleep_for(10ms);
+    std::vector<xcb_window_t> panel;
+    if (trayOwner(x11->connection().xcb()) != XCB_WINDOW_NONE) {
+        panel = windowsOf(x11->connection().xcb(), x11->connection().root(), tint2);
+    }
+    const bool haveTray = !panel.empty();
+
+    const pid_t client =
+        helpers.start({QUORVALE_X11_TEST_CLIENT, "--title", "Startup bench", "--geometry", "800x600+700+300"});
+    xcb_window_t window = XCB_WINDOW_NONE;
+    for (int i = 0; i < 500 && window == XCB_WINDOW_NONE; ++i) {
+        x11->processPendingEvents();
+        if (auto list = x11->windowServer().onScreenWindows()) {
+            for (const auto& e : *list) {
+                if (e.ownerPid == client) window = static_cast<xcb_window_t>(e.windowNumber);
+            }
+        }
+        if (window == XCB_WINDOW_NONE) std::this_thread::sleep_for(10ms);
+    }
+    if (window == XCB_WINDOW_NONE || !watch->watch(window)) {
+        std::fprintf(stderr, "quorvale_bench_startup: the test client's window did not appear\n");
+        return 1;
+    }
+
+    std::vector<std::string> baselineArgv{
+        QUORVALE_BENCH_STARTUP_BASELINE,
+        std::to_string(kBaselineFrame.x) + "," + std::to_string(kBaselineFrame.y) + "," +
+            std::to_string(kBaselineFrame.width) + "," + std::to_string(kBaselineFrame.height)};
+    const std::vector<std::string> combinations = defaultCombinations();
+    baselineArgv.insert(baselineArgv.end(), combinations.begin(), combinations.end());
+    Bench bench{*watch, *x11, window, client, {}, own.path(), baselineArgv, std::nullopt, panel};
+    bench.keptHome.emplace(own.path(), "quorvale-kept-home");
+
+    std::vector<Kind> kinds{{"baseline (xcb)", false, false, {}, {}, 0, 0},
+                            {"program, first start", true, true, {}, {}, 0, 0},
+                            {"program, later start", true, false, {}, {}, 0, 0}};
+    // Untimed: the kept HOME gets its settings, and the files are in the cache.
+    run(bench, kinds[2]);
+    run(bench, kinds[0]);
+    for (Kind& k : kinds) k.keys.clear(), k.tray.clear(), k.keysMissed = k.trayMissed = 0;
+
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) run(bench, kinds[(r + k) % kinds.size()]);
+    }
+
+    std::printf("milliseconds from exec, median [p10-p90]; ratio = program median / baseline median\n");
+    std::printf("%s%s%s%s\n", pad("", 24).c_str(), pad("keys live", 26).c_str(), pad("ratio", 10).c_str(),
+                "tray icon");
+    const Summary baseline = summarize(kinds[0].keys);
+    for (const Kind& k : kinds) {
+        const Summary keys = summarize(k.keys);
+        std::printf("%s%s%s%s\n", pad(k.name, 24).c_str(), pad(describe(keys, 1), 26).c_str(),
+                    pad(k.program ? ratio(keys, baseline) : "", 10).c_str(),
+                    k.program ? describe(summarize(k.tray), 1).c_str() : "");
+    }
+    std::printf("(%d rounds of the three kinds in turn; a key press every %.1f ms from the exec; tray polled every "
+                "%lld ms%s)\n",
+                rounds, std::chrono::duration<double, std::milli>(kTapEvery).count(),
+                static_cast<long long>(kTrayEvery.count()), haveTray ? "" : "; no tray: tint2 did not start");
+    for (const Kind& k : kinds) {
+        if (k.keysMissed) std::printf("  %s: keys never live within 5 s in %d runs\n", k.name.c_str(), k.keysMissed);
+        if (haveTray && k.trayMissed) {
+            std::printf("  %s: no tray icon within 5 s in %d runs\n", k.name.c_str(), k.trayMissed);
+        }
+    }
+    std::printf("  load average before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
+    return 0;
+}
