@@ -11,14 +11,16 @@
 // of the program's is viewable inside the tray's window (the owner of
 // _NET_SYSTEM_TRAY_S0), polled every 4 ms.
 //
-// Three kinds take turns in each round, whichever went first last time
-// going last: the baseline, the program on a fresh HOME (a first start,
+// The kinds take turns in each round, whichever went first last time going
+// last: the baseline, the program on a fresh HOME (a first start,
 // which writes its settings) and the program on a HOME it has started in
 // before. Medians with their 10th-90th percentile spread. Run by hand
 // through bench/run, which starts a private Xvfb and openbox:
 //
 //   --rounds N     rounds (10)
 //   --scratch DIR  where the program's HOMEs are made (the temporary folder)
+//   --other PATH   another build of the program (one before a change, say),
+//                  its two kinds taking turns with the others
 
 #include <QCoreApplication>
 
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -166,8 +169,11 @@ bool trayShows(xcb_connection_t* c, const std::vector<xcb_window_t>& trays, pid_
 
 struct Kind {
     std::string name;
-    bool program = false;
+    // The program's path; the baseline when empty.
+    std::string program;
     bool freshHome = false;
+    // The HOME of the later starts.
+    std::shared_ptr<ScratchFolder> keptHome;
     std::vector<double> keys, tray;
     int keysMissed = 0, trayMissed = 0;
 };
@@ -180,7 +186,6 @@ struct Bench {
     Children children;
     fs::path scratch;
     std::vector<std::string> baselineArgv;
-    std::optional<ScratchFolder> keptHome;
     // The tray panel's windows, which take the icons in.
     std::vector<xcb_window_t> panel;
 };
@@ -216,13 +221,13 @@ void run(Bench& bench, Kind& kind) {
     std::optional<ScratchFolder> freshHome;
     Children::Options options;
     std::vector<std::string> argv = bench.baselineArgv;
-    if (kind.program) {
+    if (!kind.program.empty()) {
         if (kind.freshHome) freshHome.emplace(bench.scratch, "quorvale-startup");
-        options = programOptions(kind.freshHome ? freshHome->path() : bench.keptHome->path());
-        argv = {QUORVALE_PROGRAM};
+        options = programOptions(kind.freshHome ? freshHome->path() : kind.keptHome->path());
+        argv = {kind.program};
     }
     xcb_connection_t* c = bench.x11.connection().xcb();
-    const bool tray = kind.program && !bench.panel.empty();
+    const bool tray = !kind.program.empty() && !bench.panel.empty();
 
     const Clock::time_point t0 = Clock::now();
     const pid_t pid = bench.children.start(argv, options);
@@ -255,7 +260,7 @@ void run(Bench& bench, Kind& kind) {
     }
     if (trayAt) {
         kind.tray.push_back(millisecondsBetween(t0, *trayAt));
-    } else if (kind.program) {
+    } else if (tray) {
         ++kind.trayMissed;
     }
     if (pid > 0) bench.children.stop(pid);
@@ -275,14 +280,17 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, SIG_DFL);
     int rounds = 10;
     fs::path scratch;
+    std::string other;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--scratch" && i + 1 < argc) {
             scratch = argv[++i];
+        } else if (arg == "--other" && i + 1 < argc) {
+            other = fs::absolute(argv[++i]).string();
         } else {
-            std::fprintf(stderr, "usage: quorvale_bench_startup [--rounds N] [--scratch DIR]\n");
+            std::fprintf(stderr, "usage: quorvale_bench_startup [--rounds N] [--scratch DIR] [--other PATH]\n");
             return 2;
         }
     }
@@ -335,15 +343,20 @@ int main(int argc, char** argv) {
             std::to_string(kBaselineFrame.width) + "," + std::to_string(kBaselineFrame.height)};
     const std::vector<std::string> combinations = defaultCombinations();
     baselineArgv.insert(baselineArgv.end(), combinations.begin(), combinations.end());
-    Bench bench{*watch, *x11, window, client, {}, own.path(), baselineArgv, std::nullopt, panel};
-    bench.keptHome.emplace(own.path(), "quorvale-kept-home");
+    Bench bench{*watch, *x11, window, client, {}, own.path(), baselineArgv, panel};
 
-    std::vector<Kind> kinds{{"baseline (xcb)", false, false, {}, {}, 0, 0},
-                            {"program, first start", true, true, {}, {}, 0, 0},
-                            {"program, later start", true, false, {}, {}, 0, 0}};
-    // Untimed: the kept HOME gets its settings, and the files are in the cache.
-    run(bench, kinds[2]);
-    run(bench, kinds[0]);
+    std::vector<Kind> kinds{{"baseline (xcb)", "", false, nullptr, {}, {}, 0, 0}};
+    auto addProgram = [&](const std::string& name, const std::string& path) {
+        auto home = std::make_shared<ScratchFolder>(own.path(), "quorvale-kept-home");
+        kinds.push_back({name + ", first start", path, true, home, {}, {}, 0, 0});
+        kinds.push_back({name + ", later start", path, false, home, {}, {}, 0, 0});
+    };
+    addProgram("program", QUORVALE_PROGRAM);
+    if (!other.empty()) addProgram("other", other);
+    // Untimed: the kept HOMEs get their settings, and the files are in the cache.
+    for (Kind& k : kinds) {
+        if (!k.freshHome) run(bench, k);
+    }
     for (Kind& k : kinds) k.keys.clear(), k.tray.clear(), k.keysMissed = k.trayMissed = 0;
 
     for (int r = 0; r < rounds; ++r) {
@@ -357,10 +370,10 @@ int main(int argc, char** argv) {
     for (const Kind& k : kinds) {
         const Summary keys = summarize(k.keys);
         std::printf("%s%s%s%s\n", pad(k.name, 24).c_str(), pad(describe(keys, 1), 26).c_str(),
-                    pad(k.program ? ratio(keys, baseline) : "", 10).c_str(),
-                    k.program ? describe(summarize(k.tray), 1).c_str() : "");
+                    pad(k.program.empty() ? "" : ratio(keys, baseline), 10).c_str(),
+                    k.program.empty() ? "" : describe(summarize(k.tray), 1).c_str());
     }
-    std::printf("(%d rounds of the three kinds in turn; a key press every %.1f ms from the exec; tray polled every "
+    std::printf("(%d rounds of the kinds in turn; a key press every %.1f ms from the exec; tray polled every "
                 "%lld ms%s)\n",
                 rounds, std::chrono::duration<double, std::milli>(kTapEvery).count(),
                 static_cast<long long>(kTrayEvery.count()), haveTray ? "" : "; no tray: tint2 did not start");
