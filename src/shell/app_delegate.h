@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/applications.h"
@@ -70,7 +72,12 @@ public:
 
     // --- application ---
 
+    // The whole launch in one pass.
     void applicationDidFinishLaunching() { launch_.run(); }
+    // The same in two parts: the hot keys, then everything else one step
+    // per turn of the main queue, and then `done`.
+    void startHotKeys() { launch_.startHotKeys(); }
+    void finishLaunchingInTurns(std::function<void()> done) { launch_.finishInTurns(std::move(done)); }
     // Logs the request and answers terminate-now, whatever runs: every store
     // saves at the moment it changes, so there is nothing to write at quit.
     TerminateReply applicationShouldTerminate();

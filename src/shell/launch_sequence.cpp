@@ -32,27 +32,67 @@ LaunchSequence::LaunchSequence(ServiceContainer& services, StatusMenuController&
       mainQueue_(parts_.desktop.scheduler) {}
 
 void LaunchSequence::run() {
+    startHotKeys();
+    finish();
+}
+
+void LaunchSequence::startHotKeys() {
     // A test host gets no status item, no observers and no services.
     if (isTestHost()) return;
+    hotKeysStarted_ = true;
     announceStart();
     notePreviousFrontmostApplication();
+    // The seeded layouts and the active space are registered with the keys.
     seedDefaultLayouts();
-    setupStatusBar();
-    setupToasts();
-    scheduleUpdateCheck();
-    checkPermissions();
-    observeLoggingSettings();
-    observePermissionRefreshAndWindowManagement();
     connectSpacesToWorkspaces();
     startShortcuts();
-    scheduleDisplayMonitoring();
-    startDragToSnap();
-    allowAnyShortcutForNewUsers();
-    observeDragToSnapSettings();
-    followWorkspaces();
-    observeDesktopChanges();
-    scheduleAgentBridge();
-    announceFinish();
+}
+
+const std::vector<LaunchSequence::Step>& LaunchSequence::finishingSteps() {
+    static const std::vector<Step> steps{
+        &LaunchSequence::setupStatusBar,
+        &LaunchSequence::setupToasts,
+        &LaunchSequence::scheduleUpdateCheck,
+        &LaunchSequence::checkPermissions,
+        &LaunchSequence::observeLoggingSettings,
+        &LaunchSequence::observePermissionRefreshAndWindowManagement,
+        &LaunchSequence::scheduleDisplayMonitoring,
+        &LaunchSequence::startDragToSnap,
+        &LaunchSequence::allowAnyShortcutForNewUsers,
+        &LaunchSequence::observeDragToSnapSettings,
+        &LaunchSequence::followWorkspaces,
+        &LaunchSequence::observeDesktopChanges,
+        &LaunchSequence::scheduleAgentBridge,
+        &LaunchSequence::announceFinish,
+    };
+    return steps;
+}
+
+void LaunchSequence::finish() {
+    if (!hotKeysStarted_) return;
+    hotKeysStarted_ = false;
+    for (const Step step : finishingSteps()) (this->*step)();
+}
+
+void LaunchSequence::finishInTurns(std::function<void()> done) {
+    if (!hotKeysStarted_) {
+        if (done) done();
+        return;
+    }
+    hotKeysStarted_ = false;
+    takeTurn(0, std::move(done));
+}
+
+void LaunchSequence::takeTurn(std::size_t step, std::function<void()> done) {
+    mainQueue_.post([this, step, done = std::move(done)]() mutable {
+        const std::vector<Step>& steps = finishingSteps();
+        (this->*steps[step])();
+        if (step + 1 < steps.size()) {
+            takeTurn(step + 1, std::move(done));
+        } else if (done) {
+            done();
+        }
+    });
 }
 
 bool LaunchSequence::isTestHost() const {

@@ -1,6 +1,10 @@
 // The launch: the steps that wire the program once it has started, each named, run in one pass.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 #include "platform/settings_keys.h"
 #include "shell/main_queue_while_alive.h"
 #include "shell/service_container.h"
@@ -10,10 +14,15 @@ namespace quorvale {
 class NotificationHandlers;
 class StatusMenuController;
 
-// Wires the program in one pass; afterwards the observers it registered, the
-// status menu, the shortcuts and the addresses drive everything. Each step
-// stands alone (it reaches what it needs through the container), so the
-// steps may be run in another order by moving one line of run().
+// Wires the program in two parts: what the hot keys need, so that they are
+// live as soon as they can be, and then everything else (the status item,
+// the toasts, the permission check, the observers); afterwards the
+// observers it registered, the status menu, the shortcuts and the addresses
+// drive everything. The entry point runs the second part from the main
+// queue, after the first pass over the X events, so that a key pressed
+// during the start is answered before the views are made. Each step stands
+// alone (it reaches what it needs through the container), so the steps may
+// be run in another order by moving one line of startHotKeys() or finish().
 //
 // Main thread only.
 class LaunchSequence {
@@ -29,10 +38,23 @@ public:
     LaunchSequence(const LaunchSequence&) = delete;
     LaunchSequence& operator=(const LaunchSequence&) = delete;
 
-    // Every step, in order; a test host's launch runs none.
+    // Every step, in order: startHotKeys(), then finish().
     void run();
+    // The steps the hot keys need; a test host's launch runs none.
+    void startHotKeys();
+    // The rest; nothing for a test host, or before startHotKeys().
+    void finish();
+    // The same one step per turn of the main queue, so that a key pressed
+    // meanwhile waits for one step at most; then `done`, also when there
+    // is nothing to finish.
+    void finishInTurns(std::function<void()> done);
 
 private:
+    using Step = void (LaunchSequence::*)();
+    // What finish() runs, in order.
+    static const std::vector<Step>& finishingSteps();
+    void takeTurn(std::size_t step, std::function<void()> done);
+
     bool isTestHost() const;
 
     // --- the steps ---
@@ -69,6 +91,7 @@ private:
     NotificationHandlers& handlers_;
     const AppDelegateParts& parts_;
     MainQueueWhileAlive mainQueue_;
+    bool hotKeysStarted_ = false;
 };
 
 }  // namespace quorvale

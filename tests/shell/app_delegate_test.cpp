@@ -274,12 +274,12 @@ TEST_F(AppDelegateTest, TheLaunchSetsEverythingUpAndLeavesTheDeferredWorkForAfte
     const auto launchLines = log.messages(AppDelegate::serviceName);
     const std::vector<std::string> milestones = {
         "applicationDidFinishLaunching started",
+        "Migrated existing shortcuts to the shortcut registry's format",
+        "Set the shortcut registry's enable flag to true",
         "🔍 PERMISSION DIAGNOSTIC: About to call checkAndRequestPermissions() from applicationDidFinishLaunching",
         "🔍 PERMISSION DIAGNOSTIC: checkAndRequestPermissions() completed in applicationDidFinishLaunching",
         "Logging observer set up for notification: com.quorvale.loggingSettingsChanged",
         "Set up 1 logging observers",
-        "Migrated existing shortcuts to the shortcut registry's format",
-        "Set the shortcut registry's enable flag to true",
         "Set default allowAnyShortcut to true for new user",
         "applicationDidFinishLaunching finished",
     };
@@ -321,6 +321,28 @@ TEST_F(AppDelegateTest, TheLaunchSetsEverythingUpAndLeavesTheDeferredWorkForAfte
     d.workspaceService().addWorkspace(makeWorkspace("Code"));
     run();
     EXPECT_EQ(log.count("Detected workspace change, rebuilding menu"), 2);
+}
+
+TEST_F(AppDelegateTest, TheHotKeysComeFirstAndTheRestOneStepPerTurnOfTheMainQueue) {
+    AppDelegate& d = make();
+    d.startHotKeys();
+    EXPECT_TRUE(d.shortcutRegistry().isEnabled());
+    EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::leftHalf()));
+    EXPECT_FALSE(hotKeys.registered().empty());
+    EXPECT_EQ(statusBar.item, nullptr);
+    EXPECT_TRUE(calls.empty());
+
+    d.finishLaunchingInTurns([this] { calls.push_back("done"); });
+    EXPECT_EQ(statusBar.item, nullptr);
+    // Queued while the first step waits, as a key's action is: it runs
+    // before the second step (the toast window).
+    desk.scheduler().post([this] { calls.push_back("key"); });
+    run();
+    EXPECT_EQ(calls, (std::vector<std::string>{"key", "toast window", "footprint window", "done"}));
+    ASSERT_NE(statusBar.item, nullptr);
+    EXPECT_EQ(item().visible, std::optional<bool>(true));
+    EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationDidFinishLaunching finished"));
+    EXPECT_NE(d.services().displayChangeMonitorIfMade(), nullptr);
 }
 
 TEST_F(AppDelegateTest, DefaultsThatMatterWhenAbsentAreWrittenOnlyThen) {
