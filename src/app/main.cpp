@@ -310,7 +310,10 @@ int main(int argc, char** argv) {
             scheduler, notifications,
             [&scheduler](std::function<void()> jumped) { return watchWallClockJumps(scheduler, std::move(jumped)); });
     logger.info([&] { return "Resume from suspend is noticed by: " + sleepWake->mechanism(); }, "AppDelegate");
-    delegate.applicationDidFinishLaunching();
+    // The hot keys first: the status item, the toasts and the observers
+    // come once the loop runs, behind whatever a key pressed during the
+    // start asks for.
+    delegate.startHotKeys();
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors
     // only): this line is a user's one sign of it.
@@ -325,10 +328,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quorvale: %s\n", line.c_str());
         }
     });
-    trayAbsence.start();
 
-    // Addresses: this copy's own once the loop runs, and those later copies
-    // hand over.
+    // Addresses: this copy's own once the launch is done, and those later
+    // copies hand over.
     UrlHandOverReceiver handOver(scheduler, logger, [&delegate](std::vector<std::string> handed) {
         delegate.openURLs(std::move(handed));
     });
@@ -336,7 +338,14 @@ int main(int argc, char** argv) {
     QObject::connect(&peers, &QSocketNotifier::activated, [&instance, &handOver] {
         while (auto connection = instance->acceptConnection()) handOver.accept(std::move(*connection));
     });
-    if (!urls.empty()) scheduler.post([&delegate, &urls] { delegate.openURLs(urls); });
+
+    // The rest of the launch one step per turn of the main queue: a key
+    // pressed meanwhile is read between two steps, and its action queued
+    // ahead of the next.
+    delegate.finishLaunchingInTurns([&scheduler, &delegate, &trayAbsence, &urls] {
+        trayAbsence.start();
+        if (!urls.empty()) scheduler.post([&delegate, &urls] { delegate.openURLs(urls); });
+    });
 
     x11->processPendingEvents();
     const int status = QApplication::exec();
