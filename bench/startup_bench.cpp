@@ -13,8 +13,9 @@
 //
 // The kinds take turns in each round, whichever went first last time going
 // last: the baseline, the program on a fresh HOME (a first start,
-// which writes its settings) and the program on a HOME it has started in
-// before. Medians with their 10th-90th percentile spread. Run by hand
+// which writes its settings), the program on a HOME it has started in
+// before, and the same with no key typed: the tray icon as a user sees it,
+// without the program answering a press every 1.5 ms meanwhile. Medians with their 10th-90th percentile spread. Run by hand
 // through bench/run, which starts a private Xvfb and openbox:
 //
 //   --rounds N     rounds (10)
@@ -172,6 +173,8 @@ struct Kind {
     // The program's path; the baseline when empty.
     std::string program;
     bool freshHome = false;
+    // Keys typed from the exec on; without, only the tray icon is timed.
+    bool typeKeys = true;
     // The HOME of the later starts.
     std::shared_ptr<ScratchFolder> keptHome;
     std::vector<double> keys, tray;
@@ -234,6 +237,8 @@ void run(Bench& bench, Kind& kind) {
     const Clock::time_point deadline = t0 + kRunLimit;
     std::optional<Clock::time_point> keysAt, trayAt;
     Clock::time_point nextTap = t0, nextTray = t0;
+    // Nothing to wait for but the tray icon.
+    if (!kind.typeKeys) keysAt = t0;
     while (pid > 0 && Clock::now() < deadline && (!keysAt || (tray && !trayAt))) {
         Clock::time_point now = Clock::now();
         if (!keysAt && now >= nextTap) {
@@ -253,9 +258,9 @@ void run(Bench& bench, Kind& kind) {
             std::this_thread::sleep_until(until);
         }
     }
-    if (keysAt) {
+    if (keysAt && kind.typeKeys) {
         kind.keys.push_back(millisecondsBetween(t0, *keysAt));
-    } else {
+    } else if (kind.typeKeys) {
         ++kind.keysMissed;
     }
     if (trayAt) {
@@ -345,17 +350,18 @@ int main(int argc, char** argv) {
     baselineArgv.insert(baselineArgv.end(), combinations.begin(), combinations.end());
     Bench bench{*watch, *x11, window, client, {}, own.path(), baselineArgv, panel};
 
-    std::vector<Kind> kinds{{"baseline (xcb)", "", false, nullptr, {}, {}, 0, 0}};
+    std::vector<Kind> kinds{{"baseline (xcb)", "", false, true, nullptr, {}, {}, 0, 0}};
     auto addProgram = [&](const std::string& name, const std::string& path) {
         auto home = std::make_shared<ScratchFolder>(own.path(), "quorvale-kept-home");
-        kinds.push_back({name + ", first start", path, true, home, {}, {}, 0, 0});
-        kinds.push_back({name + ", later start", path, false, home, {}, {}, 0, 0});
+        kinds.push_back({name + ", first start", path, true, true, home, {}, {}, 0, 0});
+        kinds.push_back({name + ", later start", path, false, true, home, {}, {}, 0, 0});
+        kinds.push_back({name + ", no keys typed", path, false, false, home, {}, {}, 0, 0});
     };
     addProgram("program", QUORVALE_PROGRAM);
     if (!other.empty()) addProgram("other", other);
     // Untimed: the kept HOMEs get their settings, and the files are in the cache.
     for (Kind& k : kinds) {
-        if (!k.freshHome) run(bench, k);
+        if (!k.freshHome && k.typeKeys) run(bench, k);
     }
     for (Kind& k : kinds) k.keys.clear(), k.tray.clear(), k.keysMissed = k.trayMissed = 0;
 
@@ -370,7 +376,7 @@ int main(int argc, char** argv) {
     for (const Kind& k : kinds) {
         const Summary keys = summarize(k.keys);
         std::printf("%s%s%s%s\n", pad(k.name, 24).c_str(), pad(describe(keys, 1), 26).c_str(),
-                    pad(k.program.empty() ? "" : ratio(keys, baseline), 10).c_str(),
+                    pad(k.program.empty() || !k.typeKeys ? "" : ratio(keys, baseline), 10).c_str(),
                     k.program.empty() ? "" : describe(summarize(k.tray), 1).c_str());
     }
     std::printf("(%d rounds of the kinds in turn; a key press every %.1f ms from the exec; tray polled every "
