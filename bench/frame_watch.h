@@ -22,6 +22,15 @@ namespace quorvale::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The keys the benchmarks type their shortcuts with.
+inline constexpr std::uint32_t kControlL = 0xffe3;
+inline constexpr std::uint32_t kAltL = 0xffe9;
+inline constexpr std::uint32_t kLeft = 0xff51;
+
+inline double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // A client window's area in root pixels (y down), inside the decorations.
 struct ClientArea {
     std::int32_t x = 0, y = 0, width = 0, height = 0;

@@ -83,9 +83,6 @@ using namespace quorvale::bench;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kControlL = 0xffe3;
-constexpr std::uint32_t kAltL = 0xffe9;
-constexpr std::uint32_t kLeft = 0xff51;
 constexpr std::uint32_t kLetterT = 0x74;
 constexpr std::uint32_t kPause = 0xff13;
 
@@ -161,10 +158,6 @@ Options parse(int argc, char** argv) {
         }
     }
     return o;
-}
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 // One of the two places the window alternates between.

@@ -27,8 +27,6 @@
 
 #include <sys/stat.h>
 
-#include <xcb/res.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -51,6 +49,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
+#include "platform/x11/x11_window_state.h"
 #include "shortcuts/shortcut_name.h"
 
 namespace {
@@ -60,9 +59,6 @@ using namespace quorvale::bench;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kControlL = 0xffe3;
-constexpr std::uint32_t kAltL = 0xffe9;
-constexpr std::uint32_t kLeft = 0xff51;
 
 // Where the window starts each run (away from the left half the program's
 // ctrl+alt+Left snaps it to), and where the baseline moves it.
@@ -72,10 +68,6 @@ constexpr RootRect kBaselineFrame{100, 100, 600, 400};
 constexpr auto kRunLimit = 5s;
 constexpr auto kTapEvery = 1500us;
 constexpr auto kTrayEvery = 4ms;
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -105,21 +97,6 @@ std::vector<std::string> defaultCombinations() {
     return out;
 }
 
-// The process that made `window`, as the server knows its client; 0 when it
-// cannot tell.
-pid_t ownerOf(xcb_connection_t* c, xcb_window_t window) {
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    X11Reply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
-    if (!reply) return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && it.data->length == 4) {
-            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
-        }
-    }
-    return 0;
-}
-
 xcb_window_t trayOwner(xcb_connection_t* c) {
     const char* name = "_NET_SYSTEM_TRAY_S0";
     X11Reply<xcb_intern_atom_reply_t> atom(
@@ -130,42 +107,31 @@ xcb_window_t trayOwner(xcb_connection_t* c) {
     return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-// Every window of process `pid` inside `top`.
-std::vector<xcb_window_t> windowsOf(xcb_connection_t* c, xcb_window_t top, pid_t pid) {
-    std::vector<xcb_window_t> found, pending{top};
+// Every window of process `pid` inside the windows `tops`, read with
+// whether it is viewable.
+std::vector<X11WindowState> windowsOf(const X11Connection& x, const std::vector<xcb_window_t>& tops, pid_t pid) {
+    std::vector<xcb_window_t> inside, pending(tops);
     while (!pending.empty()) {
         const xcb_window_t parent = pending.back();
         pending.pop_back();
-        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), parent), nullptr));
         if (!tree) continue;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            pending.push_back(children[i]);
-            if (ownerOf(c, children[i]) == pid) found.push_back(children[i]);
-        }
+        const int count = xcb_query_tree_children_length(tree.get());
+        inside.insert(inside.end(), children, children + count);
+        pending.insert(pending.end(), children, children + count);
+    }
+    std::vector<X11WindowState> found;
+    for (X11WindowState& state : readWindowStates(x, inside, X11WindowState::owner | X11WindowState::states)) {
+        if (state.error == AXError::success && state.pid == pid) found.push_back(std::move(state));
     }
     return found;
 }
 
-// Whether a viewable window of `pid` sits anywhere inside the panel's
-// windows `trays`.
-bool trayShows(xcb_connection_t* c, const std::vector<xcb_window_t>& trays, pid_t pid) {
-    std::vector<xcb_window_t> pending(trays);
-    while (!pending.empty()) {
-        const xcb_window_t parent = pending.back();
-        pending.pop_back();
-        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
-        if (!tree) continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            pending.push_back(children[i]);
-            if (ownerOf(c, children[i]) != pid) continue;
-            X11Reply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) return true;
-        }
-    }
-    return false;
+// Whether a window of `pid` shows inside the panel's windows.
+bool trayShows(const X11Connection& x, const std::vector<xcb_window_t>& panel, pid_t pid) {
+    const std::vector<X11WindowState> icons = windowsOf(x, panel, pid);
+    return std::any_of(icons.begin(), icons.end(), [](const X11WindowState& icon) { return icon.viewable; });
 }
 
 struct Kind {
@@ -229,7 +195,6 @@ void run(Bench& bench, Kind& kind) {
         options = programOptions(kind.freshHome ? freshHome->path() : kind.keptHome->path());
         argv = {kind.program};
     }
-    xcb_connection_t* c = bench.x11.connection().xcb();
     const bool tray = !kind.program.empty() && !bench.panel.empty();
 
     const Clock::time_point t0 = Clock::now();
@@ -246,7 +211,7 @@ void run(Bench& bench, Kind& kind) {
             nextTap = now + kTapEvery;
         }
         if (tray && !trayAt && now >= nextTray) {
-            if (trayShows(c, bench.panel, pid)) trayAt = Clock::now();
+            if (trayShows(bench.x11.connection(), bench.panel, pid)) trayAt = Clock::now();
             nextTray = Clock::now() + kTrayEvery;
         }
         Clock::time_point until = deadline;
@@ -321,7 +286,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 500 && !trayOwner(x11->connection().xcb()); ++i) std::this_thread::sleep_for(10ms);
     std::vector<xcb_window_t> panel;
     if (trayOwner(x11->connection().xcb()) != XCB_WINDOW_NONE) {
-        panel = windowsOf(x11->connection().xcb(), x11->connection().root(), tint2);
+        for (const X11WindowState& state : windowsOf(x11->connection(), {x11->connection().root()}, tint2)) {
+            panel.push_back(state.window);
+        }
     }
     const bool haveTray = !panel.empty();
 
