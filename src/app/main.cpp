@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,6 +156,15 @@ int main(int argc, char** argv) {
     std::optional<SingleInstance> instance;
     if (const auto status = prepare(x11, instance, urls)) return *status;
 
+    // Under Mutter its own keys come from gsettings, one process per schema:
+    // they are read while Qt starts, and are in place before the first key
+    // is registered.
+    std::future<std::vector<WindowManagerKey>> windowManagerKeysRead = std::async(std::launch::async, [&x11] {
+        return windowManagerKeys(x11->connection(), [](const std::vector<std::string>& query) {
+            return PosixProcessSpawner::readOutput(query, std::chrono::seconds(2));
+        });
+    });
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvale");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -214,9 +224,7 @@ int main(int argc, char** argv) {
     X11HotKeys hotKeys(x11->connection());
     // Before any is registered: the start-up line, the menu and the palette
     // then treat the window manager's own keys as held by another program.
-    hotKeys.setWindowManagerKeys(windowManagerKeys(x11->connection(), [](const std::vector<std::string>& query) {
-        return PosixProcessSpawner::readOutput(query, std::chrono::seconds(2));
-    }));
+    hotKeys.setWindowManagerKeys(windowManagerKeysRead.get());
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
