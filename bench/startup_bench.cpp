@@ -159,21 +159,6 @@ struct Bench {
     std::vector<xcb_window_t> panel;
 };
 
-Children::Options programOptions(const fs::path& home) {
-    const fs::path runtime = home / "run";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    Children::Options options;
-    options.environment = {{"HOME", home.string()},
-                           {"XDG_RUNTIME_DIR", runtime.string()},
-                           {"XDG_CONFIG_HOME", std::nullopt},
-                           {"XDG_DATA_HOME", std::nullopt},
-                           {"XDG_CACHE_HOME", std::nullopt},
-                           {"XDG_STATE_HOME", std::nullopt}};
-    options.output = home / "output.txt";
-    return options;
-}
-
 // The test client focused and back at the start frame, with nothing left to read.
 ClientArea resetWindow(Bench& bench) {
     if (bench.watch.activeWindow() != bench.window) {
@@ -192,7 +177,7 @@ void run(Bench& bench, Kind& kind) {
     std::vector<std::string> argv = bench.baselineArgv;
     if (!kind.program.empty()) {
         if (kind.freshHome) freshHome.emplace(bench.scratch, "quorvale-startup");
-        options = programOptions(kind.freshHome ? freshHome->path() : kind.keptHome->path());
+        options = freshProgramHome(kind.freshHome ? freshHome->path() : kind.keptHome->path());
         argv = {kind.program};
     }
     const bool tray = !kind.program.empty() && !bench.panel.empty();
