@@ -190,10 +190,11 @@ int main(int argc, char** argv) {
     if (auto stray = defaults.setAsideFile()) {
         logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
     }
-    for (const std::string& problem : defaults.loadProblems()) {
+    // Large values are read at their first use, some on a background task.
+    defaults.setLoadProblemHandler([&logger](const std::string& problem) {
         logger.error([&] { return "Settings: " + problem; }, "AppDelegate");
         std::fprintf(stderr, "quorvale: settings: %s\n", problem.c_str());
-    }
+    });
 
     // The X connection's events are read on the main thread; a background
     // task that waited on the connection may have read them already, and

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -356,6 +358,11 @@ bool sameValue(const Json& stored, const Json& next) {
     return stored == next && stored.is_number_float() == next.is_number_float();
 }
 
+std::string unreadableValue(const std::string& key, const fs::path& valueFile, const std::string& problem) {
+    return "the value of '" + key + "' in " + valueFile.string() + " cannot be read (" + problem +
+           "); it is kept on disk and the key reads as absent";
+}
+
 SharedInstance<UserDefaults>& standardInstance() {
     static SharedInstance<UserDefaults> instance(
         [] { return std::make_shared<UserDefaults>(AppPaths().defaultsFile()); });
@@ -418,7 +425,14 @@ void UserDefaults::load() {
         Json& value = it.value();
         const auto reference = asReference(value);
         if (!reference) {
-            values_[key] = decodeFromFile(value);
+            Json decoded = decodeFromFile(value);
+            if (isLarge(decoded)) {
+                // Written inline by hand or an older store: moved out on the next write.
+                const std::uint64_t size = decoded.get_binary().size();
+                large_[key] = LargeValue{std::make_shared<const Data>(std::move(decoded.get_binary())), {}, size};
+            } else {
+                values_[key] = std::move(decoded);
+            }
             continue;
         }
         const fs::path valueFile = folder / reference->name;
@@ -427,24 +441,33 @@ void UserDefaults::load() {
             problem = "names no value file of this store";
         } else {
             referenced.insert(reference->name);
-            try {
-                auto content = atomicfile::read(valueFile);
-                if (!content) {
-                    problem = "is missing";
-                } else if (content->size() != reference->bytes) {
-                    problem = "holds " + std::to_string(content->size()) + " bytes instead of " +
-                              std::to_string(reference->bytes);
-                } else {
-                    values_[key] = Json::binary(Data(content->begin(), content->end()));
-                    valueFiles_[key] = reference->name;
-                    continue;
+            struct stat status {};
+            if (::lstat(valueFile.c_str(), &status) != 0 && errno == ENOENT) {
+                problem = "is missing";
+            } else if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) == reference->bytes) {
+                // Read at its first use: the list of thousands of workspaces
+                // is read by the background load, not before the keys are live.
+                large_[key] = LargeValue{nullptr, reference->name, reference->bytes};
+                continue;
+            } else {
+                try {
+                    auto content = atomicfile::read(valueFile);
+                    if (!content) {
+                        problem = "is missing";
+                    } else if (content->size() != reference->bytes) {
+                        problem = "holds " + std::to_string(content->size()) + " bytes instead of " +
+                                  std::to_string(reference->bytes);
+                    } else {
+                        large_[key] = LargeValue{std::make_shared<const Data>(content->begin(), content->end()),
+                                                 reference->name, reference->bytes};
+                        continue;
+                    }
+                } catch (const std::exception& e) {
+                    problem = e.what();
                 }
-            } catch (const std::exception& e) {
-                problem = e.what();
             }
         }
-        loadProblems_.push_back("the value of '" + key + "' in " + valueFile.string() + " cannot be read (" +
-                                problem + "); it is kept on disk and the key reads as absent");
+        loadProblems_.push_back(unreadableValue(key, valueFile, problem));
         unreadable_[key] = std::move(value);
     }
     if (lock.held()) removeOrphans(folder, referenced);
@@ -453,15 +476,67 @@ void UserDefaults::load() {
 UserDefaults::~UserDefaults() {
     // A change whose posted write has not run yet; nobody is left to be
     // told of a failure.
-    std::lock_guard lock(mutex_);
-    if (dirty_ && coalesceOn_) persistLocked();
+    std::unique_lock lock(mutex_);
+    if (dirty_ && coalesceOn_) persistLocked(lock, true);
+    writeDone_.wait(lock, [this] { return !writing_; });
+}
+
+std::shared_ptr<const UserDefaults::Data> UserDefaults::largeLocked(std::unique_lock<std::mutex>& lock,
+                                                                   const std::string& key) const {
+    for (;;) {
+        auto it = large_.find(key);
+        if (it == large_.end()) return nullptr;
+        if (it->second.bytes) return it->second.bytes;
+        const std::string name = it->second.file;
+        const std::uint64_t size = it->second.size;
+        const fs::path valueFile = valuesFolderFor(*file_) / name;
+        // Outside the lock: the workspace list takes a while, and the other
+        // keys are read meanwhile.
+        lock.unlock();
+        std::shared_ptr<const Data> bytes;
+        std::string problem;
+        try {
+            auto content = atomicfile::read(valueFile);
+            if (!content) {
+                problem = "is missing";
+            } else if (content->size() != size) {
+                problem = "holds " + std::to_string(content->size()) + " bytes instead of " + std::to_string(size);
+            } else {
+                bytes = std::make_shared<const Data>(content->begin(), content->end());
+            }
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        lock.lock();
+        it = large_.find(key);
+        // Set, removed or read by another thread meanwhile: look again.
+        if (it == large_.end() || it->second.bytes || it->second.file != name) continue;
+        if (bytes) {
+            it->second.bytes = bytes;
+            return bytes;
+        }
+        loadProblems_.push_back(unreadableValue(key, valueFile, problem));
+        unreadable_[key] = referenceTo(name, size);
+        large_.erase(it);
+        return nullptr;
+    }
 }
 
 std::optional<Json> UserDefaults::object(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    if (auto it = values_.find(key); it != values_.end()) return *it;
-    if (auto it = registered_.find(key); it != registered_.end()) return *it;
-    return std::nullopt;
+    std::shared_ptr<const Data> large;
+    {
+        std::unique_lock lock(mutex_);
+        if (auto it = values_.find(key); it != values_.end()) return *it;
+        large = largeLocked(lock, key);
+        if (!large) {
+            lock.unlock();
+            reportLoadProblems();
+            lock.lock();
+            if (auto it = registered_.find(key); it != registered_.end()) return *it;
+            return std::nullopt;
+        }
+    }
+    return Json::binary(Data(*large));
 }
 
 bool UserDefaults::boolValue(const std::string& key) const {
@@ -514,16 +589,27 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 }
 
 std::optional<UserDefaults::Data> UserDefaults::data(const std::string& key) const {
-    // One copy, not two: the blob can be the whole workspace list.
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-        it = registered_.find(key);
-        if (it == registered_.end()) return std::nullopt;
+    // One copy, not two, and outside the lock: the blob can be the whole
+    // workspace list.
+    std::shared_ptr<const Data> large;
+    {
+        std::unique_lock lock(mutex_);
+        large = largeLocked(lock, key);
+        if (!large) {
+            lock.unlock();
+            reportLoadProblems();
+            lock.lock();
+            auto it = values_.find(key);
+            if (it == values_.end()) {
+                it = registered_.find(key);
+                if (it == registered_.end()) return std::nullopt;
+            }
+            if (!it->is_binary()) return std::nullopt;
+            const auto& bytes = it->get_binary();
+            return Data(bytes.begin(), bytes.end());
+        }
     }
-    if (!it->is_binary()) return std::nullopt;
-    const auto& bytes = it->get_binary();
-    return Data(bytes.begin(), bytes.end());
+    return *large;
 }
 
 std::optional<Json> UserDefaults::array(const std::string& key) const {
@@ -556,6 +642,10 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
         removeObject(key);
         return;
     }
+    if (isLarge(value)) {
+        setLarge(key, std::make_shared<const Data>(value.get_binary()));
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         // A value the file cannot hold is refused outright: stored, it would
@@ -569,10 +659,32 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
             return;
         }
         if (const auto stored = values_.find(key); stored != values_.end() && sameValue(*stored, value)) return;
-        replacingLocked(key, &value);
+        replacingLocked(key);
+        large_.erase(key);
         values_[key] = value;
         dirty_ = true;
     }
+    writeAfterChange();
+}
+
+void UserDefaults::setLarge(const std::string& key, std::shared_ptr<const Data> bytes) {
+    {
+        std::unique_lock lock(mutex_);
+        if (const auto stored = large_.find(key); stored != large_.end() && stored->second.size == bytes->size()) {
+            // The same bytes again (a list saved unchanged) keep their file.
+            if (const auto current = largeLocked(lock, key); current && *current == *bytes) {
+                lock.unlock();
+                reportLoadProblems();
+                return;
+            }
+        }
+        replacingLocked(key);
+        values_.erase(key);
+        const std::uint64_t size = bytes->size();
+        large_[key] = LargeValue{std::move(bytes), {}, size};
+        dirty_ = true;
+    }
+    reportLoadProblems();
     writeAfterChange();
 }
 
@@ -583,7 +695,13 @@ void UserDefaults::setFloat(const std::string& key, float value) {
     setObject(key, Json(static_cast<double>(value)));
 }
 void UserDefaults::setString(const std::string& key, const std::string& value) { setObject(key, Json(value)); }
-void UserDefaults::setData(const std::string& key, const Data& value) { setObject(key, Json::binary(value)); }
+void UserDefaults::setData(const std::string& key, const Data& value) {
+    if (value.size() >= largeValueBytes) {
+        setLarge(key, std::make_shared<const Data>(value));
+    } else {
+        setObject(key, Json::binary(value));
+    }
+}
 void UserDefaults::setStringArray(const std::string& key, const std::vector<std::string>& value) {
     setObject(key, Json(value));
 }
@@ -591,9 +709,10 @@ void UserDefaults::setStringArray(const std::string& key, const std::vector<std:
 void UserDefaults::removeObject(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
-        if (!values_.contains(key) && !unreadable_.contains(key)) return;
-        replacingLocked(key, nullptr);
+        if (!values_.contains(key) && !large_.contains(key) && !unreadable_.contains(key)) return;
+        replacingLocked(key);
         values_.erase(key);
+        large_.erase(key);
         dirty_ = true;
     }
     writeAfterChange();
@@ -606,16 +725,27 @@ void UserDefaults::registerDefaults(const Json& values) {
 }
 
 Json UserDefaults::dictionaryRepresentation() const {
-    std::lock_guard lock(mutex_);
-    return values_;
+    Json out;
+    {
+        std::unique_lock lock(mutex_);
+        std::vector<std::string> keys;
+        for (const auto& [key, large] : large_) keys.push_back(key);
+        for (const auto& key : keys) (void)largeLocked(lock, key);
+        out = values_;
+        for (const auto& [key, large] : large_) {
+            if (large.bytes) out[key] = Json::binary(Data(*large.bytes));
+        }
+    }
+    reportLoadProblems();
+    return out;
 }
 
 bool UserDefaults::synchronize() {
     bool saved = true;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (!file_) return true;
-        if (dirty_) persistLocked();
+        persistLocked(lock, true);
         saved = !dirty_ && !readOnly_;
     }
     reportWriteFailure();
@@ -636,9 +766,9 @@ void UserDefaults::coalesceWritesOn(Scheduler* scheduler) {
 void UserDefaults::writeAfterChange() {
     Scheduler* scheduler = nullptr;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (!coalesceOn_) {
-            persistLocked();
+            persistLocked(lock, true);
         } else if (!writePosted_) {
             writePosted_ = true;
             scheduler = coalesceOn_;
@@ -648,9 +778,10 @@ void UserDefaults::writeAfterChange() {
         scheduler->post([this, alive = std::weak_ptr<int>(lifetime_)] {
             if (!alive.lock()) return;
             {
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
                 writePosted_ = false;
-                if (dirty_) persistLocked();
+                // A write under way on another thread writes this change too.
+                persistLocked(lock, false);
             }
             reportWriteFailure();
         });
@@ -666,6 +797,27 @@ std::optional<std::filesystem::path> UserDefaults::setAsideFile() const {
 std::vector<std::string> UserDefaults::loadProblems() const {
     std::lock_guard lock(mutex_);
     return loadProblems_;
+}
+
+void UserDefaults::setLoadProblemHandler(LoadProblemHandler handler) {
+    {
+        std::lock_guard lock(mutex_);
+        loadProblemHandler_ = std::move(handler);
+    }
+    reportLoadProblems();
+}
+
+void UserDefaults::reportLoadProblems() const {
+    LoadProblemHandler handler;
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(mutex_);
+        if (!loadProblemHandler_ || loadProblemsReported_ == loadProblems_.size()) return;
+        handler = loadProblemHandler_;
+        problems.assign(loadProblems_.begin() + static_cast<std::ptrdiff_t>(loadProblemsReported_), loadProblems_.end());
+        loadProblemsReported_ = loadProblems_.size();
+    }
+    for (const auto& problem : problems) handler(problem);
 }
 
 std::optional<std::string> UserDefaults::lastWriteError() const {
@@ -708,12 +860,9 @@ void UserDefaults::setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook ho
     beforeRename_ = std::move(hook);
 }
 
-void UserDefaults::replacingLocked(const std::string& key, const Json* next) {
-    if (const auto file = valueFiles_.find(key); file != valueFiles_.end()) {
-        // The same bytes again (a list saved unchanged) keep their file.
-        if (next && *next == values_[key]) return;
-        retired_.push_back(file->second);
-        valueFiles_.erase(file);
+void UserDefaults::replacingLocked(const std::string& key) {
+    if (const auto large = large_.find(key); large != large_.end() && !large->second.file.empty()) {
+        retired_.push_back(large->second.file);
     }
     if (const auto lost = unreadable_.find(key); lost != unreadable_.end()) {
         // Bytes this store could not read are never dropped: moved out of
@@ -734,83 +883,140 @@ void UserDefaults::replacingLocked(const std::string& key, const Json* next) {
     }
 }
 
+struct UserDefaults::Snapshot {
+    // The store's file with the large values left out.
+    Json out;
+    struct Large {
+        std::string key;
+        std::shared_ptr<const Data> bytes;
+        // Its file when it has one already, else empty.
+        std::string file;
+        std::uint64_t size = 0;
+    };
+    std::vector<Large> large;
+    std::vector<std::string> retired;
+    atomicfile::BeforeRenameHook beforeRename;
+};
+
+struct UserDefaults::Written {
+    // The value file each large value is in now.
+    std::map<std::string, std::string> files;
+    // Files the store's file named before and names no more.
+    std::vector<std::string> replaced;
+};
+
+UserDefaults::Snapshot UserDefaults::snapshotLocked() const {
+    Snapshot snapshot;
+    snapshot.out = Json::object();
+    for (auto it = values_.begin(); it != values_.end(); ++it) snapshot.out[it.key()] = encodeForFile(*it);
+    for (const auto& [key, reference] : unreadable_) snapshot.out[key] = reference;
+    for (const auto& [key, large] : large_) snapshot.large.push_back({key, large.bytes, large.file, large.size});
+    snapshot.retired = retired_;
+    snapshot.beforeRename = beforeRename_;
+    return snapshot;
+}
+
 // The store's file with every large value in a value file of its own:
 // written first under a fresh name, so that a kill at any moment leaves the
 // old store file pointing at old value files that still exist, or the new
-// one at new ones. Unchanged values keep their files. Throws what failed.
-void UserDefaults::writeFileLocked() {
+// one at new ones. Unchanged values keep their files.
+UserDefaults::Written UserDefaults::writeSnapshot(const Snapshot& snapshot) const {
     const fs::path folder = valuesFolderFor(*file_);
-    bool anyLarge = false;
-    for (const auto& value : values_) anyLarge = anyLarge || isLarge(value);
-    if (anyLarge) fs::create_directories(folder);
+    if (!snapshot.large.empty()) fs::create_directories(folder);
     const FolderLock lock(folder);
 
-    Json out = Json::object();
-    std::map<std::string, std::string> files;
+    Json out = snapshot.out;
+    Written result;
     std::vector<std::string> written;
     try {
-        for (auto it = values_.begin(); it != values_.end(); ++it) {
-            if (!isLarge(*it)) {
-                out[it.key()] = encodeForFile(*it);
-                continue;
-            }
-            const auto& bytes = it->get_binary();
-            std::string name;
-            if (const auto kept = valueFiles_.find(it.key());
-                kept != valueFiles_.end() && isRegularFile(folder / kept->second)) {
-                name = kept->second;
-            } else {
+        for (const auto& large : snapshot.large) {
+            std::string name = large.file;
+            if (name.empty() || (large.bytes && !isRegularFile(folder / name))) {
+                if (!name.empty()) result.replaced.push_back(name);
                 do {
-                    name = freshValueFileName(it.key());
+                    name = freshValueFileName(large.key);
                 } while (fs::exists(fs::symlink_status(folder / name)));
-                atomicfile::write(folder / name,
-                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                atomicfile::write(folder / name, std::string_view(reinterpret_cast<const char*>(large.bytes->data()),
+                                                                  large.bytes->size()));
                 written.push_back(name);
             }
-            files[it.key()] = name;
-            out[it.key()] = referenceTo(name, bytes.size());
+            result.files[large.key] = name;
+            out[large.key] = referenceTo(name, large.size);
         }
-        for (const auto& [key, reference] : unreadable_) out[key] = reference;
-        atomicfile::write(*file_, out.dump(4) + "\n", beforeRename_);
+        atomicfile::write(*file_, out.dump(4) + "\n", snapshot.beforeRename);
     } catch (...) {
         // Not pointed at by anything on disk: the old store file is in place.
         for (const auto& name : written) ::unlink((folder / name).c_str());
         throw;
     }
     // The store's file on disk no longer names these.
-    for (const auto& [key, name] : valueFiles_) {
-        if (const auto now = files.find(key); now == files.end() || now->second != name) retired_.push_back(name);
-    }
-    for (const auto& name : retired_) {
+    for (const auto& name : snapshot.retired) {
         if (isValueFileName(name)) ::unlink((folder / name).c_str());
     }
-    retired_.clear();
-    valueFiles_ = std::move(files);
+    for (const auto& name : result.replaced) {
+        if (isValueFileName(name)) ::unlink((folder / name).c_str());
+    }
+    return result;
 }
 
 // Never throws: a setting that cannot be saved must not take its caller
 // down. The failure is kept for lastWriteError() and retried by the next
-// change or synchronize().
-void UserDefaults::persistLocked() {
+// change or synchronize(). The files are written with the lock released, so
+// that the main thread reading a setting never waits for the workspace
+// list's write; one write at a time, and the changes made meanwhile are
+// written by the same writer before it ends.
+void UserDefaults::persistLocked(std::unique_lock<std::mutex>& lock, bool wait) {
+    if (writing_) {
+        if (!wait) return;
+        writeDone_.wait(lock, [this] { return !writing_; });
+    }
     if (!file_) {
         dirty_ = false;
         return;
     }
-    if (readOnly_) {
-        lastWriteError_ = readOnlyReason_;
-    } else {
+    writing_ = true;
+    while (dirty_) {
+        if (readOnly_) {
+            lastWriteError_ = readOnlyReason_;
+            if (!writeFailureReported_) writeFailureUnreported_ = true;
+            break;
+        }
+        const Snapshot snapshot = snapshotLocked();
+        dirty_ = false;
+        lock.unlock();
+        std::optional<Written> written;
+        std::string error;
         try {
-            writeFileLocked();
-            dirty_ = false;
-            lastWriteError_.reset();
-            return;
+            written = writeSnapshot(snapshot);
         } catch (const std::exception& e) {
-            lastWriteError_ = e.what();
+            error = e.what();
         } catch (...) {
-            lastWriteError_ = "write of " + file_->string() + " failed";
+            error = "write of " + file_->string() + " failed";
+        }
+        lock.lock();
+        if (!written) {
+            dirty_ = true;
+            lastWriteError_ = error;
+            if (!writeFailureReported_) writeFailureUnreported_ = true;
+            break;
+        }
+        lastWriteError_.reset();
+        std::erase_if(retired_, [&](const std::string& name) {
+            return std::find(snapshot.retired.begin(), snapshot.retired.end(), name) != snapshot.retired.end();
+        });
+        for (const auto& large : snapshot.large) {
+            const std::string& name = written->files[large.key];
+            const auto now = large_.find(large.key);
+            if (now != large_.end() && now->second.bytes == large.bytes && now->second.file == large.file) {
+                now->second.file = name;
+            } else if (name != large.file) {
+                // Replaced meanwhile: the file just written goes with the next write.
+                retired_.push_back(name);
+            }
         }
     }
-    if (!writeFailureReported_) writeFailureUnreported_ = true;
+    writing_ = false;
+    writeDone_.notify_all();
 }
 
 UserDefaults& UserDefaults::standard() { return standardInstance().get(); }

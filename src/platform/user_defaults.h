@@ -1,6 +1,7 @@
 // The user's settings: typed values under string keys, kept in one JSON file written after each change.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,7 +31,10 @@ class Scheduler;
 // level is written instead, byte for byte, to a file of its own in the
 // folder `valuesFolderFor(file)` beside it, and the store's file holds
 // {"$dataFile": "<name>", "bytes": <size>}. Such a file is written once per
-// value: a change of another key rewrites only the store's file. A value
+// value: a change of another key rewrites only the store's file. It is read
+// at the first use of its key, not when the store opens, and outside the
+// store's lock; a write, too, encodes and writes outside it, so a read of
+// another key never waits for a large value's read or write. A value
 // file that is missing, unreadable or of the wrong size makes its key absent
 // (`loadProblems()` tells why); it stays referenced until the key is set or
 // removed, and is then set aside, not deleted. A store file that cannot be
@@ -114,6 +118,11 @@ public:
     // What the load could not read and kept on disk (value files), one line
     // each, for the log.
     std::vector<std::string> loadProblems() const;
+    // Told each of those lines: the ones found so far when it is set, then
+    // each one found later (a value file that fails at its first read).
+    // Called without the store's lock held, on the thread that read.
+    using LoadProblemHandler = std::function<void(const std::string& problem)>;
+    void setLoadProblemHandler(LoadProblemHandler handler);
 
     // Told of the first failed write of this store (the file it could not
     // write and why), once: a setting that cannot be saved fails at every
@@ -133,19 +142,48 @@ public:
     static void replaceStandard(std::shared_ptr<UserDefaults> defaults);
 
 private:
+    // A blob of `largeValueBytes` or more: shared, so a write or a reader
+    // copies it outside the lock.
+    struct LargeValue {
+        // Null until read from `file`.
+        std::shared_ptr<const Data> bytes;
+        // The value file holding these bytes, or empty before the first write.
+        std::string file;
+        std::uint64_t size = 0;
+    };
+    // What one write puts on disk, taken under the lock.
+    struct Snapshot;
+    struct Written;
+
     void load();
-    void persistLocked();
+    // Writes what changed. With `wait`, waits for a write under way and then
+    // writes; without, leaves what changed to the write under way, which
+    // writes again before it ends. Call with `lock` held; it is released
+    // while the files are written.
+    void persistLocked(std::unique_lock<std::mutex>& lock, bool wait);
     // After a change: writes now, or has the write posted. Call with the
     // lock released.
     void writeAfterChange();
-    void writeFileLocked();
+    Snapshot snapshotLocked() const;
+    // Throws what failed.
+    Written writeSnapshot(const Snapshot& snapshot) const;
+    // The bytes of a large value, read from its file the first time (with
+    // `lock` released meanwhile); null when `key` holds none or its file
+    // cannot be read.
+    std::shared_ptr<const Data> largeLocked(std::unique_lock<std::mutex>& lock, const std::string& key) const;
+    void setLarge(const std::string& key, std::shared_ptr<const Data> bytes);
     // Before `key` gets a new value or none.
-    void replacingLocked(const std::string& key, const Json* next);
+    void replacingLocked(const std::string& key);
     void reportWriteFailure();
+    void reportLoadProblems() const;
 
     mutable std::mutex mutex_;
+    std::condition_variable writeDone_;
+    bool writing_ = false;
     std::optional<std::filesystem::path> file_;
+    // Every stored value but the large ones.
     Json values_ = Json::object();
+    mutable std::map<std::string, LargeValue> large_;
     Json registered_ = Json::object();
     bool readOnly_ = false;
     std::string readOnlyReason_;
@@ -153,14 +191,14 @@ private:
     std::optional<std::filesystem::path> setAside_;
     std::optional<std::string> lastWriteError_;
     atomicfile::BeforeRenameHook beforeRename_;
-    // Keys whose value is on disk in a value file of this name, unchanged.
-    std::map<std::string, std::string> valueFiles_;
     // Value files no longer referenced once the next write lands.
     std::vector<std::string> retired_;
     // Keys whose value file could not be read: their reference as found,
     // written back as it is until the key is set or removed.
-    std::map<std::string, Json> unreadable_;
-    std::vector<std::string> loadProblems_;
+    mutable std::map<std::string, Json> unreadable_;
+    mutable std::vector<std::string> loadProblems_;
+    LoadProblemHandler loadProblemHandler_;
+    mutable std::size_t loadProblemsReported_ = 0;
     WriteFailureHandler writeFailureHandler_;
     bool writeFailureUnreported_ = false;
     bool writeFailureReported_ = false;
