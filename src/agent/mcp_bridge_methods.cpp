@@ -226,10 +226,14 @@ Json MCPBridgeService::getFrontmostWindow(const Json&) {
     return reads.windowElement(*app, *focused->asElement());
 }
 
-Json MCPBridgeService::listWorkspaces(const Json&) {
+MCPBridgeService::WrittenResult MCPBridgeService::listWorkspaces(const Json&) {
+    const auto& workspaces = parts_.workspaces.workspaces;
+    if (lastWorkspaces_ && lastWorkspaces_->revision == workspaces.revision()) return lastWorkspaces_->result;
     Json list = Json::array();
-    for (const Workspace& workspace : parts_.workspaces.workspaces.get()) list.push_back(workspaceSummary(workspace));
-    return list;
+    for (const Workspace& workspace : workspaces.get()) list.push_back(workspaceSummary(workspace));
+    WrittenResult written{std::make_shared<const std::string>(resultText(list))};
+    lastWorkspaces_ = WorkspacesResult{workspaces.revision(), written};
+    return written;
 }
 
 Json MCPBridgeService::restoreWorkspace(const Json& params) {

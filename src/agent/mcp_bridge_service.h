@@ -112,7 +112,7 @@ private:
     // --- snapping and listing ---
     void snapWindow(Json params, Completion done);
     Json getFrontmostWindow(const Json& params);
-    Json listWorkspaces(const Json& params);
+    WrittenResult listWorkspaces(const Json& params);
     Json restoreWorkspace(const Json& params);
     Json listSpaces(const Json& params);
     Json listWindows(const Json& params);
@@ -155,6 +155,14 @@ private:
         WrittenResult result;
     };
     std::optional<DisplaysResult> lastDisplays_;
+    // The list_workspaces result as written for the list's revision: ten
+    // thousand workspaces are written once per change of the list, not once
+    // per call.
+    struct WorkspacesResult {
+        std::uint64_t revision = 0;
+        WrittenResult result;
+    };
+    std::optional<WorkspacesResult> lastWorkspaces_;
 
     void pollForNewWindow(std::string bundleID, pid_t pid, std::size_t before, MonoTime deadline, Completion done);
 

@@ -161,6 +161,28 @@ TEST(MCPBridgeMethodsTest, ListDisplaysShowsEveryDisplayChangeAtTheNextCall) {
     }
 }
 
+// list_workspaces answers from the text written for the list as it was;
+// each change of the list, by the bridge or by anything else, shows at the
+// next call.
+TEST(MCPBridgeMethodsTest, ListWorkspacesShowsEveryChangeOfTheListAtTheNextCall) {
+    AgentScene rig;
+    const Json before = rig.result("list_workspaces");
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(rig.result("list_workspaces"), before);
+
+    rig.result("set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}, {"value", "v"}});
+    const Json linked = rig.result("list_workspaces");
+    EXPECT_EQ(linked[0]["deeplinks"]["b|2"], "v");
+
+    std::vector<Workspace> list = rig.workspaces().workspaces.get();
+    list[0].name = "Renamed";
+    rig.workspaces().workspaces.set(list);
+    EXPECT_EQ(rig.result("list_workspaces")[0]["name"], "Renamed");
+
+    rig.result("delete_workspace", {{"name", "Renamed"}});
+    EXPECT_EQ(rig.result("list_workspaces"), Json::array());
+}
+
 TEST(MCPBridgeMethodsTest, GetLogsFiltersByLevelCategoryServiceSearchAndLimit) {
     AgentRig rig;
     LoggingService& log = rig.log.service();
