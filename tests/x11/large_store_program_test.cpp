@@ -1,0 +1,107 @@
+// The program over a settings store of ten thousand workspaces, as the
+// program itself writes it: ended with SIGTERM while the list still loads,
+// it ends at once and leaves the stored list as it was, byte for byte.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/user_defaults.h"
+#include "workspaces/workspace.h"
+#include "workspaces/workspace_service.h"
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kWorkspaces = 10000;
+
+// Ten windows each, with titles and deeplinks: about 60 MB of JSON.
+std::string storedList() {
+    const Uuid display = Uuid::random();
+    std::vector<Workspace> list;
+    for (int i = 0; i < kWorkspaces; ++i) {
+        Workspace w;
+        w.id = Uuid::random();
+        w.name = "Workspace " + std::to_string(i);
+        w.appDeeplinks = std::map<std::string, std::string>{};
+        for (int k = 0; k < 10; ++k) {
+            WindowInfo window;
+            window.frame = Rect{Point{0.1 * k, 0.05 * k}, Size{0.5, 0.75}};
+            window.monitorID = display;
+            window.appBundleIdentifier = "com.example.app" + std::to_string(k);
+            window.zOrder = k;
+            window.windowTitle = "Document " + std::to_string(i) + "-" + std::to_string(k) + " — Editor";
+            w.windowInfos.push_back(window);
+            (*w.appDeeplinks)[*window.appBundleIdentifier + "|0"] = "https://example.com/" + std::to_string(k);
+        }
+        list.push_back(std::move(w));
+    }
+    return Json(list).dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+// Every file under `folder`, by its path, with its bytes.
+std::map<fs::path, std::string> filesIn(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[entry.path()] = atomicfile::read(entry.path()).value_or("");
+    }
+    return files;
+}
+
+class LargeStoreProgramTest : public ProgramTest {
+protected:
+    LargeStoreProgramTest() : ProgramTest("quorvale-large-store-test") {}
+};
+
+TEST_F(LargeStoreProgramTest, SigtermDuringTheLoadOfTenThousandWorkspacesEndsAtOnceAndKeepsTheStore) {
+    const fs::path config = home_ / ".config" / "quorvale";
+    // A first run writes the settings of a first start; the list comes after.
+    program_ = startInHome(home_ / "first");
+    ASSERT_GT(program_, 0);
+    const fs::path bridge = home_ / ".local" / "share" / "quorvale" / "mcp.sock";
+    ASSERT_TRUE(eventually([&] { return fs::is_socket(bridge); }, 15000ms));
+    ASSERT_TRUE(terminateProgram());
+    {
+        UserDefaults store(config / "defaults.json");
+        const std::string list = storedList();
+        store.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
+        ASSERT_TRUE(store.synchronize());
+    }
+    const fs::path values = UserDefaults::valuesFolderFor(config / "defaults.json");
+    const auto before = filesIn(values);
+    ASSERT_EQ(before.size(), 1u);
+
+    std::error_code ignored;
+    fs::remove(bridge, ignored);
+    program_ = startInHome(home_ / "second");
+    ASSERT_GT(program_, 0);
+    // The agent bridge serves a few turns after the hot keys are live, well
+    // before a list of this size is read and decoded on its background task.
+    ASSERT_TRUE(eventually([&] { return fs::is_socket(bridge); }, 15000ms));
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(program_, SIGTERM);
+    const auto status = waitForEnd(program_, 3000ms);
+    program_ = 0;
+    ASSERT_TRUE(status) << "the program did not end within 3 s of SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 3000ms);
+
+    EXPECT_EQ(filesIn(values), before);
+    UserDefaults reopened(config / "defaults.json");
+    EXPECT_EQ(reopened.data(WorkspaceService::userDefaultsKey)->size(), before.begin()->second.size());
+    EXPECT_TRUE(reopened.loadProblems().empty());
+}
+
+}  // namespace
+}  // namespace quorvale::testing
