@@ -145,6 +145,8 @@ struct Kind {
     std::shared_ptr<ScratchFolder> keptHome;
     std::vector<double> keys, tray;
     int keysMissed = 0, trayMissed = 0;
+    // What the program printed in the last run that missed, to tell why.
+    std::string missedOutput;
 };
 
 struct Bench {
@@ -176,7 +178,7 @@ void run(Bench& bench, Kind& kind) {
     Children::Options options;
     std::vector<std::string> argv = bench.baselineArgv;
     if (!kind.program.empty()) {
-        if (kind.freshHome) freshHome.emplace(bench.scratch, "quorvale-startup");
+        if (kind.freshHome) freshHome.emplace(bench.scratch, "first");
         options = freshProgramHome(kind.freshHome ? freshHome->path() : kind.keptHome->path());
         argv = {kind.program};
     }
@@ -219,6 +221,10 @@ void run(Bench& bench, Kind& kind) {
         ++kind.trayMissed;
     }
     if (pid > 0) bench.children.stop(pid);
+    if (!kind.program.empty() && (!keysAt || (tray && !trayAt)) && options.output) {
+        std::ifstream printed(*options.output);
+        kind.missedOutput.assign(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>());
+    }
     // Presses still queued in the program, or the window manager's answer
     // to the snap, settle before the next run.
     bench.watch.settle(std::nullopt, 100ms, 2s);
@@ -261,7 +267,9 @@ int main(int argc, char** argv) {
     const std::string loadBefore = loadAverage();
 
     Children helpers;
-    ScratchFolder own(scratch, "quorvale-startup-bench");
+    // Short names: the program's socket lives under each HOME, and a Unix
+    // socket's path has room for 107 bytes only.
+    ScratchFolder own(scratch, "startup");
     // A panel with only the tray, as the tray tests run it.
     const fs::path tint2rc = own.path() / "tint2rc";
     std::ofstream(tint2rc) << "panel_items = S\npanel_size = 100% 32\npanel_position = bottom center horizontal\n"
@@ -302,12 +310,12 @@ int main(int argc, char** argv) {
     baselineArgv.insert(baselineArgv.end(), combinations.begin(), combinations.end());
     Bench bench{*watch, *x11, window, client, {}, own.path(), baselineArgv, panel};
 
-    std::vector<Kind> kinds{{"baseline (xcb)", "", false, true, nullptr, {}, {}, 0, 0}};
+    std::vector<Kind> kinds{{"baseline (xcb)", "", false, true, nullptr, {}, {}, 0, 0, {}}};
     auto addProgram = [&](const std::string& name, const std::string& path) {
-        auto home = std::make_shared<ScratchFolder>(own.path(), "quorvale-kept-home");
-        kinds.push_back({name + ", first start", path, true, true, home, {}, {}, 0, 0});
-        kinds.push_back({name + ", later start", path, false, true, home, {}, {}, 0, 0});
-        kinds.push_back({name + ", no keys typed", path, false, false, home, {}, {}, 0, 0});
+        auto home = std::make_shared<ScratchFolder>(own.path(), "kept");
+        kinds.push_back({name + ", first start", path, true, true, home, {}, {}, 0, 0, {}});
+        kinds.push_back({name + ", later start", path, false, true, home, {}, {}, 0, 0, {}});
+        kinds.push_back({name + ", no keys typed", path, false, false, home, {}, {}, 0, 0, {}});
     };
     addProgram("program", QUORVALE_PROGRAM);
     if (!other.empty()) addProgram("other", other);
@@ -315,7 +323,7 @@ int main(int argc, char** argv) {
     for (Kind& k : kinds) {
         if (!k.freshHome && k.typeKeys) run(bench, k);
     }
-    for (Kind& k : kinds) k.keys.clear(), k.tray.clear(), k.keysMissed = k.trayMissed = 0;
+    for (Kind& k : kinds) k.keys.clear(), k.tray.clear(), k.keysMissed = k.trayMissed = 0, k.missedOutput.clear();
 
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t k = 0; k < kinds.size(); ++k) run(bench, kinds[(r + k) % kinds.size()]);
@@ -337,6 +345,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kTrayEvery.count()), haveTray ? "" : "; no tray: tint2 did not start");
     for (const Kind& k : kinds) {
         if (k.keysMissed) std::printf("  %s: keys never live within 5 s in %d runs\n", k.name.c_str(), k.keysMissed);
+        if (!k.missedOutput.empty()) {
+            std::printf("  %s, what it printed in the last run that missed:\n%s\n", k.name.c_str(),
+                        k.missedOutput.c_str());
+        }
         if (haveTray && k.trayMissed) {
             std::printf("  %s: no tray icon within 5 s in %d runs\n", k.name.c_str(), k.trayMissed);
         }
