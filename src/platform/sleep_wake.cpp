@@ -1,4 +1,4 @@
-// The wall-clock jump detector: a periodic comparison of the two clocks.
+// The wall-clock jump detector: a comparison of the two clocks when the wall clock jumped, or periodically.
 #include "platform/sleep_wake.h"
 
 #include "platform/notification_names.h"
@@ -7,13 +7,9 @@ namespace quorvale {
 
 ClockJumpWakeDetector::ClockJumpWakeDetector(Scheduler& scheduler, NotificationCenter& notifications,
                                              double checkInterval, double jumpThreshold)
-    : scheduler_(scheduler),
-      notifications_(notifications),
-      jumpThreshold_(jumpThreshold),
-      lastMono_(scheduler.now()),
-      lastWall_(scheduler.wallNow()) {
-    timer_ = scheduler_.scheduleRepeating(fromSeconds(checkInterval), [this] { check(); });
-}
+    : ClockJumpWakeDetector(
+          scheduler, notifications, [](std::function<void()>) { return std::optional<Subscription>(); },
+          checkInterval, jumpThreshold) {}
 
 ClockJumpWakeDetector::ClockJumpWakeDetector(Scheduler& scheduler, NotificationCenter& notifications,
                                              const ClockJumpSource& jumps, double checkInterval,
