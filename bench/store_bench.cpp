@@ -176,7 +176,7 @@ Options parseOptions(int argc, char** argv) {
 
 std::string row(const std::string& label, const bench::Summary& summary, const std::string& versus) {
     std::string line = "  " + label;
-    line.resize(std::max<std::size_t>(line.size(), 34), ' ');
+    line.resize(std::max<std::size_t>(line.size(), 40), ' ');
     line += bench::describe(summary, 3) + " ms";
     if (!versus.empty()) line += "   " + versus;
     return line;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cerrno>
@@ -195,7 +196,12 @@ void write(const fs::path& target, std::string_view bytes, const BeforeRenameHoo
     syncFolder(folderOf(file));
 }
 
-std::optional<std::string> read(const fs::path& file) {
+namespace {
+
+// The whole file in one buffer sized from its length, so a file of tens of
+// megabytes is neither copied as the buffer grows nor touched twice.
+template <typename Buffer>
+std::optional<Buffer> readWhole(const fs::path& file) {
     // Without O_NONBLOCK, opening a pipe waits for a writer, for ever.
     int raw = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
@@ -206,18 +212,30 @@ std::optional<std::string> read(const fs::path& file) {
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) throwErrno(errno, "cannot read " + file.string());
     if (!S_ISREG(opened.st_mode)) throwErrno(EINVAL, "not a regular file: " + file.string());
-    std::string bytes;
-    char buffer[65536];
+    Buffer bytes;
+    // One byte more than its length tells, in one read, whether it grew.
+    std::size_t used = 0;
+    bytes.resize(static_cast<std::size_t>(opened.st_size) + 1);
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             throwErrno(errno, "cannot read " + file.string());
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    bytes.resize(used);
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const fs::path& file) { return readWhole<std::string>(file); }
+
+std::optional<std::vector<std::uint8_t>> readBytes(const fs::path& file) {
+    return readWhole<std::vector<std::uint8_t>>(file);
 }
 
 std::vector<fs::path> removeStaleTemporaries(const fs::path& target) {

@@ -1,6 +1,7 @@
 // Whole-file reads, crash-safe writes by rename, clean-up of stale temporaries, setting bad files aside.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +33,8 @@ void write(const std::filesystem::path& target, std::string_view bytes,
 // exists and cannot be read, or is not a regular file (never blocking on a
 // pipe).
 std::optional<std::string> read(const std::filesystem::path& file);
+// The same, as bytes.
+std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file);
 
 // Removes the temporary files that writes of `target` (through its links)
 // left behind when their process was killed before the rename. Only names of

@@ -451,14 +451,14 @@ void UserDefaults::load() {
                 continue;
             } else {
                 try {
-                    auto content = atomicfile::read(valueFile);
+                    auto content = atomicfile::readBytes(valueFile);
                     if (!content) {
                         problem = "is missing";
                     } else if (content->size() != reference->bytes) {
                         problem = "holds " + std::to_string(content->size()) + " bytes instead of " +
                                   std::to_string(reference->bytes);
                     } else {
-                        large_[key] = LargeValue{std::make_shared<const Data>(content->begin(), content->end()),
+                        large_[key] = LargeValue{std::make_shared<const Data>(std::move(*content)),
                                                  reference->name, reference->bytes};
                         continue;
                     }
@@ -482,7 +482,7 @@ UserDefaults::~UserDefaults() {
 }
 
 std::shared_ptr<const UserDefaults::Data> UserDefaults::largeLocked(std::unique_lock<std::mutex>& lock,
-                                                                   const std::string& key) const {
+                                                                   const std::string& key, bool keep) const {
     for (;;) {
         auto it = large_.find(key);
         if (it == large_.end()) return nullptr;
@@ -496,13 +496,13 @@ std::shared_ptr<const UserDefaults::Data> UserDefaults::largeLocked(std::unique_
         std::shared_ptr<const Data> bytes;
         std::string problem;
         try {
-            auto content = atomicfile::read(valueFile);
+            auto content = atomicfile::readBytes(valueFile);
             if (!content) {
                 problem = "is missing";
             } else if (content->size() != size) {
                 problem = "holds " + std::to_string(content->size()) + " bytes instead of " + std::to_string(size);
             } else {
-                bytes = std::make_shared<const Data>(content->begin(), content->end());
+                bytes = std::make_shared<const Data>(std::move(*content));
             }
         } catch (const std::exception& e) {
             problem = e.what();
@@ -512,7 +512,7 @@ std::shared_ptr<const UserDefaults::Data> UserDefaults::largeLocked(std::unique_
         // Set, removed or read by another thread meanwhile: look again.
         if (it == large_.end() || it->second.bytes || it->second.file != name) continue;
         if (bytes) {
-            it->second.bytes = bytes;
+            if (keep) it->second.bytes = bytes;
             return bytes;
         }
         loadProblems_.push_back(unreadableValue(key, valueFile, problem));
@@ -591,25 +591,27 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 std::optional<UserDefaults::Data> UserDefaults::data(const std::string& key) const {
     // One copy, not two, and outside the lock: the blob can be the whole
     // workspace list.
-    std::shared_ptr<const Data> large;
-    {
-        std::unique_lock lock(mutex_);
-        large = largeLocked(lock, key);
-        if (!large) {
-            lock.unlock();
-            reportLoadProblems();
-            lock.lock();
-            auto it = values_.find(key);
-            if (it == values_.end()) {
-                it = registered_.find(key);
-                if (it == registered_.end()) return std::nullopt;
-            }
-            if (!it->is_binary()) return std::nullopt;
-            const auto& bytes = it->get_binary();
-            return Data(bytes.begin(), bytes.end());
-        }
+    auto shared = sharedData(key);
+    if (!shared) return std::nullopt;
+    return *shared;
+}
+
+std::shared_ptr<const UserDefaults::Data> UserDefaults::sharedData(const std::string& key) const {
+    std::unique_lock lock(mutex_);
+    // Not kept once read: the one reader of the workspace list holds its
+    // bytes only while it decodes them, and the file stays on disk.
+    if (auto large = largeLocked(lock, key, false)) return large;
+    lock.unlock();
+    reportLoadProblems();
+    lock.lock();
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        it = registered_.find(key);
+        if (it == registered_.end()) return nullptr;
     }
-    return *large;
+    if (!it->is_binary()) return nullptr;
+    const auto& bytes = it->get_binary();
+    return std::make_shared<const Data>(bytes.begin(), bytes.end());
 }
 
 std::optional<Json> UserDefaults::array(const std::string& key) const {

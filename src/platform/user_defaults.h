@@ -72,6 +72,10 @@ public:
     // A text as it is, a number as its text; anything else: nothing.
     std::optional<std::string> string(const std::string& key) const;
     std::optional<Data> data(const std::string& key) const;
+    // The same bytes, shared rather than copied, and not kept by the store
+    // once read: for the reader of the whole workspace list, whose copy
+    // would be tens of megabytes.
+    std::shared_ptr<const Data> sharedData(const std::string& key) const;
     std::optional<Json> array(const std::string& key) const;
     // Only when every element is a text.
     std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
@@ -168,9 +172,10 @@ private:
     // Throws what failed.
     Written writeSnapshot(const Snapshot& snapshot) const;
     // The bytes of a large value, read from its file the first time (with
-    // `lock` released meanwhile); null when `key` holds none or its file
-    // cannot be read.
-    std::shared_ptr<const Data> largeLocked(std::unique_lock<std::mutex>& lock, const std::string& key) const;
+    // `lock` released meanwhile) and kept if `keep`; null when `key` holds
+    // none or its file cannot be read.
+    std::shared_ptr<const Data> largeLocked(std::unique_lock<std::mutex>& lock, const std::string& key,
+                                            bool keep = true) const;
     void setLarge(const std::string& key, std::shared_ptr<const Data> bytes);
     // Before `key` gets a new value or none.
     void replacingLocked(const std::string& key);

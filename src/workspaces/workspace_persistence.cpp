@@ -240,7 +240,7 @@ std::optional<std::string> WorkspaceService::encodingProblem(const Workspace& wo
 
 WorkspaceService::LoadedWorkspaces WorkspaceService::loadWorkspaces(const std::atomic<bool>* cancelled) {
     logInfo("Attempting to load workspaces from UserDefaults...");
-    const std::optional<UserDefaults::Data> data = userDefaults_.data(userDefaultsKey);
+    const std::shared_ptr<const UserDefaults::Data> data = userDefaults_.sharedData(userDefaultsKey);
     if (!data) {
         logInfo(std::string("No data found in UserDefaults for key '") + userDefaultsKey + "'.");
         return {recoverWorkspacesFromBackup(cancelled).value_or(std::vector<Workspace>{}), false};
