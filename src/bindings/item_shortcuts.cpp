@@ -14,13 +14,13 @@ bool ShortcutService::chooseShortcut(const ShortcutName& name, const std::string
                                      const std::optional<std::uint16_t>& keyCode,
                                      const std::optional<std::uint64_t>& modifiers) {
     // The record is the item's owner's copy; the registry is brought in step
-    // with it at every registration.
-    if (given) {
-        bridge_.setShortcut(*given, name);
-        return true;
-    }
-    if (keyCode && modifiers) {
-        bridge_.setShortcut(Shortcut(*keyCode, *modifiers), name);
+    // with it at every registration. One already in step is not stored
+    // again: a refresh registers every workspace of the list, and storing
+    // each would rewrite the settings and announce a change per workspace.
+    std::optional<Shortcut> wanted = given;
+    if (!wanted && keyCode && modifiers) wanted = Shortcut(*keyCode, *modifiers);
+    if (wanted) {
+        if (!registry_.holds(name, *wanted)) bridge_.setShortcut(*wanted, name);
         return true;
     }
     if (registry_.getShortcut(name)) {
@@ -31,7 +31,7 @@ bool ShortcutService::chooseShortcut(const ShortcutName& name, const std::string
     return false;
 }
 
-void ShortcutService::registerWorkspaceShortcut(Uuid id, Workspace workspace, std::optional<Shortcut> shortcut,
+void ShortcutService::registerWorkspaceShortcut(Uuid id, const Workspace& workspace, std::optional<Shortcut> shortcut,
                                                 bool deferred) {
     logDebug("Registering shortcut for workspace '" + workspace.name + "' with ID " + id.uuidString());
     const ShortcutName name = ShortcutName::workspace(id);
@@ -129,7 +129,7 @@ void ShortcutService::registerWorkspaceShortcutImmediately(Workspace workspace) 
     }
     auto recorded = registry_.getShortcut(ShortcutName::tempWorkspaceShortcut());
     const Uuid id = *workspace.id;
-    registerWorkspaceShortcut(id, std::move(workspace), std::move(recorded), true);
+    registerWorkspaceShortcut(id, workspace, std::move(recorded), true);
 }
 
 void ShortcutService::registerLayoutShortcutImmediately(LayoutShortcutItem layout) {

@@ -93,8 +93,12 @@ void ShortcutService::registerAppActionShortcuts() {
         });
     });
 
-    for (const Workspace& workspace : workspaces_.workspacesInSpace(workspaces_.activeSpaceId.get())) {
-        if (!workspace.id) continue;
+    // The list itself, not a copy of the space's part: it can hold
+    // thousands, and only the ones with a shortcut are copied, into what
+    // their press does.
+    const std::optional<Uuid> space = workspaces_.activeSpaceId.get();
+    for (const Workspace& workspace : workspaces_.workspaces.get()) {
+        if (!workspace.id || workspace.spaceId != space) continue;
         registerWorkspaceShortcut(*workspace.id, workspace, std::nullopt, false);
     }
     logDebug("Workspace shortcuts registration complete");

@@ -124,12 +124,14 @@ void ShortcutService::refreshShortcuts() {
     ++refreshGeneration_;
     refreshQueued_ = false;
     logDebug("Updating shortcuts...");
+    const ShortcutRegistry::Batch batch(registry_);
     unregisterAllShortcuts();
     setupAllShortcuts();
 }
 
 void ShortcutService::setupAllShortcuts() {
     logDebug("Registering keyboard shortcuts...");
+    const ShortcutRegistry::Batch batch(registry_);
     removeAllHandlers();
     if (windowManagementEnabled()) {
         registerWindowActionShortcuts();

@@ -116,7 +116,7 @@ public:
     // One item's name, with `shortcut` when given, else the record's own
     // combination, else whatever the registry holds for the name; no
     // handler when there is none. `deferred`: bound 0.1 s later.
-    void registerWorkspaceShortcut(Uuid id, Workspace workspace, std::optional<Shortcut> shortcut, bool deferred);
+    void registerWorkspaceShortcut(Uuid id, const Workspace& workspace, std::optional<Shortcut> shortcut, bool deferred);
     void registerSpaceShortcut(Uuid id, WorkspaceSpace space, std::optional<Shortcut> shortcut, bool deferred);
     void registerLayoutShortcut(LayoutShortcutItem layout, std::optional<Shortcut> shortcut, bool deferred);
 

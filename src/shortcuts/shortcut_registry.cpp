@@ -196,7 +196,17 @@ std::optional<Shortcut> ShortcutRegistry::heldShortcut(const ShortcutName& name)
     return getShortcut(name);
 }
 
+bool ShortcutRegistry::holds(const ShortcutName& name, const Shortcut& shortcut) {
+    return hasStoredEntry(name) &&
+           getShortcut(name) == ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(shortcut));
+}
+
 void ShortcutRegistry::refreshHotKeys() {
+    if (batches_ > 0) {
+        refreshHeld_ = true;
+        return;
+    }
+    refreshHeld_ = false;
     std::map<ComboKey, std::vector<std::string>> wanted;
     if (enabled_) {
         for (const auto& raw : handlerOrder_) {

@@ -79,6 +79,26 @@ public:
     void disable(const ShortcutName& name);
     void enable(const ShortcutName& name);
 
+    // Whether the name holds an entry of its own (not one seeded from its
+    // default) with the combination's hot-key bits.
+    bool holds(const ShortcutName& name, const Shortcut& shortcut);
+
+    // While one lives, the hot keys are brought in step once, when the last
+    // ends, rather than at every change: binding thousands of workspace
+    // shortcuts one by one would read every stored combination at each.
+    class Batch {
+    public:
+        explicit Batch(ShortcutRegistry& registry) : registry_(registry) { ++registry_.batches_; }
+        ~Batch() {
+            if (--registry_.batches_ == 0 && registry_.refreshHeld_) registry_.refreshHotKeys();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        ShortcutRegistry& registry_;
+    };
+
     // Adds a handler; a name's handlers run in the order they were added.
     void onKeyDown(const ShortcutName& name, Handler handler);
     // Every handler of every name; stored combinations are untouched.
@@ -144,6 +164,9 @@ private:
 
     bool enabled_ = false;
     bool paused_ = false;
+    int batches_ = 0;
+    // A refresh asked for while a batch lives.
+    bool refreshHeld_ = false;
     std::unordered_set<std::string> seeded_;
     // Names whose entry is the default this registry seeded, until written.
     std::unordered_set<std::string> seededEntries_;

@@ -138,9 +138,9 @@ ShortcutRegistryBridge::ShortcutRegistryBridge(ShortcutRegistry& registry, Archi
 
 void ShortcutRegistryBridge::mapName(ShortcutName name, std::string olderName, std::optional<Shortcut> fallback) {
     if (fallback) defaultShortcuts_.insert_or_assign(olderName, *fallback);
-    const auto it = std::find_if(nameMap_.begin(), nameMap_.end(), [&](const auto& entry) { return entry.first == name; });
-    if (it != nameMap_.end()) {
-        it->second = std::move(olderName);
+    const auto [at, fresh] = nameIndex_.try_emplace(name.rawValue(), nameMap_.size());
+    if (!fresh) {
+        nameMap_[at->second].second = std::move(olderName);
     } else {
         nameMap_.emplace_back(std::move(name), std::move(olderName));
     }
@@ -151,9 +151,9 @@ void ShortcutRegistryBridge::setDefaultShortcut(std::string olderName, Shortcut 
 }
 
 std::optional<std::string> ShortcutRegistryBridge::olderName(const ShortcutName& name) const {
-    const auto it = std::find_if(nameMap_.begin(), nameMap_.end(), [&](const auto& entry) { return entry.first == name; });
-    if (it == nameMap_.end()) return std::nullopt;
-    return it->second;
+    const auto it = nameIndex_.find(name.rawValue());
+    if (it == nameIndex_.end()) return std::nullopt;
+    return nameMap_[it->second].second;
 }
 
 std::optional<Shortcut> ShortcutRegistryBridge::getShortcut(const ShortcutName& name) {

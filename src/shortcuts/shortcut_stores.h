@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,8 @@ private:
     NotificationCenter& notifications_;
     LoggingService& logger_;
     std::vector<std::pair<ShortcutName, std::string>> nameMap_;
+    // Each name's place in nameMap_: a refresh maps every workspace's name.
+    std::unordered_map<std::string, std::size_t> nameIndex_;
     std::map<std::string, Shortcut> defaultShortcuts_;
     bool isUpdatingShortcut_ = false;
     ObserverToken registryObserver_;

@@ -298,10 +298,7 @@ void WorkspaceService::registerShortcutsAtLoad(const std::vector<Workspace>& loa
         // The registry keeps its own copy, which a program that saved the
         // list left in step: storing it again would rewrite the settings
         // and announce a change per workspace, for nothing.
-        if (shortcutRegistry_.getShortcut(name) ==
-            ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(shortcut))) {
-            continue;
-        }
+        if (shortcutRegistry_.holds(name, shortcut)) continue;
         shortcutRegistry_.setShortcut(shortcut, name);
         logger_.debug([&] { return "Registered shortcut for workspace '" + workspace.name + "'"; }, serviceName);
     }

@@ -201,6 +201,40 @@ TEST_F(ShortcutServiceTest, AnItemShortcutComesFromTheRecordElseTheRegistryElseN
     EXPECT_EQ(rig.calls, std::vector<std::string>{"restoreWorkspace Registry only"});
 }
 
+// A refresh registers every workspace of the list again; with thousands of
+// them, storing each record's combination anew would rewrite the settings
+// and announce a change per workspace at every change of the list.
+TEST_F(ShortcutServiceTest, ARefreshStoresAndAnnouncesNothingForCombinationsTheRegistryHoldsAlready) {
+    rig.start();
+    // Each space's items have been registered once.
+    rig.workspaces->setActiveSpaceId(work.id);
+    rig.scheduler().runUntilIdle();
+    const std::vector<bool> inWork = working();
+    rig.workspaces->setActiveSpaceId(std::nullopt);
+    rig.scheduler().runUntilIdle();
+    rig.log().clear();
+    std::vector<std::string> announced;
+    auto observer = rig.notifications.addObserver(notification_names::shortcutByNameDidChange, [&](const Notification& n) {
+        announced.push_back(std::any_cast<std::string>(n.userInfo.at("name")));
+    });
+    rig.workspaces->addWorkspace(makeWorkspace("Notes"));
+    rig.workspaces->setActiveSpaceId(work.id);
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.count("Updating shortcuts..."), 1);
+    EXPECT_EQ(announced, std::vector<std::string>{});
+    EXPECT_EQ(working(), inWork);
+
+    // A record whose combination changed is stored and announced.
+    Workspace code = rig.workspaces->workspaces.get()[1];
+    ASSERT_EQ(code.name, "Code");
+    code.shortcutKeyCode = 31;
+    rig.workspaces->updateWorkspace(code);
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(announced, std::vector<std::string>{ShortcutName::workspace(*code.id).rawValue()});
+    EXPECT_TRUE(isGrabbed(KeyCombination{31, kControlOptionShift}));
+    EXPECT_FALSE(isGrabbed(kSpaceWorkspaceKey));
+}
+
 TEST_F(ShortcutServiceTest, APressQueuedBeforeTheServiceIsGoneDoesNothing) {
     rig.start();
     EXPECT_TRUE(rig.hotKeys.keys.press(kGlobalWorkspaceKey));
