@@ -687,7 +687,10 @@ void UserDefaults::setLarge(const std::string& key, std::shared_ptr<const Data> 
         dirty_ = true;
     }
     reportLoadProblems();
-    writeAfterChange();
+    // Written by the thread that set it, at once: the workspace list is set
+    // by its background save, and tens of megabytes written by a posted
+    // write would hold the main thread.
+    writeAfterChange(true);
 }
 
 void UserDefaults::setBool(const std::string& key, bool value) { setObject(key, Json(value)); }
@@ -765,11 +768,11 @@ void UserDefaults::coalesceWritesOn(Scheduler* scheduler) {
     synchronize();
 }
 
-void UserDefaults::writeAfterChange() {
+void UserDefaults::writeAfterChange(bool atOnce) {
     Scheduler* scheduler = nullptr;
     {
         std::unique_lock lock(mutex_);
-        if (!coalesceOn_) {
+        if (!coalesceOn_ || atOnce) {
             persistLocked(lock, true);
         } else if (!writePosted_) {
             writePosted_ = true;

@@ -165,9 +165,9 @@ private:
     // writes again before it ends. Call with `lock` held; it is released
     // while the files are written.
     void persistLocked(std::unique_lock<std::mutex>& lock, bool wait);
-    // After a change: writes now, or has the write posted. Call with the
-    // lock released.
-    void writeAfterChange();
+    // After a change: writes now (always with `atOnce`), or has the write
+    // posted. Call with the lock released.
+    void writeAfterChange(bool atOnce = false);
     Snapshot snapshotLocked() const;
     // Throws what failed.
     Written writeSnapshot(const Snapshot& snapshot) const;

@@ -112,6 +112,23 @@ TEST_F(UserDefaultsLargeValuesTest, AWriteUnderWayHoldsNoReaderAndLosesNoChange)
     defaults.coalesceWritesOn(nullptr);
 }
 
+// The workspace list's save sets it from a background task: its tens of
+// megabytes are written there, not by a write posted to the main queue.
+TEST_F(UserDefaultsLargeValuesTest, ALargeValueIsWrittenByTheThreadThatSetsItWhileOtherWritesWaitForTheQueue) {
+    sim::SimScheduler scheduler;
+    UserDefaults defaults(file_);
+    defaults.coalesceWritesOn(&scheduler);
+    std::thread saver([&] { defaults.setData("list", Data(40'000, 3)); });
+    saver.join();
+    EXPECT_EQ(UserDefaults(file_).data("list"), Data(40'000, 3));
+
+    defaults.setInteger("other", 4);
+    EXPECT_FALSE(UserDefaults(file_).contains("other"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(UserDefaults(file_).integer("other"), 4);
+    defaults.coalesceWritesOn(nullptr);
+}
+
 TEST_F(UserDefaultsLargeValuesTest, FirstReadsOnSeveralThreadsWhileOtherKeysChangeAllGetTheBytes) {
     {
         UserDefaults writer(file_);
