@@ -20,6 +20,12 @@
 //                   to what one read took
 //   snap_window     one snap's round trip, alternating left and right half
 //
+// Then the program again, on a HOME whose settings hold 10,000 workspaces
+// (64 MB): how long from the exec until list_workspaces answers the whole
+// list, and list_workspaces' round trip right after a change to the list
+// (a deeplink set, whose own round trip is shown too) and unchanged, against
+// the echo answering with the same reply's bytes.
+//
 // The request figures are taken in rounds, each round measuring all six one
 // after the other (the order turning from round to round), and reported as
 // median [p10-p90] of the rounds; the ratios are the medians of each round's
@@ -59,6 +65,7 @@
 #include "agent/request_reader.h"
 #include "bench_children.h"
 #include "bench_stats.h"
+#include "heavy_workspaces.h"
 
 namespace {
 
@@ -236,6 +243,88 @@ const char* textArgument(int argc, char** argv, const char* name, const char* fa
     return fallback;
 }
 
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// list_workspaces at 10,000 workspaces; see the top of this file.
+bool heavyList(Children& children, const std::string& programPath, int rounds) {
+    constexpr int kWorkspaces = 10000;
+    ScratchFolder home({}, "quorvale-agent-heavy");
+    quorvale::bench::storeHeavyWorkspaceList(home.path(), kWorkspaces);
+    const auto start = Clock::now();
+    const pid_t program = children.start({programPath}, freshProgramHome(home.path()));
+    const auto socket = home.path() / ".local/share/quorvale/mcp.sock";
+    int fd = -1;
+    std::string list;
+    const std::string ask = R"({"id":"w","method":"list_workspaces"})" "\n";
+    const std::string lastName = "\"Workspace " + std::to_string(kWorkspaces - 1) + "\"";
+    std::optional<Line> bridge;
+    for (const auto deadline = start + std::chrono::seconds(60); Clock::now() < deadline;) {
+        if (fd < 0) {
+            fd = connectTo(socket);
+            if (fd >= 0) bridge.emplace(fd);
+        }
+        if (fd >= 0) {
+            list = bridge->ask(ask);
+            if (list.find(lastName) != std::string::npos) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double whole = millisecondsSince(start);
+    if (list.find(lastName) == std::string::npos) {
+        std::puts("10,000 workspaces: the program never answered the whole list within 60 s");
+        children.stop(program);
+        return false;
+    }
+    EchoServer echo(home.path() / "echo.sock", list + "\n");
+    const int echoFd = connectTo(home.path() / "echo.sock");
+    Line echoLine(echoFd);
+    std::vector<double> changed, unchanged, echoed, changes;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string change = std::string(R"({"id":"d","method":"set_deeplink","params":{"name":"Workspace 0",)") +
+                                   R"("bundle_id":"com.example.app0","window_index":0,"value":"https://example.com/)" +
+                                   std::to_string(round) + "\"}}\n";
+        for (int step = 0; step < 2; ++step) {
+            if ((step + round) % 2 == 0) {
+                auto at = Clock::now();
+                if (bridge->ask(change).find("\"success\":true") == std::string::npos) {
+                    std::puts("10,000 workspaces: set_deeplink failed");
+                }
+                changes.push_back(millisecondsSince(at));
+                at = Clock::now();
+                bridge->ask(ask);
+                changed.push_back(millisecondsSince(at));
+                at = Clock::now();
+                bridge->ask(ask);
+                unchanged.push_back(millisecondsSince(at));
+            } else {
+                const auto at = Clock::now();
+                echoLine.ask(ask);
+                echoed.push_back(millisecondsSince(at));
+            }
+        }
+    }
+    ::close(echoFd);
+    ::close(fd);
+    children.stop(program);
+    using quorvale::bench::describe;
+    using quorvale::bench::ratio;
+    using quorvale::bench::summarize;
+    const auto echoSummary = summarize(echoed);
+    std::printf("\n10,000 workspaces (a %s MB reply), %d rounds, ms median [p10-p90]:\n",
+                fixed(static_cast<double>(list.size()) / 1e6, 1).c_str(), rounds);
+    std::printf("  exec until list_workspaces answers the whole list  %.0f\n", whole);
+    std::printf("  %-36s %s\n", "echo of the same reply (baseline)", describe(echoSummary, 2).c_str());
+    std::printf("  %-36s %s   %s\n", "list_workspaces after a change", describe(summarize(changed), 2).c_str(),
+                ratio(summarize(changed), echoSummary).c_str());
+    std::printf("  %-36s %s   %s\n", "list_workspaces unchanged", describe(summarize(unchanged), 2).c_str(),
+                ratio(summarize(unchanged), echoSummary).c_str());
+    std::printf("  %-36s %s\n", "set_deeplink (the change)", describe(summarize(changes), 2).c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -346,5 +435,5 @@ int main(int argc, char** argv) {
                 quorvale::bench::describe(quorvale::bench::summarize(snapTimes), 2).c_str(), lastSnap.c_str());
     ::close(fd);
     children.stop(program);
-    return 0;
+    return heavyList(children, programPath, rounds) ? 0 : 1;
 }

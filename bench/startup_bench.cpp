@@ -14,9 +14,11 @@
 // The kinds take turns in each round, whichever went first last time going
 // last: the baseline, the program on a fresh HOME (a first start,
 // which writes its settings), the program on a HOME it has started in
-// before, and the same with no key typed: the tray icon as a user sees it,
-// without the program answering a press every 1.5 ms meanwhile. Medians with their 10th-90th percentile spread. Run by hand
-// through bench/run, which starts a private Xvfb and openbox:
+// before, the same with no key typed (the tray icon as a user sees it,
+// without the program answering a press every 1.5 ms meanwhile), and the
+// program on a HOME whose settings hold 10,000 workspaces (64 MB). Medians
+// with their 10th-90th percentile spread. Run by hand through bench/run,
+// which starts a private Xvfb and openbox:
 //
 //   --rounds N     rounds (10)
 //   --scratch DIR  where the program's HOMEs are made (the temporary folder)
@@ -44,6 +46,7 @@
 #include "bench_children.h"
 #include "bench_stats.h"
 #include "frame_watch.h"
+#include "heavy_workspaces.h"
 #include "platform/hot_keys.h"
 #include "platform/notification_center.h"
 #include "platform/x11/x11_connection.h"
@@ -66,6 +69,7 @@ constexpr RootRect kStartFrame{700, 300, 800, 600};
 constexpr RootRect kBaselineFrame{100, 100, 600, 400};
 
 constexpr auto kRunLimit = 5s;
+constexpr int kHeavyWorkspaces = 10000;
 constexpr auto kTapEvery = 1500us;
 constexpr auto kTrayEvery = 4ms;
 
@@ -316,6 +320,9 @@ int main(int argc, char** argv) {
         kinds.push_back({name + ", first start", path, true, true, home, {}, {}, 0, 0, {}});
         kinds.push_back({name + ", later start", path, false, true, home, {}, {}, 0, 0, {}});
         kinds.push_back({name + ", no keys typed", path, false, false, home, {}, {}, 0, 0, {}});
+        auto heavy = std::make_shared<ScratchFolder>(own.path(), "heavy");
+        storeHeavyWorkspaceList(heavy->path(), kHeavyWorkspaces);
+        kinds.push_back({name + ", 10k workspaces", path, false, true, heavy, {}, {}, 0, 0, {}});
     };
     addProgram("program", QUORVALE_PROGRAM);
     if (!other.empty()) addProgram("other", other);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "heavy_workspaces.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/atomic_file.h"
@@ -50,56 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWindowsPerWorkspace = 10;
 constexpr int kLoadWorkspaces = 10000;
-
-// A list shaped like a heavy user's: every window with its display, title
-// and menu names, a display arrangement and deeplinks per workspace, a
-// shortcut on every tenth.
-std::vector<Workspace> makeList(int count) {
-    const Uuid display = Uuid::random();
-    DisplayFingerprint fingerprint;
-    fingerprint.resolution = {2560, 1440};
-    fingerprint.scaleFactor = 2;
-    fingerprint.name = "Studio Display";
-    fingerprint.persistentUUID = display.uuidString();
-    DisplayArrangementInfo arrangement;
-    arrangement.createdAt = Date{760000000.5};
-    arrangement.displayFingerprints = {fingerprint};
-    arrangement.mainDisplayFingerprint = fingerprint;
-    arrangement.arrangementFingerprint = "1:" + fingerprint.stableIdentifier() + ":" + fingerprint.stableIdentifier();
-    arrangement.monitorDisplayHeights = std::map<std::string, double>{{display.uuidString(), 1440}};
-
-    std::vector<Workspace> list;
-    for (int i = 0; i < count; ++i) {
-        Workspace w;
-        w.id = Uuid::random();
-        w.name = "Workspace " + std::to_string(i);
-        w.displayArrangement = arrangement;
-        w.folder = "Folder " + std::to_string(i % 7);
-        w.closeNonWorkspaceWindows = false;
-        w.appDeeplinks = std::map<std::string, std::string>{};
-        if (i % 10 == 0) {
-            w.shortcutKeyCode = static_cast<std::uint16_t>(i % 50);
-            w.shortcutModifiers = 0x180000;
-        }
-        for (int k = 0; k < kWindowsPerWorkspace; ++k) {
-            WindowInfo window;
-            window.frame = Rect{Point{0.1 * k, 0.05 * k}, Size{0.5, 0.75}};
-            window.monitorID = display;
-            window.appBundleIdentifier = "com.example.app" + std::to_string(k);
-            window.zOrder = k;
-            window.windowTitle = "Document " + std::to_string(i) + "-" + std::to_string(k) + " — Editor";
-            window.windowIndex = 0;
-            window.newWindowMenuName = "File";
-            window.newWindowItemTitle = "New Window";
-            w.windowInfos.push_back(window);
-            (*w.appDeeplinks)[*window.appBundleIdentifier + "|0"] = "https://example.com/" + std::to_string(k);
-        }
-        list.push_back(std::move(w));
-    }
-    return list;
-}
 
 // The services a workspace service needs, logging as the shipped program
 // does (errors only). Every store lives in a folder of its own under
@@ -134,7 +86,7 @@ struct StoredList {
         fs::create_directories(folder);
         store = std::make_unique<UserDefaults>(folder / "defaults.json");
         auto service = services.makeService(*store, folder);
-        service->workspaces.set(makeList(count));
+        service->workspaces.set(bench::heavyWorkspaceList(count));
         service->saveWorkspaces();
         store->setDouble("layoutSpacing", 0);
         if (!store->synchronize()) throw std::runtime_error("the settings file could not be written");
@@ -193,7 +145,7 @@ int run(const Options& options) {
     } cleanup{root};
     Services services;
 
-    std::printf("setting up stores of 0, 100, 1000 and 10000 workspaces x %d windows...\n", kWindowsPerWorkspace);
+    std::printf("setting up stores of 0, 100, 1000 and 10000 workspaces x %d windows...\n", bench::kHeavyWindowsPerWorkspace);
     std::fflush(stdout);
     std::vector<std::unique_ptr<StoredList>> lists;
     for (int count : {0, 100, 1000, 10000}) lists.push_back(std::make_unique<StoredList>(services, root, count));

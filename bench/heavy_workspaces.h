@@ -1,0 +1,22 @@
+// Workspace lists of a heavy user's size, for the benchmarks at scale.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "workspaces/workspace.h"
+
+namespace quorvale::bench {
+
+inline constexpr int kHeavyWindowsPerWorkspace = 10;
+
+// A list shaped like a heavy user's: every window with its display, title
+// and menu names, a display arrangement and deeplinks per workspace, a
+// shortcut on every tenth.
+std::vector<Workspace> heavyWorkspaceList(int count);
+
+// The settings of a program started with HOME=`home` (and no XDG folders
+// set) holding `count` such workspaces. Throws when they cannot be written.
+void storeHeavyWorkspaceList(const std::filesystem::path& home, int count);
+
+}  // namespace quorvale::bench
