@@ -707,6 +707,44 @@ void UserDefaults::setData(const std::string& key, const Data& value) {
         setObject(key, Json::binary(value));
     }
 }
+std::optional<std::string> UserDefaults::setDataAndWrite(const std::string& key, const Data& value) {
+    std::optional<std::string> failure;
+    {
+        std::unique_lock lock(mutex_);
+        // What the key holds now: given back when the write fails.
+        std::optional<Json> small;
+        if (const auto it = values_.find(key); it != values_.end()) small = *it;
+        std::optional<LargeValue> large;
+        if (const auto it = large_.find(key); it != large_.end()) large = it->second;
+        const std::vector<std::string> retired = retired_;
+
+        replacingLocked(key);
+        if (value.size() >= largeValueBytes) {
+            values_.erase(key);
+            large_[key] = LargeValue{std::make_shared<const Data>(value), {}, value.size()};
+        } else {
+            large_.erase(key);
+            values_[key] = Json::binary(value);
+        }
+        dirty_ = true;
+        persistLocked(lock, true);
+        if (dirty_ && lastWriteError_) {
+            failure = *lastWriteError_;
+            values_.erase(key);
+            large_.erase(key);
+            if (small) values_[key] = std::move(*small);
+            if (large) large_[key] = std::move(*large);
+            // A value that could not be read stays set aside, as at any
+            // change of its key: its bytes are kept, under another name.
+            // The file the key had stays its file.
+            retired_ = retired;
+        }
+    }
+    reportLoadProblems();
+    reportWriteFailure();
+    return failure;
+}
+
 void UserDefaults::setStringArray(const std::string& key, const std::vector<std::string>& value) {
     setObject(key, Json(value));
 }

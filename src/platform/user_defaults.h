@@ -88,6 +88,12 @@ public:
     void setFloat(const std::string& key, float value);
     void setString(const std::string& key, const std::string& value);
     void setData(const std::string& key, const Data& value);
+    // Sets the bytes and writes the store at once, on the calling thread.
+    // When the write fails, the key gets back the value the file still
+    // holds, so nothing claims what the disk does not, and the reason is
+    // returned; nothing when the bytes are stored. Other changes that the
+    // failed write carried stay, to be written later.
+    std::optional<std::string> setDataAndWrite(const std::string& key, const Data& value);
     void setStringArray(const std::string& key, const std::vector<std::string>& value);
     void removeObject(const std::string& key);
 
