@@ -110,10 +110,10 @@ const std::vector<std::pair<std::string, MCPBridgeService::Handler>>& MCPBridgeS
         {"list_windows", &S::listWindows},
         {"list_displays", &S::listDisplays},
         {"get_workspace_layout", &S::getWorkspaceLayout},
-        {"capture_workspace", &S::captureWorkspace},
-        {"delete_workspace", &S::deleteWorkspace},
-        {"set_deeplink", &S::setDeeplink},
-        {"remove_deeplink", &S::removeDeeplink},
+        {"capture_workspace", StoringHandler{&S::captureWorkspace}},
+        {"delete_workspace", StoringHandler{&S::deleteWorkspace}},
+        {"set_deeplink", StoringHandler{&S::setDeeplink}},
+        {"remove_deeplink", StoringHandler{&S::removeDeeplink}},
         {"get_logs", &S::getLogs},
         {"open_app", &S::openApp},
         {"open_new_window", &S::openNewWindow},
@@ -157,6 +157,23 @@ void MCPBridgeService::dispatch(const std::string& method, Json params, Completi
         }
         if (const auto* written = std::get_if<WrittenHandler>(&handler)) {
             answerNow(*written);
+            return;
+        }
+        if (const auto* storing = std::get_if<StoringHandler>(&handler)) {
+            Json result;
+            try {
+                result = (this->*(storing->handler))(params);
+            } catch (const std::exception& error) {
+                done(agent_protocol::messageOf(error));
+                return;
+            }
+            parts_.workspaces.whenSaved([result = std::move(result), done](std::optional<std::string> failure) {
+                if (failure) {
+                    done("Failed to save workspaces: " + *failure);
+                } else {
+                    done(result);
+                }
+            });
             return;
         }
         try {

@@ -100,7 +100,12 @@ private:
     using SyncHandler = Json (MCPBridgeService::*)(const Json& params);
     using AsyncHandler = void (MCPBridgeService::*)(Json params, Completion done);
     using WrittenHandler = WrittenResult (MCPBridgeService::*)(const Json& params);
-    using Handler = std::variant<SyncHandler, AsyncHandler, WrittenHandler>;
+    // A handler that changes the workspace list: its answer waits for the
+    // list's save, and a failed save answers an error instead.
+    struct StoringHandler {
+        SyncHandler handler;
+    };
+    using Handler = std::variant<SyncHandler, AsyncHandler, WrittenHandler, StoringHandler>;
     static const std::vector<std::pair<std::string, Handler>>& table();
 
     // Runs `work` on a background task and hands its result (or the message

@@ -11,6 +11,9 @@ namespace quorvale::notification_names {
 
 // After every save of the workspace list (no object).
 inline constexpr const char* workspacesDidChange = "com.quorvale.workspacesDidChange";
+// When a save of the workspace list failed and the list went back to what
+// is stored; the reason is the object (a std::string).
+inline constexpr const char* workspacesSaveFailed = "com.quorvale.workspacesSaveFailed";
 // When the active space changed, or a space was added, renamed or deleted
 // (no object).
 inline constexpr const char* spaceDidChange = "spaceDidChange";

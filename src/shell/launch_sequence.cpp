@@ -129,6 +129,7 @@ void LaunchSequence::setupToasts() {
     pipbloom::ToastManager& toasts = services_.toastManager();
     if (parts_.makeToastWindow) parts_.makeToastWindow(toasts);
     handlers_.observeWelcomeToast();
+    handlers_.observeSaveFailures();
     // The follow banner is observed here once the window manager exists.
 }
 

@@ -69,6 +69,14 @@ void NotificationHandlers::observeWelcomeToast() {
     });
 }
 
+void NotificationHandlers::observeSaveFailures() {
+    observe(notification_names::workspacesSaveFailed, [this](const Notification& n) {
+        const auto* reason = n.objectAs<std::string>();
+        services_.toastManager().show("Could not save workspaces" + (reason ? ": " + *reason : std::string()),
+                                      pipbloom::ToastStyle::error, 5.0);
+    });
+}
+
 void NotificationHandlers::observeLoggingSettings() {
     loggingObservers_.push_back(
         notifications_.addObserver(notification_names::loggingSettingsChanged, [this](const Notification& n) {

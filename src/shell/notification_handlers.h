@@ -41,6 +41,8 @@ public:
 
     // A granted permission is greeted with the welcome toast.
     void observeWelcomeToast();
+    // A failed save of the workspace list is shown, whatever asked for it.
+    void observeSaveFailures();
     // A changed logging setting refreshes the status item.
     void observeLoggingSettings();
     // The permission's changes, refresh requests and the window management

@@ -419,7 +419,10 @@ void WorkspaceService::saveWorkspaces() {
     }
 
     EncodedList encoded = encodeList(workspaces.get());
-    if (encoded.text.empty()) return;
+    if (encoded.text.empty()) {
+        lastSaveFailure_ = "the list could not be encoded";
+        return;
+    }
     // The list shows what is stored, so a record that could not be saved
     // does not linger until the next launch silently drops it.
     if (!encoded.leftOut.empty()) {
@@ -430,7 +433,11 @@ void WorkspaceService::saveWorkspaces() {
         workspaces.set(std::move(kept));
     }
     reportSavedShortcuts();
-    writeList(encoded, workspaces->empty());
+    lastSaveFailure_ = writeList(encoded, workspaces->empty());
+    if (lastSaveFailure_) {
+        saveFailed(*lastSaveFailure_);
+        return;
+    }
     notifications_.post(notification_names::workspacesDidChange);
 }
 
@@ -466,15 +473,15 @@ WorkspaceService::EncodedList WorkspaceService::encodeList(const std::vector<Wor
     return encoded;
 }
 
-void WorkspaceService::writeList(const EncodedList& encoded, bool listEmpty) {
-    userDefaults_.setData(userDefaultsKey, asData(encoded.text));
-    userDefaults_.synchronize();
+std::optional<std::string> WorkspaceService::writeList(const EncodedList& encoded, bool listEmpty) {
+    if (auto failure = userDefaults_.setDataAndWrite(userDefaultsKey, asData(encoded.text))) return failure;
     if (listEmpty) {
         logInfo("Skipping backup write: workspaces empty, preserving existing backup.");
     } else {
         writeWorkspacesBackup(encoded.text);
     }
     logInfo("Successfully encoded and saved workspaces to UserDefaults.");
+    return std::nullopt;
 }
 
 void WorkspaceService::reportSavedShortcuts() {

@@ -71,6 +71,11 @@ struct WorkspaceService::BackgroundSaves {
     // Counts the saves asked for, so that a write's findings are applied
     // only to the list it wrote. Main thread.
     std::uint64_t asked = 0;
+    // The latest save whose write ended, and how. Main thread.
+    std::uint64_t finished = 0;
+    std::optional<std::string> lastFailure;
+    // Who waits for the saves up to a count. Main thread.
+    std::vector<std::pair<std::uint64_t, SaveOutcome>> waiting;
     // What the main queue's follow-ups of a write hold of the service.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
@@ -113,26 +118,73 @@ void WorkspaceService::saveInBackground() {
 
 void WorkspaceService::writeInBackground(std::vector<Workspace> list, std::uint64_t generation) {
     EncodedList encoded = encodeList(list);
-    if (encoded.text.empty()) return;
-    writeList(encoded, list.size() == encoded.leftOut.size());
-    if (encoded.leftOut.empty()) return;
-    std::vector<Workspace> kept;
-    for (std::size_t i = 0, next = 0; i < list.size(); ++i) {
-        if (next < encoded.leftOut.size() && encoded.leftOut[next] == i) {
-            ++next;
-        } else {
-            kept.push_back(std::move(list[i]));
+    std::optional<std::string> failure;
+    if (encoded.text.empty()) {
+        failure = "the list could not be encoded";
+    } else {
+        failure = writeList(encoded, list.size() == encoded.leftOut.size());
+    }
+    std::optional<std::vector<Workspace>> kept;
+    if (!failure && !encoded.leftOut.empty()) {
+        kept.emplace();
+        for (std::size_t i = 0, next = 0; i < list.size(); ++i) {
+            if (next < encoded.leftOut.size() && encoded.leftOut[next] == i) {
+                ++next;
+            } else {
+                kept->push_back(std::move(list[i]));
+            }
         }
     }
-    saves_->scheduler.post(
-        [this, alive = std::weak_ptr<bool>(saves_->alive), generation, kept = std::move(kept)]() mutable {
-            // A later save finds the same records, or the list lost them.
-            if (!alive.expired() && saves_->asked == generation) workspaces.set(std::move(kept));
+    saves_->scheduler.post([this, alive = std::weak_ptr<bool>(saves_->alive), generation, failure,
+                            kept = std::move(kept)]() mutable {
+        if (alive.expired()) return;
+        saves_->finished = generation;
+        saves_->lastFailure = failure;
+        // Only when no later save is asked for: a later save finds the
+        // same records, or the list lost them; and a later list is the
+        // one a later write stores or fails to.
+        if (saves_->asked == generation) {
+            if (failure) {
+                saveFailed(*failure);
+            } else if (kept) {
+                workspaces.set(std::move(*kept));
+            }
+        }
+        std::vector<SaveOutcome> told;
+        std::erase_if(saves_->waiting, [&](auto& waiter) {
+            if (waiter.first > generation) return false;
+            told.push_back(std::move(waiter.second));
+            return true;
         });
+        for (const SaveOutcome& done : told) done(failure);
+    });
 }
 
 void WorkspaceService::waitForSaves() {
     if (saves_) saves_->writing->wait();
+}
+
+void WorkspaceService::whenSaved(SaveOutcome done) {
+    if (deferUntilLoaded([this, done] { whenSaved(done); })) return;
+    if (!saves_) {
+        done(lastSaveFailure_);
+    } else if (saves_->finished >= saves_->asked) {
+        done(saves_->lastFailure);
+    } else {
+        saves_->waiting.emplace_back(saves_->asked, std::move(done));
+    }
+}
+
+void WorkspaceService::saveFailed(const std::string& reason) {
+    logError("Error saving workspaces: " + reason + ". The list goes back to what is stored.");
+    notifications_.post(notification_names::workspacesSaveFailed, reason);
+    if (saves_) {
+        startBackgroundLoad(saves_->scheduler);
+        return;
+    }
+    LoadedWorkspaces stored = loadWorkspaces(nullptr);
+    workspaces.set(std::move(stored.workspaces));
+    notifications_.post(notification_names::workspacesDidChange);
 }
 
 void WorkspaceService::startBackgroundLoad(Scheduler& scheduler) {

@@ -135,6 +135,13 @@ public:
     void saveWorkspaces();
     // Returns once every save asked for so far is on disk. Main thread.
     void waitForSaves();
+    // Told, on the main queue, whether the list as it is now was stored:
+    // nothing when it was, else the reason. A failed save is also logged
+    // and posted as workspacesSaveFailed, and the list goes back to what
+    // the store holds, so that it never shows what a restart would lose.
+    // A change still waiting for the load is waited for. Main thread.
+    using SaveOutcome = std::function<void(std::optional<std::string> failure)>;
+    void whenSaved(SaveOutcome done);
 
     // How a stored list decoded: the records that could be read, in order,
     // and how many array elements were skipped.
@@ -248,7 +255,10 @@ private:
     };
     // Safe on a background task, as loading is.
     EncodedList encodeList(const std::vector<Workspace>& list);
-    void writeList(const EncodedList& encoded, bool listEmpty);
+    // The reason when the list could not be stored.
+    std::optional<std::string> writeList(const EncodedList& encoded, bool listEmpty);
+    // After a save: the failure told and the list given back what is stored.
+    void saveFailed(const std::string& reason);
     void reportSavedShortcuts();
     void saveInBackground();
     // On the writer task: writes `list`, the one save `generation` asked for.
@@ -294,6 +304,8 @@ private:
     RestorationHandler restorationHandler_;
     std::shared_ptr<BackgroundLoad> load_;
     std::unique_ptr<BackgroundSaves> saves_;
+    // Without a background scheduler: how the latest save ended.
+    std::optional<std::string> lastSaveFailure_;
 };
 
 }  // namespace quorvale

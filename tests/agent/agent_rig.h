@@ -37,7 +37,10 @@ inline const char* const agentGlobalSpaceId = "0B5D9C3E-7A41-4F2B-8C6D-1E9F2A3B4
 // handler and a layout hook that record what they were asked, and the bridge
 // over all of them. Add applications to `desk` before calling.
 struct AgentRig {
-    AgentRig() {
+    // `settingsInFile`: the workspace list is stored in a settings file, whose
+    // writes can fail.
+    explicit AgentRig(bool settingsInFile = false) {
+        if (settingsInFile) store.storeInFile();
         desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1.0, "Studio");
         desk.setTrusted(true);
         spaceDefaults.setString(SpaceManager::defaultSpaceFallbackUUIDKey, agentGlobalSpaceId);

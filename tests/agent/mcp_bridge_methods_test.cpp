@@ -1,7 +1,9 @@
 // The bridge's methods on a simulated desktop: a golden reply per method, and the tables of the logs filter, deeplink keys, captures and new windows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "agent/agent_scene.h"
 #include "logging/logging_service.h"
@@ -305,6 +307,34 @@ TEST(MCPBridgeMethodsTest, CaptureTrimsBlanksFiltersAndReplacesTheFirstWorkspace
         EXPECT_EQ(stored.size(), *test.stored == "Desk" ? 1u : 2u);
         EXPECT_FALSE(stored.back().appDeeplinks.has_value());
     }
+}
+
+// A method that changes the list answers only once the list is stored: a
+// save that fails is an error, and the list is as the disk has it.
+TEST(MCPBridgeMethodsTest, AChangeWhoseSaveFailsIsAnErrorAndLeavesTheListAsStored) {
+    AgentRig rig(true);
+    ASSERT_EQ(rig.result("capture_workspace", {{"name", "Desk"}}).at("success"), true);
+    const std::vector<Workspace> stored = rig.workspaces().workspaces.get();
+    rig.store.fileDefaults->setBeforeRenameHookForTesting(
+        [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
+
+    const std::pair<const char*, Json> calls[] = {
+        {"capture_workspace", {{"name", "Lost"}}},
+        {"set_deeplink", {{"name", "Desk"}, {"bundle_id", "org.example.Editor"}, {"window_index", 0}, {"value", "x"}}},
+        {"remove_deeplink", {{"name", "Desk"}, {"bundle_id", "org.example.Editor"}, {"window_index", 0}}},
+        {"delete_workspace", {{"name", "Desk"}}},
+    };
+    for (const auto& [method, params] : calls) {
+        SCOPED_TRACE(method);
+        const Json reply = rig.result(method, params);
+        ASSERT_TRUE(reply.is_string()) << reply.dump();
+        EXPECT_TRUE(reply.get<std::string>().starts_with("Failed to save workspaces: ")) << reply;
+        EXPECT_NE(reply.get<std::string>().find("the disk is full"), std::string::npos) << reply;
+        EXPECT_EQ(Json(rig.workspaces().workspaces.get()), Json(stored));
+    }
+    rig.store.fileDefaults->setBeforeRenameHookForTesting({});
+    EXPECT_EQ(rig.result("delete_workspace", {{"name", "Desk"}}).at("success"), true);
+    EXPECT_TRUE(rig.workspaces().workspaces->empty());
 }
 
 TEST(MCPBridgeMethodsTest, CloseAppWindowsPressesEachCloseButtonThatIsThere) {

@@ -116,6 +116,13 @@ struct WorkspaceRig {
     Scheduler* loadScheduler = nullptr;
     UserDefaults ownDefaults;
     UserDefaults* store = &ownDefaults;
+    // The settings in a file of the scratch folder instead, for tests of
+    // failed writes; set before the service is made.
+    std::optional<UserDefaults> fileDefaults;
+    void storeInFile() {
+        fileDefaults.emplace(scratch.path() / "config" / "defaults.json");
+        store = &*fileDefaults;
+    }
     UserDefaults registryDefaults;
     NotificationCenter notifications;
     sim::SimHotKeys hotKeys;
