@@ -45,7 +45,10 @@ const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) {
 
 void CustomLayoutStore::load() {
     const auto data = defaults_.data(key);
-    if (!data) return;
+    if (!data) {
+        layouts.set({});
+        return;
+    }
     Json array;
     try {
         array = jsoncodec::parseDocument(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
@@ -88,18 +91,23 @@ bool CustomLayoutStore::quarantineStoredBytes() {
     }
 }
 
-void CustomLayoutStore::save() {
+std::optional<std::string> CustomLayoutStore::save() {
     std::string text;
+    std::optional<std::string> failure;
     try {
         Json array = Json::array();
         for (const auto& layout : layouts.get()) array.push_back(layout);
         text = array.dump();
     } catch (const std::exception& error) {
-        logger_.error(std::string("Not saving custom layouts: ") + error.what(), serviceName);
-        return;
+        failure = error.what();
     }
-    if (!quarantineStoredBytes()) return;
-    defaults_.setData(key, UserDefaults::Data(text.begin(), text.end()));
+    if (!failure && !quarantineStoredBytes()) failure = "the unreadable stored list could not be kept";
+    if (!failure) failure = defaults_.setDataAndWrite(key, UserDefaults::Data(text.begin(), text.end()));
+    if (!failure) return std::nullopt;
+    // The list shows what a restart would find.
+    logger_.error("Not saving custom layouts: " + *failure + ". The list goes back to what is stored.", serviceName);
+    load();
+    return failure;
 }
 
 void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {

@@ -41,7 +41,9 @@ public:
 
     Published<std::vector<CustomLayoutTemplate>> layouts;
 
-    void save();
+    // Stores the list at once; when that fails, the list goes back to what
+    // is stored, and the reason is returned.
+    std::optional<std::string> save();
     // Once per installation: copies the built-ins that have no copy yet to
     // the front, carrying over the shortcut of each one's predefined name.
     void seedDefaultLayoutsIfNeeded();

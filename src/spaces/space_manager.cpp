@@ -303,30 +303,22 @@ void SpaceManager::loadSpaces() {
     // Each kill between a write and its rename leaves one behind; without
     // this they pile up for good.
     atomicfile::removeStaleTemporaries(spacesFileURL());
-    std::optional<std::string> bytes;
     try {
-        bytes = atomicfile::read(spacesFileURL());
+        setStoredSpaces(readSpacesFile());
     } catch (const std::exception& error) {
         failLoad(error.what());
-        return;
     }
-    if (!bytes) {
-        setStoredSpaces({});
-        return;
-    }
+}
 
-    SpacesPayload payload;
-    try {
-        payload = jsoncodec::parseDocument(*bytes).get<SpacesPayload>();
-    } catch (const std::exception& error) {
-        failLoad(error.what());
-        return;
-    }
-    if (!payload.spaces.empty()) {
+std::vector<WorkspaceSpace> SpaceManager::readSpacesFile() const {
+    const std::optional<std::string> bytes = atomicfile::read(spacesFileURL());
+    if (!bytes) return {};
+    std::vector<WorkspaceSpace> spaces = jsoncodec::parseDocument(*bytes).get<SpacesPayload>().spaces;
+    if (!spaces.empty()) {
         const Uuid globalId = defaultFallbackSpace().id;
-        std::erase_if(payload.spaces, [&](const WorkspaceSpace& s) { return s.id == globalId; });
+        std::erase_if(spaces, [&](const WorkspaceSpace& s) { return s.id == globalId; });
     }
-    setStoredSpaces(std::move(payload.spaces));
+    return spaces;
 }
 
 void SpaceManager::failLoad(const std::string& reason) {
@@ -370,7 +362,24 @@ void SpaceManager::saveSpaces() {
         keepDamagedFile_ = false;
     } catch (const std::exception& error) {
         logError("Failed to save spaces.json: " + std::string(error.what()));
+        revertToFile();
+        scheduler_.post([&toasts = toasts_, message = "Could not save spaces: " + std::string(error.what())] {
+            toasts.show(message, pipbloom::ToastStyle::error, 5.0);
+        });
     }
+}
+
+void SpaceManager::revertToFile() {
+    // The spaces as a restart would find them, so that none is shown that
+    // the file does not hold. A file that cannot be read now is left for
+    // the next start to judge (and set aside): until then, none is shown.
+    std::vector<WorkspaceSpace> stored;
+    try {
+        stored = readSpacesFile();
+    } catch (const std::exception& error) {
+        logError("Could not read spaces.json back: " + std::string(error.what()));
+    }
+    setStoredSpaces(std::move(stored));
 }
 
 void SpaceManager::removeDefaultSpaceCopies() {

@@ -159,6 +159,11 @@ public:
     // Writes the stored spaces, pretty-printed, atomically. Failures are
     // logged; the spaces in memory stay as they are.
     virtual void saveSpaces();
+    // After a failed save: the spaces the file holds.
+    void revertToFile();
+    // The spaces the file holds (none when it is missing), without copies
+    // of the global space; throws when it cannot be read or decoded.
+    std::vector<WorkspaceSpace> readSpacesFile() const;
     // Drops the stored copies of the global space and rewrites the file —
     // unless the file loaded was damaged and the user has not changed the
     // spaces since.

@@ -208,17 +208,21 @@ TEST(SpacesFileTest, AnUnreadableFileIsSetAsideAndLogged) {
     EXPECT_EQ(rig.writtenSpaces().size(), 1u);
 }
 
-TEST(SpacesFileTest, AFailedSaveIsLoggedAndKeepsTheChangeInMemory) {
+// A change that cannot be written is undone: the spaces shown are the ones
+// a restart finds.
+TEST(SpacesFileTest, AFailedSaveIsLoggedAndUndone) {
     SpaceRig rig;
     SpaceManager& manager = rig.make();
+    manager.addSpace("Kept");
     rig.log.clear();
+    rig.posted.clear();
     // The folder cannot be made again: a plain file stands in its way.
     std::filesystem::remove_all(rig.file.parent_path());
     atomicfile::write(rig.file.parent_path(), "in the way");
 
     manager.addSpace("A");
 
-    EXPECT_EQ(testing::namesOf(manager.storedSpaces()), std::vector<std::string>{"A"});
+    EXPECT_EQ(testing::namesOf(manager.storedSpaces()), std::vector<std::string>{});
     const auto failures = rig.log.linesContaining("Failed to save spaces.json: ");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_GT(failures[0].size(), std::string("Failed to save spaces.json: ").size() + 10) << "no reason given";
