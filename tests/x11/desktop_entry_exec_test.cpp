@@ -9,6 +9,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+const DesktopEntryFields kNoFields{};
+
 TEST(DesktopEntryExec, ArgumentVectorsWithoutFieldCodesOrShell) {
     const struct {
         const char* exec;
@@ -22,6 +24,7 @@ TEST(DesktopEntryExec, ArgumentVectorsWithoutFieldCodesOrShell) {
         {"app --ratio=100%%", {"app", "--ratio=100%"}},
         {"app --file=%f", {"app", "--file="}},
         {"app %i %c %k", {"app"}},
+        {"app %d %D %n %N %v %m", {"app"}},
         {"app\\sname arg", {"app", "name", "arg"}},
         {"app; rm -rf ~", {"app;", "rm", "-rf", "~"}},
         {"\"unterminated", {}},
@@ -30,7 +33,7 @@ TEST(DesktopEntryExec, ArgumentVectorsWithoutFieldCodesOrShell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exec);
-        EXPECT_EQ(desktopEntryExecArguments(c.exec), c.expected);
+        EXPECT_EQ(desktopEntryExecArguments(c.exec, kNoFields), c.expected);
     }
 }
 
@@ -50,8 +53,40 @@ TEST(DesktopEntryExec, TheTargetIsOneArgumentWhereTheFirstFileOrAddressCodeWas) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exec);
-        EXPECT_EQ(desktopEntryExecArgumentsOpening(c.exec, target), c.expected);
+        EXPECT_EQ(desktopEntryExecArgumentsOpening(c.exec, kNoFields, target), c.expected);
     }
+}
+
+// %i, %c and %k stand for the entry itself; what they stand for is taken as
+// it is, never read as quoting or as another field code.
+TEST(DesktopEntryExec, IconNameAndLocationCodesExpandToTheEntrysOwnValues) {
+    const DesktopEntryFields fields{"mini.xterm", "Terminal \"X\" 100%c $HOME",
+                                    "/usr/share/applications/debian-xterm.desktop"};
+    const DesktopEntryFields iconless{"", "Plain", "/opt/plain.desktop"};
+    const std::string location = fields.location;
+    const struct {
+        const char* exec;
+        const DesktopEntryFields& fields;
+        Args expected;
+    } cases[] = {
+        {"app %i", fields, {"app", "--icon", "mini.xterm"}},
+        {"app %i --x", iconless, {"app", "--x"}},
+        {"app %c", fields, {"app", fields.name}},
+        {"app --title=%c", fields, {"app", "--title=" + fields.name}},
+        {"app %k", fields, {"app", location}},
+        {"app --entry=%k --rest", fields, {"app", "--entry=" + location, "--rest"}},
+        {"app %k", kNoFields, {"app"}},
+        {"app %i %c %k %U", fields, {"app", "--icon", "mini.xterm", fields.name, location}},
+        {"app --x%i", fields, {"app", "--x"}},
+        {"app \"%c\"", fields, {"app", "%c"}},
+        {"app %%c", fields, {"app", "%c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exec);
+        EXPECT_EQ(desktopEntryExecArguments(c.exec, c.fields), c.expected);
+    }
+    EXPECT_EQ(desktopEntryExecArgumentsOpening("viewer %i %f", fields, "/tmp/a b"),
+              (Args{"viewer", "--icon", "mini.xterm", "/tmp/a b"}));
 }
 
 TEST(DesktopEntryExec, OnlyDesktopEntryIdsAreValid) {

@@ -40,7 +40,8 @@ bool DesktopDocumentOpener::openWithApplication(const std::string& bundleIdentif
     if (!isValidDesktopEntryId(bundleIdentifier)) return false;
     const auto installed = applications_.installedApplication(bundleIdentifier);
     if (!installed || installed->path.empty()) return false;
-    const std::vector<std::string> argv = desktopEntryExecArgumentsOpening(desktopEntryExecOf(installed->path), target);
+    const std::vector<std::string> argv = desktopEntryExecArgumentsOpening(
+        desktopEntryExecOf(installed->path), {installed->iconName, installed->localizedName, installed->path}, target);
     return !argv.empty() && start(argv);
 }
 

@@ -44,7 +44,8 @@ std::string unescapeValue(const std::string& value) {
 
 namespace {
 
-std::vector<std::string> execArguments(const std::string& line, const std::string* target) {
+std::vector<std::string> execArguments(const std::string& line, const DesktopEntryFields& fields,
+                                       const std::string* target) {
     const std::string exec = unescapeValue(line);
     bool targetPlaced = false;
     std::vector<std::string> arguments;
@@ -76,21 +77,31 @@ std::vector<std::string> execArguments(const std::string& line, const std::strin
             quoted = true;
         } else if (c == '%' && i + 1 < exec.size()) {
             const char code = exec[++i];
+            const bool endsWord = i + 1 >= exec.size() || exec[i + 1] == ' ' || exec[i + 1] == '\t';
             if (code == '%') {
                 if (!current) current.emplace();
                 *current += '%';
-            } else if (!current) {
-                // A field code standing alone: no argument at all, or the
-                // target for the first file or address code. One inside a
-                // word just goes.
-                const bool endsWord = i + 1 >= exec.size() || exec[i + 1] == ' ' || exec[i + 1] == '\t';
+            } else if (!current && endsWord) {
+                // A field code standing alone: its value as arguments of
+                // their own, or none at all.
                 const bool takesTarget = code == 'u' || code == 'U' || code == 'f' || code == 'F';
-                if (endsWord && takesTarget && target && !targetPlaced) {
+                if (takesTarget && target && !targetPlaced) {
                     current = *target;
                     targetPlaced = true;
-                } else if (!endsWord) {
-                    current.emplace();
+                } else if (code == 'i' && !fields.icon.empty()) {
+                    arguments.emplace_back("--icon");
+                    current = fields.icon;
+                } else if (code == 'c' && !fields.name.empty()) {
+                    current = fields.name;
+                } else if (code == 'k' && !fields.location.empty()) {
+                    current = fields.location;
                 }
+            } else {
+                // Inside a word only the name and the location make sense;
+                // any other code just goes.
+                if (!current) current.emplace();
+                if (code == 'c') *current += fields.name;
+                if (code == 'k') *current += fields.location;
             }
         } else {
             if (!current) current.emplace();
@@ -106,10 +117,13 @@ std::vector<std::string> execArguments(const std::string& line, const std::strin
 
 }  // namespace
 
-std::vector<std::string> desktopEntryExecArguments(const std::string& exec) { return execArguments(exec, nullptr); }
+std::vector<std::string> desktopEntryExecArguments(const std::string& exec, const DesktopEntryFields& fields) {
+    return execArguments(exec, fields, nullptr);
+}
 
-std::vector<std::string> desktopEntryExecArgumentsOpening(const std::string& exec, const std::string& target) {
-    return execArguments(exec, &target);
+std::vector<std::string> desktopEntryExecArgumentsOpening(const std::string& exec, const DesktopEntryFields& fields,
+                                                          const std::string& target) {
+    return execArguments(exec, fields, &target);
 }
 
 }  // namespace quorvale

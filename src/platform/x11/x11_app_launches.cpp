@@ -23,7 +23,7 @@ bool X11AppLaunches::launch(const std::string& bundleIdentifier, Applications::L
     if (!isValidDesktopEntryId(bundleIdentifier)) return false;
     const DesktopEntry* entry = entries_.byId(bundleIdentifier);
     if (!entry) return false;
-    const std::vector<std::string> argv = desktopEntryExecArguments(entry->exec);
+    const std::vector<std::string> argv = desktopEntryExecArguments(entry->exec, {entry->icon, entry->name, entry->path.string()});
     if (argv.empty()) return false;
     const ProcessSpawner::Started started = spawner_.spawn(argv);
     if (!started.ok()) {
