@@ -50,6 +50,8 @@ struct InstalledApplication {
     std::string iconName;
     // The file that describes the application (the desktop entry).
     std::string path;
+    // What kinds of application it says it is ("TerminalEmulator", "WebBrowser").
+    std::vector<std::string> categories{};
 
     friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };

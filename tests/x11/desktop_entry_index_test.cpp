@@ -28,8 +28,10 @@ protected:
         write("system/applications/retired.desktop", "[Desktop Entry]\nType=Application\nName=Retired\n");
         write("system/applications/firefox-esr.desktop",
               "[Desktop Entry]\nType=Application\nName=Firefox ESR\nName[de]=Firefox (ESR)\n"
-              "StartupWMClass=Firefox-esr\nIcon=firefox-esr\n"
-              "[Desktop Action new-window]\nName=New Window\nIcon=window-new\n");
+              "StartupWMClass=Firefox-esr\nIcon=firefox-esr\nCategories=Network;WebBrowser;\n"
+              "[Desktop Action new-window]\nName=New Window\nIcon=window-new\nCategories=Other;\n");
+        write("system/applications/debian-xterm.desktop",
+              "[Desktop Entry]\nType=Application\nName=XTerm\nCategories=System;;TerminalEmulator\n");
         write("system/applications/org.kde.kate.desktop",
               "# comment\n[Desktop Entry]\nType=Application\nName = Kate\n");
         write("system/applications/kde4/dolphin.desktop", "[Desktop Entry]\nType=Application\nName=Dolphin\n");
@@ -98,6 +100,17 @@ TEST_F(DesktopEntries, KeepTheirIconAndFile) {
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->icon, "");
     EXPECT_EQ(editor->path, root_ / "user/applications/org.gnome.TextEditor.desktop");
+}
+
+// What kind of application an entry is comes from its Categories list:
+// empty items and a missing last ";" change nothing, and another group's
+// list is not the application's.
+TEST_F(DesktopEntries, KeepTheirCategories) {
+    using List = std::vector<std::string>;
+    const DesktopEntryIndex entries = index();
+    EXPECT_EQ(entries.byId("firefox-esr")->categories, (List{"Network", "WebBrowser"}));
+    EXPECT_EQ(entries.byId("debian-xterm")->categories, (List{"System", "TerminalEmulator"}));
+    EXPECT_EQ(entries.byId("org.kde.kate")->categories, List{});
 }
 
 TEST(DesktopEntryLanguages, ComeFromTheLocaleVariables) {

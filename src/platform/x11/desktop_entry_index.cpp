@@ -16,11 +16,13 @@ std::string env(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-std::vector<std::string> splitPathList(const std::string& text) {
+// The non-empty items between separators: a path list's folders (":"), a
+// list value's items (";", which may end the last one too).
+std::vector<std::string> splitAt(const std::string& text, char separator) {
     std::vector<std::string> out;
     std::size_t start = 0;
     while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(':', start), text.size());
+        const std::size_t end = std::min(text.find(separator, start), text.size());
         if (end > start) out.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -66,7 +68,7 @@ std::vector<std::filesystem::path> DesktopEntryIndex::standardDirectories() {
     if (!dataHome.empty()) dirs.emplace_back(std::filesystem::path(dataHome) / "applications");
     std::string dataDirs = env("XDG_DATA_DIRS");
     if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
-    for (const auto& dir : splitPathList(dataDirs)) dirs.emplace_back(std::filesystem::path(dir) / "applications");
+    for (const auto& dir : splitAt(dataDirs, ':')) dirs.emplace_back(std::filesystem::path(dir) / "applications");
     return dirs;
 }
 
@@ -154,6 +156,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
             entry.icon = value;
         } else if (key == "Exec") {
             entry.exec = value;
+        } else if (key == "Categories") {
+            entry.categories = splitAt(value, ';');
         } else if (key == "Hidden" && value == "true") {
             return std::nullopt;
         } else if (key == "Type" && value != "Application") {

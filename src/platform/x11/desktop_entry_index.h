@@ -23,6 +23,8 @@ struct DesktopEntry {
     std::filesystem::path path;
     // "Exec", as written (quoting and field codes still in it).
     std::string exec;
+    // "Categories", each one ("System", "TerminalEmulator").
+    std::vector<std::string> categories;
 };
 
 // Who a window's process is, as far as the window and its process tell.

@@ -114,7 +114,7 @@ pid_t X11Applications::currentProcessId() const { return ::getpid(); }
 std::optional<InstalledApplication> X11Applications::installedApplication(const std::string& bundleIdentifier) const {
     const DesktopEntry* entry = shared_.entries().byId(bundleIdentifier);
     if (!entry) return std::nullopt;
-    return InstalledApplication{entry->id, entry->name, entry->icon, entry->path.string()};
+    return InstalledApplication{entry->id, entry->name, entry->icon, entry->path.string(), entry->categories};
 }
 
 std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleIdentifier, int preferredSide) const {
