@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "agent/mcp_bridge_service.h"
+#include "deeplinks/deeplink_firing.h"
 #include "displays/display_fingerprint.h"
 #include "displays/window_layout_manager.h"
 #include "logging/logging_service.h"
@@ -512,6 +513,11 @@ Json MCPBridgeService::setDeeplink(const Json& params) {
     const std::string value = requireString(params, "value");
     Workspace copy = findWorkspace(parts_.workspaces.workspaces.get(), name);
     if (!copy.id) throw MCPError::notFound("workspace '" + name + "'");
+    // Stored, it would be skipped at every restore without a word to the caller.
+    if (const auto reason = deeplinkNeverFiresReason(requireString(params, "bundle_id"), value,
+                                                     parts_.desktop.applications)) {
+        throw MCPError::invalidParam("deeplink '" + key + "' can never fire: " + *reason);
+    }
     auto links = copy.appDeeplinks.value_or(std::map<std::string, std::string>{});
     links[key] = value;
     copy.appDeeplinks = std::move(links);

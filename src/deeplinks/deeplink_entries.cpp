@@ -159,6 +159,17 @@ bool isTerminalBundleID(std::string_view bundleID) {
     return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return isIdPrefixOf(id, bundleID); });
 }
 
+bool saysTerminalEmulator(const InstalledApplication& application) {
+    const auto& categories = application.categories;
+    return std::find(categories.begin(), categories.end(), "TerminalEmulator") != categories.end();
+}
+
+bool isTerminalApplication(const std::string& bundleID, const Applications& applications) {
+    if (isTerminalBundleID(bundleID)) return true;
+    const auto installed = applications.installedApplication(bundleID);
+    return installed && saysTerminalEmulator(*installed);
+}
+
 bool isInAppWebLinkBundleID(std::string_view bundleID) {
     static const std::vector<std::string_view> ids{
         "com.tinyspeck.slackmacgap", "us.zoom.xos", "com.microsoft.teams2", "notion.id", "com.figma.Desktop",

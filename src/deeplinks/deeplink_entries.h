@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/applications.h"
+
 namespace quorvale {
 
 // One usable deeplink of a workspace: the stored key
@@ -67,6 +69,12 @@ const std::vector<std::string>& terminalBundleIDs();
 // Equal to a terminal's id, or its id followed by "." and more (a
 // nightly or beta build). Exact and case-sensitive.
 bool isTerminalBundleID(std::string_view bundleID);
+// Whether the installed application says it is a terminal: its desktop
+// entry's Categories names TerminalEmulator.
+bool saysTerminalEmulator(const InstalledApplication& application);
+// A terminal by its id, or by what the application installed under that id
+// says of itself (a distribution's own id such as "debian-xterm").
+bool isTerminalApplication(const std::string& bundleID, const Applications& applications);
 // Applications that open their own web links (chat, meetings, notes):
 // their http and https deeplinks go to them, not to a browser.
 bool isInAppWebLinkBundleID(std::string_view bundleID);

@@ -111,7 +111,7 @@ void DeeplinkFiring::fireDeeplinks(std::vector<DeeplinkEntry> entries,
     auto shared = std::make_shared<const std::map<std::string, AXElement>>(std::move(windowElements));
     for (const DeeplinkEntry& entry : entries) {
         const std::string text = entry.normalizeDeeplinkScheme();
-        auto kind = classifyDeeplink(text, isTerminalBundleID(entry.bundleID), entry.bundleID);
+        auto kind = classifyDeeplink(text, isTerminalApplication(entry.bundleID, parts_.applications), entry.bundleID);
         if (!kind) {
             warning("\U0001F517 [" + entry.key + "] could not classify '" + loggableDeeplink(text) + "' \u2014 skipping");
             continue;
@@ -207,7 +207,7 @@ bool DeeplinkFiring::matchDeeplinkWindow(const DeeplinkEntry& entry, const std::
           (application ? "true" : "false") + ") \u2014 trying title-match then live AX");
     if (const auto hint = deeplinkTitleHint(entry.raw)) {
         if (application && raiseWindowTitled(entry.bundleID, *hint)) {
-            if (!isTerminalBundleID(entry.bundleID)) {
+            if (!isTerminalApplication(entry.bundleID, parts_.applications)) {
                 debug("\U0001F517 [" + entry.key + "] title-match HIT for '" + *hint +
                       "' \u2014 raised existing window, skipped dispatch");
                 return true;

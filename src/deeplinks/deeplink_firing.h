@@ -158,8 +158,16 @@ bool isSameAppOrder(const std::vector<std::string>& a, const std::vector<std::st
 // The session id of a command entry: the workspace id's first eight
 // characters ("ws" without one), "_", the window index.
 std::string deeplinkSessionID(const std::optional<Uuid>& workspaceID, std::int64_t windowIndex);
-// Which delivery a terminal gets: its own command-line tool, typed keys, or none.
+// Which delivery a terminal gets: its own command-line tool, typed keys, or
+// none. Keys go to the listed terminals and to any application whose entry
+// says it is a terminal emulator.
 enum class TerminalDelivery { tool, keystrokes, none };
-TerminalDelivery terminalDelivery(const std::string& bundleID);
+TerminalDelivery terminalDelivery(const std::string& bundleID, const Applications& applications);
+// Why a deeplink stored for the application could never fire on this
+// desktop: its text means nothing for it (for an application that is not a
+// terminal, neither a path nor an address with a scheme), or it is for a
+// terminal that no text can be sent to. Nothing when it can fire.
+std::optional<std::string> deeplinkNeverFiresReason(const std::string& bundleID, const std::string& text,
+                                                    const Applications& applications);
 
 }  // namespace quorvale

@@ -21,11 +21,26 @@ std::string deeplinkSessionID(const std::optional<Uuid>& workspaceID, std::int64
     return prefix + "_" + std::to_string(windowIndex);
 }
 
-TerminalDelivery terminalDelivery(const std::string& bundleID) {
+TerminalDelivery terminalDelivery(const std::string& bundleID, const Applications& applications) {
     if (isWezTerm(bundleID)) return TerminalDelivery::tool;
     const auto& ids = terminalBundleIDs();
-    return std::find(ids.begin(), ids.end(), bundleID) != ids.end() ? TerminalDelivery::keystrokes
-                                                                    : TerminalDelivery::none;
+    if (std::find(ids.begin(), ids.end(), bundleID) != ids.end()) return TerminalDelivery::keystrokes;
+    const auto installed = applications.installedApplication(bundleID);
+    return installed && saysTerminalEmulator(*installed) ? TerminalDelivery::keystrokes : TerminalDelivery::none;
+}
+
+std::optional<std::string> deeplinkNeverFiresReason(const std::string& bundleID, const std::string& text,
+                                                    const Applications& applications) {
+    const DeeplinkEntry entry{bundleID + "|0", bundleID, 0, trimmedBlanks(text)};
+    if (entry.raw.empty()) return "the value is blank";
+    const bool terminal = isTerminalApplication(bundleID, applications);
+    if (!classifyDeeplink(entry.normalizeDeeplinkScheme(), terminal, bundleID)) {
+        return "'" + bundleID + "' is not a terminal here, and the value is neither a path nor an address with a scheme";
+    }
+    if (terminal && terminalDelivery(bundleID, applications) == TerminalDelivery::none) {
+        return "'" + bundleID + "' is a terminal that text cannot be sent to";
+    }
+    return std::nullopt;
 }
 
 bool DeeplinkFiring::isSessionActive(const std::string& executable, const std::string& sessionID) const {
@@ -89,7 +104,7 @@ void DeeplinkFiring::dispatchTerminalText(const std::string& bundleID, const std
     std::copy_if(text.begin(), text.end(), std::back_inserter(cleaned),
                  [](char c) { return c != '\r' && c != '\n' && c != '\0'; });
     const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
-    switch (terminalDelivery(bundleID)) {
+    switch (terminalDelivery(bundleID, parts_.applications)) {
         case TerminalDelivery::tool:
             parts_.scheduler.postAfter(fromSeconds(toolDelaySeconds), [weak, cleaned] {
                 if (const auto self = weak.lock()) self->runWezTermSendText(cleaned + "\r", cleaned);

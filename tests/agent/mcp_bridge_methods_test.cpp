@@ -60,8 +60,8 @@ TEST(MCPBridgeMethodsTest, EachMethodGivesItsGoldenReply) {
         {"snap_window", {{"position", "nextDisplay"}},
          R"({"id":"1","result":{"frame":{"height":875.0,"width":720.0,"x":0.0,"y":0.0},"success":true}})"},
         {"restore_workspace", {{"name", "desk"}}, R"({"id":"1","result":{"success":true}})"},
-        {"set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}, {"value", "v"}},
-         R"({"id":"1","result":{"key":"b|2","success":true,"value":"v"}})"},
+        {"set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}, {"value", "https://v.test"}},
+         R"({"id":"1","result":{"key":"b|2","success":true,"value":"https://v.test"}})"},
         {"remove_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}},
          R"({"id":"1","result":{"removed":"b|2","success":true}})"},
         {"apply_workspace_layout", {{"name", "two COLUMNS"}},
@@ -172,9 +172,9 @@ TEST(MCPBridgeMethodsTest, ListWorkspacesShowsEveryChangeOfTheListAtTheNextCall)
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(rig.result("list_workspaces"), before);
 
-    rig.result("set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}, {"value", "v"}});
+    rig.result("set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", 2}, {"value", "~/v"}});
     const Json linked = rig.result("list_workspaces");
-    EXPECT_EQ(linked[0]["deeplinks"]["b|2"], "v");
+    EXPECT_EQ(linked[0]["deeplinks"]["b|2"], "~/v");
 
     std::vector<Workspace> list = rig.workspaces().workspaces.get();
     list[0].name = "Renamed";
@@ -250,14 +250,61 @@ TEST(MCPBridgeMethodsTest, DeeplinkKeysTakeIntegralIndexesOnly) {
         SCOPED_TRACE(test.name);
         AgentScene rig;
         const Json reply = rig.result(
-            "set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", test.index}, {"value", "cmd"}});
+            "set_deeplink", {{"name", "desk"}, {"bundle_id", "b"}, {"window_index", test.index}, {"value", "~/cmd"}});
         const auto links = rig.workspaces().workspaces.get().front().appDeeplinks.value();
         if (test.key) {
-            EXPECT_EQ(reply, (Json{{"success", true}, {"key", *test.key}, {"value", "cmd"}}));
-            EXPECT_EQ(links.at(*test.key), "cmd");
+            EXPECT_EQ(reply, (Json{{"success", true}, {"key", *test.key}, {"value", "~/cmd"}}));
+            EXPECT_EQ(links.at(*test.key), "~/cmd");
         } else {
             EXPECT_EQ(reply, "Missing required param: window_index");
             EXPECT_EQ(links.size(), 1u);
+        }
+    }
+}
+
+// A deeplink that no restore could fire is refused with the reason, and the
+// one stored under its key before stays.
+TEST(MCPBridgeMethodsTest, ADeeplinkThatCanNeverFireIsRefusedWithItsReason) {
+    const struct {
+        const char* bundleID;
+        const char* value;
+        std::optional<std::string> refusal;  // none: stored
+    } cases[] = {
+        {"debian-xterm", "echo one\necho two", std::nullopt},
+        {"xterm", "npm run dev", std::nullopt},
+        {"org.example.Editor", "~/notes.md", std::nullopt},
+        {"org.example.Editor", "https://alpha.test/", std::nullopt},
+        {"debian-uxterm", "echo one",
+         "deeplink 'debian-uxterm|0' can never fire: 'debian-uxterm' is not a terminal here, and the value is "
+         "neither a path nor an address with a scheme"},
+        {"org.example.Editor", "notes",
+         "deeplink 'org.example.Editor|0' can never fire: 'org.example.Editor' is not a terminal here, and the "
+         "value is neither a path nor an address with a scheme"},
+        {"com.googlecode.iterm2.nightly", "ls",
+         "deeplink 'com.googlecode.iterm2.nightly|0' can never fire: 'com.googlecode.iterm2.nightly' is a terminal "
+         "that text cannot be sent to"},
+        {"org.example.Editor", " \t", "deeplink 'org.example.Editor|0' can never fire: the value is blank"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.bundleID) + " -> " + test.value);
+        AgentScene rig;
+        rig.desk.installApplication(InstalledApplication{"debian-xterm", "XTerm", "mini.xterm",
+                                                         "/usr/share/applications/debian-xterm.desktop",
+                                                         {"System", "TerminalEmulator"}});
+        rig.desk.installApplication(InstalledApplication{"org.example.Editor", "Editor", {}, {}, {"TextEditor"}});
+        const std::string key = std::string(test.bundleID) + "|0";
+        std::vector<Workspace> list = rig.workspaces().workspaces.get();
+        list[0].appDeeplinks->insert_or_assign(key, "/stored");
+        rig.workspaces().workspaces.set(list);
+        const Json reply = rig.result(
+            "set_deeplink", {{"name", "desk"}, {"bundle_id", test.bundleID}, {"window_index", 0}, {"value", test.value}});
+        const auto links = rig.workspaces().workspaces.get().front().appDeeplinks.value();
+        if (test.refusal) {
+            EXPECT_EQ(reply, *test.refusal);
+            EXPECT_EQ(links.at(key), "/stored");
+        } else {
+            EXPECT_EQ(reply.at("success"), true);
+            EXPECT_EQ(links.at(key), test.value);
         }
     }
 }

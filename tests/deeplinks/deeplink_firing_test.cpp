@@ -227,11 +227,22 @@ TEST_F(FiringTest, TerminalTextIsRefusedWhenAnotherApplicationHasTheFocus) {
 }
 
 TEST_F(FiringTest, TerminalDeliveryByApplication) {
-    EXPECT_EQ(terminalDelivery("xterm"), TerminalDelivery::keystrokes);
-    EXPECT_EQ(terminalDelivery("org.gnome.Terminal"), TerminalDelivery::keystrokes);
-    EXPECT_EQ(terminalDelivery("com.apple.Terminal"), TerminalDelivery::keystrokes);
-    EXPECT_EQ(terminalDelivery("org.wezfurlong.wezterm"), TerminalDelivery::tool);
-    EXPECT_EQ(terminalDelivery("com.googlecode.iterm2.nightly"), TerminalDelivery::none);
+    desk.installApplication(InstalledApplication{"debian-xterm", "XTerm", "mini.xterm", "/x/debian-xterm.desktop",
+                                                 {"System", "TerminalEmulator"}});
+    desk.installApplication(InstalledApplication{"org.example.Editor", "Editor", {}, {}, {"Utility", "TextEditor"}});
+    EXPECT_EQ(terminalDelivery("xterm", desk), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("org.gnome.Terminal", desk), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("com.apple.Terminal", desk), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("org.wezfurlong.wezterm", desk), TerminalDelivery::tool);
+    EXPECT_EQ(terminalDelivery("com.googlecode.iterm2.nightly", desk), TerminalDelivery::none);
+    // Known by what its entry says; an entry that says nothing of the kind,
+    // or none at all, makes no terminal.
+    EXPECT_EQ(terminalDelivery("debian-xterm", desk), TerminalDelivery::keystrokes);
+    EXPECT_EQ(terminalDelivery("org.example.Editor", desk), TerminalDelivery::none);
+    EXPECT_EQ(terminalDelivery("debian-uxterm", desk), TerminalDelivery::none);
+    EXPECT_TRUE(isTerminalApplication("debian-xterm", desk));
+    EXPECT_FALSE(isTerminalApplication("org.example.Editor", desk));
+    EXPECT_FALSE(isTerminalApplication("debian-uxterm", desk));
     EXPECT_EQ(deeplinkSessionID(std::nullopt, 2), "ws_2");
 
     firing->dispatchTerminalText("com.googlecode.iterm2.nightly", "ls");
