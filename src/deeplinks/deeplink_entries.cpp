@@ -188,9 +188,14 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
     if (text.empty()) return std::nullopt;
     using Case = DeeplinkKind::Case;
     if (isTerminal) {
-        if (text.starts_with("/") || text.starts_with("~")) return DeeplinkKind{Case::terminalCwd, text, {}};
-        if (text.starts_with("cd ")) {
-            const std::string rest = trimmedBlanks(std::string_view(text).substr(3));
+        // Each line is typed as a command of its own, so a text of several
+        // lines is never just a folder; line breaks at the end end nothing.
+        std::string_view line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.find_first_of("\r\n") != std::string_view::npos) return DeeplinkKind{Case::terminalCommand, text, {}};
+        if (line.starts_with("/") || line.starts_with("~")) return DeeplinkKind{Case::terminalCwd, std::string(line), {}};
+        if (line.starts_with("cd ")) {
+            const std::string rest = trimmedBlanks(line.substr(3));
             if (!rest.empty() && rest.find_first_of("&|;") == std::string::npos) {
                 return DeeplinkKind{Case::terminalCwd, rest, {}};
             }

@@ -14,6 +14,25 @@ bool isWezTerm(const std::string& bundleID) {
 
 constexpr double kToolLookSeconds = 0.2;
 
+// The text as lines to type: every line break ("\r\n", "\r" or "\n")
+// one "\n", NUL characters gone, and no line breaks at the end, since the
+// last line is ended by the Return that follows every text.
+std::string terminalLines(const std::string& text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0') continue;
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines += '\n';
+            continue;
+        }
+        lines += c;
+    }
+    while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+    return lines;
+}
+
 }  // namespace
 
 std::string deeplinkSessionID(const std::optional<Uuid>& workspaceID, std::int64_t windowIndex) {
@@ -58,7 +77,9 @@ bool DeeplinkFiring::isSessionActive(const std::string& executable, const std::s
 void DeeplinkFiring::runTerminalDeeplink(const DeeplinkEntry& entry, const std::string& command,
                                          const std::optional<Uuid>& workspaceID) {
     const std::string sessionID = deeplinkSessionID(workspaceID, entry.windowIndex);
-    auto [tagged, executable] = sessionTaggedCommand(command, sessionID);
+    // Tagged as it will be typed, so that the marker goes before the last
+    // line's last command.
+    auto [tagged, executable] = sessionTaggedCommand(terminalLines(command), sessionID);
     const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
     auto deliver = [weak, entry, tagged = std::move(tagged)] {
         const auto self = weak.lock();
@@ -100,14 +121,16 @@ void DeeplinkFiring::activateTerminalApp(const DeeplinkEntry& entry) {
 }
 
 void DeeplinkFiring::dispatchTerminalText(const std::string& bundleID, const std::string& text) {
-    std::string cleaned;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(cleaned),
-                 [](char c) { return c != '\r' && c != '\n' && c != '\0'; });
+    // Each line is typed as a command of its own, as a user typing the
+    // text would: a line break is the Return that ends a command.
+    const std::string cleaned = terminalLines(text);
     const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
     switch (terminalDelivery(bundleID, parts_.applications)) {
         case TerminalDelivery::tool:
             parts_.scheduler.postAfter(fromSeconds(toolDelaySeconds), [weak, cleaned] {
-                if (const auto self = weak.lock()) self->runWezTermSendText(cleaned + "\r", cleaned);
+                std::string keys = cleaned;
+                std::replace(keys.begin(), keys.end(), '\n', '\r');
+                if (const auto self = weak.lock()) self->runWezTermSendText(keys + "\r", cleaned);
             });
             return;
         case TerminalDelivery::keystrokes:
@@ -132,9 +155,19 @@ void DeeplinkFiring::typeWhenFocused(std::string bundleID, std::string text, int
             self->warning("\U0001F517 [" + bundleID + "] not running \u2014 command not sent");
             return;
         }
-        if (self->parts_.applications.typeText(app->pid, text)) {
-            self->debug("\U0001F517 [" + bundleID + "] keystrokes '" + text + "'");
-            return;
+        using Outcome = Applications::TypedText::Outcome;
+        const Applications::TypedText typed = self->parts_.applications.typeText(app->pid, text);
+        switch (typed.outcome) {
+            case Outcome::typed:
+                self->debug("\U0001F517 [" + bundleID + "] keystrokes '" + text + "'");
+                return;
+            case Outcome::untypeable:
+                // No wait makes the keyboard type it.
+                self->warning("\U0001F517 [" + bundleID + "] '" + typed.character +
+                              "' cannot be typed on this keyboard \u2014 command not sent");
+                return;
+            case Outcome::focusElsewhere:
+                break;
         }
         // The window manager may still be moving the focus to it.
         if (attemptsLeft > 1) {

@@ -59,7 +59,8 @@ std::size_t lastCommandStart(std::string_view line) {
         std::size_t separator = 0;
         if (c == '\'' || c == '"') {
             quote = c;
-        } else if (c == ';') {
+        } else if (c == ';' || c == '\n') {
+            // A line break ends a command as ";" does: each line is typed as a command of its own.
             separator = 1;
         } else if (c == '|') {
             separator = (i + 1 < line.size() && line[i + 1] == '|') ? 2 : 1;

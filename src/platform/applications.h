@@ -123,15 +123,32 @@ public:
         (void)pid, (void)keyCode, (void)modifiers, (void)keyDown;
         return false;
     }
-    // Types `text` (one line: no line breaks) and then Return into the
-    // application's own focused window, as key presses. The focus is
-    // checked just before typing: when the focused window is not one of the
-    // application's, or a character cannot be typed on this keyboard,
-    // nothing at all is typed and the answer is false. Text never goes to
-    // another application. This default types nothing.
-    virtual bool typeText(pid_t pid, const std::string& text) {
+    // What typing a text came to.
+    struct TypedText {
+        enum class Outcome {
+            typed,
+            // Another application's window has the keyboard focus.
+            focusElsewhere,
+            // A character has no key on this keyboard (or is a control
+            // character other than a line feed).
+            untypeable,
+        };
+        Outcome outcome = Outcome::typed;
+        // The first character that cannot be typed, as a person reads it
+        // ("é"; "U+0009" for a control character); untypeable only.
+        std::string character;
+    };
+    // Types `text` into the application's own focused window as key presses:
+    // each line followed by Return (a line feed in the text is one Return,
+    // and one more ends the last line), so that every line reaches a shell
+    // as a command of its own. The focus and the characters are checked
+    // before the first key: when the focused window is not one of the
+    // application's, or a character cannot be typed, nothing at all is
+    // typed and the outcome says which. Text never goes to another
+    // application. This default types nothing.
+    virtual TypedText typeText(pid_t pid, const std::string& text) {
         (void)pid, (void)text;
-        return false;
+        return {TypedText::Outcome::focusElsewhere, {}};
     }
 };
 

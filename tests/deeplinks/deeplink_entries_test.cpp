@@ -70,6 +70,11 @@ TEST(DeeplinkEntries, ClassifyByApplicationAndText) {
         {"cd a;b", true, "xterm", KindCase::terminalCommand, "cd a;b"},
         {"cd", true, "xterm", KindCase::terminalCommand, "cd"},
         {"CD /x", true, "xterm", KindCase::terminalCommand, "CD /x"},
+        // Lines after the first are commands: such a text is no folder.
+        {"cd ~/app\nnpm start", true, "xterm", KindCase::terminalCommand, "cd ~/app\nnpm start"},
+        {"/tmp\r\nls", true, "xterm", KindCase::terminalCommand, "/tmp\r\nls"},
+        {"cd ~/src\r\n", true, "xterm", KindCase::terminalCwd, "~/src"},
+        {"/tmp\n", true, "xterm", KindCase::terminalCwd, "/tmp"},
         {"https://alpha.test/", true, "xterm", KindCase::terminalCommand, "https://alpha.test/"},
         {"~/notes.txt", false, "org.gnome.TextEditor", KindCase::filePath, "~/notes.txt"},
         {"https://alpha.test/x", false, "firefox", KindCase::browserURL, "https://alpha.test/x"},

@@ -49,6 +49,25 @@ struct NoSpawner final : ProcessSpawner {
     std::vector<std::vector<std::string>> started;
 };
 
+// Firing at a simulated desktop, with no toast.
+DeeplinkFiringParts simFiringParts(sim::SimDesktop& desk, sim::SimInputEvents& input, sim::SimProcessTable& processes,
+                                   DocumentOpener& opener, ProcessSpawner& spawner, testing::LogCapture& log) {
+    return DeeplinkFiringParts{
+        .applications = desk,
+        .accessibility = desk,
+        .windowServer = desk,
+        .notifications = desk.notifications(),
+        .scheduler = desk.scheduler(),
+        .input = input,
+        .processes = processes,
+        .opener = opener,
+        .spawner = spawner,
+        .finishToast = {},
+        .logger = log.service(),
+        .homeFolder = "/home/me",
+    };
+}
+
 struct FiringTest : ::testing::Test {
     FiringTest() { desk.addScreen(Rect(0, 0, 1440, 900)); }
     ~FiringTest() override {
@@ -70,23 +89,13 @@ struct FiringTest : ::testing::Test {
     RecordingOpener opener{desk.scheduler()};
     NoSpawner spawner;
     std::vector<std::pair<std::string, std::string>> toasts;  // (text, time)
-    std::shared_ptr<DeeplinkFiring> firing = DeeplinkFiring::make(DeeplinkFiringParts{
-        .applications = desk,
-        .accessibility = desk,
-        .windowServer = desk,
-        .notifications = desk.notifications(),
-        .scheduler = desk.scheduler(),
-        .input = input,
-        .processes = processes,
-        .opener = opener,
-        .spawner = spawner,
-        .finishToast =
-            [this](std::string text, double) {
-                toasts.emplace_back(std::move(text), formatFixed(desk.scheduler().elapsedSeconds(), 2));
-            },
-        .logger = log.service(),
-        .homeFolder = "/home/me",
-    });
+    std::shared_ptr<DeeplinkFiring> firing = [this] {
+        DeeplinkFiringParts parts = simFiringParts(desk, input, processes, opener, spawner, log);
+        parts.finishToast = [this](std::string text, double) {
+            toasts.emplace_back(std::move(text), formatFixed(desk.scheduler().elapsedSeconds(), 2));
+        };
+        return DeeplinkFiring::make(std::move(parts));
+    }();
 };
 
 TEST_F(FiringTest, EntriesOfOneApplicationAreStaggeredThenSettlingThenToast) {
@@ -246,12 +255,86 @@ TEST_F(FiringTest, TerminalDeliveryByApplication) {
     EXPECT_EQ(deeplinkSessionID(std::nullopt, 2), "ws_2");
 
     firing->dispatchTerminalText("com.googlecode.iterm2.nightly", "ls");
-    firing->dispatchTerminalText("org.wezfurlong.wezterm", "echo a\necho b");
+    firing->dispatchTerminalText("org.wezfurlong.wezterm", "echo a\r\necho b\n");
     desk.scheduler().advance(1.0);
     EXPECT_TRUE(logged("\U0001F517 [com.googlecode.iterm2.nightly] no inject API available \u2014 command not sent"));
     EXPECT_THAT(spawner.started, ElementsAre(std::vector<std::string>{"wezterm", "cli", "send-text", "--no-paste",
-                                                                      "echo aecho b\r"}));
+                                                                      "echo a\recho b\r"}));
     EXPECT_TRUE(logged("\U0001F517 WezTerm command failed: not here"));
+}
+
+// A terminal that only its entry names as one gets its command, each line
+// typed as a command of its own with the marker before the last one.
+TEST_F(FiringTest, ATerminalKnownByItsEntryGetsEachLineTypedAsACommand) {
+    desk.installApplication(InstalledApplication{"debian-xterm", "XTerm", "mini.xterm", "/x/debian-xterm.desktop",
+                                                 {"System", "TerminalEmulator"}});
+    sim::SimApplication& xterm = desk.addApplication("debian-xterm");
+    xterm.addWindow(Rect(0, 0, 400, 300), "me@host: ~");
+    desk.setFrontmost(desk.addApplication("org.example.Editor"));
+    const auto id = Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000");
+    firing->fireDeeplinks({entry("debian-xterm", 0, "cd ~/app\r\nnpm run dev\n")}, {}, id, "Desk restored",
+                          std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    const auto typed = desk.typedTexts();
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].pid, xterm.pid());
+    EXPECT_EQ(typed[0].text, "cd ~/app\nQUORVALE_SESSION_ID=1A2B3C4D_0 npm run dev");
+
+    // Its session is the last line's command.
+    processes.addProcess("npm", {"QUORVALE_SESSION_ID=1A2B3C4D_0"});
+    firing->fireDeeplinks({entry("debian-xterm", 0, "cd ~/app\nnpm run dev")}, {}, id, "Desk restored",
+                          std::nullopt, 1.5, {});
+    desk.scheduler().advance(1.0);
+    EXPECT_EQ(desk.typedTexts().size(), 1u);
+    EXPECT_TRUE(logged("\U0001F517 [debian-xterm|0] Quorvale session '1A2B3C4D_0' active for 'npm' \u2014 skipping"));
+}
+
+// Text the keyboard cannot type is dropped at once, and the warning says
+// so; only a focus elsewhere is waited out, and blamed.
+TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
+    const struct {
+        const char* name;
+        std::string command;
+        bool focusElsewhere;
+        std::string warning;
+        double loggedBy;  // seconds after the fire
+    } cases[] = {
+        {"a character the keyboard lacks", "echo caf\u00E9", false,
+         "\U0001F517 [xterm] '\u00E9' cannot be typed on this keyboard \u2014 command not sent",
+         DeeplinkFiring::keystrokeDelaySeconds},
+        {"a control character", "printf 'a\tb'", false,
+         "\U0001F517 [xterm] 'U+0009' cannot be typed on this keyboard \u2014 command not sent",
+         DeeplinkFiring::keystrokeDelaySeconds},
+        {"another window focused", "ls", true,
+         "\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent",
+         DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimDesktop local;
+        local.addScreen(Rect(0, 0, 1440, 900));
+        local.setKeyboardLacks({"\u00E9"});
+        testing::LogCapture capture;
+        sim::SimInputEvents events{local.scheduler()};
+        const auto localFiring =
+            DeeplinkFiring::make(simFiringParts(local, events, processes, opener, spawner, capture));
+        sim::SimApplication& xterm = local.addApplication("xterm");
+        xterm.addWindow(Rect(0, 0, 400, 300), "shell");
+        sim::SimApplication& editor = local.addApplication("org.example.Editor");
+        editor.addWindow(Rect(0, 0, 400, 300), "notes");
+        if (c.focusElsewhere) local.at(fromSeconds(0.1), [&] { local.setFrontmost(editor); });
+        localFiring->fireDeeplinks({entry("xterm", 0, c.command)}, {}, std::nullopt, "Desk restored", std::nullopt,
+                                   1.5, {});
+        local.scheduler().advance(c.loggedBy + 0.01);
+        EXPECT_TRUE(capture.contains(c.warning));
+        local.scheduler().advance(2.0);
+        EXPECT_THAT(local.typedTexts(), IsEmpty());
+        for (const std::string& line : capture.lines()) {
+            if (line.find("command not sent") == std::string::npos) continue;
+            EXPECT_NE(line.find(c.warning), std::string::npos) << line;
+        }
+        local.scheduler().runUntilIdle();
+    }
 }
 
 TEST_F(FiringTest, BrowserOpensOnlyWhenNoWindowShowsTheSite) {

@@ -30,6 +30,10 @@ namespace fs = std::filesystem;
 // class of their own, so that the system's xterm entry cannot claim them.
 constexpr const char* kTerminalId = "xterm";
 constexpr const char* kBrowserId = "org.quorvale.DeeplinkBrowser";
+// The entry the xterm package installs on Debian, whose id no list of
+// terminals names: only its Categories say it is one.
+constexpr const char* kDebianTerminalId = "debian-xterm";
+const fs::path kDebianTerminalEntry = "/usr/share/applications/debian-xterm.desktop";
 
 // Sets or removes an environment variable for as long as it lives.
 class ScopedEnv {
@@ -86,6 +90,15 @@ protected:
             env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
         }
 
+        openDesktop();
+    }
+
+    // The desktop and what fires at it, opened again to read the entries
+    // installed since.
+    void openDesktop() {
+        firing_.reset();
+        opener_.reset();
+        input_.reset();
         desk_.reset();
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
@@ -96,7 +109,7 @@ protected:
             static char* argv[] = {name, nullptr};
             static QCoreApplication app(argc, argv);
         }
-        scheduler_ = std::make_unique<qt::QtScheduler>();
+        if (!scheduler_) scheduler_ = std::make_unique<qt::QtScheduler>();
         input_ = std::make_unique<X11InputIdleTimes>(desk_->connection());
         opener_ = std::make_unique<DesktopDocumentOpener>(desk_->applications(), spawner_, *scheduler_);
         firing_ = DeeplinkFiring::make(DeeplinkFiringParts{
@@ -126,7 +139,7 @@ protected:
         scheduler_.reset();
         if (desk_) {
             for (const auto& app : desk_->applications().runningApplications()) {
-                if (app.bundleIdentifier == kTerminalId) stop(app.pid);
+                if (app.bundleIdentifier == kTerminalId || app.bundleIdentifier == kDebianTerminalId) stop(app.pid);
             }
         }
         desk_.reset();
@@ -144,6 +157,21 @@ protected:
                 return condition();
             },
             limit);
+    }
+
+    // Starts the application from its entry and waits for it to run under that id.
+    std::optional<RunningApplication> launched(const std::string& id) {
+        std::optional<RunningApplication> found;
+        if (!desk_->applications().openApplication(id, true, [](Applications::LaunchOutcome) {})) return found;
+        pumping(
+            [&] {
+                for (const auto& app : desk_->applications().runningApplications()) {
+                    if (app.bundleIdentifier == id) found = app;
+                }
+                return found.has_value();
+            },
+            std::chrono::milliseconds(10000));
+        return found;
     }
 
     std::string opened() const {
@@ -165,17 +193,7 @@ protected:
 };
 
 TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
-    std::optional<RunningApplication> terminal;
-    ASSERT_TRUE(desk_->applications().openApplication(kTerminalId, true, [](Applications::LaunchOutcome) {}));
-    ASSERT_TRUE(pumping(
-        [&] {
-            for (const auto& app : desk_->applications().runningApplications()) {
-                if (app.bundleIdentifier == kTerminalId) terminal = app;
-            }
-            return terminal.has_value();
-        },
-        std::chrono::milliseconds(10000)))
-        << "xterm did not come up as '" << kTerminalId << "'";
+    ASSERT_TRUE(launched(kTerminalId)) << "xterm did not come up as '" << kTerminalId << "'";
 
     // A quote and a blank in the folder name reach the shell as typed.
     const fs::path target = scratch_ / "it's made";
@@ -186,6 +204,39 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
         << "the command never ran in the terminal";
     EXPECT_TRUE(pumping([&] { return toast_ == "Desk restored"; }, std::chrono::milliseconds(3000)));
     EXPECT_TRUE(log_.contains("\U0001F517 [xterm|0] terminal command \u2192 'QUORVALE_SESSION_ID=1A2B3C4D_0 touch"));
+}
+
+TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
+    if (!fs::exists(kDebianTerminalEntry)) GTEST_SKIP() << kDebianTerminalEntry << " is not installed";
+    // The system's entry itself, seen from the test's data folder.
+    fs::create_symlink(kDebianTerminalEntry, dataHome_->folder() / "applications" / kDebianTerminalEntry.filename());
+    openDesktop();
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(isTerminalBundleID(kDebianTerminalId));
+    ASSERT_TRUE(isTerminalApplication(kDebianTerminalId, desk_->applications()));
+    ASSERT_TRUE(launched(kDebianTerminalId)) << "xterm did not come up as '" << kDebianTerminalId << "'";
+
+    // Two lines, two commands: the second runs after the first.
+    const fs::path first = scratch_ / "first";
+    const fs::path second = scratch_ / "second";
+    const std::string key = std::string(kDebianTerminalId) + "|0";
+    firing_->fireDeeplinks({DeeplinkEntry{key, kDebianTerminalId, 0,
+                                          "touch '" + first.string() + "'\ntest -e '" + first.string() +
+                                              "' && touch '" + second.string() + "'"}},
+                           {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping([&] { return fs::exists(first) && fs::exists(second); }, std::chrono::milliseconds(10000)))
+        << "the commands never ran in the terminal";
+
+    // A character no key of the keyboard types: nothing at all is typed, and
+    // the warning says why.
+    const fs::path snowman = scratch_ / "snow\u2603";
+    firing_->fireDeeplinks({DeeplinkEntry{key, kDebianTerminalId, 0, "touch '" + snowman.string() + "'"}}, {},
+                           std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping([&] { return log_.contains("[debian-xterm] '\u2603' cannot be typed on this keyboard \u2014 "
+                                                   "command not sent"); },
+                        std::chrono::milliseconds(5000)));
+    EXPECT_FALSE(log_.contains("another window has the keyboard focus"));
+    EXPECT_FALSE(fs::exists(snowman));
 }
 
 TEST_F(DeeplinkEndToEnd, WebAddressesOpenWithTheirApplicationOrTheDefaultHandler) {

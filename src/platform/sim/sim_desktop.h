@@ -357,10 +357,14 @@ public:
     std::vector<SimLaunchRequest> launchRequests() const;
     // Every key event that reached an application, in order.
     std::vector<SimKeyEvent> keyEvents() const;
-    // Reaches the application under the conditions of postKeyEvent.
-    bool typeText(pid_t pid, const std::string& text) override;
-    // The texts typed into applications, in order.
+    // Reaches the application under the conditions of postKeyEvent, unless
+    // the text holds a control character other than a line feed, or one of
+    // the characters the keyboard lacks.
+    TypedText typeText(pid_t pid, const std::string& text) override;
+    // The texts typed into applications, in order (each line feed a Return).
     std::vector<SimTypedText> typedTexts() const;
+    // Characters (UTF-8, one each) that no key of the keyboard types from now on.
+    void setKeyboardLacks(std::vector<std::string> characters);
     // Answers false for an id that is not installed; a launch of an id that
     // already runs reports that application (and activates it when asked).
     bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
@@ -420,6 +424,7 @@ private:
     std::vector<SimLaunchRequest> launchRequests_;
     std::vector<SimKeyEvent> keyEvents_;
     std::vector<SimTypedText> typedTexts_;
+    std::vector<std::string> lackedCharacters_;
 };
 
 }  // namespace quorvale::sim

@@ -92,11 +92,27 @@ bool SimDesktop::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t mo
     return true;
 }
 
-bool SimDesktop::typeText(pid_t pid, const std::string& text) {
+Applications::TypedText SimDesktop::typeText(pid_t pid, const std::string& text) {
+    using Outcome = TypedText::Outcome;
     Lock lock(mutex_);
-    if (!keyWindowOf(pid)) return false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
+            static const char* digits = "0123456789ABCDEF";
+            return {Outcome::untypeable, std::string("U+00") + digits[byte >> 4] + digits[byte & 0xF]};
+        }
+    }
+    for (const std::string& lacked : lackedCharacters_) {
+        if (text.find(lacked) != std::string::npos) return {Outcome::untypeable, lacked};
+    }
+    if (!keyWindowOf(pid)) return {Outcome::focusElsewhere, {}};
     typedTexts_.push_back(SimTypedText{pid, text, scheduler_.elapsed()});
-    return true;
+    return {Outcome::typed, {}};
+}
+
+void SimDesktop::setKeyboardLacks(std::vector<std::string> characters) {
+    Lock lock(mutex_);
+    lackedCharacters_ = std::move(characters);
 }
 
 std::vector<SimTypedText> SimDesktop::typedTexts() const {

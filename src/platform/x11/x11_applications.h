@@ -62,7 +62,7 @@ public:
     // Through XTEST as well, each character as the key (with Shift when the
     // keyboard needs it) that the keyboard map gives its keysym; the focus
     // check and the whole text happen with the server held.
-    bool typeText(pid_t pid, const std::string& text) override;
+    TypedText typeText(pid_t pid, const std::string& text) override;
 
     // For the connection's event handler, under its event lock: defers a
     // look at whether another application became active.

@@ -3,6 +3,8 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/x11/x11_applications.h"
@@ -123,10 +125,25 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
 
 namespace {
 
-// The keysyms of a UTF-8 line, one per character; none when it holds a
-// control character or is not UTF-8.
-std::optional<std::vector<xcb_keysym_t>> keysymsOf(const std::string& text) {
-    std::vector<xcb_keysym_t> syms;
+constexpr xcb_keysym_t kKeysymReturn = 0xff0d;
+
+std::string codePointName(std::uint32_t cp) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "U+";
+    for (int shift = cp > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += digits[(cp >> shift) & 0xF];
+    return out;
+}
+
+// The keys of a UTF-8 text, one keysym per character and Return for a line
+// feed, each with the character it stands for; or the first character that
+// no key stands for (a control character, or a byte that is not UTF-8).
+struct TextKeys {
+    std::vector<std::pair<xcb_keysym_t, std::string>> keys;
+    std::optional<std::string> refused;
+};
+
+TextKeys keysOf(const std::string& text) {
+    TextKeys out;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -141,30 +158,43 @@ std::optional<std::vector<xcb_keysym_t>> keysymsOf(const std::string& text) {
         } else if ((byte & 0xF8) == 0xF0) {
             cp = byte & 0x07, length = 4;
         } else {
-            return std::nullopt;
+            out.refused = "byte 0x" + codePointName(byte).substr(4);
+            return out;
         }
-        if (i + length > text.size()) return std::nullopt;
-        for (std::size_t k = 1; k < length; ++k) {
+        bool valid = i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
+            valid = (next & 0xC0) == 0x80;
             cp = (cp << 6) | (next & 0x3F);
         }
+        if (!valid) {
+            out.refused = "byte 0x" + codePointName(byte).substr(4);
+            return out;
+        }
+        const std::string character = text.substr(i, length);
         i += length;
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return std::nullopt;
+        if (cp == '\n') {
+            out.keys.emplace_back(kKeysymReturn, character);
+            continue;
+        }
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            out.refused = codePointName(cp);
+            return out;
+        }
         // Latin-1 keysyms are the code points; the rest of Unicode is offset.
-        syms.push_back(cp < 0x100 ? cp : 0x01000000 + cp);
+        out.keys.emplace_back(cp < 0x100 ? cp : 0x01000000 + cp, character);
     }
-    return syms;
+    return out;
 }
 
 }  // namespace
 
-bool X11Applications::typeText(pid_t pid, const std::string& text) {
-    constexpr xcb_keysym_t kKeysymReturn = 0xff0d;
-    if (connection_.isBroken()) return false;
-    auto syms = keysymsOf(text);
-    if (!syms) return false;
-    syms->push_back(kKeysymReturn);
+Applications::TypedText X11Applications::typeText(pid_t pid, const std::string& text) {
+    using Outcome = TypedText::Outcome;
+    if (connection_.isBroken()) return {Outcome::focusElsewhere, {}};
+    TextKeys keys = keysOf(text);
+    if (keys.refused) return {Outcome::untypeable, *keys.refused};
+    keys.keys.emplace_back(kKeysymReturn, "\n");
 
     struct Stroke {
         xcb_keycode_t code;
@@ -172,30 +202,30 @@ bool X11Applications::typeText(pid_t pid, const std::string& text) {
     };
     std::vector<Stroke> strokes;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_.xcb());
-    if (!symbols) return false;
+    if (!symbols) return {Outcome::focusElsewhere, {}};
     xcb_keycode_t shift = XCB_NO_SYMBOL;
     {
         const X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, kKeysymShiftL));
         if (codes) shift = codes.get()[0];
     }
-    bool typeable = true;
-    for (const xcb_keysym_t sym : *syms) {
+    std::optional<std::string> untypeable;
+    for (const auto& [sym, character] : keys.keys) {
         const X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
         if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
-            typeable = false;
+            untypeable = character;
             break;
         }
         const xcb_keycode_t code = codes.get()[0];
         // Column 0 is the key alone, column 1 the key with Shift.
         const bool plain = xcb_key_symbols_get_keysym(symbols, code, 0) == sym;
         if (!plain && (shift == XCB_NO_SYMBOL || xcb_key_symbols_get_keysym(symbols, code, 1) != sym)) {
-            typeable = false;
+            untypeable = character;
             break;
         }
         strokes.push_back({code, !plain});
     }
     xcb_key_symbols_free(symbols);
-    if (!typeable) return false;
+    if (untypeable) return {Outcome::untypeable, *untypeable};
 
     const std::vector<pid_t> processes = processesOf(pid);
     xcb_connection_t* c = connection_.xcb();
@@ -203,7 +233,7 @@ bool X11Applications::typeText(pid_t pid, const std::string& text) {
     if (!focusOwnedBy(processes)) {
         xcb_ungrab_server(c);
         connection_.flush();
-        return false;
+        return {Outcome::focusElsewhere, {}};
     }
     for (const Stroke& stroke : strokes) {
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -213,7 +243,7 @@ bool X11Applications::typeText(pid_t pid, const std::string& text) {
     }
     xcb_ungrab_server(c);
     connection_.flush();
-    return true;
+    return {Outcome::typed, {}};
 }
 
 }  // namespace quorvale

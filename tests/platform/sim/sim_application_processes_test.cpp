@@ -90,7 +90,7 @@ TEST(SimApplicationProcesses, ActivatingHidingKeysAndQuittingReachEveryProcess) 
     AXAttributeValue focused;
     ASSERT_EQ(t.desk.copyAttributeValue(t.second.element(), ax::focusedWindow, focused), AXError::success);
     EXPECT_EQ(*focused.asElement(), t.a.element());
-    EXPECT_TRUE(t.desk.typeText(t.second.pid(), "ls"));
+    EXPECT_EQ(t.desk.typeText(t.second.pid(), "ls").outcome, Applications::TypedText::Outcome::typed);
     EXPECT_TRUE(t.desk.postKeyEvent(t.second.pid(), 45, 0, true));
     t.desk.scheduler().runUntilIdle();
     EXPECT_THAT(keysTaken, ElementsAre(t.second.pid(), t.first.pid()));
