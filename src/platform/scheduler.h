@@ -111,6 +111,10 @@ public:
     // may do from inside; the descriptor must outlive the subscription.
     // Main thread only.
     [[nodiscard]] virtual Subscription watchReadable(int fd, std::function<void()> readable) = 0;
+    // The same for room to write: calls `writable` on the main thread
+    // whenever `fd` takes bytes without waiting (or has failed), until the
+    // subscription goes. `writable` must write or end the subscription.
+    [[nodiscard]] virtual Subscription watchWritable(int fd, std::function<void()> writable) = 0;
 
     // Blocks the calling task for `delay`.
     virtual void sleepFor(Duration delay) = 0;

@@ -1,6 +1,7 @@
 // Tests of the real scheduler on Qt's event loop: posting back, sync, groups, serial queues, timers.
 #include "platform/qt/qt_scheduler.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -129,6 +130,34 @@ TEST(QtScheduler, AWatchedSocketWrittenFromAnotherThreadIsHeardOnTheMainThread) 
     ASSERT_TRUE(spinUntil([&] { return heard == "ping"; }));
     EXPECT_TRUE(onMain);
     watch.reset();
+    s.waitForBackgroundWork();
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+TEST(QtScheduler, AWatchForRoomToWriteIsHeardOnceTheFullSocketIsReadFrom) {
+    QtScheduler s;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const std::string chunk(4096, 'x');
+    while (::send(ends[0], chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {
+    }
+    int calls = 0;
+    bool hadRoom = false;
+    Subscription watch = s.watchWritable(ends[0], [&] {
+        ++calls;
+        pollfd room{ends[0], POLLOUT, 0};
+        hadRoom = ::poll(&room, 1, 0) == 1;
+        watch.reset();
+    });
+    s.runInBackground([&] {
+        char bytes[65536];
+        while (::recv(ends[1], bytes, sizeof bytes, MSG_DONTWAIT) > 0) {
+        }
+    });
+    ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
+    EXPECT_TRUE(hadRoom);
+    EXPECT_EQ(calls, 1);
     s.waitForBackgroundWork();
     ::close(ends[0]);
     ::close(ends[1]);

@@ -34,6 +34,7 @@ public:
     void runOnMainSync(std::function<void()>) override { unexpected("runOnMainSync"); }
     bool isMainThread() const override { unexpected("isMainThread"); }
     Subscription watchReadable(int, std::function<void()>) override { unexpected("watchReadable"); }
+    Subscription watchWritable(int, std::function<void()>) override { unexpected("watchWritable"); }
     void sleepFor(Duration) override { unexpected("sleepFor"); }
     void runInBackground(std::function<void()>, std::string) override { unexpected("runInBackground"); }
     std::unique_ptr<TaskQueue> makeQueue(std::string, TaskQueue::Kind) override { unexpected("makeQueue"); }

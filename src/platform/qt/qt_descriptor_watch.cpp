@@ -1,4 +1,4 @@
-// A file descriptor watched for reading through a QSocketNotifier.
+// A file descriptor watched for reading or writing through a QSocketNotifier.
 #include "platform/qt/qt_descriptor_watch.h"
 
 #include <QObject>
@@ -8,16 +8,27 @@
 
 namespace quorvale::qt {
 
-Subscription watchReadable(int fd, std::function<void()> readable) {
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [readable = std::move(readable)] { readable(); });
+namespace {
+
+Subscription watch(int fd, QSocketNotifier::Type type, std::function<void()> ready) {
+    auto* notifier = new QSocketNotifier(fd, type);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [ready = std::move(ready)] { ready(); });
     // Deleted later: the subscription may end inside the notifier's own
     // signal.
     return Subscription([notifier] {
         notifier->setEnabled(false);
         notifier->deleteLater();
     });
+}
+
+}  // namespace
+
+Subscription watchReadable(int fd, std::function<void()> readable) {
+    return watch(fd, QSocketNotifier::Read, std::move(readable));
+}
+
+Subscription watchWritable(int fd, std::function<void()> writable) {
+    return watch(fd, QSocketNotifier::Write, std::move(writable));
 }
 
 }  // namespace quorvale::qt

@@ -1,4 +1,4 @@
-// Hearing from the Qt event loop that a file descriptor can be read, for as long as a subscription lives.
+// Hearing from the Qt event loop that a file descriptor can be read or written, for as long as a subscription lives.
 #pragma once
 
 #include <functional>
@@ -11,5 +11,7 @@ namespace quorvale::qt {
 // or has ended, until the subscription goes. The subscription may go from
 // inside `readable`; the descriptor must outlive it.
 [[nodiscard]] Subscription watchReadable(int fd, std::function<void()> readable);
+// The same for room to write (or a failed descriptor).
+[[nodiscard]] Subscription watchWritable(int fd, std::function<void()> writable);
 
 }  // namespace quorvale::qt

@@ -192,6 +192,10 @@ Subscription QtScheduler::watchReadable(int fd, std::function<void()> readable) 
     return qt::watchReadable(fd, std::move(readable));
 }
 
+Subscription QtScheduler::watchWritable(int fd, std::function<void()> writable) {
+    return qt::watchWritable(fd, std::move(writable));
+}
+
 MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
 
 Date QtScheduler::wallNow() const { return Date::fromSystemClock(std::chrono::system_clock::now()); }

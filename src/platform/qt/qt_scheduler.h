@@ -31,6 +31,7 @@ public:
     void runOnMainSync(std::function<void()> fn) override;
     bool isMainThread() const override;
     Subscription watchReadable(int fd, std::function<void()> readable) override;
+    Subscription watchWritable(int fd, std::function<void()> writable) override;
     void sleepFor(Duration delay) override;
     void runInBackground(std::function<void()> fn, std::string label = {}) override;
     std::unique_ptr<TaskQueue> makeQueue(std::string label, TaskQueue::Kind kind) override;

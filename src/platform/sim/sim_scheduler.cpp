@@ -60,7 +60,9 @@ struct SimScheduler::Core : std::enable_shared_from_this<Core> {
     std::deque<std::function<void()>> mainQueue;
     struct Watch {
         int fd;
-        std::function<void()> readable;
+        // POLLIN or POLLOUT.
+        short events;
+        std::function<void()> ready;
         bool active = true;
     };
     std::vector<std::shared_ptr<Watch>> watches;
@@ -311,19 +313,19 @@ struct SimScheduler::Core : std::enable_shared_from_this<Core> {
 
     void postLocked(std::function<void()> fn) { mainQueue.push_back(std::move(fn)); }
 
-    // Queues the callback of every watched descriptor that is readable now;
+    // Queues the callback of every watched descriptor that is ready now;
     // true when there was one.
-    bool queueReadableWatches() {
+    bool queueReadyWatches() {
         if (watches.empty()) return false;
         std::vector<pollfd> fds;
         fds.reserve(watches.size());
-        for (const auto& watch : watches) fds.push_back({watch->fd, POLLIN, 0});
+        for (const auto& watch : watches) fds.push_back({watch->fd, watch->events, 0});
         if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
         bool queued = false;
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
             mainQueue.push_back([watch = watches[i]] {
-                if (watch->active) watch->readable();
+                if (watch->active) watch->ready();
             });
             queued = true;
         }
@@ -367,7 +369,7 @@ struct SimScheduler::Core : std::enable_shared_from_this<Core> {
                 rethrowFailure();
                 continue;
             }
-            if (queueReadableWatches()) continue;
+            if (queueReadyWatches()) continue;
             if (until) {
                 if (jumpToNextEvent(true, until)) continue;
                 if (now < *until) now = *until;
@@ -605,19 +607,32 @@ void SimScheduler::runOnMainSync(std::function<void()> fn) {
 
 bool SimScheduler::isMainThread() const { return core_->onMainThread(); }
 
-Subscription SimScheduler::watchReadable(int fd, std::function<void()> readable) {
-    auto watch = std::make_shared<Core::Watch>(Core::Watch{fd, std::move(readable)});
+namespace {
+
+// Calls `ready` from the main loop whenever `fd` shows one of `events`.
+Subscription watchDescriptor(const std::shared_ptr<Core>& core, int fd, short events, std::function<void()> ready) {
+    auto watch = std::make_shared<Core::Watch>(Core::Watch{fd, events, std::move(ready)});
     {
-        std::lock_guard lock(core_->mutex);
-        core_->watches.push_back(watch);
-    }
-    return Subscription([weakCore = std::weak_ptr<Core>(core_), watch] {
-        const auto core = weakCore.lock();
-        if (!core) return;
         std::lock_guard lock(core->mutex);
+        core->watches.push_back(watch);
+    }
+    return Subscription([weakCore = std::weak_ptr<Core>(core), watch] {
+        const auto alive = weakCore.lock();
+        if (!alive) return;
+        std::lock_guard lock(alive->mutex);
         watch->active = false;
-        std::erase(core->watches, watch);
+        std::erase(alive->watches, watch);
     });
+}
+
+}  // namespace
+
+Subscription SimScheduler::watchReadable(int fd, std::function<void()> readable) {
+    return watchDescriptor(core_, fd, POLLIN, std::move(readable));
+}
+
+Subscription SimScheduler::watchWritable(int fd, std::function<void()> writable) {
+    return watchDescriptor(core_, fd, POLLOUT, std::move(writable));
 }
 
 void SimScheduler::sleepFor(Duration delay) { core_->sleep(delay); }

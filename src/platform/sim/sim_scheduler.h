@@ -56,9 +56,11 @@ public:
     void runOnMainSync(std::function<void()> fn) override;
     bool isMainThread() const override;
     // Watched descriptors are looked at, without waiting, whenever the main
-    // queue runs dry inside `runUntilIdle` or `advance`; each readable one's
+    // queue runs dry inside `runUntilIdle` or `advance`; each ready one's
     // callback joins the main queue.
     Subscription watchReadable(int fd, std::function<void()> readable) override;
+    // Likewise for room to write.
+    Subscription watchWritable(int fd, std::function<void()> writable) override;
     void sleepFor(Duration delay) override;
     void runInBackground(std::function<void()> fn, std::string label = {}) override;
     std::unique_ptr<TaskQueue> makeQueue(std::string label, TaskQueue::Kind kind) override;

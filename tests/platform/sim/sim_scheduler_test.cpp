@@ -359,6 +359,32 @@ TEST(SimScheduler, AWatchedDescriptorIsHeardOnTheMainQueueUntilItsSubscriptionGo
     ::close(ends[0]);
 }
 
+TEST(SimScheduler, AWatchForRoomToWriteIsHeardOnceTheFullSocketIsReadFrom) {
+    SimScheduler s;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const std::string chunk(4096, 'x');
+    while (::send(ends[0], chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {
+    }
+    int calls = 0;
+    Subscription watch;
+    watch = s.watchWritable(ends[0], [&] {
+        EXPECT_TRUE(s.isMainThread());
+        ++calls;
+        watch.reset();
+    });
+    s.runUntilIdle();
+    EXPECT_EQ(calls, 0);
+    char drained[65536];
+    while (::recv(ends[1], drained, sizeof drained, MSG_DONTWAIT) > 0) {
+    }
+    s.runUntilIdle();
+    s.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 TEST(SimScheduler, ADroppedWatchIsNotCalledEvenWhenItsDescriptorWasReadyAlready) {
     SimScheduler s;
     int ends[2];
