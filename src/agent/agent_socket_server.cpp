@@ -1,16 +1,13 @@
-// The agent socket's set-up, accept loop, per-connection readers and full writes.
+// The agent socket's set-up, and its connections served on the main queue: accepting, reading, answering in order, writing as the socket takes it, and leaving idle and stalled clients.
 #include "agent/agent_socket_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <system_error>
@@ -19,74 +16,60 @@
 #include "agent/next_request_wait.h"
 #include "agent/request_reader.h"
 #include "logging/logging_service.h"
-#include "platform/scheduler.h"
 
 namespace quorvale {
 
-struct AgentSocketServer::Shared {
-    LineHandler handler;
-    Scheduler& scheduler;
-    LoggingService& logger;
-    std::size_t maxLineBytes;
-};
-
 struct AgentSocketServer::Connection {
-    Connection(std::size_t maxLineBytes, std::chrono::microseconds nextRequestWait)
-        : reader(maxLineBytes), nextRequest(nextRequestWait) {}
+    Connection(int socket, const Options& options, MonoTime now)
+        : fd(socket), reader(options.maxLineBytes), nextRequest(options.nextRequestWait), lastProgress(now) {}
+    ~Connection() {
+        readWatch.reset();
+        writeWatch.reset();
+        if (fd >= 0) ::close(fd);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-    // Closed on the main thread only (finish), once reading has stopped.
-    int fd = -1;
-    // Wakes the connection's thread: the main thread left reply bytes for it
-    // to write, or all is answered on a connection whose client stopped
-    // sending.
-    int wake = -1;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-    // What the main-queue turns reach; weak, so that a turn or a reply after
-    // the server is gone does nothing.
-    std::weak_ptr<Shared> shared;
-
-    // Main thread only.
+    int fd;
     // Reading, while it lasts and the queue has room.
-    Subscription watch;
+    Subscription readWatch;
+    // Waiting for room for `unsent`.
+    Subscription writeWatch;
     RequestReader reader;
     NextRequestWait nextRequest;
     // Reading paused because the queue is full.
     bool paused = false;
-    // A turn is handing a line over right now, so a reply given at once
-    // needs no turn of its own to go on, and joins `outgoing`.
-    bool inTurn = false;
 
-    std::mutex mutex;
     // Complete lines read and not yet handed to the handler, in order.
     std::deque<std::string> lines;
     std::size_t queuedBytes = 0;
-    // A main-queue turn is posted or running.
+    // A turn is posted or running.
     bool turnPosted = false;
+    // A turn is handing a line over right now, so a reply given at once
+    // needs no turn of its own to go on, and joins `outgoing`.
+    bool inTurn = false;
     // A line is with the handler and its reply has not come yet.
     bool inHandler = false;
     // Replies given during the current turn, written together when the
     // turn has no more lines to hand over: a batch of requests read at once
     // costs one write and one wake-up of its client, not one per reply.
     std::string outgoing;
-    // What of a reply the main thread could not write without waiting, for
-    // the connection's thread to write; no line is taken meanwhile.
+    // What of the replies the socket did not take yet, from `unsentFrom`;
+    // no line is taken meanwhile.
     std::string unsent;
-    // The connection's thread is writing what was unsent.
-    bool writing = false;
+    std::size_t unsentFrom = 0;
     // The client stopped sending (or sent a line over the cap): the
     // connection ends once every line read has its answer.
     bool readEnded = false;
     bool tooLong = false;
-    bool cancelled = false;
+    bool tooLongAnswered = false;
+    bool closed = false;
+    // When the client last completed a line or took reply bytes, or connected.
+    MonoTime lastProgress;
 
-    bool replyPending() const { return inHandler || writing || !unsent.empty(); }
+    bool writing() const { return unsentFrom < unsent.size(); }
+    bool replyPending() const { return inHandler || writing(); }
     bool quiet() const { return lines.empty() && !turnPosted && !replyPending(); }
-    void signal() const {
-        if (wake < 0) return;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
-    }
 };
 
 namespace {
@@ -107,6 +90,11 @@ constexpr std::size_t kQueuedBytesLimit = RequestReader::bytesPerRead;
 // Replies of one turn held for one write at most this much: a turn that
 // answers a long batch streams its replies instead of gathering them all.
 constexpr std::size_t kOutgoingBatchBytes = 64 * 1024;
+// Clients accepted per call: a crowd connecting at once leaves room for the
+// rest of the main queue in between.
+constexpr int kAcceptsPerCall = 16;
+// How long listening pauses when the system has no descriptor for a client.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string text = path.string();
@@ -115,6 +103,14 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address) {
     if (text.empty() || text.size() + 1 > sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, text.data(), text.size());
     return true;
+}
+
+// What a file that is not a socket is, for the user.
+const char* kindOfFile(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    return "a file that is not a socket";
 }
 
 }  // namespace
@@ -131,40 +127,37 @@ AgentSocketServer::AgentSocketServer(Scheduler& scheduler, LoggingService& logge
     : scheduler_(scheduler),
       logger_(logger),
       options_(std::move(options)),
-      shared_(std::make_shared<Shared>(
-          Shared{std::move(handler), scheduler, logger, options_.maxLineBytes})) {}
+      handler_(std::move(handler)),
+      self_(std::make_shared<AgentSocketServer*>(this)) {}
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 
 bool AgentSocketServer::start() {
-    if (serving_ || stopping_) return serving_;
+    if (serving_) return true;
+    setUpProblem_.clear();
     if (!setUp()) {
         closeFd(listenFd_);
         return false;
     }
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        logger_.error("MCPBridgeService: pipe() failed: " + errnoText(errno), serviceName);
-        closeFd(listenFd_);
-        ::unlink(options_.socketPath.c_str());
-        return false;
-    }
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
     serving_ = true;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    watchListeningSocket();
     return true;
+}
+
+bool AgentSocketServer::refuse(const std::string& problem, const std::string& logged) {
+    setUpProblem_ = problem;
+    logger_.error("MCPBridgeService: " + logged, serviceName);
+    return false;
 }
 
 bool AgentSocketServer::setUp() {
     const std::filesystem::path& path = options_.socketPath;
     sockaddr_un address{};
     if (!fillAddress(path, address)) {
-        logger_.error("MCPBridgeService: socket path does not fit a socket address (" +
-                          std::to_string(path.string().size()) + " bytes, at most " +
-                          std::to_string(sizeof address.sun_path - 1) + "): " + path.string(),
-                      serviceName);
-        return false;
+        return refuse(path.string() + " is too long for a socket address (" + std::to_string(path.string().size()) +
+                          " bytes, at most " + std::to_string(sizeof address.sun_path - 1) + ")",
+                      "socket path does not fit a socket address (" + std::to_string(path.string().size()) +
+                          " bytes, at most " + std::to_string(sizeof address.sun_path - 1) + "): " + path.string());
     }
 
     // The folder is the boundary: ours alone, 0700.
@@ -174,14 +167,12 @@ bool AgentSocketServer::setUp() {
     struct stat folderStat {};
     if (::lstat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) ||
         folderStat.st_uid != ::geteuid()) {
-        logger_.error("MCPBridgeService: the socket's folder is missing, not a folder or not ours: " +
-                          folder.string(),
-                      serviceName);
-        return false;
+        const std::string problem = "the socket's folder is missing, not a folder or not ours: " + folder.string();
+        return refuse(problem, problem);
     }
     if ((folderStat.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-        logger_.error("MCPBridgeService: cannot make the socket's folder private: " + errnoText(errno), serviceName);
-        return false;
+        const std::string problem = "cannot make the socket's folder private: " + errnoText(errno);
+        return refuse(problem, problem);
     }
 
     // Only a dead socket is replaced; a live one belongs to another running
@@ -189,9 +180,8 @@ bool AgentSocketServer::setUp() {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) {
-            logger_.error("MCPBridgeService: " + path.string() + " exists and is not a socket; leaving it alone",
-                          serviceName);
-            return false;
+            const std::string problem = path.string() + " is taken by " + kindOfFile(existing.st_mode);
+            return refuse(problem, problem + ", not a socket; leaving it alone");
         }
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         bool live = true;
@@ -201,18 +191,16 @@ bool AgentSocketServer::setUp() {
             ::close(probe);
         }
         if (live) {
-            logger_.error("MCPBridgeService: another server is listening on " + path.string() +
-                              "; not taking it over",
-                          serviceName);
-            return false;
+            const std::string problem = path.string() + " is taken by another server listening on it";
+            return refuse(problem, problem + "; not taking it over");
         }
         ::unlink(path.c_str());
     }
 
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd_ < 0) {
-        logger_.error("MCPBridgeService: socket() failed: " + std::to_string(errno), serviceName);
-        return false;
+        const int error = errno;
+        return refuse("cannot make a socket: " + errnoText(error), "socket() failed: " + std::to_string(error));
     }
     // The file is born 0600; the mask is widened back at once.
     const mode_t previousMask = ::umask(077);
@@ -220,14 +208,18 @@ bool AgentSocketServer::setUp() {
     const int bindError = errno;
     ::umask(previousMask);
     if (bound != 0) {
-        logger_.error("MCPBridgeService: bind() failed: " + std::to_string(bindError), serviceName);
-        return false;
+        return refuse("cannot bind " + path.string() + ": " + errnoText(bindError),
+                      "bind() failed: " + std::to_string(bindError));
     }
     ::chmod(path.c_str(), 0600);
-    if (::listen(listenFd_, 64) != 0) {
-        logger_.error("MCPBridgeService: listen() failed: " + std::to_string(errno), serviceName);
+    // Clients are accepted on the main queue, which may be busy for a
+    // moment: a crowd connecting meanwhile waits in the backlog, not in
+    // connect() or turned away.
+    if (::listen(listenFd_, SOMAXCONN) != 0) {
+        const int error = errno;
         ::unlink(path.c_str());
-        return false;
+        return refuse("cannot listen on " + path.string() + ": " + errnoText(error),
+                      "listen() failed: " + std::to_string(error));
     }
     logger_.info("MCPBridgeService listening", serviceName);
     return true;
@@ -235,357 +227,328 @@ bool AgentSocketServer::setUp() {
 
 void AgentSocketServer::stop() {
     if (!serving_) return;
-    stopping_ = true;
-    // Items already posted find no handler; their replies are not awaited.
-    shared_->handler = nullptr;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t woken = ::write(wakeWrite_, &byte, 1);
-    if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::shared_ptr<Connection>> connections;
-    {
-        std::lock_guard lock(connectionsMutex_);
-        connections.swap(connections_);
-    }
-    for (const auto& connection : connections) {
-        std::lock_guard lock(connection->mutex);
-        connection->cancelled = true;
-        if (connection->fd >= 0) ::shutdown(connection->fd, SHUT_RDWR);
-        connection->signal();
-    }
-    for (const auto& connection : connections) {
-        if (connection->thread.joinable()) connection->thread.join();
-        finish(*connection);
-    }
+    acceptWatch_.reset();
+    acceptRetry_.cancel();
+    deadlineTimer_.cancel();
+    // Each goes with its watches and descriptor; a reply or a turn still on
+    // its way finds it gone.
+    std::vector<ConnectionPtr> connections;
+    connections.swap(connections_);
+    for (const ConnectionPtr& connection : connections) connection->closed = true;
+    connections.clear();
     closeFd(listenFd_);
     ::unlink(options_.socketPath.c_str());
-    closeFd(wakeRead_);
-    closeFd(wakeWrite_);
     serving_ = false;
-    stopping_ = false;
 }
 
-std::size_t AgentSocketServer::openConnections() const {
-    std::lock_guard lock(connectionsMutex_);
-    std::size_t open = 0;
-    for (const auto& connection : connections_) open += connection->finished ? 0 : 1;
-    return open;
+// --- accepting ---
+
+void AgentSocketServer::watchListeningSocket() {
+    acceptWatch_ = scheduler_.watchReadable(listenFd_, [this] { acceptWaiting(); });
 }
 
-bool AgentSocketServer::waitForStop(std::chrono::milliseconds timeout) const {
-    pollfd wake{wakeRead_, POLLIN, 0};
-    return ::poll(&wake, 1, static_cast<int>(timeout.count())) > 0;
-}
-
-void AgentSocketServer::reapFinishedConnections() {
-    std::lock_guard lock(connectionsMutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->finished) {
-            if ((*it)->thread.joinable()) (*it)->thread.join();
-            it = connections_.erase(it);
-        } else {
-            ++it;
+void AgentSocketServer::acceptWaiting() {
+    for (int accepted = 0; accepted < kAcceptsPerCall; ++accepted) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            admit(fd);
+            continue;
         }
+        const int error = errno;
+        if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) return;
+        // Out of descriptors or memory: the waiting client stays in the
+        // backlog, and listening pauses a moment rather than spin on it.
+        logger_.warning("MCPBridgeService: accept() failed: " + errnoText(error) + "; retrying shortly", serviceName);
+        acceptWatch_.reset();
+        acceptRetry_ = scheduler_.postAfter(kAcceptRetry, [self = std::weak_ptr<AgentSocketServer*>(self_)] {
+            if (const auto server = self.lock(); server && (*server)->serving_) (*server)->watchListeningSocket();
+        });
+        return;
     }
 }
 
-void AgentSocketServer::acceptLoop() {
-    while (!stopping_) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            logger_.error("MCPBridgeService: poll() failed: " + errnoText(errno), serviceName);
-            if (waitForStop(std::chrono::milliseconds(100))) break;
-            continue;
-        }
-        if (fds[1].revents != 0) break;
-        if (fds[0].revents == 0) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED ||
-                error == EPROTO) {
-                continue;
-            }
-            // Out of descriptors or memory: give the program a moment and go
-            // on serving; the waiting client stays in the backlog.
-            logger_.warning("MCPBridgeService: accept() failed: " + errnoText(error) + "; retrying shortly",
-                            serviceName);
-            if (waitForStop(std::chrono::milliseconds(100))) break;
-            continue;
-        }
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != options_.allowedUid) {
-            logger_.warning("MCPBridgeService: refused a connection from user " + std::to_string(peer.uid),
-                            serviceName);
-            ::close(fd);
-            continue;
-        }
-        reapFinishedConnections();
-        if (openConnections() >= options_.maxConnections) {
-            logger_.warning("MCPBridgeService: too many connections; refused one", serviceName);
-            ::close(fd);
-            continue;
-        }
-        const timeval sendTimeout{static_cast<time_t>(options_.sendTimeout.count() / 1000),
-                                  static_cast<suseconds_t>((options_.sendTimeout.count() % 1000) * 1000)};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        auto connection = std::make_shared<Connection>(options_.maxLineBytes, options_.nextRequestWait);
-        connection->fd = fd;
-        connection->shared = shared_;
-        connection->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (connection->wake < 0) {
-            logger_.warning("MCPBridgeService: eventfd() failed: " + errnoText(errno) + "; refused a connection",
-                            serviceName);
-            ::close(fd);
-            continue;
-        }
-        std::lock_guard lock(connectionsMutex_);
-        try {
-            connection->thread = std::thread([this, connection] { serveConnection(connection); });
-        } catch (const std::system_error& error) {
-            // Out of threads: this client is turned away, the others are not.
-            logger_.warning(std::string("MCPBridgeService: cannot serve a connection: ") + error.what(), serviceName);
-            ::close(fd);
-            ::close(connection->wake);
-            continue;
-        }
-        connections_.push_back(connection);
-        scheduler_.post([connection] { startReading(connection); });
+void AgentSocketServer::admit(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != options_.allowedUid) {
+        logger_.warning("MCPBridgeService: refused a connection from user " + std::to_string(peer.uid), serviceName);
+        ::close(fd);
+        return;
     }
+    if (connections_.size() >= options_.maxConnections && !makeRoom()) {
+        logger_.warning("MCPBridgeService: too many connections waiting for their answers; refused one",
+                        serviceName);
+        ::close(fd);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(fd, options_, scheduler_.now());
+    connections_.push_back(connection);
+    startReading(connection);
+    keepDeadline(*connection);
 }
 
-void AgentSocketServer::serveConnection(const std::shared_ptr<Connection>& connection) {
+bool AgentSocketServer::makeRoom() {
+    ConnectionPtr nearest;
+    std::optional<MonoTime> nearestDeadline;
+    for (const ConnectionPtr& connection : connections_) {
+        const auto deadline = deadlineOf(*connection);
+        if (deadline && (!nearestDeadline || *deadline < *nearestDeadline)) {
+            nearest = connection;
+            nearestDeadline = deadline;
+        }
+    }
+    if (!nearest) return false;
+    logger_.info("MCPBridgeService: too many connections; closed the one waiting longest for its client",
+                 serviceName);
+    close(nearest);
+    return true;
+}
+
+// --- reading and answering ---
+
+void AgentSocketServer::startReading(const ConnectionPtr& connection) {
     Connection& c = *connection;
-    bool tooLong = false;
-    while (!stopping_) {
-        {
-            std::lock_guard lock(c.mutex);
-            if (c.cancelled) break;
-            if (c.readEnded && c.quiet()) {
-                tooLong = c.tooLong;
-                break;
-            }
-        }
-        pollfd wake{c.wake, POLLIN, 0};
-        if (::poll(&wake, 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        std::uint64_t drained;
-        [[maybe_unused]] const ssize_t n = ::read(c.wake, &drained, sizeof drained);
-        std::string rest;
-        {
-            std::lock_guard lock(c.mutex);
-            rest.swap(c.unsent);
-            c.writing = !rest.empty();
-        }
-        if (rest.empty()) continue;
-        const bool written = writeAll(c.fd, rest);
-        std::unique_lock lock(c.mutex);
-        c.writing = false;
-        if (!written) break;
-        postTurnIfDue(connection, lock);
-    }
-    bool cancelled = false;
-    {
-        std::lock_guard lock(c.mutex);
-        cancelled = c.cancelled;
-    }
-    if (tooLong && !cancelled && !stopping_) writeAll(c.fd, std::string(lineTooLongReply) + "\n");
-    std::shared_ptr<Shared> shared;
-    {
-        std::lock_guard lock(c.mutex);
-        // Lines still queued get no answer.
-        c.cancelled = true;
-        ::close(c.wake);
-        c.wake = -1;
-        shared = c.shared.lock();
-    }
-    // The descriptor is closed where it is read, after its watch has gone.
-    if (shared) shared->scheduler.post([connection] { finish(*connection); });
-}
-
-void AgentSocketServer::startReading(const std::shared_ptr<Connection>& connection) {
-    Connection& c = *connection;
-    const auto shared = c.shared.lock();
-    if (!shared || c.watch.isActive()) return;
-    {
-        std::lock_guard lock(c.mutex);
-        if (c.cancelled || c.readEnded || c.fd < 0) return;
-    }
+    if (c.closed || c.readEnded || c.readWatch.isActive()) return;
     c.paused = false;
-    c.watch = shared->scheduler.watchReadable(c.fd, [weakConnection = std::weak_ptr<Connection>(connection)] {
-        if (const auto target = weakConnection.lock()) readAvailable(target);
+    c.readWatch = scheduler_.watchReadable(c.fd, [this, weak = std::weak_ptr<Connection>(connection)] {
+        if (const auto target = weak.lock()) readAvailable(target);
     });
 }
 
-void AgentSocketServer::readAvailable(const std::shared_ptr<Connection>& connection) {
-    connection->nextRequest.serve(connection->fd, [&connection] { return readOnce(connection); });
+void AgentSocketServer::readAvailable(const ConnectionPtr& connection) {
+    connection->nextRequest.serve(connection->fd, [this, &connection] { return readOnce(connection); });
+    keepDeadline(*connection);
 }
 
-bool AgentSocketServer::readOnce(const std::shared_ptr<Connection>& connection) {
+bool AgentSocketServer::readOnce(const ConnectionPtr& connection) {
     Connection& c = *connection;
-    const auto shared = c.shared.lock();
-    {
-        std::lock_guard lock(c.mutex);
-        if (!shared || !shared->handler || c.cancelled) {
-            c.watch.reset();
-            return false;
-        }
-    }
+    if (c.closed) return false;
     std::vector<std::string> lines;
     const RequestReader::Status status = c.reader.read(c.fd, lines);
     const bool ended = status != RequestReader::Status::open;
     if (status == RequestReader::Status::tooLong) {
-        shared->logger.warning("MCPBridgeService: a request line passed " + std::to_string(shared->maxLineBytes) +
-                                   " bytes; closing its connection",
-                               serviceName);
+        logger_.warning("MCPBridgeService: a request line passed " + std::to_string(options_.maxLineBytes) +
+                            " bytes; closing its connection",
+                        serviceName);
     }
-    {
-        std::lock_guard lock(c.mutex);
-        for (std::string& line : lines) {
-            c.queuedBytes += line.size();
-            c.lines.push_back(std::move(line));
-        }
-        if (ended) {
-            c.readEnded = true;
-            c.tooLong = status == RequestReader::Status::tooLong;
-        }
+    if (!lines.empty()) c.lastProgress = scheduler_.now();
+    for (std::string& line : lines) {
+        c.queuedBytes += line.size();
+        c.lines.push_back(std::move(line));
     }
-    if (ended) c.watch.reset();
-    {
-        std::unique_lock lock(c.mutex);
-        if (c.lines.empty()) {
-            if (c.readEnded && c.quiet()) c.signal();
-        } else if (!c.turnPosted && !c.cancelled && !c.replyPending()) {
-            // Answered in this same call: the client waits for nothing but us.
-            c.turnPosted = true;
-            lock.unlock();
-            runTurn(connection);
-        }
+    if (ended) {
+        c.readEnded = true;
+        c.tooLong = status == RequestReader::Status::tooLong;
+        c.readWatch.reset();
     }
+    if (c.lines.empty()) {
+        endIfDone(connection);
+    } else if (!c.turnPosted && !c.replyPending()) {
+        // Answered in this same call: the client waits for nothing but us.
+        c.turnPosted = true;
+        runTurn(connection);
+    }
+    if (c.closed) return false;
     // A client that asks faster than it is answered waits in its socket,
     // not in our memory; the turn that makes room reads on.
-    std::lock_guard lock(c.mutex);
-    if (!ended && c.watch.isActive() &&
+    if (!ended && c.readWatch.isActive() &&
         (c.lines.size() >= kQueuedLinesLimit || c.queuedBytes >= kQueuedBytesLimit)) {
-        c.watch.reset();
+        c.readWatch.reset();
         c.paused = true;
     }
-    return !ended && c.watch.isActive() && c.quiet();
+    return !ended && c.readWatch.isActive() && c.quiet();
 }
 
-void AgentSocketServer::finish(Connection& connection) {
-    connection.watch.reset();
-    std::lock_guard lock(connection.mutex);
-    connection.cancelled = true;
-    closeFd(connection.fd);
-    connection.finished = true;
-}
-
-void AgentSocketServer::postTurnIfDue(const std::shared_ptr<Connection>& connection,
-                                      std::unique_lock<std::mutex>& lock) {
+void AgentSocketServer::postTurnIfDue(const ConnectionPtr& connection) {
     Connection& c = *connection;
-    if (c.turnPosted || c.cancelled || c.replyPending()) return;
+    if (c.turnPosted || c.closed || c.replyPending()) return;
     if (c.lines.empty()) {
-        // All is answered: a connection whose client stopped sending may end.
-        if (c.readEnded) c.signal();
+        endIfDone(connection);
         return;
     }
-    const auto shared = c.shared.lock();
-    if (!shared) return;
     c.turnPosted = true;
-    lock.unlock();
-    shared->scheduler.post([connection] { runTurn(connection); });
+    scheduler_.post([this, weak = std::weak_ptr<Connection>(connection)] {
+        if (const auto target = weak.lock()) runTurn(target);
+    });
 }
 
-void AgentSocketServer::runTurn(const std::shared_ptr<Connection>& connection) {
+void AgentSocketServer::runTurn(const ConnectionPtr& connection) {
     Connection& c = *connection;
-    const auto shared = c.shared.lock();
-    while (true) {
-        std::string line;
-        bool readOn = false;
-        {
-            std::lock_guard lock(c.mutex);
-            if (!shared || !shared->handler || c.cancelled || c.replyPending() || c.lines.empty()) {
-                writeOutgoing(c);
-                c.turnPosted = false;
-                // The connection's thread waits to end once all is answered.
-                if (c.readEnded && c.quiet()) c.signal();
-                return;
-            }
-            line = std::move(c.lines.front());
-            c.lines.pop_front();
-            c.queuedBytes -= line.size();
-            c.inHandler = true;
-            readOn = c.paused && c.lines.size() < kQueuedLinesLimit && c.queuedBytes < kQueuedBytesLimit;
+    while (!c.closed && !c.replyPending() && !c.lines.empty()) {
+        std::string line = std::move(c.lines.front());
+        c.lines.pop_front();
+        c.queuedBytes -= line.size();
+        c.inHandler = true;
+        if (c.paused && c.lines.size() < kQueuedLinesLimit && c.queuedBytes < kQueuedBytesLimit) {
+            startReading(connection);
         }
-        if (readOn) startReading(connection);
-        std::weak_ptr<Connection> weakConnection = connection;
         c.inTurn = true;
-        shared->handler(std::move(line), [weakConnection](std::string text) {
-            const auto target = weakConnection.lock();
-            if (!target) return;
-            Connection& t = *target;
-            std::unique_lock lock(t.mutex);
-            if (!t.inHandler) return;
-            t.inHandler = false;
-            if (t.cancelled || t.fd < 0) return;
-            t.outgoing += text;
-            t.outgoing.push_back('\n');
-            // The turn writes the replies of its lines together; a reply
-            // that came later than its turn goes at once, and starts the
-            // next turn.
-            if (t.inTurn && t.outgoing.size() < kOutgoingBatchBytes) return;
-            writeOutgoing(t);
-            if (!t.inTurn) postTurnIfDue(target, lock);
-        });
+        handler_(std::move(line), replyFor(connection));
         c.inTurn = false;
     }
+    writeOutgoing(connection);
+    c.turnPosted = false;
+    endIfDone(connection);
+    keepDeadline(c);
 }
 
-void AgentSocketServer::writeOutgoing(Connection& connection) {
-    Connection& c = connection;
+AgentSocketServer::Reply AgentSocketServer::replyFor(const ConnectionPtr& connection) {
+    return [this, weak = std::weak_ptr<Connection>(connection)](std::string text) {
+        // A connection that is still there has its server too.
+        const auto target = weak.lock();
+        if (!target) return;
+        Connection& t = *target;
+        if (!t.inHandler) return;
+        t.inHandler = false;
+        if (t.closed) return;
+        t.outgoing += text;
+        t.outgoing.push_back('\n');
+        // The turn writes the replies of its lines together; a reply that
+        // came later than its turn goes at once, and starts the next turn.
+        if (t.inTurn && t.outgoing.size() < kOutgoingBatchBytes) return;
+        writeOutgoing(target);
+        if (t.inTurn) return;
+        postTurnIfDue(target);
+        keepDeadline(t);
+    };
+}
+
+void AgentSocketServer::endIfDone(const ConnectionPtr& connection) {
+    Connection& c = *connection;
+    if (c.closed || !c.readEnded || !c.quiet()) return;
+    if (c.tooLong && !c.tooLongAnswered) {
+        c.tooLongAnswered = true;
+        c.outgoing += lineTooLongReply;
+        c.outgoing.push_back('\n');
+        writeOutgoing(connection);
+        // The rest goes when the socket has room, and then the connection ends.
+        if (c.closed || c.writing()) return;
+    }
+    close(connection);
+}
+
+// --- writing ---
+
+bool AgentSocketServer::sendNow(const ConnectionPtr& connection, const std::string& bytes, std::size_t& offset) {
+    Connection& c = *connection;
+    const std::size_t before = offset;
+    while (offset < bytes.size()) {
+        const ssize_t n = ::send(c.fd, bytes.data() + offset, bytes.size() - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            offset += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // The client left.
+        close(connection);
+        return false;
+    }
+    if (offset > before) c.lastProgress = scheduler_.now();
+    return true;
+}
+
+void AgentSocketServer::writeOutgoing(const ConnectionPtr& connection) {
+    Connection& c = *connection;
     if (c.outgoing.empty()) return;
-    if (c.cancelled || c.fd < 0) {
+    if (c.closed) {
         c.outgoing.clear();
         return;
     }
-    // From here as far as the socket takes it without waiting, sparing a
-    // hand-over to the connection's thread on the way back; a client that
-    // does not read leaves the rest to that thread, and never stalls the
-    // main thread.
-    std::size_t sent = 0;
-    while (sent < c.outgoing.size()) {
-        const ssize_t n =
-            ::send(c.fd, c.outgoing.data() + sent, c.outgoing.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
+    if (c.writing()) {
+        // Behind what waits already, in order.
+        c.unsent += c.outgoing;
+        c.outgoing.clear();
+        return;
     }
+    std::size_t sent = 0;
+    if (!sendNow(connection, c.outgoing, sent)) return;
     if (sent == c.outgoing.size()) {
         // Kept, with its room, for the next turn's replies.
         c.outgoing.clear();
         return;
     }
-    c.outgoing.erase(0, sent);
-    c.unsent.swap(c.outgoing);
-    c.signal();
+    c.unsent.assign(c.outgoing, sent);
+    c.unsentFrom = 0;
+    c.outgoing.clear();
+    c.writeWatch = scheduler_.watchWritable(c.fd, [this, weak = std::weak_ptr<Connection>(connection)] {
+        if (const auto target = weak.lock()) writeUnsent(target);
+    });
 }
 
-bool AgentSocketServer::writeAll(int fd, const std::string& bytes) const {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A timeout (a client that stopped reading) or a client that left.
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
+void AgentSocketServer::writeUnsent(const ConnectionPtr& connection) {
+    Connection& c = *connection;
+    if (!sendNow(connection, c.unsent, c.unsentFrom)) return;
+    if (!c.writing()) {
+        c.writeWatch.reset();
+        c.unsent.clear();
+        c.unsentFrom = 0;
+        postTurnIfDue(connection);
     }
-    return true;
+    keepDeadline(c);
+}
+
+void AgentSocketServer::close(const ConnectionPtr& connection) {
+    Connection& c = *connection;
+    if (c.closed) return;
+    c.closed = true;
+    c.readWatch.reset();
+    c.writeWatch.reset();
+    closeFd(c.fd);
+    c.lines.clear();
+    c.outgoing.clear();
+    c.unsent.clear();
+    c.unsentFrom = 0;
+    std::erase(connections_, connection);
+    if (connections_.empty()) deadlineTimer_.cancel();
+}
+
+// --- limits ---
+
+std::optional<MonoTime> AgentSocketServer::deadlineOf(const Connection& c) const {
+    if (c.closed) return std::nullopt;
+    // Replies the client does not read.
+    if (c.writing()) return c.lastProgress + options_.sendTimeout;
+    // The server's turn: a line waits for its answer.
+    if (c.inHandler || !c.lines.empty() || c.turnPosted) return std::nullopt;
+    return c.lastProgress + options_.idleLimit;
+}
+
+void AgentSocketServer::keepDeadline(const Connection& connection) {
+    if (const auto deadline = deadlineOf(connection)) armTimer(*deadline);
+}
+
+void AgentSocketServer::armTimer(MonoTime deadline) {
+    // Nothing to do on the way of a request: a deadline only moves later
+    // then, and the timer, when it fires, finds the new one.
+    if (deadlineTimer_.isActive() && timerDeadline_ <= deadline) return;
+    deadlineTimer_.cancel();
+    timerDeadline_ = deadline;
+    deadlineTimer_ = scheduler_.postAfter(std::max(Duration::zero(), Duration(deadline - scheduler_.now())),
+                                          [self = std::weak_ptr<AgentSocketServer*>(self_)] {
+                                              if (const auto server = self.lock()) (*server)->closeOverdue();
+                                          });
+}
+
+void AgentSocketServer::closeOverdue() {
+    const MonoTime now = scheduler_.now();
+    std::optional<MonoTime> next;
+    // A copy: closing takes the connection out of the list.
+    const std::vector<ConnectionPtr> connections = connections_;
+    for (const ConnectionPtr& connection : connections) {
+        const auto deadline = deadlineOf(*connection);
+        if (!deadline) continue;
+        if (*deadline > now) {
+            if (!next || *deadline < *next) next = deadline;
+            continue;
+        }
+        logger_.info(connection->writing() ? "MCPBridgeService: closed a connection whose client reads no replies"
+                                           : "MCPBridgeService: closed a connection that sent no request for a while",
+                     serviceName);
+        close(connection);
+    }
+    if (next) armTimer(*next);
 }
 
 }  // namespace quorvale

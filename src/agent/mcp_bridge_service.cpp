@@ -46,7 +46,9 @@ bool MCPBridgeService::start(AgentSocketServer::Options options) {
         [this, alive](std::string line, AgentSocketServer::Reply reply) {
             if (const auto live = alive.lock(); live && *live) handleRequest(std::move(line), std::move(reply));
         });
+    offNotice_.clear();
     if (server_->start()) return true;
+    offNotice_ = "the agent bridge is off: " + server_->setUpProblem();
     server_.reset();
     return false;
 }

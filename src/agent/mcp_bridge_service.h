@@ -82,6 +82,9 @@ public:
     // Serves on `path` from now on; false (logged) when it cannot. Main thread.
     bool start(std::filesystem::path path);
     bool start(AgentSocketServer::Options options);
+    // After a start that failed, one line for the user: "the agent bridge
+    // is off: <path> is taken by a regular file"; else empty.
+    const std::string& offNotice() const { return offNotice_; }
     void stop();
     bool isServing() const { return server_ && server_->isServing(); }
     const AgentSocketServer* server() const { return server_.get(); }
@@ -177,6 +180,7 @@ private:
     std::unique_ptr<WindowProbes> probes_;
     std::unique_ptr<NewWindowOpener> opener_;
     std::unique_ptr<AgentSocketServer> server_;
+    std::string offNotice_;
 };
 
 }  // namespace quorvale

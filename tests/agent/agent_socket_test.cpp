@@ -278,20 +278,46 @@ TEST_F(AgentSocketTest, TheSetUpReplacesOnlyADeadSocketAndNeverStealsALiveOne) {
         ::close(fd);
     }
     ASSERT_TRUE(start());
+    EXPECT_EQ(rig.bridge->offNotice(), "");
 
     AgentRig second;
     EXPECT_FALSE(second.bridge->start(socket));
-    EXPECT_TRUE(second.log.contains("another server is listening on " + socket.string()));
+    EXPECT_EQ(second.bridge->offNotice(),
+              "the agent bridge is off: " + socket.string() + " is taken by another server listening on it");
+    EXPECT_TRUE(second.log.contains(socket.string() + " is taken by another server listening on it"));
     auto c = client();
     ASSERT_TRUE(c->send(request("first") + "\n"));
     EXPECT_EQ(idOf(c->readLine()), "first");
+}
 
-    rig.bridge->stop();
-    EXPECT_FALSE(std::filesystem::exists(socket));
-    { std::ofstream(socket) << "not a socket"; }
-    EXPECT_FALSE(start());
-    EXPECT_TRUE(rig.log.contains("exists and is not a socket"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(socket));
+TEST_F(AgentSocketTest, APathTakenByAnotherKindOfFileIsLeftAloneAndTheNoticeSaysByWhat) {
+    std::filesystem::create_directories(socket.parent_path());
+    const std::filesystem::path elsewhere = rig.store.scratch.path() / "elsewhere";
+    { std::ofstream(elsewhere) << "not ours"; }
+    struct Case {
+        const char* taker;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a regular file", [&] { std::ofstream(socket) << "not a socket"; }},
+        {"a symbolic link", [&] { std::filesystem::create_symlink(elsewhere, socket); }},
+        {"a folder", [&] { std::filesystem::create_directory(socket); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.taker);
+        test.make();
+        EXPECT_FALSE(start());
+        EXPECT_EQ(rig.bridge->offNotice(),
+                  "the agent bridge is off: " + socket.string() + " is taken by " + test.taker);
+        EXPECT_TRUE(
+            rig.log.contains(socket.string() + " is taken by " + test.taker + ", not a socket; leaving it alone"));
+        // Left as it was.
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket)));
+        std::string kept;
+        std::getline(std::ifstream(elsewhere), kept);
+        EXPECT_EQ(kept, "not ours");
+        std::filesystem::remove(socket);
+    }
 }
 
 TEST_F(AgentSocketTest, APathThatDoesNotFitASocketAddressIsRefused) {
