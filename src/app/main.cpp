@@ -268,6 +268,9 @@ int main(int argc, char** argv) {
         .workspacesBackupFile = std::nullopt,
         .spacesFile = std::nullopt,
         .agentSocketFile = std::nullopt,
+        // The log is off unless turned on: standard error is where a user
+        // learns that clients of the bridge will find nobody.
+        .agentBridgeOff = [](const std::string& line) { std::fprintf(stderr, "quorvale: %s\n", line.c_str()); },
         .makeWorkspaceCyclePanel = views.workspaceCyclePanels(),
         .makeSpaceCyclePanel = views.spaceCyclePanels(),
         .accentHex = [&views] { return views.themes().accentHex(); },

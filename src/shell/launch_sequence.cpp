@@ -228,7 +228,8 @@ void LaunchSequence::startAgentBridge() {
         });
         socket = MCPBridgeService::socketPath(paths.applicationSupport(), parts_.ownBundleID);
     }
-    services_.mcpBridgeService().start(socket);
+    MCPBridgeService& bridge = services_.mcpBridgeService();
+    if (!bridge.start(socket) && parts_.agentBridgeOff) parts_.agentBridgeOff(bridge.offNotice());
 }
 
 bool LaunchSequence::boolDefaultingToTrue(const char* key) {

@@ -98,6 +98,10 @@ struct AppDelegateParts {
     // The agent bridge's socket. None: mcp.sock (mcp-dev.sock for an own id
     // ending in ".debug") in the data folder the environment names.
     std::optional<std::filesystem::path> agentSocketFile;
+    // Told the one line that says why the agent bridge does not serve, for
+    // a user who has no other way to learn it: the log is off unless turned
+    // on. None: only the log says.
+    std::function<void(const std::string&)> agentBridgeOff = {};
 
     // The cycle displays' panels, and the accent they are drawn in, as
     // ShortcutCycling takes them.

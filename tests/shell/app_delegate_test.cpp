@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,6 +135,7 @@ struct AppDelegateTest : ::testing::Test {
             .workspacesBackupFile = scratch.path() / "workspaces-backup.json",
             .spacesFile = scratch.path() / "spaces.json",
             .agentSocketFile = scratch.path() / "data" / "mcp.sock",
+            .agentBridgeOff = [this](const std::string& line) { calls.push_back("bridge off: " + line); },
             .makeWorkspaceCyclePanel = {},
             .makeSpaceCyclePanel = {},
             .accentHex = [] { return std::string("#3B82F6"); },
@@ -160,6 +163,12 @@ struct AppDelegateTest : ::testing::Test {
     void run() { desk.scheduler().runUntilIdle(); }
     void post(const std::string& name, std::any object = {}) { desk.notifications().post(name, std::move(object)); }
     RecordingStatusItem& item() { return *statusBar.item; }
+    std::vector<std::string> bridgeOffCalls() const {
+        std::vector<std::string> off;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(off),
+                     [](const std::string& call) { return call.starts_with("bridge off: "); });
+        return off;
+    }
 };
 
 // --- the container ---
@@ -944,6 +953,19 @@ TEST_F(AppDelegateTest, TheLaunchStartsTheAgentBridgeFromTheMainQueueAndTheDeleg
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     delegate.reset();
     EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_EQ(bridgeOffCalls(), std::vector<std::string>{});
+}
+
+TEST_F(AppDelegateTest, ASocketPathTakenByAnotherFileIsToldOnceAndTheLaunchGoesOn) {
+    const std::filesystem::path socket = scratch.path() / "data" / "mcp.sock";
+    std::filesystem::create_directories(socket.parent_path());
+    { std::ofstream(socket) << "someone else's"; }
+    AppDelegate& d = launch();
+    run();
+    EXPECT_FALSE(d.mcpBridgeService().isServing());
+    EXPECT_EQ(bridgeOffCalls(), std::vector<std::string>{"bridge off: the agent bridge is off: " + socket.string() +
+                                                         " is taken by a regular file"});
+    EXPECT_TRUE(d.shortcutRegistry().getShortcut(ShortcutName::leftHalf()).has_value());
 }
 
 // --- idle ---

@@ -138,6 +138,22 @@ TEST_F(AgentBridgeProgramTest, AClientSnapsCapturesMovesRestoresAndClosesARealWi
     EXPECT_FALSE(std::filesystem::exists(socketPath()));
 }
 
+TEST_F(AgentBridgeProgramTest, ASocketPathTakenByAFileIsNamedOnceOnStandardErrorAndLeftAlone) {
+    std::filesystem::create_directories(socketPath().parent_path());
+    { std::ofstream(socketPath()) << "someone else's"; }
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    const std::string line =
+        "quorvale: the agent bridge is off: " + socketPath().string() + " is taken by a regular file\n";
+    EXPECT_TRUE(eventually([&] { return contents(home_ / "errors").find(line) != std::string::npos; }, 15000ms))
+        << contents(home_ / "errors");
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    const std::string errors = errorsBesideTrayNotice(home_ / "errors");
+    EXPECT_EQ(occurrences(errors, line), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, "quorvale: "), 1u) << errors;
+    EXPECT_EQ(contents(socketPath()), "someone else's");
+}
+
 // The windows titled `titles` on screen, by title, as their application's.
 std::map<std::string, AXElement> windowsTitled(X11Desktop& desk, const std::set<std::string>& titles) {
     std::map<std::string, AXElement> found;
