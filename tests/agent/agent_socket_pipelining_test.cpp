@@ -50,7 +50,7 @@ TEST_F(AgentPipeliningTest, ManyRequestsInOneWriteGetTheRepliesTheyGetOneAtATime
 
 TEST_F(AgentPipeliningTest, AClientThatStopsReadingHoldsUpNoOtherAndLaterGetsEveryReplyInOrder) {
     // Each reply is 20 KB: the batches the main thread writes fill the idle
-    // client's socket at once, and the rest waits for its own thread.
+    // client's socket at once, and the rest waits for room in it.
     const auto replyTo = [](const std::string& line) { return line + ":" + std::string(20000, '.'); };
     AgentSocketServer server(rig.desk.scheduler(), rig.log.service(), AgentSocketServer::defaultOptions(socket),
                              [&replyTo](std::string line, AgentSocketServer::Reply reply) { reply(replyTo(line)); });
