@@ -130,7 +130,8 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
             std::fprintf(stderr, "quorvale: Quorvale is already running (display %s)\n", key.c_str());
             return 0;
         }
-        if (const auto problem = handOverUrls(instance->connectionToRunningCopy(), urls)) {
+        if (const auto problem = handOverUrls(instance->connectionToRunningCopy(),
+                                              [&instance] { return instance->connectAgain(); }, urls)) {
             std::fprintf(stderr, "quorvale: %s\n", problem->c_str());
             return 1;
         }

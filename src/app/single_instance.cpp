@@ -245,6 +245,11 @@ SingleInstance::~SingleInstance() {
     if (lock_ && listener_) ::unlinkat(folder_.get(), socketName_.c_str(), 0);
 }
 
+std::optional<UniqueFd> SingleInstance::connectAgain() const {
+    if (isRunningCopy()) return std::nullopt;
+    return connectTo(socketPath_);
+}
+
 std::optional<UniqueFd> SingleInstance::acceptConnection() {
     if (!listener_) return std::nullopt;
     while (true) {

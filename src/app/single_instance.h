@@ -114,6 +114,9 @@ public:
     // Other copies: the connection to the running copy, when it answered in
     // time.
     const UniqueFd& connectionToRunningCopy() const { return connection_; }
+    // Other copies: one more connection to the running copy, checked as the
+    // first was; nothing when it no longer answers.
+    std::optional<UniqueFd> connectAgain() const;
 
 private:
     SingleInstance() = default;

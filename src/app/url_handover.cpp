@@ -1,21 +1,99 @@
-// Handing addresses over the single-instance socket: the later copy's write and the running copy's bounded reads.
+// Handing addresses over the single-instance socket: the later copy's write and wait, the running copy's reads and answers.
 #include "app/url_handover.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "logging/logging_service.h"
 
 namespace quorvale {
 
-std::optional<std::string> handOverUrls(const UniqueFd& connection, const std::vector<std::string>& urls,
-                                        const HandOverLimits& limits) {
+namespace {
+
+// The running copy's answers, one line each.
+constexpr std::string_view kAccepted = "accepted\n";
+constexpr std::string_view kBusy = "busy\n";
+
+using SteadyClock = std::chrono::steady_clock;
+
+enum class Answer { accepted, busy, closedWithoutAnswer, none, failed };
+
+// Waits for `events` on `fd` until `deadline`; false when it passed first.
+bool waitFor(int fd, short events, SteadyClock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+// One connection's try: the message written whole and ended, then the
+// running copy's answer read, all by `deadline`. `failure` says why an
+// answer is `failed`.
+Answer offer(int fd, std::string_view message, SteadyClock::time_point deadline, std::string& failure) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        failure = std::string("cannot use the connection to the running copy: ") + std::strerror(errno);
+        return Answer::failed;
+    }
+    while (!message.empty()) {
+        // MSG_NOSIGNAL: a copy that has just quit must not kill this one.
+        const ssize_t n = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        if (n >= 0) {
+            message.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(fd, POLLOUT, deadline)) return Answer::none;
+            continue;
+        }
+        // Closed on us: a busy running copy has said so before it closed.
+        if (errno == EPIPE || errno == ECONNRESET) break;
+        failure = std::string("cannot hand the addresses to the running copy: ") + std::strerror(errno);
+        return Answer::failed;
+    }
+    // The end of the stream ends the message.
+    ::shutdown(fd, SHUT_WR);
+
+    std::string answer;
+    char buffer[64];
+    while (answer.find('\n') == std::string::npos && answer.size() < sizeof buffer) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            answer.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(fd, POLLIN, deadline)) return Answer::none;
+            continue;
+        }
+        // Reset after an answer, or instead of one: what arrived decides.
+        break;
+    }
+    if (answer.starts_with(kAccepted)) return Answer::accepted;
+    if (answer.starts_with(kBusy)) return Answer::busy;
+    return Answer::closedWithoutAnswer;
+}
+
+}  // namespace
+
+std::optional<std::string> handOverUrls(const UniqueFd& connection, const ReconnectToRunningCopy& reconnect,
+                                        const std::vector<std::string>& urls, const HandOverLimits& limits) {
     std::string message;
     for (const std::string& url : urls) {
         // A line break would split one address into two.
@@ -29,27 +107,36 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const std::v
     }
     if (!connection) return "the running copy did not answer";
 
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.deadline);
-    timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(seconds.count());
-    timeout.tv_usec = static_cast<suseconds_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(limits.deadline - seconds).count());
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-
-    std::size_t sent = 0;
-    while (sent < message.size()) {
-        // MSG_NOSIGNAL: a copy that has just quit must not kill this one.
-        const ssize_t n = ::send(connection.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return "the running copy did not take the addresses in time";
-            return std::string("cannot hand the addresses to the running copy: ") + std::strerror(errno);
+    const auto deadline = SteadyClock::now() + limits.patience;
+    // Short at first, as a slot comes free when any other copy is done, and
+    // longer as a busy spell lasts, so that waiting copies do not keep the
+    // running one busier still.
+    auto pause = std::chrono::milliseconds(10);
+    std::optional<UniqueFd> again;
+    while (true) {
+        const int fd = again ? again->get() : connection.get();
+        std::string failure;
+        switch (offer(fd, message, deadline, failure)) {
+            case Answer::accepted:
+                return std::nullopt;
+            case Answer::failed:
+                return failure;
+            case Answer::none:
+                return "the running copy did not confirm the addresses in time; they may or may not be opened";
+            case Answer::closedWithoutAnswer:
+                return "the running copy closed the connection without accepting the addresses; they were not opened";
+            case Answer::busy:
+                break;
         }
-        sent += static_cast<std::size_t>(n);
+        if (SteadyClock::now() + pause >= deadline) {
+            return "the running copy stayed busy with other copies until this one gave up; the addresses were not "
+                   "opened";
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+        again = reconnect();
+        if (!again || !*again) return "the running copy stopped answering; the addresses were not opened";
     }
-    // The end of the stream ends the message.
-    ::shutdown(connection.get(), SHUT_WR);
-    return std::nullopt;
 }
 
 UrlHandOverReceiver::UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, Handler handler,
@@ -66,7 +153,10 @@ UrlHandOverReceiver::~UrlHandOverReceiver() {
 void UrlHandOverReceiver::accept(UniqueFd connection) {
     if (!connection) return;
     if (connections_.size() >= limits_.maximumConnections) {
-        logger_.warning("URL hand-over: too many copies at once; a connection was closed unread", serviceName);
+        // Said before it is closed unread, so that the copy tries again
+        // rather than taking the close for an answer.
+        ::send(connection.get(), kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        logger_.warning("URL hand-over: too many copies at once; one was told to try again", serviceName);
         return;
     }
     const int flags = ::fcntl(connection.get(), F_GETFL);
@@ -112,6 +202,10 @@ void UrlHandOverReceiver::readFrom(std::uint64_t id) {
         }
         if (n == 0) {
             std::vector<std::string> urls = lines(connection.received);
+            // Before the handler, which may take a while, so that the copy
+            // is not kept waiting. An older copy that did not wait for the
+            // answer has gone already; its addresses run all the same.
+            ::send(connection.fd.get(), kAccepted.data(), kAccepted.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             close(id);
             // A copy started without addresses only says that it exists.
             if (!urls.empty()) handler_(std::move(urls));

@@ -4,7 +4,12 @@
 // A later copy started with addresses (`quorvale quorvale://…`, as the
 // desktop's URL handling starts it) writes them to the running copy, one a
 // line, and ends its half of the connection; the running copy hands them to
-// the address handler once the stream has ended. Nothing is answered.
+// the address handler once the stream has ended. It answers with one line on
+// the same connection: "accepted" once the addresses are the handler's, or
+// "busy" when it is reading too many connections already and closes this one
+// unread, to be tried again. A connection closed without an answer was
+// refused (too long, too slow). The later copy waits for the answer, so that
+// it never ends as if its addresses had been taken when they were not.
 
 #include <cstddef>
 #include <functional>
@@ -29,22 +34,34 @@ struct HandOverLimits {
     std::size_t maximumBytes = 4096;
     // From the connection to the end of its stream.
     Duration deadline = std::chrono::seconds(2);
-    // Connections read at the same time; one beyond is closed unread.
+    // Connections read at the same time; one beyond is told "busy" and
+    // closed unread.
     std::size_t maximumConnections = 8;
+    // The later copy: how long it tries to have its addresses accepted, over
+    // as many connections as a busy running copy makes it open. Longer than
+    // `deadline`, so that a slot held by a copy that never ends its message
+    // comes free within it.
+    Duration patience = std::chrono::seconds(5);
 };
 
-// The later copy: writes `urls`, one a line, to the running copy and ends
-// the stream. Nothing when they were handed over, else why not (one line for
-// the user). Never waits long: the message fits in the socket's buffer, and
-// the write gives up after `limits.deadline`.
-std::optional<std::string> handOverUrls(const UniqueFd& connection, const std::vector<std::string>& urls,
-                                        const HandOverLimits& limits = {});
+// A new connection to the running copy, or nothing when it no longer answers.
+using ReconnectToRunningCopy = std::function<std::optional<UniqueFd>()>;
+
+// The later copy: writes `urls`, one a line, to the running copy over
+// `connection`, ends the stream and waits for the answer. When the running
+// copy is busy, tries again over a connection from `reconnect` until
+// `limits.patience` has passed. Nothing once the addresses were accepted,
+// else why not (one line for the user, which says whether they may still be
+// opened).
+std::optional<std::string> handOverUrls(const UniqueFd& connection, const ReconnectToRunningCopy& reconnect,
+                                        const std::vector<std::string>& urls, const HandOverLimits& limits = {});
 
 // The running copy: reads what later copies send, each connection on its
 // own, without ever blocking the main thread. A connection's addresses go
 // to the handler, in order, only once its stream has ended within the
-// limits; a message too long, or one that has not ended by the deadline, is
-// refused whole with a warning, and nothing of it runs.
+// limits, and are answered "accepted"; a message too long, or one that has
+// not ended by the deadline, is refused whole with a warning, nothing of it
+// runs and the connection is closed without an answer.
 //
 // Main thread only. Connections are taken from SingleInstance, which lets
 // only our own user's through.

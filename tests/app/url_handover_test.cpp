@@ -3,95 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/sim/sim_scheduler.h"
-#include "support/log_capture.h"
+#include "app/url_handover_fixture.h"
 
 namespace quorvale {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The receiver on virtual time; the virtual run loop hears its sockets.
-class UrlHandOverTest : public ::testing::Test {
-protected:
-    UrlHandOverTest()
-        : receiver(scheduler, log.service(),
-                   [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); }) {}
-
-    // One turn of the event loop: every readable connection reads.
-    void pump() { scheduler.runUntilIdle(); }
-
-    // A connected pair: the running copy's end goes to the receiver, the
-    // other end stays with the test as the later copy.
-    UniqueFd connect() {
-        int ends[2];
-        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-        receiver.accept(UniqueFd(ends[0]));
-        return UniqueFd(ends[1]);
-    }
-
-    static void send(const UniqueFd& fd, const std::string& text) {
-        ASSERT_EQ(::write(fd.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    // Whether the running copy has hung up on `fd`, without waiting.
-    static bool hungUp(const UniqueFd& fd) {
-        char byte;
-        return ::recv(fd.get(), &byte, 1, MSG_DONTWAIT) == 0;
-    }
-
-    std::vector<std::string> warnings() const { return log.messages(UrlHandOverReceiver::serviceName); }
-
-    sim::SimScheduler scheduler;
-    testing::LogCapture log;
-    std::vector<std::vector<std::string>> delivered;
-    UrlHandOverReceiver receiver;
-};
-
-TEST_F(UrlHandOverTest, ALaterCopyOfTheSameUserHandsItsAddressesOverThroughTheInstanceSocket) {
-    static int count = 0;
-    const fs::path base =
-        fs::temp_directory_path() / ("quorvale-handover-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-    fs::create_directories(base);
-    {
-        SingleInstance running = SingleInstance::claim(base / "quorvale", ":0", 0ms);
-        ASSERT_TRUE(running.isRunningCopy());
-
-        const SingleInstance later = SingleInstance::claim(base / "quorvale", ":0", 0ms);
-        ASSERT_TRUE(later.connectionToRunningCopy());
-        EXPECT_EQ(handOverUrls(later.connectionToRunningCopy(),
-                               {"quorvale://snap?position=rightHalf", "quorvale://palette"}),
-                  std::nullopt);
-        auto accepted = running.acceptConnection();
-        ASSERT_TRUE(accepted) << "our own user's copy was turned away";
-        receiver.accept(std::move(*accepted));
-        EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{
-                                 {"quorvale://snap?position=rightHalf", "quorvale://palette"}}));
-
-        // A copy started without addresses only says that it exists.
-        const SingleInstance plain = SingleInstance::claim(base / "quorvale", ":0", 0ms);
-        ASSERT_TRUE(plain.connectionToRunningCopy());
-        ::shutdown(plain.connectionToRunningCopy().get(), SHUT_WR);
-        accepted = running.acceptConnection();
-        ASSERT_TRUE(accepted);
-        receiver.accept(std::move(*accepted));
-        EXPECT_EQ(delivered.size(), 1u);
-        EXPECT_EQ(receiver.openConnections(), 0u);
-        EXPECT_TRUE(warnings().empty());
-    }
-    fs::remove_all(base);
-}
+using testing::UrlHandOverTest;
 
 TEST_F(UrlHandOverTest, AMessageIsHandledOnlyOnceItsStreamHasEnded) {
     const UniqueFd later = connect();
@@ -105,7 +31,7 @@ TEST_F(UrlHandOverTest, AMessageIsHandledOnlyOnceItsStreamHasEnded) {
     EXPECT_EQ(delivered,
               (std::vector<std::vector<std::string>>{{"quorvale://snap?position=leftHalf", "quorvale://settings"}}));
     EXPECT_EQ(receiver.openConnections(), 0u);
-    EXPECT_TRUE(hungUp(later));
+    EXPECT_EQ(answerOnceHungUp(later), "accepted\n");
 }
 
 TEST_F(UrlHandOverTest, AMessageBeyondTheLimitIsRefusedWholeAndTheConnectionClosed) {
@@ -136,6 +62,7 @@ TEST_F(UrlHandOverTest, AMessageBeyondTheLimitIsRefusedWholeAndTheConnectionClos
                                         : std::vector<std::string>{
                                               "URL hand-over: refused a message longer than 4096 bytes"});
         EXPECT_EQ(receiver.openConnections(), 0u);
+        EXPECT_EQ(answerOnceHungUp(later), c.handled ? "accepted\n" : "");
     }
 }
 
@@ -149,26 +76,35 @@ TEST_F(UrlHandOverTest, ACopyThatSendsNothingOrNeverEndsIsHungUpOnAtTheDeadline)
     scheduler.advance(1.9);
     pump();
     EXPECT_EQ(receiver.openConnections(), 2u);
-    EXPECT_FALSE(hungUp(silent));
+    EXPECT_EQ(answerOnceHungUp(silent), std::nullopt);
 
     scheduler.advance(0.2);
     EXPECT_EQ(receiver.openConnections(), 0u);
     EXPECT_TRUE(delivered.empty()) << "an unfinished message was run";
     EXPECT_EQ(warnings(), (std::vector<std::string>{"URL hand-over: refused a message that did not end in time",
                                                     "URL hand-over: refused a message that did not end in time"}));
-    EXPECT_TRUE(hungUp(silent));
-    EXPECT_TRUE(hungUp(unfinished));
+    // Closed without an answer: the copies learn that nothing was taken.
+    EXPECT_EQ(answerOnceHungUp(silent), "");
+    EXPECT_EQ(answerOnceHungUp(unfinished), "");
 }
 
-TEST_F(UrlHandOverTest, ConnectionsBeyondTheLimitAreClosedUnread) {
+TEST_F(UrlHandOverTest, ACopyBeyondTheLimitIsToldToTryAgainAndClosedUnread) {
     std::vector<UniqueFd> copies;
     for (int i = 0; i < 8; ++i) copies.push_back(connect());
     const UniqueFd oneTooMany = connect();
     EXPECT_EQ(receiver.openConnections(), 8u);
-    EXPECT_TRUE(hungUp(oneTooMany));
-    EXPECT_FALSE(hungUp(copies.back()));
+    EXPECT_EQ(answerOnceHungUp(oneTooMany), "busy\n");
+    EXPECT_EQ(answerOnceHungUp(copies.back()), std::nullopt);
     EXPECT_EQ(warnings(),
-              std::vector<std::string>{"URL hand-over: too many copies at once; a connection was closed unread"});
+              std::vector<std::string>{"URL hand-over: too many copies at once; one was told to try again"});
+
+    // A slot that comes free takes the next copy.
+    ::shutdown(copies.front().get(), SHUT_WR);
+    pump();
+    EXPECT_EQ(answerOnceHungUp(copies.front()), "accepted\n");
+    const UniqueFd next = connect();
+    EXPECT_EQ(receiver.openConnections(), 8u);
+    EXPECT_EQ(answerOnceHungUp(next), std::nullopt);
 }
 
 TEST_F(UrlHandOverTest, AReceiverThatGoesWithConnectionsOpenLeavesNoTimerBehind) {
@@ -183,7 +119,7 @@ TEST_F(UrlHandOverTest, AReceiverThatGoesWithConnectionsOpenLeavesNoTimerBehind)
     }
     scheduler.advance(5.0);
     EXPECT_TRUE(warnings().empty());
-    EXPECT_TRUE(hungUp(*later));
+    EXPECT_EQ(answerOnceHungUp(*later), "");
 }
 
 TEST(UrlHandOverSendTest, WhatCannotTravelWholeIsNotSentAtAll) {
@@ -205,9 +141,11 @@ TEST(UrlHandOverSendTest, WhatCannotTravelWholeIsNotSentAtAll) {
         int ends[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         const UniqueFd running(ends[0]);
+        // Answered ahead: the socket keeps the answer until the copy reads it.
+        ASSERT_EQ(::send(running.get(), "accepted\n", 9, MSG_NOSIGNAL), 9);
         {
             const UniqueFd later(ends[1]);
-            EXPECT_EQ(handOverUrls(later, c.urls), c.refusal);
+            EXPECT_EQ(handOverUrls(later, [] { return std::nullopt; }, c.urls), c.refusal);
         }
         std::string received;
         char buffer[8192];
