@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -621,6 +622,49 @@ TEST_F(QuorvaleProgramTest, AnAddressGivenToASecondCopyIsHandledByTheRunningOne)
         EXPECT_TRUE(eventually([&] { return frame(client.window()) == c.frame; }))
             << frame(client.window()).description();
     }
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
+}
+
+TEST_F(QuorvaleProgramTest, CopiesThatFindEveryHandOverSlotHeldAreAcceptedOrSaySo) {
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    // Connections that never end a message hold every slot until the
+    // program's deadline; one more is told to try again.
+    const auto socket = runtime_ / "quorvale" / ("instance-" + display() + ".sock");
+    std::vector<std::unique_ptr<LineClient>> holders;
+    for (int i = 0; i < 8; ++i) holders.push_back(std::make_unique<LineClient>(socket));
+    LineClient oneTooMany(socket);
+    ASSERT_TRUE(oneTooMany.connected());
+    EXPECT_EQ(oneTooMany.readLine(), "busy");
+
+    std::vector<pid_t> copies;
+    for (int i = 0; i < 20; ++i) {
+        copies.push_back(startProgramWith({"quorvale://snap?position=rightHalf"}, "copy-" + std::to_string(i)));
+    }
+    int accepted = 0;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(copies[i], 0);
+        const auto status = waitForEnd(copies[i], 20000ms);
+        ASSERT_TRUE(status) << "the copy kept running";
+        ASSERT_TRUE(WIFEXITED(*status));
+        const std::string errors = contents(home_ / ("copy-" + std::to_string(i)));
+        if (WEXITSTATUS(*status) == 0) {
+            ++accepted;
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_EQ(errors.rfind("quorvale: the running copy ", 0), 0u) << errors;
+            EXPECT_EQ(occurrences(errors, "\n"), 1u) << errors;
+        }
+    }
+    RecordProperty("accepted", accepted);
+    EXPECT_GT(accepted, 0);
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }))
+        << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
