@@ -27,6 +27,8 @@ using Outcome = std::optional<std::string>;
 
 const std::string kStayedBusy =
     "the running copy stayed busy with other copies until this one gave up; the addresses were not opened";
+const std::string kNotConfirmed =
+    "the running copy did not confirm the addresses in time; they may or may not be opened";
 
 // A running copy on its instance socket in a folder of its own.
 class UrlHandOverCopiesTest : public testing::UrlHandOverTest {
@@ -74,7 +76,10 @@ TEST_F(UrlHandOverCopiesTest, AnAcceptedAddressIsAnsweredAndTheLaterCopyEndsWell
         const SingleInstance plain = laterCopy();
         ASSERT_TRUE(plain.connectionToRunningCopy());
     }
-    ASSERT_TRUE(serveUntil(running_, [&] { return receiver.openConnections() == 0; }));
+    auto connection = running_.acceptConnection();
+    ASSERT_TRUE(connection);
+    receiver.accept(std::move(*connection));
+    EXPECT_EQ(receiver.openConnections(), 0u);
     EXPECT_EQ(delivered.size(), 1u);
     EXPECT_TRUE(warnings().empty());
 }
@@ -114,18 +119,32 @@ TEST_F(UrlHandOverCopiesTest, TwentyCopiesWhileEverySlotIsHeldAreAcceptedOnceOrF
     };
     ASSERT_TRUE(serveUntil(running_, allDone));
 
+    // An accepted address runs once; one that was not, never, but for a copy
+    // that said it may: its answer came too late, and its connection may
+    // still have waited in the socket's queue when the slots came free.
     std::vector<std::string> accepted;
+    std::vector<std::string> mayRun;
     for (Copy& copy : copies) {
         SCOPED_TRACE(copy.url);
         const Outcome outcome = copy.result.get();
-        EXPECT_EQ(outcome, copy.patient ? Outcome{} : Outcome{kStayedBusy});
+        if (copy.patient) {
+            EXPECT_EQ(outcome, std::nullopt);
+        } else if (outcome != kNotConfirmed) {
+            EXPECT_EQ(outcome, kStayedBusy);
+        }
         if (!outcome) accepted.push_back(copy.url);
+        if (!outcome || outcome == kNotConfirmed) mayRun.push_back(copy.url);
     }
     std::vector<std::string> handled;
     for (const auto& urls : delivered) handled.insert(handled.end(), urls.begin(), urls.end());
     std::sort(handled.begin(), handled.end());
     std::sort(accepted.begin(), accepted.end());
-    EXPECT_EQ(handled, accepted) << "each accepted address once, and no other";
+    std::sort(mayRun.begin(), mayRun.end());
+    EXPECT_EQ(std::adjacent_find(handled.begin(), handled.end()), handled.end()) << "an address ran twice";
+    EXPECT_TRUE(std::includes(handled.begin(), handled.end(), accepted.begin(), accepted.end()))
+        << "an accepted address was lost";
+    EXPECT_TRUE(std::includes(mayRun.begin(), mayRun.end(), handled.begin(), handled.end()))
+        << "an address said not to be opened ran";
 }
 
 // How a running copy that is not this receiver treats one connection.
@@ -157,8 +176,7 @@ TEST(UrlHandOverSenderTest, ACopyWhoseAddressesWereNotAcceptedSaysSoAndTriesAgai
         // Tried again, the addresses could run twice.
         {"read and closed without an answer", {Running::readsAndCloses, Running::accepts},
          "the running copy closed the connection without accepting the addresses; they were not opened", 1},
-        {"no answer in time", {Running::neverAnswers, Running::accepts},
-         "the running copy did not confirm the addresses in time; they may or may not be opened", 1},
+        {"no answer in time", {Running::neverAnswers, Running::accepts}, kNotConfirmed, 1},
         {"busy throughout", std::vector<Running>(1000, Running::busy), kStayedBusy, -1},
         {"gone after busy", {Running::busy}, "the running copy stopped answering; the addresses were not opened", 1},
     };
