@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <system_error>
 
 namespace quorvale::atomicfile {
@@ -198,10 +199,18 @@ void write(const fs::path& target, std::string_view bytes, const BeforeRenameHoo
 
 namespace {
 
+// A limit as a person reads it: "8 MiB", "64 KiB", else in bytes.
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kib = 1024;
+    if (bytes >= kib * kib && bytes % (kib * kib) == 0) return std::to_string(bytes / (kib * kib)) + " MiB";
+    if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // The whole file in one buffer sized from its length, so a file of tens of
 // megabytes is neither copied as the buffer grows nor touched twice.
 template <typename Buffer>
-std::optional<Buffer> readWhole(const fs::path& file) {
+std::optional<Buffer> readWhole(const fs::path& file, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
     // Without O_NONBLOCK, opening a pipe waits for a writer, for ever.
     int raw = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
@@ -212,6 +221,8 @@ std::optional<Buffer> readWhole(const fs::path& file) {
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) throwErrno(errno, "cannot read " + file.string());
     if (!S_ISREG(opened.st_mode)) throwErrno(EINVAL, "not a regular file: " + file.string());
+    const auto size = static_cast<std::uint64_t>(opened.st_size);
+    if (size > limit) throw TooLarge(file, size, limit);
     Buffer bytes;
     // One byte more than its length tells, in one read, whether it grew.
     std::size_t used = 0;
@@ -225,6 +236,7 @@ std::optional<Buffer> readWhole(const fs::path& file) {
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        if (used > limit) throw TooLarge(file, used, limit);
     }
     bytes.resize(used);
     return bytes;
@@ -233,6 +245,20 @@ std::optional<Buffer> readWhole(const fs::path& file) {
 }  // namespace
 
 std::optional<std::string> read(const fs::path& file) { return readWhole<std::string>(file); }
+
+TooLarge::TooLarge(const fs::path& file, std::uint64_t size, std::uint64_t limit)
+    : std::runtime_error(file.string() + " is " + std::to_string(size) + " bytes, more than the " +
+                         sizeText(limit) + " a file of its store may hold"),
+      size_(size),
+      limit_(limit) {}
+
+std::optional<std::string> read(const fs::path& file, std::uint64_t limit) {
+    return readWhole<std::string>(file, limit);
+}
+
+void requireWithin(const fs::path& file, std::string_view bytes, std::uint64_t limit) {
+    if (bytes.size() > limit) throw TooLarge(file, bytes.size(), limit);
+}
 
 std::optional<std::vector<std::uint8_t>> readBytes(const fs::path& file) {
     return readWhole<std::vector<std::uint8_t>>(file);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,31 @@ void write(const std::filesystem::path& target, std::string_view bytes,
 // exists and cannot be read, or is not a regular file (never blocking on a
 // pipe).
 std::optional<std::string> read(const std::filesystem::path& file);
+
+// A store's file larger than the store allows. Parsed, tens of megabytes of
+// JSON become a document many times their size, so each store that reads
+// its file whole names the most a real one of its files comes to, with room
+// to spare; a larger file is refused before it is read, and the store never
+// writes one, so it never refuses a file of its own making.
+class TooLarge : public std::runtime_error {
+public:
+    TooLarge(const std::filesystem::path& file, std::uint64_t size, std::uint64_t limit);
+    std::uint64_t size() const { return size_; }
+    std::uint64_t limit() const { return limit_; }
+
+private:
+    std::uint64_t size_;
+    std::uint64_t limit_;
+};
+
+// As `read`, for a file of at most `limit` bytes: a larger one throws
+// TooLarge without being read, and so does one that grows past the limit
+// while it is read.
+std::optional<std::string> read(const std::filesystem::path& file, std::uint64_t limit);
+
+// Throws TooLarge when `bytes` are more than `limit`: the writer's side of
+// the same limit, checked before `file` is written.
+void requireWithin(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit);
 // The same, as bytes.
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file);
 

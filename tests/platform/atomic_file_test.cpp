@@ -108,6 +108,38 @@ TEST_F(AtomicFileTest, ReadAnswersNothingForAMissingFileAndThrowsForAnUnreadable
     EXPECT_THROW(atomicfile::read(folder_ / "folder.json"), std::system_error);
 }
 
+TEST_F(AtomicFileTest, AReadWithALimitRefusesALargerFileAndAWriterIsHeldToTheSameLimit) {
+    constexpr std::uint64_t limit = 64 * 1024;
+    struct Case {
+        std::uint64_t size;
+        bool refused;
+    };
+    for (const Case& c : {Case{0, false}, Case{limit, false}, Case{limit + 1, true}, Case{3 * limit, true}}) {
+        SCOPED_TRACE(c.size);
+        const fs::path file = folder_ / "store.json";
+        const std::string bytes(c.size, 'x');
+        atomicfile::write(file, bytes);
+        if (c.refused) {
+            try {
+                (void)atomicfile::read(file, limit);
+                ADD_FAILURE() << "read a file beyond the limit";
+            } catch (const atomicfile::TooLarge& e) {
+                EXPECT_EQ(e.size(), c.size);
+                EXPECT_EQ(e.limit(), limit);
+                EXPECT_EQ(std::string(e.what()),
+                          file.string() + " is " + std::to_string(c.size) + " bytes, more than the 64 KiB a file of its "
+                                                                            "store may hold");
+            }
+            EXPECT_THROW(atomicfile::requireWithin(file, bytes, limit), atomicfile::TooLarge);
+        } else {
+            EXPECT_EQ(atomicfile::read(file, limit), bytes);
+            EXPECT_NO_THROW(atomicfile::requireWithin(file, bytes, limit));
+        }
+        EXPECT_EQ(fs::file_size(file), c.size);
+    }
+    EXPECT_EQ(atomicfile::read(folder_ / "missing.json", limit), std::nullopt);
+}
+
 TEST_F(AtomicFileTest, SetAsideMovesTheBytesToATimeStampedName) {
     const fs::path file = folder_ / "defaults.json";
     const std::string bytes("{not json\0\xff", 11);
@@ -233,6 +265,7 @@ TEST_F(AtomicFileTest, AFifoIsRefusedWithoutBlockingAndNeverWrittenOver) {
 
     // A blocking open would wait here for a writer that never comes.
     EXPECT_THROW(atomicfile::read(fifo), std::system_error);
+    EXPECT_THROW(atomicfile::read(fifo, 1024), std::system_error);
     EXPECT_THROW(atomicfile::write(fifo, "bytes"), std::system_error);
 
     struct stat after {};
