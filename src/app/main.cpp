@@ -188,10 +188,8 @@ int main(int argc, char** argv) {
         logger.error([&] { return notice; }, "AppDelegate");
         std::fprintf(stderr, "quorvale: %s\n", notice.c_str());
     });
-    if (auto stray = defaults.setAsideFile()) {
-        logger.error([&] { return "Settings file could not be read; kept as " + stray->string(); }, "AppDelegate");
-    }
-    // Large values are read at their first use, some on a background task.
+    // A settings file set aside at load, and large values read at their
+    // first use, some on a background task.
     defaults.setLoadProblemHandler([&logger](const std::string& problem) {
         logger.error([&] { return "Settings: " + problem; }, "AppDelegate");
         std::fprintf(stderr, "quorvale: settings: %s\n", problem.c_str());

@@ -387,7 +387,12 @@ void UserDefaults::load() {
     const FolderLock lock(folder);
     std::optional<std::string> bytes;
     try {
-        bytes = atomicfile::read(*file_);
+        bytes = atomicfile::read(*file_, maxFileBytes);
+    } catch (const atomicfile::TooLarge& e) {
+        // Built as a document, tens of megabytes of settings would take
+        // gigabytes before anything could be said about them.
+        setAsideUnusable("oversized", e.what());
+        return;
     } catch (const std::exception& e) {
         readOnly_ = true;
         readOnlyReason_ = std::string(e.what()) + "; it is kept as it is and not written";
@@ -407,14 +412,7 @@ void UserDefaults::load() {
         parsed = Json(Json::value_t::discarded);
     }
     if (parsed.is_discarded() || !parsed.is_object()) {
-        try {
-            setAside_ = atomicfile::setAside(*file_, "damaged");
-        } catch (const std::exception& e) {
-            // Its bytes could not be kept elsewhere, so it must not be replaced.
-            readOnly_ = true;
-            readOnlyReason_ = "damaged file could not be set aside: " + std::string(e.what());
-            lastWriteError_ = readOnlyReason_;
-        }
+        setAsideUnusable("damaged", file_->string() + " is not a settings file this program can read");
         // The value files it pointed at stay too.
         return;
     }
@@ -471,6 +469,20 @@ void UserDefaults::load() {
         unreadable_[key] = std::move(value);
     }
     if (lock.held()) removeOrphans(folder, referenced);
+}
+
+void UserDefaults::setAsideUnusable(const std::string& label, const std::string& why) {
+    try {
+        setAside_ = atomicfile::setAside(*file_, label);
+        loadProblems_.push_back(why + "; it is kept as " + setAside_->string() + " and the settings start empty");
+    } catch (const std::exception& e) {
+        // Its bytes could not be kept elsewhere, so it must not be replaced.
+        readOnly_ = true;
+        readOnlyReason_ = label + " file could not be set aside: " + std::string(e.what());
+        lastWriteError_ = readOnlyReason_;
+        loadProblems_.push_back(why + "; it could not be set aside, so it is kept in place and not written (" +
+                                e.what() + ")");
+    }
 }
 
 UserDefaults::~UserDefaults() {
@@ -986,7 +998,10 @@ UserDefaults::Written UserDefaults::writeSnapshot(const Snapshot& snapshot) cons
             result.files[large.key] = name;
             out[large.key] = referenceTo(name, large.size);
         }
-        atomicfile::write(*file_, out.dump(4) + "\n", snapshot.beforeRename);
+        const std::string text = out.dump(4) + "\n";
+        // Written, a larger file would be set aside unread at the next start.
+        atomicfile::requireWithin(*file_, text, maxFileBytes);
+        atomicfile::write(*file_, text, snapshot.beforeRename);
     } catch (...) {
         // Not pointed at by anything on disk: the old store file is in place.
         for (const auto& name : written) ::unlink((folder / name).c_str());

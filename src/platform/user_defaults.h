@@ -40,7 +40,8 @@ class Scheduler;
 // removed, and is then set aside, not deleted. A store file that cannot be
 // parsed is set aside with its bytes (`setAsideFile()` tells where) and the
 // store starts empty; a store file that exists but cannot be read makes the
-// store refuse to write, so it is never overwritten blindly. Values registered with `registerDefaults` answer for
+// store refuse to write, so it is never overwritten blindly. A store file
+// of more than `maxFileBytes` is set aside unread, as a damaged one is. Values registered with `registerDefaults` answer for
 // absent keys and are never written. Safe to use from any thread.
 class UserDefaults {
 public:
@@ -101,6 +102,12 @@ public:
 
     // Top-level data of at least this many bytes is kept in a file of its own.
     static constexpr std::size_t largeValueBytes = 32 * 1024;
+    // The most the store's own file may hold. With large values in files of
+    // their own it holds settings and one shortcut entry (about 150 bytes)
+    // per shortcut: 10,000 workspaces and as many layouts with shortcuts
+    // come to about 3 MB. A larger file is set aside unread, as a damaged
+    // one is, and the store writes none.
+    static constexpr std::uint64_t maxFileBytes = 8 * 1024 * 1024;
     // Where those files live: "<file name>.values" beside `file`.
     static std::filesystem::path valuesFolderFor(const std::filesystem::path& file);
 
@@ -125,8 +132,8 @@ public:
     std::optional<std::filesystem::path> setAsideFile() const;
     // Why the last write failed, if it did; cleared by a good write.
     std::optional<std::string> lastWriteError() const;
-    // What the load could not read and kept on disk (value files), one line
-    // each, for the log.
+    // What the load could not read and kept on disk (the store's file set
+    // aside, value files), one line each, for the log.
     std::vector<std::string> loadProblems() const;
     // Told each of those lines: the ones found so far when it is set, then
     // each one found later (a value file that fails at its first read).
@@ -166,6 +173,9 @@ private:
     struct Written;
 
     void load();
+    // Moves the store's file out of the way with its bytes, for `why`; when
+    // it cannot be moved, the store never writes over it.
+    void setAsideUnusable(const std::string& label, const std::string& why);
     // Writes what changed. With `wait`, waits for a write under way and then
     // writes; without, leaves what changed to the write under way, which
     // writes again before it ends. Call with `lock` held; it is released

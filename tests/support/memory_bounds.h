@@ -1,0 +1,50 @@
+// The most memory a process has held at once, as the kernel counts it, and a file that costs much to parse, for tests that bound it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace quorvale::testing {
+
+// The resident peak ("VmHWM") of process `pid`, 0 for this one, in bytes;
+// nothing once it has ended or when the kernel does not say.
+inline std::optional<std::uint64_t> peakResidentBytes(pid_t pid = 0) {
+    std::ifstream status(pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status");
+    const std::string field = "VmHWM:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, field.size(), field) != 0) continue;
+        const auto digits = line.find_first_of("0123456789");
+        if (digits == std::string::npos) return std::nullopt;
+        std::uint64_t kib = 0;
+        std::from_chars(line.data() + digits, line.data() + line.size(), kib);
+        return kib * 1024;
+    }
+    return std::nullopt;
+}
+
+// Starts this process's resident peak afresh from what it holds now; false
+// when the kernel does not allow it.
+inline bool resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// A settings file of fifty megabytes, all zeros in one list: parsed, a
+// document of about twenty times the size of its text.
+inline std::string fiftyMegabytesOfZeros() {
+    constexpr std::size_t zeros = 25 * 1024 * 1024;
+    std::string text = R"({"list": [0)";
+    text.reserve(zeros * 2 + 16);
+    for (std::size_t i = 1; i < zeros; ++i) text += ",0";
+    text += "]}\n";
+    return text;
+}
+
+}  // namespace quorvale::testing
