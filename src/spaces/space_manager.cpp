@@ -311,7 +311,7 @@ void SpaceManager::loadSpaces() {
 }
 
 std::vector<WorkspaceSpace> SpaceManager::readSpacesFile() const {
-    const std::optional<std::string> bytes = atomicfile::read(spacesFileURL());
+    const std::optional<std::string> bytes = atomicfile::read(spacesFileURL(), maxFileBytes);
     if (!bytes) return {};
     std::vector<WorkspaceSpace> spaces = jsoncodec::parseDocument(*bytes).get<SpacesPayload>().spaces;
     if (!spaces.empty()) {
@@ -358,7 +358,9 @@ void SpaceManager::saveSpaces() {
         const Json payload = SpacesPayload{storedSpaces()};
         // A name that is not valid UTF-8 gets replacement characters rather
         // than making every space unsaveable.
-        atomicfile::write(spacesFileURL(), payload.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+        const std::string text = payload.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        atomicfile::requireWithin(spacesFileURL(), text, maxFileBytes);
+        atomicfile::write(spacesFileURL(), text);
         keepDamagedFile_ = false;
     } catch (const std::exception& error) {
         logError("Failed to save spaces.json: " + std::string(error.what()));

@@ -60,6 +60,10 @@ public:
     static constexpr const char* globalSpaceName = "Global";
     // The label a damaged spaces file is set aside under.
     static constexpr const char* damagedFileLabel = "damaged";
+    // The most the spaces file may hold: a space takes about 200 bytes, so
+    // room for tens of thousands. A larger file is set aside unread, as a
+    // damaged one is, and none is written.
+    static constexpr std::uint64_t maxFileBytes = 8 * 1024 * 1024;
     // Seconds the "Switched to …" toast stays.
     static constexpr double switchToastDuration = 1.5;
 

@@ -187,6 +187,11 @@ void ThemeManager::writeThemeFile(const ThemeDefinition& theme) {
     const std::filesystem::path folder = themesDirectory();
     const auto file = themeFile(folder, theme.id);
     if (!file) throw ThemeImportError::writeFailed("\"" + theme.id + "\" is not the id of an imported theme");
+    try {
+        atomicfile::requireWithin(*file, data, maxThemeFileBytes);
+    } catch (const atomicfile::TooLarge& error) {
+        throw ThemeImportError::writeFailed(error.what());
+    }
     atomicfile::write(*file, data, options_.beforeRenameForTesting);
 }
 
@@ -267,20 +272,22 @@ std::vector<ThemeDefinition> ThemeManager::loadImportedThemes() {
             continue;
         }
         std::optional<std::string> bytes;
+        std::optional<std::string> undecodable;
         try {
-            bytes = atomicfile::read(*file);
+            bytes = atomicfile::read(*file, maxThemeFileBytes);
+        } catch (const atomicfile::TooLarge& error) {
+            undecodable = error.what();
         } catch (const std::system_error& error) {
             skip(error.what());
             continue;
         }
-        if (!bytes) {
+        if (!bytes && !undecodable) {
             skip("The file \"" + file->filename().string() + "\" doesn't exist.");
             continue;
         }
         ThemeDefinition theme;
-        std::optional<std::string> undecodable;
         try {
-            theme = decodeThemeFile(*bytes);
+            if (bytes) theme = decodeThemeFile(*bytes);
         } catch (const DecodingError& error) {
             undecodable = error.what();
         } catch (const nlohmann::json::exception& error) {

@@ -61,6 +61,10 @@ public:
     static constexpr const char* themesFolderName = "Themes";
     // The label a theme file that cannot be decoded is set aside under.
     static constexpr const char* damagedFileLabel = "damaged";
+    // The most an imported theme's file may hold: its colours take a few
+    // KiB. A larger file is set aside unread, as one that cannot be decoded
+    // is, and none is written.
+    static constexpr std::uint64_t maxThemeFileBytes = 1024 * 1024;
 
     // Loads the imported themes and applies the selection for the current
     // appearance. Writes nothing and logs only about theme files it skips.

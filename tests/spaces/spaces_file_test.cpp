@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", "A"},
                  std::string(R"([{"id": ")") + idA + R"(", "name": "B"}, {"id": ")" + idA + R"(", "name": "A"}])"},
         FileCase{"truncated", std::string(R"({"spaces": [{"id": ")") + idA, {}, std::nullopt},
+        FileCase{"largerThanTheLimit",
+                 std::string(R"({"spaces": [{"id": ")") + idA + R"(", "name": ")" +
+                     std::string(SpaceManager::maxFileBytes, 'n') + R"("}]})",
+                 {},
+                 std::nullopt},
         FileCase{"noSpacesMember", R"({"Spaces": []})", {}, std::nullopt},
         FileCase{"nestedFarTooDeep",
                  std::string(R"({"spaces": [{"id": ")") + idA + R"(", "name": "A", "extra": )" +

@@ -336,6 +336,29 @@ TEST(ThemeManagerTest, ADamagedThemeFileIsSetAsideWithAWarningWhileTheOthersLoad
     EXPECT_EQ(rig.defaults.stringArray(ThemeManager::importedThemeIDsKey)->size(), 3u);
 }
 
+TEST(ThemeManagerTest, AThemeFileBeyondTheLimitIsSetAsideUnreadAndNoneIsWritten) {
+    ThemeRig rig;
+    const std::string longName(ThemeManager::maxThemeFileBytes, 'n');
+    const std::string oversized = themeFileText(idA, longName);
+    rig.writeThemeFile(idA, oversized);
+    rig.listImported({idA});
+    ThemeManager& manager = rig.make();
+
+    EXPECT_EQ(rig.importedNames(), Ids{});
+    const auto messages = rig.log.messages(ThemeManager::serviceName);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("more than the 1 MiB a file of its store may hold"), std::string::npos) << messages[0];
+    const auto files = rig.filesInThemesFolder();
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files[0].starts_with(idA + ".json.damaged-")) << files[0];
+    EXPECT_EQ(atomicfile::read(rig.fileOf(idA).parent_path() / files[0]), oversized);
+
+    // Nor is one made: the same theme imported fails before a file is written.
+    EXPECT_THROW(manager.importTheme(R"({"name":")" + longName + R"(","dark":{}})"), ThemeImportError);
+    EXPECT_EQ(rig.filesInThemesFolder(), files);
+    EXPECT_EQ(rig.importedNames(), Ids{});
+}
+
 TEST(ThemeManagerTest, OnlyWellFormedIdsMatchingTheirFileAreEverUsedAsPaths) {
     struct Case {
         std::string listed;
