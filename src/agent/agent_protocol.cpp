@@ -81,7 +81,8 @@ std::string errorResponse(const std::string& id, const std::string& message) {
 std::string messageOf(const std::exception& error) {
     if (const auto* own = dynamic_cast<const MCPError*>(&error)) return own->what();
     if (const auto* program = dynamic_cast<const QuorvaleError*>(&error)) {
-        return "The operation couldn\u2019t be completed. (" + program->errorDomain() + " error " +
+        // What happened, then the domain and code a client may go by.
+        return program->description() + " (" + program->errorDomain() + " error " +
                std::to_string(program->errorCode()) + ".)";
     }
     return error.what();

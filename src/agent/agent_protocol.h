@@ -62,8 +62,8 @@ std::string successResponseAround(const std::string& id, std::string_view result
 std::string errorResponse(const std::string& id, const std::string& message);
 
 // The message an error reply carries for any exception: the bridge's own
-// text, a program error's generic platform text naming its kind and case,
-// or the exception's text.
+// text, a program error's description followed by its kind and case
+// ("(Quorvale.WindowSnappingError error 0.)"), or the exception's text.
 std::string messageOf(const std::exception& error);
 
 // Typed reads of one parameter. Required ones throw MCPError::missingParam

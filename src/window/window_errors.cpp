@@ -58,8 +58,9 @@ const char* WindowMoveError::what() const noexcept {
 
 const char* WindowSnappingError::what() const noexcept {
     switch (kind_) {
-        case Case::noFrontmostWindow: return "No frontmost window found";
-        case Case::noTargetScreen: return "No target screen found";
+        case Case::noFrontmostWindow: return "No window to snap: no window is active";
+        case Case::noTargetScreen: return "No display to snap to: the window is on none of the displays";
+        case Case::noWindowManager: return "No window to snap: no window manager is running";
     }
     return "";
 }

@@ -76,11 +76,15 @@ private:
 
 // Why the snapping service found nothing to act on. Equal when the case is
 // the same; never equal to a WindowMoveError, whatever the description says.
+// The codes are the bridge's: a case keeps its position.
 class WindowSnappingError : public QuorvaleError {
 public:
     enum class Case {
         noFrontmostWindow,
         noTargetScreen,
+        // No application is active because nothing manages windows (the
+        // platform's accessibility interface is not open to this program).
+        noWindowManager,
     };
 
     explicit WindowSnappingError(Case kind) : kind_(kind) {}

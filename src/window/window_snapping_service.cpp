@@ -99,6 +99,9 @@ AXElement WindowSnappingService::focusedWindow() {
         for (const RunningApplication& app : applications_.runningApplications()) running = running || app.pid == target->pid;
     }
     if (!target || !running) {
+        // Asked only now that nothing is active: without a window manager
+        // nothing ever is, and that is what the user needs to hear.
+        if (!accessibility_.isProcessTrusted()) throw WindowSnappingError(WindowSnappingError::Case::noWindowManager);
         logger_.warning("No target application found", serviceName);
         throw WindowSnappingError(WindowSnappingError::Case::noFrontmostWindow);
     }
@@ -153,6 +156,8 @@ void WindowSnappingService::startRequest(std::function<void()> work, std::string
                     logger_.warning(noWindowLine, serviceName);
                 } else if (isSnappingError(e, WindowSnappingError::Case::noTargetScreen)) {
                     logger_.warning("Failed to determine target screen", serviceName);
+                } else if (isSnappingError(e, WindowSnappingError::Case::noWindowManager)) {
+                    logger_.warning(e.what(), serviceName);
                 } else {
                     logger_.error([&] { return errorPrefix + e.what(); }, serviceName);
                 }

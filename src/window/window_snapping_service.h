@@ -49,7 +49,9 @@ public:
     void snapWindowForApp(const SnapPosition& position, const RunningApplication& application);
 
     // The focused window of the target application. Throws
-    // WindowSnappingError::noFrontmostWindow or AccessibilityError.
+    // WindowSnappingError::noFrontmostWindow (noWindowManager when the
+    // accessibility interface is closed to this program) or
+    // AccessibilityError.
     virtual AXElement focusedWindow();
     // Snaps `window` and returns its frame as read back afterwards.
     virtual Rect snapWindow(const std::optional<AXElement>& window, const SnapPosition& position);

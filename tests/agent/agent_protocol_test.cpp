@@ -79,11 +79,23 @@ TEST(AgentProtocolTest, TheDispatchTableHasTheTwentyThreeMethodsInOrder) {
                                         "close_app_windows", "get_restoration_status"}));
 }
 
-TEST(AgentProtocolTest, AnErrorOfAServiceIsReportedWithItsKindAndCase) {
-    AgentRig rig;
-    // No application is frontmost: the snapping service finds no window.
-    EXPECT_EQ(rig.result("snap_window", {{"position", "leftHalf"}}),
-              "The operation couldn\u2019t be completed. (Quorvale.WindowSnappingError error 0.)");
+TEST(AgentProtocolTest, AnErrorOfAServiceSaysWhatHappenedWithItsKindAndCase) {
+    struct Case {
+        const char* name;
+        bool windowManagerRuns;
+        const char* reply;
+    };
+    for (const Case& c : {
+             Case{"no application is active", true,
+                  "No window to snap: no window is active (Quorvale.WindowSnappingError error 0.)"},
+             Case{"no window manager runs", false,
+                  "No window to snap: no window manager is running (Quorvale.WindowSnappingError error 2.)"},
+         }) {
+        SCOPED_TRACE(c.name);
+        AgentRig rig;
+        rig.desk.setTrusted(c.windowManagerRuns);
+        EXPECT_EQ(rig.result("snap_window", {{"position", "leftHalf"}}), c.reply);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST(WindowErrorsTest, EveryCaseDescribesItselfWithItsFixedText) {
     };
     const WindowSnappingError noWindow(WindowSnappingError::Case::noFrontmostWindow);
     const WindowSnappingError noScreen(WindowSnappingError::Case::noTargetScreen);
+    const WindowSnappingError noManager(WindowSnappingError::Case::noWindowManager);
 
     const std::string ax = "Quorvale.AccessibilityError";
     const std::string move = "Quorvale.WindowMoveError";
@@ -52,8 +53,10 @@ TEST(WindowErrorsTest, EveryCaseDescribesItselfWithItsFixedText) {
         {"verificationFailed", &moveErrors[3], "Failed to verify window position after move", move, 3},
         {"noTargetScreen (move)", &moveErrors[4], "No target screen found", move, 4},
         {"invalidWindow", &moveErrors[5], "Invalid or inaccessible window", move, 5},
-        {"noFrontmostWindow", &noWindow, "No frontmost window found", snap, 0},
-        {"noTargetScreen (snapping)", &noScreen, "No target screen found", snap, 1},
+        {"noFrontmostWindow", &noWindow, "No window to snap: no window is active", snap, 0},
+        {"noTargetScreen (snapping)", &noScreen, "No display to snap to: the window is on none of the displays", snap,
+         1},
+        {"noWindowManager", &noManager, "No window to snap: no window manager is running", snap, 2},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -89,7 +92,6 @@ TEST(WindowErrorsTest, BothNoTargetScreenErrorsAreDistinct) {
     static_assert(!std::is_same_v<WindowMoveError, WindowSnappingError>);
     const WindowMoveError move(WindowMoveError::Case::noTargetScreen);
     const WindowSnappingError snapping(WindowSnappingError::Case::noTargetScreen);
-    EXPECT_STREQ(move.what(), snapping.what());
     EXPECT_NE(move.errorDomain(), snapping.errorDomain());
 
     // A handler for one kind must not catch the other.
