@@ -136,16 +136,74 @@ private:
     bool tooDeep_ = false;
 };
 
+// Walks a document as the builder above does and keeps nothing but the
+// type of its outermost value.
+class TypeFinder {
+public:
+    explicit TypeFinder(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+
+    Json::value_t type() const { return type_; }
+    bool tooDeep() const { return tooDeep_; }
+
+    bool null() { return value(Json::value_t::null); }
+    bool boolean(bool) { return value(Json::value_t::boolean); }
+    bool number_integer(Json::number_integer_t) { return value(Json::value_t::number_integer); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(Json::value_t::number_unsigned); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return value(Json::value_t::number_float); }
+    bool string(Json::string_t&) { return value(Json::value_t::string); }
+    bool binary(Json::binary_t&) { return value(Json::value_t::binary); }
+    bool key(Json::string_t&) { return true; }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+private:
+    bool value(Json::value_t type) {
+        if (!found_) type_ = type;
+        found_ = true;
+        return true;
+    }
+    bool open(Json::value_t type) {
+        value(type);
+        if (++depth_ > maxDepth_) tooDeep_ = true;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    std::size_t maxDepth_;
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+    bool found_ = false;
+    Json::value_t type_ = Json::value_t::discarded;
+};
+
+[[noreturn]] void throwTooDeep(std::size_t maxDepth) {
+    throw DecodingError::dataCorrupted("The given data was nested deeper than " + std::to_string(maxDepth) +
+                                       " levels.");
+}
+
 }  // namespace
+
+Json::value_t documentType(std::string_view text, std::size_t maxDepth) {
+    TypeFinder finder(maxDepth);
+    Json::sax_parse(text, &finder);
+    if (finder.tooDeep()) throwTooDeep(maxDepth);
+    return finder.type();
+}
 
 Json parseDocument(std::string_view text, std::size_t maxDepth) {
     Json parsed;
     DepthLimitedBuilder builder(parsed, maxDepth);
     Json::sax_parse(text, &builder);
-    if (builder.tooDeep()) {
-        throw DecodingError::dataCorrupted("The given data was nested deeper than " + std::to_string(maxDepth) +
-                                           " levels.");
-    }
+    if (builder.tooDeep()) throwTooDeep(maxDepth);
     return parsed;
 }
 

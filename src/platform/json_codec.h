@@ -60,6 +60,12 @@ inline constexpr std::size_t maxNestingDepth = 512;
 // throws DecodingError::dataCorrupted; its deep value is never built.
 Json parseDocument(std::string_view text, std::size_t maxDepth = maxNestingDepth);
 
+// The type of the document's outermost value, with the text checked as
+// parseDocument checks it (the same errors), and nothing built: for saying
+// why a text of tens of megabytes cannot be read, which a parse would say
+// only after holding a document many times its size.
+Json::value_t documentType(std::string_view text, std::size_t maxDepth = maxNestingDepth);
+
 Json encodePoint(const Point& p);
 Json encodeSize(const Size& s);
 Json encodeRect(const Rect& r);

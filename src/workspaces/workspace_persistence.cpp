@@ -196,13 +196,16 @@ WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::stri
         }
         if (wellFormed) return result;
     }
-    // Text that is no well-formed array: the whole parse says why.
-    const Json parsed = jsoncodec::parseDocument(data);
-    if (!parsed.is_array()) {
+    // Text that is no well-formed array: a check of the whole that builds
+    // nothing says why. A parse would say it only after building most of a
+    // damaged list of tens of megabytes, at many times its size.
+    const Json::value_t type = jsoncodec::documentType(data);
+    if (type != Json::value_t::array) {
         throw DecodingError(DecodingError::Kind::typeMismatch, {},
                             "Expected to decode Array<Workspace> but found " +
-                                jsoncodec::detail::describeJsonType(parsed) + " instead");
+                                jsoncodec::detail::describeJsonType(Json(type)) + " instead");
     }
+    const Json parsed = jsoncodec::parseDocument(data);
     DecodedWorkspaces result;
     for (const Json& element : parsed) {
         try {

@@ -233,7 +233,9 @@ TEST(JsonCodecTest, ParseDocumentRefusesNestingBeyondTheLimitAndNothingBelow) {
         SCOPED_TRACE(c.what);
         if (c.loads) {
             EXPECT_EQ(jsoncodec::parseDocument(c.text), Json::parse(c.text));
+            EXPECT_EQ(jsoncodec::documentType(c.text), Json::parse(c.text).type());
         } else {
+            EXPECT_THROW((void)jsoncodec::documentType(c.text), DecodingError);
             try {
                 (void)jsoncodec::parseDocument(c.text);
                 ADD_FAILURE() << "a document nested too deep was accepted";
@@ -247,12 +249,21 @@ TEST(JsonCodecTest, ParseDocumentRefusesNestingBeyondTheLimitAndNothingBelow) {
 }
 
 TEST(JsonCodecTest, ParseDocumentReportsSyntaxErrorsAsTheLibraryDoes) {
-    EXPECT_THROW((void)jsoncodec::parseDocument("[1, 2"), Json::parse_error);
-    EXPECT_THROW((void)jsoncodec::parseDocument(""), Json::parse_error);
-    // Too deep and broken later on: the syntax error is what the library reports too.
-    EXPECT_THROW((void)jsoncodec::parseDocument(testing::nestedArrays(testing::crashingDepth) + ","),
-                 Json::parse_error);
+    for (const std::string& broken : {std::string("[1, 2"), std::string(), std::string(R"({"a": 1} [])"),
+                                      // Too deep and broken later on: the syntax error is what the library reports too.
+                                      testing::nestedArrays(testing::crashingDepth) + ","}) {
+        SCOPED_TRACE(broken.substr(0, 16));
+        EXPECT_THROW((void)jsoncodec::parseDocument(broken), Json::parse_error);
+        EXPECT_THROW((void)jsoncodec::documentType(broken), Json::parse_error);
+    }
     EXPECT_EQ(jsoncodec::parseDocument(R"({"a": [1, {"b": null}]})"), (Json{{"a", {1, {{"b", nullptr}}}}}));
+}
+
+TEST(JsonCodecTest, DocumentTypeIsTheTypeOfWhatParseDocumentBuilds) {
+    for (const char* text : {R"({"a": [1]})", "[{}]", R"("text")", "-3", "3", "2.5", "true", "null", " [] "}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(jsoncodec::documentType(text), jsoncodec::parseDocument(text).type());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_bounds.h"
 #include "workspaces/workspace_service.h"
 #include "workspaces/workspace_service_rig.h"
 
@@ -162,6 +163,21 @@ TEST(WorkspaceDecoding, SalvagingCountsEveryBrokenRecordAndKeepsOrder) {
     ASSERT_TRUE(salvaged.has_value());
     EXPECT_EQ(namesOf(salvaged->workspaces), (std::vector<std::string>{"one", "four"}));
     EXPECT_EQ(salvaged->dropped, 3);
+}
+
+TEST(WorkspaceDecodingTest, AHugeTextThatIsNoListIsRefusedWithoutBuildingItsDocument) {
+    const std::string text = testing::fiftyMegabytesOfZeros();
+    ASSERT_TRUE(testing::resetPeakResident());
+    const auto before = testing::peakResidentBytes();
+    try {
+        (void)WorkspaceService::decodeWorkspaces(text);
+        ADD_FAILURE() << "an object decoded as a list";
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.debugDescription(), "Expected to decode Array<Workspace> but found a dictionary instead");
+    }
+    const auto peak = testing::peakResidentBytes();
+    ASSERT_TRUE(before && peak);
+    EXPECT_LT(*peak - *before, 100u * 1024 * 1024) << "the check held " << (*peak - *before) / (1024 * 1024) << " MiB";
 }
 
 }  // namespace
