@@ -96,93 +96,60 @@ namespace {
 // the deep part never exists, while the syntax is still checked to the end
 // so that a broken document reports its syntax error as the library does.
 // (The library's callback form does the same at a sixth of the parse's
-// cost again, for every value of every document.)
+// cost again, for every value of every document.) Without `build`, nothing
+// is built at all and only the type of the outermost value is kept.
 class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    using Type = Json::value_t;
 
 public:
-    DepthLimitedBuilder(Json& result, std::size_t maxDepth) : Base(result, true), maxDepth_(maxDepth) {}
+    DepthLimitedBuilder(Json& result, std::size_t maxDepth, bool build = true)
+        : Base(result, true), maxDepth_(maxDepth), build_(build) {}
 
     bool tooDeep() const { return tooDeep_; }
+    Type outermostType() const { return type_; }
 
-    bool null() { return tooDeep_ || Base::null(); }
-    bool boolean(bool value) { return tooDeep_ || Base::boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return tooDeep_ || Base::number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return tooDeep_ || Base::number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) {
-        return tooDeep_ || Base::number_float(value, text);
+    bool null() { return skipped(Type::null) || Base::null(); }
+    bool boolean(bool value) { return skipped(Type::boolean) || Base::boolean(value); }
+    bool number_integer(Json::number_integer_t value) {
+        return skipped(Type::number_integer) || Base::number_integer(value);
     }
-    bool string(Json::string_t& value) { return tooDeep_ || Base::string(value); }
-    bool binary(Json::binary_t& value) { return tooDeep_ || Base::binary(value); }
-    bool key(Json::string_t& value) { return tooDeep_ || Base::key(value); }
-    bool start_object(std::size_t elements) { return deeper() || Base::start_object(elements); }
-    bool start_array(std::size_t elements) { return deeper() || Base::start_array(elements); }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        return skipped(Type::number_unsigned) || Base::number_unsigned(value);
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return skipped(Type::number_float) || Base::number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return skipped(Type::string) || Base::string(value); }
+    bool binary(Json::binary_t& value) { return skipped(Type::binary) || Base::binary(value); }
+    bool key(Json::string_t& value) { return skipping() || Base::key(value); }
+    bool start_object(std::size_t elements) { return deeper(Type::object) || Base::start_object(elements); }
+    bool start_array(std::size_t elements) { return deeper(Type::array) || Base::start_array(elements); }
     bool end_object() { return shallower() || Base::end_object(); }
     bool end_array() { return shallower() || Base::end_array(); }
 
 private:
+    bool skipping() const { return tooDeep_ || !build_; }
+    // A value; true when it is not built.
+    bool skipped(Type type) {
+        if (type_ == Type::discarded) type_ = type;
+        return skipping();
+    }
     // Into a container; true when nothing is built any more.
-    bool deeper() {
+    bool deeper(Type type) {
         if (++depth_ > maxDepth_) tooDeep_ = true;
-        return tooDeep_;
+        return skipped(type);
     }
     bool shallower() {
         --depth_;
-        return tooDeep_;
+        return skipping();
     }
 
     std::size_t maxDepth_;
+    bool build_;
     std::size_t depth_ = 0;
     bool tooDeep_ = false;
-};
-
-// Walks a document as the builder above does and keeps nothing but the
-// type of its outermost value.
-class TypeFinder {
-public:
-    explicit TypeFinder(std::size_t maxDepth) : maxDepth_(maxDepth) {}
-
-    Json::value_t type() const { return type_; }
-    bool tooDeep() const { return tooDeep_; }
-
-    bool null() { return value(Json::value_t::null); }
-    bool boolean(bool) { return value(Json::value_t::boolean); }
-    bool number_integer(Json::number_integer_t) { return value(Json::value_t::number_integer); }
-    bool number_unsigned(Json::number_unsigned_t) { return value(Json::value_t::number_unsigned); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return value(Json::value_t::number_float); }
-    bool string(Json::string_t&) { return value(Json::value_t::string); }
-    bool binary(Json::binary_t&) { return value(Json::value_t::binary); }
-    bool key(Json::string_t&) { return true; }
-    bool start_object(std::size_t) { return open(Json::value_t::object); }
-    bool start_array(std::size_t) { return open(Json::value_t::array); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error) {
-        throw error;
-    }
-
-private:
-    bool value(Json::value_t type) {
-        if (!found_) type_ = type;
-        found_ = true;
-        return true;
-    }
-    bool open(Json::value_t type) {
-        value(type);
-        if (++depth_ > maxDepth_) tooDeep_ = true;
-        return true;
-    }
-    bool close() {
-        --depth_;
-        return true;
-    }
-
-    std::size_t maxDepth_;
-    std::size_t depth_ = 0;
-    bool tooDeep_ = false;
-    bool found_ = false;
-    Json::value_t type_ = Json::value_t::discarded;
+    Type type_ = Type::discarded;
 };
 
 [[noreturn]] void throwTooDeep(std::size_t maxDepth) {
@@ -193,10 +160,11 @@ private:
 }  // namespace
 
 Json::value_t documentType(std::string_view text, std::size_t maxDepth) {
-    TypeFinder finder(maxDepth);
-    Json::sax_parse(text, &finder);
-    if (finder.tooDeep()) throwTooDeep(maxDepth);
-    return finder.type();
+    Json unused;
+    DepthLimitedBuilder checker(unused, maxDepth, false);
+    Json::sax_parse(text, &checker);
+    if (checker.tooDeep()) throwTooDeep(maxDepth);
+    return checker.outermostType();
 }
 
 Json parseDocument(std::string_view text, std::size_t maxDepth) {
