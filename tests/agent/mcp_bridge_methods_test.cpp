@@ -367,7 +367,8 @@ TEST(MCPBridgeMethodsTest, AChangeWhoseSaveFailsIsAnErrorAndLeavesTheListAsStore
 
     const std::pair<const char*, Json> calls[] = {
         {"capture_workspace", {{"name", "Lost"}}},
-        {"set_deeplink", {{"name", "Desk"}, {"bundle_id", "org.example.Editor"}, {"window_index", 0}, {"value", "x"}}},
+        {"set_deeplink",
+         {{"name", "Desk"}, {"bundle_id", "org.example.Editor"}, {"window_index", 0}, {"value", "https://example.com/x"}}},
         {"remove_deeplink", {{"name", "Desk"}, {"bundle_id", "org.example.Editor"}, {"window_index", 0}}},
         {"delete_workspace", {{"name", "Desk"}}},
     };
