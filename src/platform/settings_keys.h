@@ -75,6 +75,10 @@ inline constexpr const char* showSpaceLabelInStatusBar = "showSpaceLabelInStatus
 inline constexpr const char* vibrancyTranslucency = "vibrancyTranslucency";
 // Whether the first start's introduction was seen through (a bool).
 inline constexpr const char* hasCompletedOnboarding = "hasCompletedOnboarding";
+// Restores and applied layouts counted toward the follow banner, and
+// whether the banner was dismissed (for good).
+inline constexpr const char* followOnXActionCount = "followOnXActionCount";
+inline constexpr const char* followOnXBannerDismissed = "followOnXBannerDismissed";
 // The upper-case UUID text of the workspace restored last.
 inline constexpr const char* lastRestoredWorkspaceID = "lastRestoredWorkspaceID";
 

@@ -24,6 +24,7 @@
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
 #include "restore/restore_engine.h"
+#include "shell/follow_on_x_service.h"
 #include "shell/layout_shortcut_source.h"
 #include "shell/update_glue.h"
 #include "shell/url_scheme.h"
@@ -208,6 +209,9 @@ WorkspaceService& ServiceContainer::workspaceService() {
         pipbloom::ToastManager& toasts = toastManager();
         restoreEngine_ = std::make_unique<RestoreEngine>(*workspaceService_, parts_.desktop, parts_.inputIdle, layout,
                                                          toasts, layoutLock(), parts_.logger);
+        // Made here, on the main thread: the driver records from its worker.
+        FollowOnXService& follow = followOnX();
+        restoreEngine_->driver.setActionRecorder([&follow] { follow.recordAction(); });
         if (displayChangeMonitor_) {
             restoreEngine_->steps.useDisplayServices(displayChangeMonitor_.get(), displayStability_.get());
         }
@@ -318,12 +322,23 @@ CustomLayoutStore& ServiceContainer::customLayoutStore() {
     return *customLayoutStore_;
 }
 
+FollowOnXService& ServiceContainer::followOnX() {
+    if (!followOnX_) {
+        followOnX_ = std::make_unique<FollowOnXService>(parts_.defaults, notifications_, parts_.desktop.scheduler);
+    }
+    return *followOnX_;
+}
+
 LayoutService& ServiceContainer::layoutService() {
     if (!layoutService_) {
         LayoutLockManager& lock = layoutLock();
+        // Made here, on the main thread: layouts record from their tasks.
+        FollowOnXService& follow = followOnX();
         layoutService_ = std::make_unique<LayoutService>(parts_.desktop, parts_.defaults, lock, parts_.logger,
                                                          LayoutService::Options{.ownBundleID = parts_.ownBundleID,
-                                                                                .onApplied = nullptr});
+                                                                                .onApplied = [&follow] {
+                                                                                    follow.recordAction();
+                                                                                }});
     }
     return *layoutService_;
 }

@@ -45,6 +45,7 @@ class ShortcutRegistryBridge;
 class ShortcutService;
 class SpaceManager;
 class UpdateGlue;
+class FollowOnXService;
 class UrlOpener;
 class ProcessTable;
 class DocumentOpener;
@@ -178,6 +179,8 @@ public:
     ShortcutRegistryBridge& shortcutBridge();
     // Put in place as ToastManager::shared().
     pipbloom::ToastManager& toastManager();
+    // Counts restores and applied layouts toward the follow banner.
+    FollowOnXService& followOnX();
     SpaceManager& spaceManager();
     // Made with its restore engine, so that a restore asked of it is carried out.
     WorkspaceService& workspaceService();
@@ -234,6 +237,8 @@ private:
     std::unique_ptr<ShortcutCycling> shortcutCycling_;
     std::unique_ptr<CustomLayoutStore> customLayoutStore_;
     std::unique_ptr<CustomLayoutSource> customLayouts_;
+    // Before the services that count with it, so that it outlives them.
+    std::unique_ptr<FollowOnXService> followOnX_;
     std::unique_ptr<LayoutService> layoutService_;
     std::unique_ptr<ShortcutService> shortcutService_;
     std::unique_ptr<PermissionManager> permissionManager_;

@@ -20,12 +20,14 @@
 #include "bindings/shortcut_service.h"
 #include "bindings/shortcut_service_rig.h"
 #include "customlayouts/custom_layout_store.h"
+#include "customlayouts/layout_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/document_opener.h"
 #include "platform/notification_names.h"
 #include "platform/process_spawner.h"
+#include "platform/settings_keys.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_input_events.h"
@@ -35,6 +37,7 @@
 #include "platform/sim/sim_url_opener.h"
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
+#include "restore/restore_engine.h"
 #include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
@@ -615,6 +618,35 @@ TEST_F(AppDelegateTest, DragToSnapStartsWithTheLaunchAndFollowsTheMenuSwitchAndT
     EXPECT_FALSE(dragToSnap->enabled());
     EXPECT_EQ(mouse.installedCount(), 0u);
     EXPECT_EQ(modifiers.installedCount(), 0u);
+}
+
+TEST_F(AppDelegateTest, EachRestoreRunAndEachAppliedLayoutCountsOnceTowardTheFollowBanner) {
+    AppDelegate& d = make();
+    const auto counted = [&] { return defaults.integer(settings_keys::followOnXActionCount); };
+    d.services().layoutService().applyTemplate(LayoutTemplate::halves);
+    d.services().layoutService().waitForIdle();
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(counted(), 1);
+
+    d.services().restoreEngine();
+    Workspace workspace;
+    workspace.id = Uuid::random();
+    workspace.name = "Desk";
+    WindowInfo window;
+    window.frame = Rect(100, 100, 500, 400);
+    window.appBundleIdentifier = "org.example.Editor";
+    workspace.windowInfos.push_back(window);
+    d.services().workspaceService().restoreWorkspace(workspace, false);
+    // The run is let finish: its settle passes are still queued otherwise.
+    desk.scheduler().runUntilIdle();
+    for (int i = 0; i < 1200 && d.services().workspaceService().isRestoring.get(); ++i) {
+        desk.scheduler().advance(0.1);
+        desk.scheduler().runUntilIdle();
+    }
+    EXPECT_FALSE(d.services().workspaceService().isRestoring.get());
+    desk.scheduler().advance(30);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(counted(), 2);
 }
 
 TEST_F(AppDelegateTest, ADisplayChangeMakesTheNextReaderAskForTheDisplaysAfresh) {
