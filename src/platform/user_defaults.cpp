@@ -358,6 +358,25 @@ bool sameValue(const Json& stored, const Json& next) {
     return stored == next && stored.is_number_float() == next.is_number_float();
 }
 
+// A value file's bytes when it holds exactly `size` of them; else null, and
+// why in `problem`.
+std::shared_ptr<const UserDefaults::Data> readValueFile(const fs::path& file, std::uint64_t size,
+                                                        std::string& problem) {
+    try {
+        auto content = atomicfile::readBytes(file);
+        if (!content) {
+            problem = "is missing";
+        } else if (content->size() != size) {
+            problem = "holds " + std::to_string(content->size()) + " bytes instead of " + std::to_string(size);
+        } else {
+            return std::make_shared<const UserDefaults::Data>(std::move(*content));
+        }
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    return nullptr;
+}
+
 std::string unreadableValue(const std::string& key, const fs::path& valueFile, const std::string& problem) {
     return "the value of '" + key + "' in " + valueFile.string() + " cannot be read (" + problem +
            "); it is kept on disk and the key reads as absent";
@@ -448,20 +467,9 @@ void UserDefaults::load() {
                 large_[key] = LargeValue{nullptr, reference->name, reference->bytes};
                 continue;
             } else {
-                try {
-                    auto content = atomicfile::readBytes(valueFile);
-                    if (!content) {
-                        problem = "is missing";
-                    } else if (content->size() != reference->bytes) {
-                        problem = "holds " + std::to_string(content->size()) + " bytes instead of " +
-                                  std::to_string(reference->bytes);
-                    } else {
-                        large_[key] = LargeValue{std::make_shared<const Data>(std::move(*content)),
-                                                 reference->name, reference->bytes};
-                        continue;
-                    }
-                } catch (const std::exception& e) {
-                    problem = e.what();
+                if (auto read = readValueFile(valueFile, reference->bytes, problem)) {
+                    large_[key] = LargeValue{std::move(read), reference->name, reference->bytes};
+                    continue;
                 }
             }
         }
@@ -505,20 +513,8 @@ std::shared_ptr<const UserDefaults::Data> UserDefaults::largeLocked(std::unique_
         // Outside the lock: the workspace list takes a while, and the other
         // keys are read meanwhile.
         lock.unlock();
-        std::shared_ptr<const Data> bytes;
         std::string problem;
-        try {
-            auto content = atomicfile::readBytes(valueFile);
-            if (!content) {
-                problem = "is missing";
-            } else if (content->size() != size) {
-                problem = "holds " + std::to_string(content->size()) + " bytes instead of " + std::to_string(size);
-            } else {
-                bytes = std::make_shared<const Data>(std::move(*content));
-            }
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
+        const std::shared_ptr<const Data> bytes = readValueFile(valueFile, size, problem);
         lock.lock();
         it = large_.find(key);
         // Set, removed or read by another thread meanwhile: look again.
