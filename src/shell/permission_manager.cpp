@@ -14,9 +14,7 @@ namespace quorvale {
 
 namespace {
 
-// Every line of this monitor carries it, so a user's log can be searched for
-// the whole history of the trust.
-const std::string kPrefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
+const std::string kPrefix = PermissionManager::diagnosticPrefix;
 
 // "2025-03-14 09:26:53 +0000", the way the desktop describes a date.
 std::string describe(const Date& date) {

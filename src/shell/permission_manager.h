@@ -23,10 +23,12 @@ class UserDefaults;
 // desktop has no settings page for this, so the alert opens none.
 struct PermissionAlert {
     std::string messageText = "No Window Manager Found";
-    std::string informativeText =
+    // What is missing, which the onboarding page says in the same words.
+    std::string reason =
         "Quorvale moves windows through an EWMH-compliant window manager, such as Openbox, Xfwm4, KWin or "
-        "Mutter, and found none running on this display. Start one, then choose Check Again; Quorvale also "
-        "notices by itself when one starts.";
+        "Mutter, and found none running on this display.";
+    std::string informativeText =
+        reason + " Start one, then choose Check Again; Quorvale also notices by itself when one starts.";
     // First and default button: one trust query at once.
     std::string checkAgainButton = "Check Again";
     std::string closeButton = "Close";
@@ -53,6 +55,9 @@ struct PermissionAlert {
 class PermissionManager {
 public:
     static constexpr const char* serviceName = "PermissionManager";
+    // Every line about the trust starts with it, so that a user's log can be
+    // searched for the whole history of the trust.
+    static constexpr const char* diagnosticPrefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
     static constexpr const char* lastKnownStatusKey = "QuorvaleLastKnownAccessibilityStatus";
     // Seconds since 1970 when the kept status was found; the key's name is
     // older than that meaning and stays for the files that hold it.

@@ -95,11 +95,19 @@ void from_json(const Json& j, Shortcut& shortcut) {
     shortcut = Shortcut(keyCode, it->get<std::uint64_t>());
 }
 
-std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers) {
+std::string modifiersDisplayString(std::uint64_t modifiers) {
     std::string result;
     for (const auto& [bit, name] : kModifierNames) {
-        if ((modifiers & bit) != 0) result.append(name).append("+");
+        if ((modifiers & bit) == 0) continue;
+        if (!result.empty()) result += "+";
+        result += name;
     }
+    return result;
+}
+
+std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers) {
+    std::string result = modifiersDisplayString(modifiers);
+    if (!result.empty()) result += "+";
     if (const char* name = keyName(keyCode)) {
         result += name;
     } else {

@@ -55,6 +55,9 @@ void from_json(const Json& j, Shortcut& shortcut);
 // never shown. Always a text; optional for the converters below, which have
 // none for a key code no keyboard has.
 std::optional<std::string> shortcutDisplayString(std::uint16_t keyCode, std::uint64_t modifiers);
+// The modifiers alone in the same way ("Super", "Ctrl+Alt"); empty when
+// none of the four is set.
+std::string modifiersDisplayString(std::uint64_t modifiers);
 
 // Moves a combination between the program's own value, the hot-key form and
 // the older store's record.
