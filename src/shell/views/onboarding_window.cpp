@@ -49,14 +49,33 @@ QFont boldFont(int pixelSize) {
     return font;
 }
 
-QLabel* makeText(const std::string& text, const QFont& font, TextRole role, int maximumWidth, QWidget* parent) {
+QLabel* makeText(const std::string& text, const QFont& font, TextRole role, QWidget* parent) {
     auto* label = new QLabel(qText(text), parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setWordWrap(maximumWidth > 0);
-    if (maximumWidth > 0) label->setMaximumWidth(maximumWidth);
     label->setProperty(kTextRole, static_cast<int>(role));
     return label;
+}
+
+// A text that wraps within `maximumWidth`, centred in a column `columnWidth`
+// wide, and the holder that centres it: the label spans the holder between
+// its margins, so that the layout asks it for its height at its real width
+// (a label aligned in a layout is asked at its one-line width, and loses
+// the lines below).
+struct WrappedText {
+    QWidget* holder;
+    QLabel* label;
+};
+WrappedText makeWrappedText(const std::string& text, const QFont& font, TextRole role, int maximumWidth,
+                            int columnWidth, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* row = new QHBoxLayout(holder);
+    const int side = std::max(0, (columnWidth - maximumWidth) / 2);
+    row->setContentsMargins(side, 0, side, 0);
+    QLabel* label = makeText(text, font, role, holder);
+    label->setWordWrap(true);
+    row->addWidget(label);
+    return {holder, label};
 }
 
 void colorTexts(const Styler& styler, QWidget* root) {
@@ -71,17 +90,16 @@ void colorTexts(const Styler& styler, QWidget* root) {
 }
 
 // The page's one big blue button: white label on the desktop's blue, dimmed
-// while it cannot be pressed; the focus ring in the text colour so that it
-// shows on the blue in either appearance.
+// while it cannot be pressed; a light ring inside its edge shows the focus.
 void stylePrimaryButton(const Styler& styler, QPushButton* button) {
     const QColor blue = systemBlue(styler);
     button->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;color:%2;border:2px solid transparent;border-radius:8px;"
                        "padding:6px 22px;min-width:96px;}"
-                       "QPushButton:focus{border-color:%3;}"
+                       "QPushButton:focus{border-color:%3;outline:none;}"
                        "QPushButton:disabled{background:%4;color:%5;}")
             .arg(Styler::cssColor(blue), Styler::cssColor(Qt::white),
-                 Styler::cssColor(withOpacity(styler.color(KitToken::textPrimary), 0.55)),
+                 Styler::cssColor(withOpacity(Qt::white, 0.75)),
                  Styler::cssColor(withOpacity(blue, 0.35)), Styler::cssColor(withOpacity(Qt::white, 0.7))));
 }
 
@@ -377,12 +395,17 @@ void OnboardingWindow::showStep(int step) {
     auto* page = new Page(pageArea_);
     const bool feature = !text.videoName.empty();
     const int sidePadding = feature ? 40 : 80;
+    const int columnWidth = windowWidth - 2 * sidePadding;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(sidePadding, 0, sidePadding, 36);
     layout->setSpacing(0);
+    // A feature page's demonstration takes all the height there is, but
+    // keeps clear of the top bar.
+    if (feature) layout->addSpacing(12);
     layout->addStretch(feature ? 0 : 1);
 
     const auto addCentred = [layout](QWidget* widget) { layout->addWidget(widget, 0, Qt::AlignHCenter); };
+    WrappedText description{};
     if (step == onboardingWelcomeStep) {
         auto* icon = new QLabel(page);
         const qreal ratio = devicePixelRatioF();
@@ -398,17 +421,18 @@ void OnboardingWindow::showStep(int step) {
         icon->setAccessibleName(QStringLiteral("Quorvale"));
         addCentred(icon);
         layout->addSpacing(20);
-        page->title = makeText(text.title, boldFont(26), TextRole::primary, 0, page);
-        page->description = makeText(text.description, Styler::font(14, KitWeight::regular), TextRole::secondary,
-                                     windowWidth - 2 * sidePadding, page);
+        page->title = makeText(text.title, boldFont(26), TextRole::primary, page);
+        description = makeWrappedText(text.description, Styler::font(14, KitWeight::regular),
+                                      TextRole::secondary, columnWidth, columnWidth, page);
     } else if (step == onboardingPermissionStep) {
         const bool granted = *flow_->permissionGranted();
         page->badge = new PermissionBadge(styler_, granted, page);
         addCentred(page->badge);
         layout->addSpacing(22);
-        page->title = makeText(granted ? text.grantedTitle : text.title, boldFont(22), TextRole::primary, 0, page);
-        page->description = makeText(granted ? text.grantedDescription : text.description,
-                                     Styler::font(14, KitWeight::regular), TextRole::secondary, 380, page);
+        page->title = makeText(granted ? text.grantedTitle : text.title, boldFont(22), TextRole::primary, page);
+        description = makeWrappedText(granted ? text.grantedDescription : text.description,
+                                      Styler::font(14, KitWeight::regular), TextRole::secondary, 380, columnWidth,
+                                      page);
     } else {
         QWidget* video = makeVideo_ ? makeVideo_(text.videoName, page) : nullptr;
         if (video == nullptr) video = new QWidget(page);
@@ -416,13 +440,14 @@ void OnboardingWindow::showStep(int step) {
         page->video = new VideoFrame(video, page);
         layout->addWidget(page->video, 1);
         layout->addSpacing(28);
-        page->title = makeText(text.title, boldFont(22), TextRole::primary, 0, page);
-        page->description =
-            makeText(text.description, Styler::font(14, KitWeight::regular), TextRole::secondary, 500, page);
+        page->title = makeText(text.title, boldFont(22), TextRole::primary, page);
+        description = makeWrappedText(text.description, Styler::font(14, KitWeight::regular),
+                                      TextRole::secondary, 500, columnWidth, page);
     }
     addCentred(page->title);
     layout->addSpacing(10);
-    addCentred(page->description);
+    page->description = description.label;
+    layout->addWidget(description.holder);
     layout->addSpacing(24);
     layout->addStretch(feature ? 0 : 1);
 
@@ -446,7 +471,7 @@ void OnboardingWindow::showStep(int step) {
     page_ = page;
     pages_->addWidget(page);
     pages_->setCurrentWidget(page);
-    if (isVisible()) page->primary->setFocus(Qt::OtherFocusReason);
+    page->primary->setFocus(Qt::OtherFocusReason);
     indicator_->setStep(step, animated);
 
     if (previous == nullptr) return;
@@ -506,6 +531,12 @@ void OnboardingWindow::restyle() {
 void OnboardingWindow::closeFromFlow() {
     closing_ = true;
     close();
+}
+
+void OnboardingWindow::showEvent(QShowEvent* event) {
+    // The page's button has the focus, not the back control before it.
+    if (page_ && page_->primary->isEnabled()) page_->primary->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::showEvent(event);
 }
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event) {

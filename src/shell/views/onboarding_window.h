@@ -102,6 +102,7 @@ public:
     QVariantAnimation* pageFade() const { return fade_.data(); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
