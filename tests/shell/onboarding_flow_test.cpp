@@ -133,26 +133,27 @@ TEST_F(OnboardingFlowTest, WithAWindowManagerAlreadyRunningThePermissionStepIsLi
 TEST_F(OnboardingFlowTest, ThePermissionCheckRunsEverySecondOnlyWhileThePermissionStepShows) {
     launch(true);
     const std::int64_t queriesAtStart = monitor->permissionCheckCount();
-    wait(5);
-    EXPECT_EQ(manualChecks(), 0u) << "the welcome page checks nothing";
-
-    flow->advance();
-    EXPECT_EQ(manualChecks(), 1u) << "one check at once on entering the step";
-    wait(3);
-    EXPECT_EQ(manualChecks(), 4u);
-
-    flow->goBack();
-    wait(5);
-    EXPECT_EQ(manualChecks(), 4u) << "leaving the step stops the checks";
-
-    flow->advance();
-    EXPECT_EQ(manualChecks(), 5u) << "coming back restarts them with an immediate check";
-    wait(2.5);
-    EXPECT_EQ(manualChecks(), 7u);
-
-    flow->advance();
-    wait(10);
-    EXPECT_EQ(manualChecks(), 7u) << "a feature page checks nothing";
+    // Each moment: a press (+1 the primary button, -1 the back control, 0
+    // none), the checks right after it, virtual time passing, the checks then.
+    struct Moment {
+        const char* what;
+        int press;
+        std::size_t checksAtOnce;
+        double seconds;
+        std::size_t checksAfter;
+    };
+    for (const Moment& m : {Moment{"the welcome page checks nothing", 0, 0, 5, 0},
+                            Moment{"one check at once on entering the step, then one a second", +1, 1, 3, 4},
+                            Moment{"leaving the step stops the checks", -1, 4, 5, 4},
+                            Moment{"coming back restarts them with an immediate check", +1, 5, 2.5, 7},
+                            Moment{"a feature page checks nothing", +1, 7, 10, 7}}) {
+        SCOPED_TRACE(m.what);
+        if (m.press > 0) flow->advance();
+        if (m.press < 0) flow->goBack();
+        EXPECT_EQ(manualChecks(), m.checksAtOnce);
+        wait(m.seconds);
+        EXPECT_EQ(manualChecks(), m.checksAfter);
+    }
     EXPECT_EQ(monitor->permissionCheckCount() - queriesAtStart, 7)
         << "each line is one step of the monitor, and the monitor's own 30 s timer has not fired yet";
 

@@ -40,6 +40,21 @@ constexpr TimedMotion kPageChange{0.18, TimingCurve{0.42, 0, 0.58, 1}};
 constexpr const char* kTextRole = "onboardingTextRole";
 enum class TextRole { primary, secondary };
 
+// Runs `step` with a progress from 0 to 1 along `curve` for `milliseconds`;
+// the animation belongs to `owner` and deletes itself when it stops.
+QVariantAnimation* startProgress(QObject* owner, int milliseconds, const QEasingCurve& curve,
+                                 std::function<void(double)> step) {
+    auto* motion = new QVariantAnimation(owner);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(milliseconds);
+    motion->setEasingCurve(curve);
+    QObject::connect(motion, &QVariantAnimation::valueChanged, owner,
+                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+    return motion;
+}
+
 QColor systemBlue(const Styler& styler) { return toQColor(systemHueColor(SystemHue::blue, styler.isDark())); }
 QColor systemGreen(const Styler& styler) { return toQColor(systemHueColor(SystemHue::green, styler.isDark())); }
 
@@ -153,27 +168,21 @@ public:
 
     PermissionBadge(Styler& styler, bool granted, QWidget* parent) : QWidget(parent), styler_(styler), granted_(granted) {
         setFixedSize(side, side);
-        setAccessibleName(granted ? QStringLiteral("Window manager found") : QStringLiteral("Window manager needed"));
+        nameForm();
     }
     bool granted() const { return granted_; }
     void setGranted(bool granted, bool animated) {
         if (granted == granted_) return;
         granted_ = granted;
-        setAccessibleName(granted ? QStringLiteral("Window manager found") : QStringLiteral("Window manager needed"));
+        nameForm();
         if (motion_) motion_->stop();
         scale_ = 1;
         if (animated) {
-            auto* motion = new QVariantAnimation(this);
-            motion->setStartValue(0.0);
-            motion->setEndValue(1.0);
-            motion->setDuration(springMilliseconds(kBadgeSpring));
-            motion->setEasingCurve(springEasing(kBadgeSpring));
-            connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-                scale_ = 0.7 + 0.3 * value.toDouble();
-                update();
-            });
-            motion_ = motion;
-            motion->start(QAbstractAnimation::DeleteWhenStopped);
+            motion_ = startProgress(this, springMilliseconds(kBadgeSpring), springEasing(kBadgeSpring),
+                                    [this](double progress) {
+                                        scale_ = 0.7 + 0.3 * progress;
+                                        update();
+                                    });
         }
         update();
     }
@@ -195,6 +204,10 @@ protected:
     }
 
 private:
+    void nameForm() {
+        setAccessibleName(granted_ ? QStringLiteral("Window manager found") : QStringLiteral("Window manager needed"));
+    }
+
     Styler& styler_;
     bool granted_;
     double scale_ = 1;
@@ -263,21 +276,15 @@ void OnboardingStepIndicator::setStep(int step, bool animated) {
     progress_ = 1;
     if (animated && from_ != to_) {
         progress_ = 0;
-        auto* motion = new QVariantAnimation(this);
-        motion->setStartValue(0.0);
-        motion->setEndValue(1.0);
-        motion->setDuration(springMilliseconds(kIndicatorSpring));
-        motion->setEasingCurve(springEasing(kIndicatorSpring));
-        connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            progress_ = value.toDouble();
-            update();
-        });
-        connect(motion, &QVariantAnimation::finished, this, [this] {
+        motion_ = startProgress(this, springMilliseconds(kIndicatorSpring), springEasing(kIndicatorSpring),
+                                [this](double progress) {
+                                    progress_ = progress;
+                                    update();
+                                });
+        connect(motion_, &QVariantAnimation::finished, this, [this] {
             progress_ = 1;
             update();
         });
-        motion_ = motion;
-        motion->start(QAbstractAnimation::DeleteWhenStopped);
     }
     update();
 }
@@ -486,21 +493,15 @@ void OnboardingWindow::showStep(int step) {
     auto* arrivingOpacity = new QGraphicsOpacityEffect(page);
     arrivingOpacity->setOpacity(0);
     page->setGraphicsEffect(arrivingOpacity);
-    auto* fade = new QVariantAnimation(this);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setDuration(static_cast<int>(std::lround(kPageChange.seconds * 1000)));
-    fade->setEasingCurve(toEasingCurve(kPageChange.curve));
-    connect(fade, &QVariantAnimation::valueChanged, this, [leavingOpacity, arrivingOpacity](const QVariant& value) {
-        leavingOpacity->setOpacity(1 - value.toDouble());
-        arrivingOpacity->setOpacity(value.toDouble());
-    });
-    connect(fade, &QVariantAnimation::finished, this, [this, arriving = QPointer<Page>(page)] {
+    fade_ = startProgress(this, static_cast<int>(std::lround(kPageChange.seconds * 1000)),
+                          toEasingCurve(kPageChange.curve), [leavingOpacity, arrivingOpacity](double progress) {
+                              leavingOpacity->setOpacity(1 - progress);
+                              arrivingOpacity->setOpacity(progress);
+                          });
+    connect(fade_, &QVariantAnimation::finished, this, [this, arriving = QPointer<Page>(page)] {
         retire(leaving_.data());
         if (arriving) arriving->setGraphicsEffect(nullptr);
     });
-    fade_ = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void OnboardingWindow::retire(Page* page) {
