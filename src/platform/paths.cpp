@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -44,6 +45,21 @@ std::optional<fs::path> absoluteVariable(const AppPaths::Environment& env, const
     return path;
 }
 
+// A colon-separated XDG list, keeping its absolute entries in order.
+std::vector<fs::path> absoluteList(const AppPaths::Environment& env, const std::string& name) {
+    std::vector<fs::path> paths;
+    const auto value = env(name);
+    if (!value) return paths;
+    std::size_t start = 0;
+    while (start <= value->size()) {
+        const std::size_t end = std::min(value->find(':', start), value->size());
+        fs::path path(value->substr(start, end - start));
+        if (path.is_absolute()) paths.push_back(std::move(path));
+        start = end + 1;
+    }
+    return paths;
+}
+
 }  // namespace
 
 AppPaths::AppPaths() : AppPaths(Environment(processEnvironment)) {}
@@ -54,6 +70,8 @@ AppPaths::AppPaths(Environment env) {
     configHome_ = absoluteVariable(env, "XDG_CONFIG_HOME").value_or(home_ / ".config");
     dataHome_ = absoluteVariable(env, "XDG_DATA_HOME").value_or(home_ / ".local" / "share");
     runtimeDir_ = absoluteVariable(env, "XDG_RUNTIME_DIR");
+    dataDirs_ = absoluteList(env, "XDG_DATA_DIRS");
+    if (dataDirs_.empty()) dataDirs_ = {"/usr/local/share", "/usr/share"};
 }
 
 fs::path AppPaths::configFolder() const { return configHome_ / kFolderName; }
@@ -66,6 +84,30 @@ fs::path AppPaths::applicationSupport() const { return dataHome_ / kFolderName; 
 
 fs::path AppPaths::runtimeFolder() const {
     return runtimeDir_ ? *runtimeDir_ / kFolderName : applicationSupport();
+}
+
+std::optional<fs::path> AppPaths::dataFolder(const std::optional<fs::path>& executable) const {
+    std::vector<fs::path> candidates;
+    if (executable && executable->is_absolute()) {
+        const fs::path folder = executable->parent_path();
+        candidates.push_back(folder.parent_path() / "share" / kFolderName);
+        candidates.push_back(folder / "share" / kFolderName);
+    }
+    for (const fs::path& dir : dataDirs_) candidates.push_back(dir / kFolderName);
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        if (fs::is_directory(candidate, error)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> AppPaths::runningExecutable() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+    fs::path path(std::string(buffer.data(), static_cast<std::size_t>(length)));
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
 }
 
 void AppPaths::ensureFolder(const fs::path& folder, bool privateMode) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvale {
 
@@ -15,6 +16,7 @@ namespace quorvale {
 //   homeConfigFolder        $HOME/.config/quorvale      (workspace backups, spaces.json)
 //   applicationSupport      $XDG_DATA_HOME/quorvale     (default ~/.local/share/quorvale; mode 0700)
 //   runtimeFolder           $XDG_RUNTIME_DIR/quorvale   (default: applicationSupport; mode 0700)
+//   dataFolder              the files installed with the program (read only), see below
 // Relative XDG values are ignored, as the XDG rules say.
 class AppPaths {
 public:
@@ -30,6 +32,18 @@ public:
     std::filesystem::path homeConfigFolder() const;
     std::filesystem::path applicationSupport() const;
     std::filesystem::path runtimeFolder() const;
+    // The folder of the files installed with the program (the onboarding
+    // demonstrations), the first of these that is a folder:
+    //   <executable's folder>/../share/quorvale   installed, <prefix>/bin/quorvale
+    //   <executable's folder>/share/quorvale      a build tree (CMake links it to the sources' data)
+    //   each $XDG_DATA_DIRS entry/quorvale        default /usr/local/share, /usr/share
+    // None when none is; the program then does without its data files.
+    // `executable` is the running program (runningExecutable()), or none
+    // when it cannot be read.
+    std::optional<std::filesystem::path> dataFolder(const std::optional<std::filesystem::path>& executable) const;
+
+    // The running program's absolute path (/proc/self/exe), if it can be read.
+    static std::optional<std::filesystem::path> runningExecutable();
 
     // Creates the folder (and its parents) when missing; with `privateMode`
     // the folder itself is set to 0700. Throws std::filesystem::filesystem_error.
@@ -40,6 +54,7 @@ private:
     std::filesystem::path configHome_;
     std::filesystem::path dataHome_;
     std::optional<std::filesystem::path> runtimeDir_;
+    std::vector<std::filesystem::path> dataDirs_;
 };
 
 }  // namespace quorvale

@@ -1,8 +1,6 @@
 // The autostart entry: its text, recognising ours, writing it atomically and removing only ours.
 #include "shell/login_item_manager.h"
 
-#include <unistd.h>
-
 #include <system_error>
 #include <vector>
 
@@ -55,15 +53,6 @@ LoginItemManager::LoginItemManager(fs::path entry, fs::path executable, const Lo
 fs::path LoginItemManager::entryPath(const AppPaths& paths) {
     // configFolder is $XDG_CONFIG_HOME/quorvale: autostart sits beside it.
     return paths.configFolder().parent_path() / "autostart" / entryFileName;
-}
-
-std::optional<fs::path> LoginItemManager::runningExecutable() {
-    std::vector<char> buffer(4096);
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-    fs::path path(std::string(buffer.data(), static_cast<std::size_t>(length)));
-    if (!path.is_absolute()) return std::nullopt;
-    return path;
 }
 
 std::optional<std::string> LoginItemManager::execValue(const fs::path& executable) {

@@ -34,8 +34,7 @@ public:
 
     // The entry's place under the XDG config folder of `paths`.
     static std::filesystem::path entryPath(const AppPaths& paths);
-    // The running program's absolute path (/proc/self/exe), if it can be read.
-    static std::optional<std::filesystem::path> runningExecutable();
+    // The executable is AppPaths::runningExecutable().
 
     // True when start at login is `enabled` afterwards.
     bool setStartAtLogin(bool enabled);

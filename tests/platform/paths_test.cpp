@@ -1,4 +1,4 @@
-// Tests of the program's folders from HOME and the XDG variables, and of making them private.
+// Tests of the program's folders from HOME and the XDG variables, of making them private, and of finding its installed data.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -114,6 +116,55 @@ TEST_F(EnsureFolderTest, AFileInTheWayThrows) {
     std::ofstream(root_ / "file") << "x";
     EXPECT_THROW(AppPaths::ensureFolder(root_ / "file"), fs::filesystem_error);
     EXPECT_THROW(AppPaths::ensureFolder(root_ / "file" / "below"), fs::filesystem_error);
+}
+
+TEST(AppPathsTest, TheRunningExecutableIsThisProcess) {
+    const std::optional<fs::path> self = AppPaths::runningExecutable();
+    ASSERT_TRUE(self.has_value());
+    EXPECT_TRUE(self->is_absolute());
+    EXPECT_TRUE(fs::equivalent(*self, "/proc/self/exe"));
+}
+
+class DataFolderTest : public EnsureFolderTest {};
+
+TEST_F(DataFolderTest, TheProgramsOwnPrefixComesBeforeTheSystemsAndAFileIsNoFolder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;  // created under the root
+        std::vector<std::string> files;    // created under the root
+        const char* executable;            // under the root; empty: unknown
+        std::string dataDirs;              // "@" stands for the root
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"installed beside the program, and in the system too",
+         {"usr/share/quorvale", "opt/q/share/quorvale"}, {}, "opt/q/bin/quorvale", "@/usr/share",
+         "opt/q/share/quorvale"},
+        {"a build tree", {"build/share/quorvale", "usr/share/quorvale"}, {}, "build/quorvale", "@/usr/share",
+         "build/share/quorvale"},
+        {"only in the system: the first data dir that has it, relative entries skipped",
+         {"a/share", "b/share/quorvale", "c/share/quorvale"}, {}, "opt/q/bin/quorvale",
+         "relative/share:@/a/share::@/b/share:@/c/share", "b/share/quorvale"},
+        {"the executable unknown", {"b/share/quorvale"}, {}, "", "@/b/share", "b/share/quorvale"},
+        {"a file where the folder would be", {"opt/q/share", "b/share/quorvale"}, {"opt/q/share/quorvale"},
+         "opt/q/bin/quorvale", "@/b/share", "b/share/quorvale"},
+        {"nowhere", {"opt/q/bin"}, {}, "opt/q/bin/quorvale", "@/b/share", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root_);
+        for (const std::string& folder : c.folders) fs::create_directories(root_ / folder);
+        for (const std::string& file : c.files) std::ofstream(root_ / file) << "x";
+        std::string dataDirs = c.dataDirs;
+        for (std::size_t at = dataDirs.find('@'); at != std::string::npos; at = dataDirs.find('@', at)) {
+            dataDirs.replace(at, 1, root_.string());
+        }
+        const AppPaths paths(environment({{"HOME", "/home/ada"}, {"XDG_DATA_DIRS", dataDirs}}));
+        const std::optional<fs::path> executable =
+            *c.executable == '\0' ? std::nullopt : std::optional<fs::path>(root_ / c.executable);
+        const std::optional<fs::path> expected =
+            c.expected ? std::optional<fs::path>(root_ / *c.expected) : std::nullopt;
+        EXPECT_EQ(paths.dataFolder(executable), expected) << c.what;
+    }
 }
 
 }  // namespace

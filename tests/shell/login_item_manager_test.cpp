@@ -222,11 +222,6 @@ TEST_F(LoginItemTest, TheEntryGoesToTheAutostartFolderOfTheConfigHomeAndNamesThe
         return std::nullopt;
     });
     EXPECT_EQ(LoginItemManager::entryPath(paths), root / "cfg" / "autostart" / "quorvale.desktop");
-
-    const std::optional<fs::path> self = LoginItemManager::runningExecutable();
-    ASSERT_TRUE(self.has_value());
-    EXPECT_TRUE(self->is_absolute());
-    EXPECT_TRUE(fs::equivalent(*self, "/proc/self/exe"));
 }
 
 }  // namespace
