@@ -4,11 +4,16 @@
 QUORVALE_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libicu-dev qt6-base-dev
+  nlohmann-json3-dev libicu-dev qt6-base-dev qt6-multimedia-dev
   breeze-icon-theme libqt6svg6
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev
 )
+# What plays the onboarding demonstrations (VP9 video in MP4): Qt
+# Multimedia's GStreamer backend with its MP4 demuxer and VP9 decoder from
+# the good plugins (which bring the base plugins along); the view tests and
+# the gallery play them too.
+QUORVALE_PLAYBACK_PACKAGES=(gstreamer1.0-plugins-good gstreamer1.0-plugins-base)
 # What the desktop needs to hand quorvale:// addresses to the program
 # (xdg-mime registers the handler); only scripts/setup installs it.
 QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
