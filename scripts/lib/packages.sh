@@ -33,6 +33,15 @@ QUORVALE_TEST_PACKAGES=(
 )
 # The snap benchmark times a GTK application as well.
 QUORVALE_BENCH_PACKAGES=(gtk-3-examples)
+# scripts/record-demonstrations films the program on a desktop of its own
+# (with a compositing manager, as most desktops have, and a root colour set
+# by hsetroot, which it shows): a terminal and a GTK application to move,
+# the program's agent socket spoken to with socat, the screen recorded and
+# encoded with ffmpeg, and the still frames made small with optipng.
+QUORVALE_DEMONSTRATION_PACKAGES=(
+  xvfb openbox xcompmgr hsetroot x11-xserver-utils x11-utils xterm fonts-dejavu-core gtk-3-examples xdotool socat
+  ffmpeg optipng
+)
 
 # Installs whatever of the given packages is missing; does nothing (and needs
 # no network) when everything is there already.
