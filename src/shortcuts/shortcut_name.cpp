@@ -39,6 +39,7 @@ ShortcutName::ShortcutName(std::string rawValue, std::optional<KeyCombination> d
 
 QUORVALE_SHORTCUT_NAME(tempWorkspaceShortcut, "temp_workspace_shortcut")
 QUORVALE_SHORTCUT_NAME(tempLayoutShortcut, "temp_layout_shortcut")
+QUORVALE_SHORTCUT_NAME(tempSpaceShortcut, "temp_space_shortcut")
 QUORVALE_SNAP_POSITIONS(QUORVALE_SNAP_SHORTCUT_NAME)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(saveWorkspace, "saveWorkspace", 1, kControlOption)
 QUORVALE_SHORTCUT_NAME_WITH_DEFAULT(newLayout, "newLayout", 37, kControlOption)

@@ -34,6 +34,7 @@ public:
     // Recorders of items that have no id yet keep their combination here.
     static const ShortcutName& tempWorkspaceShortcut();
     static const ShortcutName& tempLayoutShortcut();
+    static const ShortcutName& tempSpaceShortcut();
 
     // One per named position, of the position's name.
 #define QUORVALE_SNAP_SHORTCUT_ACCESSOR(position, ...) static const ShortcutName& position();
@@ -59,7 +60,7 @@ public:
     static std::vector<ShortcutName> snapPositionNames();
 
     // The 33 action names the conflict finder walks and the backup exports,
-    // in that order. The two temporary names and newLayout are not among them.
+    // in that order. The temporary names and newLayout are not among them.
     static std::vector<ShortcutName> predefinedNames();
 
     // Per-item names: the kind, "_" and the item's id in upper case. They

@@ -40,6 +40,7 @@ TEST(ShortcutName, ConstantsCarryTheirDefaults) {
     const Case cases[] = {
         {ShortcutName::tempWorkspaceShortcut(), "temp_workspace_shortcut", std::nullopt},
         {ShortcutName::tempLayoutShortcut(), "temp_layout_shortcut", std::nullopt},
+        {ShortcutName::tempSpaceShortcut(), "temp_space_shortcut", std::nullopt},
         {ShortcutName::leftHalf(), "leftHalf", KeyCombination{123, 0xc0000}},
         {ShortcutName::rightHalf(), "rightHalf", KeyCombination{124, 0xc0000}},
         {ShortcutName::bottomRightQuarter(), "bottomRightQuarter", KeyCombination{40, 0xc0000}},
