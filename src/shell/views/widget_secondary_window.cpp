@@ -1,0 +1,143 @@
+// Driving a top-level widget for the window manager: placement in screen space, entrances and exits, and its closings.
+#include "shell/views/widget_secondary_window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+
+#include <utility>
+
+#include "ui/views/screen_placement.h"
+
+namespace quorvale {
+
+namespace {
+
+// Points the banner rises into place, and sinks on its way out.
+constexpr int riseDistance = 16;
+constexpr int sinkDistance = 12;
+
+}  // namespace
+
+// Tells the window of its widget's showings and closings.
+class WidgetSecondaryWindow::Watcher final : public QObject {
+public:
+    explicit Watcher(WidgetSecondaryWindow& owner) : owner_(owner) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            owner_.open_ = true;
+        } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            // A window the desktop minimised hides spontaneously; closing,
+            // from wherever it came, hides it through the widget itself.
+            owner_.hidden();
+        }
+        return false;
+    }
+
+private:
+    WidgetSecondaryWindow& owner_;
+};
+
+WidgetSecondaryWindow::WidgetSecondaryWindow(QWidget* window, const Screens& screens, WidgetWindowOptions options)
+    : window_(window), screens_(screens), options_(std::move(options)), naturalSize_(window->size()),
+      watcher_(new Watcher(*this)) {
+    if (!options_.takesFocus) window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->installEventFilter(watcher_);
+    open_ = window->isVisible();
+}
+
+WidgetSecondaryWindow::~WidgetSecondaryWindow() {
+    if (window_) {
+        window_->removeEventFilter(watcher_);
+        window_->deleteLater();
+    }
+    delete watcher_;
+}
+
+void WidgetSecondaryWindow::hidden() {
+    if (!open_) return;
+    open_ = false;
+    reportClosed();
+}
+
+WindowMotion WidgetSecondaryWindow::motion() const { return WindowMotion(options_.reduceMotion); }
+
+bool WidgetSecondaryWindow::isVisible() const { return window_ && window_->isVisible(); }
+
+bool WidgetSecondaryWindow::isKey() const { return window_ && window_->isActiveWindow(); }
+
+Size WidgetSecondaryWindow::size() const {
+    if (!window_) return {};
+    const QSize decorations = window_->frameGeometry().size() - window_->size();
+    return {static_cast<double>(naturalSize_.width() + decorations.width()),
+            static_cast<double>(naturalSize_.height() + decorations.height())};
+}
+
+void WidgetSecondaryWindow::showTransparent(bool makeKey) {
+    if (!window_) return;
+    window_->setWindowOpacity(0);
+    window_->show();
+    window_->raise();
+    if (makeKey && options_.takesFocus) window_->activateWindow();
+}
+
+void WidgetSecondaryWindow::present(std::optional<Rect> frame, WindowEntrance entrance) {
+    QWidget* window = window_;
+    if (!window) return;
+    QPoint origin = window->pos();
+    if (frame) {
+        const QRect target = toQtGlobal(*frame, screens_);
+        const QSize decorations = window->frameGeometry().size() - window->size();
+        const QSize fitting =
+            (target.size() - decorations).boundedTo(naturalSize_).expandedTo(window->minimumSize());
+        if (fitting != window->size()) window->resize(fitting);
+        origin = target.topLeft();
+    }
+    switch (entrance) {
+        case WindowEntrance::popInAsKey:
+        case WindowEntrance::popIn:
+            if (frame) window->move(origin);
+            motion().popIn(window, entrance == WindowEntrance::popInAsKey && options_.takesFocus);
+            return;
+        case WindowEntrance::slideIn:
+            if (!window->isVisible()) showTransparent(false);
+            motion().slideIn(window, origin, riseDistance);
+            return;
+    }
+}
+
+void WidgetSecondaryWindow::bringToFront() {
+    QWidget* window = window_;
+    if (!window) return;
+    if (window->isMinimized()) window->showNormal();
+    window->setWindowOpacity(1);
+    window->show();
+    window->raise();
+    if (options_.takesFocus) window->activateWindow();
+}
+
+void WidgetSecondaryWindow::close() {
+    if (window_) window_->close();
+}
+
+void WidgetSecondaryWindow::slideOutAndClose() {
+    QPointer<QWidget> window = window_;
+    if (!window) return;
+    motion().slideOut(window, sinkDistance, [window] {
+        if (window) window->close();
+    });
+}
+
+bool WidgetSecondaryWindow::wantsEscape() const {
+    if (!window_) return false;
+    QWidget* focus = window_->focusWidget();
+    if (!focus) return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+    probe.ignore();
+    QCoreApplication::sendEvent(focus, &probe);
+    return probe.isAccepted();
+}
+
+}  // namespace quorvale

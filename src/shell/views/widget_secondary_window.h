@@ -1,0 +1,73 @@
+// A Qt top-level widget as one of the window manager's secondary windows.
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+#include "shell/secondary_window.h"
+#include "ui/views/window_motion.h"
+
+namespace quorvale {
+
+class Screens;
+
+struct WidgetWindowOptions {
+    // False for a window that must never take the keyboard focus (the
+    // banner): it is shown without activation whatever it is asked.
+    bool takesFocus = true;
+    // The user's reduce-motion setting, read at each entrance and exit.
+    std::function<bool()> reduceMotion = {};
+};
+
+// Owns `window` (a widget without parent) and drives it for the window
+// manager: placed through the platform's screens, so that it lands where
+// core's arithmetic put it; brought in with the kit's pop or slide. Reports
+// each closing, whichever way it came (its close button, close(), the
+// window manager's own), once; a minimised window has not closed. Hides
+// nothing on its own. The widget is deleted on a later turn when this goes,
+// since its closing may be what let it go.
+//
+// Escape: a widget that wants the key for itself while it has the focus (a
+// shortcut recorder that is recording, an item view's inline editor)
+// accepts the ShortcutOverride event for it, as Qt's own editors do; the
+// window then leaves Escape alone. Main thread only.
+class WidgetSecondaryWindow final : public SecondaryWindow {
+public:
+    WidgetSecondaryWindow(QWidget* window, const Screens& screens, WidgetWindowOptions options = {});
+    ~WidgetSecondaryWindow() override;
+    WidgetSecondaryWindow(const WidgetSecondaryWindow&) = delete;
+    WidgetSecondaryWindow& operator=(const WidgetSecondaryWindow&) = delete;
+
+    QWidget* widget() const { return window_.data(); }
+
+    bool isVisible() const override;
+    bool isKey() const override;
+    // The size it was built with, plus its title bar and borders once the
+    // window manager has framed it: a window shrunk to fit a small screen
+    // grows back on a larger one.
+    Size size() const override;
+    void showTransparent(bool makeKey) override;
+    void present(std::optional<Rect> frame, WindowEntrance entrance) override;
+    void bringToFront() override;
+    void close() override;
+    void slideOutAndClose() override;
+    bool wantsEscape() const override;
+
+private:
+    class Watcher;
+    void hidden();
+    WindowMotion motion() const;
+
+    QPointer<QWidget> window_;
+    const Screens& screens_;
+    WidgetWindowOptions options_;
+    QSize naturalSize_;
+    Watcher* watcher_ = nullptr;
+    // Between a showing and the closing that ends it.
+    bool open_ = false;
+};
+
+}  // namespace quorvale
