@@ -393,10 +393,6 @@ void WindowManager::showCommandPalette() {
     parts_.showCommandPalette();
 }
 
-void WindowManager::closeCommandPalette(bool resetState) {
-    if (parts_.closeCommandPalette) parts_.closeCommandPalette(resetState);
-}
-
 void WindowManager::openFromPalette(const PaletteExternalAction& request) {
     using Kind = PaletteExternalAction::Kind;
     switch (request.kind) {

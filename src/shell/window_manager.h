@@ -29,11 +29,9 @@ struct WindowManagerParts {
     // Told of the banner's choices.
     FollowOnXService& followOnX;
     LoggingService& logger;
-    // The command palette's own host: shows it (or closes it when shown)
-    // and closes it, dropping its state with `resetState`. None: the
-    // program has no palette.
+    // The command palette's own host: shows it, or closes it when shown.
+    // None: the program has no palette.
     std::function<void()> showCommandPalette = {};
-    std::function<void(bool resetState)> closeCommandPalette = {};
 };
 
 // Builds each secondary window on request and keeps it, so that a second
@@ -97,7 +95,6 @@ public:
     void notNowChosenOnBanner();
 
     void showCommandPalette();
-    void closeCommandPalette(bool resetState);
     // What the palette asks for after it closed itself: the settings, or a
     // form for a record or a new one.
     void openFromPalette(const PaletteExternalAction& request);

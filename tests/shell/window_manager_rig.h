@@ -118,7 +118,7 @@ struct WindowManagerRig {
     ShortcutRegistry registry{hotKeys, defaults, center, log.service()};
     FollowOnXService followOnX{defaults, center, desk.scheduler()};
     FakeWindowFactory factory;
-    std::vector<std::string> paletteCalls;
+    int paletteShown = 0;
     WindowManager manager{WindowManagerParts{
         .factory = factory,
         .screens = desk,
@@ -126,8 +126,7 @@ struct WindowManagerRig {
         .shortcuts = registry,
         .followOnX = followOnX,
         .logger = log.service(),
-        .showCommandPalette = [this] { paletteCalls.push_back("show"); },
-        .closeCommandPalette = [this](bool reset) { paletteCalls.push_back(reset ? "close reset" : "close keep"); },
+        .showCommandPalette = [this] { ++paletteShown; },
     }};
 };
 

@@ -290,8 +290,7 @@ TEST(WindowManagerTest, ThePalettesRequestsOpenTheirFormsAndItsTogglingReachesIt
         EXPECT_EQ(std::string(secondaryWindowTitle(form->request.kind)) + ": " + inputsOf(form->request), opened);
     }
     rig.manager.showCommandPalette();
-    rig.manager.closeCommandPalette(true);
-    EXPECT_EQ(rig.paletteCalls, (std::vector<std::string>{"show", "close reset"}));
+    EXPECT_EQ(rig.paletteShown, 1);
 }
 
 }  // namespace
