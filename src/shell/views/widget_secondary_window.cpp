@@ -1,6 +1,7 @@
 // Driving a top-level widget for the window manager: placement in screen space, entrances and exits, and its closings.
 #include "shell/views/widget_secondary_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -25,7 +26,21 @@ public:
     explicit Watcher(WidgetSecondaryWindow& owner) : owner_(owner) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && !asking_) {
+            // Qt lets a closed window's native window go, and a new one, with
+            // a new id, comes at the next showing. The window is kept for its
+            // next showing instead: the widget is asked as a close would ask
+            // it, and hidden when it agrees.
+            auto* widget = static_cast<QWidget*>(watched);
+            QCloseEvent ask;
+            asking_ = true;
+            QCoreApplication::sendEvent(widget, &ask);
+            asking_ = false;
+            event->ignore();
+            if (ask.isAccepted()) widget->hide();
+            return true;
+        }
         if (event->type() == QEvent::Show) {
             owner_.open_ = true;
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
@@ -38,6 +53,7 @@ protected:
 
 private:
     WidgetSecondaryWindow& owner_;
+    bool asking_ = false;
 };
 
 WidgetSecondaryWindow::WidgetSecondaryWindow(QWidget* window, const Screens& screens, WidgetWindowOptions options)

@@ -26,8 +26,9 @@ struct WidgetWindowOptions {
 // manager: placed through the platform's screens, so that it lands where
 // core's arithmetic put it; brought in with the kit's pop or slide. Reports
 // each closing, whichever way it came (its close button, close(), the
-// window manager's own), once; a minimised window has not closed. Hides
-// nothing on its own. The widget is deleted on a later turn when this goes,
+// window manager's own), once; a minimised window has not closed. A close
+// the widget agrees to hides it and keeps its native window, so that it
+// comes back as the same window. The widget is deleted on a later turn when this goes,
 // since its closing may be what let it go.
 //
 // Escape: a widget that wants the key for itself while it has the focus (a
