@@ -45,7 +45,9 @@
 #include "platform/x11/x11_mouse_events.h"
 #include "platform/xdg_url_opener.h"
 #include "shell/app_delegate.h"
+#include "shell/window_manager.h"
 #include "shell/tray_absence_notice.h"
+#include "shell/views/escape_key_monitor.h"
 #include "shell/views/permission_alert.h"
 #include "shell/views/qt_status_item.h"
 #include "shortcuts/shortcut_registry.h"
@@ -279,6 +281,7 @@ int main(int argc, char** argv) {
         .toggleCommandPalette = [&togglePalette] {
             if (togglePalette) togglePalette();
         },
+        .windowFactory = &views.windowFactory(),
         .makeToastWindow = [&views](pipbloom::ToastManager& toasts) { views.makeToastWindow(toasts); },
         .processTable = &processTable,
         .documentOpener = &documentOpener,
@@ -306,12 +309,16 @@ int main(int argc, char** argv) {
         .styler = views.styler(),
         .colors = views.themeColors(),
         .logger = logger,
-        .showSettings = {},
-        .openEditor = {},
+        .showSettings = [&delegate] { delegate.services().windowManager().showSettings(); },
+        .openEditor =
+            [&delegate](PaletteExternalAction request) { delegate.services().windowManager().openFromPalette(request); },
         .checkForUpdates = {},
         .quit = [] { QApplication::quit(); },
     });
     togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
+    // Escape in the settings window closes it, unless something in it takes
+    // the key first.
+    EscapeKeyMonitor escapeKeys(delegate.services().windowManager());
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
     // says so on the system bus; where there is none (a container, a CI

@@ -24,6 +24,7 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
       themeColors_(themes_, appearance_, parts.notifications, parts.scheduler),
       styler_(themes_, appearance_, parts.notifications,
               StylerOptions{.compositing = parts.x11.compositingManagerRuns()}),
+      windowFactory_(styler_, parts.screens, [this] { return appearance_.reduceMotion(); }),
       icons_(parts.applications),
       scheduler_(parts.scheduler),
       notifications_(parts.notifications),

@@ -1,4 +1,4 @@
-// The program's look and its floating windows: the theme store and colours, the desktop's appearance, the styler, the icons, the toast window and the cycle displays' panels.
+// The program's look and its floating windows: the theme store and colours, the desktop's appearance, the styler, the icons, the toast window, the cycle displays' panels and the table of secondary windows.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@
 #include "layouts/views/divider_strips_view.h"
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
+#include "shell/views/qt_window_factory.h"
 #include "window/views/footprint_view.h"
 
 namespace quorvale {
@@ -81,6 +82,9 @@ public:
     // Whether the desktop asks for animations to be left out, read now.
     bool reduceMotion() const { return appearance_.reduceMotion(); }
 
+    // The table of the secondary windows the window manager builds.
+    QtWindowFactory& windowFactory() { return windowFactory_; }
+
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.
     CycleHUDPanelFactory workspaceCyclePanels();
@@ -93,6 +97,7 @@ private:
     ThemeManager themes_;
     ThemeColorService themeColors_;
     Styler styler_;
+    QtWindowFactory windowFactory_;
     ObserverToken compositingObserver_;
     ApplicationIcons icons_;
     Scheduler& scheduler_;

@@ -130,7 +130,7 @@ void LaunchSequence::setupToasts() {
     if (parts_.makeToastWindow) parts_.makeToastWindow(toasts);
     handlers_.observeWelcomeToast();
     handlers_.observeSaveFailures();
-    // The follow banner is observed here once the window manager exists.
+    handlers_.observeFollowBanner();
 }
 
 void LaunchSequence::scheduleUpdateCheck() {

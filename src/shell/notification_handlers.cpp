@@ -10,6 +10,7 @@
 #include "platform/notification_names.h"
 #include "platform/text.h"
 #include "shell/status_menu_controller.h"
+#include "shell/window_manager.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "window/snapping_manager.h"
 #include "workspaces/workspace_service.h"
@@ -75,6 +76,11 @@ void NotificationHandlers::observeSaveFailures() {
         services_.toastManager().show("Could not save workspaces" + (reason ? ": " + *reason : std::string()),
                                       pipbloom::ToastStyle::error, 5.0);
     });
+}
+
+void NotificationHandlers::observeFollowBanner() {
+    observe(notification_names::showFollowOnXBanner,
+            [this](const Notification&) { services_.windowManager().showFollowOnXBanner(); });
 }
 
 void NotificationHandlers::observeLoggingSettings() {

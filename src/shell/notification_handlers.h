@@ -43,6 +43,8 @@ public:
     void observeWelcomeToast();
     // A failed save of the workspace list is shown, whatever asked for it.
     void observeSaveFailures();
+    // The follow banner's request reaches the window manager.
+    void observeFollowBanner();
     // A changed logging setting refreshes the status item.
     void observeLoggingSettings();
     // The permission's changes, refresh requests and the window management

@@ -28,6 +28,7 @@
 #include "shell/layout_shortcut_source.h"
 #include "shell/update_glue.h"
 #include "shell/url_scheme.h"
+#include "shell/window_manager.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "spaces/space_cycle_hud.h"
@@ -37,12 +38,19 @@
 #include "window/snapping_manager.h"
 #include "window/window_control.h"
 #include "window/window_lookup.h"
+#include "workspaces/window_capture_service.h"
 #include "workspaces/workspace_cycle_hud.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
 namespace {
+
+// What a program without windows builds: nothing, so each is not available.
+class NoSecondaryWindows final : public SecondaryWindowFactory {
+public:
+    BuiltWindow build(const WindowRequest&, WindowManager&) override { return {}; }
+};
 
 // Whether `instance` is the shared one now; none being installed is no error.
 template <class T>
@@ -274,12 +282,13 @@ ShortcutService& ServiceContainer::shortcutService() {
         ShortcutRegistry& registry = shortcutRegistry();
         ShortcutRegistryBridge& bridge = shortcutBridge();
         ShortcutCycling& cycling = shortcutCycling();
-        // The windows that save workspaces and spaces come later; until then
-        // their shortcuts only log that they are not available.
         customLayouts_ = std::make_unique<LayoutShortcutSource>(customLayoutStore());
         ShortcutActions actions;
         actions.quit = parts_.quit;
-        actions.toggleCommandPalette = parts_.toggleCommandPalette;
+        actions.saveCurrentWorkspace = [this] { saveCurrentWorkspace(); };
+        actions.newLayout = [this] { windowManager().showAddLayoutPopup(); };
+        actions.addSpace = [this] { windowManager().showAddSpacePopup(); };
+        actions.toggleCommandPalette = [this] { windowManager().showCommandPalette(); };
         actions.applyLayout = [this](BuiltInLayout layout) {
             layoutService().applyTemplate(LayoutShortcutSource::templateFor(layout));
         };
@@ -366,17 +375,15 @@ UrlScheme& ServiceContainer::urlScheme() {
         WindowSnappingService& snapping = windowControl().snapping;
         WorkspaceService& workspaces = workspaceService();
         SpaceManager& spaces = spaceManager();
-        // The windows come later; until then their addresses only log that
-        // they are not available.
         urlScheme_ = std::make_unique<UrlScheme>(UrlSchemeParts{
             .snapping = snapping,
             .workspaces = workspaces,
             .spaces = spaces,
             .restoreWorkspace = [this](Workspace workspace,
                                        bool automatic) { workspaceService().restoreWorkspace(std::move(workspace), automatic); },
-            .saveCurrentWorkspace = {},
-            .showCommandPalette = parts_.toggleCommandPalette,
-            .showSettings = {},
+            .saveCurrentWorkspace = [this] { saveCurrentWorkspace(); },
+            .showCommandPalette = [this] { windowManager().showCommandPalette(); },
+            .showSettings = [this] { windowManager().showSettings(); },
             .logger = parts_.logger,
         });
     }
@@ -406,6 +413,34 @@ MCPBridgeService& ServiceContainer::mcpBridgeService() {
         mcpBridgeService_ = std::make_unique<MCPBridgeService>(std::move(bridgeParts));
     }
     return *mcpBridgeService_;
+}
+
+WindowManager& ServiceContainer::windowManager() {
+    if (!windowManager_) {
+        SecondaryWindowFactory* factory = parts_.windowFactory;
+        if (!factory) {
+            noWindows_ = std::make_unique<NoSecondaryWindows>();
+            factory = noWindows_.get();
+        }
+        windowManager_ = std::make_unique<WindowManager>(WindowManagerParts{
+            .factory = *factory,
+            .screens = parts_.desktop.screens,
+            .scheduler = parts_.desktop.scheduler,
+            .shortcuts = shortcutRegistry(),
+            .followOnX = followOnX(),
+            .logger = parts_.logger,
+            .showCommandPalette = parts_.toggleCommandPalette,
+        });
+    }
+    return *windowManager_;
+}
+
+void ServiceContainer::saveCurrentWorkspace() {
+    // The capture keeps nothing between calls: one for this request.
+    const WindowCaptureService capture(parts_.desktop.windowServer, parts_.desktop.accessibility,
+                                       parts_.desktop.applications, parts_.desktop.screens, parts_.defaults,
+                                       windowLayoutManager(), parts_.logger);
+    windowManager().showSaveWorkspacePopup(capture.captureCurrentWindows(), false);
 }
 
 WindowLayoutManager& ServiceContainer::windowLayoutManager() {

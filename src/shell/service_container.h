@@ -54,6 +54,8 @@ class DeeplinkFiring;
 class UrlScheme;
 class UserDefaults;
 class WindowLayoutManager;
+class WindowManager;
+class SecondaryWindowFactory;
 class WorkspaceService;
 struct WindowControl;
 
@@ -118,6 +120,9 @@ struct AppDelegateParts {
     // Shows the command palette, or closes it when it is open. None: the
     // palette's shortcut and address only log that it is not available.
     std::function<void()> toggleCommandPalette = {};
+    // Builds the secondary windows (settings, forms, About, the follow
+    // banner). None: no window is available.
+    SecondaryWindowFactory* windowFactory = nullptr;
     // Makes the toast window exist (without showing it) over the manager.
     std::function<void(pipbloom::ToastManager&)> makeToastWindow;
     // What firing a restored workspace's deeplinks reads and starts: the
@@ -202,6 +207,11 @@ public:
     AutoRestoreOnWakeService& autoRestoreService();
     // The agent bridge over the shared services; the launch starts it.
     MCPBridgeService& mcpBridgeService();
+    // The one owner of the secondary windows, over parts.windowFactory; the
+    // palette's requests reach its host through it.
+    WindowManager& windowManager();
+    // Captures the windows on screen and opens the save form with them.
+    void saveCurrentWorkspace();
 
     // The services whose absence means there is nothing to follow yet: none
     // until their getters have made them.
@@ -258,6 +268,9 @@ private:
     std::unique_ptr<WindowLookup> windowLookup_;
     std::unique_ptr<FootprintWindow> footprint_;
     std::unique_ptr<SnappingManager> snappingManager_;
+    // Its windows' forms reach the services above: it goes before them.
+    std::unique_ptr<SecondaryWindowFactory> noWindows_;
+    std::unique_ptr<WindowManager> windowManager_;
     // Answers on the main thread through every service above: it goes first.
     std::unique_ptr<MCPBridgeService> mcpBridgeService_;
 };

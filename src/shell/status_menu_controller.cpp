@@ -12,6 +12,7 @@
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
 #include "shell/website_configuration.h"
+#include "shell/window_manager.h"
 #include "spaces/space_manager.h"
 #include "window/snapping_manager.h"
 #include "window/window_control.h"
@@ -143,15 +144,19 @@ StatusMenuActions& StatusMenuController::statusMenuActions() {
             parts_.logger.info("Checking for updates: this build has no updater", serviceName);
         };
         callbacks.requestPermissions = [this] { requestPermissions(); };
-        callbacks.toggleCommandPalette = parts_.toggleCommandPalette;
+        callbacks.saveCurrentWorkspace = [this] { services_.saveCurrentWorkspace(); };
+        callbacks.newLayout = [this] { services_.windowManager().showAddLayoutPopup(); };
+        callbacks.addSpace = [this] { services_.windowManager().showAddSpacePopup(); };
+        callbacks.openWorkspaceManager = [this] { services_.windowManager().showWorkspaceManager(); };
+        callbacks.toggleCommandPalette = [this] { services_.windowManager().showCommandPalette(); };
+        callbacks.openSettings = [this] { services_.windowManager().showSettings(); };
+        callbacks.openAbout = [this] { services_.windowManager().showAbout(); };
         callbacks.updateStatusItem = [this] { updateStatusItem(); };
         callbacks.setDragToSnapEnabled = [this](bool enabled) {
             if (SnappingManager* dragToSnap = services_.snappingManager()) dragToSnap->setEnabled(enabled);
         };
         callbacks.quit = parts_.quit;
-        // The windows (save, layouts, spaces, manager, settings, About) and
-        // drag-to-snap come later; their items log that they are not
-        // available.
+        // The window manager says which of its windows this program has yet.
         statusMenuActions_ = std::make_unique<StatusMenuActions>(StatusMenuActionParts{
             .snapping = snapping,
             .spaces = spaces,

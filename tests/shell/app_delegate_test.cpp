@@ -48,6 +48,7 @@
 #include "support/log_capture.h"
 #include "support/recording_status_bar.h"
 #include "support/window_rig.h"
+#include "shell/window_manager_rig.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "window/footprint_window.h"
 #include "window/snapping_manager.h"
@@ -109,6 +110,7 @@ struct AppDelegateTest : ::testing::Test {
     std::optional<std::string> ownId = kOwnId;
     // The module whose level the launch resets; none: `levelLog`'s.
     tallywick::Tallywick* levelModule = nullptr;
+    testing::FakeWindowFactory windows;
     std::unique_ptr<AppDelegate> delegate;
     sim::SimWindow* editorWindow = nullptr;
 
@@ -150,6 +152,7 @@ struct AppDelegateTest : ::testing::Test {
                 },
             .quit = [this] { calls.push_back("quit"); },
             .toggleCommandPalette = [this] { calls.push_back("toggle palette"); },
+            .windowFactory = &windows,
             .makeToastWindow = [this](pipbloom::ToastManager&) { calls.push_back("toast window"); },
             .processTable = &processes,
             .documentOpener = &documents,
@@ -868,6 +871,30 @@ TEST_F(AppDelegateTest, WithoutAStatusItemTheLaunchGoesOnAndRefreshesDoNothing) 
     post(notification_names::refreshStatusMenu);
     run();
     EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationDidFinishLaunching finished"));
+}
+
+TEST_F(AppDelegateTest, TheMenuTheAddressesAndTheBannerRequestOpenWindowsThroughTheWindowManager) {
+    AppDelegate& d = launch();
+    run();
+    for (const StatusMenuAction action : {StatusMenuAction::openSettings, StatusMenuAction::openAbout,
+                                          StatusMenuAction::openWorkspaceManager, StatusMenuAction::addSpace,
+                                          StatusMenuAction::newLayout, StatusMenuAction::saveCurrentWorkspace}) {
+        d.statusMenuActions().perform(action);
+    }
+    // The same windows again, by address: the settings come to the front.
+    d.openURLs({"quorvale://settings"});
+    run();
+    post(notification_names::showFollowOnXBanner);
+    run();
+    using WindowKind = SecondaryWindowKind;
+    std::vector<WindowKind> built;
+    for (const auto& window : windows.built) built.push_back(window->request.kind);
+    EXPECT_EQ(built, (std::vector<WindowKind>{WindowKind::settings, WindowKind::about, WindowKind::workspaceManager,
+                                              WindowKind::addSpace, WindowKind::newLayout, WindowKind::saveWorkspace,
+                                              WindowKind::followBanner}));
+    // The save form opens with the windows on screen.
+    EXPECT_EQ(windows.built[5]->request.windowInfos.size(), 1u);
+    EXPECT_EQ(windows.built[0]->presentations, 2);
 }
 
 TEST_F(AppDelegateTest, AddressesReachTheUrlScheme) {
