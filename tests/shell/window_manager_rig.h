@@ -101,14 +101,25 @@ public:
     std::function<void(const WindowRequest&, WindowManager&)> duringBuild;
 };
 
-struct WindowManagerRig {
-    WindowManagerRig() {
+// What a window manager is built over, on a simulated desktop with one
+// screen and the pointer on it; `manager` makes one over a factory.
+struct WindowManagerServices {
+    WindowManagerServices() {
         desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
         desk.setMouseLocation({700, 400});
     }
 
-    sim::SimScheduler& scheduler() { return desk.scheduler(); }
-    std::shared_ptr<FakeSecondaryWindow> last() { return factory.built.empty() ? nullptr : factory.built.back(); }
+    WindowManagerParts parts(SecondaryWindowFactory& factory) {
+        return WindowManagerParts{
+            .factory = factory,
+            .screens = desk,
+            .scheduler = desk.scheduler(),
+            .shortcuts = registry,
+            .followOnX = followOnX,
+            .logger = log.service(),
+            .showCommandPalette = [this] { ++paletteShown; },
+        };
+    }
 
     sim::SimDesktop desk;
     LogCapture log;
@@ -117,17 +128,15 @@ struct WindowManagerRig {
     sim::SimHotKeys hotKeys;
     ShortcutRegistry registry{hotKeys, defaults, center, log.service()};
     FollowOnXService followOnX{defaults, center, desk.scheduler()};
-    FakeWindowFactory factory;
     int paletteShown = 0;
-    WindowManager manager{WindowManagerParts{
-        .factory = factory,
-        .screens = desk,
-        .scheduler = desk.scheduler(),
-        .shortcuts = registry,
-        .followOnX = followOnX,
-        .logger = log.service(),
-        .showCommandPalette = [this] { ++paletteShown; },
-    }};
+};
+
+struct WindowManagerRig : WindowManagerServices {
+    sim::SimScheduler& scheduler() { return desk.scheduler(); }
+    std::shared_ptr<FakeSecondaryWindow> last() { return factory.built.empty() ? nullptr : factory.built.back(); }
+
+    FakeWindowFactory factory;
+    WindowManager manager{parts(factory)};
 };
 
 }  // namespace quorvale::testing

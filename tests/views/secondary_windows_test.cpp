@@ -9,17 +9,11 @@
 
 #include <memory>
 
-#include "platform/notification_center.h"
 #include "platform/settings_keys.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_hot_keys.h"
-#include "shell/follow_on_x_service.h"
 #include "shell/views/escape_key_monitor.h"
 #include "shell/views/follow_on_x_banner_view.h"
 #include "shell/views/qt_window_factory.h"
-#include "shell/window_manager.h"
-#include "shortcuts/shortcut_registry.h"
-#include "support/log_capture.h"
+#include "shell/window_manager_rig.h"
 #include "views/fixtures/view_rig.h"
 
 namespace quorvale {
@@ -63,11 +57,7 @@ struct StandIn {
     }
 };
 
-struct SecondaryWindowsTest : ::testing::Test {
-    SecondaryWindowsTest() {
-        desk.addScreen(Rect(0, 0, 1440, 900));
-        desk.setMouseLocation({700, 400});
-    }
+struct SecondaryWindowsTest : ::testing::Test, testing::WindowManagerServices {
     void settle() {
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -83,23 +73,9 @@ struct SecondaryWindowsTest : ::testing::Test {
     }
 
     ViewRig rig;
-    sim::SimDesktop desk;
-    testing::LogCapture log;
-    UserDefaults defaults;
-    NotificationCenter center;
-    sim::SimHotKeys hotKeys;
-    ShortcutRegistry registry{hotKeys, defaults, center, log.service()};
-    FollowOnXService followOnX{defaults, center, desk.scheduler()};
     // Nothing animates: the windows reach their end states at once.
     QtWindowFactory factory{*rig.styler, desk, [] { return true; }};
-    WindowManager manager{WindowManagerParts{
-        .factory = factory,
-        .screens = desk,
-        .scheduler = desk.scheduler(),
-        .shortcuts = registry,
-        .followOnX = followOnX,
-        .logger = log.service(),
-    }};
+    WindowManager manager{parts(factory)};
 };
 
 TEST_F(SecondaryWindowsTest, EachWayAWindowClosesIsReportedOnce) {

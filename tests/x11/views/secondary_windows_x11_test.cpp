@@ -4,7 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -54,42 +53,16 @@ protected:
         X11ViewTest::TearDown();
     }
 
-    xcb_atom_t atom(const char* name) const {
-        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            watcher_.get(), xcb_intern_atom(watcher_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr));
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    std::vector<std::uint32_t> windows(const char* property) const {
-        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            watcher_.get(), xcb_get_property(watcher_.get(), 0, root_, atom(property), XCB_ATOM_WINDOW, 0, 1024),
-            nullptr));
-        if (!reply || reply->format != 32) return {};
-        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-        return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    xcb_window_t activeWindow() const {
-        const auto values = windows("_NET_ACTIVE_WINDOW");
-        return values.empty() ? xcb_window_t{XCB_WINDOW_NONE} : values.front();
-    }
     // The topmost of the managed windows.
     xcb_window_t topmost() const {
-        const auto stacking = windows("_NET_CLIENT_LIST_STACKING");
+        const auto stacking = cardinals(root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
         return stacking.empty() ? xcb_window_t{XCB_WINDOW_NONE} : stacking.back();
     }
 
     // A client window of another application, with the focus.
     xcb_window_t focusedClient() {
-        const pid_t pid = spawn({"--title", "Working window", "--geometry", "600x400+100+100"});
-        xcb_window_t client = XCB_WINDOW_NONE;
-        EXPECT_TRUE(waitFor([&] {
-            const auto list = desk_->windowServer().onScreenWindows();
-            if (!list) return false;
-            for (const auto& entry : *list) {
-                if (entry.ownerPid == pid) client = static_cast<xcb_window_t>(entry.windowNumber);
-            }
-            return client != XCB_WINDOW_NONE && viewable(client);
-        })) << "the test client's window did not appear";
+        const xcb_window_t client = mappedWindowOf(spawn({"--title", "Working window", "--geometry", "600x400+100+100"}));
+        EXPECT_NE(client, xcb_window_t{XCB_WINDOW_NONE}) << "the test client's window did not appear";
         focus(client);
         return client;
     }

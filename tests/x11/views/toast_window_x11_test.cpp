@@ -4,7 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/qt/qt_scheduler.h"
@@ -23,42 +22,14 @@ namespace {
 using pipbloom::ToastManager;
 using pipbloom::ToastPresenter;
 
-class X11ToastWindowTest : public X11ViewTest {
-protected:
-    xcb_atom_t atom(const char* name) const {
-        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            watcher_.get(), xcb_intern_atom(watcher_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr));
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-
-    std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
-        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            watcher_.get(), xcb_get_property(watcher_.get(), 0, window, property, type, 0, 16), nullptr));
-        if (!reply || reply->format != 32) return {};
-        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-        return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
-    }
-
-    xcb_window_t activeWindow() const {
-        const auto values = cardinals(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-        return values.empty() ? xcb_window_t{XCB_WINDOW_NONE} : values.front();
-    }
-};
+using X11ToastWindowTest = X11ViewTest;
 
 TEST_F(X11ToastWindowTest, ToastLeavesTheFocusWhereItWasAndLetsClicksThrough) {
     // A client window under the top centre of the left screen, where the
     // toast's capsule comes to rest, with the input focus.
     const pid_t pid = spawn({"--title", "Toast backdrop", "--geometry", "800x400+560+0", "--record-presses"});
-    xcb_window_t client = XCB_WINDOW_NONE;
-    ASSERT_TRUE(waitFor([&] {
-        const auto list = desk_->windowServer().onScreenWindows();
-        if (!list) return false;
-        for (const auto& entry : *list) {
-            if (entry.ownerPid == pid) client = static_cast<xcb_window_t>(entry.windowNumber);
-        }
-        return client != XCB_WINDOW_NONE && viewable(client);
-    })) << "the test client's window did not appear";
+    const xcb_window_t client = mappedWindowOf(pid);
+    ASSERT_NE(client, xcb_window_t{XCB_WINDOW_NONE}) << "the test client's window did not appear";
     const std::uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(watcher_.get(), client, XCB_CW_EVENT_MASK, &clientEvents);
     desk_->connection().sendToWindowManager(client, desk_->connection().ewmh()->_NET_ACTIVE_WINDOW,

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -105,6 +106,42 @@ protected:
     }
 
     ScreenPixels screen(const QRect& area) const { return ScreenPixels(watcher_.get(), root_, area); }
+
+    xcb_atom_t atom(const char* name) const {
+        X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            watcher_.get(), xcb_intern_atom(watcher_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    // A property of 32-bit values (cardinals, windows); empty when absent.
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
+        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            watcher_.get(), xcb_get_property(watcher_.get(), 0, window, property, type, 0, 1024), nullptr));
+        if (!reply || reply->format != 32) return {};
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    xcb_window_t activeWindow() const {
+        const auto values = cardinals(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        return values.empty() ? xcb_window_t{XCB_WINDOW_NONE} : values.front();
+    }
+
+    // The window of the process `pid` once it is mapped; none when it did
+    // not come.
+    xcb_window_t mappedWindowOf(pid_t pid) {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        waitFor([&] {
+            const auto list = desk_->windowServer().onScreenWindows();
+            if (!list) return false;
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == pid) window = static_cast<xcb_window_t>(entry.windowNumber);
+            }
+            return window != XCB_WINDOW_NONE && viewable(window);
+        });
+        return window != XCB_WINDOW_NONE && viewable(window) ? window : xcb_window_t{XCB_WINDOW_NONE};
+    }
 
     void movePointer(QPoint to) {
         xcb_test_fake_input(watcher_.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
