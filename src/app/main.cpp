@@ -316,9 +316,6 @@ int main(int argc, char** argv) {
         .quit = [] { QApplication::quit(); },
     });
     togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
-    // Escape in the settings window closes it, unless something in it takes
-    // the key first.
-    EscapeKeyMonitor escapeKeys(delegate.services().windowManager());
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
     // says so on the system bus; where there is none (a container, a CI
@@ -332,6 +329,9 @@ int main(int argc, char** argv) {
     // come once the loop runs, behind whatever a key pressed during the
     // start asks for.
     delegate.startHotKeys();
+    // Escape in the settings window closes it, unless something in it takes
+    // the key first.
+    EscapeKeyMonitor escapeKeys(delegate.services().windowManager());
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors
     // only): this line is a user's one sign of it.
