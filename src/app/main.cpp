@@ -53,6 +53,7 @@
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/unavailable_shortcuts.h"
 #include "ui/cycle_hud.h"
+#include "window/snapping_manager.h"
 #include "window/window_control.h"
 #include "workspaces/workspace_service.h"
 
@@ -316,6 +317,16 @@ int main(int argc, char** argv) {
         .quit = [] { QApplication::quit(); },
     });
     togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
+    views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
+        const SnappingManager* snapping = delegate.snappingManager();
+        return OnboardingServices{
+            .scheduler = scheduler,
+            .defaults = defaults,
+            .permissions = delegate.permissionManager(),
+            .logger = logger,
+            .dragSnapModifiers = snapping ? snapping->snapModifiers() : std::nullopt,
+        };
+    });
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
     // says so on the system bus; where there is none (a container, a CI

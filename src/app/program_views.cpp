@@ -8,6 +8,8 @@
 #include "platform/applications.h"
 #include "platform/notification_names.h"
 #include "platform/x11/x11_desktop.h"
+#include "shell/views/looping_video_view.h"
+#include "shell/views/onboarding_window.h"
 #include "spaces/space_cycle_hud.h"
 #include "spaces/views/space_cycle_hud_view.h"
 #include "ui/views/cycle_hud_panel.h"
@@ -49,6 +51,17 @@ ProgramViews::~ProgramViews() {
 void ProgramViews::makeFootprintWindow(FootprintWindow& footprint) {
     if (footprintView_) return;
     footprintView_ = std::make_unique<FootprintView>(footprint, screens_, styler_, [this] { return reduceMotion(); });
+}
+
+void ProgramViews::addOnboardingWindow(std::function<OnboardingServices()> services) {
+    windowFactory_.setEntry(SecondaryWindowKind::onboarding,
+                            [this, services = std::move(services)](const WindowRequest&, WindowManager&) {
+                                auto* window = new OnboardingWindow(
+                                    services(), styler_, [this](const std::string& name, QWidget* parent) {
+                                        return new LoopingVideoView(styler_, name, parent);
+                                    });
+                                return BuiltWindow{windowFactory_.window(window), {}};
+                            });
 }
 
 void ProgramViews::closeFootprintWindow() { footprintView_.reset(); }

@@ -1,6 +1,7 @@
 // The program's look and its floating windows: the theme store and colours, the desktop's appearance, the styler, the icons, the toast window, the cycle displays' panels and the table of secondary windows.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/notification_center.h"
@@ -16,6 +17,7 @@
 #include "layouts/views/divider_strips_view.h"
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
+#include "shell/onboarding_flow.h"
 #include "shell/views/qt_window_factory.h"
 #include "window/views/footprint_view.h"
 
@@ -84,6 +86,10 @@ public:
 
     // The table of the secondary windows the window manager builds.
     QtWindowFactory& windowFactory() { return windowFactory_; }
+    // The onboarding window's entry in that table, with its demonstrations;
+    // `services` is asked at each showing, so the services it names come
+    // into being only then.
+    void addOnboardingWindow(std::function<OnboardingServices()> services);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.

@@ -11,10 +11,12 @@
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "platform/paths.h"
+#include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
 #include "shell/notification_handlers.h"
 #include "shell/status_menu_controller.h"
+#include "shell/window_manager.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 #include "ui/pipbloom/toast_manager.h"
@@ -63,6 +65,7 @@ const std::vector<LaunchSequence::Step>& LaunchSequence::finishingSteps() {
         &LaunchSequence::followWorkspaces,
         &LaunchSequence::observeDesktopChanges,
         &LaunchSequence::scheduleAgentBridge,
+        &LaunchSequence::checkOnboarding,
         &LaunchSequence::announceFinish,
     };
     return steps;
@@ -197,9 +200,14 @@ void LaunchSequence::scheduleAgentBridge() {
     mainQueue_.post([this] { startAgentBridge(); });
 }
 
+void LaunchSequence::checkOnboarding() {
+    if (parts_.defaults.boolValue(settings_keys::hasCompletedOnboarding)) return;
+    // On a later turn, so that the keys, the tray and the socket are live
+    // before the window shows; it never holds them back while it shows.
+    mainQueue_.post([this] { services_.windowManager().showOnboarding(); });
+}
+
 void LaunchSequence::announceFinish() {
-    // Onboarding is offered here, while hasCompletedOnboarding is false, once
-    // its window exists.
     parts_.logger.info("applicationDidFinishLaunching finished", serviceName);
 }
 

@@ -76,6 +76,8 @@ private:
     void followWorkspaces();
     void observeDesktopChanges();
     void scheduleAgentBridge();
+    // Until the walk-through has been finished once, it is shown.
+    void checkOnboarding();
     void announceFinish();
 
     // --- what the scheduled steps run on the main queue ---

@@ -873,7 +873,26 @@ TEST_F(AppDelegateTest, WithoutAStatusItemTheLaunchGoesOnAndRefreshesDoNothing) 
     EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationDidFinishLaunching finished"));
 }
 
+TEST_F(AppDelegateTest, OnboardingIsShownAfterTheLaunchUntilItHasBeenCompleted) {
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed ? "completed" : "first start");
+        windows.built.clear();
+        if (completed) defaults.setBool(AppDelegate::hasCompletedOnboardingKey, true);
+        AppDelegate& d = launch();
+        // Not within the launch itself: a turn later, once it has finished.
+        EXPECT_TRUE(windows.built.empty());
+        run();
+        EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationDidFinishLaunching finished"));
+        std::vector<SecondaryWindowKind> built;
+        for (const auto& window : windows.built) built.push_back(window->request.kind);
+        EXPECT_EQ(built, completed ? std::vector<SecondaryWindowKind>{}
+                                   : std::vector<SecondaryWindowKind>{SecondaryWindowKind::onboarding});
+        (void)d;
+    }
+}
+
 TEST_F(AppDelegateTest, TheMenuTheAddressesAndTheBannerRequestOpenWindowsThroughTheWindowManager) {
+    defaults.setBool(AppDelegate::hasCompletedOnboardingKey, true);
     AppDelegate& d = launch();
     run();
     for (const StatusMenuAction action : {StatusMenuAction::openSettings, StatusMenuAction::openAbout,

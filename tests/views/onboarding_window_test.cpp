@@ -1,4 +1,4 @@
-// The onboarding window: clicks and Return reach the flow, the indicator and the back slot, the permission page's two forms, the refused close.
+// The onboarding window: clicks and Return reach the flow, the indicator and the back slot, the permission page's two forms, closing before and at the end.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
@@ -137,10 +137,13 @@ TEST_F(OnboardingWindowTest, AFeaturePageFramesItsDemonstrationAtSixteenByNineWi
     EXPECT_GE(shown.top(), OnboardingWindow::topBarHeight);
 }
 
-TEST_F(OnboardingWindowTest, OnlyFinishingClosesTheWindow) {
+TEST_F(OnboardingWindowTest, AClosedWindowLeavesOnboardingUnfinishedAndFinishingClosesIt) {
     open(true);
-    EXPECT_FALSE(window->close()) << "there is no close button, and the window manager's close is refused";
-    EXPECT_TRUE(window->isVisible());
+    // A refused close would also refuse the program's quit, which asks
+    // every window first.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(rig.defaults.boolValue(settings_keys::hasCompletedOnboarding));
+    window->show();
     while (step() < onboardingLastStep) window->primaryButton()->click();
     EXPECT_EQ(window->primaryButton()->text(), "Let's go");
     window->primaryButton()->click();

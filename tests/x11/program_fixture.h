@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/settings_keys.h"
+#include "platform/user_defaults.h"
 #include "shell/tray_absence_notice.h"
 #include "x11/x11_fixture.h"
 
@@ -135,6 +137,14 @@ protected:
         std::filesystem::create_directories(runtime_);
         // As XDG asks of a runtime folder: its owner's alone.
         std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+        // A user who has walked through onboarding: its window would take
+        // the focus from the test's own windows. The first start's test
+        // starts without it.
+        if (!firstStart_) {
+            UserDefaults settings(home_ / ".config" / "quorvale" / "defaults.json");
+            settings.setBool(settings_keys::hasCompletedOnboarding, true);
+            ASSERT_TRUE(settings.synchronize());
+        }
     }
 
     void TearDown() override {
@@ -182,6 +192,8 @@ protected:
 
     std::filesystem::path home_;
     std::filesystem::path runtime_;
+    // Set in the constructor for a home as a new user's, without settings.
+    bool firstStart_ = false;
     // Killed when the test ends, unless the test ended it (and set this to 0).
     pid_t program_ = 0;
 

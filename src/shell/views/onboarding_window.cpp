@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -529,10 +528,7 @@ void OnboardingWindow::restyle() {
     update();
 }
 
-void OnboardingWindow::closeFromFlow() {
-    closing_ = true;
-    close();
-}
+void OnboardingWindow::closeFromFlow() { close(); }
 
 void OnboardingWindow::showEvent(QShowEvent* event) {
     // The page's button has the focus, not the back control before it.
@@ -568,13 +564,6 @@ void OnboardingWindow::mouseMoveEvent(QMouseEvent* event) {
 void OnboardingWindow::mouseReleaseEvent(QMouseEvent* event) {
     dragOffset_.reset();
     QWidget::mouseReleaseEvent(event);
-}
-
-void OnboardingWindow::closeEvent(QCloseEvent* event) {
-    // The walk-through ends by finishing it; a close from the window
-    // manager's menu or keys is refused, as there is no close button.
-    if (!closing_) return event->ignore();
-    QWidget::closeEvent(event);
 }
 
 }  // namespace quorvale

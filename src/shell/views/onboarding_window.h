@@ -58,7 +58,10 @@ private:
 
 // The onboarding window, 680 × 560, fixed in size, with no close button
 // where the window manager honours that: it ends by finishing the walk-
-// through, which closes it (a close asked for by anything else is refused).
+// through, which closes it. A close it is sent otherwise (the window
+// manager's keys, the program quitting) is let through, unfinished: Qt
+// quits only once every window agreed to close, and a user who shuts the
+// window meets it again at the next start.
 // It runs its own OnboardingFlow and draws what the flow publishes: the
 // step's page, the primary button's state, the permission page's form.
 // Return presses the page's primary button, Tab reaches the back control;
@@ -107,7 +110,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     class Page;
@@ -130,7 +132,6 @@ private:
     QPointer<Page> page_;
     QPointer<Page> leaving_;
     QPointer<QVariantAnimation> fade_;
-    bool closing_ = false;
     // Where the pointer took hold of the background, while the window
     // moves itself (when the window manager does not take the move over).
     std::optional<QPoint> dragOffset_;

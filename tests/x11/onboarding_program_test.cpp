@@ -1,0 +1,115 @@
+// The program's first start as a new user's: the walk-through shows, is walked with the keyboard to its end, and
+// never shows again; the keys work while it is on screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/applications.h"
+#include "platform/settings_keys.h"
+#include "platform/user_defaults.h"
+#include "platform/window_server.h"
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OnboardingProgramTest : public ProgramTest {
+protected:
+    OnboardingProgramTest() : ProgramTest("quorvale-onboarding-test") { firstStart_ = true; }
+
+    fs::path settingsFile() const { return home_ / ".config" / "quorvale" / "defaults.json"; }
+    fs::path bridge() const { return home_ / ".local" / "share" / "quorvale" / "mcp.sock"; }
+
+    // The program's windows that the window manager shows (its overlays are
+    // not among them), front to back.
+    std::vector<AXElement> programWindows() {
+        std::vector<AXElement> windows;
+        const auto list = desk_->windowServer().onScreenWindows();
+        if (!list) return windows;
+        for (const auto& entry : *list) {
+            if (entry.ownerPid == program_ && entry.layer == 0) windows.push_back(AXElement{program_, entry.windowNumber});
+        }
+        return windows;
+    }
+
+    // The program's one window of the walk-through's size, when it shows.
+    std::optional<AXElement> onboardingWindow() {
+        for (const AXElement& window : programWindows()) {
+            const Rect shown = frame(window);
+            // The frame holds the window manager's title bar and borders.
+            if (shown.size.width >= 680 && shown.size.width < 720 && shown.size.height >= 560 &&
+                shown.size.height < 620) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool completedInSettings() {
+        UserDefaults settings(settingsFile());
+        return settings.boolValue(settings_keys::hasCompletedOnboarding);
+    }
+};
+
+TEST_F(OnboardingProgramTest, ShowsAtTheFirstStartIsWalkedToItsEndByKeyboardAndNeverShowsAgain) {
+    const fs::path errors = home_ / "errors";
+    program_ = startInHome(errors);
+    ASSERT_GT(program_, 0);
+
+    std::optional<AXElement> window;
+    ASSERT_TRUE(eventually([&] { return (window = onboardingWindow()).has_value(); }, 15000ms))
+        << "no onboarding window at the first start; the program's windows: " << programWindows().size();
+    // It comes to the front with the keyboard, so Return reaches its button.
+    EXPECT_TRUE(eventually([&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == program_;
+    })) << "the onboarding window did not take the focus";
+    // The keys, the tray and the socket are live while it shows.
+    EXPECT_TRUE(eventually([&] { return fs::is_socket(bridge()); }, 15000ms)) << "the agent socket is not open";
+
+    // Six pages, one press each, typed at once: Get Started, Continue (a
+    // window manager runs, so the permission page lets the user on), four
+    // feature pages. A press during a page's cross-fade goes to the page
+    // arriving.
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Return", "Return", "Return", "Return", "Return"}), 0);
+    EXPECT_TRUE(onboardingWindow().has_value()) << "five presses closed the walk-through before its last page";
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return !onboardingWindow().has_value(); }))
+        << "finishing the walk-through did not close its window";
+    EXPECT_TRUE(eventually([&] { return completedInSettings(); })) << contents(settingsFile());
+    // A new user's first minutes print nothing (the media backend included),
+    // beyond the line that no tray shows the icon.
+    EXPECT_EQ(errorsBesideTrayNotice(errors), "");
+    ASSERT_TRUE(terminateProgram());
+
+    fs::remove(bridge());
+    program_ = startInHome(home_ / "second");
+    ASSERT_GT(program_, 0);
+    // The walk-through would come a turn after the socket opens.
+    ASSERT_TRUE(eventually([&] { return fs::is_socket(bridge()); }, 15000ms));
+    EXPECT_FALSE(eventually([&] { return onboardingWindow().has_value(); }, 2000ms))
+        << "the walk-through showed again after it was finished";
+}
+
+TEST_F(OnboardingProgramTest, QuittingWhileADemonstrationPlaysEndsTheProgramAndOnboardingStaysUnfinished) {
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(eventually([&] { return onboardingWindow().has_value(); }, 15000ms));
+    ASSERT_TRUE(eventually([&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == program_;
+    }));
+    // On to the first demonstration.
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Return", "Return"}), 0);
+    ASSERT_TRUE(terminateProgram()) << "the program did not end promptly on SIGTERM while onboarding showed";
+    EXPECT_FALSE(completedInSettings());
+}
+
+}  // namespace
+}  // namespace quorvale::testing
