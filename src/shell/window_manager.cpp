@@ -113,7 +113,9 @@ constexpr KindRules kindRules[] = {
     {SecondaryWindowKind::themeImport, "Import Theme", Reuse::whileOpen, true, Entrance::popup, {}},
     {SecondaryWindowKind::about, "About Quorvale", Reuse::forProcess, false, Entrance::centred, {}},
     {SecondaryWindowKind::followBanner, "Follow banner", Reuse::whileVisible, true, Entrance::banner, {}},
-    {SecondaryWindowKind::onboarding, "Onboarding", Reuse::never, false, Entrance::centred, {}},
+    // Built anew at each showing, so a closed one is let go at once, and
+    // with it the demonstration that was playing in it.
+    {SecondaryWindowKind::onboarding, "Onboarding", Reuse::never, true, Entrance::centred, {}},
 };
 static_assert(std::size(kindRules) == secondaryWindowKindCount);
 

@@ -65,7 +65,7 @@ std::vector<KindCase> kindCases() {
          },
          false, false, true},
         {Kind::themeImport, [](WindowManager& m, int) { m.showThemeImport(); }, true, false, false},
-        {Kind::onboarding, [](WindowManager& m, int) { m.showOnboarding(); }, false, false, true},
+        {Kind::onboarding, [](WindowManager& m, int) { m.showOnboarding(); }, false, false, false},
         {Kind::followBanner, [](WindowManager& m, int) { m.showFollowOnXBanner(); }, true, false, false},
     };
 }
