@@ -21,7 +21,7 @@ namespace quorvale {
 
 namespace {
 
-constexpr int iconSide = 46;
+constexpr int bannerIconSide = 46;
 // The close button: a 16 pt circle, 9 pt from the top and right edges.
 constexpr int closeSide = 16;
 constexpr int closeInset = 9;
@@ -35,12 +35,12 @@ QLabel* textLabel(const QString& text, int pixelSize, KitWeight weight, QWidget*
 }
 
 QPixmap programIcon(qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(iconSide, iconSide) * devicePixelRatio);
+    QPixmap pixmap(QSize(bannerIconSide, bannerIconSide) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawProgramIcon(painter, QRectF(0, 0, iconSide, iconSide));
+    drawProgramIcon(painter, QRectF(0, 0, bannerIconSide, bannerIconSide));
     return pixmap;
 }
 
@@ -63,7 +63,7 @@ FollowOnXBannerView::FollowOnXBannerView(Styler& styler, std::function<void()> o
     row->setAlignment(Qt::AlignTop);
 
     icon_ = new QLabel(panel);
-    icon_->setFixedSize(iconSide, iconSide);
+    icon_->setFixedSize(bannerIconSide, bannerIconSide);
     icon_->setPixmap(programIcon(icon_->devicePixelRatioF()));
     icon_->setAccessibleName(tr("Quorvale"));
     row->addWidget(icon_, 0, Qt::AlignTop);

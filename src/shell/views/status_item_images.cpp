@@ -22,17 +22,21 @@ QColor withAlpha(QColor color, double alpha) {
 }
 
 void drawSpaceLabel(QPainter& painter, const std::string& name, const QColor& label) {
-    using namespace status_image;
+    // Qualified: a file compiled beside this one may have names of its own
+    // that a using-directive would lose to.
+    namespace image = status_image;
     const QFont font = spaceLabelFont();
     const QFontMetricsF metrics(font);
     const QString text = qText(name);
     const double textWidth = metrics.horizontalAdvance(text);
     const double textHeight = metrics.height();
-    drawProgramIcon(painter, QRectF(0, (labelHeight - labelIconSide) / 2, labelIconSide, labelIconSide));
+    drawProgramIcon(painter, QRectF(0, (image::labelHeight - image::labelIconSide) / 2, image::labelIconSide,
+                                    image::labelIconSide));
 
-    const QRectF pill(pillX, (labelHeight - pillHeight) / 2, textWidth + 2 * pillMargin, pillHeight);
+    const QRectF pill(image::pillX, (image::labelHeight - image::pillHeight) / 2, textWidth + 2 * image::pillMargin,
+                      image::pillHeight);
     QPainterPath shape;
-    shape.addRoundedRect(pill, pillRadius, pillRadius);
+    shape.addRoundedRect(pill, image::pillRadius, image::pillRadius);
     painter.fillPath(shape, withAlpha(label, 0.1));
     painter.setPen(QPen(withAlpha(label, 0.25), 0.5));
     painter.setBrush(Qt::NoBrush);
@@ -42,21 +46,22 @@ void drawSpaceLabel(QPainter& painter, const std::string& name, const QColor& la
     painter.setPen(label);
     // The rectangle is exactly the text's, so nothing may clip a glyph's
     // overhang; the pill's margin leaves room for it.
-    painter.drawText(QRectF(pillX + pillMargin, (labelHeight - textHeight) / 2, textWidth, textHeight),
+    painter.drawText(QRectF(image::pillX + image::pillMargin, (image::labelHeight - textHeight) / 2, textWidth,
+                            textHeight),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
 }
 
 void drawUpdateBadge(QPainter& painter, const StatusImageColors& colors) {
-    using namespace status_image;
-    drawProgramIcon(painter, QRectF(0, 0, iconSide, iconSide));
+    namespace image = status_image;
+    drawProgramIcon(painter, QRectF(0, 0, image::iconSide, image::iconSide));
     // The dot sits at the top-right corner. Its rectangles are given with
     // the origin at the bottom left ((10.5, 10.5, 8, 8) and (11.5, 11.5,
     // 6, 6)); y runs down here, so each is mirrored: y' = 18 - y - height.
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(10.5, iconSide - 10.5 - 8, 8, 8));
+    painter.drawEllipse(QRectF(10.5, image::iconSide - 10.5 - 8, 8, 8));
     painter.setBrush(colors.badge);
-    painter.drawEllipse(QRectF(11.5, iconSide - 11.5 - 6, 6, 6));
+    painter.drawEllipse(QRectF(11.5, image::iconSide - 11.5 - 6, 6, 6));
 }
 
 }  // namespace
