@@ -112,9 +112,10 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const Reconn
     // longer as a busy spell lasts, so that waiting copies do not keep the
     // running one busier still.
     auto pause = std::chrono::milliseconds(10);
-    std::optional<UniqueFd> again;
+    // Empty until the first reconnection.
+    UniqueFd again;
     while (true) {
-        const int fd = again ? again->get() : connection.get();
+        const int fd = again ? again.get() : connection.get();
         std::string failure;
         switch (offer(fd, message, deadline, failure)) {
             case Answer::accepted:
@@ -134,8 +135,9 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const Reconn
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(200));
-        again = reconnect();
-        if (!again || !*again) return "the running copy stopped answering; the addresses were not opened";
+        std::optional<UniqueFd> next = reconnect();
+        if (!next || !*next) return "the running copy stopped answering; the addresses were not opened";
+        again = std::move(*next);
     }
 }
 
