@@ -20,6 +20,8 @@ ShortcutRegistry::ShortcutRegistry(HotKeys& hotKeys, UserDefaults& defaults, Not
 
 ShortcutRegistry::~ShortcutRegistry() {
     hotKeys_.setHotKeyHandler({});
+    // A suspension has let go of every grab already.
+    if (suspensions_ > 0) return;
     for (const auto& [key, binding] : bindings_) {
         if (binding.result == HotKeys::Result::registered) hotKeys_.unregisterHotKey(binding.hotKeyId);
     }
@@ -201,8 +203,32 @@ bool ShortcutRegistry::holds(const ShortcutName& name, const Shortcut& shortcut)
            getShortcut(name) == ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(shortcut));
 }
 
+ShortcutRegistry::Suspension ShortcutRegistry::suspend() {
+    if (suspensions_++ == 0) {
+        for (const auto& [key, binding] : bindings_) {
+            if (binding.result == HotKeys::Result::registered) hotKeys_.unregisterHotKey(binding.hotKeyId);
+        }
+    }
+    return Suspension(*this);
+}
+
+void ShortcutRegistry::endSuspension() {
+    if (--suspensions_ > 0) return;
+    // What was held before is taken back first; another program may have
+    // grabbed a combination meanwhile, and then it keeps it.
+    for (auto& [key, binding] : bindings_) {
+        if (binding.result != HotKeys::Result::registered) continue;
+        const KeyCombination combination{key.first, key.second};
+        binding.result = hotKeys_.registerHotKey(binding.hotKeyId, combination);
+        if (binding.result != HotKeys::Result::registered) {
+            for (const auto& raw : binding.names) logFailure(raw, combination, binding.result);
+        }
+    }
+    if (refreshHeld_ && batches_ == 0) refreshHotKeys();
+}
+
 void ShortcutRegistry::refreshHotKeys() {
-    if (batches_ > 0) {
+    if (batches_ > 0 || suspensions_ > 0) {
         refreshHeld_ = true;
         return;
     }
@@ -263,7 +289,9 @@ void ShortcutRegistry::logFailure(const std::string& rawValue, const KeyCombinat
 }
 
 void ShortcutRegistry::handlePress(std::uint32_t hotKeyId) {
-    if (paused_) return;
+    // A press read before the grabs were let go can still arrive during a
+    // suspension; it belongs to the recorder's moment, not to a handler.
+    if (paused_ || suspensions_ > 0) return;
     std::vector<Handler> toCall;
     for (const auto& [key, binding] : bindings_) {
         if (binding.hotKeyId != hotKeyId || binding.result != HotKeys::Result::registered) continue;

@@ -99,6 +99,37 @@ public:
         ShortcutRegistry& registry_;
     };
 
+    // While one lives, this program holds no hot key at all: each grab is
+    // let go of on the platform, so that a recorder sees every key, and taken
+    // again when the last suspension ends. What the registry knows is kept:
+    // stored combinations, handlers, and what registrationResult and
+    // heldShortcut answer. Changes made meanwhile reach the platform when it
+    // ends. The registry must outlive every suspension.
+    class Suspension {
+    public:
+        Suspension(Suspension&& other) noexcept : registry_(std::exchange(other.registry_, nullptr)) {}
+        Suspension& operator=(Suspension&& other) noexcept {
+            if (this != &other) {
+                end();
+                registry_ = std::exchange(other.registry_, nullptr);
+            }
+            return *this;
+        }
+        Suspension(const Suspension&) = delete;
+        Suspension& operator=(const Suspension&) = delete;
+        ~Suspension() { end(); }
+
+    private:
+        friend class ShortcutRegistry;
+        explicit Suspension(ShortcutRegistry& registry) : registry_(&registry) {}
+        void end() {
+            if (auto* registry = std::exchange(registry_, nullptr)) registry->endSuspension();
+        }
+        ShortcutRegistry* registry_;
+    };
+    [[nodiscard]] Suspension suspend();
+    bool isSuspended() const { return suspensions_ > 0; }
+
     // Adds a handler; a name's handlers run in the order they were added.
     void onKeyDown(const ShortcutName& name, Handler handler);
     // Every handler of every name; stored combinations are untouched.
@@ -156,6 +187,7 @@ private:
     void refreshHotKeys();
     void logFailure(const std::string& rawValue, const KeyCombination& combination, HotKeys::Result result) const;
     void handlePress(std::uint32_t hotKeyId);
+    void endSuspension();
 
     HotKeys& hotKeys_;
     UserDefaults& defaults_;
@@ -165,6 +197,7 @@ private:
     bool enabled_ = false;
     bool paused_ = false;
     int batches_ = 0;
+    int suspensions_ = 0;
     // A refresh asked for while a batch lives.
     bool refreshHeld_ = false;
     std::unordered_set<std::string> seeded_;
