@@ -22,6 +22,9 @@ inline constexpr const char* refreshStatusMenu = "RefreshStatusMenu";
 // After a stored shortcut combination changed; the raw shortcut name is
 // under "name" (a std::string).
 inline constexpr const char* shortcutByNameDidChange = "KeyboardShortcuts_shortcutByNameDidChange";
+// When a shortcut recorder starts or stops listening; whether one listens
+// now is under "isActive" (a bool).
+inline constexpr const char* recorderActiveStatusDidChange = "KeyboardShortcuts_recorderActiveStatusDidChange";
 // After the window-management switch was stored; whether it is on now is
 // the object (a bool).
 inline constexpr const char* windowManagementEnabledChanged = "WindowManagementEnabledChanged";
