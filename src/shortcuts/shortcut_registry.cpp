@@ -20,8 +20,6 @@ ShortcutRegistry::ShortcutRegistry(HotKeys& hotKeys, UserDefaults& defaults, Not
 
 ShortcutRegistry::~ShortcutRegistry() {
     hotKeys_.setHotKeyHandler({});
-    // A suspension has let go of every grab already.
-    if (suspensions_ > 0) return;
     for (const auto& [key, binding] : bindings_) {
         if (binding.result == HotKeys::Result::registered) hotKeys_.unregisterHotKey(binding.hotKeyId);
     }
