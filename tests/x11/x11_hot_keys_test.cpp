@@ -6,9 +6,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "platform/notification_center.h"
+#include "platform/user_defaults.h"
 #include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_registry.h"
+#include "support/log_capture.h"
 #include "x11/x11_fixture.h"
 
 extern char** environ;
@@ -256,6 +261,63 @@ TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
     ASSERT_EQ(hotKeys_->registerHotKey(3, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     press("ctrl+alt+Left");
     EXPECT_TRUE(pressedExactly({1, 2, 2, 3}));
+}
+
+// While a recorder listens the program holds none of its combinations, so
+// the press reaches the focused window as it would without the program.
+TEST_F(X11HotKeysTest, ASuspendedRegistryLeavesItsCombinationsToTheFocusedWindowUntilItEnds) {
+    UserDefaults defaults;
+    NotificationCenter center;
+    LogCapture log;
+    ShortcutRegistry registry(*hotKeys_, defaults, center, log.service());
+    int snaps = 0;
+    registry.setEnabled(true);
+    registry.onKeyDown(ShortcutName::leftHalf(), [&] { ++snaps; });  // Ctrl+Alt+Left by default
+
+    const Client editor = launch({"--title", "Editor", "--record-keys"});
+    ASSERT_TRUE(desk_->applications().activate(editor.pid));
+    X11Connection& x = desk_->connection();
+    ASSERT_TRUE(eventually([&] {
+        X11Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(x.xcb(), xcb_get_input_focus(x.xcb()), nullptr));
+        return focus && focus->focus == static_cast<xcb_window_t>(editor.window().id);
+    })) << "the editor never got the focus";
+    const std::string name = "_QUORVALE_TEST_KEY_PRESSES";
+    X11Reply<xcb_intern_atom_reply_t> record(xcb_intern_atom_reply(
+        x.xcb(), xcb_intern_atom(x.xcb(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    ASSERT_TRUE(record);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x.xcb());
+    X11Reply<xcb_keycode_t> leftKeys(xcb_key_symbols_get_keycode(symbols, kLeftSym));
+    xcb_key_symbols_free(symbols);
+    ASSERT_TRUE(leftKeys && *leftKeys != XCB_NO_SYMBOL);
+    // How many presses of the Left key the editor saw.
+    const auto leftsSeen = [&] {
+        X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x.xcb(),
+            xcb_get_property(x.xcb(), 0, static_cast<xcb_window_t>(editor.window().id), record->atom,
+                             XCB_ATOM_CARDINAL, 0, 1024),
+            nullptr));
+        if (!reply || reply->format != 32) return 0L;
+        const auto* codes = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return static_cast<long>(
+            std::count(codes, codes + xcb_get_property_value_length(reply.get()) / 4, std::uint32_t{*leftKeys}));
+    };
+
+    press("ctrl+alt+Left");
+    ASSERT_TRUE(eventually([&] { return snaps == 1; })) << "the registered combination did nothing";
+
+    {
+        const auto suspension = registry.suspend();
+        EXPECT_TRUE(othersCanGrab(kLeftSym, kControlAlt));
+        press("ctrl+alt+Left");
+        EXPECT_TRUE(eventually([&] { return leftsSeen() == 1; })) << "the editor never saw the press";
+        EXPECT_EQ(snaps, 1);
+    }
+
+    EXPECT_FALSE(othersCanGrab(kLeftSym, kControlAlt));
+    press("ctrl+alt+Left");
+    EXPECT_TRUE(eventually([&] { return snaps == 2; })) << "the combination was not grabbed again";
+    EXPECT_EQ(leftsSeen(), 1);
 }
 
 TEST_F(X11HotKeysTest, KeyCodesWithoutAKeyAreUnsupported) {
