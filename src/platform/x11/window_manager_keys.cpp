@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/hot_keys.h"
-#include "platform/x11/x11_keysyms.h"
+#include "platform/keysyms.h"
 #include "platform/x11/x11_window_state.h"
 
 namespace quorvale {

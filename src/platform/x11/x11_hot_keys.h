@@ -15,14 +15,11 @@
 #include <vector>
 
 #include "platform/hot_keys.h"
+#include "platform/key_codes.h"
 #include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_connection.h"
 
 namespace quorvale {
-
-// The keysyms a stored key code stands for, best first: the first one the
-// keyboard has is the key. Empty for a key code that names no key we map.
-std::vector<xcb_keysym_t> keysymsForKeyCode(std::uint16_t keyCode);
 
 // Hot keys as passive key grabs on the root window. A stored combination
 // becomes a keysym (from the key code) and a modifier mask (Command = Super,
