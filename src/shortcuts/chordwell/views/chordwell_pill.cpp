@@ -1,0 +1,167 @@
+// The recorder's pill as a painted widget.
+#include "shortcuts/chordwell/views/chordwell_pill.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "ui/kit_banner.h"
+#include "ui/views/styler.h"
+
+namespace quorvale::chordwell {
+
+namespace {
+
+using Kind = ShortcutRecordingController::Feedback::Kind;
+
+// Letter spacing of a combination's text, so that its parts stand apart.
+constexpr double kShortcutTracking = 1.5;
+
+QFont tracked(QFont font) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kShortcutTracking);
+    return font;
+}
+
+}  // namespace
+
+PillClearButton::PillClearButton(std::function<QColor()> color, QWidget* parent)
+    : QAbstractButton(parent), color_(std::move(color)) {
+    setCursor(Qt::ArrowCursor);
+    setToolTip(tr("Remove shortcut"));
+    setAccessibleName(tr("Remove shortcut"));
+    // Shown only under the pointer: the keyboard clears with Delete while
+    // recording, and the row menus have Clear.
+    setFocusPolicy(Qt::NoFocus);
+}
+
+PillClearButton::~PillClearButton() = default;
+
+void PillClearButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color_(), 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QPointF centre = QRectF(rect()).center();
+    constexpr double arm = 3.0;
+    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+}
+
+ChordwellPill::ChordwellPill(Styler& styler, ChordwellStyleSource style, std::function<void()> onClear,
+                             QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      style_(std::move(style)),
+      clear_(new PillClearButton([this] { return this->style().secondaryText; }, this)) {
+    connect(clear_, &QAbstractButton::clicked, this, [onClear = std::move(onClear)] {
+        if (onClear) onClear();
+    });
+    clear_->hide();
+}
+
+ChordwellPill::~ChordwellPill() = default;
+
+void ChordwellPill::setState(PillState state) {
+    if (state == state_) return;
+    const QString before = text();
+    const bool shortcutFontBefore = showsShortcutFont();
+    state_ = std::move(state);
+    clear_->setVisible(state_.isHovering && !state_.isRecording && state_.shortcutText.has_value());
+    if (text() != before || showsShortcutFont() != shortcutFontBefore) updateGeometry();
+    update();
+}
+
+void ChordwellPill::setStyleSource(ChordwellStyleSource style) {
+    style_ = std::move(style);
+    updateGeometry();
+    update();
+}
+
+QString ChordwellPill::text() const {
+    switch (state_.feedback.kind) {
+        case Kind::error:
+        case Kind::warning: return QString::fromStdString(state_.feedback.message);
+        case Kind::none: break;
+    }
+    if (state_.isRecording) {
+        return state_.liveModifiers.isEmpty() ? tr("Press shortcut\u2026") : state_.liveModifiers + QString(u'\u2026');
+    }
+    return state_.shortcutText.value_or(state_.placeholder);
+}
+
+bool ChordwellPill::showsShortcutFont() const {
+    if (state_.feedback.kind != Kind::none) return false;
+    return state_.isRecording ? !state_.liveModifiers.isEmpty() : state_.shortcutText.has_value();
+}
+
+QColor ChordwellPill::textColor() const {
+    const ChordwellStyle look = style();
+    switch (state_.feedback.kind) {
+        case Kind::error: return look.error;
+        case Kind::warning: return toQColor(systemHueColor(SystemHue::orange, styler_.isDark()));
+        case Kind::none: break;
+    }
+    if (state_.isRecording) return look.accent;
+    return state_.shortcutText ? look.text : look.secondaryText;
+}
+
+QColor ChordwellPill::borderColor() const {
+    const ChordwellStyle look = style();
+    switch (state_.feedback.kind) {
+        case Kind::error: return look.error;
+        case Kind::warning: return toQColor(systemHueColor(SystemHue::orange, styler_.isDark()));
+        case Kind::none: break;
+    }
+    return state_.isRecording ? look.accent : look.border;
+}
+
+double ChordwellPill::borderWidth() const { return borderColor() == style().border ? 1.0 : 1.5; }
+
+QColor ChordwellPill::fillColor() const {
+    const ChordwellStyle look = style();
+    return state_.isHovering && !state_.isRecording ? look.hoverBackground : look.background;
+}
+
+QSize ChordwellPill::sizeHint() const {
+    const ChordwellStyle look = style();
+    const QFont font = showsShortcutFont() ? tracked(look.shortcutFont) : look.font;
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text());
+    const int width = std::max(static_cast<int>(std::ceil(look.minWidth)), textWidth + 2 * textMargin);
+    return {width, static_cast<int>(std::ceil(look.height))};
+}
+
+void ChordwellPill::resizeEvent(QResizeEvent*) { placeClearButton(); }
+
+void ChordwellPill::placeClearButton() {
+    const int height = static_cast<int>(std::ceil(style().height));
+    clear_->setGeometry(width() - clearButtonInset - clearButtonWidth, (this->height() - height) / 2,
+                        clearButtonWidth, height);
+}
+
+void ChordwellPill::paintEvent(QPaintEvent*) {
+    const ChordwellStyle look = style();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    // The stroke lies inside the outline: inset by half its width.
+    const double line = borderWidth();
+    const QRectF outline = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    QPainterPath path;
+    path.addRoundedRect(outline, look.cornerRadius, look.cornerRadius);
+    painter.fillPath(path, fillColor());
+    painter.setPen(QPen(borderColor(), line));
+    painter.drawPath(path);
+
+    painter.setFont(showsShortcutFont() ? tracked(look.shortcutFont) : look.font);
+    painter.setPen(textColor());
+    const QRectF textArea = QRectF(rect()).adjusted(textMargin, 0, -textMargin, 0);
+    // One line; a text wider than the pill (which grows to fit) is cut, never wrapped.
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+}  // namespace quorvale::chordwell

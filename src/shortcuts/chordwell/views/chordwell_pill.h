@@ -1,0 +1,89 @@
+// The recorder's rounded pill: the stored combination, the prompt, the held modifiers or the refusal, and the clear button.
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "shortcuts/chordwell/shortcut_recording_controller.h"
+#include "shortcuts/chordwell/views/chordwell_style.h"
+
+namespace quorvale {
+
+class Styler;
+
+namespace chordwell {
+
+// What the pill shows; the recorder view fills it from its controller.
+struct PillState {
+    // The stored combination's text; nothing when none is stored.
+    std::optional<QString> shortcutText;
+    bool isRecording = false;
+    // The held modifiers' text, empty when none is held.
+    QString liveModifiers;
+    ShortcutRecordingController::Feedback feedback;
+    QString placeholder;
+    bool isHovering = false;
+
+    friend bool operator==(const PillState&, const PillState&) = default;
+};
+
+// The small "×" at the pill's trailing edge.
+class PillClearButton final : public QAbstractButton {
+public:
+    PillClearButton(std::function<QColor()> color, QWidget* parent);
+    ~PillClearButton() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<QColor()> color_;
+};
+
+// Draws a PillState; takes no input of its own but the clear button's
+// click. Nothing animates: every change is drawn at once.
+class ChordwellPill final : public QWidget {
+public:
+    static constexpr int textMargin = 26;
+    static constexpr int clearButtonWidth = 24;
+    static constexpr int clearButtonInset = 2;
+
+    ChordwellPill(Styler& styler, ChordwellStyleSource style, std::function<void()> onClear, QWidget* parent);
+    ~ChordwellPill() override;
+
+    void setState(PillState state);
+    const PillState& state() const { return state_; }
+    void setStyleSource(ChordwellStyleSource style);
+    ChordwellStyle style() const { return style_(styler_); }
+
+    // The line the pill shows now, and the colours it draws it in.
+    QString text() const;
+    QColor textColor() const;
+    QColor borderColor() const;
+    double borderWidth() const;
+    QColor fillColor() const;
+    PillClearButton* clearButton() const { return clear_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool showsShortcutFont() const;
+    void placeClearButton();
+
+    Styler& styler_;
+    ChordwellStyleSource style_;
+    PillState state_;
+    PillClearButton* clear_;
+};
+
+}  // namespace chordwell
+}  // namespace quorvale

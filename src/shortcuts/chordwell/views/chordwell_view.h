@@ -1,0 +1,90 @@
+// The recorder control: a pill for one shortcut name that records a new combination when clicked.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/key_event.h"
+#include "platform/published.h"
+#include "shortcuts/chordwell/shortcut_recording_controller.h"
+#include "shortcuts/chordwell/views/chordwell_style.h"
+
+class QKeyEvent;
+class QMouseEvent;
+
+namespace quorvale {
+
+class NotificationCenter;
+class ShortcutRegistry;
+class Styler;
+
+namespace chordwell {
+
+class ChordwellPill;
+
+// What every recorder is built on.
+struct ChordwellServices {
+    Styler& styler;
+    ShortcutRegistry& registry;
+    NotificationCenter& notifications;
+};
+
+// A key event of Qt in the stored key codes and modifier bits; nothing for
+// a key the stored codes have no place for. A modifier key's press or
+// release is a change of the modifiers alone, carrying the modifiers held
+// after it. On X11 the key is the event's keysym (what the key types, read
+// through the one table of stored key codes); an event made without one
+// (by Qt itself or a test) is read from its Latin-1 key.
+std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event);
+
+// The recorder control. It owns its controller for its whole life and shows
+// it in a pill; a click, Space or Return starts recording. While it records,
+// every key and mouse press of the program passes the controller first, as
+// Qt hands it to a window, before any widget or shortcut sees it (an event
+// filter on the application stands in for the desktop's local monitor);
+// its window losing the focus ends the recording, as do hiding or disabling
+// it.
+class ChordwellView final : public QWidget {
+public:
+    static constexpr const char* accessibleNameText = "Keyboard shortcut";
+
+    ChordwellView(const ChordwellServices& services, ShortcutName name, QString placeholder,
+                  ShortcutRecordingController::ChangeHandler onChange = {}, QWidget* parent = nullptr);
+    ~ChordwellView() override;
+
+    ShortcutRecordingController& controller() { return *controller_; }
+    ChordwellPill* pill() const { return pill_; }
+    // Installs the look the pill draws with, from the next drawing on.
+    void setStyleSource(ChordwellStyleSource style);
+    // The stored combination's text, or "Not set".
+    QString accessibleValue() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void startRecordingIfEnabled();
+    void refresh();
+    void listen(bool recording);
+    bool monitorKey(QKeyEvent* event);
+    void monitorMouse(QObject* window, QMouseEvent* event);
+
+    Styler& styler_;
+    std::unique_ptr<ShortcutRecordingController> controller_;
+    ChordwellPill* pill_;
+    bool hovering_ = false;
+    bool listening_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace chordwell
+}  // namespace quorvale

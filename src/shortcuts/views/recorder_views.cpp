@@ -1,0 +1,167 @@
+// The program's recorder views as widgets.
+#include "shortcuts/views/recorder_views.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+#include "shortcuts/shortcut_registry.h"
+#include "ui/kit_banner.h"
+#include "ui/views/icon_loader.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+// Leading labels line up in a column at least this wide.
+constexpr int kLabelMinimumWidth = 100;
+constexpr int kMenuSide = 24;
+
+}  // namespace
+
+chordwell::ChordwellStyle quorvaleChordwellStyle(const Styler& styler) {
+    chordwell::ChordwellStyle style = chordwell::standardChordwellStyle(styler);
+    style.accent = styler.color(KitToken::accent);
+    style.background = styler.color(KitToken::backgroundCard);
+    style.hoverBackground = withOpacity(styler.color(KitToken::textSecondary), 0.15);
+    style.border = styler.color(KitToken::borderCard);
+    style.text = styler.color(KitToken::textPrimary);
+    style.secondaryText = styler.color(KitToken::textSecondary);
+    return style;
+}
+
+QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
+                                     chordwell::ShortcutRecordingController::ChangeHandler onChange,
+                                     QWidget* parent)
+    : QWidget(parent),
+      recorder_(new chordwell::ChordwellView(services, std::move(name), tr(placeholderText), std::move(onChange),
+                                             this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(recorder_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusProxy(recorder_);
+    recorder_->setStyleSource(quorvaleChordwellStyle);
+}
+
+QuorvaleChordwell::~QuorvaleChordwell() = default;
+
+Chordwell::Chordwell(const chordwell::ChordwellServices& services, ShortcutName name,
+                     std::optional<std::string> label, ChangeHandler onChange, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (label) {
+        label_ = new QLabel(QString::fromStdString(*label), this);
+        label_->setMinimumWidth(kLabelMinimumWidth);
+        label_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        row->addWidget(label_, 0, Qt::AlignVCenter);
+    }
+    // The registry's value carries the hot-key bits only, which is what
+    // the program's own value gets.
+    recorder_ = new QuorvaleChordwell(
+        services, std::move(name),
+        [onChange = std::move(onChange)](const std::optional<Shortcut>& recorded) {
+            if (onChange) onChange(recorded);
+        },
+        this);
+    row->addWidget(recorder_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (label_) label_->setBuddy(recorder_->recorder());
+}
+
+Chordwell::~Chordwell() = default;
+
+ChordwellRow::ChordwellRow(const chordwell::ChordwellServices& services, std::string title, ShortcutName action,
+                           std::function<void()> onReset, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    auto* name = new QLabel(QString::fromStdString(title), this);
+    name->setMinimumWidth(kLabelMinimumWidth);
+    name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    recorder_ = new QuorvaleChordwell(services, action, {}, this);
+    row->addWidget(recorder_, 0, Qt::AlignVCenter);
+    name->setBuddy(recorder_->recorder());
+
+    menuButton_ = new QToolButton(this);
+    menuButton_->setAutoRaise(true);
+    menuButton_->setFixedSize(kMenuSide, kMenuSide);
+    menuButton_->setIconSize(QSize(kMenuSide - 8, kMenuSide - 8));
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    menuButton_->setAccessibleName(tr("Shortcut options for %1").arg(name->text()));
+    menuButton_->setFocusPolicy(Qt::StrongFocus);
+    menu_ = new QMenu(menuButton_);
+    ShortcutRegistry& registry = services.registry;
+    menu_->addAction(tr("Reset to Default"), this, [&registry, action, onReset] {
+        // A default comes back bound, also after "Clear Shortcut" let go of
+        // the name's hot key.
+        registry.enable(action);
+        registry.reset({action});
+        if (onReset) onReset();
+    });
+    menu_->addAction(tr("Clear Shortcut"), this, [&registry, action, onReset] {
+        registry.disable(action);
+        if (onReset) onReset();
+    });
+    menuButton_->setMenu(menu_);
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+
+    Styler& styler = services.styler;
+    const auto paintIcon = [this, &styler] {
+        menuButton_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("Ellipsis"), menuButton_->iconSize(),
+                                                      styler.color(KitToken::textSecondary))));
+    };
+    paintIcon();
+    restyled_ = styler.subscribeRestyle(paintIcon);
+}
+
+ChordwellRow::~ChordwellRow() = default;
+
+ShortcutDisplay::ShortcutDisplay(Styler& styler, std::optional<Shortcut> shortcut, std::string placeholder,
+                                 QWidget* parent)
+    : QWidget(parent), styler_(styler) {
+    std::optional<std::string> text;
+    if (shortcut) text = ShortcutConverter::displayString(*shortcut);
+    text_ = QString::fromStdString(text.value_or(std::move(placeholder)));
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    setFont(font);
+    setAccessibleName(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+ShortcutDisplay::~ShortcutDisplay() = default;
+
+QSize ShortcutDisplay::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::max(minimumWidth, metrics.horizontalAdvance(text_) + 12), metrics.height() + 4};
+}
+
+void ShortcutDisplay::paintEvent(QPaintEvent*) {
+    const chordwell::ChordwellStyle neutral = chordwell::standardChordwellStyle(styler_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    painter.fillPath(box, neutral.background);
+    painter.setPen(QPen(neutral.border, 1));
+    painter.drawPath(box);
+    painter.setPen(neutral.text);
+    painter.drawText(rect().adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+}  // namespace quorvale

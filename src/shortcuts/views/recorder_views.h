@@ -1,0 +1,104 @@
+// The program's recorder views: the themed recorder, a labelled recorder, a recorder row with a reset menu, and a read-only combination.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/published.h"
+#include "shortcuts/chordwell/views/chordwell_view.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace quorvale {
+
+class Styler;
+
+// The recorder in the current theme's colours: placed wherever a global
+// shortcut is recorded. It stores what it records itself; `onChange` hears
+// of every combination stored or cleared through it.
+class QuorvaleChordwell final : public QWidget {
+public:
+    static constexpr const char* placeholderText = "Record Shortcut";
+
+    QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
+                      chordwell::ShortcutRecordingController::ChangeHandler onChange = {},
+                      QWidget* parent = nullptr);
+    ~QuorvaleChordwell() override;
+
+    chordwell::ChordwellView* recorder() const { return recorder_; }
+
+private:
+    chordwell::ChordwellView* recorder_;
+};
+
+// The theme's look for the recorder, for the appearance drawn in now.
+chordwell::ChordwellStyle quorvaleChordwellStyle(const Styler& styler);
+
+// A recorder with an optional leading label, reporting the program's own
+// value.
+class Chordwell final : public QWidget {
+public:
+    using ChangeHandler = std::function<void(const std::optional<Shortcut>&)>;
+
+    Chordwell(const chordwell::ChordwellServices& services, ShortcutName name, std::optional<std::string> label,
+              ChangeHandler onChange = {}, QWidget* parent = nullptr);
+    ~Chordwell() override;
+
+    QLabel* label() const { return label_; }
+    QuorvaleChordwell* recorder() const { return recorder_; }
+
+private:
+    QLabel* label_ = nullptr;
+    QuorvaleChordwell* recorder_;
+};
+
+// A titled row: the recorder and a "⋮" menu to reset the shortcut to its
+// default or let go of its hot key.
+class ChordwellRow final : public QWidget {
+public:
+    ChordwellRow(const chordwell::ChordwellServices& services, std::string title, ShortcutName action,
+                 std::function<void()> onReset = {}, QWidget* parent = nullptr);
+    ~ChordwellRow() override;
+
+    QuorvaleChordwell* recorder() const { return recorder_; }
+    QToolButton* menuButton() const { return menuButton_; }
+    QMenu* menu() const { return menu_; }
+
+private:
+    QuorvaleChordwell* recorder_;
+    QToolButton* menuButton_;
+    QMenu* menu_;
+    Subscription restyled_;
+};
+
+// A combination's text in a small rounded box; the placeholder when there
+// is none.
+class ShortcutDisplay final : public QWidget {
+public:
+    static constexpr int minimumWidth = 72;
+
+    ShortcutDisplay(Styler& styler, std::optional<Shortcut> shortcut, std::string placeholder,
+                    QWidget* parent = nullptr);
+    ~ShortcutDisplay() override;
+
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Styler& styler_;
+    QString text_;
+    Subscription restyled_;
+};
+
+}  // namespace quorvale
