@@ -1,0 +1,209 @@
+// The recorder's wiring: a click or Space starts recording, a key press reaches the controller and the pill
+// shows the result or the refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/keysyms.h"
+#include "shortcuts/chordwell/views/chordwell_pill.h"
+#include "shortcuts/views/recorder_views.h"
+#include "views/fixtures/recorder_samples.h"
+
+namespace quorvale::testing {
+namespace {
+
+constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+
+// A key as Qt on X11 delivers it: to the window first, with the keysym it
+// types and the modifiers held.
+void press(QWidget* in, int key, Keysym keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWindow* window = in->window()->windowHandle();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
+    QApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
+    QApplication::sendEvent(window, &up);
+}
+
+void click(QWidget* widget, QPoint at) {
+    QWindow* window = widget->window()->windowHandle();
+    const QPointF local = widget->mapTo(widget->window(), at);
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &up);
+}
+
+class RecorderViewsTest : public ::testing::Test {
+protected:
+    RecorderViewsTest() {
+        window_ = std::make_unique<RecorderSampleWindow>(view_, 420);
+        window_->show();
+    }
+    ~RecorderViewsTest() override { window_.reset(); }
+
+    QuorvaleChordwell* recorder(const ShortcutName& name, std::vector<std::optional<Shortcut>>* changes = nullptr) {
+        auto* made = new QuorvaleChordwell(services(), name, [changes](const std::optional<Shortcut>& value) {
+            if (changes) changes->push_back(value);
+        });
+        window_->add(made);
+        made->show();
+        QApplication::processEvents();
+        return made;
+    }
+    chordwell::ChordwellServices services() { return window_->recorders.services(); }
+    ShortcutRegistry& registry() { return window_->recorders.registry; }
+    static const chordwell::PillState& pill(QuorvaleChordwell* recorder) {
+        return recorder->recorder()->pill()->state();
+    }
+    static QString text(QuorvaleChordwell* recorder) { return recorder->recorder()->pill()->text(); }
+
+    ViewRig view_;
+    std::unique_ptr<RecorderSampleWindow> window_;
+};
+
+TEST_F(RecorderViewsTest, AClickRecordsTheTypedCombinationAndThePillShowsIt) {
+    std::vector<std::optional<Shortcut>> changes;
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf(), &changes);
+    EXPECT_EQ(text(made), "Ctrl+Alt+Left");
+    EXPECT_EQ(made->recorder()->accessibleValue(), "Ctrl+Alt+Left");
+
+    click(made->recorder(), QPoint(20, 10));
+    ASSERT_TRUE(pill(made).isRecording);
+    EXPECT_EQ(text(made), QString::fromUtf8("Press shortcut\u2026"));
+    EXPECT_TRUE(registry().isSuspended());
+
+    // Control and Alt go down: the pill shows them; then Y.
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 0, 0xffe3, 0);
+    QApplication::sendEvent(made->window()->windowHandle(), &control);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier, 0, ks::altL, 0);
+    QApplication::sendEvent(made->window()->windowHandle(), &alt);
+    EXPECT_EQ(text(made), QString::fromUtf8("Ctrl+Alt+\u2026"));
+    press(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+
+    const Shortcut recorded(16, kControlOption);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), recorded);
+    EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{recorded}));
+    EXPECT_EQ(text(made), "Ctrl+Alt+Y");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+Y");
+    EXPECT_FALSE(registry().isSuspended());
+}
+
+TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndRecordingGoesOn) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->recorder()->setFocus();
+    press(made->recorder(), Qt::Key_Space, ks::space);
+    ASSERT_TRUE(pill(made).isRecording) << "Space on the focused recorder did not start recording";
+
+    press(made, Qt::Key_A, 'a');
+    EXPECT_TRUE(pill(made).isRecording);
+    EXPECT_EQ(text(made), "Add Ctrl, Alt or Super");
+    EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
+    EXPECT_EQ(made->recorder()->pill()->borderWidth(), 1.5);
+
+    press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(text(made), "Used by another program");
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+}
+
+TEST_F(RecorderViewsTest, EscapeEndsRecordingAndKeepsTheCombination) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->recorder()->controller().startRecording();
+    press(made, Qt::Key_Escape, ks::escape);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_EQ(text(made), "Ctrl+Alt+Left");
+    EXPECT_FALSE(registry().isSuspended());
+}
+
+TEST_F(RecorderViewsTest, AClickOutsideEndsRecordingAndOneInsideDoesNot) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->recorder()->controller().startRecording();
+    click(made->recorder(), QPoint(made->recorder()->width() - 2, 5));
+    EXPECT_TRUE(pill(made).isRecording);
+    click(made->recorder(), QPoint(made->recorder()->width() + 40, 5));
+    EXPECT_FALSE(pill(made).isRecording);
+}
+
+TEST_F(RecorderViewsTest, ADisabledRecorderDoesNotStartAndDisablingOneEndsItsRecording) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->recorder()->controller().startRecording();
+    made->setEnabled(false);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_FALSE(registry().isSuspended());
+    click(made->recorder(), QPoint(20, 10));
+    EXPECT_FALSE(pill(made).isRecording);
+}
+
+TEST_F(RecorderViewsTest, ARecorderDestroyedWhileRecordingGivesTheGrabsBack) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->recorder()->controller().startRecording();
+    ASSERT_TRUE(registry().isSuspended());
+    delete made;
+    EXPECT_FALSE(registry().isSuspended());
+    // The next key meets no filter of the gone recorder.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 0, 'a', 0);
+    QApplication::sendEvent(window_->windowHandle(), &key);
+}
+
+TEST_F(RecorderViewsTest, TheRowMenuResetsToTheDefaultOrLetsGoOfTheHotKey) {
+    int resets = 0;
+    auto* row = new ChordwellRow(services(), "Left Half", ShortcutName::leftHalf(), [&resets] { ++resets; });
+    window_->add(row);
+    registry().onKeyDown(ShortcutName::leftHalf(), [] {});
+    registry().setEnabled(true);
+    registry().setShortcut(Shortcut(16, kControlOption), ShortcutName::leftHalf());
+    const auto actions = row->menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "Reset to Default");
+    EXPECT_EQ(actions[1]->text(), "Clear Shortcut");
+
+    actions[1]->trigger();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(16, kControlOption))
+        << "Clear Shortcut lets go of the hot key and keeps the combination";
+    EXPECT_EQ(row->recorder()->recorder()->pill()->text(), "Ctrl+Alt+Y");
+    EXPECT_EQ(registry().heldShortcut(ShortcutName::leftHalf()), std::nullopt);
+
+    actions[0]->trigger();
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+    EXPECT_EQ(row->recorder()->recorder()->pill()->text(), "Ctrl+Alt+Left");
+    EXPECT_EQ(registry().heldShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption))
+        << "the default came back without its hot key";
+}
+
+TEST_F(RecorderViewsTest, ALabelledRecorderReportsTheProgramsValueAndNothingWhenCleared) {
+    std::vector<std::optional<Shortcut>> reported;
+    auto* labelled = new Chordwell(services(), ShortcutName("recorderTestName"), std::string("Test"),
+                                   [&reported](const std::optional<Shortcut>& value) { reported.push_back(value); });
+    window_->add(labelled);
+    EXPECT_EQ(labelled->recorder()->recorder()->pill()->text(), "Record Shortcut");
+    auto* control = labelled->recorder()->recorder();
+    control->controller().startRecording();
+    press(control, Qt::Key_F5, ks::f1 + 4);
+    control->controller().startRecording();
+    press(control, Qt::Key_Backspace, ks::backSpace);
+    EXPECT_EQ(reported, (std::vector<std::optional<Shortcut>>{Shortcut(96, 0), std::nullopt}));
+}
+
+TEST(ShortcutDisplayView, ShowsTheCombinationOrThePlaceholderInABoxAtLeast72Wide) {
+    ViewRig rig;
+    ShortcutDisplay some(*rig.styler, Shortcut(123, kControlOption), "None");
+    EXPECT_EQ(some.text(), "Ctrl+Alt+Left");
+    ShortcutDisplay none(*rig.styler, std::nullopt, "None");
+    EXPECT_EQ(none.text(), "None");
+    EXPECT_GE(none.sizeHint().width(), ShortcutDisplay::minimumWidth);
+    ShortcutDisplay unnamed(*rig.styler, Shortcut(70000, 0), "None");
+    EXPECT_EQ(unnamed.text(), "None");
+}
+
+}  // namespace
+}  // namespace quorvale::testing
