@@ -1,0 +1,117 @@
+// The recorder on a real X server: while it listens, the program's own hot key does not run and its keys are
+// recorded instead; once it is done, the hot key runs again.
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/user_defaults.h"
+#include "platform/x11/x11_hot_keys.h"
+#include "shortcuts/chordwell/views/chordwell_pill.h"
+#include "shortcuts/shortcut_registry.h"
+#include "shortcuts/views/recorder_views.h"
+#include "support/log_capture.h"
+#include "views/fixtures/view_rig.h"
+#include "x11/views/x11_view_test.h"
+
+namespace quorvale::testing {
+namespace {
+
+constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
+// Ctrl+Alt+K: no stock window manager takes it (openbox binds Ctrl+Alt+Left
+// and Right to its desktops).
+constexpr KeyCombination kHeld{40, kControlOption};
+
+class RecorderX11Test : public X11ViewTest {
+protected:
+    void SetUp() override {
+        X11ViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        view_ = std::make_unique<ViewRig>();
+        hotKeys_ = std::make_unique<X11HotKeys>(desk_->connection());
+        registry_ = std::make_unique<ShortcutRegistry>(*hotKeys_, defaults_, notifications_, log_.service());
+        registry_->setShortcut(ShortcutConverter::toShortcut(kHeld), snapName_);
+        registry_->onKeyDown(snapName_, [this] { ++pressed_; });
+        registry_->setEnabled(true);
+        ASSERT_EQ(registry_->heldShortcut(snapName_), ShortcutConverter::toShortcut(kHeld))
+            << "the X server did not give the program Ctrl+Alt+K";
+
+        window_ = std::make_unique<QWidget>();
+        window_->setWindowTitle("Recorder test");
+        window_->resize(360, 120);
+        recorder_ = new QuorvaleChordwell({*view_->styler, *registry_, notifications_}, recordedName_, {},
+                                          window_.get());
+        recorder_->move(40, 40);
+        window_->show();
+        const auto id = static_cast<xcb_window_t>(window_->winId());
+        ASSERT_TRUE(waitFor([&] { return viewable(id); })) << "the test window was not shown";
+        desk_->connection().sendToWindowManager(id, desk_->connection().ewmh()->_NET_ACTIVE_WINDOW,
+                                                {2, XCB_CURRENT_TIME, 0, 0, 0});
+        desk_->connection().flush();
+        ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); })) << "the test window did not get the focus";
+    }
+    void TearDown() override {
+        window_.reset();
+        registry_.reset();
+        hotKeys_.reset();
+        view_.reset();
+        X11ViewTest::TearDown();
+    }
+
+    // Types a combination as xdotool does, with no gap between the keys.
+    static void type(const std::string& keys) {
+        ASSERT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", "--delay", "0", keys}), 0);
+    }
+    void clickRecorder() {
+        const QPoint centre = recorder_->mapToGlobal(recorder_->rect().center());
+        movePointer(centre);
+        for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+            xcb_test_fake_input(watcher_.get(), type, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        }
+        xcb_flush(watcher_.get());
+    }
+    chordwell::ShortcutRecordingController& controller() { return recorder_->recorder()->controller(); }
+    QString shown() const { return recorder_->recorder()->pill()->text(); }
+
+    const ShortcutName snapName_{"recorderTestSnap"};
+    const ShortcutName recordedName_{"recorderTestRecorded"};
+    std::unique_ptr<ViewRig> view_;
+    UserDefaults defaults_;
+    LogCapture log_;
+    std::unique_ptr<X11HotKeys> hotKeys_;
+    std::unique_ptr<ShortcutRegistry> registry_;
+    std::unique_ptr<QWidget> window_;
+    QuorvaleChordwell* recorder_ = nullptr;
+    int pressed_ = 0;
+};
+
+TEST_F(RecorderX11Test, WhileItRecordsTheProgramsOwnHotKeyIsRecordedInsteadOfRun) {
+    type("ctrl+alt+k");
+    ASSERT_TRUE(waitFor([&] { return pressed_ == 1; })) << "Ctrl+Alt+K did not run its handler before recording";
+
+    clickRecorder();
+    ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); })) << "a click did not start recording";
+    type("ctrl+alt+k");
+    ASSERT_TRUE(waitFor([&] { return !controller().isRecording.get(); }))
+        << "Ctrl+Alt+K did not reach the recorder; it shows \"" << shown().toStdString() << "\"";
+    EXPECT_EQ(registry_->getShortcut(recordedName_), ShortcutConverter::toShortcut(kHeld));
+    EXPECT_EQ(pressed_, 1) << "the handler ran while the recorder listened";
+
+    clickRecorder();
+    ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); }));
+    type("ctrl+alt+y");
+    ASSERT_TRUE(waitFor([&] { return shown() == "Ctrl+Alt+Y"; }))
+        << "Ctrl+Alt+Y was not recorded; the recorder shows \"" << shown().toStdString() << "\"";
+    EXPECT_EQ(registry_->getShortcut(recordedName_), Shortcut(16, kControlOption));
+    EXPECT_FALSE(controller().isRecording.get());
+
+    type("ctrl+alt+k");
+    EXPECT_TRUE(waitFor([&] { return pressed_ == 2; })) << "Ctrl+Alt+K did not run its handler after recording";
+}
+
+}  // namespace
+}  // namespace quorvale::testing
