@@ -99,24 +99,25 @@ bool ChordwellPill::showsShortcutFont() const {
     return state_.isRecording ? !state_.liveModifiers.isEmpty() : state_.shortcutText.has_value();
 }
 
-QColor ChordwellPill::textColor() const {
-    const ChordwellStyle look = style();
+std::optional<QColor> ChordwellPill::feedbackColor(const ChordwellStyle& look) const {
     switch (state_.feedback.kind) {
         case Kind::error: return look.error;
         case Kind::warning: return toQColor(systemHueColor(SystemHue::orange, styler_.isDark()));
         case Kind::none: break;
     }
+    return std::nullopt;
+}
+
+QColor ChordwellPill::textColor() const {
+    const ChordwellStyle look = style();
+    if (const auto feedback = feedbackColor(look)) return *feedback;
     if (state_.isRecording) return look.accent;
     return state_.shortcutText ? look.text : look.secondaryText;
 }
 
 QColor ChordwellPill::borderColor() const {
     const ChordwellStyle look = style();
-    switch (state_.feedback.kind) {
-        case Kind::error: return look.error;
-        case Kind::warning: return toQColor(systemHueColor(SystemHue::orange, styler_.isDark()));
-        case Kind::none: break;
-    }
+    if (const auto feedback = feedbackColor(look)) return *feedback;
     return state_.isRecording ? look.accent : look.border;
 }
 

@@ -77,6 +77,8 @@ protected:
 
 private:
     bool showsShortcutFont() const;
+    // The colour of a refusal's text and border; nothing without one.
+    std::optional<QColor> feedbackColor(const ChordwellStyle& look) const;
     void placeClearButton();
 
     Styler& styler_;
