@@ -316,4 +316,9 @@ void X11HotKeys::remap() {
     connection_.flush();
 }
 
+Keysym X11HotKeys::unmodifiedKeysym(std::uint32_t keycode) const {
+    if (!symbols_ || keycode > 0xff) return 0;
+    return xcb_key_symbols_get_keysym(symbols_, static_cast<xcb_keycode_t>(keycode), 0);
+}
+
 }  // namespace quorvale

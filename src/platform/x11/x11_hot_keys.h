@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hot_keys.h"
+#include "platform/keysyms.h"
 #include "platform/key_codes.h"
 #include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_connection.h"
@@ -53,6 +54,11 @@ public:
     // never grabbed. Set it before registering; what is registered already
     // keeps its grabs.
     void setWindowManagerKeys(std::vector<WindowManagerKey> keys);
+
+    // What the key `keycode` types with no modifier held (its first
+    // keysym), as the grabs read the keyboard; 0 for a key that types
+    // nothing. The lookup the views' key events take (setUnmodifiedKeysymLookup).
+    Keysym unmodifiedKeysym(std::uint32_t keycode) const;
 
 private:
     // One physical key with the modifiers that must be down, lock modifiers

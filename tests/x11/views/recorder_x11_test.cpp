@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/key_codes.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "shortcuts/chordwell/views/chordwell_pill.h"
@@ -33,6 +34,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         view_ = std::make_unique<ViewRig>();
         hotKeys_ = std::make_unique<X11HotKeys>(desk_->connection());
+        // As the program does: keys read by what they type unmodified.
+        setUnmodifiedKeysymLookup([this](std::uint32_t keycode) { return hotKeys_->unmodifiedKeysym(keycode); });
         registry_ = std::make_unique<ShortcutRegistry>(*hotKeys_, defaults_, notifications_, log_.service());
         registry_->setShortcut(ShortcutConverter::toShortcut(kHeld), snapName_);
         registry_->onKeyDown(snapName_, [this] { ++pressed_; });
@@ -111,6 +114,16 @@ TEST_F(RecorderX11Test, WhileItRecordsTheProgramsOwnHotKeyIsRecordedInsteadOfRun
 
     type("ctrl+alt+k");
     EXPECT_TRUE(waitFor([&] { return pressed_ == 2; })) << "Ctrl+Alt+K did not run its handler after recording";
+}
+
+TEST_F(RecorderX11Test, AShiftedDigitIsRecordedAsItsKeyNotAsTheSymbolItTypes) {
+    clickRecorder();
+    ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); })) << "a click did not start recording";
+    // With Shift the key types "!", which no stored key code stands for.
+    type("ctrl+shift+1");
+    ASSERT_TRUE(waitFor([&] { return !controller().isRecording.get(); }))
+        << "Ctrl+Shift+1 was not recorded; the recorder shows \"" << shown().toStdString() << "\"";
+    EXPECT_EQ(registry_->getShortcut(recordedName_), Shortcut(18, modifier::control | modifier::shift));
 }
 
 }  // namespace

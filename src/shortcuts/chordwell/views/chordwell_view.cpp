@@ -46,9 +46,16 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event) {
         flags = press ? flags | modifier::command : flags & ~modifier::command;
     }
     if (modifierOfKey(event.key()) != 0) return KeyEvent{KeyEvent::Type::flagsChanged, 0, flags};
-    Keysym keysym = event.nativeVirtualKey();
-    if (keysym == 0 && event.key() > 0 && event.key() <= 0xff) keysym = static_cast<Keysym>(event.key());
-    const auto keyCode = keyCodeForKeysym(keysym);
+    // The key's own keysym first: with Shift held the event carries the
+    // symbol typed ("!"), which no stored code stands for, where the key is
+    // "1". A key whose unmodified keysym has no code (a keypad key under
+    // NumLock) is read by what it typed.
+    std::optional<std::uint16_t> keyCode = keyCodeForKeysym(unmodifiedKeysym(event.nativeScanCode()));
+    if (!keyCode) {
+        Keysym keysym = event.nativeVirtualKey();
+        if (keysym == 0 && event.key() > 0 && event.key() <= 0xff) keysym = static_cast<Keysym>(event.key());
+        keyCode = keyCodeForKeysym(keysym);
+    }
     if (!keyCode) return std::nullopt;
     return KeyEvent{press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp, *keyCode, flags};
 }

@@ -35,9 +35,10 @@ struct ChordwellServices {
 // A key event of Qt in the stored key codes and modifier bits; nothing for
 // a key the stored codes have no place for. A modifier key's press or
 // release is a change of the modifiers alone, carrying the modifiers held
-// after it. On X11 the key is the event's keysym (what the key types, read
-// through the one table of stored key codes); an event made without one
-// (by Qt itself or a test) is read from its Latin-1 key.
+// after it. The key is what it types with no modifier held where the
+// desktop backend can tell (unmodifiedKeysym), else the event's keysym,
+// read through the one table of stored key codes; an event made without
+// one (by Qt itself or a test) is read from its Latin-1 key.
 std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event);
 
 // The recorder control. It owns its controller for its whole life and shows
