@@ -70,6 +70,13 @@ constexpr const char* kOwnApplicationId = "quorvale";
 
 int signalPipe[2] = {-1, -1};
 
+// Ends the event loop at once. QApplication::quit() would first ask every
+// window to close and give up the quit when one does not: a secondary
+// window hides itself rather than close (it is kept for its next showing),
+// so a quit could stop there and leave the rest open. Nothing waits to be
+// saved at quit: every store writes when it changes.
+void quitProgram() { QCoreApplication::exit(0); }
+
 void onSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
@@ -80,10 +87,10 @@ void onSignal(int) {
 void quitOnTerminationSignals(QApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
-        app.quit();
+        quitProgram();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -281,7 +288,7 @@ int main(int argc, char** argv) {
         .accentHex = [&views] { return views.themes().accentHex(); },
         .systemAccent = [&views]() -> std::optional<Color> { return views.appearance().accentColor(); },
         .runPermissionAlert = runPermissionAlert,
-        .quit = [] { QApplication::quit(); },
+        .quit = quitProgram,
         .toggleCommandPalette = [&togglePalette] {
             if (togglePalette) togglePalette();
         },
@@ -317,7 +324,7 @@ int main(int argc, char** argv) {
         .openEditor =
             [&delegate](PaletteExternalAction request) { delegate.services().windowManager().openFromPalette(request); },
         .checkForUpdates = {},
-        .quit = [] { QApplication::quit(); },
+        .quit = quitProgram,
     });
     togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
