@@ -45,9 +45,11 @@
 #include "platform/x11/x11_modifier_monitor.h"
 #include "platform/x11/x11_mouse_events.h"
 #include "platform/xdg_url_opener.h"
+#include "settings/about_text.h"
 #include "shell/app_delegate.h"
 #include "shell/window_manager.h"
 #include "shell/tray_absence_notice.h"
+#include "shell/website_configuration.h"
 #include "shell/views/escape_key_monitor.h"
 #include "shell/views/permission_alert.h"
 #include "shell/views/qt_status_item.h"
@@ -327,6 +329,10 @@ int main(int argc, char** argv) {
         .quit = quitProgram,
     });
     togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
+    views.addAboutWindow(aboutVersionLine(QUORVALE_VERSION, std::nullopt), [&urlOpener, &logger](std::string path) {
+        const WebsiteConfiguration& website = FeatureFlags::website();
+        website.openURL(website.baseURL + path, urlOpener, logger);
+    });
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

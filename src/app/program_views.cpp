@@ -8,6 +8,7 @@
 #include "platform/applications.h"
 #include "platform/notification_names.h"
 #include "platform/x11/x11_desktop.h"
+#include "settings/views/about_view.h"
 #include "shell/views/looping_video_view.h"
 #include "shell/views/onboarding_window.h"
 #include "spaces/space_cycle_hud.h"
@@ -62,6 +63,14 @@ void ProgramViews::addOnboardingWindow(std::function<OnboardingServices()> servi
                                     });
                                 return BuiltWindow{windowFactory_.window(window), {}};
                             });
+}
+
+void ProgramViews::addAboutWindow(std::string versionLine, std::function<void(std::string path)> openPage) {
+    windowFactory_.setEntry(SecondaryWindowKind::about, [this, versionLine = std::move(versionLine),
+                                                         openPage = std::move(openPage)](const WindowRequest&,
+                                                                                         WindowManager&) {
+        return BuiltWindow{windowFactory_.window(new AboutView(styler_, versionLine, openPage)), {}};
+    });
 }
 
 void ProgramViews::closeFootprintWindow() { footprintView_.reset(); }

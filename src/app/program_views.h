@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/notification_center.h"
 #include "platform/paths.h"
@@ -90,6 +91,9 @@ public:
     // `services` is asked at each showing, so the services it names come
     // into being only then.
     void addOnboardingWindow(std::function<OnboardingServices()> services);
+    // The About window's entry: its version line, and what opens one of the
+    // site's pages ("/terms") in the browser.
+    void addAboutWindow(std::string versionLine, std::function<void(std::string path)> openPage);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.

@@ -801,5 +801,59 @@ TEST_F(QuorvaleProgramTest, AWorkspaceSavedThroughTheServiceComesBackWholeFromTh
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
+TEST_F(QuorvaleProgramTest, AboutFromTheTrayMenuIsOneWindowThatComesBackToTheFrontAlsoAfterItWasClosed) {
+    startTray();
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    // The program's managed windows titled "About Quorvale", by X window.
+    const auto aboutWindows = [&] {
+        std::vector<std::uint32_t> found;
+        if (const auto list = desk_->windowServer().onScreenWindows()) {
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == program_ && entry.title == "About Quorvale") found.push_back(entry.windowNumber);
+            }
+        }
+        return found;
+    };
+    const auto chooseAbout = [&] {
+        if (!openTrayMenu()) return;
+        // From the bottom: Quit, Check for Updates, Help, Settings, the
+        // command palette, then About.
+        for (int i = 0; i < 6; ++i) press("Up");
+        press("Return");
+    };
+
+    chooseAbout();
+    std::vector<std::uint32_t> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = aboutWindows()).size() == 1; }, 10000ms))
+        << "About did not open from the tray menu";
+    const std::uint32_t about = shown.front();
+    const auto frontmost = [&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == program_;
+    };
+    EXPECT_TRUE(eventually(frontmost)) << "the About window did not come to the front";
+
+    // Another application takes the focus; About, asked for again, is the
+    // same window brought back to the front.
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    ASSERT_FALSE(client.windows.empty());
+    chooseAbout();
+    EXPECT_TRUE(eventually(frontmost)) << "asked for again, About did not come to the front";
+    EXPECT_EQ(aboutWindows(), std::vector<std::uint32_t>{about});
+
+    // Closed through the window manager, it comes back as the same window.
+    desk_->connection().sendToWindowManager(about, desk_->connection().ewmh()->_NET_CLOSE_WINDOW,
+                                            {XCB_CURRENT_TIME, 2, 0, 0, 0});
+    desk_->connection().flush();
+    ASSERT_TRUE(eventually([&] { return aboutWindows().empty(); })) << "the About window did not close";
+    chooseAbout();
+    EXPECT_TRUE(eventually([&] { return aboutWindows() == std::vector<std::uint32_t>{about}; }))
+        << "About did not come back as the same window after it was closed";
+    // While a window of its own shows, the program still ends at once.
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
 }  // namespace
 }  // namespace quorvale::testing

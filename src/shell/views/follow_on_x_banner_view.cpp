@@ -34,16 +34,6 @@ QLabel* textLabel(const QString& text, int pixelSize, KitWeight weight, QWidget*
     return label;
 }
 
-QPixmap programIcon(qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(bannerIconSide, bannerIconSide) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawProgramIcon(painter, QRectF(0, 0, bannerIconSide, bannerIconSide));
-    return pixmap;
-}
-
 void colourText(QLabel* label, const QColor& color) {
     label->setStyleSheet("color: " + Styler::cssColor(color) + "; background: transparent;");
 }
@@ -64,7 +54,7 @@ FollowOnXBannerView::FollowOnXBannerView(Styler& styler, std::function<void()> o
 
     icon_ = new QLabel(panel);
     icon_->setFixedSize(bannerIconSide, bannerIconSide);
-    icon_->setPixmap(programIcon(icon_->devicePixelRatioF()));
+    icon_->setPixmap(programIconPixmap(bannerIconSide, icon_->devicePixelRatioF()));
     icon_->setAccessibleName(tr("Quorvale"));
     row->addWidget(icon_, 0, Qt::AlignTop);
 

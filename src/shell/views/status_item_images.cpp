@@ -137,4 +137,13 @@ QPixmap statusItemImage(const StatusItemAppearance& appearance, const StatusImag
     return pixmap;
 }
 
+QPixmap programIconPixmap(int side, qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawProgramIcon(painter, QRectF(0, 0, side, side));
+    return pixmap;
+}
+
 }  // namespace quorvale

@@ -37,6 +37,9 @@ inline constexpr double pillMargin = 6;
 // nothing of its background, and a desktop without a colour-scheme portal
 // tells nobody whether it is dark). Readable from 16 px up.
 void drawProgramIcon(QPainter& painter, const QRectF& rect);
+// The program's icon as a picture `side` logical pixels square, drawn for
+// `devicePixelRatio`, on a transparent ground.
+QPixmap programIconPixmap(int side, qreal devicePixelRatio);
 
 // The colours a picture takes from where it is shown: `label` for the
 // space's name (the colour text takes on the panel), `badge` for the update
