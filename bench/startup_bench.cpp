@@ -51,6 +51,7 @@
 #include "platform/notification_center.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/key_codes.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_window_state.h"
 #include "shortcuts/shortcut_name.h"

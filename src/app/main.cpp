@@ -28,7 +28,6 @@
 #include "logging/tallywick/tallywick.h"
 #include "palette/views/command_palette_host.h"
 #include "platform/clock_jumps.h"
-#include "platform/key_codes.h"
 #include "platform/notification_center.h"
 #include "platform/process_spawner.h"
 #include "platform/process_table.h"
@@ -235,8 +234,6 @@ int main(int argc, char** argv) {
     Desktop desktop = x11->desktop(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
     X11HotKeys hotKeys(x11->connection());
-    // A recorder reads a key by what it types unmodified, as the grabs do.
-    setUnmodifiedKeysymLookup([&hotKeys](std::uint32_t keycode) { return hotKeys.unmodifiedKeysym(keycode); });
     // Before any is registered: the start-up line, the menu and the palette
     // then treat the window manager's own keys as held by another program.
     hotKeys.setWindowManagerKeys(windowManagerKeysRead.get());
@@ -410,6 +407,5 @@ int main(int argc, char** argv) {
     views.closeLayoutLockWindows();
     views.closeFootprintWindow();
     views.closeToastWindow();
-    setUnmodifiedKeysymLookup({});
     return status;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/keysyms.h"
+
 namespace quorvale {
 
 // A key combination as stored shortcuts keep it: the desktop's virtual key
@@ -50,6 +52,14 @@ public:
     // Whether someone else holds the combination (this program's own hot
     // keys do not count).
     virtual bool isTaken(const KeyCombination& combination) = 0;
+    // What the key the desktop numbers `nativeKeyCode` (an X11 keycode) types
+    // with no modifier held, as the grabs read the keyboard; 0 where the
+    // desktop cannot tell. A key event reports what its key typed with the
+    // modifiers ("!" for Shift+1), which no stored key code stands for.
+    virtual Keysym unmodifiedKeysym(std::uint32_t nativeKeyCode) const {
+        (void)nativeKeyCode;
+        return 0;
+    }
 };
 
 }  // namespace quorvale

@@ -2,7 +2,6 @@
 #include "platform/key_codes.h"
 
 #include <array>
-#include <utility>
 
 namespace quorvale {
 
@@ -72,20 +71,6 @@ std::optional<std::uint16_t> keyCodeForKeysym(Keysym keysym) {
         }
     }
     return std::nullopt;
-}
-
-namespace {
-UnmodifiedKeysymLookup& unmodifiedLookup() {
-    static UnmodifiedKeysymLookup lookup;
-    return lookup;
-}
-}  // namespace
-
-void setUnmodifiedKeysymLookup(UnmodifiedKeysymLookup lookup) { unmodifiedLookup() = std::move(lookup); }
-
-Keysym unmodifiedKeysym(std::uint32_t nativeKeyCode) {
-    const UnmodifiedKeysymLookup& lookup = unmodifiedLookup();
-    return lookup && nativeKeyCode != 0 ? lookup(nativeKeyCode) : 0;
 }
 
 }  // namespace quorvale

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,17 +17,5 @@ std::vector<Keysym> keysymsForKeyCode(std::uint16_t keyCode);
 // capital letter is its letter's key); nothing for a keysym no stored key
 // stands for, such as a symbol typed with Shift ("!").
 std::optional<std::uint16_t> keyCodeForKeysym(Keysym keysym);
-
-// What a key of the keyboard types with no modifier held, by the desktop's
-// own code of the key (an X11 keycode); 0 when it cannot tell. A key event
-// reports what the key typed with its modifiers ("!" for Shift+1), which no
-// stored key code stands for; its key's unmodified keysym does ("1").
-using UnmodifiedKeysymLookup = std::function<Keysym(std::uint32_t nativeKeyCode)>;
-
-// The desktop backend sets the lookup while it runs, and clears it (with an
-// empty one) before it goes. Main thread only.
-void setUnmodifiedKeysymLookup(UnmodifiedKeysymLookup lookup);
-// 0 without a lookup, or for a key the lookup does not know.
-Keysym unmodifiedKeysym(std::uint32_t nativeKeyCode);
 
 }  // namespace quorvale

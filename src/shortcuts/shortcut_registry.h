@@ -151,6 +151,8 @@ public:
     // Whether another program holds the combination. Combinations this
     // registry grabbed itself do not count.
     bool isTaken(const Shortcut& shortcut) const;
+    // The platform's hot keys, for what only they know of the keyboard.
+    const HotKeys& hotKeys() const { return hotKeys_; }
 
     // What the platform answered for the name's combination, while the name
     // should be grabbed (enabled, handlers, a combination, not disabled);

@@ -1,4 +1,5 @@
 // Tests of hot keys as X key grabs: presses, lock keys, combinations held elsewhere, remapping.
+#include "platform/key_codes.h"
 #include "platform/x11/x11_hot_keys.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // Hot keys as root-window key grabs: stored key codes to keysyms, modifier masks, re-grabs on remapping.
 #include "platform/x11/x11_hot_keys.h"
 
+#include "platform/key_codes.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -316,9 +318,12 @@ void X11HotKeys::remap() {
     connection_.flush();
 }
 
-Keysym X11HotKeys::unmodifiedKeysym(std::uint32_t keycode) const {
-    if (!symbols_ || keycode > 0xff) return 0;
-    return xcb_key_symbols_get_keysym(symbols_, static_cast<xcb_keycode_t>(keycode), 0);
+Keysym X11HotKeys::unmodifiedKeysym(std::uint32_t nativeKeyCode) const {
+    // The table is replaced when the keyboard mapping changes, and fills its
+    // cache as it is read.
+    const std::lock_guard lock(mutex_);
+    if (!symbols_ || nativeKeyCode > 0xff) return 0;
+    return xcb_key_symbols_get_keysym(symbols_, static_cast<xcb_keycode_t>(nativeKeyCode), 0);
 }
 
 }  // namespace quorvale

@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "platform/hot_keys.h"
-#include "platform/keysyms.h"
-#include "platform/key_codes.h"
 #include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_connection.h"
 
@@ -55,10 +53,8 @@ public:
     // keeps its grabs.
     void setWindowManagerKeys(std::vector<WindowManagerKey> keys);
 
-    // What the key `keycode` types with no modifier held (its first
-    // keysym), as the grabs read the keyboard; 0 for a key that types
-    // nothing. The lookup the views' key events take (setUnmodifiedKeysymLookup).
-    Keysym unmodifiedKeysym(std::uint32_t keycode) const;
+    // The key's first keysym, from the keyboard mapping the grabs use.
+    Keysym unmodifiedKeysym(std::uint32_t nativeKeyCode) const override;
 
 private:
     // One physical key with the modifiers that must be down, lock modifiers
@@ -97,7 +93,7 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::atomic<bool> remapPending_{false};
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     Handler handler_;
     xcb_key_symbols_t* symbols_ = nullptr;
     std::uint16_t altMask_ = XCB_MOD_MASK_1;

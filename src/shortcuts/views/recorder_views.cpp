@@ -66,14 +66,7 @@ Chordwell::Chordwell(const chordwell::ChordwellServices& services, ShortcutName 
         label_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         row->addWidget(label_, 0, Qt::AlignVCenter);
     }
-    // The registry's value carries the hot-key bits only, which is what
-    // the program's own value gets.
-    recorder_ = new QuorvaleChordwell(
-        services, std::move(name),
-        [onChange = std::move(onChange)](const std::optional<Shortcut>& recorded) {
-            if (onChange) onChange(recorded);
-        },
-        this);
+    recorder_ = new QuorvaleChordwell(services, std::move(name), std::move(onChange), this);
     row->addWidget(recorder_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (label_) label_->setBuddy(recorder_->recorder());
@@ -107,7 +100,8 @@ ChordwellRow::ChordwellRow(const chordwell::ChordwellServices& services, std::st
     ShortcutRegistry& registry = services.registry;
     menu_->addAction(tr("Reset to Default"), this, [&registry, action, onReset] {
         // A default comes back bound, also after "Clear Shortcut" let go of
-        // the name's hot key.
+        // the name's hot key; one refresh of the grabs for both.
+        const ShortcutRegistry::Batch batch(registry);
         registry.enable(action);
         registry.reset({action});
         if (onReset) onReset();

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/key_codes.h"
 #include "platform/user_defaults.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "shortcuts/chordwell/views/chordwell_pill.h"
@@ -34,8 +33,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         view_ = std::make_unique<ViewRig>();
         hotKeys_ = std::make_unique<X11HotKeys>(desk_->connection());
-        // As the program does: keys read by what they type unmodified.
-        setUnmodifiedKeysymLookup([this](std::uint32_t keycode) { return hotKeys_->unmodifiedKeysym(keycode); });
         registry_ = std::make_unique<ShortcutRegistry>(*hotKeys_, defaults_, notifications_, log_.service());
         registry_->setShortcut(ShortcutConverter::toShortcut(kHeld), snapName_);
         registry_->onKeyDown(snapName_, [this] { ++pressed_; });

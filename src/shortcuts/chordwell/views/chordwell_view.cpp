@@ -36,7 +36,7 @@ std::uint64_t modifierOfKey(int key) {
 
 }  // namespace
 
-std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event) {
+std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& keyboard) {
     const bool press = event.type() == QEvent::KeyPress;
     if (!press && event.type() != QEvent::KeyRelease) return std::nullopt;
     // Qt already counts a Shift, Control, Alt or Meta key's own press or
@@ -50,7 +50,7 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event) {
     // symbol typed ("!"), which no stored code stands for, where the key is
     // "1". A key whose unmodified keysym has no code (a keypad key under
     // NumLock) is read by what it typed.
-    std::optional<std::uint16_t> keyCode = keyCodeForKeysym(unmodifiedKeysym(event.nativeScanCode()));
+    std::optional<std::uint16_t> keyCode = keyCodeForKeysym(keyboard.unmodifiedKeysym(event.nativeScanCode()));
     if (!keyCode) {
         Keysym keysym = event.nativeVirtualKey();
         if (keysym == 0 && event.key() > 0 && event.key() <= 0xff) keysym = static_cast<Keysym>(event.key());
@@ -64,6 +64,7 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
                              ShortcutRecordingController::ChangeHandler onChange, QWidget* parent)
     : QWidget(parent),
       styler_(services.styler),
+      keyboard_(services.registry.hotKeys()),
       controller_(std::make_unique<ShortcutRecordingController>(services.registry, services.notifications,
                                                                 std::move(name), std::move(onChange))),
       pill_(new ChordwellPill(services.styler, standardChordwellStyle, [this] { controller_->clearShortcut(); },
@@ -157,7 +158,7 @@ bool ChordwellView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ChordwellView::monitorKey(QKeyEvent* event) {
-    const auto key = keyEventFromQt(*event);
+    const auto key = keyEventFromQt(*event, keyboard_);
     // A key no stored code names cannot be recorded; it does nothing else
     // either while the recorder listens.
     if (!key) return event->type() == QEvent::KeyPress;

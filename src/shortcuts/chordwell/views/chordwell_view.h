@@ -17,6 +17,7 @@ class QMouseEvent;
 
 namespace quorvale {
 
+class HotKeys;
 class NotificationCenter;
 class ShortcutRegistry;
 class Styler;
@@ -36,10 +37,10 @@ struct ChordwellServices {
 // a key the stored codes have no place for. A modifier key's press or
 // release is a change of the modifiers alone, carrying the modifiers held
 // after it. The key is what it types with no modifier held where the
-// desktop backend can tell (unmodifiedKeysym), else the event's keysym,
+// platform's `keyboard` can tell (HotKeys::unmodifiedKeysym), else the event's keysym,
 // read through the one table of stored key codes; an event made without
 // one (by Qt itself or a test) is read from its Latin-1 key.
-std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event);
+std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& keyboard);
 
 // The recorder control. It owns its controller for its whole life and shows
 // it in a pill; a click, Space or Return starts recording. While it records,
@@ -80,6 +81,8 @@ private:
     void monitorMouse(QObject* window, QMouseEvent* event);
 
     Styler& styler_;
+    // What the keyboard's keys type unmodified.
+    const HotKeys& keyboard_;
     std::unique_ptr<ShortcutRecordingController> controller_;
     ChordwellPill* pill_;
     bool hovering_ = false;
