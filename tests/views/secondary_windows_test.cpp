@@ -1,6 +1,7 @@
 // Qt windows under the window manager: their closings reach it, Escape reaches it first, and the follow banner's buttons and focus.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -136,8 +137,20 @@ TEST_F(SecondaryWindowsTest, EscapeReachesTheManagerBeforeTheFocusedWidget) {
     EXPECT_EQ(settings.recorder->escapes, 1);
     EXPECT_TRUE(settings.window->isVisible());
 
-    // Otherwise the settings close and the key goes no further.
+    // An open menu in the settings closes on Escape; the settings stay.
     settings.recorder->recording = false;
+    QMenu menu(settings.window);
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(settings.window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QApplication::activePopupWidget() != nullptr);
+    press(&menu, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_TRUE(settings.window->isVisible()) << "Escape meant for a menu closed the settings";
+
+    // Otherwise the settings close and the key goes no further.
+    activate(settings.window);
+    settings.recorder->setFocus();
     press(settings.recorder, Qt::Key_Escape);
     settle();
     EXPECT_EQ(settings.recorder->escapes, 1);
