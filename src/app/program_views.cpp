@@ -56,10 +56,12 @@ void ProgramViews::makeFootprintWindow(FootprintWindow& footprint) {
 
 void ProgramViews::addOnboardingWindow(std::function<OnboardingServices()> services) {
     windowFactory_.setEntry(SecondaryWindowKind::onboarding,
-                            [this, services = std::move(services)](const WindowRequest&, WindowManager&) {
+                            [this, services = std::move(services),
+                             folder = LoopingVideoView::installedFolder()](const WindowRequest&, WindowManager&) {
+                                // The folder is looked for once, not at each page.
                                 auto* window = new OnboardingWindow(
-                                    services(), styler_, [this](const std::string& name, QWidget* parent) {
-                                        return new LoopingVideoView(styler_, name, parent);
+                                    services(), styler_, [this, folder](const std::string& name, QWidget* parent) {
+                                        return new LoopingVideoView(styler_, name, folder, parent);
                                     });
                                 return BuiltWindow{windowFactory_.window(window), {}};
                             });

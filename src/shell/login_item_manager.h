@@ -34,8 +34,6 @@ public:
 
     // The entry's place under the XDG config folder of `paths`.
     static std::filesystem::path entryPath(const AppPaths& paths);
-    // The executable is AppPaths::runningExecutable().
-
     // True when start at login is `enabled` afterwards.
     bool setStartAtLogin(bool enabled);
     bool isStartAtLoginEnabled() const;

@@ -100,7 +100,6 @@ void OnboardingFlow::goBack() {
 
 void OnboardingFlow::show(int next) {
     permissionChecks_.cancel();
-    permissionChecks_ = {};
     // The button's state first, so that whoever redraws for the new step
     // reads the state that goes with it.
     updatePrimaryEnabled(next);

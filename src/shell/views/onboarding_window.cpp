@@ -8,9 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRegion>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QWindow>
@@ -213,12 +211,10 @@ private:
     QPointer<QVariantAnimation> motion_;
 };
 
-// Holds a demonstration at 16:9, as wide as the room allows up to 600,
-// with its corners rounded by 14; the room left over lies above it.
+// Holds a demonstration at 16:9, as wide as the room allows up to 600; the
+// room left over lies above it. The demonstration rounds its own corners.
 class VideoFrame final : public QWidget {
 public:
-    static constexpr double cornerRadius = 14;
-
     VideoFrame(QWidget* video, QWidget* parent) : QWidget(parent), video_(video) {
         video_->setParent(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -234,9 +230,6 @@ protected:
         const int w = static_cast<int>(std::floor(width));
         const int h = static_cast<int>(std::floor(width * 9.0 / 16.0));
         video_->setGeometry((this->width() - w) / 2, this->height() - h, w, h);
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(0, 0, w, h), cornerRadius, cornerRadius);
-        video_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     }
 
 private:
@@ -414,15 +407,7 @@ void OnboardingWindow::showStep(int step) {
     WrappedText description{};
     if (step == onboardingWelcomeStep) {
         auto* icon = new QLabel(page);
-        const qreal ratio = devicePixelRatioF();
-        QPixmap picture(QSize(96, 96) * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawProgramIcon(painter, QRectF(0, 0, 96, 96));
-        painter.end();
-        icon->setPixmap(picture);
+        icon->setPixmap(programIconPixmap(96, devicePixelRatioF()));
         icon->setFixedSize(96, 96);
         icon->setAccessibleName(QStringLiteral("Quorvale"));
         addCentred(icon);
