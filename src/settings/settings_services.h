@@ -1,0 +1,68 @@
+// What the settings window works on: the running services its controls write to and read from.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvale {
+
+class Applications;
+class CustomLayoutStore;
+class LayoutLockManager;
+class LearnedMinSizeStore;
+class LoggingService;
+class LoginItemManager;
+class NotificationCenter;
+class Scheduler;
+class Screens;
+class ShortcutRegistry;
+class SpaceManager;
+class ThemeManager;
+class UrlOpener;
+class UserDefaults;
+class WorkspaceService;
+
+namespace pipbloom {
+class ToastManager;
+}  // namespace pipbloom
+
+namespace tallywick {
+class Tallywick;
+}  // namespace tallywick
+
+// The settings window owns no store: every control writes a key or calls a
+// service that the rest of the program reads, so that a change applies at
+// once. These are the same instances the running program uses; each must
+// outlive the window. Main thread only.
+struct SettingsServices {
+    UserDefaults& defaults;
+    NotificationCenter& notifications;
+    Scheduler& scheduler;
+    LoggingService& logger;
+    // The recent warnings and errors of the diagnostics report.
+    tallywick::Tallywick& logModule;
+    ShortcutRegistry& shortcuts;
+    pipbloom::ToastManager& toasts;
+    WorkspaceService& workspaces;
+    SpaceManager& spaces;
+    CustomLayoutStore& layouts;
+    LayoutLockManager& layoutLock;
+    LearnedMinSizeStore& learnedSizes;
+    ThemeManager& themes;
+    LoginItemManager& loginItems;
+    const Screens& screens;
+    const Applications& applications;
+    // Opens the feedback mail's mailto: address with the desktop's handler.
+    UrlOpener& urlOpener;
+    // Redraws the tray icon (the active space's name beside it, or not).
+    std::function<void()> refreshStatusItemAppearance;
+    // This program's own application id, never listed among the apps to
+    // exclude; none when it has none.
+    std::optional<std::string> ownBundleID;
+    // The version and build the diagnostics report names; none when unknown.
+    std::optional<std::string> version;
+    std::optional<std::string> build;
+};
+
+}  // namespace quorvale
