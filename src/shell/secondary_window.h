@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -76,6 +77,8 @@ public:
     virtual void bringToFront() = 0;
     // Closes it at once.
     virtual void close() = 0;
+    // Gives it the title its window manager's title bar and task list show.
+    virtual void setTitle(const std::string& title) = 0;
     // Lets it sink while it fades out, then closes it; closes at once when
     // motion is reduced or it is not on screen.
     virtual void slideOutAndClose() = 0;

@@ -246,6 +246,7 @@ void WindowManager::show(WindowRequest request) {
                 if (request.kind == SecondaryWindowKind::settings) {
                     // Centred anew on the screen under the pointer, also
                     // when it is open: the user asked for it here.
+                    open.setTitle(std::string(rules.title));
                     presentCentred(open, WindowEntrance::popInAsKey);
                 } else {
                     open.bringToFront();
@@ -280,6 +281,8 @@ void WindowManager::show(WindowRequest request) {
         parts_.logger.debug(rules.lines.controllerCreated + identity(built.get()), serviceName);
     }
 
+    // The settings window titles itself after its page once it shows.
+    if (request.kind == SecondaryWindowKind::settings) built->setTitle(std::string(rules.title));
     switch (rules.entrance) {
         case Entrance::centred: presentCentred(*built, WindowEntrance::popInAsKey); break;
         case Entrance::popup: presentPopup(built); break;

@@ -56,6 +56,7 @@ public:
         reportClosed();
     }
     void slideOutAndClose() override { slidingOut = true; }
+    void setTitle(const std::string& given) override { title = given; }
     bool wantsEscape() const override { return escapeWanted; }
 
     // The user closes it (its title bar, Cancel, Escape all end here).
@@ -74,6 +75,8 @@ public:
     bool slidingOut = false;
     std::optional<Rect> frame;
     std::optional<WindowEntrance> entrance;
+    // The last title the manager gave it; empty when it gave none.
+    std::string title;
     int presentations = 0;
     int broughtToFront = 0;
     int cleanUps = 0;

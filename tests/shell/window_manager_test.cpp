@@ -171,6 +171,24 @@ TEST(WindowManagerTest, ARequestMadeWhileTheSameWindowIsBeingBuiltIsDroppedAfter
     EXPECT_EQ(rig.factory.built.size(), 3u);
 }
 
+TEST(WindowManagerTest, TheSettingsWindowIsTitledSettingsBeforeEachShowingAndNoOtherIsRetitled) {
+    WindowManagerRig rig;
+    rig.manager.showSettings();
+    const auto settings = rig.last();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->title, "Settings");
+    // The window names its page meanwhile; shown again, open or closed, it
+    // is titled "Settings" first once more.
+    for (const bool closeFirst : {false, true}) {
+        settings->title = "Layouts";
+        if (closeFirst) settings->userCloses();
+        rig.manager.showSettings();
+        EXPECT_EQ(settings->title, "Settings") << (closeFirst ? "closed" : "open");
+    }
+    rig.manager.showAbout();
+    EXPECT_EQ(rig.last()->title, "");
+}
+
 TEST(WindowManagerTest, AKindTheProgramHasNoWindowForSaysSoEachTime) {
     WindowManagerRig rig;
     rig.factory.missing = {Kind::settings, Kind::editLayout};

@@ -138,6 +138,10 @@ void WidgetSecondaryWindow::close() {
     if (window_) window_->close();
 }
 
+void WidgetSecondaryWindow::setTitle(const std::string& title) {
+    if (window_) window_->setWindowTitle(QString::fromStdString(title));
+}
+
 void WidgetSecondaryWindow::slideOutAndClose() {
     QPointer<QWidget> window = window_;
     if (!window) return;

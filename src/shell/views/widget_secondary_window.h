@@ -54,6 +54,7 @@ public:
     void present(std::optional<Rect> frame, WindowEntrance entrance) override;
     void bringToFront() override;
     void close() override;
+    void setTitle(const std::string& title) override;
     void slideOutAndClose() override;
     bool wantsEscape() const override;
 
