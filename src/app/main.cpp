@@ -29,6 +29,7 @@
 #include "palette/views/command_palette_host.h"
 #include "platform/clock_jumps.h"
 #include "platform/notification_center.h"
+#include "platform/paths.h"
 #include "platform/process_spawner.h"
 #include "platform/process_table.h"
 #include "platform/qt/qt_login_manager_sleep.h"
@@ -45,7 +46,9 @@
 #include "platform/x11/x11_mouse_events.h"
 #include "platform/xdg_url_opener.h"
 #include "settings/about_text.h"
+#include "settings/settings_services.h"
 #include "shell/app_delegate.h"
+#include "shell/login_item_manager.h"
 #include "shell/window_manager.h"
 #include "shell/tray_absence_notice.h"
 #include "shell/website_configuration.h"
@@ -260,6 +263,10 @@ int main(int argc, char** argv) {
         .logger = logger,
     });
     QtStatusBar statusBar(views.styler(), scheduler);
+    // Start at login is an autostart entry that runs this very executable; the settings
+    // window, which the delegate's window manager keeps, works on it.
+    LoginItemManager loginItems(LoginItemManager::entryPath(AppPaths()),
+                                QCoreApplication::applicationFilePath().toStdString(), logger);
     // The palette's window is made once the services it lists exist.
     std::function<void()> togglePalette;
 
@@ -330,6 +337,33 @@ int main(int argc, char** argv) {
         const WebsiteConfiguration& website = FeatureFlags::website();
         website.openURL(website.baseURL + path, urlOpener, logger);
     });
+    views.addSettingsWindow(
+        [&] {
+            return SettingsServices{
+                .defaults = defaults,
+                .notifications = notifications,
+                .scheduler = scheduler,
+                .logger = logger,
+                .logModule = tallywick::Tallywick::shared(),
+                .shortcuts = delegate.shortcutRegistry(),
+                .toasts = delegate.toastManager(),
+                .workspaces = delegate.workspaceService(),
+                .spaces = delegate.spaceManager(),
+                .layouts = delegate.customLayoutStore(),
+                .layoutLock = delegate.layoutLock(),
+                .learnedSizes = delegate.learnedSizes(),
+                .themes = views.themes(),
+                .loginItems = loginItems,
+                .screens = desktop.screens,
+                .applications = desktop.applications,
+                .urlOpener = urlOpener,
+                .refreshStatusItemAppearance = [&delegate] { delegate.statusMenu().refreshStatusItemAppearance(); },
+                .ownBundleID = std::string(kOwnApplicationId),
+                .version = std::string(QUORVALE_VERSION),
+                .build = std::nullopt,
+            };
+        },
+        {});
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

@@ -9,6 +9,7 @@
 #include "platform/notification_names.h"
 #include "platform/x11/x11_desktop.h"
 #include "settings/views/about_view.h"
+#include "settings/views/settings_window_view.h"
 #include "shell/views/looping_video_view.h"
 #include "shell/views/onboarding_window.h"
 #include "spaces/space_cycle_hud.h"
@@ -72,6 +73,23 @@ void ProgramViews::addAboutWindow(std::string versionLine, std::function<void(st
                                                          openPage = std::move(openPage)](const WindowRequest&,
                                                                                          WindowManager&) {
         return BuiltWindow{windowFactory_.window(new AboutView(styler_, versionLine, openPage)), {}};
+    });
+}
+
+void ProgramViews::addSettingsWindow(std::function<SettingsServices()> services,
+                                     std::map<std::string, SettingsPageBuilder> pages) {
+    windowFactory_.setEntry(SecondaryWindowKind::settings, [this, services = std::move(services),
+                                                            pages = std::move(pages)](const WindowRequest&,
+                                                                                      WindowManager&) {
+        // Every page built later sees the same services.
+        const auto running = std::make_shared<const SettingsServices>(services());
+        SettingsPageTable table;
+        for (const auto& [id, build] : pages) {
+            table.emplace(id, [running, build](QWidget* parent) { return build(*running, parent); });
+        }
+        auto* view = new SettingsWindowView(SettingsWindowParts{running->defaults, running->notifications}, styler_,
+                                            std::move(table));
+        return BuiltWindow{windowFactory_.window(view), {}};
     });
 }
 

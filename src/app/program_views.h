@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "layouts/views/divider_strips_view.h"
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
+#include "settings/settings_services.h"
 #include "shell/onboarding_flow.h"
 #include "shell/views/qt_window_factory.h"
 #include "window/views/footprint_view.h"
@@ -94,6 +96,13 @@ public:
     // The About window's entry: its version line, and what opens one of the
     // site's pages ("/terms") in the browser.
     void addAboutWindow(std::string versionLine, std::function<void(std::string path)> openPage);
+    // Builds one page of the settings window over the running services.
+    using SettingsPageBuilder = std::function<QWidget*(const SettingsServices& services, QWidget* parent)>;
+    // The settings window's entry, with the pages the program has by page
+    // id (a listed page without one says it is not available yet).
+    // `services` is asked once, when the window is first shown; the window
+    // then lives for the process.
+    void addSettingsWindow(std::function<SettingsServices()> services, std::map<std::string, SettingsPageBuilder> pages);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.

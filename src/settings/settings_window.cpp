@@ -6,7 +6,6 @@
 #include <cstddef>
 
 #include "platform/notification_names.h"
-#include "settings/settings_services.h"
 #include "window/defaults_manager.h"
 
 namespace quorvale {
@@ -48,9 +47,6 @@ SettingsWindow::SettingsWindow(SettingsWindowParts parts) : defaults_(parts.defa
         notification_names::windowManagementEnabledChanged,
         [this](const Notification& notification) { handleWindowManagementChanged(notification); });
 }
-
-SettingsWindow::SettingsWindow(const SettingsServices& services)
-    : SettingsWindow(SettingsWindowParts{services.defaults, services.notifications}) {}
 
 std::vector<SettingsPage> SettingsWindow::tabs() const {
     std::vector<SettingsPage> listed;

@@ -11,7 +11,6 @@
 namespace quorvale {
 
 class UserDefaults;
-struct SettingsServices;
 
 // One entry of the sidebar.
 struct SettingsPage {
@@ -53,7 +52,6 @@ public:
     static constexpr double driftUp = -10;
 
     explicit SettingsWindow(SettingsWindowParts parts);
-    explicit SettingsWindow(const SettingsServices& services);
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
 

@@ -48,6 +48,7 @@ public:
 
     ServiceContainer& services() { return services_; }
     LayoutLockManager& layoutLock() { return services_.layoutLock(); }
+    LearnedMinSizeStore& learnedSizes() { return services_.learnedSizes(); }
     WindowControl& windowControl() { return services_.windowControl(); }
     SnappingManager* snappingManager() { return services_.snappingManager(); }
     ShortcutRegistry& shortcutRegistry() { return services_.shortcutRegistry(); }

@@ -90,6 +90,14 @@ void ServiceContainer::stopAgentBridge() {
     if (mcpBridgeService_) mcpBridgeService_->stop();
 }
 
+LearnedMinSizeStore& ServiceContainer::learnedSizes() {
+    layoutLock();
+    // A Layout Lock the owner gave keeps its own store; this one reads and
+    // writes the same key.
+    if (!learnedSizes_) learnedSizes_ = std::make_unique<LearnedMinSizeStore>(parts_.defaults, parts_.logger);
+    return *learnedSizes_;
+}
+
 LayoutLockManager& ServiceContainer::layoutLock() {
     if (parts_.layoutLock) return *parts_.layoutLock;
     if (!layoutLock_) {

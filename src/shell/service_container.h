@@ -175,6 +175,9 @@ public:
     // parts.layoutLock, else one over the desktop, put in place as
     // LayoutLockManager::shared().
     LayoutLockManager& layoutLock();
+    // The minimum sizes applications were seen to refuse, as Layout Lock
+    // learns and reads them.
+    LearnedMinSizeStore& learnedSizes();
     WindowControl& windowControl();
     // Drag-to-snap over the window control's mover; none without a mouse
     // monitor in the parts.

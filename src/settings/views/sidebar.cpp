@@ -1,0 +1,194 @@
+// Drawing the settings sidebar's entries, their hover fill and the one selection highlight that slides between them.
+#include "settings/views/sidebar.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "ui/motion.h"
+#include "ui/views/icon_loader.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/styler.h"
+#include "ui/views/window_motion.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int horizontalPadding = 12;
+constexpr int verticalPadding = 8;
+constexpr int iconTitleSpacing = 12;
+constexpr int titlePixelSize = 13;
+constexpr double hoverFillOpacity = 0.06;
+
+QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
+                            std::function<void(const QVariant&)> step) {
+    auto* motion = new QVariantAnimation(owner);
+    motion->setStartValue(from);
+    motion->setEndValue(to);
+    motion->setDuration(springMilliseconds(spring));
+    motion->setEasingCurve(springEasing(spring));
+    QObject::connect(motion, &QVariantAnimation::valueChanged, owner, std::move(step));
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+    return motion;
+}
+
+}  // namespace
+
+SidebarButton::SidebarButton(Styler& styler, SettingsPage page, QWidget* parent)
+    : QAbstractButton(parent), styler_(styler), page_(std::move(page)) {
+    setText(qText(page_.title));
+    setAccessibleName(qText(page_.title));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SidebarButton::sizeHint() const {
+    const QFontMetrics metrics(Styler::font(titlePixelSize, KitWeight::semibold));
+    return {SettingsSidebar::sidebarWidth - 2 * SettingsSidebar::sideInset,
+            std::max(iconSide, metrics.height()) + 2 * verticalPadding};
+}
+
+void SidebarButton::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setAccessibleDescription(selected ? tr("Selected") : QString());
+    update();
+}
+
+void SidebarButton::enterEvent(QEnterEvent* event) {
+    hoverTo(1);
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarButton::leaveEvent(QEvent* event) {
+    hoverTo(0);
+    QAbstractButton::leaveEvent(event);
+}
+
+void SidebarButton::hoverTo(double target) {
+    if (hoverMotion_) hoverMotion_->stop();
+    if (styler_.reduceMotion() || !isVisible()) {
+        hover_ = target;
+        update();
+        return;
+    }
+    hoverMotion_ = springTo(this, QuorvaleMotion::hover, hover_, target, [this](const QVariant& value) {
+        hover_ = value.toDouble();
+        update();
+    });
+}
+
+void SidebarButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The selected entry lies on the sidebar's highlight: no hover fill.
+    if (!selected_ && hover_ > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(styler_.color(KitToken::textPrimary), hoverFillOpacity * hover_));
+        painter.drawRoundedRect(whole, cornerRadius, cornerRadius);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(selected_ ? styler_.accentForeground() : styler_.color(KitToken::accent), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(whole.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+    }
+
+    const QColor iconColor = selected_ ? styler_.accentForeground() : styler_.color(KitToken::textSecondary);
+    const QColor titleColor = selected_ ? styler_.accentForeground() : styler_.color(KitToken::textPrimary);
+    const QRect iconRect(horizontalPadding, (height() - iconSide) / 2, iconSide, iconSide);
+    painter.drawPixmap(iconRect, IconLoader::tinted(IconLoader::icon(page_.icon), iconRect.size(), iconColor));
+
+    painter.setFont(Styler::font(titlePixelSize, selected_ ? KitWeight::semibold : KitWeight::regular));
+    painter.setPen(titleColor);
+    const int titleLeft = iconRect.right() + 1 + iconTitleSpacing;
+    painter.drawText(QRect(titleLeft, 0, width() - titleLeft - horizontalPadding, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+SettingsSidebar::SettingsSidebar(Styler& styler, std::function<void(const std::string&)> select, QWidget* parent)
+    : QWidget(parent), styler_(styler), select_(std::move(select)), column_(new QVBoxLayout(this)) {
+    setFixedWidth(sidebarWidth);
+    column_->setContentsMargins(sideInset, topInset, sideInset, 0);
+    column_->setSpacing(entrySpacing);
+    column_->addStretch(1);
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+void SettingsSidebar::setPages(const std::vector<SettingsPage>& pages, const std::string& selected) {
+    if (slide_) slide_->stop();
+    for (SidebarButton* button : buttons_) {
+        column_->removeWidget(button);
+        button->hide();
+        // Later: the entry's own click may be what changed the list.
+        button->deleteLater();
+    }
+    buttons_.clear();
+    int row = 0;
+    for (const SettingsPage& page : pages) {
+        auto* button = new SidebarButton(styler_, page, this);
+        connect(button, &QAbstractButton::clicked, this, [this, id = page.id] {
+            if (select_) select_(id);
+        });
+        column_->insertWidget(row++, button);
+        buttons_.push_back(button);
+    }
+    selected_.clear();
+    setSelected(selected, false);
+}
+
+SidebarButton* SettingsSidebar::button(const std::string& id) const {
+    for (SidebarButton* button : buttons_) {
+        if (button->page().id == id) return button;
+    }
+    return nullptr;
+}
+
+QRectF SettingsSidebar::targetRect() const {
+    const SidebarButton* selected = button(selected_);
+    return selected ? QRectF(selected->geometry()) : QRectF();
+}
+
+void SettingsSidebar::setSelected(const std::string& id, bool animated) {
+    selected_ = id;
+    for (SidebarButton* button : buttons_) button->setSelected(button->page().id == id);
+    column_->activate();
+    if (slide_) slide_->stop();
+    const QRectF target = targetRect();
+    // A highlight comes and goes in place: it slides only from one entry to
+    // another.
+    if (!animated || !isVisible() || highlight_.isEmpty() || target.isEmpty()) {
+        highlight_ = target;
+        update();
+        return;
+    }
+    slide_ = springTo(this, QuorvaleMotion::pageChange, highlight_, target, [this](const QVariant& value) {
+        highlight_ = value.toRectF();
+        update();
+    });
+}
+
+void SettingsSidebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!slide_) highlight_ = targetRect();
+}
+
+void SettingsSidebar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The panel's background without its rounded frame: only the border on
+    // the right edge stays inside, as the line between sidebar and page.
+    styler_.paintPanel(painter, QRectF(rect()).adjusted(-2, -2, 0, 2), 0);
+    if (highlight_.isEmpty()) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(styler_.color(KitToken::accent));
+    painter.drawRoundedRect(highlight_, SidebarButton::cornerRadius, SidebarButton::cornerRadius);
+}
+
+}  // namespace quorvale
