@@ -124,6 +124,7 @@ const std::unordered_map<std::string_view, Candidates>& table() {
         {"arrow.down.circle.fill", {"go-down", "arrow-down"}},
         {"arrow.triangle.2.circlepath", {"view-refresh"}},
         {"folder.badge.plus", {"folder-new"}},
+        {"paintpalette", {"color-management", "preferences-desktop-color"}},
         {"inset.filled.leadinghalf.toptrailing.bottomtrailing.rectangle", {"view-split-left-right"}},
     };
     return names;

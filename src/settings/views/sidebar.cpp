@@ -2,6 +2,7 @@
 #include "settings/views/sidebar.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -61,6 +62,11 @@ void SidebarButton::setSelected(bool selected) {
     update();
 }
 
+void SidebarButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void SidebarButton::enterEvent(QEnterEvent* event) {
     hoverTo(1);
     QAbstractButton::enterEvent(event);
@@ -94,7 +100,7 @@ void SidebarButton::paintEvent(QPaintEvent*) {
         painter.setBrush(withOpacity(styler_.color(KitToken::textPrimary), hoverFillOpacity * hover_));
         painter.drawRoundedRect(whole, cornerRadius, cornerRadius);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(selected_ ? styler_.accentForeground() : styler_.color(KitToken::accent), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(whole.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
@@ -155,28 +161,28 @@ QRectF SettingsSidebar::targetRect() const {
     return selected ? QRectF(selected->geometry()) : QRectF();
 }
 
+QRectF SettingsSidebar::highlightRect() const {
+    return slide_ && slide_->state() == QAbstractAnimation::Running ? highlight_ : targetRect();
+}
+
 void SettingsSidebar::setSelected(const std::string& id, bool animated) {
+    const QRectF from = highlightRect();
+    if (slide_) slide_->stop();
     selected_ = id;
     for (SidebarButton* button : buttons_) button->setSelected(button->page().id == id);
     column_->activate();
-    if (slide_) slide_->stop();
     const QRectF target = targetRect();
     // A highlight comes and goes in place: it slides only from one entry to
     // another.
-    if (!animated || !isVisible() || highlight_.isEmpty() || target.isEmpty()) {
-        highlight_ = target;
+    if (!animated || !isVisible() || from.isEmpty() || target.isEmpty()) {
         update();
         return;
     }
+    highlight_ = from;
     slide_ = springTo(this, QuorvaleMotion::pageChange, highlight_, target, [this](const QVariant& value) {
         highlight_ = value.toRectF();
         update();
     });
-}
-
-void SettingsSidebar::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (!slide_) highlight_ = targetRect();
 }
 
 void SettingsSidebar::paintEvent(QPaintEvent*) {
@@ -184,11 +190,12 @@ void SettingsSidebar::paintEvent(QPaintEvent*) {
     // The panel's background without its rounded frame: only the border on
     // the right edge stays inside, as the line between sidebar and page.
     styler_.paintPanel(painter, QRectF(rect()).adjusted(-2, -2, 0, 2), 0);
-    if (highlight_.isEmpty()) return;
+    const QRectF highlight = highlightRect();
+    if (highlight.isEmpty()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(styler_.color(KitToken::accent));
-    painter.drawRoundedRect(highlight_, SidebarButton::cornerRadius, SidebarButton::cornerRadius);
+    painter.drawRoundedRect(highlight, SidebarButton::cornerRadius, SidebarButton::cornerRadius);
 }
 
 }  // namespace quorvale

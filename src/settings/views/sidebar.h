@@ -43,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -52,6 +53,9 @@ private:
     Styler& styler_;
     SettingsPage page_;
     bool selected_ = false;
+    // The ring shows only for focus that came by keyboard, not for the
+    // focus a window gives its first control when it opens.
+    bool keyboardFocus_ = false;
     double hover_ = 0;
     QPointer<QVariantAnimation> hoverMotion_;
 };
@@ -80,15 +84,15 @@ public:
     SidebarButton* button(const std::string& id) const;
     const std::vector<SidebarButton*>& buttons() const { return buttons_; }
     // Where the highlight is drawn now; empty when there is none.
-    QRectF highlightRect() const { return highlight_; }
+    QRectF highlightRect() const;
     // The running slide, or null.
     QVariantAnimation* highlightMotion() const { return slide_.data(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Under the selected entry, wherever the layout put it.
     QRectF targetRect() const;
 
     Styler& styler_;
@@ -96,6 +100,7 @@ private:
     QVBoxLayout* column_;
     std::vector<SidebarButton*> buttons_;
     std::string selected_;
+    // Where the slide has come to, while it runs.
     QRectF highlight_;
     QPointer<QVariantAnimation> slide_;
     Subscription restyled_;
