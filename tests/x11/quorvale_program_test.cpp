@@ -855,5 +855,43 @@ TEST_F(QuorvaleProgramTest, AboutFromTheTrayMenuIsOneWindowThatComesBackToTheFro
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
+TEST_F(QuorvaleProgramTest, SettingsFromTheTrayMenuFollowsAClickOnItsSidebarAndEscapeClosesIt) {
+    startTray();
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    // The program's managed window of that title, if one shows.
+    const auto windowTitled = [&](const std::string& title) -> std::optional<std::uint32_t> {
+        if (const auto list = desk_->windowServer().onScreenWindows()) {
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == program_ && entry.layer == 0 && entry.title == title) return entry.windowNumber;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(openTrayMenu());
+    // From the bottom: Quit, Check for Updates, Help, then Settings.
+    for (int i = 0; i < 4; ++i) press("Up");
+    press("Return");
+    std::optional<std::uint32_t> settings;
+    ASSERT_TRUE(eventually([&] { return (settings = windowTitled("General")).has_value(); }, 10000ms))
+        << "Settings did not open from the tray menu titled after its first page";
+    EXPECT_TRUE(eventually([&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == program_;
+    })) << "the settings window did not come to the front";
+
+    // Layouts is the fourth entry (General, Snaps, Workspaces, Layouts), its
+    // middle 155 points down the window and 90 across.
+    EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(*settings), "90", "155", "click", "1"}), 0);
+    EXPECT_TRUE(eventually([&] { return windowTitled("Layouts") == settings; }))
+        << "a click on the Layouts entry did not retitle the window";
+
+    press("Escape");
+    EXPECT_TRUE(eventually([&] { return !windowTitled("Layouts") && !windowTitled("General"); }))
+        << "Escape did not close the settings window";
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
 }  // namespace
 }  // namespace quorvale::testing
