@@ -14,16 +14,7 @@ namespace {
 
 using testing::KitRig;
 using testing::OnboardingWorld;
-
-void clickWidget(QWidget* widget) {
-    const QPointF centre = QRectF(widget->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
+using testing::clickWidget;
 
 // The window shown on the offscreen desktop, animations off.
 struct OnboardingWindowTest : ::testing::Test {

@@ -19,16 +19,7 @@ namespace quorvale::settings_window_view_test {
 namespace {
 
 using testing::KitRig;
-
-void click(QWidget* widget) {
-    const QPointF centre = QRectF(widget->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
+using testing::clickWidget;
 
 // A window whose General and Layouts pages are labels that count their
 // building; the other pages have no entry.
@@ -72,7 +63,7 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     EXPECT_EQ(window->sidebar()->width(), 180);
     EXPECT_TRUE(entry("general")->isSelected());
 
-    click(entry("layouts"));
+    clickWidget(entry("layouts"));
     settle();
     EXPECT_EQ(*window->presenter().selectedTab, "layouts");
     EXPECT_EQ(shownText(), "layouts");
@@ -81,9 +72,9 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     EXPECT_FALSE(entry("general")->isSelected());
     EXPECT_EQ(window->sidebar()->highlightRect(), QRectF(entry("layouts")->geometry()));
 
-    click(entry("general"));
+    clickWidget(entry("general"));
     settle();
-    click(entry("layouts"));
+    clickWidget(entry("layouts"));
     settle();
     EXPECT_EQ(built["layouts"], 2) << "a page is built anew at each visit";
     EXPECT_EQ(built["general"], 2);
@@ -105,7 +96,7 @@ TEST_F(SettingsWindowViewTest, EntriesAreReachedByTabAndSelectedWithSpaceAndName
 
 TEST_F(SettingsWindowViewTest, APageNotBuiltYetSaysSoAndAnUnknownOneShowsNothingUntitled) {
     open();
-    click(entry("themes"));
+    clickWidget(entry("themes"));
     settle();
     const auto* notYet = dynamic_cast<ContentUnavailableView*>(window->currentPage());
     ASSERT_NE(notYet, nullptr);
@@ -127,7 +118,7 @@ TEST_F(SettingsWindowViewTest, APageNotBuiltYetSaysSoAndAnUnknownOneShowsNothing
 
 TEST_F(SettingsWindowViewTest, SnapsLeavesTheSidebarWithWindowManagementAndTheTitleComesBackAfterSettings) {
     open();
-    click(entry("hotkeys"));
+    clickWidget(entry("hotkeys"));
     settle();
     rig.notifications.post(notification_names::windowManagementEnabledChanged, false);
     settle();
