@@ -73,6 +73,9 @@ inline constexpr const char* allowAnyShortcut = "allowAnyShortcut";
 inline constexpr const char* showSpaceLabelInStatusBar = "showSpaceLabelInStatusBar";
 // The translucency of the themed panels (a double; 0.7 when absent).
 inline constexpr const char* vibrancyTranslucency = "vibrancyTranslucency";
+// What the settings window last showed of start at login (a bool); the
+// autostart entry itself is what decides.
+inline constexpr const char* startAtLogin = "startAtLogin";
 // Whether the first start's introduction was seen through (a bool).
 inline constexpr const char* hasCompletedOnboarding = "hasCompletedOnboarding";
 // Restores and applied layouts counted toward the follow banner, and

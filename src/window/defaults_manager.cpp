@@ -13,6 +13,16 @@ bool DefaultsManager::boolDefaultingToTrue(const char* key) const {
 bool DefaultsManager::windowManagementEnabled() const { return boolDefaultingToTrue(windowManagementEnabledKey); }
 bool DefaultsManager::showSpaceLabelInStatusBar() const { return boolDefaultingToTrue(showSpaceLabelInStatusBarKey); }
 bool DefaultsManager::layoutLockEnabled() const { return boolDefaultingToTrue(layoutLockEnabledKey); }
+bool DefaultsManager::dragToSnapEnabled() const { return boolDefaultingToTrue(dragToSnapEnabledKey); }
+bool DefaultsManager::avoidSystemConflicts() const { return boolDefaultingToTrue(avoidSystemConflictsKey); }
+
+std::optional<std::uint64_t> DefaultsManager::snapModifiers() const {
+    const std::optional<Json> stored = defaults_.object(snapModifiersKey);
+    if (!stored) return std::nullopt;
+    if (stored->is_number_unsigned()) return stored->get<std::uint64_t>();
+    if (stored->is_number_integer() && stored->get<std::int64_t>() >= 0) return stored->get<std::uint64_t>();
+    return std::nullopt;
+}
 
 double DefaultsManager::vibrancyTranslucency() const {
     const std::optional<Json> stored = defaults_.object(vibrancyTranslucencyKey);

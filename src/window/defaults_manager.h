@@ -1,6 +1,7 @@
 // Typed reads, with fixed fallbacks, of the few window-management settings several parts of the program share.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/settings_keys.h"
@@ -20,6 +21,9 @@ public:
     static constexpr const char* windowManagementEnabledKey = settings_keys::windowManagementEnabled;
     static constexpr const char* showSpaceLabelInStatusBarKey = settings_keys::showSpaceLabelInStatusBar;
     static constexpr const char* layoutLockEnabledKey = settings_keys::layoutLockEnabled;
+    static constexpr const char* dragToSnapEnabledKey = settings_keys::dragToSnapEnabled;
+    static constexpr const char* avoidSystemConflictsKey = settings_keys::avoidSystemConflicts;
+    static constexpr const char* snapModifiersKey = settings_keys::snapModifiers;
     static constexpr const char* vibrancyTranslucencyKey = settings_keys::vibrancyTranslucency;
     static constexpr const char* lastRestoredWorkspaceIDKey = settings_keys::lastRestoredWorkspaceID;
 
@@ -30,6 +34,11 @@ public:
     bool windowManagementEnabled() const;
     bool showSpaceLabelInStatusBar() const;
     bool layoutLockEnabled() const;
+    bool dragToSnapEnabled() const;
+    bool avoidSystemConflicts() const;
+    // The stored modifier flags of drag-to-snap: a non-negative integer;
+    // nothing when absent or anything else (a text, a negative number).
+    std::optional<std::uint64_t> snapModifiers() const;
     // The stored number; 0.7 when absent or not a number (a text included).
     double vibrancyTranslucency() const;
     // Nothing when absent or not a valid UUID text.

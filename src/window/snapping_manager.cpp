@@ -11,6 +11,7 @@
 #include "platform/hot_keys.h"
 #include "platform/user_defaults.h"
 #include "window/accessibility_element.h"
+#include "window/defaults_manager.h"
 #include "window/footprint_window.h"
 #include "window/window_calculation_service.h"
 #include "window/window_errors.h"
@@ -70,9 +71,8 @@ void SnappingManager::loadSettings() {
     parts_.defaults.registerDefaults(Json{{enabledKey, true}, {avoidSystemConflictsKey, true}});
     enabled_ = parts_.defaults.boolValue(enabledKey);
     avoidSystemConflicts_ = parts_.defaults.boolValue(avoidSystemConflictsKey);
-    const std::optional<Json> stored = parts_.defaults.object(snapModifiersKey);
-    if (stored && (stored->is_number_unsigned() || (stored->is_number_integer() && stored->get<std::int64_t>() >= 0))) {
-        snapModifiers_ = stored->get<std::uint64_t>();
+    if (const std::optional<std::uint64_t> stored = DefaultsManager(parts_.defaults).snapModifiers()) {
+        snapModifiers_ = *stored;
         return;
     }
     snapModifiers_ = defaultSnapModifiers;
