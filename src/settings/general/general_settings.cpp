@@ -197,6 +197,11 @@ void GeneralSettings::setTranslucency(double value) {
     parts_.themes.setVibrancyTranslucency(std::clamp(value, 0.0, 1.0));
 }
 
+Subscription GeneralSettings::subscribeTranslucency(std::function<void(double)> handler) {
+    return parts_.themes.subscribeChanges(
+        [this, handler = std::move(handler)] { handler(parts_.themes.vibrancyTranslucency().get()); });
+}
+
 // --- Drag to Snap ---
 
 void GeneralSettings::dragToSnapChanged(bool on) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/notification_center.h"
@@ -117,6 +118,8 @@ public:
     // --- Appearance ---
     const Published<double>& translucency() const;
     void setTranslucency(double value);
+    // Told the share after every change of the theme store, this page's or not.
+    [[nodiscard]] Subscription subscribeTranslucency(std::function<void(double)> handler);
     std::string translucencyLabel() const { return percentageLabel(translucency().get()); }
 
     // --- Drag to Snap ---
@@ -124,6 +127,9 @@ public:
     Published<bool> avoidSystemConflicts{true};
     // The position in modifierOptions() the picker shows.
     const Published<int>& selectedModifier() const { return selectedModifier_; }
+    [[nodiscard]] Subscription subscribeSelectedModifier(Published<int>::Handler handler) {
+        return selectedModifier_.subscribe(std::move(handler));
+    }
     // The flags drag-to-snap needs, which may be a combination no position
     // stands for (the picker then shows Command).
     std::uint64_t snapModifiers() const { return snapModifiers_; }
@@ -133,6 +139,9 @@ public:
 
     // --- Layouts ---
     const Published<double>& layoutSpacing() const { return layoutSpacing_; }
+    [[nodiscard]] Subscription subscribeLayoutSpacing(Published<double>::Handler handler) {
+        return layoutSpacing_.subscribe(std::move(handler));
+    }
     // Whole points from 0 to 20.
     void setLayoutSpacing(double points);
     std::string spacingText() const { return spacingLabel(layoutSpacing_.get()); }

@@ -1,0 +1,424 @@
+// The General page's frame and sections, drawn from the styler and bound to the page's presenter.
+#include "settings/general/views/general_page.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+#include "shortcuts/views/recorder_views.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int groupBoxCornerRadius = 8;
+constexpr int valueLabelPixelSize = 13;
+constexpr int translucencySteps = 1000;
+constexpr int sliderWidth = 120;
+constexpr int percentageWidth = 36;
+
+// What drag-to-snap's conflict avoidance does on this desktop: the drag
+// steps it drops are those rushing at an edge or running along the top,
+// where panels and hot corners take the pointer.
+constexpr const char* conflictsTitle = "Prevent Desktop Conflicts";
+constexpr const char* conflictsCaption =
+    "No snapping while a window is flung fast at a screen edge or dragged along the top of the screen, where the "
+    "desktop's panels and hot corners react.";
+constexpr const char* noUpdaterLine =
+    "This build does not update itself: new versions come from where you installed it.";
+
+// A group box without a label: the card colour inside a thin border.
+class GroupBox final : public QWidget {
+public:
+    GroupBox(Styler& styler, QWidget* parent) : QWidget(parent), styler_(styler) {
+        restyled_ = styler_.subscribeRestyle([this] { update(); });
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(1, 1, 1, 1);
+        column->setSpacing(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(styler_.color(KitToken::borderCard), 1));
+        painter.setBrush(styler_.color(KitToken::backgroundCard));
+        painter.drawRoundedRect(box, groupBoxCornerRadius, groupBoxCornerRadius);
+    }
+
+private:
+    Styler& styler_;
+    Subscription restyled_;
+};
+
+QVBoxLayout* columnOf(QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); }
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setObjectName(QLatin1String(Styler::dividerObjectName));
+    return line;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* borderedButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setAccessibleName(title);
+    return button;
+}
+
+// A row of the kit's row style: a line of controls, and under it a caption
+// when there is one. Returns the line to fill.
+QHBoxLayout* titledRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const std::optional<QString>& caption,
+                       QWidget** rowOut = nullptr) {
+    auto* row = new QWidget(parent);
+    styler.apply(row, KitStyle::row);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    column->addLayout(line);
+    if (caption) {
+        auto* text = plainLabel(*caption, row);
+        styler.apply(text, KitStyle::caption);
+        column->addWidget(text);
+    }
+    box->addWidget(row);
+    if (rowOut != nullptr) *rowOut = row;
+    return line;
+}
+
+}  // namespace
+
+GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chordwell::ChordwellServices& recorders,
+                         GeneralPageHooks hooks, QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      settings_(std::make_unique<GeneralSettings>(std::move(parts))),
+      hooks_(std::move(hooks)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll_);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(16);
+
+    buildApplication(section(column, tr("Application")));
+    buildAppearance(section(column, tr("Appearance")));
+    buildExcludedApps(section(column, tr("Excluded Apps")));
+    buildDragToSnap(section(column, tr("Drag to Snap")));
+    buildLayouts(section(column, tr("Layouts")));
+    buildShortcuts(section(column, tr("Keyboard Shortcuts")), recorders);
+    QWidget* importExport = section(column, tr("Import & Export"));
+    if (hooks_.makeImportExportSection) {
+        if (QWidget* made = hooks_.makeImportExportSection(importExport)) columnOf(importExport)->addWidget(made);
+    }
+    buildSupport(section(column, tr("Support")));
+    column->addStretch(1);
+    scroll_->setWidget(content);
+    outer->addWidget(scroll_, 1);
+
+    QWidget* buttons = SettingsFooter::buttonRow(
+        tr("Reset to Defaults").toStdString(), [this] { settings_->resetToDefaults(); });
+    reset_ = buttons->findChild<QPushButton*>();
+    outer->addWidget(new SettingsFooter(footerHeight, buttons, this));
+
+    restyleLabels();
+    subscriptions_.push_back(styler_.subscribeRestyle([this] { restyleLabels(); }));
+}
+
+GeneralPage::~GeneralPage() {
+    // The controls bound to the presenter's values go before it.
+    subscriptions_.clear();
+    delete scroll_;
+    scroll_ = nullptr;
+}
+
+void GeneralPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each time the page comes on screen, not when its window is restored.
+    if (!event->spontaneous()) settings_->load();
+}
+
+QWidget* GeneralPage::section(QVBoxLayout* column, const QString& title) {
+    auto* holder = new QWidget(column->parentWidget());
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(6);
+    auto* heading = plainLabel(title, holder);
+    styler_.apply(heading, KitStyle::sectionTitle);
+    heading->setAccessibleName(title);
+    sectionTitles_.push_back(heading);
+    inner->addWidget(heading);
+    auto* box = new GroupBox(styler_, holder);
+    box->setAccessibleName(title);
+    inner->addWidget(box);
+    column->addWidget(holder);
+    return box;
+}
+
+ToggleRow* GeneralPage::addToggle(QVBoxLayout* box, const std::string& title, std::optional<std::string> caption,
+                                  Published<bool>& flag) {
+    auto* row = new ToggleRow(styler_, title, std::move(caption), flag, false, box->parentWidget());
+    styler_.apply(row, KitStyle::row);
+    box->addWidget(row);
+    toggles_.push_back(row);
+    return row;
+}
+
+ToggleRow* GeneralPage::toggleRow(const std::string& title) const {
+    for (ToggleRow* row : toggles_) {
+        if (row->presenter().title() == title) return row;
+    }
+    return nullptr;
+}
+
+std::vector<QString> GeneralPage::sectionTitles() const {
+    std::vector<QString> titles;
+    for (const QLabel* label : sectionTitles_) titles.push_back(label->text());
+    return titles;
+}
+
+QWidget* GeneralPage::buildApplication(QWidget* box) {
+    QVBoxLayout* column = columnOf(box);
+    GeneralSettings& s = *settings_;
+    addToggle(column, "Start at login", std::nullopt, s.startAtLogin);
+    column->addWidget(divider(box));
+    addToggle(column, "Window Snapping",
+              "Snap windows using edges, corners, and shortcuts. Turn off if using another window manager.",
+              s.windowManagementEnabled);
+    column->addWidget(divider(box));
+    showWindowMenu_ = addToggle(column, "Show Window Menu",
+                                "Show snapping positions in the menu bar. Shortcuts continue to work when hidden.",
+                                s.showWindowMenu);
+    showWindowMenu_->setDisabled(s.showWindowMenuDisabled());
+    subscriptions_.push_back(s.windowManagementEnabled.subscribe(
+        [this](bool) { showWindowMenu_->setDisabled(settings_->showWindowMenuDisabled()); }));
+    column->addWidget(divider(box));
+    addToggle(column, "Notifications", "Show brief messages for window actions and workspace restores.",
+              s.toastsEnabled);
+    column->addWidget(divider(box));
+    addToggle(column, "Auto-Restore on Display Changes",
+              "Automatically restore your last workspace when the computer wakes, or when a display disconnects or "
+              "reconnects.",
+              s.autoRestoreOnWake);
+    column->addWidget(divider(box));
+    addToggle(column, "Show Active Space in Menu Bar", "Display the current space name next to the Quorvale icon.",
+              s.showSpaceLabel);
+    column->addWidget(divider(box));
+    QHBoxLayout* updates = titledRow(styler_, column, box, std::nullopt);
+    auto* line = plainLabel(tr(noUpdaterLine), box);
+    line->setWordWrap(true);
+    secondaryLabels_.push_back(line);
+    updates->addWidget(line, 1);
+    return box;
+}
+
+QWidget* GeneralPage::buildAppearance(QWidget* box) {
+    QHBoxLayout* line = titledRow(styler_, columnOf(box), box,
+                                  tr("How see-through the command palette, toasts, and the Settings sidebar are."));
+    line->addWidget(plainLabel(tr("Background Translucency"), box));
+    line->addStretch(1);
+    translucency_ = new QSlider(Qt::Horizontal, box);
+    translucency_->setRange(0, translucencySteps);
+    translucency_->setFixedWidth(sliderWidth);
+    translucency_->setAccessibleName(tr("Background Translucency"));
+    line->addWidget(translucency_);
+    translucencyLabel_ = plainLabel(QString(), box);
+    translucencyLabel_->setFixedWidth(percentageWidth);
+    translucencyLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    secondaryLabels_.push_back(translucencyLabel_);
+    line->addWidget(translucencyLabel_);
+    showTranslucency(settings_->translucency().get());
+    connect(translucency_, &QSlider::valueChanged, this,
+            [this](int value) { settings_->setTranslucency(static_cast<double>(value) / translucencySteps); });
+    subscriptions_.push_back(settings_->subscribeTranslucency([this](double value) { showTranslucency(value); }));
+    return box;
+}
+
+void GeneralPage::showTranslucency(double value) {
+    translucencyLabel_->setText(qText(GeneralSettings::percentageLabel(value)));
+    if (!std::isfinite(value)) return;
+    const QSignalBlocker quiet(translucency_);
+    translucency_->setValue(static_cast<int>(std::lround(value * translucencySteps)));
+}
+
+QWidget* GeneralPage::buildExcludedApps(QWidget* box) {
+    QHBoxLayout* line = titledRow(styler_, columnOf(box), box,
+                                  tr("Apps in this list are ignored during workspace capture and restore."));
+    line->addWidget(plainLabel(tr("App Exclusions"), box));
+    line->addStretch(1);
+    manage_ = borderedButton(tr("Manage\u2026"), box);
+    connect(manage_, &QPushButton::clicked, this, [this] {
+        if (hooks_.showExcludedApps) hooks_.showExcludedApps(this);
+    });
+    line->addWidget(manage_);
+    return box;
+}
+
+QWidget* GeneralPage::buildDragToSnap(QWidget* box) {
+    QVBoxLayout* column = columnOf(box);
+    GeneralSettings& s = *settings_;
+    addToggle(column, "Drag to snap", "Snap windows by dragging them to screen edges or corners.", s.dragToSnapEnabled);
+    column->addWidget(divider(box));
+    QHBoxLayout* line = titledRow(styler_, column, box, tr("Hold this key while dragging to trigger snapping."));
+    line->addWidget(plainLabel(tr("Modifier key"), box));
+    line->addStretch(1);
+    modifierPicker_ = new QComboBox(box);
+    modifierPicker_->setFixedWidth(sliderWidth);
+    modifierPicker_->setAccessibleName(tr("Modifier key"));
+    for (const ModifierOption& option : GeneralSettings::modifierOptions()) modifierPicker_->addItem(qText(option.label));
+    modifierPicker_->setCurrentIndex(s.selectedModifier().get());
+    connect(modifierPicker_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_->applyModifierSelection(index); });
+    subscriptions_.push_back(s.subscribeSelectedModifier([this](int index) {
+        const QSignalBlocker quiet(modifierPicker_);
+        modifierPicker_->setCurrentIndex(index);
+    }));
+    line->addWidget(modifierPicker_);
+    column->addWidget(divider(box));
+    addToggle(column, conflictsTitle, conflictsCaption, s.avoidSystemConflicts);
+    return box;
+}
+
+QWidget* GeneralPage::buildLayouts(QWidget* box) {
+    QVBoxLayout* column = columnOf(box);
+    GeneralSettings& s = *settings_;
+    QWidget* spacingRow = nullptr;
+    QHBoxLayout* line = titledRow(styler_, column, box, std::nullopt, &spacingRow);
+    line->addWidget(plainLabel(tr("Window Spacing"), box));
+    line->addStretch(1);
+    spacingLabel_ = plainLabel(QString(), box);
+    secondaryLabels_.push_back(spacingLabel_);
+    line->addWidget(spacingLabel_);
+    auto* rowColumn = static_cast<QVBoxLayout*>(spacingRow->layout());
+    spacing_ = new QSlider(Qt::Horizontal, spacingRow);
+    spacing_->setRange(0, static_cast<int>(GeneralSettings::maximumSpacing));
+    spacing_->setSingleStep(1);
+    spacing_->setPageStep(1);
+    spacing_->setAccessibleName(tr("Window Spacing"));
+    rowColumn->addWidget(spacing_);
+    auto* caption = plainLabel(tr("Gap between windows when snapping or applying a layout."), spacingRow);
+    styler_.apply(caption, KitStyle::caption);
+    rowColumn->addWidget(caption);
+    showSpacing(s.layoutSpacing().get());
+    connect(spacing_, &QSlider::valueChanged, this, [this](int value) { settings_->setLayoutSpacing(value); });
+    subscriptions_.push_back(
+        s.subscribeLayoutSpacing([this](double value) { showSpacing(value); }));
+
+    column->addWidget(divider(box));
+    addToggle(column, "Layout Lock",
+              "Keep tiled windows from a layout aligned as you resize them, with a one-tap way to undo a change.",
+              s.layoutLockEnabled);
+
+    layoutLockDetails_ = new QWidget(box);
+    auto* details = new QVBoxLayout(layoutLockDetails_);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->setSpacing(0);
+    details->addWidget(divider(layoutLockDetails_));
+    addToggle(details, "Drag the gap between windows",
+              "Grab the gap between tiled windows to resize both sides. Turn off to drag a window edge instead. "
+              "Applies the next time a layout is applied.",
+              s.dividerDragEnabled);
+    details->addWidget(divider(layoutLockDetails_));
+    QHBoxLayout* learned = titledRow(styler_, details, layoutLockDetails_, std::nullopt);
+    auto* learnedText = plainLabel(tr("Window sizes Quorvale has learned for apps that cannot shrink further."),
+                                   layoutLockDetails_);
+    styler_.apply(learnedText, KitStyle::caption);
+    learned->addWidget(learnedText, 1);
+    auto* resetLearned = borderedButton(tr("Reset learned sizes"), layoutLockDetails_);
+    connect(resetLearned, &QPushButton::clicked, this, [this] { settings_->resetLearnedSizes(); });
+    learned->addWidget(resetLearned);
+    column->addWidget(layoutLockDetails_);
+    layoutLockDetails_->setVisible(s.layoutLockEnabled.get());
+    subscriptions_.push_back(s.layoutLockEnabled.subscribe([this](bool on) { layoutLockDetails_->setVisible(on); }));
+    return box;
+}
+
+void GeneralPage::showSpacing(double value) {
+    spacingLabel_->setText(qText(GeneralSettings::spacingLabel(value)));
+    if (!std::isfinite(value)) return;
+    const QSignalBlocker quiet(spacing_);
+    spacing_->setValue(static_cast<int>(std::lround(value)));
+}
+
+QWidget* GeneralPage::buildShortcuts(QWidget* box, const chordwell::ChordwellServices& recorders) {
+    QVBoxLayout* column = columnOf(box);
+    bool first = true;
+    for (const GeneralShortcutRow& row : GeneralSettings::shortcutRows()) {
+        if (!first) column->addWidget(divider(box));
+        first = false;
+        QHBoxLayout* line = titledRow(styler_, column, box, qText(row.caption));
+        line->addWidget(plainLabel(qText(row.title), box), 1);
+        auto* recorder = new QuorvaleChordwell(
+            recorders, row.name,
+            [this, title = row.title](const std::optional<Shortcut>&) { settings_->shortcutChanged(title); },
+            box);
+        recorder->setFixedWidth(recorderWidth);
+        line->addWidget(recorder);
+    }
+    return box;
+}
+
+QWidget* GeneralPage::buildSupport(QWidget* box) {
+    QVBoxLayout* column = columnOf(box);
+    QHBoxLayout* feedback = titledRow(styler_, column, box, tr("Open your mail app with a prefilled support message."));
+    feedback->addWidget(plainLabel(tr("Send Feedback"), box));
+    feedback->addStretch(1);
+    contact_ = borderedButton(tr("Contact"), box);
+    connect(contact_, &QPushButton::clicked, this, [this] {
+        if (hooks_.sendFeedback) hooks_.sendFeedback();
+    });
+    feedback->addWidget(contact_);
+    column->addWidget(divider(box));
+    QHBoxLayout* tips = titledRow(styler_, column, box, std::nullopt);
+    tips->addWidget(plainLabel(tr("Tips & Hints"), box));
+    tips->addStretch(1);
+    showAgain_ = borderedButton(tr("Show Again"), box);
+    connect(showAgain_, &QPushButton::clicked, this, [this] { settings_->showTipsAgain(); });
+    tips->addWidget(showAgain_);
+    return box;
+}
+
+void GeneralPage::restyleLabels() {
+    const QColor secondary = styler_.color(KitToken::textSecondary);
+    for (QLabel* label : secondaryLabels_) {
+        label->setFont(Styler::font(valueLabelPixelSize, kit::regularWeight));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, secondary);
+        label->setPalette(palette);
+    }
+}
+
+}  // namespace quorvale

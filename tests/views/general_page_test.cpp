@@ -1,0 +1,124 @@
+// The General page's wiring: its sections in order, a click reaching the stored setting, the hooks, the
+// controls that follow the presenter, and the reset from the footer.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/notification_names.h"
+#include "platform/settings_keys.h"
+#include "shortcuts/views/recorder_views.h"
+#include "ui/views/settings_controls.h"
+#include "views/fixtures/general_page_samples.h"
+
+namespace quorvale {
+namespace {
+
+using testing::GeneralPageSample;
+using testing::ViewRig;
+namespace keys = settings_keys;
+
+TEST(GeneralPage, ShowsTheEightSectionsInOrderWithSevenRecordersOf150Points) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    const std::vector<QString> expected{"Application", "Appearance",         "Excluded Apps",   "Drag to Snap",
+                                        "Layouts",     "Keyboard Shortcuts", "Import & Export", "Support"};
+    EXPECT_EQ(sample.page()->sectionTitles(), expected);
+    std::vector<const QuorvaleChordwell*> recorders;
+    for (const QWidget* child : sample.page()->findChildren<QWidget*>()) {
+        if (const auto* recorder = dynamic_cast<const QuorvaleChordwell*>(child)) recorders.push_back(recorder);
+    }
+    ASSERT_EQ(recorders.size(), 7u);
+    sample.show();
+    QApplication::processEvents();
+    for (const QuorvaleChordwell* recorder : recorders) EXPECT_EQ(recorder->width(), GeneralPage::recorderWidth);
+}
+
+TEST(GeneralPage, AClickOnASwitchStoresItsKeyAndAnnouncesIt) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    sample.show();
+    std::vector<bool> heard;
+    const ObserverToken token = rig.notifications.addObserver(
+        notification_names::dragToSnapEnabledChanged,
+        [&](const Notification& n) { heard.push_back(*n.objectAs<bool>()); });
+    ToggleRow* row = sample.page()->toggleRow("Drag to snap");
+    ASSERT_NE(row, nullptr);
+    row->toggle()->click();
+    EXPECT_EQ(rig.defaults.object(keys::dragToSnapEnabled), Json(false));
+    EXPECT_EQ(heard, std::vector<bool>{false});
+}
+
+TEST(GeneralPage, TheHooksRunFromTheirButtonsAndTheImportSectionIsMadeOnce) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    EXPECT_EQ(sample.hookCalls, std::vector<std::string>{"importExport"});
+    sample.page()->manageButton()->click();
+    sample.page()->contactButton()->click();
+    EXPECT_EQ(sample.hookCalls, (std::vector<std::string>{"importExport", "excludedApps", "feedback"}));
+    EXPECT_EQ(sample.page()->manageButton()->text(), QString::fromUtf8("Manage\u2026"));
+}
+
+TEST(GeneralPage, DependentRowsFollowTheirSwitches) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    sample.show();
+    GeneralPage& page = *sample.page();
+    ToggleRow* showWindowMenu = page.toggleRow("Show Window Menu");
+    ASSERT_NE(showWindowMenu, nullptr);
+    EXPECT_TRUE(showWindowMenu->toggle()->isEnabled());
+    page.toggleRow("Window Snapping")->toggle()->click();
+    EXPECT_FALSE(showWindowMenu->toggle()->isEnabled());
+
+    EXPECT_TRUE(page.layoutLockDetails()->isVisible());
+    page.toggleRow("Layout Lock")->toggle()->click();
+    EXPECT_FALSE(page.layoutLockDetails()->isVisible());
+    EXPECT_EQ(rig.defaults.object(keys::layoutLockEnabled), Json(false));
+}
+
+TEST(GeneralPage, TheSlidersAndPickerStoreWhatTheyShowAndTheFooterResetBringsTheControlsBack) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    sample.show();
+    GeneralPage& page = *sample.page();
+    page.modifierPicker()->setCurrentIndex(2);
+    EXPECT_EQ(rig.defaults.object(keys::snapModifiers), Json(std::uint64_t{0x80000}));
+    page.spacingSlider()->setValue(8);
+    EXPECT_EQ(page.spacingLabel()->text(), QStringLiteral("8 pt"));
+    EXPECT_EQ(rig.defaults.object(keys::layoutSpacing), Json(8.0));
+    page.translucencySlider()->setValue(290);
+    EXPECT_EQ(page.translucencyLabel()->text(), QStringLiteral("28%"));
+    page.toggleRow("Drag to snap")->toggle()->click();
+
+    page.resetButton()->click();
+    EXPECT_EQ(page.modifierPicker()->currentIndex(), 1);
+    EXPECT_EQ(page.spacingLabel()->text(), QStringLiteral("Off"));
+    EXPECT_EQ(page.spacingSlider()->value(), 0);
+    EXPECT_TRUE(page.toggleRow("Drag to snap")->toggle()->isChecked());
+    EXPECT_EQ(page.translucencyLabel()->text(), QStringLiteral("28%")) << "the reset leaves translucency alone";
+}
+
+TEST(GeneralPage, ShowAgainRemovesTheBannerKeys) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    for (const char* key : GeneralSettings::bannerKeys()) rig.defaults.setBool(key, true);
+    sample.page()->showAgainButton()->click();
+    for (const char* key : GeneralSettings::bannerKeys()) EXPECT_FALSE(rig.defaults.contains(key)) << key;
+}
+
+TEST(GeneralPage, ComingOnScreenStoresTheModifierWhenNoneIsStored) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    EXPECT_FALSE(rig.defaults.contains(keys::snapModifiers));
+    sample.show();
+    EXPECT_EQ(rig.defaults.object(keys::snapModifiers), Json(std::uint64_t{0x100000}));
+    EXPECT_EQ(sample.page()->modifierPicker()->currentText(), QStringLiteral("Super"));
+}
+
+}  // namespace
+}  // namespace quorvale
