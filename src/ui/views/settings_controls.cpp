@@ -209,7 +209,13 @@ ToggleRow::ToggleRow(Styler& styler, std::string title, std::optional<std::strin
         caption_ = new QLabel(QString::fromStdString(*presenter_.caption()), this);
         caption_->setTextFormat(Qt::PlainText);
         styler.apply(caption_, KitStyle::caption);
-        column->addWidget(caption_);
+        // In a line of its own, so that the layout asks the wrapped caption's
+        // height for the width it really gets (at most the caption's maximum),
+        // not for the row's whole width.
+        auto* captionLine = new QHBoxLayout;
+        captionLine->addWidget(caption_, 1);
+        captionLine->addStretch(0);
+        column->addLayout(captionLine);
     }
     switch_->setAccessibleName(titleLabel->text());
     switch_->setChecked(presenter_.isOn());

@@ -90,6 +90,18 @@ QPushButton* borderedButton(const QString& title, QWidget* parent) {
     return button;
 }
 
+// A wrapped caption in a line of its own, so that the layout asks its height
+// for the width it really gets (at most the caption's maximum width).
+QLabel* addCaption(Styler& styler, QBoxLayout* column, const QString& text, QWidget* parent) {
+    auto* caption = plainLabel(text, parent);
+    styler.apply(caption, KitStyle::caption);
+    auto* line = new QHBoxLayout;
+    line->addWidget(caption, 1);
+    line->addStretch(0);
+    column->addLayout(line);
+    return caption;
+}
+
 // A row of the kit's row style: a line of controls, and under it a caption
 // when there is one. Returns the line to fill.
 QHBoxLayout* titledRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const std::optional<QString>& caption,
@@ -101,11 +113,7 @@ QHBoxLayout* titledRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const 
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
     column->addLayout(line);
-    if (caption) {
-        auto* text = plainLabel(*caption, row);
-        styler.apply(text, KitStyle::caption);
-        column->addWidget(text);
-    }
+    if (caption) addCaption(styler, column, *caption, row);
     box->addWidget(row);
     if (rowOut != nullptr) *rowOut = row;
     return line;
@@ -329,9 +337,7 @@ QWidget* GeneralPage::buildLayouts(QWidget* box) {
     spacing_->setPageStep(1);
     spacing_->setAccessibleName(tr("Window Spacing"));
     rowColumn->addWidget(spacing_);
-    auto* caption = plainLabel(tr("Gap between windows when snapping or applying a layout."), spacingRow);
-    styler_.apply(caption, KitStyle::caption);
-    rowColumn->addWidget(caption);
+    addCaption(styler_, rowColumn, tr("Gap between windows when snapping or applying a layout."), spacingRow);
     showSpacing(s.layoutSpacing().get());
     connect(spacing_, &QSlider::valueChanged, this, [this](int value) { settings_->setLayoutSpacing(value); });
     subscriptions_.push_back(

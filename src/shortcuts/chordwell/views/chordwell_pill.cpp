@@ -20,6 +20,8 @@ using Kind = ShortcutRecordingController::Feedback::Kind;
 
 // Letter spacing of a combination's text, so that its parts stand apart.
 constexpr double kShortcutTracking = 1.5;
+// How far a text squeezed into a pill held narrower than it may shrink.
+constexpr int smallestShrunkPixelSize = 10;
 
 QFont tracked(QFont font) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, kShortcutTracking);
@@ -158,11 +160,21 @@ void ChordwellPill::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(borderColor(), line));
     painter.drawPath(path);
 
-    painter.setFont(showsShortcutFont() ? tracked(look.shortcutFont) : look.font);
-    painter.setPen(textColor());
     const QRectF textArea = QRectF(rect()).adjusted(textMargin, 0, -textMargin, 0);
-    // One line; a text wider than the pill (which grows to fit) is cut, never wrapped.
-    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, text());
+    const int room = static_cast<int>(textArea.width());
+    // One line. The pill grows to fit, but a host may hold it to a fixed
+    // width: then the combination's tracking goes first, then the text
+    // shrinks a little, and what still does not fit is elided in the middle,
+    // so the key at the end stays readable.
+    QFont font = showsShortcutFont() ? tracked(look.shortcutFont) : look.font;
+    const auto fits = [&] { return QFontMetrics(font).horizontalAdvance(text()) <= room; };
+    if (showsShortcutFont() && !fits()) font = look.shortcutFont;
+    const int smallest = std::min(font.pixelSize(), smallestShrunkPixelSize);
+    while (!fits() && font.pixelSize() > smallest) font.setPixelSize(font.pixelSize() - 1);
+    painter.setFont(font);
+    painter.setPen(textColor());
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine,
+                     QFontMetrics(font).elidedText(text(), Qt::ElideMiddle, room));
 }
 
 }  // namespace quorvale::chordwell
