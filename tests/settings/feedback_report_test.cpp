@@ -120,7 +120,8 @@ TEST(FeedbackReport, CarriesTheLatestThirtyWarningsAndErrorsOldestFirstWithBlank
         at = end == std::string::npos ? end : end + 1;
     }
     ASSERT_EQ(lines.size(), 30u);
-    EXPECT_EQ(lines.front(), "    \u26A0\uFE0F [1970-01-01T00:00:00.000Z] [WindowMover] [windowPositioning] warning 10");
+    EXPECT_EQ(lines.front(),
+              "    \u26A0\uFE0F [1970-01-01T00:00:00.000Z] [WindowMover] [windowPositioning] warning 10");
     EXPECT_EQ(lines[1], "\u274C [1970-01-01T00:00:00.000Z] [WindowMover] [windowPositioning] error 11");
     EXPECT_EQ(lines.back(), "\u274C [1970-01-01T00:00:00.000Z] [WindowMover] [windowPositioning] error 39");
     EXPECT_EQ(entries.find("info "), std::string::npos);
@@ -132,8 +133,9 @@ TEST(FeedbackReport, WithLoggingOffItEndsWithTheNoEntriesLine) {
     rig.log.module().setEnabled(false);
     rig.log.service().error("lost", "WindowMover");
     const std::string report = rig.report();
-    const std::string tail = "\n\n    Recent Warnings & Errors (Session)\n"
-                             "    - No recent warnings/errors captured in this app session";
+    const std::string tail =
+        "\n\n    Recent Warnings & Errors (Session)\n"
+        "    - No recent warnings/errors captured in this app session";
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
 

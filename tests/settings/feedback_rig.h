@@ -18,12 +18,23 @@
 namespace quorvale::testing {
 
 struct FeedbackRig {
+    static constexpr const char* systemVersion = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0";
+
     FeedbackRig() { desk.scheduler().setWallClock(Date::fromUnixSeconds(1741944413.75)); }  // 2025-03-14T09:26:53.75Z
 
     FeedbackMailParts parts() {
-        return FeedbackMailParts{defaults, workspaces,   desk,    log.module(),           toasts,
-                                 opener,   log.service(), desk.scheduler(), version,      build,
-                                 supportEmail,           [] { return std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0"); }};
+        return FeedbackMailParts{.defaults = defaults,
+                                 .workspaces = workspaces,
+                                 .screens = desk,
+                                 .logModule = log.module(),
+                                 .toasts = toasts,
+                                 .urlOpener = opener,
+                                 .logger = log.service(),
+                                 .scheduler = desk.scheduler(),
+                                 .version = version,
+                                 .build = build,
+                                 .supportEmail = supportEmail,
+                                 .systemVersion = [] { return std::string(systemVersion); }};
     }
     std::string report() { return FeedbackMail(parts()).diagnosticsReport(); }
 

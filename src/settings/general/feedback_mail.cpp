@@ -152,10 +152,18 @@ FeedbackMail::FeedbackMail(FeedbackMailParts parts) : parts_(std::move(parts)) {
 }
 
 FeedbackMail::FeedbackMail(const SettingsServices& services, std::string supportEmail)
-    : FeedbackMail(FeedbackMailParts{services.defaults, services.workspaces.workspaces, services.screens,
-                                     services.logModule, services.toasts, services.urlOpener, services.logger,
-                                     services.scheduler, services.version, services.build, std::move(supportEmail),
-                                     {}}) {}
+    : FeedbackMail(FeedbackMailParts{.defaults = services.defaults,
+                                     .workspaces = services.workspaces.workspaces,
+                                     .screens = services.screens,
+                                     .logModule = services.logModule,
+                                     .toasts = services.toasts,
+                                     .urlOpener = services.urlOpener,
+                                     .logger = services.logger,
+                                     .scheduler = services.scheduler,
+                                     .version = services.version,
+                                     .build = services.build,
+                                     .supportEmail = std::move(supportEmail),
+                                     .systemVersion = {}}) {}
 
 std::vector<std::string> FeedbackMail::reportableEntries() const {
     // Ask for the whole ring: lines are left out below, and the report still
@@ -188,8 +196,8 @@ std::string FeedbackMail::diagnosticsReport() const {
            << "- Window management enabled: " << trueOrFalse(DefaultsManager(parts_.defaults).windowManagementEnabled())
            << "\n"
            << "- Toast notifications enabled: " << trueOrFalse(parts_.toasts.isEnabled().get()) << "\n"
-           << "- Drag-to-snap enabled: "
-           << trueOrFalse(storedSwitch(parts_.defaults, settings_keys::dragToSnapEnabled)) << "\n"
+           << "- Drag-to-snap enabled: " << trueOrFalse(storedSwitch(parts_.defaults, settings_keys::dragToSnapEnabled))
+           << "\n"
            << "- Avoid system conflicts: "
            << trueOrFalse(storedSwitch(parts_.defaults, settings_keys::avoidSystemConflicts)) << "\n"
            << "\n"
@@ -236,8 +244,7 @@ void FeedbackMail::sendFeedback() {
     if (!handedOver) noMailProgram();
 }
 
-std::optional<std::string> supportMailLink(std::string_view address, std::string_view subject,
-                                           std::string_view body) {
+std::optional<std::string> supportMailLink(std::string_view address, std::string_view subject, std::string_view body) {
     if (!isPlainMailbox(address)) return std::nullopt;
     return "mailto:" + std::string(address) + "?subject=" + encodeHeaderValue(subject) +
            "&body=" + encodeHeaderValue(body);
