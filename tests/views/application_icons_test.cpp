@@ -172,5 +172,14 @@ TEST_F(ApplicationIconsTest, AnUnknownIdIsAskedAgainAndAFoundIconOnlyOnce) {
     EXPECT_EQ(second->cacheKey(), first->cacheKey());
 }
 
+TEST_F(ApplicationIconsTest, AnIdNoApplicationHasGetsTheGenericApplicationIconNotAMonogram) {
+    ApplicationIcons icons(desk_);
+    const QImage generic = at32(ApplicationIcons::genericIcon());
+    EXPECT_EQ(at32(icons.iconOrGeneric("com.example.gone.Recorder")), generic);
+    EXPECT_NE(generic, at32(IconLoader::monogram("Recorder")));
+    desk_.installApplication({"com.example.gone.Recorder", "Recorder", "", "/r.desktop"});
+    EXPECT_EQ(at32(icons.iconOrGeneric("com.example.gone.Recorder")), at32(IconLoader::monogram("Recorder")));
+}
+
 }  // namespace
 }  // namespace quorvale

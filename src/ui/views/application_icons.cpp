@@ -16,6 +16,7 @@ namespace quorvale {
 namespace {
 
 constexpr int preferredWindowIconSide = 128;
+constexpr const char* genericApplicationIconName = "application-x-executable";
 
 // A name the theme lacks gives a null icon, or (in some Qt versions) one
 // without a single size: either counts as none.
@@ -66,6 +67,12 @@ std::optional<QIcon> ApplicationIcons::icon(const std::string& bundleIdentifier)
     if (found) cache_.emplace(bundleIdentifier, *found);
     return found;
 }
+
+QIcon ApplicationIcons::iconOrGeneric(const std::string& bundleIdentifier) {
+    return icon(bundleIdentifier).value_or(genericIcon());
+}
+
+QIcon ApplicationIcons::genericIcon() { return IconLoader::icon(genericApplicationIconName); }
 
 std::optional<QIcon> ApplicationIcons::find(const std::string& bundleIdentifier) const {
     std::string name;

@@ -29,6 +29,11 @@ public:
     ApplicationIcons& operator=(const ApplicationIcons&) = delete;
 
     std::optional<QIcon> icon(const std::string& bundleIdentifier);
+    // The icon above, else the generic application icon: for a list that
+    // names applications that may not be installed (a stored id).
+    QIcon iconOrGeneric(const std::string& bundleIdentifier);
+    // The icon theme's generic application icon.
+    static QIcon genericIcon();
 
 private:
     std::optional<QIcon> find(const std::string& bundleIdentifier) const;
