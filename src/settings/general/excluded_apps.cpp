@@ -17,9 +17,9 @@ namespace quorvale {
 ExcludedApps::ExcludedApps(ExcludedAppsParts parts, std::function<void()> dismiss)
     : parts_(std::move(parts)), dismiss_(std::move(dismiss)) {}
 
-ExcludedApps::ExcludedApps(const SettingsServices& services, std::function<void()> dismiss)
-    : ExcludedApps(ExcludedAppsParts{services.defaults, services.applications, services.ownBundleID},
-                   std::move(dismiss)) {}
+ExcludedAppsParts excludedAppsParts(const SettingsServices& services) {
+    return ExcludedAppsParts{services.defaults, services.applications, services.ownBundleID};
+}
 
 bool ExcludedApps::isSystemComponent(std::string_view bundleID) {
     const std::vector<std::string>& system = WindowCaptureService::systemExcludedBundleIDPrefixes();

@@ -41,6 +41,9 @@ struct ExcludedAppsParts {
     std::optional<std::string> ownBundleID;
 };
 
+// The parts of the running program.
+ExcludedAppsParts excludedAppsParts(const SettingsServices& services);
+
 // The applications whose windows workspace capture leaves out, as a sheet
 // edits them: the running applications with windows and the stored ids of
 // the others, one switch each. Nothing is stored until save(); cancel()
@@ -60,7 +63,6 @@ public:
 
     // `dismiss` closes the sheet (after save() and cancel()).
     ExcludedApps(ExcludedAppsParts parts, std::function<void()> dismiss);
-    ExcludedApps(const SettingsServices& services, std::function<void()> dismiss);
 
     Published<std::vector<ExclusionItem>> items;
     // The rows whose switch is on, kept in step by the actions below.
