@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
                 .build = std::nullopt,
             };
         },
-        {});
+        {{"general", views.generalSettingsPage(FeatureFlags::website().supportEmail)}});
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

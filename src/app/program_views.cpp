@@ -8,6 +8,11 @@
 #include "platform/applications.h"
 #include "platform/notification_names.h"
 #include "platform/x11/x11_desktop.h"
+#include "settings/general/excluded_apps.h"
+#include "settings/general/feedback_mail.h"
+#include "settings/general/general_settings.h"
+#include "settings/general/views/excluded_apps_sheet.h"
+#include "settings/general/views/general_page.h"
 #include "settings/views/about_view.h"
 #include "settings/views/settings_window_view.h"
 #include "shell/views/looping_video_view.h"
@@ -91,6 +96,22 @@ void ProgramViews::addSettingsWindow(std::function<SettingsServices()> services,
                                             std::move(table));
         return BuiltWindow{windowFactory_.window(view), {}};
     });
+}
+
+ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {
+    return [this, supportEmail = std::move(supportEmail)](const SettingsServices& services, QWidget* parent) {
+        GeneralPageHooks hooks{
+            .makeImportExportSection = {},
+            .showExcludedApps =
+                [this, &services](QWidget* over) {
+                    showExcludedAppsSheet(styler_, icons_, excludedAppsParts(services), over);
+                },
+            .sendFeedback = [&services, supportEmail] { FeedbackMail(services, supportEmail).sendFeedback(); },
+        };
+        return new GeneralPage(styler_, GeneralSettingsParts::from(services),
+                               chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
+                               std::move(hooks), parent);
+    };
 }
 
 void ProgramViews::closeFootprintWindow() { footprintView_.reset(); }

@@ -103,6 +103,8 @@ public:
     // `services` is asked once, when the window is first shown; the window
     // then lives for the process.
     void addSettingsWindow(std::function<SettingsServices()> services, std::map<std::string, SettingsPageBuilder> pages);
+    // The General page, whose Contact button writes to `supportEmail`.
+    SettingsPageBuilder generalSettingsPage(std::string supportEmail);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.

@@ -27,6 +27,7 @@
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/icon_loader.h"
+#include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
 
@@ -364,9 +365,7 @@ CommandPaletteView::CommandPaletteView(CommandPalette& palette, Styler& styler, 
     column->addLayout(searchRow);
 
     auto divider = [this] {
-        auto* line = new QFrame(this);
-        line->setObjectName(Styler::dividerObjectName);
-        line->setFrameShape(QFrame::HLine);
+        QFrame* line = makeDivider(this);
         line->setFixedHeight(1);
         return line;
     };

@@ -24,15 +24,19 @@ void setForeground(QLabel* label, const QColor& color) {
 }
 }  // namespace
 
+QFrame* makeDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setObjectName(QLatin1String(Styler::dividerObjectName));
+    return line;
+}
+
 QHBoxLayout* makeFooterBar(QWidget* owner, int height) {
     auto* column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* divider = new QFrame(owner);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setObjectName(QLatin1String(Styler::dividerObjectName));
-    column->addWidget(divider);
+    column->addWidget(makeDivider(owner));
     auto* bar = new QWidget(owner);
     bar->setFixedHeight(height);
     auto* row = new QHBoxLayout(bar);

@@ -12,6 +12,7 @@
 
 #include "platform/published.h"
 
+class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -20,7 +21,9 @@ namespace quorvale {
 
 class Styler;
 
-// A divider over a bar of fixed height holding `content`.
+// The kit's thin horizontal line between rows and above bars.
+QFrame* makeDivider(QWidget* parent);
+
 // The divider line and, below it, the fixed-height bar that footers and the
 // bulk selection bar sit in: lays `owner` out and returns the bar's row (16 px
 // margins left and right, on a widget of its own) for the caller to fill.

@@ -26,12 +26,6 @@ namespace {
 constexpr const char* groupObjectName = "excludedAppsGroup";
 constexpr int emptyListMinimumHeight = 40;
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(Styler::dividerObjectName);
-    return line;
-}
-
 QPushButton* borderlessButton(const char* title, QWidget* parent) {
     auto* button = new QPushButton(QObject::tr(title), parent);
     button->setFlat(true);
@@ -201,7 +195,7 @@ void ExcludedAppsSheet::buildList() {
         stack->addWidget(empty_);
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) stack->addWidget(divider(list_));
+        if (i > 0) stack->addWidget(makeDivider(list_));
         auto* row = new ExclusionRowView(styler_, icons_, items[i], presenter_, i, list_);
         rows_.push_back(row);
         stack->addWidget(row);

@@ -70,14 +70,6 @@ private:
 
 QVBoxLayout* columnOf(QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setObjectName(QLatin1String(Styler::dividerObjectName));
-    return line;
-}
-
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -222,29 +214,29 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
     QVBoxLayout* column = columnOf(box);
     GeneralSettings& s = *settings_;
     addToggle(column, "Start at login", std::nullopt, s.startAtLogin);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     addToggle(column, "Window Snapping",
               "Snap windows using edges, corners, and shortcuts. Turn off if using another window manager.",
               s.windowManagementEnabled);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     showWindowMenu_ = addToggle(column, "Show Window Menu",
                                 "Show snapping positions in the menu bar. Shortcuts continue to work when hidden.",
                                 s.showWindowMenu);
     showWindowMenu_->setDisabled(s.showWindowMenuDisabled());
     subscriptions_.push_back(s.windowManagementEnabled.subscribe(
         [this](bool) { showWindowMenu_->setDisabled(settings_->showWindowMenuDisabled()); }));
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     addToggle(column, "Notifications", "Show brief messages for window actions and workspace restores.",
               s.toastsEnabled);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     addToggle(column, "Auto-Restore on Display Changes",
               "Automatically restore your last workspace when the computer wakes, or when a display disconnects or "
               "reconnects.",
               s.autoRestoreOnWake);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     addToggle(column, "Show Active Space in Menu Bar", "Display the current space name next to the Quorvale icon.",
               s.showSpaceLabel);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     QHBoxLayout* updates = titledRow(styler_, column, box, std::nullopt);
     auto* line = plainLabel(tr(noUpdaterLine), box);
     line->setWordWrap(true);
@@ -299,7 +291,7 @@ QWidget* GeneralPage::buildDragToSnap(QWidget* box) {
     QVBoxLayout* column = columnOf(box);
     GeneralSettings& s = *settings_;
     addToggle(column, "Drag to snap", "Snap windows by dragging them to screen edges or corners.", s.dragToSnapEnabled);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     QHBoxLayout* line = titledRow(styler_, column, box, tr("Hold this key while dragging to trigger snapping."));
     line->addWidget(plainLabel(tr("Modifier key"), box));
     line->addStretch(1);
@@ -315,7 +307,7 @@ QWidget* GeneralPage::buildDragToSnap(QWidget* box) {
         modifierPicker_->setCurrentIndex(index);
     }));
     line->addWidget(modifierPicker_);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     addToggle(column, conflictsTitle, conflictsCaption, s.avoidSystemConflicts);
     return box;
 }
@@ -343,7 +335,7 @@ QWidget* GeneralPage::buildLayouts(QWidget* box) {
     subscriptions_.push_back(
         s.subscribeLayoutSpacing([this](double value) { showSpacing(value); }));
 
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     addToggle(column, "Layout Lock",
               "Keep tiled windows from a layout aligned as you resize them, with a one-tap way to undo a change.",
               s.layoutLockEnabled);
@@ -352,12 +344,12 @@ QWidget* GeneralPage::buildLayouts(QWidget* box) {
     auto* details = new QVBoxLayout(layoutLockDetails_);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(0);
-    details->addWidget(divider(layoutLockDetails_));
+    details->addWidget(makeDivider(layoutLockDetails_));
     addToggle(details, "Drag the gap between windows",
               "Grab the gap between tiled windows to resize both sides. Turn off to drag a window edge instead. "
               "Applies the next time a layout is applied.",
               s.dividerDragEnabled);
-    details->addWidget(divider(layoutLockDetails_));
+    details->addWidget(makeDivider(layoutLockDetails_));
     QHBoxLayout* learned = titledRow(styler_, details, layoutLockDetails_, std::nullopt);
     auto* learnedText = plainLabel(tr("Window sizes Quorvale has learned for apps that cannot shrink further."),
                                    layoutLockDetails_);
@@ -383,7 +375,7 @@ QWidget* GeneralPage::buildShortcuts(QWidget* box, const chordwell::ChordwellSer
     QVBoxLayout* column = columnOf(box);
     bool first = true;
     for (const GeneralShortcutRow& row : GeneralSettings::shortcutRows()) {
-        if (!first) column->addWidget(divider(box));
+        if (!first) column->addWidget(makeDivider(box));
         first = false;
         QHBoxLayout* line = titledRow(styler_, column, box, qText(row.caption));
         line->addWidget(plainLabel(qText(row.title), box), 1);
@@ -407,7 +399,7 @@ QWidget* GeneralPage::buildSupport(QWidget* box) {
         if (hooks_.sendFeedback) hooks_.sendFeedback();
     });
     feedback->addWidget(contact_);
-    column->addWidget(divider(box));
+    column->addWidget(makeDivider(box));
     QHBoxLayout* tips = titledRow(styler_, column, box, std::nullopt);
     tips->addWidget(plainLabel(tr("Tips & Hints"), box));
     tips->addStretch(1);
