@@ -33,6 +33,8 @@ struct ExportedShortcut {
 // 0.30000001192092896); a replacement for a value out of range is exact.
 struct ExportedSettings {
     static constexpr std::uint64_t defaultSnapModifiers = 0x100000;  // command
+    // The widest spacing between a layout's windows that the settings offer.
+    static constexpr double maximumLayoutSpacing = 20;
 
     double gapSize = 5;
     double sizeOffset = 30;

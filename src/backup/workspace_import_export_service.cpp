@@ -1,7 +1,9 @@
 // The setup export and import: the atomic write, the guarded read, the two file forms and the resolution of clashes.
 #include "backup/workspace_import_export_service.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "customlayouts/custom_layout_store.h"
 #include "deeplinks/deeplink_entries.h"
 #include "logging/logging_service.h"
 #include "platform/atomic_file.h"
@@ -373,31 +376,125 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
     return out;
 }
 
+// --- terminal commands ---
+
+namespace {
+
+bool isCommandEntry(const std::pair<const std::string, std::string>& entry) {
+    return isTerminalCommandDeeplink(entry.first, entry.second);
+}
+
+}  // namespace
+
+std::vector<WorkspaceImportExportService::TerminalCommand> WorkspaceImportExportService::terminalCommands(
+    const ResolvedImport& resolved) {
+    std::vector<TerminalCommand> out;
+    for (const Workspace& workspace : resolved.workspacesToAdd) {
+        if (!workspace.appDeeplinks) continue;
+        for (const auto& entry : *workspace.appDeeplinks) {
+            if (isCommandEntry(entry)) out.push_back({workspace.name, std::string(text::trimmed(entry.second))});
+        }
+    }
+    return out;
+}
+
+void WorkspaceImportExportService::dropTerminalCommands(ResolvedImport& resolved) {
+    for (Workspace& workspace : resolved.workspacesToAdd) {
+        if (!workspace.appDeeplinks) continue;
+        std::erase_if(*workspace.appDeeplinks, isCommandEntry);
+        if (workspace.appDeeplinks->empty()) workspace.appDeeplinks.reset();
+    }
+    resolved.terminalCommandCount = 0;
+}
+
 // --- applying ---
 
+namespace {
+
+// Why a value from a file is not written; none when it may be.
+std::optional<std::string> sizeRefusal(double value) {
+    if (!std::isfinite(value)) return "not a finite number";
+    if (value < 0) return "negative";
+    return std::nullopt;
+}
+
+std::optional<std::string> spacingRefusal(double value) {
+    if (!std::isfinite(value)) return "not a finite number";
+    if (value < 0 || value > ExportedSettings::maximumLayoutSpacing) return "outside 0 to 20";
+    return std::nullopt;
+}
+
+}  // namespace
+
 WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyResolvedImport(
-    ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces) {
+    ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces, CustomLayoutStore& layouts) {
     ApplyReport report;
-    for (WorkspaceSpace& space : resolved.spacesToCreate) spaces.insertSpaceIfMissing(std::move(space));
-    for (Workspace& workspace : resolved.workspacesToAdd) workspaces.addWorkspace(std::move(workspace));
+    // Spaces first: the layouts and workspaces below name them by id.
+    for (WorkspaceSpace& space : resolved.spacesToCreate) {
+        const Uuid id = space.id;
+        const std::string name = space.name;
+        spaces.insertSpaceIfMissing(std::move(space));
+        const auto& stored = spaces.storedSpaces();
+        if (std::any_of(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == id; })) {
+            ++report.spacesAdded;
+        } else {
+            report.failedItems.push_back("space " + name + ": not stored");
+        }
+    }
+    for (CustomLayoutTemplate& layout : resolved.layoutsToAdd) {
+        const std::string name = layout.name;
+        std::vector<CustomLayoutTemplate> list = layouts.layouts.get();
+        list.push_back(std::move(layout));
+        layouts.layouts.set(std::move(list));
+        // A failed save puts the list back to what is stored, without it.
+        if (const auto failure = layouts.save()) {
+            report.failedItems.push_back("layout " + name + ": " + *failure);
+        } else {
+            ++report.layoutsAdded;
+        }
+    }
+    for (Workspace& workspace : resolved.workspacesToAdd) {
+        const std::optional<Uuid> id = workspace.id;
+        const std::string name = workspace.name;
+        workspaces.addWorkspace(std::move(workspace));
+        // While the stored list still loads the addition waits for it.
+        const auto& list = workspaces.workspaces.get();
+        if (workspaces.isLoading.get() ||
+            std::any_of(list.begin(), list.end(), [&](const Workspace& w) { return w.id == id; })) {
+            ++report.workspacesAdded;
+        } else {
+            report.failedItems.push_back("workspace " + name + ": cannot be saved");
+        }
+    }
     if (!resolved.settings) return report;
+    report.settingsApplied = true;
 
     const ExportedSettings& s = *resolved.settings;
+    const auto refuse = [&report](const char* key, const std::string& why) {
+        report.refusedSettings.push_back(std::string(key) + ": " + why);
+    };
     // A value that is exactly the replacement the calculations use goes in
     // as no value, so that the file read back says the same.
     for (const ExportedSize& size : exportedSizes) {
         const double value = s.*size.field;
-        if (size.range != ExportedSize::Range::any && value == size.replacement) {
+        if (const auto why = sizeRefusal(value)) {
+            refuse(size.key, *why);
+        } else if (size.range != ExportedSize::Range::any && value == size.replacement) {
             defaults_.removeObject(size.key);
         } else {
             defaults_.setFloat(size.key, static_cast<float>(value));
         }
     }
     defaults_.setBool(settings_keys::curtainChangeSize, s.curtainChangeSize);
-    defaults_.setDouble(settings_keys::layoutSpacing, s.layoutSpacing);
+    if (const auto why = spacingRefusal(s.layoutSpacing)) {
+        refuse(settings_keys::layoutSpacing, *why);
+    } else {
+        defaults_.setDouble(settings_keys::layoutSpacing, s.layoutSpacing);
+    }
     defaults_.setBool(settings_keys::windowManagementEnabled, s.windowManagementEnabled);
     defaults_.setBool(settings_keys::hideWindowManagementMenuItems, s.hideWindowManagementMenuItems);
     defaults_.setBool(settings_keys::dragToSnapEnabled, s.dragToSnapEnabled);
+    // Masked, the bits always fit the signed integer the defaults hold.
     defaults_.setInteger(settings_keys::snapModifiers,
                          static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
     defaults_.setBool(settings_keys::avoidSystemConflicts, s.avoidSystemConflicts);
@@ -422,6 +519,9 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
     for (const WorkspaceSpace& space : spaces.storedSpaces()) {
         if (const auto combo = comboOf(space.shortcutKeyCode, space.shortcutModifiers)) items.insert(*combo);
     }
+    for (const CustomLayoutTemplate& layout : layouts.layouts.get()) {
+        if (const auto combo = comboOf(layout.shortcutKeyCode, layout.shortcutModifiers)) items.insert(*combo);
+    }
     std::set<Combo> claimed;
     for (const ShortcutName& name : names) {
         const auto it = s.shortcuts->find(name.rawValue());
@@ -430,7 +530,7 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
         const Shortcut shortcut(combo.first, combo.second);
         std::string refusal;
         if (items.contains(combo)) {
-            refusal = "used by a workspace or space";
+            refusal = "used by a workspace, space or layout";
         } else if (claimed.contains(combo)) {
             refusal = "used by another shortcut";
         } else if (registry_.isTaken(shortcut)) {

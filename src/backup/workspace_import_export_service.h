@@ -13,6 +13,7 @@
 
 namespace quorvale {
 
+class CustomLayoutStore;
 class LoggingService;
 class Scheduler;
 class ShortcutRegistry;
@@ -81,16 +82,47 @@ public:
     // the answer is added to `taken`. Names compare in composed form.
     static std::string uniqueImportedName(const std::string& name, std::set<std::string>& taken);
 
-    // What applying an import did not take.
+    // A terminal deeplink of a workspace to add that runs a command when the
+    // workspace is restored.
+    struct TerminalCommand {
+        std::string workspaceName;
+        // The text typed into the terminal, trimmed.
+        std::string command;
+        friend bool operator==(const TerminalCommand&, const TerminalCommand&) = default;
+    };
+    // Every such deeplink of the workspaces to add, in their order.
+    static std::vector<TerminalCommand> terminalCommands(const ResolvedImport& resolved);
+    // The workspaces to add without those deeplinks (the workspaces stay);
+    // terminalCommandCount becomes 0.
+    static void dropTerminalCommands(ResolvedImport& resolved);
+
+    // What applying an import did.
     struct ApplyReport {
+        // The records that are now in their stores.
+        int spacesAdded = 0;
+        int layoutsAdded = 0;
+        int workspacesAdded = 0;
+        // Whether the file carried settings (some values may be refused).
+        bool settingsApplied = false;
         // Predefined shortcuts left as they were: "<name>: <reason>".
         std::vector<std::string> refusedShortcuts;
+        // Settings left as they were: "<key>: <reason>".
+        std::vector<std::string> refusedSettings;
+        // Records that did not go in: "<name>: <reason>".
+        std::vector<std::string> failedItems;
+
+        bool complete() const {
+            return refusedShortcuts.empty() && refusedSettings.empty() && failedItems.empty();
+        }
     };
-    // The confirmed import: creates the spaces with their ids, adds the
-    // workspaces, writes the settings and stores each predefined shortcut
-    // that no other shortcut of the program uses. Layouts are the layout
-    // store's to add.
-    ApplyReport applyResolvedImport(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces);
+    // The confirmed import, in this order: creates the spaces with their
+    // ids, appends each layout to the layout store and saves it, adds the
+    // workspaces, writes the settings whose values are in range and stores
+    // each predefined shortcut that no other shortcut of the program uses.
+    // Each record stands alone: one that does not go in is reported and the
+    // rest still do. Nothing is rolled back.
+    ApplyReport applyResolvedImport(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces,
+                                    CustomLayoutStore& layouts);
 
 private:
     Scheduler& scheduler_;

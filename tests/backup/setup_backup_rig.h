@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backup/workspace_import_export_service.h"
+#include "customlayouts/custom_layout_store.h"
 #include "platform/notification_center.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_scheduler.h"
@@ -33,6 +34,7 @@ struct Home {
           toasts(clock, defaults, capture.service()),
           spaces(defaults, notifications, registry, clock, toasts, capture.service(), spaceOptions(folder)),
           workspaces(nullptr, defaults, notifications, registry, capture.service(), workspaceOptions(folder)),
+          layouts(defaults, registry, capture.service(), folder),
           io(clock, defaults, registry, capture.service()) {
         spaces.setWorkspaceService(&workspaces);
     }
@@ -57,6 +59,7 @@ struct Home {
     pipbloom::ToastManager toasts;
     SpaceManager spaces;
     WorkspaceService workspaces;
+    CustomLayoutStore layouts;
     WorkspaceImportExportService io;
 };
 

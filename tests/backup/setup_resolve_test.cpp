@@ -204,7 +204,7 @@ TEST_F(SetupResolveTest, ExportThenImportIntoAFreshHomeGivesTheSameSetup) {
                                                            fresh.spaces.storedSpaces(), {});
     EXPECT_EQ(resolved.renamedCount, 0);
     EXPECT_EQ(resolved.clearedShortcutCount, 0);
-    const auto report = fresh.io.applyResolvedImport(resolved, fresh.workspaces, fresh.spaces);
+    const auto report = fresh.io.applyResolvedImport(resolved, fresh.workspaces, fresh.spaces, fresh.layouts);
     EXPECT_TRUE(report.refusedShortcuts.empty()) << report.refusedShortcuts.front();
 
     // The same records, ids aside (spaces are compared by name).
@@ -244,8 +244,8 @@ TEST_F(SetupResolveTest, ApplyingLeavesAShortcutInUseAlone) {
                                                                  {"rightHalf", {5, 0x1C0000}},
                                                                  {"topHalf", {5, 0x1C0000}}};
     resolved.settings = settings;
-    const auto report = home.io.applyResolvedImport(resolved, home.workspaces, home.spaces);
-    EXPECT_EQ(report.refusedShortcuts, (std::vector<std::string>{"leftHalf: used by a workspace or space",
+    const auto report = home.io.applyResolvedImport(resolved, home.workspaces, home.spaces, home.layouts);
+    EXPECT_EQ(report.refusedShortcuts, (std::vector<std::string>{"leftHalf: used by a workspace, space or layout",
                                                                  "topHalf: used by another shortcut"}));
     EXPECT_EQ(home.registry.getShortcut(ShortcutName::leftHalf()), before);
     EXPECT_EQ(home.registry.getShortcut(ShortcutName::rightHalf()), Shortcut(5, 0x1C0000));
