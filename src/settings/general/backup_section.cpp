@@ -1,0 +1,279 @@
+// The Import & Export section: the two actions, their results, and applying a confirmed import.
+#include "settings/general/backup_section.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "customlayouts/custom_layout_store.h"
+#include "logging/logging_service.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/scheduler.h"
+#include "platform/settings_keys.h"
+#include "platform/user_defaults.h"
+#include "settings/general/backup_file_dialogs.h"
+#include "settings/general/import_preview.h"
+#include "settings/settings_services.h"
+#include "spaces/space_manager.h"
+#include "ui/pipbloom/toast_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+const LoggingService::LogCategory& workspacesCategory() {
+    static const LoggingService::LogCategory category("workspaces");
+    return category;
+}
+
+using pipbloom::ToastStyle;
+
+std::vector<WorkspaceSpace> spacesWithoutGlobal(const SpaceManager& spaces) {
+    std::vector<WorkspaceSpace> out;
+    const Uuid global = spaces.defaultFallbackSpace().id;
+    for (const WorkspaceSpace& space : spaces.storedSpaces()) {
+        if (space.id != global) out.push_back(space);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The stored values whose change the running services are told of, as they
+// were before the settings of an import were written.
+struct BackupSection::Snapshot {
+    std::optional<Json> windowManagementEnabled;
+    std::optional<Json> hideWindowManagementMenuItems;
+    std::optional<Json> dragToSnapEnabled;
+    std::optional<Json> snapModifiers;
+    std::optional<Json> avoidSystemConflicts;
+
+    explicit Snapshot(const UserDefaults& defaults)
+        : windowManagementEnabled(defaults.object(settings_keys::windowManagementEnabled)),
+          hideWindowManagementMenuItems(defaults.object(settings_keys::hideWindowManagementMenuItems)),
+          dragToSnapEnabled(defaults.object(settings_keys::dragToSnapEnabled)),
+          snapModifiers(defaults.object(settings_keys::snapModifiers)),
+          avoidSystemConflicts(defaults.object(settings_keys::avoidSystemConflicts)) {}
+};
+
+BackupSection::BackupSection(BackupSectionParts parts) : parts_(parts) {}
+
+BackupSection::BackupSection(const SettingsServices& services, WorkspaceImportExportService& io,
+                             BackupFileDialogs& dialogs)
+    : BackupSection(BackupSectionParts{.io = io,
+                                       .workspaces = services.workspaces,
+                                       .spaces = services.spaces,
+                                       .layouts = services.layouts,
+                                       .toasts = services.toasts,
+                                       .defaults = services.defaults,
+                                       .notifications = services.notifications,
+                                       .scheduler = services.scheduler,
+                                       .logger = services.logger,
+                                       .dialogs = dialogs}) {}
+
+BackupSection::~BackupSection() { *alive_ = false; }
+
+std::string BackupSection::summaryMessage(int workspaces, int layouts, int spaces, bool settings,
+                                          int clearedShortcuts) {
+    std::vector<std::string> parts;
+    if (workspaces > 0) parts.push_back(countedNoun(workspaces, "workspace"));
+    if (layouts > 0) parts.push_back(countedNoun(layouts, "layout"));
+    if (spaces > 0) parts.push_back(countedNoun(spaces, "space"));
+    if (settings) parts.push_back("settings");
+    std::string message = parts.empty() ? "Nothing imported" : joined(parts, ", ") + " imported";
+    if (clearedShortcuts > 0) message += " \u00B7 " + countedNoun(clearedShortcuts, "shortcut") + " cleared";
+    return message;
+}
+
+void BackupSection::fail(const std::string& line, const std::string& toast) {
+    parts_.logger.error(line, serviceName, workspacesCategory());
+    errorMessage = line;
+    parts_.toasts.show(toast, ToastStyle::error, 5);
+}
+
+// --- export ---
+
+void BackupSection::exportWorkspaces() {
+    parts_.logger.info("Export workspaces button clicked", serviceName, workspacesCategory());
+    isProcessing = true;
+    errorMessage = std::string();
+    const std::string name = WorkspaceImportExportService::proposedFileName(parts_.scheduler.wallNow());
+    parts_.dialogs.chooseExportLocation(name, [this, alive = std::weak_ptr<bool>(alive_)](auto location) {
+        if (const auto live = alive.lock(); !live || !*live) return;
+        if (!location) {
+            handleExportResult(ExportError{ExportError::Kind::userCancelled, {}});
+            return;
+        }
+        // What is exported is read once the place is known: the setup as it
+        // is when it is written.
+        parts_.io.exportSetup(parts_.workspaces.workspaces.get(), spacesWithoutGlobal(parts_.spaces),
+                              parts_.layouts.layouts.get(), parts_.toasts.isEnabled().get(), *location,
+                              [this, alive](WorkspaceImportExportService::ExportResult result) {
+                                  if (const auto live = alive.lock(); live && *live) handleExportResult(std::move(result));
+                              });
+    });
+}
+
+void BackupSection::handleExportResult(WorkspaceImportExportService::ExportResult result) {
+    parts_.scheduler.post([this, alive = std::weak_ptr<bool>(alive_), result = std::move(result)] {
+        if (const auto live = alive.lock(); !live || !*live) return;
+        isProcessing = false;
+        if (const auto* error = std::get_if<ExportError>(&result)) {
+            if (error->kind == ExportError::Kind::userCancelled) {
+                parts_.logger.debug("Export cancelled by user", serviceName, workspacesCategory());
+                return;
+            }
+            fail("Export failed: " + error->description(), "Export failed");
+            return;
+        }
+        const auto& path = std::get<std::filesystem::path>(result);
+        parts_.logger.info("Workspaces exported successfully to " + path.string(), serviceName,
+                           workspacesCategory());
+        parts_.toasts.show("Saved to " + path.filename().string(), ToastStyle::success, 3);
+    });
+}
+
+// --- import ---
+
+void BackupSection::importWorkspaces() {
+    parts_.logger.info("Import workspaces button clicked", serviceName, workspacesCategory());
+    isProcessing = true;
+    errorMessage = std::string();
+    parts_.dialogs.chooseImportFile([this, alive = std::weak_ptr<bool>(alive_)](auto location) {
+        if (const auto live = alive.lock(); !live || !*live) return;
+        if (!location) {
+            handleImportResult(ImportError{ImportError::Kind::userCancelled, {}});
+            return;
+        }
+        parts_.io.importSetup(*location, [this, alive](WorkspaceImportExportService::ImportOutcome outcome) {
+            if (const auto live = alive.lock(); live && *live) handleImportResult(std::move(outcome));
+        });
+    });
+}
+
+void BackupSection::handleImportResult(WorkspaceImportExportService::ImportOutcome outcome) {
+    parts_.scheduler.post([this, alive = std::weak_ptr<bool>(alive_), outcome = std::move(outcome)] {
+        if (const auto live = alive.lock(); !live || !*live) return;
+        isProcessing = false;
+        if (const auto* error = std::get_if<ImportError>(&outcome)) {
+            if (error->kind == ImportError::Kind::userCancelled) {
+                parts_.logger.debug("Import cancelled by user", serviceName, workspacesCategory());
+                return;
+            }
+            fail("Import failed: " + error->description(), "Import failed");
+            return;
+        }
+        parts_.logger.info("File parsed, resolving conflicts", serviceName, workspacesCategory());
+        ResolvedImport resolved =
+            parts_.io.resolveImport(std::get<ImportResult>(outcome), parts_.workspaces.workspaces.get(),
+                                    spacesWithoutGlobal(parts_.spaces), parts_.layouts.layouts.get());
+        importTerminalCommands = false;
+        pendingResolvedImport = std::move(resolved);
+        showingImportPreview = true;
+    });
+}
+
+void BackupSection::confirmImport(ResolvedImport resolved) {
+    if (!importTerminalCommands.get()) WorkspaceImportExportService::dropTerminalCommands(resolved);
+    applyImport(std::move(resolved));
+    showingImportPreview = false;
+    pendingResolvedImport = std::nullopt;
+}
+
+void BackupSection::cancelImport() {
+    showingImportPreview = false;
+    pendingResolvedImport = std::nullopt;
+}
+
+// --- applying ---
+
+void BackupSection::applyImport(ResolvedImport resolved) {
+    parts_.logger.info(
+        "Performing import: " + std::to_string(resolved.workspacesToAdd.size()) + " workspaces, " +
+            std::to_string(resolved.layoutsToAdd.size()) + " layouts, " +
+            std::to_string(resolved.spacesToCreate.size()) + " spaces",
+        serviceName, workspacesCategory());
+    errorMessage = std::string();
+    const int cleared = resolved.clearedShortcutCount;
+    const std::optional<bool> toastSwitch =
+        resolved.settings ? std::optional(resolved.settings->showToastNotifications) : std::nullopt;
+    const Snapshot before(parts_.defaults);
+    const bool addsWorkspaces = !resolved.workspacesToAdd.empty();
+    auto report =
+        parts_.io.applyResolvedImport(std::move(resolved), parts_.workspaces, parts_.spaces, parts_.layouts);
+    if (report.settingsApplied) {
+        postSettingChanges(before);
+        // Before the summary, so that the summary follows the imported switch.
+        if (toastSwitch) parts_.toasts.setEnabled(*toastSwitch);
+    }
+    if (!addsWorkspaces) {
+        finishImport(report, cleared);
+        return;
+    }
+    // The workspace store writes in its own time; the outcome is told once
+    // what was added is stored, or went back because it could not be.
+    parts_.workspaces.whenSaved([this, alive = std::weak_ptr<bool>(alive_), report = std::move(report),
+                                 cleared](std::optional<std::string> failure) mutable {
+        if (const auto live = alive.lock(); !live || !*live) return;
+        if (failure && report.workspacesAdded > 0) {
+            report.failedItems.push_back(countedNoun(report.workspacesAdded, "workspace") + " not saved: " + *failure);
+            report.workspacesAdded = 0;
+        }
+        finishImport(report, cleared);
+    });
+}
+
+void BackupSection::postSettingChanges(const Snapshot& before) {
+    const Snapshot after(parts_.defaults);
+    NotificationCenter& center = parts_.notifications;
+    if (after.windowManagementEnabled != before.windowManagementEnabled) {
+        center.post(notification_names::windowManagementEnabledChanged,
+                    parts_.defaults.boolValue(settings_keys::windowManagementEnabled));
+    }
+    if (after.dragToSnapEnabled != before.dragToSnapEnabled) {
+        center.post(notification_names::dragToSnapEnabledChanged,
+                    parts_.defaults.boolValue(settings_keys::dragToSnapEnabled));
+    }
+    if (after.snapModifiers != before.snapModifiers) {
+        center.post(notification_names::snapModifiersChanged,
+                    static_cast<std::uint64_t>(parts_.defaults.integer(settings_keys::snapModifiers)));
+    }
+    if (after.avoidSystemConflicts != before.avoidSystemConflicts) {
+        center.post(notification_names::avoidSystemConflictsChanged,
+                    parts_.defaults.boolValue(settings_keys::avoidSystemConflicts));
+    }
+    if (after.windowManagementEnabled != before.windowManagementEnabled ||
+        after.hideWindowManagementMenuItems != before.hideWindowManagementMenuItems) {
+        center.post(notification_names::refreshStatusMenu);
+    }
+}
+
+void BackupSection::finishImport(const WorkspaceImportExportService::ApplyReport& report, int clearedShortcuts) {
+    const std::string summary = summaryMessage(report.workspacesAdded, report.layoutsAdded, report.spacesAdded,
+                                               report.settingsApplied, clearedShortcuts);
+    if (report.complete()) {
+        parts_.toasts.show(summary, ToastStyle::success, 4);
+        parts_.logger.info("Import completed", serviceName, workspacesCategory());
+        return;
+    }
+    std::vector<std::string> problems = report.failedItems;
+    problems.insert(problems.end(), report.refusedSettings.begin(), report.refusedSettings.end());
+    for (const std::string& shortcut : report.refusedShortcuts) problems.push_back("shortcut " + shortcut);
+    const int count = static_cast<int>(problems.size());
+    parts_.logger.error("Import incomplete: " + joined(problems, "; "), serviceName, workspacesCategory());
+    errorMessage = "Import incomplete. Not applied: " + joined(problems, "; ") + ".";
+    parts_.toasts.show("Import incomplete: " + summary + " \u00B7 " + std::to_string(count) + " not applied",
+                       ToastStyle::error, 5);
+}
+
+}  // namespace quorvale

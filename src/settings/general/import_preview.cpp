@@ -1,0 +1,32 @@
+// The import preview's rows and texts.
+#include "settings/general/import_preview.h"
+
+namespace quorvale {
+
+std::string countedNoun(int count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+ImportPreview::ImportPreview(const ResolvedImport& resolved)
+    : terminalCommands_(WorkspaceImportExportService::terminalCommands(resolved)) {
+    const auto count = [](const auto& list) { return static_cast<int>(list.size()); };
+    if (!resolved.workspacesToAdd.empty()) itemRows_.push_back({"MacWindow", "Workspaces", count(resolved.workspacesToAdd)});
+    if (!resolved.layoutsToAdd.empty()) itemRows_.push_back({"Layout", "Custom Layouts", count(resolved.layoutsToAdd)});
+    if (!resolved.spacesToCreate.empty()) itemRows_.push_back({"MacWindowStack", "Spaces", count(resolved.spacesToCreate)});
+    if (resolved.settings) itemRows_.push_back({"Settings", "Settings & Snaps", std::nullopt});
+    hasItems_ = !itemRows_.empty();
+
+    if (resolved.terminalCommandCount > 0) {
+        reviewRows_.push_back({"Command", countedNoun(resolved.terminalCommandCount, "workspace") + " with terminal commands",
+                               "Commands run automatically on every restore"});
+    }
+    if (resolved.clearedShortcutCount > 0) {
+        reviewRows_.push_back({"Keyboard", countedNoun(resolved.clearedShortcutCount, "shortcut") + " cleared",
+                               "Already assigned on this computer"});
+    }
+    if (resolved.renamedCount > 0) {
+        reviewRows_.push_back({"Pencil", countedNoun(resolved.renamedCount, "item") + " renamed", "Name already exists"});
+    }
+}
+
+}  // namespace quorvale

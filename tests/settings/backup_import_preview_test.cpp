@@ -1,0 +1,89 @@
+// The import preview's rows and texts for the kinds of backup a user meets.
+#include <gtest/gtest.h>
+
+#include "settings/general/import_preview.h"
+
+namespace quorvale {
+namespace {
+
+using Item = ImportPreview::ItemRow;
+using Review = ImportPreview::ReviewRow;
+
+ResolvedImport counts(int workspaces, int layouts, int spaces, bool settings, int terminal = 0, int cleared = 0,
+                      int renamed = 0) {
+    ResolvedImport r;
+    r.workspacesToAdd.resize(static_cast<std::size_t>(workspaces));
+    r.layoutsToAdd.resize(static_cast<std::size_t>(layouts));
+    r.spacesToCreate.resize(static_cast<std::size_t>(spaces));
+    if (settings) r.settings = ExportedSettings{};
+    r.terminalCommandCount = terminal;
+    r.clearedShortcutCount = cleared;
+    r.renamedCount = renamed;
+    return r;
+}
+
+TEST(ImportPreviewTest, ShowsWhatIsAddedAndWhatToReview) {
+    struct Case {
+        const char* what;
+        ResolvedImport resolved;
+        bool hasItems;
+        std::vector<Item> items;
+        std::vector<Review> reviews;
+    };
+    const Review oneCommand{"Command", "1 workspace with terminal commands", "Commands run automatically on every restore"};
+    const Case cases[] = {
+        {"settings alone", counts(0, 0, 0, true), true, {{"Settings", "Settings & Snaps", std::nullopt}}, {}},
+        {"workspaces and spaces, no layouts", counts(2, 0, 3, false), true,
+         {{"MacWindow", "Workspaces", 2}, {"MacWindowStack", "Spaces", 3}}, {}},
+        {"one workspace keeps the plural title", counts(1, 0, 0, false, 1), true, {{"MacWindow", "Workspaces", 1}},
+         {oneCommand}},
+        {"everything", counts(2, 1, 1, true, 2, 3, 2), true,
+         {{"MacWindow", "Workspaces", 2}, {"Layout", "Custom Layouts", 1}, {"MacWindowStack", "Spaces", 1},
+          {"Settings", "Settings & Snaps", std::nullopt}},
+         {{"Command", "2 workspaces with terminal commands", "Commands run automatically on every restore"},
+          {"Keyboard", "3 shortcuts cleared", "Already assigned on this computer"},
+          {"Pencil", "2 items renamed", "Name already exists"}}},
+        {"review counts of one, nothing to add", counts(0, 0, 0, false, 0, 1, 1), false, {},
+         {{"Keyboard", "1 shortcut cleared", "Already assigned on this computer"},
+          {"Pencil", "1 item renamed", "Name already exists"}}},
+        {"nothing at all", counts(0, 0, 0, false), false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportPreview preview(c.resolved);
+        EXPECT_EQ(preview.hasItems(), c.hasItems);
+        EXPECT_EQ(preview.hasReviewItems(), !c.reviews.empty());
+        EXPECT_EQ(preview.itemRows(), c.items);
+        EXPECT_EQ(preview.reviewRows(), c.reviews);
+        EXPECT_STREQ(preview.title(), c.hasItems ? "Ready to Import" : "Nothing to Import");
+        EXPECT_STREQ(preview.badgeIcon(), c.hasItems ? "ArrowDown" : "Info");
+    }
+}
+
+// Each command is listed with its workspace, one by one; folders to enter
+// and addresses are no commands.
+TEST(ImportPreviewTest, ListsEachTerminalCommand) {
+    ResolvedImport r;
+    Workspace dev;
+    dev.name = "Dev";
+    dev.appDeeplinks = std::map<std::string, std::string>{{"com.apple.Terminal|0", "  make watch\n"},
+                                                          {"com.apple.Terminal|1", "~/src"},
+                                                          {"firefox|0", "https://example.com"}};
+    Workspace ops;
+    ops.name = "Ops";
+    ops.appDeeplinks = std::map<std::string, std::string>{{"com.apple.Terminal|0", "ssh build\ntail -f log"}};
+    r.workspacesToAdd = {dev, ops};
+    r.terminalCommandCount = 2;
+    const ImportPreview preview(r);
+    EXPECT_EQ(preview.terminalCommands(), (std::vector<WorkspaceImportExportService::TerminalCommand>{
+                                              {"Dev", "make watch"}, {"Ops", "ssh build\ntail -f log"}}));
+
+    WorkspaceImportExportService::dropTerminalCommands(r);
+    EXPECT_EQ(r.terminalCommandCount, 0);
+    EXPECT_EQ(*r.workspacesToAdd[0].appDeeplinks,
+              (std::map<std::string, std::string>{{"com.apple.Terminal|1", "~/src"}, {"firefox|0", "https://example.com"}}));
+    EXPECT_FALSE(r.workspacesToAdd[1].appDeeplinks);
+}
+
+}  // namespace
+}  // namespace quorvale
