@@ -15,6 +15,7 @@
 #include "platform/screens.h"
 #include "ui/motion.h"
 #include "ui/pipbloom/toast_presenter.h"
+#include "ui/views/kit_spinner.h"
 #include "ui/views/overlay_window.h"
 #include "ui/views/screen_placement.h"
 #include "ui/views/styler.h"
@@ -50,56 +51,6 @@ protected:
 
 private:
     double opacity_ = 1.0;
-};
-
-// A small indeterminate progress indicator: an open ring turning once a
-// second while it is shown.
-class ToastSpinner final : public QWidget {
-public:
-    explicit ToastSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
-        setFixedSize(ToastCapsule::iconSize, ToastCapsule::iconSize);
-        turn_->setStartValue(0.0);
-        turn_->setEndValue(360.0);
-        turn_->setDuration(1000);
-        turn_->setLoopCount(-1);
-        connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
-            angle_ = angle.toDouble();
-            update();
-        });
-    }
-    void setColor(const QColor& color) {
-        color_ = color;
-        update();
-    }
-    double angle() const { return angle_; }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_->start(); }
-    void hideEvent(QHideEvent*) override { turn_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(QRectF(rect()).center());
-        // Eight spokes, the leading one darkest, stepping round with the turn.
-        constexpr int spokes = 8;
-        const int lead = static_cast<int>(angle_ / (360.0 / spokes)) % spokes;
-        const double outer = width() / 2.0 - 0.5;
-        for (int i = 0; i < spokes; ++i) {
-            QColor spoke = color_;
-            const int behind = (lead - i + spokes) % spokes;
-            spoke.setAlphaF(static_cast<float>(1.0 - 0.8 * behind / (spokes - 1)));
-            painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.save();
-            painter.rotate(i * 360.0 / spokes);
-            painter.drawLine(QPointF(0, -outer * 0.45), QPointF(0, -outer));
-            painter.restore();
-        }
-    }
-
-private:
-    QVariantAnimation* turn_;
-    double angle_ = 0;
-    QColor color_ = Qt::gray;
 };
 
 namespace {
@@ -146,7 +97,7 @@ QPixmap toastGlyph(pipbloom::ToastStyle style, const QColor& color, qreal device
 }  // namespace
 
 ToastCapsule::ToastCapsule(Styler& styler, QWidget* parent)
-    : QWidget(parent), styler_(styler), icon_(new QLabel(this)), spinner_(new ToastSpinner(this)),
+    : QWidget(parent), styler_(styler), icon_(new QLabel(this)), spinner_(new KitSpinner(ToastCapsule::iconSize, this)),
       message_(new QLabel(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);

@@ -24,7 +24,7 @@ class ToastPresenter;
 }  // namespace pipbloom
 
 class ToastCapsuleShadow;
-class ToastSpinner;
+class KitSpinner;
 
 // A toast as a capsule: the style's 14 × 14 icon (a small spinner while
 // loading) and the message on one line, never wrapped or shortened, on the
@@ -60,7 +60,7 @@ private:
 
     Styler& styler_;
     QLabel* icon_;
-    ToastSpinner* spinner_;
+    KitSpinner* spinner_;
     QLabel* message_;
     ToastCapsuleShadow* shadow_ = nullptr;
     std::optional<pipbloom::ToastData> toast_;
