@@ -120,8 +120,10 @@ TEST_F(BackupSectionTest, CancellingWritesNothing) {
     const auto file = scratch.path() / "setup.json";
     mine.exportTo(file);
     mine.toasts.clear();
-    other.importFrom(file);
+    // The global space's id is stored the first time it is asked for.
+    other.home.spaces.defaultFallbackSpace();
     const Json before = other.home.defaults.dictionaryRepresentation();
+    other.importFrom(file);
     other.section.cancelImport();
     clock.runUntilIdle();
     EXPECT_FALSE(other.section.showingImportPreview.get());
