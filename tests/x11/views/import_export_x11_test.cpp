@@ -39,6 +39,10 @@ protected:
         window_->show();
         const auto id = static_cast<xcb_window_t>(window_->winId());
         ASSERT_TRUE(waitFor([&] { return viewable(id); })) << "the test window was not shown";
+        desk_->connection().sendToWindowManager(id, desk_->connection().ewmh()->_NET_ACTIVE_WINDOW,
+                                                {2, XCB_CURRENT_TIME, 0, 0, 0});
+        desk_->connection().flush();
+        ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); })) << "the test window did not get the focus";
     }
     void TearDown() override {
         window_.reset();
@@ -56,15 +60,44 @@ protected:
             return condition();
         });
     }
-    void clickButton(QPushButton* button) { click(button->mapToGlobal(button->rect().center())); }
-    // The dialog, once it is on screen with the keyboard focus.
+    // Points at the button, clicks once Qt sees the pointer over it, and
+    // once the click is taken moves the pointer out of the way of the
+    // dialog: resting on its tool buttons, the pointer would raise a tooltip
+    // that outlives the dialog over the section.
+    // The section's rows come and go with its state, so the button's place
+    // is asked again until the pointer is over it.
+    void clickButton(QPushButton* button) {
+        QPoint centre;
+        ASSERT_TRUE(waitFor([&] {
+            centre = button->mapToGlobal(button->rect().center());
+            movePointer(centre);
+            return button->underMouse();
+        })) << "the pointer did not reach the button";
+        click(centre);
+        ASSERT_TRUE(waitFor([&] { return section_->isProcessing.get(); })) << "the click did not reach the button";
+        movePointer(QPoint(3000, 1000));
+    }
+    // The dialog, once it is on screen with the keyboard focus; says what
+    // it saw when it is not.
     QFileDialog* openDialog() {
         QFileDialog* dialog = nullptr;
-        waitFor([&] {
-            dialog = dialogs_->openDialog();
-            return dialog && dialog->isVisible() && dialog->isActiveWindow();
-        });
-        return dialog && dialog->isActiveWindow() ? dialog : nullptr;
+        const bool ready = waitFor(
+            [&] {
+                dialog = dialogs_->openDialog();
+                return dialog && dialog->isVisible() && dialog->isActiveWindow();
+            },
+            std::chrono::seconds(15));
+        if (ready) return dialog;
+        QWidget* active = QApplication::activeWindow();
+        ADD_FAILURE() << "dialog: " << (dialog ? "made" : "none") << ", visible: " << (dialog && dialog->isVisible())
+                      << ", active window: " << (active ? active->windowTitle().toStdString() : "none")
+                      << ", X focus: " << inputFocus() << ", log:\n"
+                      << [&] {
+                             std::string all;
+                             for (const auto& line : log_.lines()) all += line + "\n";
+                             return all;
+                         }();
+        return nullptr;
     }
     // Types the path into the dialog's file name and presses Return, as a
     // user would, with no gap between the keys.

@@ -192,8 +192,10 @@ void ImportPreviewSheet::build() {
             line->addStretch();
             if (item.count) {
                 QLabel* count = label(QString::number(*item.count), 11, KitWeight::semibold, Qt::white, row);
+                // A capsule: the ends are half the height round.
+                count->setFixedHeight(18);
                 count->setStyleSheet("color: white; background: " + Styler::cssColor(accent) +
-                                     "; border-radius: 8px; padding: 2px 7px;");
+                                     "; border-radius: 9px; padding: 0px 7px;");
                 count->setAccessibleName(qText(item.title) + " " + QString::number(*item.count));
                 line->addWidget(count);
             } else {
@@ -241,10 +243,12 @@ void ImportPreviewSheet::build() {
             line->addLayout(texts, 1);
             addRow(rows, row, content_);
         }
+        QWidget* row = rowWidget(content_, 0);
         auto* toggle = new ToggleRow(styler_, ImportPreview::commandsSwitchTitle, ImportPreview::commandsSwitchCaption,
-                                     importCommands_, false, content_);
+                                     importCommands_, false, row);
+        row->layout()->addWidget(toggle);
         commandsSwitch_ = toggle->toggle();
-        addRow(rows, toggle, content_);
+        addRow(rows, row, content_);
     }
     column->addLayout(details);
 
@@ -279,7 +283,8 @@ void ImportPreviewSheet::build() {
     import_ = new QPushButton(qText(ImportPreview::importTitle), content_);
     import_->setDefault(true);
     import_->setEnabled(preview_.hasItems());
-    applyAccentProminentStyle(styler_, import_);
+    // Disabled, it keeps the platform's plain look, so that it reads as off.
+    if (preview_.hasItems()) applyAccentProminentStyle(styler_, import_);
     footer->addWidget(cancel_);
     footer->addWidget(import_);
     column->addLayout(footer);
