@@ -36,13 +36,7 @@ protected:
         column->setContentsMargins(20, 20, 20, 20);
         section = new ImportExportSectionView(*view_->styler, *section_, window_.get());
         column->addWidget(section);
-        window_->show();
-        const auto id = static_cast<xcb_window_t>(window_->winId());
-        ASSERT_TRUE(waitFor([&] { return viewable(id); })) << "the test window was not shown";
-        desk_->connection().sendToWindowManager(id, desk_->connection().ewmh()->_NET_ACTIVE_WINDOW,
-                                                {2, XCB_CURRENT_TIME, 0, 0, 0});
-        desk_->connection().flush();
-        ASSERT_TRUE(waitFor([&] { return window_->isActiveWindow(); })) << "the test window did not get the focus";
+        showActive(*window_);
     }
     void TearDown() override {
         window_.reset();

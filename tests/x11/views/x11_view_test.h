@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPoint>
 #include <QRect>
+#include <QWidget>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -147,6 +148,18 @@ protected:
         xcb_test_fake_input(watcher_.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
                             static_cast<std::int16_t>(to.x()), static_cast<std::int16_t>(to.y()), 0);
         xcb_flush(watcher_.get());
+    }
+
+    // Shows `window` and asks the window manager to activate it, as a pager
+    // does; fails the test when it is not shown or gets no focus.
+    void showActive(QWidget& window) {
+        window.show();
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        ASSERT_TRUE(waitFor([&] { return viewable(id); })) << "the test window was not shown";
+        desk_->connection().sendToWindowManager(id, desk_->connection().ewmh()->_NET_ACTIVE_WINDOW,
+                                                {2, XCB_CURRENT_TIME, 0, 0, 0});
+        desk_->connection().flush();
+        ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); })) << "the test window did not get the focus";
     }
 
     void click(QPoint at) {
