@@ -13,6 +13,8 @@
 #include "settings/general/general_settings.h"
 #include "settings/general/views/excluded_apps_sheet.h"
 #include "settings/general/views/general_page.h"
+#include "settings/general/views/import_export_section_view.h"
+#include "settings/general/views/import_preview_sheet.h"
 #include "settings/views/about_view.h"
 #include "settings/views/settings_window_view.h"
 #include "shell/views/looping_video_view.h"
@@ -101,7 +103,8 @@ void ProgramViews::addSettingsWindow(std::function<SettingsServices()> services,
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {
     return [this, supportEmail = std::move(supportEmail)](const SettingsServices& services, QWidget* parent) {
         GeneralPageHooks hooks{
-            .makeImportExportSection = {},
+            .makeImportExportSection =
+                [this, &services](QWidget* over) { return new ImportExportSectionView(styler_, services, over); },
             .showExcludedApps =
                 [this, &services](QWidget* over) {
                     showExcludedAppsSheet(styler_, icons_, excludedAppsParts(services), over);

@@ -106,10 +106,13 @@ void WorkspaceImportExportService::exportSetup(std::vector<Workspace> workspaces
         serviceName, workspacesCategory());
     WorkspaceExportData data =
         makeExportData(std::move(workspaces), std::move(spaces), std::move(layouts), showToastNotifications);
+    // The work holds a copy of this service (references to what outlives
+    // it), so that the window that asked may close while the file is written.
     scheduler_.runInBackground(
-        [this, data = std::move(data), location = std::move(location), completion = std::move(completion)]() mutable {
-            ExportResult result = writeExport(std::move(data), location);
-            scheduler_.post([completion = std::move(completion), result = std::move(result)]() mutable {
+        [io = *this, data = std::move(data), location = std::move(location),
+         completion = std::move(completion)]() mutable {
+            ExportResult result = io.writeExport(std::move(data), location);
+            io.scheduler_.post([completion = std::move(completion), result = std::move(result)]() mutable {
                 completion(std::move(result));
             });
         },
@@ -135,9 +138,9 @@ void WorkspaceImportExportService::importSetup(std::filesystem::path location,
                                                std::function<void(ImportOutcome)> completion) {
     logger_.info("Starting import", serviceName, workspacesCategory());
     scheduler_.runInBackground(
-        [this, location = std::move(location), completion = std::move(completion)]() mutable {
-            ImportOutcome outcome = readImport(location);
-            scheduler_.post([completion = std::move(completion), outcome = std::move(outcome)]() mutable {
+        [io = *this, location = std::move(location), completion = std::move(completion)]() mutable {
+            ImportOutcome outcome = io.readImport(location);
+            io.scheduler_.post([completion = std::move(completion), outcome = std::move(outcome)]() mutable {
                 completion(std::move(outcome));
             });
         },
