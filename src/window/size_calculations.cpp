@@ -20,11 +20,17 @@ double shareOr(float stored, double fallback) {
 
 }  // namespace
 
-ChangeSizeCalculation::ChangeSizeCalculation(const UserDefaults& defaults)
-    : defaults_(defaults),
-      screenEdgeGapSize_(positiveOr(defaults.floatValue(settings_keys::gapSize), 5.0)),
-      sizeOffsetAbs_(positiveOr(defaults.floatValue(settings_keys::sizeOffset), 30.0)),
-      curtainChangeSize_(defaults.boolValue(settings_keys::curtainChangeSize)) {}
+ChangeSizeCalculation::ChangeSizeCalculation(const UserDefaults& defaults) : defaults_(defaults) {}
+
+double ChangeSizeCalculation::screenEdgeGapSize() const {
+    return positiveOr(defaults_.floatValue(settings_keys::gapSize), 5.0);
+}
+
+double ChangeSizeCalculation::sizeOffsetAbs() const {
+    return positiveOr(defaults_.floatValue(settings_keys::sizeOffset), 30.0);
+}
+
+bool ChangeSizeCalculation::curtainChangeSize() const { return defaults_.boolValue(settings_keys::curtainChangeSize); }
 
 bool ChangeSizeCalculation::isResizedRectTooSmall(const Rect& rect, const Rect& area) const {
     const double minimumWidth =
@@ -41,16 +47,18 @@ RectResult ChangeSizeCalculation::calculateRect(const RectCalculationParameters&
     const auto kind = parameters.action.kind;
     const bool grows = kind == WindowDirection::larger || kind == WindowDirection::largerWidth;
     const bool shrinks = kind == WindowDirection::smaller || kind == WindowDirection::smallerWidth;
-    const double step = grows ? sizeOffsetAbs_ : (shrinks ? -sizeOffsetAbs_ : 0);
+    const double offset = sizeOffsetAbs();
+    const double step = grows ? offset : (shrinks ? -offset : 0);
 
     double x = r.x(), y = r.y(), width = r.width(), height = r.height();
     if (grows || shrinks) {
         width = r.width() + step;
         x = r.minX() - std::floor(step * 0.5);
-        if (curtainChangeSize_) {
-            if (std::abs(r.minX() - area.minX()) <= screenEdgeGapSize_) {
+        const double gap = screenEdgeGapSize();
+        if (curtainChangeSize()) {
+            if (std::abs(r.minX() - area.minX()) <= gap) {
                 x = area.minX();
-            } else if (std::abs(r.maxX() - area.maxX()) <= screenEdgeGapSize_) {
+            } else if (std::abs(r.maxX() - area.maxX()) <= gap) {
                 x = area.maxX() - width;
             }
         }
@@ -63,29 +71,28 @@ RectResult ChangeSizeCalculation::calculateRect(const RectCalculationParameters&
     return RectResult{isResizedRectTooSmall(resized, area) ? r : resized, std::nullopt};
 }
 
-AlmostMaximizeCalculation::AlmostMaximizeCalculation(const UserDefaults& defaults)
-    : almostMaximizeHeight_(shareOr(defaults.floatValue(settings_keys::almostMaximizeHeight), 0.9)),
-      almostMaximizeWidth_(shareOr(defaults.floatValue(settings_keys::almostMaximizeWidth), 0.9)) {}
+AlmostMaximizeCalculation::AlmostMaximizeCalculation(const UserDefaults& defaults) : defaults_(defaults) {}
 
 RectResult AlmostMaximizeCalculation::calculateRect(const RectCalculationParameters& parameters) const {
     const Rect& a = parameters.visibleFrameOfScreen;
-    const double width = std::floor(a.width() * almostMaximizeWidth_);
-    const double height = std::floor(a.height() * almostMaximizeHeight_);
+    const double width = std::floor(a.width() * shareOr(defaults_.floatValue(settings_keys::almostMaximizeWidth), 0.9));
+    const double height =
+        std::floor(a.height() * shareOr(defaults_.floatValue(settings_keys::almostMaximizeHeight), 0.9));
     return RectResult{Rect(a.x() + std::floor((a.width() - width) * 0.5), a.y() + std::floor((a.height() - height) * 0.5),
                            width, height),
                       std::nullopt};
 }
 
-SpecifiedCalculation::SpecifiedCalculation(const UserDefaults& defaults)
-    : specifiedHeight_(defaults.floatValue(settings_keys::specifiedHeight)),
-      specifiedWidth_(defaults.floatValue(settings_keys::specifiedWidth)) {}
+SpecifiedCalculation::SpecifiedCalculation(const UserDefaults& defaults) : defaults_(defaults) {}
 
 RectResult SpecifiedCalculation::calculateRect(const RectCalculationParameters& parameters) const {
     const Rect& a = parameters.visibleFrameOfScreen;
+    const double specifiedHeight = defaults_.floatValue(settings_keys::specifiedHeight);
+    const double specifiedWidth = defaults_.floatValue(settings_keys::specifiedWidth);
     // std::round rounds halves away from zero.
-    const double height = specifiedHeight_ <= 1 ? std::floor(a.height() * specifiedHeight_) : std::round(specifiedHeight_);
+    const double height = specifiedHeight <= 1 ? std::floor(a.height() * specifiedHeight) : std::round(specifiedHeight);
     const double width =
-        std::min(specifiedWidth_ <= 1 ? std::floor(a.width() * specifiedWidth_) : std::round(specifiedWidth_), a.width());
+        std::min(specifiedWidth <= 1 ? std::floor(a.width() * specifiedWidth) : std::round(specifiedWidth), a.width());
     return RectResult{Rect(a.x() + std::round((a.width() - width) * 0.5), a.y() + std::round((a.height() - height) * 0.5),
                            width, height),
                       std::nullopt};

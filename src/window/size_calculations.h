@@ -11,8 +11,8 @@ class UserDefaults;
 // 30 points), keeps an edge within settings_keys::gapSize (5 points) of the area's side on
 // that side when settings_keys::curtainChangeSize is on, and refuses a step that leaves
 // the window at or below the minimum share of the area (settings_keys::minimumWindowWidth,
-// settings_keys::minimumWindowHeight, 0.25, read at every call). The first three settings
-// are read once, at creation.
+// settings_keys::minimumWindowHeight, 0.25). Every setting is read at each call, so a
+// value an import wrote applies at the next press.
 class ChangeSizeCalculation final : public WindowCalculation {
 public:
     explicit ChangeSizeCalculation(const UserDefaults& defaults);
@@ -20,32 +20,28 @@ public:
     RectResult calculateRect(const RectCalculationParameters& parameters) const override;
     bool isResizedRectTooSmall(const Rect& rect, const Rect& area) const;
 
-    double screenEdgeGapSize() const { return screenEdgeGapSize_; }
-    double sizeOffsetAbs() const { return sizeOffsetAbs_; }
-    bool curtainChangeSize() const { return curtainChangeSize_; }
+    double screenEdgeGapSize() const;
+    double sizeOffsetAbs() const;
+    bool curtainChangeSize() const;
 
 private:
     const UserDefaults& defaults_;
-    double screenEdgeGapSize_;
-    double sizeOffsetAbs_;
-    bool curtainChangeSize_;
 };
 
 // Centres the window at a share of the area (settings_keys::almostMaximizeWidth,
 // settings_keys::almostMaximizeHeight; 0.9 unless the stored value is in (0, 1]), read
-// once at creation. Offsets are rounded down.
+// at each call. Offsets are rounded down.
 class AlmostMaximizeCalculation final : public WindowCalculation {
 public:
     explicit AlmostMaximizeCalculation(const UserDefaults& defaults);
     RectResult calculateRect(const RectCalculationParameters& parameters) const override;
 
 private:
-    double almostMaximizeHeight_;
-    double almostMaximizeWidth_;
+    const UserDefaults& defaults_;
 };
 
 // Centres the window at a fixed size (settings_keys::specifiedWidth, settings_keys::specifiedHeight,
-// read once at creation): a value of at most 1 is a share of the area, a
+// read at each call): a value of at most 1 is a share of the area, a
 // larger one points. The width never exceeds the area; offsets are rounded
 // to the nearest point.
 class SpecifiedCalculation final : public WindowCalculation {
@@ -54,8 +50,7 @@ public:
     RectResult calculateRect(const RectCalculationParameters& parameters) const override;
 
 private:
-    double specifiedHeight_;
-    double specifiedWidth_;
+    const UserDefaults& defaults_;
 };
 
 }  // namespace quorvale

@@ -197,5 +197,23 @@ TEST(AlmostMaximizeAndSpecified, CentreTheWindowAtTheirSizes) {
     }
 }
 
+// An imported backup writes these settings while the program runs: the next
+// press must use them, not what was stored when the calculations were made.
+TEST(SizeSettings, AValueWrittenAfterTheCalculationsWereMadeAppliesAtTheNextPress) {
+    UserDefaults defaults;
+    const ChangeSizeCalculation change(defaults);
+    const AlmostMaximizeCalculation almost(defaults);
+    const SpecifiedCalculation specified(defaults);
+    defaults.setFloat("sizeOffset", 10);
+    defaults.setFloat("almostMaximizeWidth", 0.5f);
+    defaults.setFloat("specifiedWidth", 800);
+    defaults.setFloat("specifiedHeight", 600);
+    const Rect window(100, 100, 800, 600);
+    EXPECT_EQ(change.calculateRect(parameters(WindowDirection::larger, window, kArea)).rect, Rect(95, 95, 810, 610));
+    EXPECT_EQ(almost.calculateRect(parameters(WindowDirection::almostMaximize, window, kArea)).rect.width(), 720);
+    EXPECT_EQ(specified.calculateRect(parameters(WindowDirection::specified, window, kArea)).rect,
+              Rect(320, 138, 800, 600));
+}
+
 }  // namespace
 }  // namespace quorvale
