@@ -102,14 +102,17 @@ void ProgramViews::addSettingsWindow(std::function<SettingsServices()> services,
 
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {
     return [this, supportEmail = std::move(supportEmail)](const SettingsServices& services, QWidget* parent) {
+        // The hooks keep copies (references to services that live for the
+        // process), never a reference into the window's own copy, which goes
+        // before the pages do.
         GeneralPageHooks hooks{
             .makeImportExportSection =
-                [this, &services](QWidget* over) { return new ImportExportSectionView(styler_, services, over); },
+                [this, services](QWidget* over) { return new ImportExportSectionView(styler_, services, over); },
             .showExcludedApps =
-                [this, &services](QWidget* over) {
+                [this, services](QWidget* over) {
                     showExcludedAppsSheet(styler_, icons_, excludedAppsParts(services), over);
                 },
-            .sendFeedback = [&services, supportEmail] { FeedbackMail(services, supportEmail).sendFeedback(); },
+            .sendFeedback = [services, supportEmail] { FeedbackMail(services, supportEmail).sendFeedback(); },
         };
         return new GeneralPage(styler_, GeneralSettingsParts::from(services),
                                chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},

@@ -13,6 +13,7 @@
 #include "platform/json_codec.h"
 #include "platform/settings_keys.h"
 #include "spaces/workspace_space.h"
+#include "window/defaults_manager.h"
 #include "workspaces/workspace.h"
 
 namespace quorvale {
@@ -32,9 +33,9 @@ struct ExportedShortcut {
 // values in the user defaults, widened as read (a stored 0.3 becomes
 // 0.30000001192092896); a replacement for a value out of range is exact.
 struct ExportedSettings {
-    static constexpr std::uint64_t defaultSnapModifiers = 0x100000;  // command
+    static constexpr std::uint64_t defaultSnapModifiers = DefaultsManager::defaultSnapModifiers;
     // The widest spacing between a layout's windows that the settings offer.
-    static constexpr double maximumLayoutSpacing = 20;
+    static constexpr double maximumLayoutSpacing = DefaultsManager::maximumLayoutSpacing;
 
     double gapSize = 5;
     double sizeOffset = 30;

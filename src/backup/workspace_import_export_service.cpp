@@ -423,7 +423,9 @@ std::optional<std::string> sizeRefusal(double value) {
 
 std::optional<std::string> spacingRefusal(double value) {
     if (!std::isfinite(value)) return "not a finite number";
-    if (value < 0 || value > ExportedSettings::maximumLayoutSpacing) return "outside 0 to 20";
+    if (value < 0 || value > ExportedSettings::maximumLayoutSpacing) {
+        return "outside 0 to " + std::to_string(static_cast<int>(ExportedSettings::maximumLayoutSpacing));
+    }
     return std::nullopt;
 }
 

@@ -24,6 +24,10 @@ std::optional<std::uint64_t> DefaultsManager::snapModifiers() const {
     return std::nullopt;
 }
 
+void DefaultsManager::setSnapModifiers(std::uint64_t modifiers) {
+    defaults_.setObject(snapModifiersKey, Json(modifiers));
+}
+
 double DefaultsManager::vibrancyTranslucency() const {
     const std::optional<Json> stored = defaults_.object(vibrancyTranslucencyKey);
     if (!stored || !stored->is_number()) return 0.7;

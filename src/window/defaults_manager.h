@@ -27,6 +27,12 @@ public:
     static constexpr const char* vibrancyTranslucencyKey = settings_keys::vibrancyTranslucency;
     static constexpr const char* lastRestoredWorkspaceIDKey = settings_keys::lastRestoredWorkspaceID;
 
+    // Drag-to-snap's modifier when none is stored: Command (Super here).
+    static constexpr std::uint64_t defaultSnapModifiers = 0x100000;
+    // The widest gap between snapped windows, in points ("layoutSpacing"
+    // runs from 0 to this).
+    static constexpr double maximumLayoutSpacing = 20;
+
     // Over the owner's store: the program's, a test's.
     explicit DefaultsManager(UserDefaults& defaults) : defaults_(defaults) {}
 
@@ -39,6 +45,8 @@ public:
     // The stored modifier flags of drag-to-snap: a non-negative integer;
     // nothing when absent or anything else (a text, a negative number).
     std::optional<std::uint64_t> snapModifiers() const;
+    // Stores the flags as an unsigned number, which every reader takes.
+    void setSnapModifiers(std::uint64_t modifiers);
     // The stored number; 0.7 when absent or not a number (a text included).
     double vibrancyTranslucency() const;
     // Nothing when absent or not a valid UUID text.

@@ -76,7 +76,7 @@ void SnappingManager::loadSettings() {
         return;
     }
     snapModifiers_ = defaultSnapModifiers;
-    parts_.defaults.setInteger(snapModifiersKey, static_cast<std::int64_t>(defaultSnapModifiers));
+    DefaultsManager(parts_.defaults).setSnapModifiers(defaultSnapModifiers);
 }
 
 void SnappingManager::setEnabled(bool on) {
@@ -97,7 +97,7 @@ void SnappingManager::setEnabled(bool on) {
 void SnappingManager::setSnapModifiers(std::optional<std::uint64_t> modifiers) {
     snapModifiers_ = modifiers;
     if (modifiers) {
-        parts_.defaults.setInteger(snapModifiersKey, static_cast<std::int64_t>(*modifiers));
+        DefaultsManager(parts_.defaults).setSnapModifiers(*modifiers);
     } else {
         parts_.defaults.removeObject(snapModifiersKey);
     }

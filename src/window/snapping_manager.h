@@ -14,6 +14,7 @@
 #include "platform/scheduler.h"
 #include "platform/screens.h"
 #include "platform/settings_keys.h"
+#include "window/defaults_manager.h"
 #include "window/event_monitor.h"
 #include "window/snap_areas.h"
 
@@ -81,7 +82,7 @@ public:
 
     static constexpr std::uint64_t eventMask = 0x46;
     static constexpr std::uint64_t deviceIndependentMask = 0xFFFF0000;
-    static constexpr std::uint64_t defaultSnapModifiers = 0x100000;
+    static constexpr std::uint64_t defaultSnapModifiers = DefaultsManager::defaultSnapModifiers;
     static constexpr double mouseDownDebounceSeconds = 0.3;
     static constexpr double mouseUpDebounceSeconds = 0.5;
     static constexpr double resetAfterSnapSeconds = 0.3;

@@ -11,6 +11,7 @@
 #include "platform/settings_keys.h"
 #include "settings/general_settings_rig.h"
 #include "shortcuts/shortcut.h"
+#include "ui/kit_banner.h"
 
 namespace quorvale {
 namespace {
@@ -46,7 +47,7 @@ void moveEverythingAwayFromDefaults(GeneralSettingsRig& rig) {
     rig.defaults.setBool(keys::hideWindowManagementMenuItems, true);
     rig.defaults.setBool(keys::autoRestoreOnWakeEnabled, true);
     rig.defaults.setBool(keys::showSpaceLabelInStatusBar, false);
-    rig.defaults.setBool(GeneralSettings::bannerKeys()[0], true);
+    rig.defaults.setBool(bannerKeys::tipsShownAgain[0], true);
 }
 
 std::optional<Shortcut> defaultOf(const ShortcutName& name) {
@@ -90,7 +91,7 @@ TEST(GeneralSettingsReset, PutsBackExactlyItsSettings) {
     EXPECT_EQ(rig.defaults.object(keys::hideWindowManagementMenuItems), Json(true));
     EXPECT_EQ(rig.defaults.object(keys::autoRestoreOnWakeEnabled), Json(true));
     EXPECT_EQ(rig.defaults.object(keys::showSpaceLabelInStatusBar), Json(false));
-    EXPECT_TRUE(rig.defaults.contains(GeneralSettings::bannerKeys()[0]));
+    EXPECT_TRUE(rig.defaults.contains(bannerKeys::tipsShownAgain[0]));
 }
 
 TEST(GeneralSettingsReset, AnnouncesEachChangeOnceInOrderAfterStoringIt) {

@@ -11,6 +11,7 @@
 #include "platform/notification_names.h"
 #include "platform/settings_keys.h"
 #include "settings/general_settings_rig.h"
+#include "ui/kit_banner.h"
 
 namespace quorvale {
 namespace {
@@ -262,13 +263,13 @@ TEST(GeneralSettings, ResetLearnedSizesForgetsThemAll) {
 
 TEST(GeneralSettings, ShowAgainRemovesExactlyTheFiveBannerKeys) {
     GeneralSettingsRig rig;
-    for (const char* key : GeneralSettings::bannerKeys()) rig.defaults.setBool(key, true);
+    for (const char* key : bannerKeys::tipsShownAgain) rig.defaults.setBool(key, true);
     const std::vector<std::string> kept{"quorvale.banner.spaces.groupingTips", "quorvale.banner.importTheme.usage"};
     for (const auto& key : kept) rig.defaults.setBool(key, true);
     rig.page().showTipsAgain();
-    for (const char* key : GeneralSettings::bannerKeys()) EXPECT_FALSE(rig.defaults.contains(key)) << key;
+    for (const char* key : bannerKeys::tipsShownAgain) EXPECT_FALSE(rig.defaults.contains(key)) << key;
     for (const auto& key : kept) EXPECT_TRUE(rig.defaults.boolValue(key)) << key;
-    EXPECT_EQ(GeneralSettings::bannerKeys()[2], std::string("quorvale.banner.spaces.intro"));
+    EXPECT_EQ(bannerKeys::tipsShownAgain[2], std::string("quorvale.banner.spaces.intro"));
 }
 
 TEST(GeneralSettings, AShortcutRowsChangeLogsUnderShortcutsAndRebuildsTheStatusMenuOnce) {

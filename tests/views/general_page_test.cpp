@@ -15,6 +15,7 @@
 #include "shortcuts/views/recorder_views.h"
 #include "ui/views/settings_controls.h"
 #include "views/fixtures/general_page_samples.h"
+#include "ui/kit_banner.h"
 
 namespace quorvale {
 namespace {
@@ -106,9 +107,9 @@ TEST(GeneralPage, TheSlidersAndPickerStoreWhatTheyShowAndTheFooterResetBringsThe
 TEST(GeneralPage, ShowAgainRemovesTheBannerKeys) {
     ViewRig rig;
     GeneralPageSample sample(rig);
-    for (const char* key : GeneralSettings::bannerKeys()) rig.defaults.setBool(key, true);
+    for (const char* key : bannerKeys::tipsShownAgain) rig.defaults.setBool(key, true);
     sample.page()->showAgainButton()->click();
-    for (const char* key : GeneralSettings::bannerKeys()) EXPECT_FALSE(rig.defaults.contains(key)) << key;
+    for (const char* key : bannerKeys::tipsShownAgain) EXPECT_FALSE(rig.defaults.contains(key)) << key;
 }
 
 TEST(GeneralPage, ComingOnScreenStoresTheModifierWhenNoneIsStored) {

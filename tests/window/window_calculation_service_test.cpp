@@ -114,12 +114,12 @@ TEST_F(WindowCalculationServiceTest, PositionsComeOutFittedToTheGivenScreen) {
     }
 }
 
-TEST_F(WindowCalculationServiceTest, SizeActionsGoToTheirOwnCalculationsWithTheSettingsOfItsCreation) {
+TEST_F(WindowCalculationServiceTest, SizeActionsGoToTheirOwnCalculationsWithTheSettingsStoredNow) {
     UserDefaults sizes;
     sizes.setFloat("specifiedWidth", 800);
     sizes.setFloat("specifiedHeight", 600);
     const WindowCalculationService sized{detection, log.service(), sizes};
-    sizes.setFloat("specifiedWidth", 400);  // read once, at creation
+    sizes.setFloat("specifiedWidth", 400);  // after creation: an import, say
     const WindowInfo window = windowWithFrame({100, 100, 800, 600});
     struct Case {
         WindowDirection action;
@@ -128,7 +128,7 @@ TEST_F(WindowCalculationServiceTest, SizeActionsGoToTheirOwnCalculationsWithTheS
     for (const Case& c : {Case{WindowDirection::larger, {85, 85, 830, 630}},
                           Case{WindowDirection::smallerWidth, {115, 100, 770, 600}},
                           Case{WindowDirection::almostMaximize, {128, 71, 2304, 1273}},
-                          Case{WindowDirection::specified, {880, 408, 800, 600}}}) {
+                          Case{WindowDirection::specified, {1080, 408, 400, 600}}}) {
         SCOPED_TRACE(c.action.typeText());
         EXPECT_EQ(sized.calculate(c.action, window, wide), c.expected);
     }

@@ -16,6 +16,7 @@
 #include "shell/login_item_manager.h"
 #include "shortcuts/shortcut.h"
 #include "themes/theme_manager.h"
+#include "ui/kit_banner.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "window/defaults_manager.h"
 
@@ -55,15 +56,6 @@ const std::vector<GeneralShortcutRow>& GeneralSettings::shortcutRows() {
         {"Command Palette", "Jump to any workspace or space instantly.", ShortcutName::commandPalette()},
     };
     return rows;
-}
-
-const std::array<const char*, 5>& GeneralSettings::bannerKeys() {
-    static const std::array<const char*, 5> keys{
-        "quorvale.banner.layouts.groupingTips", "quorvale.banner.workspaces.groupingTips",
-        "quorvale.banner.spaces.intro",         "quorvale.banner.layoutBuilder.usage",
-        "quorvale.banner.workspaceForm.deeplinks",
-    };
-    return keys;
 }
 
 std::string GeneralSettings::percentageLabel(double translucency) {
@@ -119,7 +111,7 @@ void GeneralSettings::load() {
     const bool startsAtLogin = parts_.loginItems.isStartAtLoginEnabled();
     parts_.defaults.setBool(settings_keys::startAtLogin, startsAtLogin);
     if (!DefaultsManager(parts_.defaults).snapModifiers()) {
-        parts_.defaults.setObject(settings_keys::snapModifiers, Json(defaultSnapModifiers));
+        DefaultsManager(parts_.defaults).setSnapModifiers(defaultSnapModifiers);
     }
     syncFromStore();
 }
@@ -253,8 +245,6 @@ void GeneralSettings::shortcutChanged(const std::string& title) {
     parts_.notifications.post(notification_names::refreshStatusMenu);
 }
 
-void GeneralSettings::showTipsAgain() {
-    for (const char* key : bannerKeys()) parts_.defaults.removeObject(key);
-}
+void GeneralSettings::showTipsAgain() { quorvale::showTipsAgain(parts_.defaults); }
 
 }  // namespace quorvale

@@ -12,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/published.h"
 #include "shortcuts/shortcut_name.h"
+#include "window/defaults_manager.h"
 
 namespace quorvale {
 
@@ -77,9 +78,9 @@ public:
     static constexpr const char* shortcutsCategory = "shortcuts";
     // The modifier a drag needs unless the user picks another: Command, the
     // Super key.
-    static constexpr std::uint64_t defaultSnapModifiers = 0x100000;
+    static constexpr std::uint64_t defaultSnapModifiers = DefaultsManager::defaultSnapModifiers;
     static constexpr int defaultModifierIndex = 1;
-    static constexpr double maximumSpacing = 20;
+    static constexpr double maximumSpacing = DefaultsManager::maximumLayoutSpacing;
 
     explicit GeneralSettings(GeneralSettingsParts parts);
     ~GeneralSettings();
@@ -91,8 +92,6 @@ public:
     static const std::vector<ModifierOption>& modifierOptions();
     // The seven recorders, in display order.
     static const std::vector<GeneralShortcutRow>& shortcutRows();
-    // The dismiss keys of the tip banners "Show Again" brings back.
-    static const std::array<const char*, 5>& bannerKeys();
 
     // "28%" for 0.29: the share truncated toward zero. Values outside 0...1
     // show as the nearest end.

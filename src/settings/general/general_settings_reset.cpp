@@ -52,7 +52,7 @@ void GeneralSettings::resetToDefaults() {
     parts_.defaults.setBool(settings_keys::dragToSnapEnabled, true);
     postToggleChange(notification_names::dragToSnapEnabledChanged, true);
 
-    parts_.defaults.setObject(settings_keys::snapModifiers, Json(defaultSnapModifiers));
+    DefaultsManager(parts_.defaults).setSnapModifiers(defaultSnapModifiers);
     parts_.notifications.post(notification_names::snapModifiersChanged, defaultSnapModifiers);
 
     parts_.defaults.setBool(settings_keys::avoidSystemConflicts, true);
