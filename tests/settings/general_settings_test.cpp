@@ -299,5 +299,22 @@ TEST(GeneralSettings, AChangeAnnouncedElsewhereShowsOnThePageWithoutBeingAnnounc
     EXPECT_EQ(rig.heard.size(), 2u);
 }
 
+// An import made from the page writes settings that have no notification of
+// their own; the status menu's refresh, and the toast switch, bring them in.
+TEST(GeneralSettings, SettingsWrittenWithoutTheirOwnNotificationShowAfterTheMenuRefresh) {
+    GeneralSettingsRig rig;
+    GeneralSettings& page = rig.page();
+    page.load();
+    rig.defaults.setBool(keys::hideWindowManagementMenuItems, true);
+    rig.defaults.setDouble(keys::layoutSpacing, 8);
+    rig.notifications.post(names::refreshStatusMenu);
+    EXPECT_FALSE(page.showWindowMenu.get());
+    EXPECT_EQ(page.layoutSpacing().get(), 8);
+    rig.listen(names::refreshStatusMenu);
+    rig.toasts.setEnabled(false);
+    EXPECT_FALSE(page.toastsEnabled.get());
+    EXPECT_TRUE(rig.heard.empty()) << "a change shown from elsewhere is not announced again";
+}
+
 }  // namespace
 }  // namespace quorvale

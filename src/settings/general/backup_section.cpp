@@ -252,10 +252,9 @@ void BackupSection::postSettingChanges(const Snapshot& before) {
         center.post(notification_names::avoidSystemConflictsChanged,
                     parts_.defaults.boolValue(settings_keys::avoidSystemConflicts));
     }
-    if (after.windowManagementEnabled != before.windowManagementEnabled ||
-        after.hideWindowManagementMenuItems != before.hideWindowManagementMenuItems) {
-        center.post(notification_names::refreshStatusMenu);
-    }
+    // The menu shows several of the imported settings, and an open settings
+    // page follows this too (the spacing, the menu switch).
+    center.post(notification_names::refreshStatusMenu);
 }
 
 void BackupSection::finishImport(const WorkspaceImportExportService::ApplyReport& report, int clearedShortcuts) {

@@ -85,9 +85,11 @@ GeneralSettings::GeneralSettings(GeneralSettingsParts parts) : parts_(std::move(
     // very page) may change what the page shows while it is open.
     for (const char* name :
          {notification_names::windowManagementEnabledChanged, notification_names::dragToSnapEnabledChanged,
-          notification_names::snapModifiersChanged, notification_names::avoidSystemConflictsChanged}) {
+          notification_names::snapModifiersChanged, notification_names::avoidSystemConflictsChanged,
+          notification_names::refreshStatusMenu}) {
         observers_.push_back(parts_.notifications.addObserver(name, [this](const Notification&) { syncFromStore(); }));
     }
+    handlers_.push_back(parts_.toasts.subscribeIsEnabled([this](bool on) { setQuietly(toastsEnabled, on); }));
     syncFromStore();
 }
 
