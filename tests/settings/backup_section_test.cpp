@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "backup/backup_section_rig.h"
@@ -161,6 +162,19 @@ TEST_F(BackupSectionTest, AFailureSaysWhyAndChangesNothing) {
 
     mine.section.exportWorkspaces();
     EXPECT_EQ(mine.section.errorMessage.get(), "");
+}
+
+// Pages are built anew at each visit: a user who leaves the page while the
+// file is written still learns how the export went.
+TEST_F(BackupSectionTest, AnExportFinishedAfterItsPageWentStillSaysHowItWent) {
+    auto section = std::make_unique<BackupSection>(testing::sectionParts(mine.home, mine.dialogs));
+    const auto file = scratch.path() / "left" / "setup.json";
+    section->exportWorkspaces();
+    mine.dialogs.answer(file);
+    section.reset();
+    clock.runUntilIdle();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(mine.toasts, (std::vector<ShownToast>{{"Saved to setup.json", ToastStyle::success}}));
 }
 
 // A workspace the store refuses is not counted, and the toast says the

@@ -116,10 +116,17 @@ void BackupSection::exportWorkspaces() {
         }
         // What is exported is read once the place is known: the setup as it
         // is when it is written.
+        // A page left while the file is written still hears how it went:
+        // the log and the toasts outlive it.
         parts_.io.exportSetup(parts_.workspaces.workspaces.get(), spacesWithoutGlobal(parts_.spaces),
                               parts_.layouts.layouts.get(), parts_.toasts.isEnabled().get(), *location,
-                              [this, alive](WorkspaceImportExportService::ExportResult result) {
-                                  if (const auto live = alive.lock(); live && *live) handleExportResult(std::move(result));
+                              [this, alive, &logger = parts_.logger,
+                               &toasts = parts_.toasts](WorkspaceImportExportService::ExportResult result) {
+                                  if (const auto live = alive.lock(); live && *live) {
+                                      handleExportResult(std::move(result));
+                                  } else {
+                                      reportExportOutcome(result, logger, toasts);
+                                  }
                               });
     });
 }
@@ -128,19 +135,30 @@ void BackupSection::handleExportResult(WorkspaceImportExportService::ExportResul
     parts_.scheduler.post([this, alive = std::weak_ptr<bool>(alive_), result = std::move(result)] {
         if (const auto live = alive.lock(); !live || !*live) return;
         isProcessing = false;
-        if (const auto* error = std::get_if<ExportError>(&result)) {
-            if (error->kind == ExportError::Kind::userCancelled) {
-                parts_.logger.debug("Export cancelled by user", serviceName, workspacesCategory());
-                return;
-            }
-            fail("Export failed: " + error->description(), "Export failed");
+        if (const auto* error = std::get_if<ExportError>(&result);
+            error && error->kind == ExportError::Kind::encodingFailed) {
+            errorMessage = exportFailureLine(*error);
+        }
+        reportExportOutcome(result, parts_.logger, parts_.toasts);
+    });
+}
+
+std::string BackupSection::exportFailureLine(const ExportError& error) { return "Export failed: " + error.description(); }
+
+void BackupSection::reportExportOutcome(const WorkspaceImportExportService::ExportResult& result,
+                                        LoggingService& logger, pipbloom::ToastManager& toasts) {
+    if (const auto* error = std::get_if<ExportError>(&result)) {
+        if (error->kind == ExportError::Kind::userCancelled) {
+            logger.debug("Export cancelled by user", serviceName, workspacesCategory());
             return;
         }
-        const auto& path = std::get<std::filesystem::path>(result);
-        parts_.logger.info("Workspaces exported successfully to " + path.string(), serviceName,
-                           workspacesCategory());
-        parts_.toasts.show("Saved to " + path.filename().string(), ToastStyle::success, 3);
-    });
+        logger.error(exportFailureLine(*error), serviceName, workspacesCategory());
+        toasts.show("Export failed", ToastStyle::error, 5);
+        return;
+    }
+    const auto& path = std::get<std::filesystem::path>(result);
+    logger.info("Workspaces exported successfully to " + path.string(), serviceName, workspacesCategory());
+    toasts.show("Saved to " + path.filename().string(), ToastStyle::success, 3);
 }
 
 // --- import ---

@@ -97,6 +97,11 @@ public:
     static std::string summaryMessage(int workspaces, int layouts, int spaces, bool settings, int clearedShortcuts);
 
 private:
+    static std::string exportFailureLine(const ExportError& error);
+    // The log line and the toast of an export's outcome; also for a section
+    // that went while its file was written.
+    static void reportExportOutcome(const WorkspaceImportExportService::ExportResult& result, LoggingService& logger,
+                                    pipbloom::ToastManager& toasts);
     struct Snapshot;
     void finishImport(const WorkspaceImportExportService::ApplyReport& report, int clearedShortcuts);
     void postSettingChanges(const Snapshot& before);
