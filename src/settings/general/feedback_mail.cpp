@@ -36,11 +36,6 @@ std::string unknownIfNone(const std::optional<std::string>& value) { return valu
 
 const char* trueOrFalse(bool value) { return value ? "true" : "false"; }
 
-// On unless the key holds a switch that is off, as the General page reads it.
-bool storedSwitch(const UserDefaults& defaults, const char* key) {
-    return !defaults.contains(key) || defaults.boolValue(key);
-}
-
 std::string displayLines(const Screens& screens) {
     std::string lines;
     const std::vector<ScreenInfo> all = screens.screens();
@@ -196,14 +191,14 @@ std::string FeedbackMail::diagnosticsReport() const {
            << "- Window management enabled: " << trueOrFalse(DefaultsManager(parts_.defaults).windowManagementEnabled())
            << "\n"
            << "- Toast notifications enabled: " << trueOrFalse(parts_.toasts.isEnabled().get()) << "\n"
-           << "- Drag-to-snap enabled: " << trueOrFalse(storedSwitch(parts_.defaults, settings_keys::dragToSnapEnabled))
+           << "- Drag-to-snap enabled: " << trueOrFalse(DefaultsManager(parts_.defaults).dragToSnapEnabled())
            << "\n"
            << "- Avoid system conflicts: "
-           << trueOrFalse(storedSwitch(parts_.defaults, settings_keys::avoidSystemConflicts)) << "\n"
+           << trueOrFalse(DefaultsManager(parts_.defaults).avoidSystemConflicts()) << "\n"
            << "\n"
            << "Workspace Summary\n"
-           << "- Total workspaces: " << workspaces.size() << "\n"
-           << "- Space-scoped workspaces: " << spaceScoped << "\n"
+           << "- Total workspaces: " << std::to_string(workspaces.size()) << "\n"
+           << "- Space-scoped workspaces: " << std::to_string(spaceScoped) << "\n"
            << "\n"
            << "Displays\n"
            << displayLines(parts_.screens) << "\n"
