@@ -1,4 +1,5 @@
-// Runs the program itself in a home and runtime folder of the test's own, for the end-to-end tests, and finds its tray icon.
+// Runs the program itself in a home and runtime folder of the test's own, for the end-to-end tests, and works its
+// tray menu and settings window as a person does.
 #pragma once
 
 #include <signal.h>
@@ -7,9 +8,12 @@
 
 #include <xcb/res.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -17,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json_codec.h"
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "shell/tray_absence_notice.h"
@@ -113,6 +118,43 @@ inline std::optional<Rect> trayIconOf(X11Connection& x, pid_t pid) {
     return std::nullopt;
 }
 
+// A window a program shows outside the window manager's care (override
+// redirect), as the server has it mapped.
+struct Overlay {
+    std::string title;
+    int width = 0;
+    int height = 0;
+};
+
+// The mapped override-redirect windows of process `pid`, bottom to top.
+inline std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
+    xcb_connection_t* c = x.xcb();
+    std::vector<Overlay> out;
+    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t window = children[i];
+        X11Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (ownerOf(c, window) != pid) continue;
+        X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        X11Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+        if (!geometry) continue;
+        Overlay overlay;
+        overlay.width = geometry->width;
+        overlay.height = geometry->height;
+        if (name) {
+            overlay.title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                 static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+        }
+        out.push_back(std::move(overlay));
+    }
+    return out;
+}
+
 // A program whose home is `home`: the XDG folders that default to places in
 // it are left to default there, so that no setting of the developer's leaks
 // in.
@@ -189,6 +231,170 @@ protected:
 
     // Types `keys` through XTest, as a person would.
     void press(const std::string& keys) { EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", keys}), 0); }
+
+    // The program's override-redirect windows now.
+    std::vector<Overlay> overlays() { return overlaysOf(desk_->connection(), program_); }
+    bool showsOverlay(const std::function<bool(const Overlay&)>& matches) {
+        const auto shown = overlays();
+        return std::any_of(shown.begin(), shown.end(), matches);
+    }
+
+    void startTray() {
+        // The tray host runs first, as a panel does in a session; it
+        // reserves no room, so the halves stay those of the whole monitor.
+        ASSERT_GT(startChild({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                              "24", "--SetDockType", "true", "--SetPartialStrut", "false"}),
+                  0);
+    }
+
+    // Clicks the program's icon in the tray until the whole status menu is
+    // open: window-management section first, far taller than the short menu
+    // shown without a window manager.
+    bool openTrayMenu() {
+        std::optional<Rect> icon;
+        if (!eventually([&] { return (icon = trayIconOf(desk_->connection(), program_)).has_value(); }, 10000ms)) {
+            ADD_FAILURE() << "no tray icon of the program appeared in trayer";
+            return false;
+        }
+        const auto menuOpen = [&] {
+            return showsOverlay([](const Overlay& overlay) { return overlay.height > 400; });
+        };
+        // trayer may lay its panel out again just after taking the icon in;
+        // a click that opened nothing is made again where the icon is then.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
+            EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
+                                std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
+                      0);
+            if (eventually(menuOpen, 1000ms)) return true;
+        }
+        ADD_FAILURE() << "a click on the tray icon opened no menu";
+        return false;
+    }
+
+    // The program's managed window titled `title`, if one shows.
+    std::optional<std::uint32_t> programWindowTitled(const std::string& title) const {
+        if (const auto list = desk_->windowServer().onScreenWindows()) {
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == program_ && entry.layer == 0 && entry.title == title) return entry.windowNumber;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The title of the program's managed window `window`; empty when it shows no more.
+    std::string programWindowTitle(std::uint32_t window) const {
+        if (const auto list = desk_->windowServer().onScreenWindows()) {
+            for (const auto& entry : *list) {
+                if (entry.ownerPid == program_ && entry.windowNumber == window) return entry.title;
+            }
+        }
+        return {};
+    }
+
+    // Chooses Settings in the tray menu: from the bottom, Quit, Check for
+    // Updates, Help, then Settings.
+    bool chooseSettingsInTrayMenu() {
+        if (!openTrayMenu()) return false;
+        for (int i = 0; i < 4; ++i) press("Up");
+        press("Return");
+        return true;
+    }
+
+    // Hands the settings address to the running program through a second
+    // copy, as the desktop does for a link.
+    bool openSettingsByAddress() {
+        const pid_t second = startProcess({QUORVALE_PROGRAM, "quorvale://settings"},
+                                          ProcessSetup{programEnvironment(), home_ / "second", {}});
+        const auto status = second > 0 ? waitForEnd(second) : std::nullopt;
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+            ADD_FAILURE() << "the copy handing over quorvale://settings failed: " << contents(home_ / "second");
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until the settings window shows, titled after its first page,
+    // and is in front; its X window, or nothing once a failure has said
+    // which of the two did not happen.
+    std::optional<std::uint32_t> settingsWindowInFront() {
+        std::optional<std::uint32_t> settings;
+        if (!eventually([&] { return (settings = programWindowTitled("General")).has_value(); }, 10000ms)) {
+            ADD_FAILURE() << "no settings window titled after its first page (General) came";
+            return std::nullopt;
+        }
+        if (!eventually([&] {
+                const auto front = desk_->applications().frontmostApplication();
+                return front && front->pid == program_;
+            })) {
+            ADD_FAILURE() << "the settings window did not come to the front";
+            return std::nullopt;
+        }
+        return settings;
+    }
+
+    // A control of the General page: its label, and what it is.
+    struct PageControl {
+        std::string label;
+        std::string kind;
+        std::string description() const { return "\"" + label + "\" " + kind; }
+    };
+
+    // The controls of the General page in the order Tab reaches them from
+    // the settings window's first focus, the page's scroll area (which draws
+    // no focus): the control at index i is i + 1 Tabs away. As far as the
+    // tests go.
+    static const std::vector<PageControl>& generalPageTabStops() {
+        static const std::vector<PageControl> stops{
+            {"Start at login", "switch"},
+            {"Window Snapping", "switch"},
+            {"Show Window Menu", "switch"},
+            {"Notifications", "switch"},
+            {"Auto-Restore on Display Changes", "switch"},
+            {"Show Active Space in Menu Bar", "switch"},
+            {"Background Translucency", "slider"},
+            {"Manage…", "button of Excluded Apps"},
+            {"Drag to snap", "switch"},
+        };
+        return stops;
+    }
+
+    // Presses Tab from the settings window's first focus until the keyboard
+    // focus is on the control labelled `label`, one of
+    // generalPageTabStops(); says the way there, for failure messages.
+    std::string tabToGeneralPageControl(const std::string& label) {
+        const auto& stops = generalPageTabStops();
+        const auto at = std::find_if(stops.begin(), stops.end(), [&](const PageControl& c) { return c.label == label; });
+        if (at == stops.end()) {
+            ADD_FAILURE() << "\"" << label << "\" is not among the General page's Tab stops";
+            return {};
+        }
+        const auto tabs = static_cast<std::size_t>(at - stops.begin()) + 1;
+        std::string way = std::to_string(tabs) + (tabs == 1 ? " Tab" : " Tabs") +
+                          " from the settings window's first focus (the page's scroll area)";
+        for (auto stop = stops.begin(); stop != at; ++stop) {
+            way += (stop == stops.begin() ? ", past the " : ", the ") + stop->description();
+        }
+        way += ", to the " + at->description();
+        std::vector<std::string> keys{"xdotool", "key", "--clearmodifiers"};
+        keys.insert(keys.end(), tabs, "Tab");
+        EXPECT_EQ(runToEnd(keys), 0);
+        return way;
+    }
+
+    // The settings file as the program last wrote it; null when there is
+    // none or it cannot be read.
+    Json storedSettings() const {
+        return Json::parse(contents(home_ / ".config" / "quorvale" / "defaults.json"), nullptr, false);
+    }
+
+    // Waits until the settings file holds `value` under `key`.
+    bool eventuallyStored(const std::string& key, const Json& value) {
+        return eventually([&] {
+            const Json stored = storedSettings();
+            return stored.is_object() && stored.contains(key) && stored.at(key) == value;
+        }, 10000ms);
+    }
 
     std::filesystem::path home_;
     std::filesystem::path runtime_;

@@ -44,43 +44,6 @@
 namespace quorvale::testing {
 namespace {
 
-// A window a program shows outside the window manager's care (override
-// redirect), as the server has it mapped.
-struct Overlay {
-    std::string title;
-    int width = 0;
-    int height = 0;
-};
-
-// The mapped override-redirect windows of process `pid`, bottom to top.
-std::vector<Overlay> overlaysOf(X11Connection& x, pid_t pid) {
-    xcb_connection_t* c = x.xcb();
-    std::vector<Overlay> out;
-    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
-    if (!tree) return out;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t window = children[i];
-        X11Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        if (ownerOf(c, window) != pid) continue;
-        X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        X11Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
-        if (!geometry) continue;
-        Overlay overlay;
-        overlay.width = geometry->width;
-        overlay.height = geometry->height;
-        if (name) {
-            overlay.title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                 static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
-        }
-        out.push_back(std::move(overlay));
-    }
-    return out;
-}
-
 xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
     X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         x.xcb(), xcb_intern_atom(x.xcb(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
@@ -293,12 +256,6 @@ protected:
         ASSERT_TRUE(settings.synchronize());
     }
 
-    // The program's override-redirect windows now.
-    std::vector<Overlay> overlays() { return overlaysOf(desk_->connection(), program_); }
-    bool showsOverlay(const std::function<bool(const Overlay&)>& matches) {
-        const auto shown = overlays();
-        return std::any_of(shown.begin(), shown.end(), matches);
-    }
     static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
 
     // The saved workspace list before the first launch: one workspace
@@ -321,39 +278,6 @@ protected:
             const std::string list = Json(std::vector<Workspace>{workspace}).dump();
             settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
         });
-    }
-
-    void startTray() {
-        // The tray host runs first, as a panel does in a session; it
-        // reserves no room, so the halves stay those of the whole monitor.
-        ASSERT_GT(startChild({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                              "24", "--SetDockType", "true", "--SetPartialStrut", "false"}),
-                  0);
-    }
-
-    // Clicks the program's icon in the tray until the whole status menu is
-    // open: window-management section first, far taller than the short menu
-    // shown without a window manager.
-    bool openTrayMenu() {
-        std::optional<Rect> icon;
-        if (!eventually([&] { return (icon = trayIconOf(desk_->connection(), program_)).has_value(); }, 10000ms)) {
-            ADD_FAILURE() << "no tray icon of the program appeared in trayer";
-            return false;
-        }
-        const auto menuOpen = [&] {
-            return showsOverlay([](const Overlay& overlay) { return overlay.height > 400; });
-        };
-        // trayer may lay its panel out again just after taking the icon in;
-        // a click that opened nothing is made again where the icon is then.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
-            EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
-                                std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
-                      0);
-            if (eventually(menuOpen, 1000ms)) return true;
-        }
-        ADD_FAILURE() << "a click on the tray icon opened no menu";
-        return false;
     }
 };
 
@@ -859,35 +783,18 @@ TEST_F(QuorvaleProgramTest, SettingsFromTheTrayMenuFollowsAClickOnItsSidebarAndE
     startTray();
     program_ = startProgram("errors");
     ASSERT_GT(program_, 0);
-    // The program's managed window of that title, if one shows.
-    const auto windowTitled = [&](const std::string& title) -> std::optional<std::uint32_t> {
-        if (const auto list = desk_->windowServer().onScreenWindows()) {
-            for (const auto& entry : *list) {
-                if (entry.ownerPid == program_ && entry.layer == 0 && entry.title == title) return entry.windowNumber;
-            }
-        }
-        return std::nullopt;
-    };
-    ASSERT_TRUE(openTrayMenu());
-    // From the bottom: Quit, Check for Updates, Help, then Settings.
-    for (int i = 0; i < 4; ++i) press("Up");
-    press("Return");
-    std::optional<std::uint32_t> settings;
-    ASSERT_TRUE(eventually([&] { return (settings = windowTitled("General")).has_value(); }, 10000ms))
-        << "Settings did not open from the tray menu titled after its first page";
-    EXPECT_TRUE(eventually([&] {
-        const auto front = desk_->applications().frontmostApplication();
-        return front && front->pid == program_;
-    })) << "the settings window did not come to the front";
+    ASSERT_TRUE(chooseSettingsInTrayMenu());
+    const std::optional<std::uint32_t> settings = settingsWindowInFront();
+    ASSERT_TRUE(settings);
 
     // Layouts is the fourth entry (General, Snaps, Workspaces, Layouts), its
     // middle 155 points down the window and 90 across.
     EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(*settings), "90", "155", "click", "1"}), 0);
-    EXPECT_TRUE(eventually([&] { return windowTitled("Layouts") == settings; }))
+    EXPECT_TRUE(eventually([&] { return programWindowTitled("Layouts") == settings; }))
         << "a click on the Layouts entry did not retitle the window";
 
     press("Escape");
-    EXPECT_TRUE(eventually([&] { return !windowTitled("Layouts") && !windowTitled("General"); }))
+    EXPECT_TRUE(eventually([&] { return !programWindowTitled("Layouts") && !programWindowTitled("General"); }))
         << "Escape did not close the settings window";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");

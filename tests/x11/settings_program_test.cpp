@@ -1,0 +1,69 @@
+// The program's settings window on the real desktop, opened from the tray
+// menu and worked from the keyboard as a person works it; what it changed is
+// read from the files the program keeps, never from the window.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "shell/login_item_manager.h"
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+class SettingsProgramTest : public ProgramTest {
+protected:
+    SettingsProgramTest() : ProgramTest("quorvale-settings-test") {}
+
+    // Where the program's home keeps autostart entries: XDG_CONFIG_HOME is
+    // left to default to the home's .config.
+    std::filesystem::path autostartEntry() const {
+        return home_ / ".config" / "autostart" / LoginItemManager::entryFileName;
+    }
+};
+
+// Space on the "Start at login" switch writes the autostart entry that runs
+// this very program, marked as the program's own, and stores the switch;
+// Space again removes the entry. The switch is reached from the keyboard:
+// the first row of the page stands where fonts put it, so no click could
+// find it without measuring them.
+TEST_F(SettingsProgramTest, StartAtLoginSwitchedOnWritesTheAutostartEntryAndSwitchedOffRemovesIt) {
+    startTray();
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(chooseSettingsInTrayMenu());
+    const std::optional<std::uint32_t> settings = settingsWindowInFront();
+    ASSERT_TRUE(settings);
+    ASSERT_FALSE(std::filesystem::exists(autostartEntry()));
+
+    const std::string way = tabToGeneralPageControl("Start at login");
+    press("space");
+    // Its whole text: Exec names the running program, and the marker line
+    // makes it the program's own to remove.
+    const std::string entry = LoginItemManager::entryText(std::filesystem::canonical(QUORVALE_PROGRAM));
+    ASSERT_NE(entry.find(LoginItemManager::markerLine), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return contents(autostartEntry()) == entry; }))
+        << "Space on the \"Start at login\" switch, reached by " << way << ", did not write the autostart entry "
+        << autostartEntry() << " as\n" << entry << "it reads\n" << contents(autostartEntry())
+        << "and the settings window is titled \"" << programWindowTitle(*settings) << "\"";
+    EXPECT_TRUE(eventuallyStored(settings_keys::startAtLogin, true)) << storedSettings().dump(2);
+
+    // The focus stays on the switch.
+    press("space");
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(autostartEntry()); }))
+        << "Space again on the \"Start at login\" switch left the autostart entry";
+    EXPECT_TRUE(eventuallyStored(settings_keys::startAtLogin, false)) << storedSettings().dump(2);
+
+    press("Escape");
+    EXPECT_TRUE(eventually([&] { return programWindowTitle(*settings).empty(); }))
+        << "Escape did not close the settings window";
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    // A tray runs: a notice that none does would be false.
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+}  // namespace
+}  // namespace quorvale::testing
