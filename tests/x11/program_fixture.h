@@ -382,6 +382,27 @@ protected:
         return way;
     }
 
+    // Clicks the General page's switch that Tab has just brought up from
+    // below the page's first screen. Qt scrolls a control that Tab reaches
+    // below the visible part just far enough to show it with 50 pixels to
+    // spare, so its bottom edge ends 50 pixels above the page's, which is
+    // the 60-pixel footer above the window's bottom. The page's switches, 32
+    // × 18, stand in one column, their middles 63 pixels in from the
+    // window's right edge: the scroll bar (14), the page's margin (20), the
+    // section's border (1), the row's padding (12) and half the switch.
+    // None of it depends on fonts; the caller checks what the click did.
+    void clickSwitchBroughtUpByTab(std::uint32_t settingsWindow) {
+        X11Connection& x = desk_->connection();
+        X11Reply<xcb_get_geometry_reply_t> size(
+            xcb_get_geometry_reply(x.xcb(), xcb_get_geometry(x.xcb(), settingsWindow), nullptr));
+        ASSERT_TRUE(size) << "the settings window is gone";
+        const int across = size->width - 63;
+        const int down = size->height - 60 - 50 - 18 / 2;
+        EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(settingsWindow), std::to_string(across),
+                            std::to_string(down), "click", "1"}),
+                  0);
+    }
+
     // The settings file as the program last wrote it; null when there is
     // none or it cannot be read.
     Json storedSettings() const {

@@ -419,10 +419,34 @@ protected:
                            << text(visibleFrame(window));
     }
 
-    // Drags the window by its title bar to the left edge zone, Super pressed
-    // on the way, lets go with `letGo` (xdotool commands) and checks that it
-    // snapped.
+    // What a drag by the title bar saw.
+    struct TitleBarDrag {
+        // Where the window stood before, as the server had it.
+        ServerWindow before;
+        // Whether the window manager moved the window by its title bar.
+        bool moved = false;
+        // The program's footprint window, once one showed while dragging.
+        std::optional<xcb_window_t> footprint;
+        // The top-level window under the pointer as the button came up.
+        xcb_window_t underPointer = XCB_WINDOW_NONE;
+    };
+
+    // Puts the window in the middle of the left monitor and drags it by its
+    // title bar to the left edge zone, Super pressed on the way; waits there
+    // up to three seconds for the program's footprint, then lets go with
+    // `letGo` (xdotool commands).
+    void dragToTheLeftEdgeZone(const AXElement& window, const std::vector<std::string>& letGo, TitleBarDrag& seen);
+
+    // The same drag, checked to snap the window to the left half.
+    void dragToTheLeftEdgeZoneAndExpectASnap(const AXElement& window, const std::vector<std::string>& letGo);
+
+    // Starts the program beside a client window and drags that.
     void dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>& letGo);
+
+    // The left half of the usable area, as far as the window can take it.
+    Rect leftHalfFor(const ServerWindow& window) const {
+        return expectedFrame(part(kLeftHalf, kLeftUsable), kLeftUsable, limitsOf(window));
+    }
 
     bool incrementsAreOptional_ = false;
 };
@@ -559,6 +583,10 @@ TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
 
 // --- drag-to-snap -------------------------------------------------------------------
 
+// The title of the program's footprint window, which shows where a dragged
+// window would snap.
+constexpr const char* kFootprintTitle = "Quorvale footprint";
+
 // The top-level window titled `title` that is mapped now, if any.
 std::optional<xcb_window_t> mappedWindowTitled(X11Connection& connection, const std::string& title) {
     xcb_connection_t* c = connection.xcb();
@@ -589,17 +617,15 @@ xcb_window_t windowUnderPointer(X11Connection& connection) {
     return pointer ? pointer->child : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>& letGo) {
-    const Client client = activeClient({"--title", "Dragged", "--geometry", "500x400+600+300"});
-    const AXElement window = client.window();
-    startProgram(window);
+void SnapEndToEnd::dragToTheLeftEdgeZone(const AXElement& window, const std::vector<std::string>& letGo,
+                                         TitleBarDrag& seen) {
     ASSERT_EQ(moveTo(window, kLeft), AXError::success);
     const std::optional<ServerWindow> before = serverWindow(window);
     ASSERT_TRUE(before);
+    seen.before = *before;
     ASSERT_GT(before->decorations[2], 2) << "the window manager gave the window no title bar";
     const int grabX = before->x + before->width / 2;
     const int grabY = before->y - before->decorations[2] / 2;
-    const std::string footprintTitle = "Quorvale footprint";
 
     // Mouse down on the title bar without a modifier (stock openbox starts no
     // title-bar drag while Super is held), then the drag to the left edge
@@ -617,39 +643,50 @@ void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>&
         return runToEnd({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05"});
     };
     for (int i = 1; i <= 3; ++i) ASSERT_EQ(step(i), 0);
-    const bool moving = eventually([&] { return visibleFrame(window).origin != before->frame().origin; }, 2000ms);
+    seen.moved = eventually([&] { return visibleFrame(window).origin != before->frame().origin; }, 2000ms);
     ASSERT_EQ(runToEnd({"xdotool", "keydown", "super", "sleep", "0.1"}), 0);
     for (int i = 4; i <= 12; ++i) ASSERT_EQ(step(i), 0);
     // A hand never rests quite still: while the footprint is awaited, the
     // pointer keeps moving a pixel or two within the zone, so that a program
     // that fell behind on a busy machine still sees the window move once it
     // has found it.
-    std::optional<xcb_window_t> footprint;
     int wiggle = 0;
-    const bool shown = eventually([&] {
+    eventually([&] {
         desk_->processPendingEvents();
-        footprint = mappedWindowTitled(desk_->connection(), footprintTitle);
-        if (!footprint) {
+        seen.footprint = mappedWindowTitled(desk_->connection(), kFootprintTitle);
+        if (!seen.footprint) {
             wiggle = wiggle == 0 ? 2 : 0;
             runToEnd({"xdotool", "mousemove", std::to_string(toX + wiggle), std::to_string(toY)});
         }
-        return footprint.has_value();
+        return seen.footprint.has_value();
     }, 3000ms);
     // Let go first, whatever happened, so that no button stays down on the desktop.
-    const xcb_window_t underPointer = windowUnderPointer(desk_->connection());
+    seen.underPointer = windowUnderPointer(desk_->connection());
     std::vector<std::string> release{"xdotool"};
     release.insert(release.end(), letGo.begin(), letGo.end());
     ASSERT_EQ(runToEnd(release), 0);
-    ASSERT_TRUE(moving) << "the window manager did not move the window by its title bar";
-    ASSERT_TRUE(shown) << "no footprint window came while dragging";
-    EXPECT_NE(underPointer, *footprint) << "the footprint would take the click";
-    EXPECT_NE(underPointer, xcb_window_t{XCB_WINDOW_NONE});
+}
 
-    const Rect expected = expectedFrame(part(kLeftHalf, kLeftUsable), kLeftUsable, limitsOf(*before));
+void SnapEndToEnd::dragToTheLeftEdgeZoneAndExpectASnap(const AXElement& window, const std::vector<std::string>& letGo) {
+    TitleBarDrag drag;
+    ASSERT_NO_FATAL_FAILURE(dragToTheLeftEdgeZone(window, letGo, drag));
+    ASSERT_TRUE(drag.moved) << "the window manager did not move the window by its title bar";
+    ASSERT_TRUE(drag.footprint) << "no footprint window came while dragging";
+    EXPECT_NE(drag.underPointer, *drag.footprint) << "the footprint would take the click";
+    EXPECT_NE(drag.underPointer, xcb_window_t{XCB_WINDOW_NONE});
+
+    const Rect expected = leftHalfFor(drag.before);
     EXPECT_TRUE(eventually([&] { return meets(visibleFrame(window), expected); }, 3000ms))
         << "the window must end at " << text(expected) << ", it is at " << text(visibleFrame(window));
-    EXPECT_TRUE(eventually([&] { return !mappedWindowTitled(desk_->connection(), footprintTitle); }, 2000ms))
+    EXPECT_TRUE(eventually([&] { return !mappedWindowTitled(desk_->connection(), kFootprintTitle); }, 2000ms))
         << "the footprint stayed after the snap";
+}
+
+void SnapEndToEnd::dragToTheLeftEdgeZoneAndLetGo(const std::vector<std::string>& letGo) {
+    const Client client = activeClient({"--title", "Dragged", "--geometry", "500x400+600+300"});
+    startProgram(client.window());
+    if (HasFatalFailure()) return;
+    dragToTheLeftEdgeZoneAndExpectASnap(client.window(), letGo);
 }
 
 TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierPressedOnTheWaySnapsToTheLeftEdgeZone) {
@@ -660,6 +697,47 @@ TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierPressedOnTheWa
 // when Super comes up, and the release, not Super's, decides.
 TEST_F(SnapEndToEnd, WindowDraggedWithTheSnapModifierSnapsWhenButtonAndModifierAreLetGoOfTogether) {
     dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "keyup", "super"});
+}
+
+// Drag to snap switched off with a click in Settings: the same drag that
+// snapped the window before now only moves it, with no footprint on the
+// way and no snap when it is let go, and the switch is stored.
+TEST_F(SnapEndToEnd, DragToSnapSwitchedOffInSettingsLeavesTheDraggedWindowWhereItIsDropped) {
+    const std::vector<std::string> letGo{"mouseup", "1", "sleep", "0.1", "keyup", "super"};
+    const Client client = activeClient({"--title", "Dragged", "--geometry", "500x400+600+300"});
+    const AXElement window = client.window();
+    startProgram(window);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(dragToTheLeftEdgeZoneAndExpectASnap(window, letGo));
+
+    ASSERT_TRUE(openSettingsByAddress());
+    const std::optional<std::uint32_t> settings = settingsWindowInFront();
+    ASSERT_TRUE(settings);
+    const std::string way = tabToGeneralPageControl("Drag to snap");
+    ASSERT_NO_FATAL_FAILURE(clickSwitchBroughtUpByTab(*settings));
+    ASSERT_TRUE(eventuallyStored(settings_keys::dragToSnapEnabled, false))
+        << "a click on the \"Drag to snap\" switch, reached by " << way
+        << ", did not store drag to snap switched off; the settings window is titled \""
+        << programWindowTitle(*settings) << "\"";
+    press("Escape");
+    ASSERT_TRUE(eventually([&] { return programWindowTitle(*settings).empty(); }))
+        << "Escape did not close the settings window";
+
+    TitleBarDrag drag;
+    ASSERT_NO_FATAL_FAILURE(dragToTheLeftEdgeZone(window, letGo, drag));
+    ASSERT_TRUE(drag.moved) << "the window manager did not move the window by its title bar";
+    EXPECT_FALSE(drag.footprint) << "a footprint window came while dragging with drag to snap off";
+    // A late snap can only show after it happens: watch the window for a
+    // second, longer than any snap takes once the button is up.
+    const Rect snapped = leftHalfFor(drag.before);
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        desk_->processPendingEvents();
+        ASSERT_FALSE(meets(visibleFrame(window), snapped)) << "the window was snapped with drag to snap off";
+        ASSERT_FALSE(mappedWindowTitled(desk_->connection(), kFootprintTitle))
+            << "a footprint window came after the drag with drag to snap off";
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 }  // namespace
