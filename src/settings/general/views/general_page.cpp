@@ -142,7 +142,11 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
     buildShortcuts(section(column, tr("Keyboard Shortcuts")), recorders);
     QWidget* importExport = section(column, tr("Import & Export"));
     if (hooks_.makeImportExportSection) {
-        if (QWidget* made = hooks_.makeImportExportSection(importExport)) columnOf(importExport)->addWidget(made);
+        if (QWidget* made = hooks_.makeImportExportSection(importExport)) {
+            // Inset like every other row of a box.
+            styler_.apply(made, KitStyle::row);
+            columnOf(importExport)->addWidget(made);
+        }
     }
     buildSupport(section(column, tr("Support")));
     column->addStretch(1);
