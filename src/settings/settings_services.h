@@ -12,7 +12,7 @@ class CustomLayoutStore;
 class LayoutLockManager;
 class LearnedMinSizeStore;
 class LoggingService;
-class LoginItemManager;
+class LoginItems;
 class NotificationCenter;
 class Scheduler;
 class Screens;
@@ -50,7 +50,7 @@ struct SettingsServices {
     LayoutLockManager& layoutLock;
     LearnedMinSizeStore& learnedSizes;
     ThemeManager& themes;
-    LoginItemManager& loginItems;
+    LoginItems& loginItems;
     const Screens& screens;
     const Applications& applications;
     // Opens the feedback mail's mailto: address with the desktop's handler.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/login_items.h"
+
 namespace quorvale {
 
 class AppPaths;
@@ -22,7 +24,7 @@ class LoggingService;
 //
 // Failures are logged under "LoginItemManager" and not reported further,
 // except by the result, which says whether the wanted state holds now.
-class LoginItemManager {
+class LoginItemManager final : public LoginItems {
 public:
     static constexpr const char* serviceName = "LoginItemManager";
     static constexpr const char* markerLine = "X-Quorvale-Autostart=true";
@@ -34,9 +36,8 @@ public:
 
     // The entry's place under the XDG config folder of `paths`.
     static std::filesystem::path entryPath(const AppPaths& paths);
-    // True when start at login is `enabled` afterwards.
-    bool setStartAtLogin(bool enabled);
-    bool isStartAtLoginEnabled() const;
+    bool setStartAtLogin(bool enabled) override;
+    bool isStartAtLoginEnabled() const override;
 
     // The entry's whole text for `executable`.
     static std::string entryText(const std::filesystem::path& executable);

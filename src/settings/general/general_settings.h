@@ -19,7 +19,7 @@ namespace quorvale {
 class LayoutLockManager;
 class LearnedMinSizeStore;
 class LoggingService;
-class LoginItemManager;
+class LoginItems;
 class ShortcutRegistry;
 class ThemeManager;
 class UserDefaults;
@@ -39,7 +39,7 @@ struct GeneralSettingsParts {
     LayoutLockManager& layoutLock;
     LearnedMinSizeStore& learnedSizes;
     ThemeManager& themes;
-    LoginItemManager& loginItems;
+    LoginItems& loginItems;
     // Redraws the tray icon with or without the active space's name.
     std::function<void()> refreshStatusItemAppearance;
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "logging/logging_service.h"
+#include "platform/login_items.h"
 #include "platform/notification_names.h"
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "settings/general/general_settings.h"
-#include "shell/login_item_manager.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_registry.h"
 #include "ui/pipbloom/toast_manager.h"
