@@ -10,6 +10,7 @@
 #include "platform/notification_names.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -77,15 +78,14 @@ struct FocusReturn : std::enable_shared_from_this<FocusReturn> {
 
 }  // namespace
 
-std::optional<ShortcutName> shortcutNameForAction(const std::string& key) {
-    for (const SnapPositionRow& row : snapPositionRows()) {
-        if (key == row.name()) return ShortcutName(row.name(), row.defaultCombination);
-    }
-    if (key == "moveToNextDisplay") return ShortcutName::moveToNextDisplay();
-    if (key == "moveToPreviousDisplay") return ShortcutName::moveToPreviousDisplay();
-    if (key == "newWorkspace") return ShortcutName::saveWorkspace();
-    return std::nullopt;
+namespace {
+
+// The palette's "New Workspace" action saves one, under the save shortcut.
+std::optional<ShortcutName> paletteActionShortcut(const std::string& key) {
+    return shortcutNameForAction(key == "newWorkspace" ? ShortcutName::saveWorkspace().rawValue() : key);
 }
+
+}  // namespace
 
 // What the search runs over and the panel draws from: the listed records of
 // one state of the stores, the shortcuts and the locale, each name already
@@ -320,7 +320,7 @@ void CommandPalette::makeRows(Catalogue& c) const {
         into.reserve(actions.size());
         for (const PaletteAction& action : actions) {
             PaletteRowModel& model = row(into, paletteItemId(action), action.name, icon, kind);
-            if (const auto name = shortcutNameForAction(action.key)) model.shortcutText = shortcutText(*name);
+            if (const auto name = paletteActionShortcut(action.key)) model.shortcutText = shortcutText(*name);
         }
     };
     actionRows(c.windowActionRows, c.windowActions, "Command", PaletteRowKind::windowAction);

@@ -111,10 +111,6 @@ struct PaletteHint {
     friend bool operator==(const PaletteHint&, const PaletteHint&) = default;
 };
 
-// The predefined shortcut that belongs to a palette action's key (the snap,
-// display and save actions), or none.
-std::optional<ShortcutName> shortcutNameForAction(const std::string& key);
-
 // The command palette: a keyboard-driven list of spaces, workspaces, user
 // layouts and the window and application actions, filtered by a search text,
 // with an actions panel (edit, clone, delete) for the highlighted record.

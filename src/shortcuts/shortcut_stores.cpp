@@ -169,18 +169,38 @@ void ShortcutRegistryBridge::setShortcut(std::optional<Shortcut> shortcut, Short
 }
 
 void ShortcutRegistryBridge::resetToDefault(ShortcutName name) {
-    {
-        UpdateScope scope(*this);
-        registry_.reset({name});
-        if (const auto older = olderName(name)) {
-            if (const auto it = defaultShortcuts_.find(*older); it != defaultShortcuts_.end()) {
-                storeDefaultInBoth(name, *older, it->second);
-            } else {
-                olderStore_.resetToDefault(*older);
-            }
+    resetToDefaults({std::move(name)});
+    postRefreshStatusMenu();
+}
+
+void ShortcutRegistryBridge::resetInBoth(const ShortcutName& name) {
+    registry_.reset({name});
+    if (const auto older = olderName(name)) {
+        if (const auto it = defaultShortcuts_.find(*older); it != defaultShortcuts_.end()) {
+            storeDefaultInBoth(name, *older, it->second);
+        } else {
+            olderStore_.resetToDefault(*older);
         }
     }
-    postRefreshStatusMenu();
+}
+
+void ShortcutRegistryBridge::resetToDefaults(const std::vector<ShortcutName>& names) {
+    {
+        UpdateScope scope(*this);
+        ShortcutRegistry::Batch batch(registry_);
+        for (const ShortcutName& name : names) resetInBoth(name);
+    }
+}
+
+void ShortcutRegistryBridge::clearShortcuts(const std::vector<ShortcutName>& names) {
+    {
+        UpdateScope scope(*this);
+        ShortcutRegistry::Batch batch(registry_);
+        for (const ShortcutName& name : names) {
+            registry_.setShortcut(std::nullopt, name);
+            if (const auto older = olderName(name)) olderStore_.setShortcut(std::nullopt, *older);
+        }
+    }
 }
 
 void ShortcutRegistryBridge::resetAllToDefaults() {

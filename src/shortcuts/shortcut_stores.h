@@ -102,6 +102,11 @@ public:
     // table's row, when the name is mapped and has one, goes into both
     // stores, or else the older store resets the mapped name its own way.
     void resetToDefault(ShortcutName name);
+    // Many names as one change: the hot keys are brought in step once, at
+    // the end. These two post no `refreshStatusMenu`: the caller, which may
+    // have more to do first, tells the status menu once when it is done.
+    void clearShortcuts(const std::vector<ShortcutName>& names);
+    void resetToDefaults(const std::vector<ShortcutName>& names);
     // Every combination in the registry is removed, per-item and temporary
     // names included; then every mapped name with a row in the default table
     // gets that row in both stores. The rest stay without a combination.
@@ -123,6 +128,8 @@ private:
     void registryShortcutChanged(const Notification& notification);
     void archivedShortcutChanged(const Notification& notification);
     void storeDefaultInBoth(const ShortcutName& name, const std::string& olderName, const Shortcut& fallback);
+    // Inside an UpdateScope; posts nothing.
+    void resetInBoth(const ShortcutName& name);
     void postRefreshStatusMenu();
 
     ShortcutRegistry& registry_;

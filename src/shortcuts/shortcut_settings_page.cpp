@@ -1,0 +1,151 @@
+// The Snaps page's groups, made from the snap positions' table, and its commands.
+#include "shortcuts/shortcut_settings_page.h"
+
+#include <any>
+#include <utility>
+
+#include "platform/notification_names.h"
+#include "platform/text.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/action_lookups.h"
+#include "shortcuts/shortcut_registry.h"
+#include "shortcuts/shortcut_stores.h"
+#include "shortcuts/unavailable_shortcuts.h"
+#include "window/snap_position_table.h"
+#include "window/window_snapping_service.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kGridStyle = "grid";
+constexpr const char* kListStyle = "list";
+
+// The page's group of each of the table's groups.
+const char* groupTitle(SnapPositionGroup group) {
+    switch (group) {
+        case SnapPositionGroup::halves: return "Halves";
+        case SnapPositionGroup::quarters: return "Quarters";
+        case SnapPositionGroup::columnThirds:
+        case SnapPositionGroup::twoThirds:
+        case SnapPositionGroup::rowThirds: return "Thirds";
+        case SnapPositionGroup::fullScreen:
+        case SnapPositionGroup::centre: return "Other";
+    }
+    return "Other";
+}
+
+std::vector<ShortcutSettingsGroup> makeGroups() {
+    std::vector<ShortcutSettingsGroup> groups;
+    auto groupNamed = [&groups](const std::string& title) -> ShortcutSettingsGroup& {
+        if (groups.empty() || groups.back().title != title) groups.push_back({title, {}});
+        return groups.back();
+    };
+    // The table lists its rows by group already.
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        groupNamed(groupTitle(row.group)).entries.push_back({row.title, row.name()});
+    }
+    ShortcutSettingsGroup& other = groupNamed("Other");
+    other.entries.push_back({"Previous Display", ShortcutName::moveToPreviousDisplay().rawValue()});
+    other.entries.push_back({"Next Display", ShortcutName::moveToNextDisplay().rawValue()});
+    return groups;
+}
+
+bool isDisplayMove(const std::string& action) {
+    return action == ShortcutName::moveToNextDisplay().rawValue() ||
+           action == ShortcutName::moveToPreviousDisplay().rawValue();
+}
+
+}  // namespace
+
+ShortcutSettingsPage::ShortcutSettingsPage(ShortcutSettingsPageParts parts) : parts_(std::move(parts)) {
+    viewStyle.set(parts_.defaults.string(viewStyleKey) == std::optional<std::string>(kGridStyle) ? ViewStyle::grid
+                                                                                                 : ViewStyle::list);
+    changeObserver_ =
+        parts_.notifications.addObserver(notification_names::shortcutByNameDidChange, [this](const Notification& n) {
+            if (inBulkAction_) return;
+            const auto it = n.userInfo.find("name");
+            const auto* raw = it == n.userInfo.end() ? nullptr : std::any_cast<std::string>(&it->second);
+            // The page's own shortcuts are exactly those with a try-it button.
+            if (raw && canTryIt(*raw)) shortcutsVersion.set(*shortcutsVersion + 1);
+        });
+}
+
+const std::vector<ShortcutSettingsGroup>& ShortcutSettingsPage::groups() {
+    static const std::vector<ShortcutSettingsGroup> made = makeGroups();
+    return made;
+}
+
+std::vector<ShortcutName> ShortcutSettingsPage::entryNames() {
+    std::vector<ShortcutName> names;
+    for (const ShortcutSettingsGroup& group : groups()) {
+        for (const ShortcutSettingsEntry& entry : group.entries) names.push_back(*shortcutNameForAction(entry.action));
+    }
+    return names;
+}
+
+std::vector<ShortcutSettingsGroup> ShortcutSettingsPage::visibleGroups() const {
+    const std::string& filter = *searchText;
+    if (filter.empty()) return groups();
+    std::vector<ShortcutSettingsGroup> visible;
+    for (const ShortcutSettingsGroup& group : groups()) {
+        ShortcutSettingsGroup kept{group.title, {}};
+        for (const ShortcutSettingsEntry& entry : group.entries) {
+            if (text::containsIgnoringCase(entry.title, filter)) kept.entries.push_back(entry);
+        }
+        if (!kept.entries.empty()) visible.push_back(std::move(kept));
+    }
+    return visible;
+}
+
+std::string ShortcutSettingsPage::noResultsMessage() const { return "No snaps match \"" + *searchText + "\"."; }
+
+void ShortcutSettingsPage::toggleViewStyle() {
+    const ViewStyle next = *viewStyle == ViewStyle::grid ? ViewStyle::list : ViewStyle::grid;
+    parts_.defaults.setString(viewStyleKey, next == ViewStyle::grid ? kGridStyle : kListStyle);
+    viewStyle.set(next);
+}
+
+void ShortcutSettingsPage::clearAll() {
+    inBulkAction_ = true;
+    parts_.bridge.clearShortcuts(entryNames());
+    inBulkAction_ = false;
+    shortcutsVersion.set(*shortcutsVersion + 1);
+    // The tray menu shows these shortcuts; the bridge leaves telling it to
+    // whoever changes many at once.
+    parts_.notifications.post(notification_names::refreshStatusMenu);
+}
+
+void ShortcutSettingsPage::resetAllShortcuts() {
+    inBulkAction_ = true;
+    parts_.bridge.resetToDefaults(entryNames());
+    inBulkAction_ = false;
+    if (parts_.refreshShortcuts) parts_.refreshShortcuts();
+    shortcutsVersion.set(*shortcutsVersion + 1);
+    parts_.notifications.post(notification_names::refreshStatusMenu);
+}
+
+bool ShortcutSettingsPage::canTryIt(const std::string& action) {
+    return shortcutPositionForAction(action).has_value() || isDisplayMove(action);
+}
+
+std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& action) const {
+    const std::optional<RunningApplication> app =
+        parts_.previousFrontmostApp ? parts_.previousFrontmostApp() : std::nullopt;
+    if (!app) return {};
+    WindowSnappingService& snapping = parts_.snapping;
+    if (const auto position = shortcutPositionForAction(action)) {
+        return [&snapping, position = *position, app = *app] { snapping.snapWindowForApp(position, app); };
+    }
+    if (isDisplayMove(action)) {
+        const bool next = action == ShortcutName::moveToNextDisplay().rawValue();
+        return [&snapping, next, app = *app] { snapping.moveWindowForApp(app, next); };
+    }
+    return {};
+}
+
+std::vector<std::string> ShortcutSettingsPage::unavailableNotices() const {
+    return unavailableShortcutNotices(parts_.registry, entryNames());
+}
+
+}  // namespace quorvale

@@ -1,0 +1,116 @@
+// The Snaps settings page's rules: its groups of window shortcuts, the filter, list or grid, Clear All, Reset to Defaults, try-it and the notice of shortcuts it cannot hold.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/applications.h"
+#include "platform/notification_center.h"
+#include "platform/published.h"
+#include "shortcuts/shortcut_name.h"
+
+namespace quorvale {
+
+class ShortcutRegistry;
+class ShortcutRegistryBridge;
+class UserDefaults;
+class WindowSnappingService;
+
+// One window shortcut of the page: what it is called there and its action.
+struct ShortcutSettingsEntry {
+    std::string title;
+    std::string action;
+
+    friend bool operator==(const ShortcutSettingsEntry&, const ShortcutSettingsEntry&) = default;
+};
+
+struct ShortcutSettingsGroup {
+    std::string title;
+    std::vector<ShortcutSettingsEntry> entries;
+
+    friend bool operator==(const ShortcutSettingsGroup&, const ShortcutSettingsGroup&) = default;
+};
+
+struct ShortcutSettingsPageParts {
+    ShortcutRegistry& registry;
+    ShortcutRegistryBridge& bridge;
+    UserDefaults& defaults;
+    NotificationCenter& notifications;
+    // The window the try-it buttons act on belongs to this application.
+    WindowSnappingService& snapping;
+    // The last application other than this program that was frontmost, or
+    // none before the user has left this program.
+    std::function<std::optional<RunningApplication>()> previousFrontmostApp;
+    // Takes every shortcut handler away and binds everything afresh.
+    std::function<void()> refreshShortcuts;
+};
+
+// What the Snaps page shows and does: the 21 window shortcuts (the named snap
+// positions and the two display moves) in the groups "Halves", "Quarters",
+// "Thirds" and "Other", narrowed by a filter on their titles, as a list or a
+// grid of cards (stored under "hotkeysViewStyle"). Clear All and Reset to
+// Defaults act on all 21, whatever the filter shows, and on nothing else.
+//
+// Main thread only.
+class ShortcutSettingsPage {
+public:
+    static constexpr const char* viewStyleKey = "hotkeysViewStyle";
+    static constexpr const char* filterPlaceholder = "Filter snaps\u2026";
+    enum class ViewStyle { list, grid };
+
+    explicit ShortcutSettingsPage(ShortcutSettingsPageParts parts);
+    ShortcutSettingsPage(const ShortcutSettingsPage&) = delete;
+    ShortcutSettingsPage& operator=(const ShortcutSettingsPage&) = delete;
+
+    // Every group with every entry, in order, built from the snap positions'
+    // table.
+    static const std::vector<ShortcutSettingsGroup>& groups();
+    // The 21 entries' shortcut names, in the groups' order.
+    static std::vector<ShortcutName> entryNames();
+
+    // Used exactly as typed: not trimmed, and blanks are a real filter.
+    Published<std::string> searchText{""};
+    // Read from the user defaults when the page is made: "grid" is the grid,
+    // anything else the list.
+    Published<ViewStyle> viewStyle{ViewStyle::list};
+    // Moves at every change of one of the page's shortcuts, and once for
+    // each bulk action, after it has finished.
+    Published<std::uint64_t> shortcutsVersion{0};
+
+    // The groups with the entries whose title contains the filter, ignoring
+    // case; groups left empty are dropped.
+    std::vector<ShortcutSettingsGroup> visibleGroups() const;
+    bool hasResults() const { return !visibleGroups().empty(); }
+    // No snaps match "<filter>".
+    std::string noResultsMessage() const;
+
+    void toggleViewStyle();
+    // Every one of the 21 loses its combination, as one change.
+    void clearAll();
+    // Every one of the 21 gets its default back (those without one stay
+    // without), as one change; then the shortcuts are bound afresh and the
+    // status menu told once.
+    void resetAllShortcuts();
+
+    // Whether the entry gets a try-it button: the snap positions and the
+    // display moves.
+    static bool canTryIt(const std::string& action);
+    // What a try-it press does now: the action, in a task, on the focused
+    // window of the application the user worked in before; none while there
+    // is no such application (the button is then disabled).
+    std::function<void()> tryItAction(const std::string& action) const;
+
+    // One line per combination of the page that another program holds or
+    // the keyboard cannot type, for the page's notice.
+    std::vector<std::string> unavailableNotices() const;
+
+private:
+    ShortcutSettingsPageParts parts_;
+    bool inBulkAction_ = false;
+    ObserverToken changeObserver_;
+};
+
+}  // namespace quorvale
