@@ -346,6 +346,10 @@ int main(int argc, char** argv) {
                 .logger = logger,
                 .logModule = tallywick::Tallywick::shared(),
                 .shortcuts = delegate.shortcutRegistry(),
+                .shortcutBridge = delegate.shortcutBridge(),
+                .refreshShortcuts = [&delegate] { delegate.shortcutService().refreshShortcuts(); },
+                .snapping = delegate.windowControl().snapping,
+                .previousFrontmostApp = [&delegate] { return delegate.previousFrontmostApp.get(); },
                 .toasts = delegate.toastManager(),
                 .workspaces = delegate.workspaceService(),
                 .spaces = delegate.spaceManager(),
@@ -363,7 +367,8 @@ int main(int argc, char** argv) {
                 .build = std::nullopt,
             };
         },
-        {{"general", views.generalSettingsPage(FeatureFlags::website().supportEmail)}});
+        {{"general", views.generalSettingsPage(FeatureFlags::website().supportEmail)},
+         {"hotkeys", views.snapsSettingsPage()}});
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

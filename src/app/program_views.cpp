@@ -16,6 +16,7 @@
 #include "settings/general/views/import_export_section_view.h"
 #include "settings/general/views/import_preview_sheet.h"
 #include "settings/views/about_view.h"
+#include "shortcuts/views/shortcut_settings_view.h"
 #include "settings/views/settings_window_view.h"
 #include "shell/views/looping_video_view.h"
 #include "shell/views/onboarding_window.h"
@@ -117,6 +118,23 @@ ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string 
         return new GeneralPage(styler_, GeneralSettingsParts::from(services),
                                chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
                                std::move(hooks), parent);
+    };
+}
+
+ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
+    return [this](const SettingsServices& services, QWidget* parent) {
+        return new ShortcutSettingsView(
+            styler_, themeColors_,
+            ShortcutSettingsPageParts{
+                .registry = services.shortcuts,
+                .bridge = services.shortcutBridge,
+                .defaults = services.defaults,
+                .notifications = services.notifications,
+                .snapping = services.snapping,
+                .previousFrontmostApp = services.previousFrontmostApp,
+                .refreshShortcuts = services.refreshShortcuts,
+            },
+            chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
     };
 }
 

@@ -105,6 +105,8 @@ public:
     void addSettingsWindow(std::function<SettingsServices()> services, std::map<std::string, SettingsPageBuilder> pages);
     // The General page, whose Contact button writes to `supportEmail`.
     SettingsPageBuilder generalSettingsPage(std::string supportEmail);
+    // The Snaps page: the window shortcuts as rows or cards.
+    SettingsPageBuilder snapsSettingsPage();
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.

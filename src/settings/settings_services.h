@@ -17,11 +17,14 @@ class NotificationCenter;
 class Scheduler;
 class Screens;
 class ShortcutRegistry;
+class ShortcutRegistryBridge;
 class SpaceManager;
 class ThemeManager;
 class UrlOpener;
 class UserDefaults;
+class WindowSnappingService;
 class WorkspaceService;
+struct RunningApplication;
 
 namespace pipbloom {
 class ToastManager;
@@ -43,6 +46,14 @@ struct SettingsServices {
     // The recent warnings and errors of the diagnostics report.
     tallywick::Tallywick& logModule;
     ShortcutRegistry& shortcuts;
+    // Keeps the older shortcut store in step with bulk changes.
+    ShortcutRegistryBridge& shortcutBridge;
+    // Binds every shortcut afresh (a reset or a recording on the Snaps page).
+    std::function<void()> refreshShortcuts;
+    // What the Snaps page's try-it buttons act on: the focused window of the
+    // last application other than this program that was frontmost.
+    WindowSnappingService& snapping;
+    std::function<std::optional<RunningApplication>()> previousFrontmostApp;
     pipbloom::ToastManager& toasts;
     WorkspaceService& workspaces;
     SpaceManager& spaces;

@@ -65,6 +65,8 @@ public:
     ShortcutSettingsPage(const ShortcutSettingsPage&) = delete;
     ShortcutSettingsPage& operator=(const ShortcutSettingsPage&) = delete;
 
+    const ShortcutSettingsPageParts& parts() const { return parts_; }
+
     // Every group with every entry, in order, built from the snap positions'
     // table.
     static const std::vector<ShortcutSettingsGroup>& groups();

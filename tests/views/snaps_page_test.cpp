@@ -1,0 +1,97 @@
+// The Snaps page's wiring: the filter and the style switch rebuild the groups, the footer's buttons and the try-it buttons reach the presenter, the notice shows what another program holds.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "shortcuts/views/recorder_views.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/settings_controls.h"
+#include "views/fixtures/snaps_page_samples.h"
+
+namespace quorvale::testing {
+namespace {
+
+using Style = ShortcutSettingsPage::ViewStyle;
+
+// Typed into the filter as a user types, one key at a time.
+void type(ShortcutSettingsView& page, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(page.searchBar()->field(), &down);
+    }
+}
+
+TEST(SnapsPageTest, TypingInTheFilterAndSwitchingTheStyleRebuildTheGroups) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    ShortcutSettingsView& page = window.page();
+    EXPECT_EQ(page.groupTitles(), (std::vector<QString>{"Halves", "Quarters", "Thirds", "Other"}));
+    EXPECT_EQ(page.rows().size(), 21u);
+    EXPECT_TRUE(page.cards().empty());
+    EXPECT_EQ(page.styleButton()->accessibleName(), "Switch to grid view");
+
+    type(page, "third");
+    EXPECT_EQ(page.groupTitles(), (std::vector<QString>{"Thirds"}));
+    EXPECT_EQ(page.rows().size(), 9u);
+
+    page.styleButton()->click();
+    EXPECT_EQ(*page.page().viewStyle, Style::grid);
+    EXPECT_EQ(window.recorders.defaults.string(ShortcutSettingsPage::viewStyleKey), "grid");
+    EXPECT_EQ(page.cards().size(), 9u);
+    EXPECT_TRUE(page.rows().empty());
+    EXPECT_EQ(page.styleButton()->accessibleName(), "Switch to list view");
+}
+
+TEST(SnapsPageTest, FooterButtonsClearAndResetAllTwentyOne) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    ShortcutSettingsView& page = window.page();
+    page.clearAllButton()->click();
+    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::leftHalf()), std::nullopt);
+    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::moveToNextDisplay()), std::nullopt);
+    page.resetButton()->click();
+    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+    EXPECT_EQ(window.rebinds, 1);
+}
+
+TEST(SnapsPageTest, TryItIsOffWithoutAPreviousApplicationAndSnapsItsWindowWithOne) {
+    ViewRig rig;
+    {
+        SnapsPageSampleWindow window(rig, false);
+        auto* button = window.page().rows().front()->tryItButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), "Switch to another app first");
+    }
+    SnapsPageSampleWindow window(rig);
+    type(window.page(), "Right Half");
+    auto* button = window.page().rows().front()->tryItButton();
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    window.desktop.desk.scheduler().runUntilIdle();
+    EXPECT_EQ(window.editorWindow->screenFrame(), Rect(720, 0, 720, 875));
+}
+
+TEST(SnapsPageTest, TheNoticeShowsOnlyWhileAnotherProgramHoldsOneOfThePagesCombinations) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    EXPECT_TRUE(window.page().notice()->isHidden());
+    window.recorders.hotKeys.holdElsewhere(KeyCombination{123, kControlOption});
+    for (const ShortcutName& name : ShortcutName::predefinedNames()) window.recorders.registry.onKeyDown(name, [] {});
+    window.recorders.registry.setEnabled(true);
+    window.page().clearAllButton()->click();
+    window.page().resetButton()->click();
+    EXPECT_FALSE(window.page().notice()->isHidden());
+    // The rig's other program holds Ctrl+Alt+T as well, Right Two Thirds' default.
+    EXPECT_EQ(window.page().noticeText()->text().toStdString(),
+              "Ctrl+Alt+Left (leftHalf) is held by another program; left to it\n"
+              "Ctrl+Alt+T (rightTwoThirds) is held by another program; left to it");
+}
+
+}  // namespace
+}  // namespace quorvale::testing
