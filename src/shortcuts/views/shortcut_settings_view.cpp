@@ -116,14 +116,14 @@ private:
 }  // namespace
 
 QWidget* makeShortcutPreview(Styler& styler, ThemeColorService&, const std::string& action, QWidget* parent) {
-    // Stands in for the region picture until it is drawn here.
+    // Stands in for the region picture until it is drawn here: the card's
+    // inner width, the picture's height, in the card's border colour.
     auto* frame = new QFrame(parent);
-    frame->setObjectName(Styler::dividerObjectName);
-    frame->setFrameShape(QFrame::StyledPanel);
     frame->setFixedHeight(ShortcutSettingsCardView::previewHeight);
     frame->setMinimumWidth(236);
     frame->setAccessibleName(QString::fromStdString("Preview of " + action));
-    styler.apply(frame, KitStyle::caption);
+    frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 6px; }")
+                             .arg(Styler::cssColor(styler.color(KitToken::borderCard))));
     return frame;
 }
 
