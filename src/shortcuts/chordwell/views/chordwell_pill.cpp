@@ -167,7 +167,9 @@ void ChordwellPill::paintEvent(QPaintEvent*) {
     // shrinks a little, and what still does not fit is elided in the middle,
     // so the key at the end stays readable.
     QFont font = showsShortcutFont() ? tracked(look.shortcutFont) : look.font;
-    const auto fits = [&] { return QFontMetrics(font).horizontalAdvance(text()) <= room; };
+    // Measured as the elision measures it: the advance alone leaves the
+    // letter spacing out, and the text would be elided though it "fits".
+    const auto fits = [&] { return QFontMetrics(font).elidedText(text(), Qt::ElideMiddle, room) == text(); };
     if (showsShortcutFont() && !fits()) font = look.shortcutFont;
     const int smallest = std::min(font.pixelSize(), smallestShrunkPixelSize);
     while (!fits() && font.pixelSize() > smallest) font.setPixelSize(font.pixelSize() - 1);
