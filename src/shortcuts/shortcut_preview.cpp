@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut_name.h"
 #include "window/snap_position_table.h"
 
@@ -101,7 +102,7 @@ std::optional<DisplayMove> ShortcutPreview::displayMoveForAction(std::string_vie
 
 ShortcutPreview ShortcutPreview::forAction(std::string_view action) {
     if (const auto move = displayMoveForAction(action)) return ShortcutPreview(*move);
-    return ShortcutPreview(SnapPosition::fromTypeText(action));
+    return ShortcutPreview(shortcutPositionForAction(std::string(action)));
 }
 
 std::vector<Rect> ShortcutPreview::regionsFor(const std::optional<SnapPosition>& position) {

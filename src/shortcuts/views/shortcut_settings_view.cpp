@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "shortcuts/action_lookups.h"
+#include "shortcuts/shortcut_preview.h"
 #include "shortcuts/views/recorder_views.h"
+#include "shortcuts/views/shortcut_preview_view.h"
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/icon_loader.h"
@@ -115,16 +117,11 @@ private:
 
 }  // namespace
 
-QWidget* makeShortcutPreview(Styler& styler, ThemeColorService&, const std::string& action, QWidget* parent) {
-    // Stands in for the region picture until it is drawn here: the card's
-    // inner width, the picture's height, in the card's border colour.
-    auto* frame = new QFrame(parent);
-    frame->setFixedHeight(ShortcutSettingsCardView::previewHeight);
-    frame->setMinimumWidth(236);
-    frame->setAccessibleName(QString::fromStdString("Preview of " + action));
-    frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 6px; }")
-                             .arg(Styler::cssColor(styler.color(KitToken::borderCard))));
-    return frame;
+QWidget* makeShortcutPreview(ThemeColorService& colors, const std::string& action, QWidget* parent) {
+    auto* preview = new ShortcutPreviewView(ShortcutPreview::forAction(action), colors, parent);
+    preview->setFixedHeight(ShortcutSettingsCardView::previewHeight);
+    preview->setAccessibleName(QString::fromStdString("Preview of " + action));
+    return preview;
 }
 
 ShortcutSettingsRowView::ShortcutSettingsRowView(Styler& styler, ThemeColorService& colors,
@@ -160,7 +157,7 @@ ShortcutSettingsCardView::ShortcutSettingsCardView(Styler& styler, ThemeColorSer
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    column->addWidget(makeShortcutPreview(styler, colors, entry.action, this));
+    column->addWidget(makeShortcutPreview(colors, entry.action, this));
     auto* title = plainLabel(entry.title, this);
     title->setFont(Styler::font(13, KitWeight::medium));
     column->addWidget(title);

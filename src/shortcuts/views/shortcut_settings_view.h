@@ -29,7 +29,7 @@ class ThemeColorService;
 
 // What a card shows above its title: the picture of where the action puts
 // the window, 140 px high.
-QWidget* makeShortcutPreview(Styler& styler, ThemeColorService& colors, const std::string& action, QWidget* parent);
+QWidget* makeShortcutPreview(ThemeColorService& colors, const std::string& action, QWidget* parent);
 
 // One list row: the command tile, the title, the recorder and the try-it
 // button.
