@@ -199,16 +199,10 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll_);
-    content->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(20, 16, 20, 20);
-    column_->setSpacing(16);
+    const SettingsPageColumn page = makeSettingsPageColumn(this);
+    scroll_ = page.scroll;
+    QWidget* content = page.content;
+    column_ = page.column;
 
     auto* header = new QHBoxLayout;
     auto* title = plainLabel("Snaps", content);
@@ -230,7 +224,6 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
     notice_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::warning, std::nullopt, noticeText_, content);
     column_->addWidget(notice_);
     column_->addStretch(1);
-    scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
 
     auto* buttons = new QWidget(this);

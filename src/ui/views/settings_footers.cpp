@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -30,6 +31,21 @@ QFrame* makeDivider(QWidget* parent) {
     line->setFrameShadow(QFrame::Plain);
     line->setObjectName(QLatin1String(Styler::dividerObjectName));
     return line;
+}
+
+SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
+    auto* scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(16);
+    scroll->setWidget(content);
+    return {scroll, content, column};
 }
 
 QHBoxLayout* makeFooterBar(QWidget* owner, int height) {

@@ -16,6 +16,8 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace quorvale {
 
@@ -23,6 +25,16 @@ class Styler;
 
 // The kit's thin horizontal line between rows and above bars.
 QFrame* makeDivider(QWidget* parent);
+
+// A settings page's scrolling column: a frameless vertical scroll area that
+// lets the window's background show, and the column of sections inside it.
+struct SettingsPageColumn {
+    QScrollArea* scroll;
+    // The column's widget: parent of what goes into `column`.
+    QWidget* content;
+    QVBoxLayout* column;
+};
+SettingsPageColumn makeSettingsPageColumn(QWidget* owner);
 
 // The divider line and, below it, the fixed-height bar that footers and the
 // bulk selection bar sit in: lays `owner` out and returns the bar's row (16 px

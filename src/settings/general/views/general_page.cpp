@@ -123,16 +123,9 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll_);
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(16);
+    const SettingsPageColumn page = makeSettingsPageColumn(this);
+    scroll_ = page.scroll;
+    QVBoxLayout* column = page.column;
 
     buildApplication(section(column, tr("Application")));
     buildAppearance(section(column, tr("Appearance")));
@@ -150,7 +143,6 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
     }
     buildSupport(section(column, tr("Support")));
     column->addStretch(1);
-    scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
 
     QWidget* buttons = SettingsFooter::buttonRow(
