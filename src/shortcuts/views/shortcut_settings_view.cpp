@@ -246,6 +246,7 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
         rebuildGroups();
     }));
     subscriptions_.push_back(page_->shortcutsVersion.subscribe([this](const std::uint64_t&) { showNotice(); }));
+    subscriptions_.push_back(styler_.subscribeRestyle([this] { showStyleButton(); }));
     showStyleButton();
     showNotice();
     rebuildGroups();
@@ -256,7 +257,10 @@ ShortcutSettingsView::~ShortcutSettingsView() = default;
 void ShortcutSettingsView::showStyleButton() {
     const bool grid = *page_->viewStyle == ShortcutSettingsPage::ViewStyle::grid;
     const QString help = grid ? tr("Switch to list view") : tr("Switch to grid view");
-    styleButton_->setIcon(IconLoader::icon(grid ? "list.bullet" : "square.grid.2x2"));
+    // Tinted like secondary text: the theme's icons are drawn for a light
+    // background and vanish on a dark one.
+    styleButton_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon(grid ? "list.bullet" : "square.grid.2x2"),
+                                                   QSize(16, 16), styler_.color(KitToken::textSecondary))));
     styleButton_->setToolTip(help);
     styleButton_->setAccessibleName(help);
 }
