@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "shortcuts/views/recorder_views.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_controls.h"
@@ -45,6 +48,36 @@ TEST(SnapsPageTest, TypingInTheFilterAndSwitchingTheStyleRebuildTheGroups) {
     EXPECT_EQ(page.cards().size(), 9u);
     EXPECT_TRUE(page.rows().empty());
     EXPECT_EQ(page.styleButton()->accessibleName(), "Switch to list view");
+}
+
+// The groups are made again at every filter change, after the footer: Tab
+// from the filter still reaches the rows before Clear All.
+TEST(SnapsPageTest, TabFromTheFilterReachesTheRowsBeforeTheFooter) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    ShortcutSettingsView& page = window.page();
+    window.show();
+    type(page, "left half");
+    // The new row shows, and the rows it replaced go, from the event loop.
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(page.rows().size(), 1u);
+    const ShortcutSettingsRowView& row = *page.rows().front();
+    ASSERT_NE(row.tryItButton(), nullptr);
+    page.searchBar()->field()->setFocus(Qt::TabFocusReason);
+
+    const std::vector<std::pair<QWidget*, const char*>> stops{
+        {page.searchBar()->clearButton(), "Clear Search"},
+        {row.recorder()->recorder(), "the Left Half recorder"},
+        {row.tryItButton(), "its try-it button"},
+        {page.clearAllButton(), "Clear All"},
+        {page.resetButton(), "Reset to Defaults"},
+    };
+    for (const auto& [widget, name] : stops) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &tab);
+        EXPECT_EQ(window.focusWidget(), widget) << "Tab did not reach " << name;
+    }
 }
 
 TEST(SnapsPageTest, FooterButtonsClearAndResetAllTwentyOne) {

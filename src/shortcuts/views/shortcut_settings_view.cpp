@@ -323,6 +323,15 @@ void ShortcutSettingsView::rebuildGroups() {
     }
     // Above the stretch at the end of the column.
     column_->insertWidget(column_->count() - 1, groups_);
+    // Widgets join the focus chain as they are made, and the groups are made
+    // again after the footer: Tab goes on from the filter to the rows, as
+    // they stand, and only then to Clear All.
+    QWidget* previous = searchBar_->clearButton();
+    for (QWidget* control : groups_->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) == 0) continue;
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 }  // namespace quorvale
