@@ -91,6 +91,35 @@ inline pid_t ownerOf(xcb_connection_t* c, xcb_window_t window) {
     return 0;
 }
 
+inline xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
+    X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        x.xcb(), xcb_intern_atom(x.xcb(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The key code that types `keysym` without modifiers; 0 when none does.
+inline xcb_keycode_t keycodeOf(X11Connection& x, xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(x.xcb());
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    X11Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        x.xcb(), xcb_get_keyboard_mapping(x.xcb(), setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+    if (!map || map->keysyms_per_keycode == 0) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int i = 0; i < count; ++i) {
+        if (syms[i * map->keysyms_per_keycode] == keysym) return static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    }
+    return 0;
+}
+
+// A window's CARDINAL list property; empty when it has none.
+inline std::vector<std::uint32_t> cardinalsOf(X11Connection& x, xcb_window_t window, xcb_atom_t property) {
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        x.xcb(), xcb_get_property(x.xcb(), 0, window, property, XCB_ATOM_CARDINAL, 0, 1024), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 // Where the tray icon of process `pid` is on the root, once a tray host has
 // taken it in (reparented into its panel) and shown it.
 inline std::optional<Rect> trayIconOf(X11Connection& x, pid_t pid) {
