@@ -261,6 +261,17 @@ protected:
     // Types `keys` through XTest, as a person would.
     void press(const std::string& keys) { EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", keys}), 0); }
 
+    // Presses `keys` until the window reaches `expected`: the program grabs
+    // its keys a moment after it starts, and a press before that goes to the
+    // focused window and changes nothing.
+    bool pressUntil(const std::string& keys, const AXElement& window, const Rect& expected) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            press(keys);
+            if (eventually([&] { return frame(window) == expected; }, 500ms)) return true;
+        }
+        return false;
+    }
+
     // The program's override-redirect windows now.
     std::vector<Overlay> overlays() { return overlaysOf(desk_->connection(), program_); }
     bool showsOverlay(const std::function<bool(const Overlay&)>& matches) {

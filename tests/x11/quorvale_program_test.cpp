@@ -159,17 +159,6 @@ class QuorvaleProgramTest : public RestoreSceneTest {
 protected:
     QuorvaleProgramTest() : RestoreSceneTest("quorvale-program-test") {}
 
-    // Presses `keys` until the window reaches `expected`: the program grabs
-    // its keys a moment after it starts, and a press before that goes to the
-    // focused window and changes nothing.
-    bool pressUntil(const std::string& keys, const AXElement& window, const Rect& expected) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            press(keys);
-            if (eventually([&] { return frame(window) == expected; }, 500ms)) return true;
-        }
-        return false;
-    }
-
     // Starts the program in the test's home and runtime folder, its standard
     // error going to the file `errors` in the home.
     pid_t startProgram(const std::string& errors) { return startInHome(home_ / errors); }

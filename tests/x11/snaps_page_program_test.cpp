@@ -37,17 +37,6 @@ class SnapsPageProgramTest : public ProgramTest {
 protected:
     SnapsPageProgramTest() : ProgramTest("quorvale-snaps-page-test") {}
 
-    // Presses `keys` until the window reaches `expected`: the program grabs
-    // its keys a moment after it starts, and a press before that goes to the
-    // focused window and changes nothing.
-    bool pressUntil(const std::string& keys, const AXElement& window, const Rect& expected) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            press(keys);
-            if (eventually([&] { return frame(window) == expected; }, 500ms)) return true;
-        }
-        return false;
-    }
-
     // Puts the window aside and gives it the focus again.
     void setAside(const Client& client) {
         ASSERT_EQ(setFrame(client.window(), kRecorderAside), AXError::success);
