@@ -130,6 +130,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
                 .bridge = services.shortcutBridge,
                 .defaults = services.defaults,
                 .notifications = services.notifications,
+                .logger = services.logger,
                 .snapping = services.snapping,
                 .previousFrontmostApp = services.previousFrontmostApp,
                 .refreshShortcuts = services.refreshShortcuts,

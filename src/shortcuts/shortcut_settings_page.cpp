@@ -4,10 +4,12 @@
 #include <any>
 #include <utility>
 
+#include "logging/logging_service.h"
 #include "platform/notification_names.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/action_lookups.h"
+#include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "shortcuts/unavailable_shortcuts.h"
@@ -127,6 +129,52 @@ void ShortcutSettingsPage::resetAllShortcuts() {
 
 bool ShortcutSettingsPage::canTryIt(const std::string& action) {
     return shortcutPositionForAction(action).has_value() || isDisplayMove(action);
+}
+
+ShortcutName ShortcutSettingsPage::rowShortcutName(const std::string& action) {
+    return shortcutNameForAction(action).value_or(ShortcutName::leftHalf());
+}
+
+namespace {
+
+const LoggingService::LogCategory& rowCategory() {
+    static const LoggingService::LogCategory category("shortcuts");
+    return category;
+}
+
+std::string combinationText(const std::optional<Shortcut>& value) {
+    if (!value) return "none";
+    return ShortcutConverter::displayString(*value).value_or("(no text)");
+}
+
+}  // namespace
+
+void ShortcutSettingsPage::rowAppeared(const ShortcutSettingsEntry& entry) const {
+    const LoggingService& log = parts_.logger;
+    const ShortcutName name = rowShortcutName(entry.action);
+    const std::string which = "'" + entry.title + "' (" + entry.action + ")";
+    log.debug([&] { return "ShortcutSettingsRow appeared for " + which + " using shortcutName: " + name.rawValue(); },
+              rowServiceName, rowCategory());
+    if (const std::optional<Shortcut> stored = parts_.registry.getShortcut(name)) {
+        log.debug([&] { return "Found existing shortcut for '" + entry.title + "': " + combinationText(stored); },
+                  rowServiceName, rowCategory());
+    } else {
+        log.debug([&] { return "No existing shortcut found for " + which; }, rowServiceName, rowCategory());
+    }
+}
+
+void ShortcutSettingsPage::rowShortcutChanged(const ShortcutSettingsEntry& entry,
+                                              const std::optional<Shortcut>& value) const {
+    const LoggingService& log = parts_.logger;
+    const std::string which = "'" + entry.title + "' (" + entry.action + ")";
+    log.debug([&] { return "DIRECT CALLBACK: Shortcut changed for " + which; }, rowServiceName, rowCategory());
+    log.debug([&] { return "DIRECT CALLBACK: New value: " + combinationText(value); }, rowServiceName, rowCategory());
+    log.debug([&] { return "Shortcut changed for '" + entry.title + "'"; }, rowServiceName, rowCategory());
+    if (!value) log.debug([&] { return "Shortcut removed for '" + entry.title + "'"; }, rowServiceName, rowCategory());
+    if (entry.action == ShortcutName::saveWorkspace().rawValue()) {
+        log.debug("New Workspace shortcut changed, posting menu refresh notification", rowServiceName, rowCategory());
+        parts_.notifications.post(notification_names::refreshStatusMenu);
+    }
 }
 
 std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& action) const {

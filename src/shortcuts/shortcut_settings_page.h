@@ -14,8 +14,10 @@
 
 namespace quorvale {
 
+class LoggingService;
 class ShortcutRegistry;
 class ShortcutRegistryBridge;
+struct Shortcut;
 class UserDefaults;
 class WindowSnappingService;
 
@@ -39,6 +41,8 @@ struct ShortcutSettingsPageParts {
     ShortcutRegistryBridge& bridge;
     UserDefaults& defaults;
     NotificationCenter& notifications;
+    // The rows' debug lines.
+    LoggingService& logger;
     // The window the try-it buttons act on belongs to this application.
     WindowSnappingService& snapping;
     // The last application other than this program that was frontmost, or
@@ -58,6 +62,7 @@ struct ShortcutSettingsPageParts {
 class ShortcutSettingsPage {
 public:
     static constexpr const char* viewStyleKey = "hotkeysViewStyle";
+    static constexpr const char* rowServiceName = "ShortcutSettingsRow";
     static constexpr const char* filterPlaceholder = "Filter snaps\u2026";
     enum class ViewStyle { list, grid };
 
@@ -104,6 +109,16 @@ public:
     // window of the application the user worked in before; none while there
     // is no such application (the button is then disabled).
     std::function<void()> tryItAction(const std::string& action) const;
+
+    // The shortcut name an entry's recorder is bound to: its action's, else
+    // leftHalf's.
+    static ShortcutName rowShortcutName(const std::string& action);
+    // A row's debug lines, under "ShortcutSettingsRow" in "shortcuts": what
+    // it holds when it is shown, and what its recorder stored or cleared. A
+    // change of "saveWorkspace" also refreshes the status menu, which shows
+    // that shortcut.
+    void rowAppeared(const ShortcutSettingsEntry& entry) const;
+    void rowShortcutChanged(const ShortcutSettingsEntry& entry, const std::optional<Shortcut>& value) const;
 
     // One line per combination of the page that another program holds or
     // the keyboard cannot type, for the page's notice.

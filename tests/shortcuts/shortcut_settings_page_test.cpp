@@ -72,6 +72,7 @@ protected:
             .bridge = *bridge_,
             .defaults = *defaults_,
             .notifications = notifications(),
+            .logger = rig_.log.service(),
             .snapping = rig_.snapping,
             .previousFrontmostApp = [this] { return previousApp_; },
             .refreshShortcuts = [this] { ++rebinds_; },
@@ -221,7 +222,7 @@ TEST_F(ShortcutSettingsPageTest, ResetRestoresTheDefaultTableRebindsOnceAndTells
     finishTurn();
     writes_ = menuRefreshes_ = 0;
     int refreshesAtRebind = -1;
-    auto parts = ShortcutSettingsPageParts{*registry_, *bridge_, *defaults_, notifications(), rig_.snapping,
+    auto parts = ShortcutSettingsPageParts{*registry_, *bridge_, *defaults_, notifications(), rig_.log.service(), rig_.snapping,
                                           [] { return std::optional<RunningApplication>(); },
                                           [&] { refreshesAtRebind = menuRefreshes_; }};
     ShortcutSettingsPage page(parts);
@@ -274,6 +275,37 @@ TEST_F(ShortcutSettingsPageTest, TheNoticeNamesTheCombinationsOfThePageAnotherPr
     registry_->setEnabled(true);
     EXPECT_EQ(page_->unavailableNotices(),
               std::vector<std::string>{"Ctrl+Alt+Left (leftHalf) is held by another program; left to it"});
+}
+
+TEST_F(ShortcutSettingsPageTest, ARowLogsWhatItHoldsAndWhatItsRecorderDidAndOnlyNewWorkspaceRefreshesTheMenu) {
+    const ShortcutSettingsEntry left{"Left Half", "leftHalf"};
+    page_->rowAppeared(left);
+    EXPECT_EQ(rig_.log.linesContaining("ShortcutSettingsRow appeared for 'Left Half' (leftHalf) using shortcutName: "
+                                       "leftHalf").size(),
+              1u);
+    EXPECT_EQ(rig_.log.linesContaining("Found existing shortcut for 'Left Half': Ctrl+Alt+Left").size(), 1u);
+    registry_->setShortcut(std::nullopt, ShortcutName::leftHalf());
+    page_->rowAppeared(left);
+    EXPECT_EQ(rig_.log.linesContaining("No existing shortcut found for 'Left Half' (leftHalf)").size(), 1u);
+
+    struct Case {
+        ShortcutSettingsEntry entry;
+        std::optional<Shortcut> value;
+        std::size_t lines;
+        int menuRefreshes;
+    };
+    for (const Case& c : {Case{left, Shortcut(4, 0xe0000), 3, 0}, Case{left, std::nullopt, 4, 0},
+                          Case{{"New Workspace", "saveWorkspace"}, Shortcut(1, 0xc0000), 4, 1}}) {
+        const std::size_t before = rig_.log.linesContaining("[ShortcutSettingsRow] [shortcuts]").size();
+        menuRefreshes_ = 0;
+        page_->rowShortcutChanged(c.entry, c.value);
+        const auto lines = rig_.log.linesContaining("[ShortcutSettingsRow] [shortcuts]");
+        EXPECT_EQ(lines.size() - before, c.lines) << c.entry.action;
+        EXPECT_EQ(menuRefreshes_, c.menuRefreshes) << c.entry.action;
+        if (!c.value) {
+            EXPECT_NE(lines.back().find("Shortcut removed for 'Left Half'"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

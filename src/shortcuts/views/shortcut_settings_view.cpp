@@ -84,10 +84,6 @@ PlayCircleButton* makeTryIt(Styler& styler, const ShortcutSettingsPage& page, co
     return button;
 }
 
-ShortcutName entryName(const ShortcutSettingsEntry& entry) {
-    return shortcutNameForAction(entry.action).value_or(ShortcutName::leftHalf());
-}
-
 QLabel* plainLabel(const std::string& text, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
     label->setTextFormat(Qt::PlainText);
@@ -137,11 +133,15 @@ ShortcutSettingsRowView::ShortcutSettingsRowView(Styler& styler, ThemeColorServi
     auto* title = plainLabel(entry.title, this);
     title->setMinimumWidth(titleMinimumWidth);
     line->addWidget(title, 1);
-    recorder_ = new QuorvaleChordwell(recorders, entryName(entry), {}, this);
+    recorder_ = new QuorvaleChordwell(
+        recorders, ShortcutSettingsPage::rowShortcutName(entry.action),
+        [&page, entry](const std::optional<Shortcut>& value) { page.rowShortcutChanged(entry, value); }, this);
     recorder_->setFixedWidth(recorderWidth);
     line->addWidget(recorder_, 0, Qt::AlignVCenter);
     tryIt_ = makeTryIt(styler, page, entry.action, this);
     if (tryIt_ != nullptr) line->addWidget(tryIt_, 0, Qt::AlignVCenter);
+    // The page builds its rows anew at each showing and each filter change.
+    page.rowAppeared(entry);
 }
 
 ShortcutSettingsRowView::~ShortcutSettingsRowView() = default;
@@ -165,8 +165,9 @@ ShortcutSettingsCardView::ShortcutSettingsCardView(Styler& styler, ThemeColorSer
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     recorder_ = new QuorvaleChordwell(
-        recorders, entryName(entry),
-        [onChange = std::move(onChange)](const std::optional<Shortcut>&) {
+        recorders, ShortcutSettingsPage::rowShortcutName(entry.action),
+        [&page, entry, onChange = std::move(onChange)](const std::optional<Shortcut>& value) {
+            page.rowShortcutChanged(entry, value);
             if (onChange) onChange();
         },
         this);
@@ -175,6 +176,7 @@ ShortcutSettingsCardView::ShortcutSettingsCardView(Styler& styler, ThemeColorSer
     tryIt_ = makeTryIt(styler, page, entry.action, this);
     if (tryIt_ != nullptr) line->addWidget(tryIt_);
     column->addLayout(line);
+    page.rowAppeared(entry);
 }
 
 ShortcutSettingsCardView::~ShortcutSettingsCardView() = default;
