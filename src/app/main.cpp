@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
                 .shortcuts = delegate.shortcutRegistry(),
                 .shortcutBridge = delegate.shortcutBridge(),
                 .refreshShortcuts = [&delegate] { delegate.shortcutService().refreshShortcuts(); },
+                .runShortcutMigrations = [&delegate] { delegate.shortcutService().runShortcutMigrations(); },
                 .snapping = delegate.windowControl().snapping,
                 .previousFrontmostApp = [&delegate] { return delegate.previousFrontmostApp.get(); },
                 .toasts = delegate.toastManager(),

@@ -134,6 +134,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
                 .snapping = services.snapping,
                 .previousFrontmostApp = services.previousFrontmostApp,
                 .refreshShortcuts = services.refreshShortcuts,
+                .runMigrations = services.runShortcutMigrations,
             },
             chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
     };

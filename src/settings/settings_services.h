@@ -50,6 +50,8 @@ struct SettingsServices {
     ShortcutRegistryBridge& shortcutBridge;
     // Binds every shortcut afresh (a reset or a recording on the Snaps page).
     std::function<void()> refreshShortcuts;
+    // The shortcut stores' one-time migrations (each runs once, ever).
+    std::function<void()> runShortcutMigrations;
     // What the Snaps page's try-it buttons act on: the focused window of the
     // last application other than this program that was frontmost.
     WindowSnappingService& snapping;

@@ -61,6 +61,7 @@ bool isDisplayMove(const std::string& action) {
 }  // namespace
 
 ShortcutSettingsPage::ShortcutSettingsPage(ShortcutSettingsPageParts parts) : parts_(std::move(parts)) {
+    if (parts_.runMigrations) parts_.runMigrations();
     viewStyle.set(parts_.defaults.string(viewStyleKey) == std::optional<std::string>(kGridStyle) ? ViewStyle::grid
                                                                                                  : ViewStyle::list);
     changeObserver_ =

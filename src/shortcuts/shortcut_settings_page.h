@@ -50,6 +50,8 @@ struct ShortcutSettingsPageParts {
     std::function<std::optional<RunningApplication>()> previousFrontmostApp;
     // Takes every shortcut handler away and binds everything afresh.
     std::function<void()> refreshShortcuts;
+    // The shortcut stores' one-time migrations, asked for at each showing.
+    std::function<void()> runMigrations = {};
 };
 
 // What the Snaps page shows and does: the 21 window shortcuts (the named snap
@@ -66,6 +68,7 @@ public:
     static constexpr const char* filterPlaceholder = "Filter snaps\u2026";
     enum class ViewStyle { list, grid };
 
+    // Runs the migrations: the page is made at each showing.
     explicit ShortcutSettingsPage(ShortcutSettingsPageParts parts);
     ShortcutSettingsPage(const ShortcutSettingsPage&) = delete;
     ShortcutSettingsPage& operator=(const ShortcutSettingsPage&) = delete;

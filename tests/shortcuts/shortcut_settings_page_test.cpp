@@ -76,6 +76,7 @@ protected:
             .snapping = rig_.snapping,
             .previousFrontmostApp = [this] { return previousApp_; },
             .refreshShortcuts = [this] { ++rebinds_; },
+            .runMigrations = [this] { ++migrationRuns_; },
         });
     }
 
@@ -110,6 +111,7 @@ protected:
     int writes_ = 0;
     int menuRefreshes_ = 0;
     int rebinds_ = 0;
+    int migrationRuns_ = 0;
 };
 
 using Counts = std::vector<std::pair<std::string, std::size_t>>;
@@ -182,6 +184,13 @@ TEST_F(ShortcutSettingsPageTest, TheViewStyleIsStoredAndReadBackByTheNextPage) {
     page_->toggleViewStyle();
     EXPECT_EQ(defaults_->string(ShortcutSettingsPage::viewStyleKey), "list");
     EXPECT_EQ(*makePage()->viewStyle, Style::list);
+}
+
+TEST_F(ShortcutSettingsPageTest, EachShowingOfThePageAsksForTheMigrations) {
+    const int before = migrationRuns_;
+    makePage();
+    makePage();
+    EXPECT_EQ(migrationRuns_ - before, 2);
 }
 
 TEST_F(ShortcutSettingsPageTest, ClearAllClearsTheTwentyOneWhateverTheFilterAndLeavesEveryOtherNameAlone) {
