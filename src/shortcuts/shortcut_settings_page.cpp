@@ -162,6 +162,18 @@ void ShortcutSettingsPage::rowAppeared(const ShortcutSettingsEntry& entry) const
     } else {
         log.debug([&] { return "No existing shortcut found for " + which; }, rowServiceName, rowCategory());
     }
+    // The registry cannot take one handler back: each name gets one per
+    // page, not one per rebuild of its rows (the filter rebuilds them at
+    // every key), and a rebinding of all shortcuts drops them.
+    if (!diagnosed_.insert(name.rawValue()).second) return;
+    log.debug([&] { return "Registering onKeyDown handler for " + which; }, rowServiceName, rowCategory());
+    parts_.registry.onKeyDown(name, [&log, &registry = parts_.registry, name, which] {
+        log.debug([&] { return "onKeyDown triggered for " + which; }, rowServiceName, rowCategory());
+        if (const std::optional<Shortcut> current = registry.getShortcut(name)) {
+            log.debug([&] { return "Current shortcut: " + combinationText(current); }, rowServiceName,
+                      rowCategory());
+        }
+    });
 }
 
 void ShortcutSettingsPage::rowShortcutChanged(const ShortcutSettingsEntry& entry,

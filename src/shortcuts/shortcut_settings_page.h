@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,8 @@ public:
     // leftHalf's.
     static ShortcutName rowShortcutName(const std::string& action);
     // A row's debug lines, under "ShortcutSettingsRow" in "shortcuts": what
-    // it holds when it is shown, and what its recorder stored or cleared. A
+    // it holds when it is shown (with a key-down handler that logs each
+    // press of its shortcut), and what its recorder stored or cleared. A
     // change of "saveWorkspace" also refreshes the status menu, which shows
     // that shortcut.
     void rowAppeared(const ShortcutSettingsEntry& entry) const;
@@ -130,6 +132,8 @@ public:
 private:
     ShortcutSettingsPageParts parts_;
     bool inBulkAction_ = false;
+    // The names whose rows' diagnostic key-down handler is in place.
+    mutable std::set<std::string> diagnosed_;
     ObserverToken changeObserver_;
 };
 

@@ -293,6 +293,15 @@ TEST_F(ShortcutSettingsPageTest, ARowLogsWhatItHoldsAndWhatItsRecorderDidAndOnly
                                        "leftHalf").size(),
               1u);
     EXPECT_EQ(rig_.log.linesContaining("Found existing shortcut for 'Left Half': Ctrl+Alt+Left").size(), 1u);
+    // One diagnostic handler per name and page, however often the row is
+    // built: a press logs once.
+    page_->rowAppeared(left);
+    registry_->setEnabled(true);
+    ASSERT_TRUE(hotKeys_.press(KeyCombination{123, kControlOption}));
+    rig_.desk.scheduler().runUntilIdle();
+    EXPECT_EQ(rig_.log.linesContaining("onKeyDown triggered for 'Left Half' (leftHalf)").size(), 1u);
+    EXPECT_EQ(rig_.log.linesContaining("Current shortcut: Ctrl+Alt+Left").size(), 1u);
+    EXPECT_EQ(rig_.log.linesContaining("Registering onKeyDown handler for 'Left Half' (leftHalf)").size(), 1u);
     registry_->setShortcut(std::nullopt, ShortcutName::leftHalf());
     page_->rowAppeared(left);
     EXPECT_EQ(rig_.log.linesContaining("No existing shortcut found for 'Left Half' (leftHalf)").size(), 1u);
