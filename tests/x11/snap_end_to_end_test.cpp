@@ -730,14 +730,15 @@ TEST_F(SnapEndToEnd, DragToSnapSwitchedOffInSettingsLeavesTheDraggedWindowWhereI
     // A late snap can only show after it happens: watch the window for a
     // second, longer than any snap takes once the button is up.
     const Rect snapped = leftHalfFor(drag.before);
-    const auto until = std::chrono::steady_clock::now() + 1s;
-    while (std::chrono::steady_clock::now() < until) {
-        desk_->processPendingEvents();
-        ASSERT_FALSE(meets(visibleFrame(window), snapped)) << "the window was snapped with drag to snap off";
-        ASSERT_FALSE(mappedWindowTitled(desk_->connection(), kFootprintTitle))
-            << "a footprint window came after the drag with drag to snap off";
-        std::this_thread::sleep_for(10ms);
-    }
+    bool footprintCame = false;
+    const bool snappedLate = eventually(
+        [&] {
+            footprintCame = footprintCame || mappedWindowTitled(desk_->connection(), kFootprintTitle).has_value();
+            return footprintCame || meets(visibleFrame(window), snapped);
+        },
+        1000ms);
+    EXPECT_FALSE(footprintCame) << "a footprint window came after the drag with drag to snap off";
+    EXPECT_FALSE(snappedLate && !footprintCame) << "the window was snapped with drag to snap off";
 }
 
 }  // namespace
