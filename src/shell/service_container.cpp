@@ -91,7 +91,6 @@ void ServiceContainer::stopAgentBridge() {
 }
 
 LearnedMinSizeStore& ServiceContainer::learnedSizes() {
-    layoutLock();
     // A Layout Lock the owner gave keeps its own store; this one reads and
     // writes the same key.
     if (!learnedSizes_) learnedSizes_ = std::make_unique<LearnedMinSizeStore>(parts_.defaults, parts_.logger);
@@ -101,7 +100,6 @@ LearnedMinSizeStore& ServiceContainer::learnedSizes() {
 LayoutLockManager& ServiceContainer::layoutLock() {
     if (parts_.layoutLock) return *parts_.layoutLock;
     if (!layoutLock_) {
-        learnedSizes_ = std::make_unique<LearnedMinSizeStore>(parts_.defaults, parts_.logger);
         MouseUpSource* mouseUps = parts_.mouseUps;
         if (!mouseUps && parts_.mouseEvents) {
             monitorMouseUps_ = std::make_unique<MonitorMouseUpSource>(*parts_.mouseEvents);
@@ -113,7 +111,7 @@ LayoutLockManager& ServiceContainer::layoutLock() {
             .applications = parts_.desktop.applications,
             .screens = parts_.desktop.screens,
             .defaults = parts_.defaults,
-            .learnedSizes = *learnedSizes_,
+            .learnedSizes = learnedSizes(),
             .mouseUps = mouseUps,
             .logger = parts_.logger,
             .mouseEvents = parts_.mouseEvents,

@@ -15,6 +15,7 @@
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_controls.h"
 #include "views/fixtures/snaps_page_samples.h"
+#include "views/kit_rig.h"
 
 namespace quorvale::testing {
 namespace {
@@ -22,12 +23,7 @@ namespace {
 using Style = ShortcutSettingsPage::ViewStyle;
 
 // Typed into the filter as a user types, one key at a time.
-void type(ShortcutSettingsView& page, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(page.searchBar()->field(), &down);
-    }
-}
+void type(ShortcutSettingsView& page, const QString& text) { testing::typeText(page.searchBar()->field(), text); }
 
 TEST(SnapsPageTest, TypingInTheFilterAndSwitchingTheStyleRebuildTheGroups) {
     ViewRig rig;

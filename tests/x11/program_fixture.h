@@ -354,6 +354,15 @@ protected:
         return true;
     }
 
+    // Clicks the settings window's sidebar entry at `index` (General 0,
+    // Snaps 1, Workspaces 2, Layouts 3, …, while Snaps is listed): the
+    // entries' middles run 38 points apart from 41 down the window, 90 across.
+    void clickSidebarEntry(std::uint32_t settingsWindow, int index) {
+        EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(settingsWindow), "90",
+                            std::to_string(41 + 38 * index), "click", "1"}),
+                  0);
+    }
+
     // Waits until the settings window shows, titled after its first page,
     // and is in front; its X window, or nothing once a failure has said
     // which of the two did not happen.

@@ -747,9 +747,7 @@ TEST_F(QuorvaleProgramTest, SettingsFromTheTrayMenuFollowsAClickOnItsSidebarAndE
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
 
-    // Layouts is the fourth entry (General, Snaps, Workspaces, Layouts), its
-    // middle 155 points down the window and 90 across.
-    EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(*settings), "90", "155", "click", "1"}), 0);
+    clickSidebarEntry(*settings, 3);  // Layouts
     EXPECT_TRUE(eventually([&] { return programWindowTitled("Layouts") == settings; }))
         << "a click on the Layouts entry did not retitle the window";
 

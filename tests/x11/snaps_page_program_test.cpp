@@ -79,7 +79,7 @@ TEST_F(SnapsPageProgramTest, ARecordedCombinationSnapsReleasesTheDefaultAndOutli
     ASSERT_TRUE(openSettingsByAddress());
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
-    EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(*settings), "90", "79", "click", "1"}), 0);
+    clickSidebarEntry(*settings, 1);
     ASSERT_TRUE(eventually([&] { return programWindowTitled("Snaps") == settings; }))
         << "a click on the Snaps entry did not retitle the window";
     const std::string way =

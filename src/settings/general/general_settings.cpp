@@ -214,7 +214,7 @@ void GeneralSettings::applyModifierSelection(int position) {
     const std::uint64_t flags = options[static_cast<std::size_t>(position)].flags;
     snapModifiers_ = flags;
     if (selectedModifier_.get() != position) selectedModifier_.set(position);
-    parts_.defaults.setObject(settings_keys::snapModifiers, Json(flags));
+    DefaultsManager(parts_.defaults).setSnapModifiers(flags);
     parts_.notifications.post(notification_names::snapModifiersChanged, flags);
 }
 

@@ -60,14 +60,7 @@ protected:
     static void type(const std::string& keys) {
         ASSERT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", "--delay", "0", keys}), 0);
     }
-    void clickRecorder() {
-        const QPoint centre = recorder_->mapToGlobal(recorder_->rect().center());
-        movePointer(centre);
-        for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
-            xcb_test_fake_input(watcher_.get(), type, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        }
-        xcb_flush(watcher_.get());
-    }
+    void clickRecorder() { click(recorder_->mapToGlobal(recorder_->rect().center())); }
     chordwell::ShortcutRecordingController& controller() { return recorder_->recorder()->controller(); }
     QString shown() const { return recorder_->recorder()->pill()->text(); }
 
