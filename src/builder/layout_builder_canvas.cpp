@@ -1,0 +1,406 @@
+// The builder canvas's geometry, snapping, gestures, hover and pane controls.
+#include "builder/layout_builder_canvas.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace quorvale {
+
+namespace {
+
+bool isLeft(ResizeCorner corner) { return corner == ResizeCorner::topLeft || corner == ResizeCorner::bottomLeft; }
+bool isTop(ResizeCorner corner) { return corner == ResizeCorner::topLeft || corner == ResizeCorner::topRight; }
+
+Rect squareAround(Point centre, double side) { return Rect(centre.x - side / 2, centre.y - side / 2, side, side); }
+
+std::string integerText(long long value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+// Sets a published value only when it changes, so that the pointer's
+// every move does not redraw the canvas.
+template <class T>
+void assign(Published<T>& published, T value) {
+    if (published.get() != value) published.set(std::move(value));
+}
+
+}  // namespace
+
+LayoutBuilderCanvas::LayoutBuilderCanvas(Published<BuilderPanes>& panes) : panes_(panes) {}
+
+Size LayoutBuilderCanvas::innerSize(Size canvas) {
+    return {canvas.width - 2 * canvasPadding, canvas.height - 2 * canvasPadding};
+}
+
+bool LayoutBuilderCanvas::hasInnerArea(Size canvas) {
+    const Size inner = innerSize(canvas);
+    return std::isfinite(inner.width) && std::isfinite(inner.height) && inner.width > 0 && inner.height > 0;
+}
+
+Rect LayoutBuilderCanvas::pointRect(const Rect& frame, Size canvas) {
+    const Size inner = innerSize(canvas);
+    return Rect(canvasPadding + frame.minX() * inner.width, canvasPadding + (1 - frame.maxY()) * inner.height,
+                frame.width() * inner.width, frame.height() * inner.height);
+}
+
+Point LayoutBuilderCanvas::normalisedPoint(Point location, Size canvas) {
+    const Size inner = innerSize(canvas);
+    return {(location.x - canvasPadding) / inner.width, 1 - (location.y - canvasPadding) / inner.height};
+}
+
+Size LayoutBuilderCanvas::normalisedOffset(Size translation, Size canvas) {
+    const Size inner = innerSize(canvas);
+    return {translation.width / inner.width, -translation.height / inner.height};
+}
+
+Point LayoutBuilderCanvas::cornerCentre(const Rect& r, ResizeCorner corner) {
+    return {isLeft(corner) ? r.minX() + cornerInset : r.maxX() - cornerInset,
+            isTop(corner) ? r.minY() + cornerInset : r.maxY() - cornerInset};
+}
+
+Rect LayoutBuilderCanvas::cornerGrabArea(const Rect& pointRect, ResizeCorner corner) {
+    return squareAround(cornerCentre(pointRect, corner), cornerGrabSide);
+}
+
+Rect LayoutBuilderCanvas::cornerHoverArea(const Rect& pointRect, ResizeCorner corner) {
+    return squareAround(cornerCentre(pointRect, corner), cornerHoverSide);
+}
+
+Rect LayoutBuilderCanvas::tileRect(const Rect& r) {
+    const double width = std::max(minimumTileSide, r.width());
+    const double height = std::max(minimumTileSide, r.height());
+    return Rect(r.midX() - width / 2, r.midY() - height / 2, width, height);
+}
+
+double LayoutBuilderCanvas::snapValue(double value, const std::vector<double>& paneEdges) {
+    double result = value;
+    double best = snapThreshold;
+    const auto consider = [&](double candidate) {
+        const double distance = std::abs(value - candidate);
+        if (distance < best) {
+            result = candidate;
+            best = distance;
+        }
+    };
+    for (const double candidate : snapValues) consider(candidate);
+    for (const double candidate : paneEdges) consider(candidate);
+    return result;
+}
+
+std::vector<double> LayoutBuilderCanvas::otherPaneEdges(const Uuid& skip, Axis axis) const {
+    std::vector<double> edges;
+    for (const BuilderPane& pane : panes_.get()) {
+        if (pane.id == skip) continue;
+        if (axis == Axis::horizontal) {
+            edges.push_back(pane.frame.minX());
+            edges.push_back(pane.frame.maxX());
+        } else {
+            edges.push_back(pane.frame.minY());
+            edges.push_back(pane.frame.maxY());
+        }
+    }
+    return edges;
+}
+
+double LayoutBuilderCanvas::snapOnAxis(double value, const Uuid& skip, Axis axis) const {
+    return snapValue(value, otherPaneEdges(skip, axis));
+}
+
+Rect LayoutBuilderCanvas::movedFrame(const Rect& start, Size offset, const Uuid& moving, bool distanceGate) const {
+    const double a = offset.width;
+    const double b = offset.height;
+    double x = start.minX() + a;
+    double y = start.minY() + b;
+    if (!distanceGate || std::hypot(a, b) >= snapThreshold) {
+        // The edge that leads the move snaps; standing still counts as
+        // moving right and up.
+        if (a < 0) {
+            x = snapOnAxis(x, moving, Axis::horizontal);
+        } else {
+            const double right = x + start.width();
+            const double snapped = snapOnAxis(right, moving, Axis::horizontal);
+            if (snapped != right) x = snapped - start.width();
+        }
+        if (b < 0) {
+            y = snapOnAxis(y, moving, Axis::vertical);
+        } else {
+            const double top = y + start.height();
+            const double snapped = snapOnAxis(top, moving, Axis::vertical);
+            if (snapped != top) y = snapped - start.height();
+        }
+    }
+    x = std::max(0.0, std::min(x, 1 - start.width()));
+    y = std::max(0.0, std::min(y, 1 - start.height()));
+    return Rect(x, y, start.width(), start.height());
+}
+
+Rect LayoutBuilderCanvas::resizedFrame(ResizeCorner corner, const Rect& r, Size offset, const Uuid& resizing) const {
+    const double m = minPaneSize;
+    // Clamped to the unit square and the minimum size first...
+    double x = r.minX();
+    double width = r.width();
+    if (isLeft(corner)) {
+        x = std::max(0.0, std::min(r.minX() + offset.width, r.maxX() - m));
+        width = r.maxX() - x;
+    } else {
+        width = std::max(m, std::min(1 - r.minX(), r.width() + offset.width));
+    }
+    double y = r.minY();
+    double height = r.height();
+    if (isTop(corner)) {
+        const double top = std::max(r.minY() + m, std::min(1.0, r.maxY() + offset.height));
+        height = top - r.minY();
+    } else {
+        y = std::max(0.0, std::min(r.maxY() - m, r.minY() + offset.height));
+        height = r.maxY() - y;
+    }
+    // ...then the moved edges snap, within the same limits: a target closer
+    // than the minimum to the opposite edge is not reached.
+    if (isLeft(corner)) {
+        const double right = x + width;
+        x = std::max(0.0, std::min(snapOnAxis(x, resizing, Axis::horizontal), right - m));
+        width = right - x;
+    } else {
+        const double snapped = snapOnAxis(x + width, resizing, Axis::horizontal);
+        width = std::max(m, std::min(1 - x, snapped - x));
+    }
+    if (isTop(corner)) {
+        const double snapped = snapOnAxis(y + height, resizing, Axis::vertical);
+        height = std::max(m, std::min(1 - y, snapped - y));
+    } else {
+        const double top = y + height;
+        y = std::max(0.0, std::min(snapOnAxis(y, resizing, Axis::vertical), top - m));
+        height = top - y;
+    }
+    return Rect(x, y, width, height);
+}
+
+Rect LayoutBuilderCanvas::displayedFrame(const BuilderPane& pane, Size canvas) const {
+    if (!hasInnerArea(canvas)) return pane.frame;
+    if (movingID.get() == pane.id) {
+        return movedFrame(moveStartFrame_, normalisedOffset(moveOffset.get(), canvas), pane.id, true);
+    }
+    if (resizingID.get() == pane.id) {
+        if (!resizeCorner->has_value()) return pane.frame;
+        return resizedFrame(**resizeCorner, resizeStartFrame_, normalisedOffset(resizeOffset.get(), canvas), pane.id);
+    }
+    return pane.frame;
+}
+
+void LayoutBuilderCanvas::handleDragChanged(Point start, Size translation, Size canvas, bool duplicateHeld) {
+    if (!hasInnerArea(canvas)) return;
+    if (!gestureRunning()) beginDrag(start, canvas, duplicateHeld);
+    if (movingID->has_value()) {
+        moveOffset = translation;
+    } else if (resizingID->has_value()) {
+        resizeOffset = translation;
+    }
+}
+
+void LayoutBuilderCanvas::beginDrag(Point start, Size canvas, bool duplicateHeld) {
+    if (!hasInnerArea(canvas)) return;
+    const BuilderPanes& list = panes_.get();
+    for (auto pane = list.rbegin(); pane != list.rend(); ++pane) {
+        const Rect r = pointRect(pane->frame, canvas);
+        for (const ResizeCorner corner : allCorners) {
+            if (!cornerGrabArea(r, corner).contains(start)) continue;
+            resizeStartFrame_ = pane->frame;
+            resizeCorner = corner;
+            resizingID = pane->id;
+            return;
+        }
+    }
+    const Point normalised = normalisedPoint(start, canvas);
+    for (auto pane = list.rbegin(); pane != list.rend(); ++pane) {
+        if (!pane->frame.contains(normalised)) continue;
+        const Rect frame = pane->frame;
+        Uuid moving = pane->id;
+        if (duplicateHeld) {
+            // The copy goes last, so it is drawn over the pane it came from
+            // and is the one that moves.
+            moving = Uuid::random();
+            BuilderPanes extended = list;
+            extended.push_back({moving, frame});
+            panes_ = std::move(extended);
+        }
+        moveStartFrame_ = frame;
+        movingID = moving;
+        return;
+    }
+}
+
+void LayoutBuilderCanvas::handleDragEnded(Size canvas) {
+    // A canvas that lost its inner area during the gesture has no frame to
+    // give: the gesture ends without a write.
+    const bool measurable = hasInnerArea(canvas);
+    if (const std::optional<Uuid> id = movingID.get()) {
+        if (measurable) updatePaneFrame(*id, movedFrame(moveStartFrame_, normalisedOffset(moveOffset.get(), canvas), *id, false));
+        movingID = std::nullopt;
+        moveOffset = Size{};
+    } else if (const std::optional<Uuid> resized = resizingID.get()) {
+        if (const std::optional<ResizeCorner> corner = resizeCorner.get()) {
+            if (measurable) {
+                updatePaneFrame(*resized, resizedFrame(*corner, resizeStartFrame_,
+                                                       normalisedOffset(resizeOffset.get(), canvas), *resized));
+            }
+            resizingID = std::nullopt;
+            resizeCorner = std::nullopt;
+            resizeOffset = Size{};
+        }
+    }
+}
+
+void LayoutBuilderCanvas::updatePaneFrame(const Uuid& id, const Rect& frame) {
+    BuilderPanes list = panes_.get();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const BuilderPane& pane) { return pane.id == id; });
+    if (found == list.end()) return;
+    found->frame = frame;
+    panes_ = std::move(list);
+}
+
+void LayoutBuilderCanvas::updateHover(std::optional<Point> location, Size canvas) {
+    if (gestureRunning()) return;
+    if (!location || !hasInnerArea(canvas)) {
+        assign(hoveredPaneID, std::optional<Uuid>());
+        assign(hoveredCorner, std::optional<ResizeCorner>());
+        return;
+    }
+    const std::optional<Uuid> pane = paneAt(*location, canvas);
+    std::optional<ResizeCorner> corner;
+    if (pane) {
+        const BuilderPanes& list = panes_.get();
+        const auto found = std::find_if(list.begin(), list.end(), [&](const BuilderPane& p) { return p.id == *pane; });
+        const Rect r = pointRect(found->frame, canvas);
+        for (const ResizeCorner candidate : allCorners) {
+            if (cornerGrabArea(r, candidate).contains(*location)) {
+                corner = candidate;
+                break;
+            }
+        }
+    }
+    assign(hoveredPaneID, pane);
+    assign(hoveredCorner, corner);
+}
+
+std::optional<Uuid> LayoutBuilderCanvas::paneAt(Point location, Size canvas) const {
+    if (!hasInnerArea(canvas)) return std::nullopt;
+    const Point normalised = normalisedPoint(location, canvas);
+    const BuilderPanes& list = panes_.get();
+    for (auto pane = list.rbegin(); pane != list.rend(); ++pane) {
+        const Rect r = pointRect(pane->frame, canvas);
+        const bool onCorner = std::any_of(allCorners.begin(), allCorners.end(), [&](ResizeCorner corner) {
+            return cornerHoverArea(r, corner).contains(location);
+        });
+        if (onCorner || pane->frame.contains(normalised)) return pane->id;
+    }
+    return std::nullopt;
+}
+
+bool LayoutBuilderCanvas::controlsShown(const Uuid& pane) const {
+    return hoveredPaneID.get() == pane || resizingID.get() == pane;
+}
+
+bool LayoutBuilderCanvas::idleHover(const Uuid& pane) const {
+    return hoveredPaneID.get() == pane && !gestureRunning();
+}
+
+bool LayoutBuilderCanvas::isResizingCorner(const Uuid& pane, ResizeCorner corner) const {
+    return resizingID.get() == pane && resizeCorner.get() == corner;
+}
+
+bool LayoutBuilderCanvas::isHoveringCorner(const Uuid& pane, ResizeCorner corner) const {
+    return !isResizingCorner(pane, corner) && hoveredPaneID.get() == pane && hoveredCorner.get() == corner;
+}
+
+PaneButtons LayoutBuilderCanvas::buttonsOf(std::size_t index) const {
+    const BuilderPanes& list = panes_.get();
+    if (index >= list.size()) return {};
+    const bool idle = idleHover(list[index].id);
+    return {.remove = list.size() >= 2, .moveUp = idle && index > 0, .moveDown = idle && index + 1 < list.size()};
+}
+
+Point LayoutBuilderCanvas::buttonCentre(PaneButton button, const Rect& r) {
+    switch (button) {
+        case PaneButton::remove:
+            return {r.maxX() - removeButtonInset, r.minY() + removeButtonInset};
+        case PaneButton::moveUp:
+            return {r.midX(), r.midY() - orderButtonOffset};
+        case PaneButton::moveDown:
+            return {r.midX(), r.midY() + orderButtonOffset};
+    }
+    return {};
+}
+
+std::optional<PaneButtonHit> LayoutBuilderCanvas::buttonAt(Point location, Size canvas) const {
+    if (!hasInnerArea(canvas)) return std::nullopt;
+    const BuilderPanes& list = panes_.get();
+    // Later panes' controls, and later buttons of a pane, lie on top.
+    for (std::size_t i = list.size(); i-- > 0;) {
+        const BuilderPane& pane = list[i];
+        const PaneButtons present = buttonsOf(i);
+        const Rect r = pointRect(displayedFrame(pane, canvas), canvas);
+        const std::pair<PaneButton, bool> candidates[] = {
+            {PaneButton::moveDown, present.moveDown},
+            {PaneButton::moveUp, present.moveUp},
+            {PaneButton::remove, present.remove && controlsShown(pane.id)},
+        };
+        for (const auto& [button, available] : candidates) {
+            if (available && squareAround(buttonCentre(button, r), buttonSide).contains(location)) {
+                return PaneButtonHit{button, i, pane.id};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void LayoutBuilderCanvas::press(const PaneButtonHit& hit) {
+    switch (hit.button) {
+        case PaneButton::remove:
+            removePane(hit.paneID);
+            return;
+        case PaneButton::moveUp:
+            movePaneUp(hit.index);
+            return;
+        case PaneButton::moveDown:
+            movePaneDown(hit.index);
+            return;
+    }
+}
+
+void LayoutBuilderCanvas::removePane(const Uuid& pane) {
+    BuilderPanes list = panes_.get();
+    std::erase_if(list, [&](const BuilderPane& entry) { return entry.id == pane; });
+    panes_ = std::move(list);
+}
+
+void LayoutBuilderCanvas::movePaneUp(std::size_t index) {
+    BuilderPanes list = panes_.get();
+    if (index == 0 || index >= list.size()) return;
+    std::swap(list[index - 1], list[index]);
+    panes_ = std::move(list);
+}
+
+void LayoutBuilderCanvas::movePaneDown(std::size_t index) {
+    BuilderPanes list = panes_.get();
+    if (index + 1 >= list.size()) return;
+    std::swap(list[index], list[index + 1]);
+    panes_ = std::move(list);
+}
+
+long long LayoutBuilderCanvas::wholePercent(double fraction) { return std::llround(fraction * 100); }
+
+std::string LayoutBuilderCanvas::sizeLabel(const Rect& frame) {
+    return integerText(wholePercent(frame.width())) + "/" + integerText(wholePercent(frame.height()));
+}
+
+std::string LayoutBuilderCanvas::badgeText(std::size_t index) { return integerText(static_cast<long long>(index) + 1); }
+
+Color LayoutBuilderCanvas::paneColor(const Color& layoutColor, std::size_t index) {
+    return layoutColor.withAlpha(layoutColor.alpha * paneOpacities[index % paneOpacities.size()]);
+}
+
+}  // namespace quorvale
