@@ -17,6 +17,7 @@ struct TimingCurve {
 
     static constexpr TimingCurve easeIn() { return {0.42, 0, 1, 1}; }
     static constexpr TimingCurve easeOut() { return {0, 0, 0.58, 1}; }
+    static constexpr TimingCurve easeInOut() { return {0.42, 0, 0.58, 1}; }
 };
 
 // A timed change: how long, along which curve.

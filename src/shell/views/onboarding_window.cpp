@@ -31,7 +31,7 @@ namespace {
 
 constexpr Spring kIndicatorSpring{0.35, 0.7, 0};
 constexpr Spring kBadgeSpring{0.4, 0.65, 0};
-constexpr TimedMotion kPageChange{0.18, TimingCurve{0.42, 0, 0.58, 1}};
+constexpr TimedMotion kPageChange{0.18, TimingCurve::easeInOut()};
 
 // Which text a label shows, so that a restyle can colour it again.
 constexpr const char* kTextRole = "onboardingTextRole";

@@ -87,7 +87,7 @@ void FootprintView::follow(const FootprintWindow::State& state) {
         if (glide_) glide_->stop();
         auto* animation = new QPropertyAnimation(this, "geometry", this);
         animation->setDuration(milliseconds(FootprintWindow::animationSeconds));
-        animation->setEasingCurve(toEasingCurve(TimingCurve{0.42, 0, 0.58, 1}));
+        animation->setEasingCurve(toEasingCurve(TimingCurve::easeInOut()));
         animation->setStartValue(geometry());
         animation->setEndValue(target);
         glide_ = animation;
