@@ -13,13 +13,13 @@ using Canvas = LayoutBuilderCanvas;
 
 // A: the left half, points (16, 16, 100, 100); B: the top-right quarter,
 // (116, 16, 100, 50); C: the bottom-right quarter, (116, 66, 100, 50).
-std::vector<Rect> threePanes() { return {Rect(0, 0, 0.5, 1), Rect(0.5, 0.5, 0.5, 0.5), Rect(0.5, 0, 0.5, 0.5)}; }
+std::vector<Rect> canvasThreePanes() { return {Rect(0, 0, 0.5, 1), Rect(0.5, 0.5, 0.5, 0.5), Rect(0.5, 0, 0.5, 0.5)}; }
 
-Point cornerOf(const CanvasRig& rig, std::size_t index, ResizeCorner corner) {
+Point canvasCornerOf(const CanvasRig& rig, std::size_t index, ResizeCorner corner) {
     return Canvas::cornerCentre(Canvas::pointRect(rig.frame(index), CanvasRig::size), corner);
 }
 
-Point buttonOf(const CanvasRig& rig, std::size_t index, PaneButton button) {
+Point canvasButtonOf(const CanvasRig& rig, std::size_t index, PaneButton button) {
     return Canvas::buttonCentre(button, Canvas::pointRect(rig.frame(index), CanvasRig::size));
 }
 
@@ -32,9 +32,9 @@ TEST(LayoutBuilderCanvasHover, FindsThePaneAndTheCornerUnderThePointer) {
         std::optional<ResizeCorner> corner;
     } cases[] = {
         {"a body", Point{40, 60}, 0, std::nullopt},
-        {"a corner of the upper pane", cornerOf(rig, 1, ResizeCorner::bottomRight), 1, ResizeCorner::bottomRight},
+        {"a corner of the upper pane", canvasCornerOf(rig, 1, ResizeCorner::bottomRight), 1, ResizeCorner::bottomRight},
         {"within the grab area beside a corner", Point{34 - 11, 98 + 11}, 0, ResizeCorner::bottomLeft},
-        {"the upper pane's body over a lower pane's corner", cornerOf(rig, 0, ResizeCorner::topRight), 1, std::nullopt},
+        {"the upper pane's body over a lower pane's corner", canvasCornerOf(rig, 0, ResizeCorner::topRight), 1, std::nullopt},
         {"the padding", Point{5, 5}, std::nullopt, std::nullopt},
         {"gone", std::nullopt, std::nullopt, std::nullopt},
     };
@@ -47,8 +47,8 @@ TEST(LayoutBuilderCanvasHover, FindsThePaneAndTheCornerUnderThePointer) {
 }
 
 TEST(LayoutBuilderCanvasHover, NeverChangesWhileAGestureRuns) {
-    CanvasRig rig(threePanes());
-    rig.canvas.updateHover(cornerOf(rig, 0, ResizeCorner::topLeft), CanvasRig::size);
+    CanvasRig rig(canvasThreePanes());
+    rig.canvas.updateHover(canvasCornerOf(rig, 0, ResizeCorner::topLeft), CanvasRig::size);
     rig.canvas.handleDragChanged(CanvasRig::bodyPoint(rig.frame(2)), {10, 0}, CanvasRig::size, false);
     ASSERT_EQ(rig.canvas.movingID.get(), rig.id(2));
     rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(1)), CanvasRig::size);
@@ -85,7 +85,7 @@ TEST(LayoutBuilderCanvasControls, ShowsHandlesAndButtonsByHoverAndGesture) {
         {"the middle pane resized while the first is hovered",
          [](CanvasRig& rig) {
              rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(0)), CanvasRig::size);
-             rig.canvas.handleDragChanged(cornerOf(rig, 1, ResizeCorner::bottomRight), {-10, 0}, CanvasRig::size, false);
+             rig.canvas.handleDragChanged(canvasCornerOf(rig, 1, ResizeCorner::bottomRight), {-10, 0}, CanvasRig::size, false);
          },
          {true, true, false},
          {removeOnly, removeOnly, removeOnly}},
@@ -99,7 +99,7 @@ TEST(LayoutBuilderCanvasControls, ShowsHandlesAndButtonsByHoverAndGesture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        CanvasRig rig(threePanes());
+        CanvasRig rig(canvasThreePanes());
         c.arrange(rig);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(rig.canvas.controlsShown(rig.id(i)), c.shown[i]) << "pane " << i;
@@ -113,14 +113,14 @@ TEST(LayoutBuilderCanvasControls, AOnePaneLayoutHasNoButtons) {
     rig.canvas.updateHover(CanvasRig::at(0.5, 0.5), CanvasRig::size);
     ASSERT_EQ(rig.canvas.hoveredPaneID.get(), rig.id(0));
     EXPECT_EQ(rig.canvas.buttonsOf(0), PaneButtons{});
-    EXPECT_FALSE(rig.canvas.buttonAt(buttonOf(rig, 0, PaneButton::remove), CanvasRig::size).has_value());
+    EXPECT_FALSE(rig.canvas.buttonAt(canvasButtonOf(rig, 0, PaneButton::remove), CanvasRig::size).has_value());
 }
 
 TEST(LayoutBuilderCanvasControls, TheResizedCornerIsResizingAndTheHoveredOneHovering) {
-    CanvasRig rig(threePanes());
-    rig.canvas.updateHover(cornerOf(rig, 0, ResizeCorner::bottomRight), CanvasRig::size);
+    CanvasRig rig(canvasThreePanes());
+    rig.canvas.updateHover(canvasCornerOf(rig, 0, ResizeCorner::bottomRight), CanvasRig::size);
     EXPECT_TRUE(rig.canvas.isHoveringCorner(rig.id(0), ResizeCorner::bottomRight));
-    rig.canvas.handleDragChanged(cornerOf(rig, 0, ResizeCorner::bottomRight), {-10, 0}, CanvasRig::size, false);
+    rig.canvas.handleDragChanged(canvasCornerOf(rig, 0, ResizeCorner::bottomRight), {-10, 0}, CanvasRig::size, false);
     EXPECT_TRUE(rig.canvas.isResizingCorner(rig.id(0), ResizeCorner::bottomRight));
     EXPECT_FALSE(rig.canvas.isHoveringCorner(rig.id(0), ResizeCorner::bottomRight));
     for (const ResizeCorner other : {ResizeCorner::topLeft, ResizeCorner::topRight, ResizeCorner::bottomLeft}) {
@@ -136,19 +136,19 @@ TEST(LayoutBuilderCanvasControls, ButtonsUnderTheClickActOnTheirPane) {
         Point (*where)(const CanvasRig&);
         std::vector<std::size_t> order;  // of the original panes afterwards
     } cases[] = {
-        {"up on the middle pane", 1, [](const CanvasRig& rig) { return buttonOf(rig, 1, PaneButton::moveUp); }, {1, 0, 2}},
-        {"down on the middle pane", 1, [](const CanvasRig& rig) { return buttonOf(rig, 1, PaneButton::moveDown); },
+        {"up on the middle pane", 1, [](const CanvasRig& rig) { return canvasButtonOf(rig, 1, PaneButton::moveUp); }, {1, 0, 2}},
+        {"down on the middle pane", 1, [](const CanvasRig& rig) { return canvasButtonOf(rig, 1, PaneButton::moveDown); },
          {0, 2, 1}},
-        {"remove on the middle pane", 1, [](const CanvasRig& rig) { return buttonOf(rig, 1, PaneButton::remove); },
+        {"remove on the middle pane", 1, [](const CanvasRig& rig) { return canvasButtonOf(rig, 1, PaneButton::remove); },
          {0, 2}},
         {"an invisible remove button takes no click", 1,
-         [](const CanvasRig& rig) { return buttonOf(rig, 0, PaneButton::remove); }, {0, 1, 2}},
+         [](const CanvasRig& rig) { return canvasButtonOf(rig, 0, PaneButton::remove); }, {0, 1, 2}},
         {"up on the first pane is not there", 0,
-         [](const CanvasRig& rig) { return buttonOf(rig, 0, PaneButton::moveUp); }, {0, 1, 2}},
+         [](const CanvasRig& rig) { return canvasButtonOf(rig, 0, PaneButton::moveUp); }, {0, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        CanvasRig rig(threePanes());
+        CanvasRig rig(canvasThreePanes());
         const BuilderPanes before = rig.panes.get();
         rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(c.hovered)), CanvasRig::size);
         if (const auto hit = rig.canvas.buttonAt(c.where(rig), CanvasRig::size)) rig.canvas.press(*hit);
@@ -175,7 +175,7 @@ TEST(LayoutBuilderCanvasControls, ReorderingAndRemovingWriteTheListOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        CanvasRig rig(threePanes());
+        CanvasRig rig(canvasThreePanes());
         const BuilderPanes before = rig.panes.get();
         c.act(rig.canvas, before);
         BuilderPanes expected;

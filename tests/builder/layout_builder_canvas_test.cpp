@@ -11,10 +11,10 @@ namespace {
 using testing::CanvasRig;
 using Canvas = LayoutBuilderCanvas;
 
-constexpr double tolerance = 1e-9;
+constexpr double canvasTolerance = 1e-9;
 
-#define EXPECT_FRAME(actual, expected) \
-    EXPECT_TRUE((actual).isClose((expected), tolerance)) << "got " << (actual) << ", expected " << (expected)
+#define EXPECT_CANVAS_FRAME(actual, expected) \
+    EXPECT_TRUE((actual).isClose((expected), canvasTolerance)) << "got " << (actual) << ", expected " << (expected)
 
 TEST(LayoutBuilderCanvasSnap, SnapsStrictlyInsideTheThresholdAndTiesGoToTheEarlierCandidate) {
     // Dyadic fractions, so that the distances compared are exact.
@@ -58,7 +58,7 @@ TEST(LayoutBuilderCanvasGeometry, MapsFramesToCanvasPointsWithYDown) {
 
 // Moves of the last pane, by translations in points (200 x 100 inner area:
 // 2 points across is 0.01, 1 point down is -0.01).
-struct MoveCase {
+struct CanvasMoveCase {
     const char* why;
     std::vector<Rect> frames;
     Size translation;
@@ -67,7 +67,7 @@ struct MoveCase {
 };
 
 TEST(LayoutBuilderCanvasMove, SnapsTheLeadingEdgesAndStaysInsideTheCanvas) {
-    const MoveCase cases[] = {
+    const CanvasMoveCase cases[] = {
         {"short moves follow the pointer and snap on release",
          {Rect(0.2, 0.1, 0.28, 0.3)}, {2, 0}, Rect(0.21, 0.1, 0.28, 0.3), Rect(0.22, 0.1, 0.28, 0.3)},
         {"a purely vertical move tests the right edge",
@@ -81,17 +81,17 @@ TEST(LayoutBuilderCanvasMove, SnapsTheLeadingEdgesAndStaysInsideTheCanvas) {
         {"a full-width pane moves only vertically, and stops at the top",
          {Rect(0, 0, 1, 0.5)}, {-50, -60}, Rect(0, 0.5, 1, 0.5), Rect(0, 0.5, 1, 0.5)},
     };
-    for (const MoveCase& c : cases) {
+    for (const CanvasMoveCase& c : cases) {
         SCOPED_TRACE(c.why);
         CanvasRig rig(c.frames);
         const std::size_t last = c.frames.size() - 1;
         const Rect start = rig.frame(last);
         rig.canvas.handleDragChanged(CanvasRig::bodyPoint(start), c.translation, CanvasRig::size, false);
         ASSERT_EQ(rig.canvas.movingID.get(), rig.id(last));
-        EXPECT_FRAME(rig.displayed(last), c.live);
+        EXPECT_CANVAS_FRAME(rig.displayed(last), c.live);
         EXPECT_EQ(rig.writes, 0);
         rig.canvas.handleDragEnded(CanvasRig::size);
-        EXPECT_FRAME(rig.frame(last), c.released);
+        EXPECT_CANVAS_FRAME(rig.frame(last), c.released);
         EXPECT_EQ(rig.writes, 1);
         EXPECT_FALSE(rig.canvas.movingID->has_value());
         EXPECT_EQ(rig.canvas.moveOffset.get(), Size{});
@@ -101,7 +101,7 @@ TEST(LayoutBuilderCanvasMove, SnapsTheLeadingEdgesAndStaysInsideTheCanvas) {
 TEST(LayoutBuilderCanvasMove, ReleaseUsesTheLastChangesOffset) {
     CanvasRig rig({Rect(0.1, 0.05, 0.2, 0.2)});
     rig.drag(CanvasRig::bodyPoint(rig.frame(0)), {{10, 0}, {80, 0}, {20, 0}});
-    EXPECT_FRAME(rig.frame(0), Rect(0.2, 0.05, 0.2, 0.2));
+    EXPECT_CANVAS_FRAME(rig.frame(0), Rect(0.2, 0.05, 0.2, 0.2));
 }
 
 TEST(LayoutBuilderCanvasResize, KeepsTheMinimumAndStopsShortOfCloseTargets) {
@@ -134,9 +134,9 @@ TEST(LayoutBuilderCanvasResize, KeepsTheMinimumAndStopsShortOfCloseTargets) {
         frames.push_back(c.start);
         CanvasRig rig(frames);
         const Rect result = rig.canvas.resizedFrame(c.corner, c.start, c.offset, rig.id(frames.size() - 1));
-        EXPECT_FRAME(result, c.expected);
-        EXPECT_GE(result.width(), Canvas::minPaneSize - tolerance);
-        EXPECT_GE(result.height(), Canvas::minPaneSize - tolerance);
+        EXPECT_CANVAS_FRAME(result, c.expected);
+        EXPECT_GE(result.width(), Canvas::minPaneSize - canvasTolerance);
+        EXPECT_GE(result.height(), Canvas::minPaneSize - canvasTolerance);
     }
 }
 
@@ -147,10 +147,10 @@ TEST(LayoutBuilderCanvasResize, ACornerDragResizesLiveAndWritesOnceAtTheEnd) {
     rig.canvas.handleDragChanged(corner, {16, 0}, CanvasRig::size, false);
     EXPECT_EQ(rig.canvas.resizingID.get(), rig.id(0));
     EXPECT_EQ(rig.canvas.resizeCorner.get(), ResizeCorner::bottomRight);
-    EXPECT_FRAME(rig.displayed(0), Rect(0, 0, 0.5, 0.8));
+    EXPECT_CANVAS_FRAME(rig.displayed(0), Rect(0, 0, 0.5, 0.8));
     EXPECT_EQ(rig.writes, 0);
     rig.canvas.handleDragEnded(CanvasRig::size);
-    EXPECT_FRAME(rig.frame(0), Rect(0, 0, 0.5, 0.8));
+    EXPECT_CANVAS_FRAME(rig.frame(0), Rect(0, 0, 0.5, 0.8));
     EXPECT_EQ(rig.writes, 1);
     EXPECT_FALSE(rig.canvas.resizingID->has_value());
     EXPECT_FALSE(rig.canvas.resizeCorner->has_value());
@@ -188,7 +188,7 @@ TEST(LayoutBuilderCanvasDrag, ADragFromEmptyCanvasChangesNothing) {
     CanvasRig rig({Rect(0.5, 0.5, 0.5, 0.5)});
     rig.drag(CanvasRig::at(0.1, 0.1), {{20, -20}, {60, -40}});
     EXPECT_EQ(rig.writes, 0);
-    EXPECT_FRAME(rig.frame(0), Rect(0.5, 0.5, 0.5, 0.5));
+    EXPECT_CANVAS_FRAME(rig.frame(0), Rect(0.5, 0.5, 0.5, 0.5));
 }
 
 TEST(LayoutBuilderCanvasDrag, DuplicatingAppendsACopyLastAndMovesItEvenWithSixPanes) {
@@ -208,7 +208,7 @@ TEST(LayoutBuilderCanvasDrag, DuplicatingAppendsACopyLastAndMovesItEvenWithSixPa
     ASSERT_EQ(rig.panes->size(), 7u);
     EXPECT_EQ(rig.writes, 2);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.panes->begin()));
-    EXPECT_FRAME(rig.frame(6), Rect(0.4, 0.2, 0.2, 0.2));
+    EXPECT_CANVAS_FRAME(rig.frame(6), Rect(0.4, 0.2, 0.2, 0.2));
 }
 
 TEST(LayoutBuilderCanvasDrag, TheDuplicateModifierOnACornerResizes) {
@@ -216,7 +216,7 @@ TEST(LayoutBuilderCanvasDrag, TheDuplicateModifierOnACornerResizes) {
     rig.drag(Canvas::cornerCentre(Canvas::pointRect(rig.frame(0), CanvasRig::size), ResizeCorner::topLeft),
              {{100, 0}}, true);
     ASSERT_EQ(rig.panes->size(), 1u);
-    EXPECT_FRAME(rig.frame(0), Rect(0.5, 0, 0.5, 1));
+    EXPECT_CANVAS_FRAME(rig.frame(0), Rect(0.5, 0, 0.5, 1));
 }
 
 TEST(LayoutBuilderCanvasDrag, ACanvasWithoutInnerAreaTakesNoGestureAndGivesNoNonFiniteFrame) {
