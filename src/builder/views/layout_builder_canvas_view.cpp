@@ -134,7 +134,6 @@ LayoutBuilderCanvasView::LayoutBuilderCanvasView(Styler& styler, ThemeColorServi
                                                  Published<BuilderPanes>& panes, QWidget* parent)
     : QWidget(parent), styler_(styler), colors_(colors), canvas_(panes) {
     setAccessibleName(tr("Layout canvas"));
-    setAccessibleDescription(tr("Drag a pane to move it, a corner to resize it, Ctrl-drag to duplicate it"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     const auto changed = [this](const auto&) { stateChanged(); };
