@@ -9,7 +9,7 @@
 namespace quorvale {
 
 bool performIfCommandHeld(const std::function<void()>& action, std::uint64_t heldModifiers) {
-    if (!action || (heldModifiers & modifier::command) == 0) return false;
+    if (!action || (heldModifiers & modifier::control) == 0) return false;
     action();
     return true;
 }

@@ -1,5 +1,5 @@
 // The settings controls' rules: the search field's clear button, the try-it
-// button, the toggle row's enable rule, the Command-click test and the colours
+// button, the toggle row's enable rule, the selection-click test and the colours
 // of the accent button.
 #pragma once
 
@@ -16,9 +16,11 @@ namespace quorvale {
 class Appearance;
 class ThemeManager;
 
-// Runs `action` when it is present and Command is among `heldModifiers`
-// (modifier:: bits; other keys held at the same time do not matter).
-// Returns whether it ran.
+// The selection click of the settings pages, Command-click on the original
+// platform, is Ctrl-click here: a Super-click belongs to the window manager
+// on most desktops. Runs `action` when it is present and Control is among
+// `heldModifiers` (modifier:: bits; other keys held at the same time do not
+// matter). Returns whether it ran.
 bool performIfCommandHeld(const std::function<void()>& action, std::uint64_t heldModifiers);
 
 // The fill of a form's primary button and the colour of its label: the given

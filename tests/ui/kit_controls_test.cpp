@@ -1,4 +1,4 @@
-// The settings controls' rules: Command-click, the accent button's colours,
+// The settings controls' rules: the selection click, the accent button's colours,
 // the search field's clear button, the toggle row's and try-it button's
 // enable rules.
 #include <gtest/gtest.h>
@@ -11,18 +11,20 @@
 namespace quorvale {
 namespace {
 
-TEST(KitControlsTest, CommandClickRunsTheActionWhateverElseIsHeld) {
+TEST(KitControlsTest, TheSelectionClickIsCtrlClickWhateverElseIsHeld) {
     struct Case {
         const char* name;
         std::uint64_t held;
         bool withAction;
         bool runs;
     };
-    const Case cases[] = {{"command", modifier::command, true, true},
-                          {"command and shift", modifier::command | modifier::shift, true, true},
-                          {"control only", modifier::control, true, false},
+    const Case cases[] = {{"control", modifier::control, true, true},
+                          {"control and shift", modifier::control | modifier::shift, true, true},
+                          {"control and super", modifier::control | modifier::command, true, true},
+                          {"super only: the window manager's", modifier::command, true, false},
+                          {"alt only", modifier::option, true, false},
                           {"nothing", 0, true, false},
-                          {"command without action", modifier::command, false, false}};
+                          {"control without action", modifier::control, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int runs = 0;

@@ -23,9 +23,9 @@ namespace quorvale {
 class KitCloseButton;
 class Styler;
 
-// Command-click on Linux: the Super key, as stored shortcuts map it.
+// Qt's modifiers as stored shortcuts' bits: Ctrl is control, Super command.
 std::uint64_t heldModifierFlags(Qt::KeyboardModifiers modifiers);
-// Reads the keys held now and runs `action` when Command is among them.
+// Reads the keys held now and runs `action` on a selection click (Ctrl held).
 bool performIfCommandHeld(const std::function<void()>& action);
 
 class SettingsSearchBar final : public QWidget {

@@ -1,0 +1,42 @@
+// The groups of a settings page: its items by their shared folder text, named groups first, the ungrouped last.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvale {
+
+// One group of a page: its key (the folder text, "" for the items without
+// one) and its items in the order they came.
+template <class Item>
+struct FolderGroup {
+    std::string key;
+    std::vector<Item> items;
+};
+
+// The items by `folder` (an optional text member): the named groups sorted
+// by key byte for byte (case-sensitive: "A" before "b"), then the items with
+// no or an empty folder under the key "", only when there are any. Empty
+// input, no groups.
+template <class Item>
+std::vector<FolderGroup<Item>> groupedByFolder(const std::vector<Item>& items) {
+    std::map<std::string, std::vector<Item>> named;
+    std::vector<Item> ungrouped;
+    for (const Item& item : items) {
+        const std::optional<std::string>& folder = item.folder;
+        if (folder && !folder->empty()) {
+            named[*folder].push_back(item);
+        } else {
+            ungrouped.push_back(item);
+        }
+    }
+    std::vector<FolderGroup<Item>> groups;
+    for (auto& [key, members] : named) groups.push_back({key, std::move(members)});
+    if (!ungrouped.empty()) groups.push_back({"", std::move(ungrouped)});
+    return groups;
+}
+
+}  // namespace quorvale

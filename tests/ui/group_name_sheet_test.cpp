@@ -1,0 +1,90 @@
+// The group name sheet: trimming blanks and tabs, the confirm rule for the button and for Return, cancel.
+#include "ui/group_name_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace quorvale {
+namespace {
+
+struct Confirmed {
+    std::vector<std::string> names;
+    std::function<void(const std::string&)> handler() {
+        return [this](const std::string& name) { names.push_back(name); };
+    }
+};
+
+TEST(GroupNameSheetTest, ConfirmHandsOnTheNameTrimmedOfBlanksAndTabsOnly) {
+    struct Case {
+        const char* typed;
+        std::optional<std::string> confirmed;
+    };
+    const Case cases[] = {
+        {"  Work  ", "Work"},
+        {"\tWork\t", "Work"},
+        {" \t Gaming Setup \t ", "Gaming Setup"},
+        // Line breaks are not the sheet's to trim.
+        {"\nWork\n", "\nWork\n"},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"\t \t", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Confirmed seen;
+        GroupNameSheet sheet("", seen.handler());
+        sheet.name = c.typed;
+        EXPECT_EQ(sheet.canConfirm(), c.confirmed.has_value());
+        EXPECT_EQ(sheet.confirm(), c.confirmed.has_value());
+        EXPECT_EQ(*sheet.finished, c.confirmed.has_value());
+        if (c.confirmed) {
+            EXPECT_EQ(seen.names, std::vector<std::string>{*c.confirmed});
+        } else {
+            EXPECT_TRUE(seen.names.empty()) << "Return in a blank field confirms nothing, as the button";
+        }
+    }
+}
+
+TEST(GroupNameSheetTest, RenameStartsFromTheCurrentNameAndClearingItDisablesConfirm) {
+    Confirmed seen;
+    GroupNameSheet sheet("Work", seen.handler(), "Rename Group", "Rename");
+    EXPECT_EQ(*sheet.name, "Work");
+    EXPECT_EQ(sheet.title(), "Rename Group");
+    EXPECT_EQ(sheet.buttonLabel(), "Rename");
+    EXPECT_TRUE(sheet.canConfirm());
+    sheet.name = "";
+    EXPECT_FALSE(sheet.canConfirm());
+    EXPECT_FALSE(sheet.confirm()) << "an empty rename never ungroups the whole group";
+    EXPECT_FALSE(*sheet.finished);
+    EXPECT_TRUE(seen.names.empty());
+}
+
+TEST(GroupNameSheetTest, NewGroupDefaultsAndCancelCallsNothing) {
+    Confirmed seen;
+    GroupNameSheet sheet("", seen.handler());
+    EXPECT_EQ(sheet.title(), "Group Name");
+    EXPECT_EQ(sheet.buttonLabel(), "Group");
+    sheet.name = "Home";
+    sheet.cancel();
+    EXPECT_TRUE(*sheet.finished);
+    EXPECT_TRUE(seen.names.empty());
+    EXPECT_FALSE(sheet.confirm()) << "a finished sheet confirms nothing more";
+    EXPECT_TRUE(seen.names.empty());
+}
+
+TEST(GroupNameSheetTest, ConfirmRunsOnceThoughTheSheetMayBeLetGoWhenItFinishes) {
+    std::vector<std::string> names;
+    auto sheet = std::make_unique<GroupNameSheet>("Work", [&names](const std::string& n) { names.push_back(n); });
+    Subscription closes = sheet->finished.subscribe([&sheet](bool done) {
+        if (done) sheet.reset();
+    });
+    GroupNameSheet* raw = sheet.get();
+    EXPECT_TRUE(raw->confirm());
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(names, std::vector<std::string>{"Work"});
+}
+
+}  // namespace
+}  // namespace quorvale
