@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
+#include "ui/item_names.h"
 
 namespace quorvale {
 
@@ -177,6 +178,51 @@ void CustomLayoutStore::update(CustomLayoutTemplate layout) {
     } else {
         registry_.setShortcut(std::nullopt, name);
     }
+    save();
+}
+
+std::optional<CustomLayoutTemplate> CustomLayoutStore::cloneLayout(const Uuid& id) {
+    auto list = layouts.get();
+    const auto source = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.id == id; });
+    if (source == list.end()) return std::nullopt;
+    std::set<std::string> taken;
+    for (const auto& layout : list) taken.insert(layout.name);
+    CustomLayoutTemplate copy = *source;
+    copy.id = Uuid::random();
+    copy.name = cloneName(source->name, taken);
+    copy.shortcutKeyCode.reset();
+    copy.shortcutModifiers.reset();
+    list.push_back(copy);
+    layouts.set(std::move(list));
+    save();
+    return copy;
+}
+
+std::size_t CustomLayoutStore::layoutShortcutCount() {
+    std::size_t count = 0;
+    for (LayoutTemplate t : layout_templates::allCases()) {
+        if (registry_.getShortcut(predefinedName(t))) ++count;
+    }
+    for (const auto& layout : layouts.get()) {
+        const bool inRecord = layout.shortcutKeyCode || layout.shortcutModifiers;
+        if (inRecord || registry_.getShortcut(ShortcutName::layout(layout.id))) ++count;
+    }
+    return count;
+}
+
+void CustomLayoutStore::clearAllLayoutShortcuts() {
+    const ShortcutRegistry::Batch batch(registry_);
+    for (LayoutTemplate t : layout_templates::allCases()) registry_.setShortcut(std::nullopt, predefinedName(t));
+    auto list = layouts.get();
+    bool changed = false;
+    for (auto& layout : list) {
+        if (layout.shortcutKeyCode || layout.shortcutModifiers) changed = true;
+        layout.shortcutKeyCode.reset();
+        layout.shortcutModifiers.reset();
+        registry_.setShortcut(std::nullopt, ShortcutName::layout(layout.id));
+    }
+    if (!changed) return;
+    layouts.set(std::move(list));
     save();
 }
 

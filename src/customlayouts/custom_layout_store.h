@@ -55,6 +55,20 @@ public:
     bool isNameAvailable(const std::string& name, const std::optional<Uuid>& editedId,
                          const std::optional<Uuid>& spaceId) const;
     void update(CustomLayoutTemplate layout);
+    // The one way to copy a layout (rows, cards, the palette): the stored
+    // record under a new id, named with cloneName over every layout's name,
+    // without a shortcut, everything else kept, appended and saved. Nothing
+    // for an id the store does not hold.
+    std::optional<CustomLayoutTemplate> cloneLayout(const Uuid& id);
+    // How many shortcuts clearAllLayoutShortcuts would remove: the built-in
+    // layouts' predefined names that hold one, and the layouts (all spaces)
+    // with a shortcut in their record or under their registry name.
+    std::size_t layoutShortcutCount();
+    // Every layout shortcut goes: the six predefined apply-layout names, and
+    // each layout's record fields and registry entry, in every space. One
+    // save (none when no record changes), the registry's hot keys brought in
+    // step once.
+    void clearAllLayoutShortcuts();
     void deleteLayouts(std::set<Uuid> ids);
     void setFolder(std::optional<std::string> folder, std::set<Uuid> ids);
     void moveToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids);

@@ -15,6 +15,7 @@
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
+#include "ui/item_names.h"
 #include "window/snap_position.h"
 #include "window/snap_position_table.h"
 #include "window/window_snapping_service.h"
@@ -753,7 +754,7 @@ std::string CommandPalette::deleteAlertMessage() const {
     if (pending && std::holds_alternative<WorkspaceSpace>(*pending)) {
         return "Its workspaces will be reassigned to the default space.";
     }
-    return "This action cannot be undone.";
+    return deleteConfirmationMessage;
 }
 
 void CommandPalette::confirmDelete() {
@@ -795,15 +796,8 @@ void CommandPalette::cloneWorkspace(const Workspace& workspace) {
 }
 
 void CommandPalette::cloneCustomLayout(const CustomLayoutTemplate& layout) {
-    CustomLayoutTemplate copy = layout;
-    copy.id = Uuid::random();
-    copy.name = layout.name + " Copy";
-    copy.shortcutKeyCode.reset();
-    copy.shortcutModifiers.reset();
-    std::vector<CustomLayoutTemplate> list = services_.layouts.layouts.get();
-    list.push_back(std::move(copy));
-    services_.layouts.layouts.set(std::move(list));
-    services_.layouts.save();
+    // The stored record, as the Layouts page copies it.
+    services_.layouts.cloneLayout(layout.id);
 }
 
 }  // namespace quorvale

@@ -434,10 +434,13 @@ TEST_F(PaletteTest, CloningALayoutKeepsSpaceFolderPanesAndAppendsAndSaves) {
     rig.layouts.update(source);
     CommandPalette& palette = rig.open();
     palette.cloneCustomLayout(source);
+    palette.cloneCustomLayout(source);
     const auto& list = rig.layouts.layouts.get();
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 3u);
+    // Named as the Layouts page names copies: the second one is numbered.
+    EXPECT_EQ(list[1].name, "Split Copy");
     const CustomLayoutTemplate& copy = list.back();
-    EXPECT_EQ(copy.name, "Split Copy");
+    EXPECT_EQ(copy.name, "Split Copy 2");
     EXPECT_NE(copy.id, source.id);
     EXPECT_EQ(copy.folder, "Daily");
     EXPECT_EQ(copy.panes, source.panes);
@@ -446,7 +449,7 @@ TEST_F(PaletteTest, CloningALayoutKeepsSpaceFolderPanesAndAppendsAndSaves) {
     EXPECT_FALSE(copy.shortcutKeyCode);
     // Saved: a store reading the same defaults finds the copy.
     CustomLayoutStore reread(rig.layoutDefaults, rig.registry, rig.log().service(), rig.folder);
-    EXPECT_EQ(reread.layouts->size(), 2u);
+    EXPECT_EQ(reread.layouts->size(), 3u);
 }
 
 TEST_F(PaletteTest, DeleteAsksFirstAndCancelChangesNothing) {
