@@ -1,0 +1,227 @@
+// The Layouts page's lists, selection, groups, bulk actions, footer and item actions, all through the layout store.
+#include "builder/layouts_settings_page.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "customlayouts/custom_layout_store.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/text.h"
+#include "platform/user_defaults.h"
+#include "spaces/space_manager.h"
+#include "ui/item_names.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr const char* kGridStyle = "grid";
+constexpr const char* kListStyle = "list";
+
+std::optional<std::string> folderOf(const std::string& name) {
+    return name.empty() ? std::nullopt : std::optional<std::string>(name);
+}
+
+}  // namespace
+
+LayoutsSettingsPage::LayoutsSettingsPage(LayoutsSettingsPageParts parts) : parts_(std::move(parts)) {
+    const std::optional<std::string> stored = parts_.defaults.string(viewStyleKey);
+    viewStyle.set(!stored || *stored == kGridStyle ? ViewStyle::grid : ViewStyle::list);
+}
+
+std::vector<CustomLayoutTemplate> LayoutsSettingsPage::listed() const {
+    return parts_.store.layoutsForSpace(parts_.activeSpaceId.get());
+}
+
+std::vector<CustomLayoutTemplate> LayoutsSettingsPage::filtered() const {
+    std::vector<CustomLayoutTemplate> kept = listed();
+    const std::string& filter = *searchText;
+    if (filter.empty()) return kept;
+    std::erase_if(kept, [&](const CustomLayoutTemplate& l) { return !text::containsIgnoringCase(l.name, filter); });
+    return kept;
+}
+
+std::vector<FolderGroup<CustomLayoutTemplate>> LayoutsSettingsPage::groups() const {
+    return groupedByFolder(filtered());
+}
+
+std::string LayoutsSettingsPage::groupTitle(const std::string& key) { return key.empty() ? "Default" : key; }
+
+bool LayoutsSettingsPage::isOnNamedSpace() const { return parts_.activeSpaceId->has_value(); }
+
+std::optional<CustomLayoutTemplate> LayoutsSettingsPage::stored(const Uuid& id) const {
+    const auto& all = parts_.store.layouts.get();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto& layout) { return layout.id == id; });
+    if (found == all.end()) return std::nullopt;
+    return *found;
+}
+
+CustomLayoutTemplate LayoutsSettingsPage::layout(const Uuid& id) const {
+    if (auto record = stored(id)) return std::move(*record);
+    CustomLayoutTemplate placeholder;
+    placeholder.id = id;
+    placeholder.name = unknownName;
+    return placeholder;
+}
+
+std::string LayoutsSettingsPage::noResultsMessage() const { return "No layouts match \"" + *searchText + "\"."; }
+
+void LayoutsSettingsPage::toggleViewStyle() {
+    const ViewStyle next = *viewStyle == ViewStyle::grid ? ViewStyle::list : ViewStyle::grid;
+    parts_.defaults.setString(viewStyleKey, next == ViewStyle::grid ? kGridStyle : kListStyle);
+    viewStyle.set(next);
+}
+
+// --- selection and bulk actions ---
+
+void LayoutsSettingsPage::toggleSelection(const Uuid& id) {
+    UuidSet next = *selection;
+    if (!next.erase(id)) next.insert(id);
+    selection.set(std::move(next));
+}
+
+UuidSet LayoutsSettingsPage::selectableIds() const {
+    UuidSet ids;
+    for (const auto& layout : listed()) ids.insert(layout.id);
+    return ids;
+}
+
+bool LayoutsSettingsPage::showsMoveToSpace() const { return parts_.spaces.spaces().size() >= 2; }
+
+std::vector<WorkspaceSpace> LayoutsSettingsPage::moveTargets() const { return parts_.spaces.spaces(); }
+
+void LayoutsSettingsPage::moveSelectionToSpace(const Uuid& spaceId) {
+    if (selection->empty()) return;
+    const bool global = spaceId == parts_.spaces.defaultFallbackSpace().id;
+    parts_.store.moveToSpace(global ? std::nullopt : std::optional<Uuid>(spaceId), *selection);
+    selection.set({});
+}
+
+void LayoutsSettingsPage::deleteSelection() { parts_.store.deleteLayouts(*selection); }
+
+// --- groups ---
+
+void LayoutsSettingsPage::requestGroupSelection() {
+    if (!selection->empty()) activeGroupSheet.set(FolderGroupSheet::create());
+}
+
+void LayoutsSettingsPage::requestRename(const std::string& key) {
+    if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
+}
+
+GroupSheetTexts LayoutsSettingsPage::sheetTexts(const FolderGroupSheet& sheet) {
+    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet.request)) {
+        return {rename->currentName, "Rename Group", "Rename"};
+    }
+    return {"", "Group Name", "Group"};
+}
+
+void LayoutsSettingsPage::confirmGroupSheet(const std::string& name) {
+    const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
+    if (!sheet) return;
+    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet->request)) {
+        parts_.store.renameFolder(rename->currentName, name);
+        return;
+    }
+    parts_.store.setFolder(folderOf(name), *selection);
+    selection.set({});
+}
+
+void LayoutsSettingsPage::dismissGroupSheet() {
+    if (activeGroupSheet->has_value()) activeGroupSheet.set(std::nullopt);
+}
+
+bool LayoutsSettingsPage::dropText(const std::string& key, const std::string& text) {
+    const std::optional<Uuid> id = Uuid::parse(text);
+    if (!id) return false;
+    parts_.store.setFolder(folderOf(key), {*id});
+    return true;
+}
+
+// --- footer ---
+
+std::size_t LayoutsSettingsPage::clearAllCount() const { return parts_.store.layoutShortcutCount(); }
+
+std::string LayoutsSettingsPage::clearAllConfirmTitle() const {
+    const std::size_t count = clearAllCount();
+    return "Remove " + std::to_string(count) + " layout shortcut" + (count == 1 ? "" : "s") + "?";
+}
+
+std::string LayoutsSettingsPage::clearAllConfirmMessage() const {
+    return std::string("Every layout loses its shortcut, in every space. ") + deleteConfirmationMessage;
+}
+
+void LayoutsSettingsPage::requestClearAll() {
+    if (clearAllCount() == 0) {
+        clearAllShortcuts();
+        return;
+    }
+    showClearAllConfirm.set(true);
+}
+
+void LayoutsSettingsPage::confirmClearAll() {
+    if (!*showClearAllConfirm) return;
+    showClearAllConfirm.set(false);
+    clearAllShortcuts();
+}
+
+void LayoutsSettingsPage::cancelClearAll() {
+    if (*showClearAllConfirm) showClearAllConfirm.set(false);
+}
+
+void LayoutsSettingsPage::clearAllShortcuts() {
+    parts_.store.clearAllLayoutShortcuts();
+    parts_.notifications.post(notification_names::refreshStatusMenu);
+    if (parts_.setupAllShortcuts) parts_.setupAllShortcuts();
+}
+
+bool LayoutsSettingsPage::canRestoreDefaults() const { return !parts_.store.missingDefaultTemplates().empty(); }
+
+void LayoutsSettingsPage::restoreDefaults() { parts_.store.restoreDefaults(); }
+
+// --- one layout ---
+
+void LayoutsSettingsPage::add() const {
+    if (parts_.addLayout) parts_.addLayout();
+}
+
+void LayoutsSettingsPage::apply(const Uuid& id) const {
+    if (parts_.applyLayout) parts_.applyLayout(layout(id));
+}
+
+void LayoutsSettingsPage::edit(const Uuid& id) const {
+    if (parts_.editLayout) parts_.editLayout(layout(id));
+}
+
+void LayoutsSettingsPage::clone(const Uuid& id) { parts_.store.cloneLayout(id); }
+
+void LayoutsSettingsPage::requestDelete(const Uuid& id) { pendingDelete.set(id); }
+
+std::string LayoutsSettingsPage::deleteConfirmTitle() const {
+    if (!pendingDelete->has_value()) return {};
+    return "Delete \"" + layout(**pendingDelete).name + "\"?";
+}
+
+void LayoutsSettingsPage::confirmDelete() {
+    const std::optional<Uuid> id = *pendingDelete;
+    if (!id) return;
+    pendingDelete.set(std::nullopt);
+    parts_.store.deleteLayouts({*id});
+}
+
+void LayoutsSettingsPage::cancelDelete() {
+    if (pendingDelete->has_value()) pendingDelete.set(std::nullopt);
+}
+
+void LayoutsSettingsPage::shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value) {
+    std::optional<CustomLayoutTemplate> record = stored(id);
+    if (!record) return;
+    if (value && (value->keyCode < 0 || value->keyCode > 0xFFFF)) return;
+    record->shortcutKeyCode = value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(value->keyCode))
+                                    : std::nullopt;
+    record->shortcutModifiers = value ? std::optional<std::uint64_t>(value->modifiers()) : std::nullopt;
+    parts_.store.update(std::move(*record));
+}
+
+}  // namespace quorvale

@@ -1,0 +1,180 @@
+// The Layouts settings page's rules: what it lists, the filter, groups, list or grid, selection, bulk actions, footer and item actions.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layouts/layout_template.h"
+#include "platform/published.h"
+#include "shortcuts/shortcut.h"
+#include "spaces/workspace_space.h"
+#include "ui/bulk_selection.h"
+#include "ui/folder_groups.h"
+#include "window/folder_group_sheet.h"
+
+namespace quorvale {
+
+class CustomLayoutStore;
+class NotificationCenter;
+class ShortcutRegistry;
+class SpaceManager;
+class UserDefaults;
+
+struct LayoutsSettingsPageParts {
+    CustomLayoutStore& store;
+    ShortcutRegistry& registry;
+    // The workspace service's active space: none while the global one is.
+    Published<std::optional<Uuid>>& activeSpaceId;
+    SpaceManager& spaces;
+    NotificationCenter& notifications;
+    UserDefaults& defaults;
+    // Opens the builder for a new layout.
+    std::function<void()> addLayout;
+    // Opens the builder on the layout.
+    std::function<void(const CustomLayoutTemplate&)> editLayout;
+    // Starts applying the layout and returns at once.
+    std::function<void(const CustomLayoutTemplate&)> applyLayout;
+    // Takes every shortcut handler away and binds everything afresh.
+    std::function<void()> setupAllShortcuts;
+};
+
+// What the sheet for a group name starts with and says.
+struct GroupSheetTexts {
+    std::string initialName;
+    std::string title;
+    std::string buttonLabel;
+};
+
+// What the Layouts page shows and does. It lists the layouts of the active
+// space, then the global ones, narrowed by a filter on their names, in
+// groups by folder, as a grid of cards or a list of rows (stored under
+// "layoutsViewStyle"). Rows and cards hold only an id and read the record
+// from the store whenever they draw or act; every change goes to the store,
+// and the page redraws from its list.
+//
+// "Clear All" removes every layout shortcut in every space: it asks first,
+// naming how many go, then writes them away in one store write.
+//
+// Main thread only.
+class LayoutsSettingsPage {
+public:
+    static constexpr const char* title = "Layouts";
+    static constexpr const char* viewStyleKey = "layoutsViewStyle";
+    static constexpr const char* tipsBannerKey = "quorvale.banner.layouts.groupingTips";
+    static constexpr const char* filterPlaceholder = "Filter layouts\u2026";
+    static constexpr const char* itemName = "layout";
+    static constexpr const char* unknownName = "Unknown";
+    enum class ViewStyle { list, grid };
+
+    explicit LayoutsSettingsPage(LayoutsSettingsPageParts parts);
+    LayoutsSettingsPage(const LayoutsSettingsPage&) = delete;
+    LayoutsSettingsPage& operator=(const LayoutsSettingsPage&) = delete;
+
+    const LayoutsSettingsPageParts& parts() const { return parts_; }
+
+    // --- view state, fresh with every page ---
+
+    // Used exactly as typed: not trimmed, and blanks are a real filter.
+    Published<std::string> searchText{""};
+    // Read from the user defaults when the page is made: exactly "grid" is
+    // the grid (also when nothing is stored), anything else the list.
+    Published<ViewStyle> viewStyle{ViewStyle::grid};
+    // May hold ids the filter hides; bulk actions act on all of them.
+    Published<UuidSet> selection;
+    Published<std::optional<FolderGroupSheet>> activeGroupSheet;
+    // The key of the group section a drag is over ("" for the ungrouped).
+    Published<std::optional<std::string>> dropTargetFolder;
+    // The layout whose delete confirmation is on screen.
+    Published<std::optional<Uuid>> pendingDelete;
+    Published<bool> showClearAllConfirm{false};
+
+    // --- what is listed ---
+
+    // The active space's layouts, then the global ones, in store order.
+    std::vector<CustomLayoutTemplate> listed() const;
+    // The listed ones whose name contains the filter (case-insensitive, in
+    // the current locale); all of them for an empty filter.
+    std::vector<CustomLayoutTemplate> filtered() const;
+    // The filtered ones by folder: named groups sorted by key, the
+    // ungrouped ("") last.
+    std::vector<FolderGroup<CustomLayoutTemplate>> groups() const;
+    // Headers, renaming and dragging need a second group.
+    static bool showsGroupHeaders(std::size_t groupCount) { return groupCount >= 2; }
+    // The key's header text: "Default" for the ungrouped.
+    static std::string groupTitle(const std::string& key);
+    bool isOnNamedSpace() const;
+    // The stored record, else the never-stored placeholder "Unknown".
+    CustomLayoutTemplate layout(const Uuid& id) const;
+    // No layouts match "<filter>".
+    std::string noResultsMessage() const;
+
+    void toggleViewStyle();
+
+    // --- selection and bulk actions ---
+
+    void toggleSelection(const Uuid& id);
+    // What "Select All" selects: every listed id, whatever the filter shows.
+    UuidSet selectableIds() const;
+    // "Move to Space" needs a space besides the global one.
+    bool showsMoveToSpace() const;
+    // The global space first, then the user's by name.
+    std::vector<WorkspaceSpace> moveTargets() const;
+    // The global space means no space; the selection is emptied.
+    void moveSelectionToSpace(const Uuid& spaceId);
+    void deleteSelection();
+
+    // --- groups ---
+
+    // Asks for the name of a new group for the selection.
+    void requestGroupSelection();
+    // Asks for a new name of a named group; nothing for the ungrouped.
+    void requestRename(const std::string& key);
+    static GroupSheetTexts sheetTexts(const FolderGroupSheet& sheet);
+    // Applies the open sheet's name: a new group for the selection (then
+    // emptied), or the group renamed. An empty name means no group.
+    void confirmGroupSheet(const std::string& name);
+    void dismissGroupSheet();
+    // A dropped text that is a layout id moves that layout into the group
+    // of `key` (none for ""); any other text changes nothing. Returns
+    // whether it was an id.
+    bool dropText(const std::string& key, const std::string& text);
+
+    // --- footer ---
+
+    std::size_t clearAllCount() const;
+    std::string clearAllConfirmTitle() const;
+    std::string clearAllConfirmMessage() const;
+    // Asks first while there is anything to remove; with nothing, clears
+    // (which still tells the tray and binds afresh).
+    void requestClearAll();
+    void confirmClearAll();
+    void cancelClearAll();
+    bool canRestoreDefaults() const;
+    void restoreDefaults();
+
+    // --- one layout ---
+
+    void add() const;
+    void apply(const Uuid& id) const;
+    void edit(const Uuid& id) const;
+    void clone(const Uuid& id);
+    void requestDelete(const Uuid& id);
+    // Delete "<name>"?
+    std::string deleteConfirmTitle() const;
+    void confirmDelete();
+    void cancelDelete();
+    // What the layout's recorder stored (none: removed) goes into the
+    // record. An id the store does not hold changes nothing.
+    void shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value);
+
+private:
+    std::optional<CustomLayoutTemplate> stored(const Uuid& id) const;
+    void clearAllShortcuts();
+
+    LayoutsSettingsPageParts parts_;
+};
+
+}  // namespace quorvale
