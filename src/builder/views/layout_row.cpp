@@ -1,0 +1,218 @@
+// The layout row, its icon tile, and the recorder, Apply and menu a row and a card share.
+#include "builder/views/layout_row.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidgetAction>
+
+#include "builder/layouts_settings_page.h"
+#include "shortcuts/views/recorder_views.h"
+#include "themes/color_arithmetic.h"
+#include "themes/theme_color_service.h"
+#include "ui/kit_banner.h"
+#include "ui/kit_controls.h"
+#include "ui/views/icon_loader.h"
+#include "ui/views/key_tag.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr double frameRadius = 8.0;
+constexpr double tileRadius = 6.0;
+
+// A menu entry whose label is red, for the destructive one: a plain action
+// cannot be coloured.
+class DestructiveMenuEntry final : public QWidgetAction {
+public:
+    DestructiveMenuEntry(Styler& styler, const QString& text, QMenu* menu) : QWidgetAction(menu), styler_(styler) {
+        setText(text);
+        menu_ = menu;
+    }
+
+protected:
+    QWidget* createWidget(QWidget* parent) override {
+        auto* label = new QLabel(text(), parent);
+        label->setTextFormat(Qt::PlainText);
+        const QColor red = toQColor(systemHueColor(SystemHue::red, styler_.isDark()));
+        label->setStyleSheet(QStringLiteral("QLabel{color:%1;padding:4px 20px;} QLabel:hover{background:%2;}")
+                                 .arg(Styler::cssColor(red), Styler::cssColor(withOpacity(red, 0.12))));
+        label->installEventFilter(this);
+        return label;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            menu_->close();
+            trigger();
+            return true;
+        }
+        return QWidgetAction::eventFilter(watched, event);
+    }
+
+private:
+    Styler& styler_;
+    QMenu* menu_;
+};
+
+// The row's tile: the layout colour with the "Layout" icon in a readable
+// colour, or, selected, the accent with a white check.
+class LayoutIconTile final : public QWidget {
+public:
+    LayoutIconTile(Styler& styler, ThemeColorService& colors, bool selected, QWidget* parent)
+        : QWidget(parent), styler_(styler), colors_(colors), selected_(selected) {
+        setFixedSize(LayoutRowView::tileSide, LayoutRowView::tileSide);
+        restyled_ = styler_.subscribeRestyle([this] { update(); });
+        recoloured_ = colors_.layoutColor.subscribe([this](const Color&) { update(); });
+    }
+    void setSelected(bool selected) {
+        selected_ = selected;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const Color layout = *colors_.layoutColor;
+        const QColor fill = selected_ ? styler_.color(KitToken::accent) : toQColor(layout);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), tileRadius, tileRadius);
+        const int side = selected_ ? 11 : 13;
+        const QColor mark = selected_ ? QColor(Qt::white) : toQColor(foregroundOnFill(layout));
+        const QPixmap icon =
+            IconLoader::tinted(IconLoader::icon(selected_ ? "checkmark" : "Layout"), QSize(side, side), mark);
+        painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), icon);
+    }
+
+private:
+    Styler& styler_;
+    ThemeColorService& colors_;
+    bool selected_;
+    Subscription restyled_;
+    Subscription recoloured_;
+};
+
+}  // namespace
+
+QuorvaleChordwell* makeLayoutRecorder(const chordwell::ChordwellServices& recorders, LayoutsSettingsPage& page,
+                                      const Uuid& id, QWidget* parent) {
+    return new QuorvaleChordwell(
+        recorders, ShortcutName::layout(id),
+        [&page, id](const std::optional<Shortcut>& value) { page.shortcutChanged(id, value); }, parent);
+}
+
+PlayCircleButton* makeLayoutApplyButton(Styler& styler, LayoutsSettingsPage& page, const Uuid& id, QWidget* parent) {
+    auto* button = new PlayCircleButton(styler, [&page, id] { page.apply(id); }, false, "Apply", parent);
+    button->setAccessibleName(QStringLiteral("Apply"));
+    return button;
+}
+
+LayoutItemMenuButton::LayoutItemMenuButton(Styler& styler, LayoutsSettingsPage& page, const Uuid& id,
+                                           QWidget* parent)
+    : QToolButton(parent), menu_(new QMenu(this)) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(30, 30);
+    setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
+                                 "QToolButton::menu-indicator{image:none;width:0;}"));
+    setAccessibleName(tr("More Actions"));
+    auto* label = new EllipsisMenuLabel(styler, this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    edit_ = menu_->addAction(tr("Edit"));
+    clone_ = menu_->addAction(tr("Clone"));
+    menu_->addSeparator();
+    delete_ = new DestructiveMenuEntry(styler, tr("Delete"), menu_);
+    menu_->addAction(delete_);
+    connect(edit_, &QAction::triggered, this, [&page, id] { page.edit(id); });
+    connect(clone_, &QAction::triggered, this, [&page, id] { page.clone(id); });
+    connect(delete_, &QAction::triggered, this, [&page, id] { page.requestDelete(id); });
+    setMenu(menu_);
+}
+
+LayoutItemView::LayoutItemView(Styler& styler, LayoutsSettingsPage& page, const Uuid& id, bool selected,
+                               QWidget* parent)
+    : QWidget(parent), styler_(styler), page_(page), id_(id), selected_(selected) {
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+    setAccessibleName(qText(page_.layout(id_).name));
+}
+
+LayoutItemView::~LayoutItemView() = default;
+
+void LayoutItemView::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+void LayoutItemView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    performIfCommandHeld([this] { page_.toggleSelection(id_); }, heldModifierFlags(event->modifiers()));
+}
+
+void LayoutItemView::paintFrame(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(styler_.color(KitToken::backgroundCard));
+    painter.drawRoundedRect(QRectF(rect()), frameRadius, frameRadius);
+    if (!selected_) return;
+    // Inside the edge, so the whole line shows.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(styler_.color(KitToken::accent), 0.5), 1.0));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), frameRadius - 0.5, frameRadius - 0.5);
+}
+
+LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const chordwell::ChordwellServices& recorders,
+                             LayoutsSettingsPage& page, const Uuid& id, bool selected, QWidget* parent)
+    : LayoutItemView(styler, page, id, selected, parent) {
+    const CustomLayoutTemplate layout = page.layout(id);
+    styler.apply(this, KitStyle::row);
+    auto* line = new QHBoxLayout(this);
+    line->setSpacing(10);
+    tile_ = new LayoutIconTile(styler, colors, selected, this);
+    line->addWidget(tile_, 0, Qt::AlignVCenter);
+
+    auto* title = new QWidget(this);
+    auto* titleLine = new QHBoxLayout(title);
+    titleLine->setContentsMargins(0, 0, 0, 0);
+    titleLine->setSpacing(4);
+    name_ = new QLabel(qText(layout.name), title);
+    name_->setTextFormat(Qt::PlainText);
+    name_->setFont(Styler::font(13, KitWeight::medium));
+    titleLine->addWidget(name_);
+    if (!layout.spaceId) {
+        badge_ = new GlobalBadge(styler, false, 10, page.isOnNamedSpace(), title);
+        titleLine->addWidget(badge_, 0, Qt::AlignVCenter);
+    }
+    titleLine->addStretch(1);
+    title->setMinimumWidth(120);
+    line->addWidget(title, 1);
+
+    recorder_ = makeLayoutRecorder(recorders, page, id, this);
+    recorder_->setFixedWidth(recorderWidth);
+    line->addWidget(recorder_, 0, Qt::AlignVCenter);
+    apply_ = makeLayoutApplyButton(styler, page, id, this);
+    line->addWidget(apply_, 0, Qt::AlignVCenter);
+    menu_ = new LayoutItemMenuButton(styler, page, id, this);
+    line->addWidget(menu_, 0, Qt::AlignVCenter);
+}
+
+LayoutRowView::~LayoutRowView() = default;
+
+void LayoutRowView::setSelected(bool selected) {
+    LayoutItemView::setSelected(selected);
+    static_cast<LayoutIconTile*>(tile_)->setSelected(selected);
+}
+
+void LayoutRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintFrame(painter);
+}
+
+}  // namespace quorvale

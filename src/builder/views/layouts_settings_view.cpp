@@ -1,0 +1,361 @@
+// The Layouts page's widgets, drawn from the styler and bound to the page's presenter.
+#include "builder/views/layouts_settings_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "builder/views/layout_card.h"
+#include "builder/views/layout_row.h"
+#include "customlayouts/custom_layout_store.h"
+#include "ui/item_names.h"
+#include "ui/views/bulk_selection_bar.h"
+#include "ui/views/group_name_sheet_view.h"
+#include "ui/views/group_section_view.h"
+#include "ui/views/grouping_tips.h"
+#include "ui/views/icon_loader.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+QLabel* plainLabel(const std::string& text, QWidget* parent) {
+    auto* label = new QLabel(qText(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A question before something that cannot be undone: Cancel is the default,
+// so Return never destroys; Escape and closing cancel.
+QMessageBox* openConfirmation(Styler& styler, QWidget* parent, const std::string& title, const std::string& message,
+                              const QString& confirmLabel, std::function<void()> onConfirm,
+                              std::function<void()> onCancel) {
+    auto* box = new QMessageBox(QMessageBox::Warning, qText(title), qText(title), QMessageBox::NoButton, parent);
+    box->setInformativeText(qText(message));
+    QPushButton* confirm = box->addButton(confirmLabel, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    styler.styleWindow(box);
+    auto decided = std::make_shared<bool>(false);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton* button) {
+        *decided = true;
+        if (button == confirm) {
+            onConfirm();
+        } else {
+            onCancel();
+        }
+    });
+    QObject::connect(box, &QDialog::finished, box, [=] {
+        if (!*decided) onCancel();
+    });
+    box->open();
+    return box;
+}
+
+}  // namespace
+
+LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colors, LayoutsSettingsPageParts parts,
+                                         const chordwell::ChordwellServices& recorders, QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      colors_(colors),
+      recorders_(recorders),
+      page_(std::make_unique<LayoutsSettingsPage>(std::move(parts))) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const SettingsPageColumn column = makeSettingsPageColumn(this);
+    scroll_ = column.scroll;
+    column_ = column.column;
+    QWidget* host = column.content;
+
+    header_ = new QWidget(host);
+    auto* headerLine = new QHBoxLayout(header_);
+    headerLine->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(LayoutsSettingsPage::title, header_);
+    styler_.apply(title, KitStyle::sectionTitle);
+    headerLine->addWidget(title);
+    headerLine->addStretch(1);
+    styleButton_ = new QToolButton(header_);
+    styleButton_->setAutoRaise(true);
+    styleButton_->setFixedSize(28, 24);
+    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
+    headerLine->addWidget(styleButton_);
+    add_ = new QPushButton(tr("Add Layout"), header_);
+    add_->setAccessibleName(add_->text());
+    add_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler_, add_);
+    connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
+    headerLine->addWidget(add_);
+    column_->addWidget(header_);
+
+    searchBar_ = new SettingsSearchBar(styler_, LayoutsSettingsPage::filterPlaceholder, page_->searchText, host);
+    column_->addWidget(searchBar_);
+
+    auto* tips = new QWidget;
+    auto* tipsColumn = new QVBoxLayout(tips);
+    tipsColumn->setContentsMargins(0, 0, 0, 0);
+    tipsColumn->setSpacing(4);
+    auto* tipsTitle = plainLabel("Organize with groups", tips);
+    tipsTitle->setFont(Styler::font(11, KitWeight::medium));
+    tipsColumn->addWidget(tipsTitle);
+    tipsColumn->addWidget(groupingTipsSelectionHint(styler_, tips));
+    tipsColumn->addWidget(plainLabel("Drag into a group to move \u00b7 double-click a title to rename", tips));
+    for (QWidget* line : tips->findChildren<QWidget*>()) {
+        if (line != tipsTitle) line->setFont(Styler::font(11, KitWeight::regular));
+    }
+    tips_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, LayoutsSettingsPage::tipsBannerKey, tips,
+                          host);
+    column_->addWidget(tips_);
+    column_->addStretch(1);
+    outer->addWidget(scroll_, 1);
+
+    auto* buttons = new QWidget(this);
+    auto* line = new QHBoxLayout(buttons);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addStretch(1);
+    clearAll_ = new QPushButton(tr("Clear All"), buttons);
+    restore_ = new QPushButton(tr("Restore Defaults"), buttons);
+    for (QPushButton* button : {clearAll_, restore_}) {
+        button->setAccessibleName(button->text());
+        line->addWidget(button);
+    }
+    connect(clearAll_, &QPushButton::clicked, this, [this] { page_->requestClearAll(); });
+    connect(restore_, &QPushButton::clicked, this, [this] { page_->restoreDefaults(); });
+    footer_ = new SettingsFooter(footerHeight, buttons, this);
+    outer->addWidget(footer_);
+
+    const auto rebuildOn = [this](auto&) { rebuild(); };
+    subscriptions_.push_back(page_->parts().store.layouts.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->parts().activeSpaceId.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->searchText.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->viewStyle.subscribe([this](const LayoutsSettingsPage::ViewStyle&) {
+        showStyleButton();
+        rebuild();
+    }));
+    subscriptions_.push_back(page_->selection.subscribe([this](const UuidSet&) { showSelection(); }));
+    subscriptions_.push_back(
+        page_->activeGroupSheet.subscribe([this](const std::optional<FolderGroupSheet>&) { showGroupSheet(); }));
+    subscriptions_.push_back(
+        page_->pendingDelete.subscribe([this](const std::optional<Uuid>&) { showDeleteConfirmation(); }));
+    subscriptions_.push_back(page_->showClearAllConfirm.subscribe([this](bool) { showClearAllConfirmation(); }));
+    subscriptions_.push_back(styler_.subscribeRestyle([this] { showStyleButton(); }));
+    showStyleButton();
+    rebuild();
+}
+
+LayoutsSettingsView::~LayoutsSettingsView() {
+    subscriptions_.clear();
+    for (QPointer<QMessageBox> box : {deleteConfirmation_, clearAllConfirmation_}) delete box.data();
+    delete sheet_.data();
+}
+
+void LayoutsSettingsView::showStyleButton() {
+    const bool grid = *page_->viewStyle == LayoutsSettingsPage::ViewStyle::grid;
+    const QString help = grid ? tr("Switch to list view") : tr("Switch to grid view");
+    styleButton_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon(grid ? "list.bullet" : "square.grid.2x2"),
+                                                   QSize(16, 16), styler_.color(KitToken::textSecondary))));
+    styleButton_->setToolTip(help);
+    styleButton_->setAccessibleName(help);
+}
+
+void LayoutsSettingsView::rebuild() {
+    if (content_ != nullptr) {
+        column_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    sections_.clear();
+    items_.clear();
+    empty_ = nullptr;
+    noResults_ = nullptr;
+    content_ = new QWidget(column_->parentWidget());
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    const bool listed = !page_->listed().empty();
+    header_->setVisible(listed);
+    searchBar_->setVisible(listed);
+    tips_->setVisible(listed && page_->searchText->empty() && !tips_->presenter().dismissed.get());
+
+    const auto groups = page_->groups();
+    groupCount_ = groups.size();
+    if (!listed) {
+        empty_ = new SettingsEmptyState(styler_, "No Layouts", "Search",
+                                        "Create a custom layout with the drag-and-drop editor.", "Add Layout",
+                                        [this] { page_->add(); }, content_);
+        column->addWidget(empty_);
+    } else if (groups.empty()) {
+        noResults_ = new ContentUnavailableView(styler_, "No Results", "Search", page_->noResultsMessage(), content_);
+        column->addWidget(noResults_);
+    }
+    const bool grid = *page_->viewStyle == LayoutsSettingsPage::ViewStyle::grid;
+    const bool headers = LayoutsSettingsPage::showsGroupHeaders(groupCount_);
+    for (const auto& group : groups) {
+        auto* section = new GroupSectionView(styler_, group.key, LayoutsSettingsPage::groupTitle(group.key), headers,
+                                             page_->dropTargetFolder, content_);
+        section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
+        section->onDropText = [this](const std::string& key, const std::string& text) { page_->dropText(key, text); };
+        QLayout* cells = nullptr;
+        QGridLayout* gridCells = nullptr;
+        if (grid) {
+            gridCells = new QGridLayout(section->items());
+            gridCells->setVerticalSpacing(12);
+            gridCells->setColumnStretch(0, 1);
+            gridCells->setColumnStretch(1, 1);
+            cells = gridCells;
+        } else {
+            auto* rows = new QVBoxLayout(section->items());
+            rows->setSpacing(8);
+            cells = rows;
+        }
+        cells->setContentsMargins(0, 0, 0, 0);
+        int at = 0;
+        for (const CustomLayoutTemplate& layout : group.items) {
+            const bool selected = page_->selection->count(layout.id) > 0;
+            LayoutItemView* item = nullptr;
+            if (grid) {
+                item = new LayoutCardView(styler_, colors_, recorders_, *page_, layout.id, selected, section->items());
+                gridCells->addWidget(item, at / 2, at % 2, Qt::AlignTop);
+            } else {
+                item = new LayoutRowView(styler_, colors_, recorders_, *page_, layout.id, selected, section->items());
+                cells->addWidget(item);
+            }
+            ++at;
+            new ItemDragSource(item, layout.id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
+            items_.push_back(item);
+        }
+        sections_.push_back(section);
+        column->addWidget(section);
+    }
+    // Above the stretch at the end of the column.
+    column_->insertWidget(column_->count() - 1, content_);
+    showBottomArea();
+}
+
+void LayoutsSettingsView::showSelection() {
+    const UuidSet& selected = *page_->selection;
+    for (LayoutItemView* item : items_) item->setSelected(selected.count(item->id()) > 0);
+    showBottomArea();
+}
+
+QWidget* LayoutsSettingsView::makeBarActions() {
+    auto* actions = new QWidget;
+    auto* line = new QHBoxLayout(actions);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    moveToSpace_ = new QPushButton(tr("Move to Space"), actions);
+    moveToSpace_->setAccessibleName(moveToSpace_->text());
+    moveToSpace_->setFocusPolicy(Qt::NoFocus);
+    auto* menu = new QMenu(moveToSpace_);
+    // Made when opened: the spaces may have changed since the bar came.
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        menu->clear();
+        for (const WorkspaceSpace& space : page_->moveTargets()) {
+            QAction* action = menu->addAction(qText(space.name));
+            const Uuid id = space.id;
+            connect(action, &QAction::triggered, this, [this, id] { page_->moveSelectionToSpace(id); });
+        }
+    });
+    moveToSpace_->setMenu(menu);
+    moveToSpace_->setVisible(page_->showsMoveToSpace());
+    line->addWidget(moveToSpace_);
+    groupSelection_ = new QPushButton(tr("Group Selection"), actions);
+    groupSelection_->setAccessibleName(groupSelection_->text());
+    groupSelection_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler_, groupSelection_);
+    connect(groupSelection_, &QPushButton::clicked, this, [this] { page_->requestGroupSelection(); });
+    line->addWidget(groupSelection_);
+    return actions;
+}
+
+void LayoutsSettingsView::showBottomArea() {
+    restore_->setEnabled(page_->canRestoreDefaults());
+    const bool selecting = !page_->selection->empty();
+    if (!selecting) {
+        if (bar_ != nullptr) {
+            BulkSelectionBar* leaving = bar_;
+            bar_ = nullptr;
+            moveToSpace_ = nullptr;
+            groupSelection_ = nullptr;
+            leaving->leave([leaving] { leaving->deleteLater(); });
+        }
+        footer_->show();
+        return;
+    }
+    if (bar_ != nullptr) {
+        bar_->setSelectable(page_->selectableIds());
+        return;
+    }
+    footer_->hide();
+    bar_ = new BulkSelectionBar(styler_, page_->selection, page_->selectableIds(), LayoutsSettingsPage::itemName,
+                                deleteConfirmationMessage, [this] { page_->deleteSelection(); }, makeBarActions(),
+                                this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar_);
+    bar_->enter();
+}
+
+void LayoutsSettingsView::showGroupSheet() {
+    const std::optional<FolderGroupSheet> request = *page_->activeGroupSheet;
+    if (sheet_ != nullptr) {
+        // A new request replaces the sheet on screen; its closing must not
+        // clear the new one.
+        GroupNameSheetView* old = sheet_;
+        sheet_ = nullptr;
+        old->close();
+    }
+    if (!request) return;
+    const GroupSheetTexts texts = LayoutsSettingsPage::sheetTexts(*request);
+    auto sheet = std::make_unique<GroupNameSheet>(
+        texts.initialName, [this](const std::string& name) { page_->confirmGroupSheet(name); }, texts.title,
+        texts.buttonLabel);
+    sheet_ = showGroupNameSheet(styler_, std::move(sheet), this);
+    GroupNameSheetView* shown = sheet_;
+    connect(shown, &QDialog::finished, this, [this, shown] {
+        if (sheet_ != shown) return;
+        sheet_ = nullptr;
+        page_->dismissGroupSheet();
+    });
+}
+
+void LayoutsSettingsView::showDeleteConfirmation() {
+    if (!page_->pendingDelete->has_value()) {
+        if (deleteConfirmation_ != nullptr) deleteConfirmation_->close();
+        return;
+    }
+    if (deleteConfirmation_ != nullptr) return;
+    deleteConfirmation_ = openConfirmation(
+        styler_, this, page_->deleteConfirmTitle(), deleteConfirmationMessage, tr("Delete"),
+        [this] { page_->confirmDelete(); }, [this] { page_->cancelDelete(); });
+}
+
+void LayoutsSettingsView::showClearAllConfirmation() {
+    if (!*page_->showClearAllConfirm) {
+        if (clearAllConfirmation_ != nullptr) clearAllConfirmation_->close();
+        return;
+    }
+    if (clearAllConfirmation_ != nullptr) return;
+    clearAllConfirmation_ = openConfirmation(
+        styler_, this, page_->clearAllConfirmTitle(), page_->clearAllConfirmMessage(), tr("Clear All"),
+        [this] { page_->confirmClearAll(); }, [this] { page_->cancelClearAll(); });
+}
+
+}  // namespace quorvale

@@ -1,0 +1,108 @@
+// The Layouts settings page: header with the list/grid switch and Add Layout, the filter, the grouping tips, the groups of rows or cards, and the footer or the selection bar.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "builder/layouts_settings_page.h"
+#include "platform/published.h"
+#include "shortcuts/chordwell/views/chordwell_view.h"
+#include "ui/views/bulk_selection_bar.h"
+#include "ui/views/group_name_sheet_view.h"
+
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quorvale {
+
+class GroupSectionView;
+class KitBanner;
+class LayoutItemView;
+class SettingsEmptyState;
+class SettingsFooter;
+class SettingsSearchBar;
+class Styler;
+class ThemeColorService;
+
+// Builds its groups again whenever the store's list, the active space, the
+// filter or the arrangement changes; a selection change only marks the
+// items and swaps the footer for the selection bar. The group sheet, the
+// delete confirmation and the Clear All question are window-modal dialogs
+// over the settings window.
+class LayoutsSettingsView final : public QWidget {
+public:
+    static constexpr int footerHeight = 60;
+
+    LayoutsSettingsView(Styler& styler, ThemeColorService& colors, LayoutsSettingsPageParts parts,
+                        const chordwell::ChordwellServices& recorders, QWidget* parent = nullptr);
+    ~LayoutsSettingsView() override;
+
+    LayoutsSettingsPage& page() { return *page_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* headerRow() const { return header_; }
+    QToolButton* styleButton() const { return styleButton_; }
+    QPushButton* addButton() const { return add_; }
+    SettingsSearchBar* searchBar() const { return searchBar_; }
+    KitBanner* tipsBanner() const { return tips_; }
+    // What the content shows now; each null while not shown.
+    SettingsEmptyState* emptyState() const { return empty_; }
+    QWidget* noResults() const { return noResults_; }
+    const std::vector<GroupSectionView*>& sections() const { return sections_; }
+    const std::vector<LayoutItemView*>& items() const { return items_; }
+    SettingsFooter* footer() const { return footer_; }
+    QPushButton* clearAllButton() const { return clearAll_; }
+    QPushButton* restoreButton() const { return restore_; }
+    BulkSelectionBar* selectionBar() const { return bar_; }
+    QPushButton* moveToSpaceButton() const { return moveToSpace_; }
+    QPushButton* groupSelectionButton() const { return groupSelection_; }
+    GroupNameSheetView* groupSheet() const { return sheet_; }
+    QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
+    QMessageBox* clearAllConfirmation() const { return clearAllConfirmation_; }
+
+private:
+    void rebuild();
+    void showStyleButton();
+    void showSelection();
+    void showBottomArea();
+    void showGroupSheet();
+    void showDeleteConfirmation();
+    void showClearAllConfirmation();
+    QWidget* makeBarActions();
+
+    Styler& styler_;
+    ThemeColorService& colors_;
+    chordwell::ChordwellServices recorders_;
+    std::unique_ptr<LayoutsSettingsPage> page_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* header_ = nullptr;
+    QToolButton* styleButton_ = nullptr;
+    QPushButton* add_ = nullptr;
+    SettingsSearchBar* searchBar_ = nullptr;
+    KitBanner* tips_ = nullptr;
+    QWidget* content_ = nullptr;
+    SettingsEmptyState* empty_ = nullptr;
+    QWidget* noResults_ = nullptr;
+    std::vector<GroupSectionView*> sections_;
+    std::vector<LayoutItemView*> items_;
+    std::size_t groupCount_ = 0;
+    SettingsFooter* footer_ = nullptr;
+    QPushButton* clearAll_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    QPointer<BulkSelectionBar> bar_;
+    QPushButton* moveToSpace_ = nullptr;
+    QPushButton* groupSelection_ = nullptr;
+    QPointer<GroupNameSheetView> sheet_;
+    QPointer<QMessageBox> deleteConfirmation_;
+    QPointer<QMessageBox> clearAllConfirmation_;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,94 @@
+// The group name sheet's dialog.
+#include "ui/views/group_name_sheet_view.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+GroupNameSheetView::GroupNameSheetView(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent)
+    : QDialog(parent), sheet_(std::move(sheet)) {
+    setWindowTitle(qText(sheet_->title()));
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    heading_ = new QLabel(qText(sheet_->title()), this);
+    heading_->setTextFormat(Qt::PlainText);
+    heading_->setFont(Styler::font(16, KitWeight::semibold));
+    column->addWidget(heading_);
+
+    field_ = new QLineEdit(qText(*sheet_->name), this);
+    field_->setPlaceholderText(qText(GroupNameSheet::placeholder));
+    field_->setAccessibleName(qText(sheet_->title()));
+    field_->setMinimumWidth(sheetWidth - 48);
+    column->addWidget(field_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    confirm_ = new QPushButton(qText(sheet_->buttonLabel()), this);
+    confirm_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler, confirm_);
+    // Neither button answers Return: the field does, under the button's rule.
+    for (QPushButton* button : {cancel_, confirm_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setAccessibleName(button->text());
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { sheet_->name = text.toStdString(); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { sheet_->confirm(); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { sheet_->confirm(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { sheet_->cancel(); });
+    connect(this, &QDialog::rejected, this, [this] {
+        closing_ = true;
+        sheet_->cancel();
+    });
+    nameChanges_ = sheet_->name.subscribe([this](const std::string&) { showEnabled(); });
+    finishes_ = sheet_->finished.subscribe([this](bool done) {
+        if (!done || closing_) return;
+        closing_ = true;
+        accept();
+    });
+    styler.styleWindow(this);
+    showEnabled();
+}
+
+GroupNameSheetView::~GroupNameSheetView() = default;
+
+void GroupNameSheetView::showEnabled() {
+    const bool enabled = sheet_->canConfirm();
+    confirm_->setEnabled(enabled);
+    // A disabled confirm reads at half strength, as the forms' save does.
+    confirm_->setGraphicsEffect(nullptr);
+    if (!enabled) {
+        auto* fade = new QGraphicsOpacityEffect(confirm_);
+        fade->setOpacity(0.5);
+        confirm_->setGraphicsEffect(fade);
+    }
+}
+
+GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent) {
+    auto* view = new GroupNameSheetView(styler, std::move(sheet), parent != nullptr ? parent->window() : nullptr);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowModality(Qt::WindowModal);
+    view->open();
+    view->field()->setFocus();
+    return view;
+}
+
+}  // namespace quorvale

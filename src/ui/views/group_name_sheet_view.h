@@ -1,0 +1,56 @@
+// The group name sheet as a window-modal dialog: heading, the name field, Cancel and the confirm button.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/published.h"
+#include "ui/group_name_sheet.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quorvale {
+
+class Styler;
+
+// 320 wide, as tall as its content. Return in the field confirms exactly
+// when the confirm button could (a blank name cannot be confirmed); Escape
+// and closing the window cancel. The dialog closes itself when the sheet is
+// done.
+class GroupNameSheetView final : public QDialog {
+public:
+    static constexpr int sheetWidth = 320;
+
+    GroupNameSheetView(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent = nullptr);
+    ~GroupNameSheetView() override;
+
+    GroupNameSheet& sheet() { return *sheet_; }
+    QLabel* heading() const { return heading_; }
+    QLineEdit* field() const { return field_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* confirmButton() const { return confirm_; }
+
+private:
+    void showEnabled();
+
+    std::unique_ptr<GroupNameSheet> sheet_;
+    QLabel* heading_;
+    QLineEdit* field_;
+    QPushButton* cancel_;
+    QPushButton* confirm_;
+    // Set once the dialog is on its way out, so that it ends only once.
+    bool closing_ = false;
+    Subscription nameChanges_;
+    Subscription finishes_;
+};
+
+// Opens a sheet over `parent`'s window, window-modal; it deletes itself once
+// closed.
+GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent);
+
+}  // namespace quorvale

@@ -1,0 +1,92 @@
+// A folder group of a settings page: the header that asks to rename it, the container its items lie in, which takes dropped item ids, and the drag that carries an item's id there.
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/published.h"
+#include "platform/uuid.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quorvale {
+
+class Styler;
+
+// One group: its header (only when the page shows headers; "Default" for
+// the key "", which cannot be renamed), then the items container. The
+// container takes drops of plain text: while one is over it, the page's
+// drop target holds this key and the container shows it (a 6 px margin, an
+// accent wash and an accent line, faded in over 0.15 s, at once under
+// reduce motion); a dropped text is handed on as it is. Lists and grids of
+// the layouts, spaces and workspaces pages put their items into
+// `items()`.
+class GroupSectionView final : public QWidget {
+public:
+    static constexpr int targetMargin = 6;
+    static constexpr double fadeSeconds = 0.15;
+
+    GroupSectionView(Styler& styler, std::string key, std::string title, bool showsHeader,
+                     Published<std::optional<std::string>>& dropTarget, QWidget* parent = nullptr);
+    ~GroupSectionView() override;
+
+    const std::string& key() const { return key_; }
+    // Null without a header.
+    QLabel* header() const { return header_; }
+    QWidget* items() const;
+
+    // A double-click on a named header.
+    std::function<void(const std::string& key)> onRenameRequested;
+    // The text of a drop on the container.
+    std::function<void(const std::string& key, const std::string& text)> onDropText;
+
+    bool isTargeted() const;
+    // How far the targeted look is shown, 0 to 1.
+    double targetProgress() const { return progress_; }
+    QVariantAnimation* fade() const { return fade_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Container;
+    void showTargeted();
+
+    Styler& styler_;
+    std::string key_;
+    Published<std::optional<std::string>>& dropTarget_;
+    QLabel* header_ = nullptr;
+    Container* items_;
+    double progress_ = 0.0;
+    QPointer<QVariantAnimation> fade_;
+    Subscription targetChanges_;
+    Subscription restyled_;
+};
+
+// Makes `source` a drag source of `id` as plain text (the upper-case UUID)
+// while `enabled()` says so; a press that moves past the desktop's drag
+// distance starts it. Lives as the source's child.
+class ItemDragSource final : public QObject {
+public:
+    ItemDragSource(QWidget* source, Uuid id, std::function<bool()> enabled);
+
+    // The payload of a drag of `id`.
+    static QString payload(const Uuid& id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* source_;
+    Uuid id_;
+    std::function<bool()> enabled_;
+    std::optional<QPoint> pressedAt_;
+};
+
+}  // namespace quorvale
