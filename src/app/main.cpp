@@ -24,6 +24,7 @@
 #include "app/single_instance.h"
 #include "app/url_handover.h"
 #include "bindings/shortcut_service.h"
+#include "customlayouts/layout_service.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "palette/views/command_palette_host.h"
@@ -369,7 +370,17 @@ int main(int argc, char** argv) {
             };
         },
         {{"general", views.generalSettingsPage(FeatureFlags::website().supportEmail)},
-         {"hotkeys", views.snapsSettingsPage()}});
+         {"hotkeys", views.snapsSettingsPage()},
+         {"layouts", views.layoutsSettingsPage({
+                         .addLayout = [&delegate] { delegate.services().windowManager().showAddLayoutPopup(); },
+                         .editLayout = [&delegate](const CustomLayoutTemplate& layout) {
+                             delegate.services().windowManager().showEditLayoutPopup(layout);
+                         },
+                         .applyLayout = [&delegate](const CustomLayoutTemplate& layout) {
+                             delegate.layoutService().applyCustomTemplate(layout);
+                         },
+                         .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
+                     })}});
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

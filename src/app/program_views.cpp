@@ -1,6 +1,7 @@
 // The program's views built over the desktop and the services, in the order they need each other.
 #include "app/program_views.h"
 
+#include "builder/views/layouts_settings_view.h"
 #include "layouts/divider_drag_controller.h"
 #include "layouts/ghost_overlay_controller.h"
 #include "layouts/layout_lock_manager.h"
@@ -26,6 +27,7 @@
 #include "ui/views/icon_loader.h"
 #include "workspaces/views/workspace_cycle_hud_view.h"
 #include "workspaces/workspace_cycle_hud.h"
+#include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
@@ -137,6 +139,26 @@ ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
                 .runMigrations = services.runShortcutMigrations,
             },
             chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
+    };
+}
+
+ProgramViews::SettingsPageBuilder ProgramViews::layoutsSettingsPage(LayoutsPageHooks hooks) {
+    return [this, hooks = std::move(hooks)](const SettingsServices& services, QWidget* parent) {
+        return new LayoutsSettingsView(styler_, themeColors_,
+                                       LayoutsSettingsPageParts{
+                                           .store = services.layouts,
+                                           .registry = services.shortcuts,
+                                           .activeSpaceId = services.workspaces.activeSpaceId,
+                                           .spaces = services.spaces,
+                                           .notifications = services.notifications,
+                                           .defaults = services.defaults,
+                                           .addLayout = hooks.addLayout,
+                                           .editLayout = hooks.editLayout,
+                                           .applyLayout = hooks.applyLayout,
+                                           .setupAllShortcuts = hooks.setupAllShortcuts,
+                                       },
+                                       chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
+                                       parent);
     };
 }
 

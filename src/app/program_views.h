@@ -16,6 +16,7 @@
 #include "ui/views/application_icons.h"
 #include "ui/views/styler.h"
 #include "ui/views/toast_window.h"
+#include "layouts/layout_template.h"
 #include "layouts/views/divider_strips_view.h"
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
@@ -107,6 +108,15 @@ public:
     SettingsPageBuilder generalSettingsPage(std::string supportEmail);
     // The Snaps page: the window shortcuts as rows or cards.
     SettingsPageBuilder snapsSettingsPage();
+    // The Layouts page; what it asks of the window manager, the layout
+    // service and the shortcut service goes through `hooks`.
+    struct LayoutsPageHooks {
+        std::function<void()> addLayout;
+        std::function<void(const CustomLayoutTemplate&)> editLayout;
+        std::function<void(const CustomLayoutTemplate&)> applyLayout;
+        std::function<void()> setupAllShortcuts;
+    };
+    SettingsPageBuilder layoutsSettingsPage(LayoutsPageHooks hooks);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.
