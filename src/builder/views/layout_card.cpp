@@ -10,7 +10,6 @@
 #include "builder/layouts_settings_page.h"
 #include "builder/views/layout_preview.h"
 #include "shortcuts/views/recorder_views.h"
-#include "ui/views/icon_loader.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -37,11 +36,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The filled check circle, its check standing on the white disc.
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(rect()).adjusted(3, 3, -3, -3));
-        painter.drawPixmap(0, 0, IconLoader::tinted(IconLoader::icon("checkmark.circle.fill"), size(),
-                                                    styler_.color(KitToken::accent)));
+        painter.setBrush(styler_.color(KitToken::accent));
+        painter.drawEllipse(box);
+        paintCheck(painter, box, Qt::white, 2.2);
     }
 
 private:

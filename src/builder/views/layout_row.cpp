@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidgetAction>
 
 #include "builder/layouts_settings_page.h"
@@ -84,10 +85,13 @@ protected:
         const QColor fill = selected_ ? styler_.color(KitToken::accent) : toQColor(layout);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), tileRadius, tileRadius);
-        const int side = selected_ ? 11 : 13;
-        const QColor mark = selected_ ? QColor(Qt::white) : toQColor(foregroundOnFill(layout));
-        const QPixmap icon =
-            IconLoader::tinted(IconLoader::icon(selected_ ? "checkmark" : "Layout"), QSize(side, side), mark);
+        if (selected_) {
+            paintCheck(painter, QRectF(rect()).adjusted(7, 7, -7, -7), Qt::white, 2.0);
+            return;
+        }
+        const int side = 13;
+        const QPixmap icon = IconLoader::tinted(IconLoader::icon("Layout"), QSize(side, side),
+                                                toQColor(foregroundOnFill(layout)));
         painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), icon);
     }
 
@@ -100,6 +104,18 @@ private:
 };
 
 }  // namespace
+
+void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth) {
+    QPainterPath check;
+    check.moveTo(box.left() + box.width() * 0.28, box.top() + box.height() * 0.52);
+    check.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.68);
+    check.lineTo(box.left() + box.width() * 0.72, box.top() + box.height() * 0.36);
+    painter.save();
+    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(check);
+    painter.restore();
+}
 
 QuorvaleChordwell* makeLayoutRecorder(const chordwell::ChordwellServices& recorders, LayoutsSettingsPage& page,
                                       const Uuid& id, QWidget* parent) {
@@ -174,6 +190,8 @@ LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const ch
     const CustomLayoutTemplate layout = page.layout(id);
     styler.apply(this, KitStyle::row);
     auto* line = new QHBoxLayout(this);
+    // The row style's padding is the widget's own.
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     tile_ = new LayoutIconTile(styler, colors, selected, this);
     line->addWidget(tile_, 0, Qt::AlignVCenter);
@@ -185,6 +203,7 @@ LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const ch
     name_ = new QLabel(qText(layout.name), title);
     name_->setTextFormat(Qt::PlainText);
     name_->setFont(Styler::font(13, KitWeight::medium));
+    name_->setWordWrap(true);
     titleLine->addWidget(name_);
     if (!layout.spaceId) {
         badge_ = new GlobalBadge(styler, false, 10, page.isOnNamedSpace(), title);

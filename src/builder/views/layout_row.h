@@ -12,6 +12,8 @@
 
 class QLabel;
 class QMenu;
+class QPainter;
+class QRectF;
 
 namespace quorvale {
 
@@ -21,6 +23,10 @@ class PlayCircleButton;
 class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
+
+// The selection check, drawn rather than taken from the icon theme, whose
+// check icons come in colours of their own.
+void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth);
 
 // The recorder bound to the layout's own registry name; what it records
 // goes into the record.

@@ -1,6 +1,7 @@
 // The Layouts settings page: header with the list/grid switch and Add Layout, the filter, the grouping tips, the groups of rows or cards, and the footer or the selection bar.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +15,6 @@
 #include "ui/views/group_name_sheet_view.h"
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
