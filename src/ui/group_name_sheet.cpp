@@ -22,13 +22,11 @@ std::string GroupNameSheet::trimmedName() const {
 }
 
 bool GroupNameSheet::confirm() {
-    if (finished.get() || !canConfirm()) return false;
-    const std::string confirmed = trimmedName();
-    // The sheet may be let go of once it is finished: what runs after that
-    // is held here.
-    const auto handOn = onConfirm_;
+    if (finished.get() || confirming_ || !canConfirm()) return false;
+    confirming_ = true;
+    if (onConfirm_) onConfirm_(trimmedName());
+    // The sheet may be let go of once it is finished: nothing follows.
     finished.set(true);
-    if (handOn) handOn(confirmed);
     return true;
 }
 

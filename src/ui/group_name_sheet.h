@@ -36,7 +36,7 @@ public:
     std::string trimmedName() const;
     bool canConfirm() const { return !trimmedName().empty(); }
 
-    // Hands the trimmed name on and finishes; nothing while it cannot.
+    // Hands the trimmed name on, then finishes; nothing while it cannot.
     // Returns whether it confirmed.
     bool confirm();
     void cancel();
@@ -45,6 +45,7 @@ private:
     std::string title_;
     std::string buttonLabel_;
     std::function<void(const std::string&)> onConfirm_;
+    bool confirming_ = false;
 };
 
 }  // namespace quorvale

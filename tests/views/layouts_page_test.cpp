@@ -1,0 +1,160 @@
+// The Layouts page's wiring: the style switch rebuilds the groups, Ctrl-click selects and brings the bar, the footer's buttons, drops on a section, and the preview's geometry.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "builder/views/layout_card.h"
+#include "builder/views/layout_preview.h"
+#include "builder/views/layout_row.h"
+#include "ui/views/group_section_view.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
+#include "views/fixtures/layouts_page_samples.h"
+#include "views/kit_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+using Style = LayoutsSettingsPage::ViewStyle;
+
+void click(QWidget* widget, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+struct LayoutsPageViewTest : ::testing::Test {
+    ViewRig rig;
+    LayoutsPageSampleWindow window{rig};
+    CustomLayoutTemplate work = window.add("Work", {Rect(0, 0, 0.5, 1), Rect(0.5, 0, 0.5, 1)}, "Jobs");
+    CustomLayoutTemplate play = window.add("Play", {Rect(0, 0, 1, 1)});
+    CustomLayoutTemplate read = window.add("Read", {Rect(0, 0, 1, 1)});
+};
+
+TEST_F(LayoutsPageViewTest, TheStyleSwitchRebuildsTheGroupsAsCardsOrRows) {
+    LayoutsSettingsView& page = window.open();
+    ASSERT_EQ(page.sections().size(), 2u);
+    ASSERT_NE(page.sections()[0]->header(), nullptr);
+    EXPECT_EQ(page.sections()[1]->header()->text(), "Default");
+    EXPECT_EQ(page.items().size(), 3u);
+    EXPECT_NE(dynamic_cast<LayoutCardView*>(page.items()[0]), nullptr);
+    EXPECT_EQ(page.styleButton()->toolTip(), "Switch to list view");
+
+    page.styleButton()->click();
+    EXPECT_EQ(*page.page().viewStyle, Style::list);
+    EXPECT_EQ(window.pageDefaults.string(LayoutsSettingsPage::viewStyleKey), "list");
+    ASSERT_EQ(page.items().size(), 3u);
+    EXPECT_NE(dynamic_cast<LayoutRowView*>(page.items()[0]), nullptr);
+    EXPECT_EQ(page.styleButton()->toolTip(), "Switch to grid view");
+
+    testing::typeText(page.searchBar()->field(), "Pl");
+    ASSERT_EQ(page.sections().size(), 1u);
+    EXPECT_EQ(page.sections()[0]->header(), nullptr) << "one group: no header";
+    EXPECT_FALSE(page.tipsBanner()->isVisibleTo(&page));
+    testing::typeText(page.searchBar()->field(), "zz");
+    EXPECT_TRUE(page.sections().empty());
+    EXPECT_NE(page.noResults(), nullptr);
+}
+
+TEST_F(LayoutsPageViewTest, CtrlClickTogglesTheSelectionAndBringsTheBarInsteadOfTheFooter) {
+    LayoutsSettingsView& page = window.open();
+    LayoutItemView* first = page.items()[0];
+    click(first, Qt::NoModifier);
+    EXPECT_TRUE(page.page().selection->empty()) << "a plain click selects nothing";
+    click(first, Qt::MetaModifier);
+    EXPECT_TRUE(page.page().selection->empty()) << "Super-click is the window manager's";
+
+    click(first, Qt::ControlModifier);
+    EXPECT_EQ(*page.page().selection, UuidSet{work.id});
+    EXPECT_TRUE(first->isSelected());
+    ASSERT_NE(page.selectionBar(), nullptr);
+    EXPECT_TRUE(page.footer()->isHidden());
+    EXPECT_TRUE(page.moveToSpaceButton()->isHidden()) << "only the global space: nowhere to move to";
+
+    page.groupSelectionButton()->click();
+    ASSERT_NE(page.groupSheet(), nullptr);
+    page.groupSheet()->field()->setText("Games");
+    emit page.groupSheet()->field()->textEdited("Games");
+    page.groupSheet()->confirmButton()->click();
+    EXPECT_EQ(page.page().layout(work.id).folder, "Games");
+    EXPECT_TRUE(page.page().selection->empty());
+    EXPECT_FALSE(page.page().activeGroupSheet->has_value());
+    EXPECT_FALSE(page.footer()->isHidden());
+}
+
+TEST_F(LayoutsPageViewTest, TheFooterAsksBeforeClearingAndRestoresWhileACopyIsMissing) {
+    window.recorders.registry.setShortcut(Shortcut(18, 0x40000), ShortcutName::layout(play.id));
+    LayoutsSettingsView& page = window.open();
+    EXPECT_TRUE(page.restoreButton()->isEnabled()) << "no built-in copies at all";
+    page.clearAllButton()->click();
+    ASSERT_NE(page.clearAllConfirmation(), nullptr);
+    EXPECT_EQ(page.clearAllConfirmation()->text(), "Remove 1 layout shortcut?");
+    EXPECT_TRUE(window.recorders.registry.getShortcut(ShortcutName::layout(play.id)));
+    page.clearAllConfirmation()->button(QMessageBox::NoButton);
+    for (QAbstractButton* button : page.clearAllConfirmation()->buttons()) {
+        if (button->text() == "Clear All") button->click();
+    }
+    EXPECT_FALSE(window.recorders.registry.getShortcut(ShortcutName::layout(play.id)));
+    EXPECT_EQ(window.rebinds, 1);
+
+    page.restoreButton()->click();
+    EXPECT_EQ(window.store->layouts->size(), 9u);
+    EXPECT_FALSE(page.restoreButton()->isEnabled());
+}
+
+TEST_F(LayoutsPageViewTest, AnIdDroppedOnASectionMovesThatLayoutIntoItsGroup) {
+    rig.appearance.setReduceMotion(true);
+    LayoutsSettingsView& page = window.open();
+    window.show();
+    GroupSectionView* jobs = page.sections()[0];
+    QMimeData data;
+    data.setText(ItemDragSource::payload(play.id));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(jobs->items(), &enter);
+    EXPECT_EQ(*page.page().dropTargetFolder, std::optional<std::string>("Jobs"));
+    EXPECT_TRUE(jobs->isTargeted());
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(jobs->items(), &drop);
+    EXPECT_EQ(page.page().layout(play.id).folder, "Jobs");
+    EXPECT_FALSE(page.page().dropTargetFolder->has_value());
+
+    page.page().dropTargetFolder = std::string("Jobs");
+    EXPECT_TRUE(page.sections()[0]->isTargeted());
+    EXPECT_EQ(page.sections()[0]->targetProgress(), 1.0) << "at once under reduce motion";
+    EXPECT_FALSE(page.sections()[1]->isTargeted());
+}
+
+TEST(LayoutPreviewTest, PanesFillTheirFractionOfTheBoxLessTheInsetWithYUp) {
+    const QSizeF box(200, 140);
+    struct Case {
+        const char* name;
+        Rect pane;
+        QRectF fill;
+    };
+    const Case cases[] = {
+        {"top-left quarter", Rect(0, 0.5, 0.5, 0.5), QRectF(1.5, 1.5, 97, 67)},
+        {"whole box", Rect(0, 0, 1, 1), QRectF(1.5, 1.5, 197, 137)},
+        {"bottom half", Rect(0, 0, 1, 0.5), QRectF(1.5, 71.5, 197, 67)},
+        {"right half", Rect(0.5, 0, 0.5, 1), QRectF(101.5, 1.5, 97, 137)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LayoutRectPreview::paneFills({c.pane}, box).front(), c.fill);
+    }
+    const std::vector<double> opacities{LayoutRectPreview::paneOpacity(0), LayoutRectPreview::paneOpacity(1),
+                                        LayoutRectPreview::paneOpacity(2), LayoutRectPreview::paneOpacity(3),
+                                        LayoutRectPreview::paneOpacity(4), LayoutRectPreview::paneOpacity(5)};
+    EXPECT_EQ(opacities, (std::vector<double>{0.8, 0.55, 0.35, 0.65, 0.8, 0.55}));
+}
+
+}  // namespace
+}  // namespace quorvale::testing
