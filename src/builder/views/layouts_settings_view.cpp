@@ -21,7 +21,6 @@
 #include "ui/views/group_name_sheet_view.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
-#include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -168,12 +167,7 @@ LayoutsSettingsView::~LayoutsSettingsView() {
 }
 
 void LayoutsSettingsView::showStyleButton() {
-    const bool grid = *page_->viewStyle == LayoutsSettingsPage::ViewStyle::grid;
-    const QString help = grid ? tr("Switch to list view") : tr("Switch to grid view");
-    styleButton_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon(grid ? "list.bullet" : "square.grid.2x2"),
-                                                   QSize(16, 16), styler_.color(KitToken::textSecondary))));
-    styleButton_->setToolTip(help);
-    styleButton_->setAccessibleName(help);
+    showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == LayoutsSettingsPage::ViewStyle::grid);
 }
 
 void LayoutsSettingsView::rebuild() {

@@ -19,7 +19,6 @@
 #include "shortcuts/views/shortcut_preview_view.h"
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
-#include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
@@ -257,14 +256,7 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
 ShortcutSettingsView::~ShortcutSettingsView() = default;
 
 void ShortcutSettingsView::showStyleButton() {
-    const bool grid = *page_->viewStyle == ShortcutSettingsPage::ViewStyle::grid;
-    const QString help = grid ? tr("Switch to list view") : tr("Switch to grid view");
-    // Tinted like secondary text: the theme's icons are drawn for a light
-    // background and vanish on a dark one.
-    styleButton_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon(grid ? "list.bullet" : "square.grid.2x2"),
-                                                   QSize(16, 16), styler_.color(KitToken::textSecondary))));
-    styleButton_->setToolTip(help);
-    styleButton_->setAccessibleName(help);
+    showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ShortcutSettingsPage::ViewStyle::grid);
 }
 
 void ShortcutSettingsView::showNotice() {

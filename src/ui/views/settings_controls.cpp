@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/hot_keys.h"
@@ -235,6 +236,16 @@ ToggleRow::~ToggleRow() = default;
 void ToggleRow::setDisabled(bool disabled) {
     presenter_.setDisabled(disabled);
     switch_->setEnabled(!disabled);
+}
+
+void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown) {
+    const QString help = gridShown ? QObject::tr("Switch to list view") : QObject::tr("Switch to grid view");
+    // Tinted like secondary text: the theme's icons are drawn for a light
+    // background and vanish on a dark one.
+    button->setIcon(QIcon(IconLoader::tinted(IconLoader::icon(gridShown ? "list.bullet" : "square.grid.2x2"),
+                                             QSize(16, 16), styler.color(KitToken::textSecondary))));
+    button->setToolTip(help);
+    button->setAccessibleName(help);
 }
 
 void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optional<Color> tint) {

@@ -17,6 +17,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace quorvale {
 
@@ -114,6 +115,12 @@ private:
     QLabel* caption_ = nullptr;
     Subscription changes_;
 };
+
+// The list/grid switch in a settings page's header: the icon of the
+// arrangement a click selects ("list.bullet" while the grid shows, else
+// "square.grid.2x2") in the secondary text colour, and its tooltip. Call it
+// again after a restyle.
+void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown);
 
 // Fills `button` with the accent (or `tint`) and its label in the readable
 // colour, now and after every restyle.
