@@ -1,5 +1,6 @@
 // The Layouts page's wiring: the style switch rebuilds the groups, Ctrl-click selects and brings the bar, the footer's buttons, drops on a section, and the preview's geometry.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include "builder/views/layout_preview.h"
 #include "builder/views/layout_row.h"
 #include "ui/views/group_section_view.h"
+#include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "views/fixtures/layouts_page_samples.h"

@@ -26,7 +26,7 @@ namespace quorvale {
 namespace {
 
 constexpr double frameRadius = 8.0;
-constexpr double tileRadius = 6.0;
+constexpr double iconTileRadius = 6.0;
 
 // A menu entry whose label is red, for the destructive one: a plain action
 // cannot be coloured.
@@ -84,7 +84,7 @@ protected:
         const Color layout = *colors_.layoutColor;
         const QColor fill = selected_ ? styler_.color(KitToken::accent) : toQColor(layout);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), tileRadius, tileRadius);
+        painter.drawRoundedRect(QRectF(rect()), iconTileRadius, iconTileRadius);
         if (selected_) {
             paintCheck(painter, QRectF(rect()).adjusted(7, 7, -7, -7), Qt::white, 2.0);
             return;
