@@ -1,0 +1,255 @@
+// The builder form's rules: texts, the enable rules, the picker, the conflict check, saving and the clean-up after a close.
+#include "builder/layout_builder_form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "customlayouts/custom_layout_store.h"
+#include "deeplinks/deeplink_entries.h"
+#include "logging/logging_service.h"
+#include "platform/scheduler.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+const Rect addedPaneFrame{0.2, 0.2, 0.4, 0.6};
+
+BuilderPanes panesOf(const std::optional<CustomLayoutTemplate>& existing) {
+    if (!existing) return {BuilderPane{Uuid::random(), Rect(0, 0, 1, 1)}};
+    BuilderPanes panes;
+    panes.reserve(existing->panes.size());
+    for (const Rect& frame : existing->panes) panes.push_back({Uuid::random(), frame});
+    return panes;
+}
+
+// The record's combination as the registry keeps it: hot-key bits only.
+std::optional<Shortcut> recordShortcut(const CustomLayoutTemplate& layout) {
+    if (!layout.shortcutKeyCode || !layout.shortcutModifiers) return std::nullopt;
+    return ShortcutConverter::toShortcut(
+        ShortcutConverter::toRegistryShortcut(Shortcut(*layout.shortcutKeyCode, *layout.shortcutModifiers)));
+}
+
+void setRecordShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut) {
+    layout.shortcutKeyCode.reset();
+    layout.shortcutModifiers.reset();
+    if (!shortcut) return;
+    layout.shortcutKeyCode = static_cast<std::uint16_t>(shortcut->keyCode);
+    layout.shortcutModifiers = shortcut->modifiers();
+}
+
+const char* ownerKindWord(const std::string& kind) {
+    if (kind == "workspace") return "workspace";
+    if (kind == "space") return "space";
+    if (kind == "layout") return "layout";
+    return "action";
+}
+
+}  // namespace
+
+LayoutBuilderForm::LayoutBuilderForm(LayoutBuilderFormParts parts, std::optional<CustomLayoutTemplate> existing)
+    : name(existing ? existing->name : std::string()),
+      panes(panesOf(existing)),
+      selectedSpaceId(existing ? existing->spaceId : std::nullopt),
+      applyToAllDisplays(existing && existing->applyToAllDisplays),
+      parts_(std::move(parts)),
+      existing_(std::move(existing)) {
+    heldBeforeRecording_ = parts_.registry.getShortcut(recorderName());
+    nameChanges_ = name.subscribe([this](const std::string&) {
+        if (nameError->has_value()) nameError.set(std::nullopt);
+    });
+}
+
+LayoutBuilderForm::~LayoutBuilderForm() = default;
+
+std::string LayoutBuilderForm::windowTitle() const { return existing_ ? "Edit Layout" : "New Layout"; }
+
+std::string LayoutBuilderForm::saveTitle() const { return existing_ ? "Save Changes" : "Save Layout"; }
+
+bool LayoutBuilderForm::isNameValid() const { return !trimmedBlanks(*name).empty(); }
+
+BuilderHint LayoutBuilderForm::hint() const {
+    if (*nameError) return {**nameError, true};
+    if (*notice) return {**notice, true};
+    return {nameHint, false};
+}
+
+void LayoutBuilderForm::addPane() {
+    if (!canAddPane()) return;
+    BuilderPanes list = *panes;
+    list.push_back({Uuid::random(), addedPaneFrame});
+    panes.set(std::move(list));
+}
+
+std::string LayoutBuilderForm::paneCountText() const {
+    const std::size_t count = panes->size();
+    return std::to_string(count) + (count == 1 ? " pane" : " panes");
+}
+
+std::vector<BuilderSpaceItem> LayoutBuilderForm::spaceItems() const {
+    const WorkspaceSpace& global = parts_.spaces.defaultFallbackSpace();
+    std::vector<BuilderSpaceItem> items{{std::nullopt, SpaceManager::globalSpaceName}};
+    for (const WorkspaceSpace& space : parts_.spaces.storedSpaces()) {
+        if (space.id != global.id) items.push_back({space.id, space.name});
+    }
+    return items;
+}
+
+ShortcutName LayoutBuilderForm::recorderName() const {
+    return existing_ ? ShortcutName::layout(existing_->id) : ShortcutName::tempLayoutShortcut();
+}
+
+void LayoutBuilderForm::recordingStarted() { heldBeforeRecording_ = parts_.registry.getShortcut(recorderName()); }
+
+void LayoutBuilderForm::shortcutChanged(const std::optional<Shortcut>& shortcut) {
+    if (!shortcut) {
+        heldBeforeRecording_.reset();
+        notice.set(std::nullopt);
+        return;
+    }
+    const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*shortcut);
+    std::optional<ShortcutConflict> conflict;
+    if (parts_.findConflict) {
+        ShortcutConflictQuery query;
+        if (existing_) query.excludeLayoutId = existing_->id;
+        conflict = parts_.findConflict(candidate, query);
+    }
+    if (!conflict) {
+        heldBeforeRecording_ = shortcut;
+        notice.set(std::nullopt);
+        return;
+    }
+    parts_.registry.setShortcut(heldBeforeRecording_, recorderName());
+    const std::string text = conflictText(*conflict, candidate, heldBeforeRecording_);
+    parts_.logger.info(text, serviceName);
+    notice.set(text);
+}
+
+std::string LayoutBuilderForm::conflictText(const ShortcutConflict& conflict, const KeyCombination& candidate,
+                                            const std::optional<Shortcut>& kept) {
+    std::string text = ShortcutConverter::displayString(candidate).value_or("This shortcut") + " is used by the " +
+                       ownerKindWord(conflict.kind) + " \u201C" + conflict.name + "\u201D.";
+    if (kept) {
+        if (const auto keptText = ShortcutConverter::displayString(*kept)) text += " Kept " + *keptText + ".";
+    }
+    return text;
+}
+
+bool LayoutBuilderForm::panesAreUsable(const BuilderPanes& panes) {
+    for (const BuilderPane& pane : panes) {
+        const Rect& f = pane.frame;
+        if (!std::isfinite(f.x()) || !std::isfinite(f.y()) || !std::isfinite(f.width()) ||
+            !std::isfinite(f.height())) {
+            return false;
+        }
+        if (f.width() <= 0 || f.height() <= 0) return false;
+    }
+    return true;
+}
+
+void LayoutBuilderForm::cameOnScreen() {
+    if (!existing_) {
+        const WorkspaceService* workspaces = parts_.spaces.workspaceService();
+        const Uuid globalId = parts_.spaces.defaultFallbackSpace().id;
+        std::optional<Uuid> active = workspaces ? workspaces->activeSpaceId.get() : std::nullopt;
+        const Uuid chosen = active.value_or(globalId);
+        selectedSpaceId.set(chosen == globalId ? std::nullopt : std::optional<Uuid>(chosen));
+    }
+    std::weak_ptr<int> alive = alive_;
+    parts_.scheduler.postAfter(fromSeconds(nameFocusDelay), [this, alive] {
+        if (alive.lock()) requestNameFocus();
+    });
+}
+
+void LayoutBuilderForm::requestNameFocus() { nameFocusRequests.set(*nameFocusRequests + 1); }
+
+void LayoutBuilderForm::saveLayout() {
+    const std::string trimmedName = trimmedBlanks(*name);
+    std::vector<Rect> rects;
+    rects.reserve(panes->size());
+    for (const BuilderPane& pane : *panes) rects.push_back(pane.frame);
+    const std::optional<Uuid> excludedId = existing_ ? std::optional<Uuid>(existing_->id) : std::nullopt;
+    notice.set(std::nullopt);
+
+    if (!parts_.store.isNameAvailable(trimmedName, excludedId, *selectedSpaceId)) {
+        nameError.set(std::string(selectedSpaceId->has_value() ? nameTakenInSpace : nameTaken));
+        requestNameFocus();
+        return;
+    }
+    // A frame that cannot be stored would make a layout that places nothing.
+    if (!panesAreUsable(*panes)) {
+        notice.set(std::string(panesInvalid));
+        return;
+    }
+    nameError.set(std::nullopt);
+
+    if (!existing_) {
+        CustomLayoutTemplate record;
+        record.id = Uuid::random();
+        record.name = trimmedName;
+        record.panes = std::move(rects);
+        record.spaceId = *selectedSpaceId;
+        record.applyToAllDisplays = *applyToAllDisplays;
+        const std::optional<Shortcut> recorded = parts_.registry.getShortcut(ShortcutName::tempLayoutShortcut());
+        setRecordShortcut(record, recorded);
+
+        auto list = parts_.store.layouts.get();
+        list.push_back(record);
+        parts_.store.layouts.set(std::move(list));
+        if (const std::optional<std::string> failure = parts_.store.save()) {
+            notice.set("The layout could not be saved: " + *failure);
+            return;
+        }
+        if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
+        if (recorded) parts_.registry.reset({ShortcutName::tempLayoutShortcut()});
+        parts_.logger.info("Saved new layout " + record.name, serviceName);
+    } else {
+        const auto& stored = parts_.store.layouts.get();
+        const bool stillStored =
+            std::any_of(stored.begin(), stored.end(), [&](const auto& layout) { return layout.id == existing_->id; });
+        if (!stillStored) {
+            parts_.logger.warning("Layout " + existing_->name + " was deleted while being edited", serviceName);
+            notice.set(std::string(layoutDeleted));
+            return;
+        }
+        CustomLayoutTemplate record = *existing_;
+        record.name = trimmedName;
+        record.panes = std::move(rects);
+        record.spaceId = *selectedSpaceId;
+        record.applyToAllDisplays = *applyToAllDisplays;
+        setRecordShortcut(record, parts_.registry.getShortcut(recorderName()));
+        parts_.store.update(record);
+        if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
+        parts_.logger.info("Saved changes to layout " + record.name, serviceName);
+    }
+    dismiss();
+}
+
+void LayoutBuilderForm::cancel() { dismiss(); }
+
+void LayoutBuilderForm::dismiss() {
+    if (dismiss_) dismiss_();
+}
+
+std::function<void()> LayoutBuilderForm::cleanUpAfterClose() const {
+    ShortcutRegistry& registry = parts_.registry;
+    if (!existing_) {
+        return [&registry] { registry.reset({ShortcutName::tempLayoutShortcut()}); };
+    }
+    CustomLayoutStore& store = parts_.store;
+    return [&registry, &store, id = existing_->id] {
+        std::optional<Shortcut> wanted;
+        for (const CustomLayoutTemplate& layout : store.layouts.get()) {
+            if (layout.id == id) wanted = recordShortcut(layout);
+        }
+        const ShortcutName layoutName = ShortcutName::layout(id);
+        // Only a change is written: every write tells the registry's listeners.
+        if (registry.getShortcut(layoutName) != wanted) registry.setShortcut(wanted, layoutName);
+    };
+}
+
+}  // namespace quorvale

@@ -1,0 +1,177 @@
+// The layout builder window's form: its state, the rules of its sections, saving, cancelling and what a close puts back.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bindings/shortcut_owners.h"
+#include "builder/builder_pane.h"
+#include "layouts/layout_template.h"
+#include "platform/published.h"
+#include "platform/uuid.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+
+namespace quorvale {
+
+class CustomLayoutStore;
+class LoggingService;
+class Scheduler;
+class ShortcutRegistry;
+class SpaceManager;
+class UserDefaults;
+
+// What the form is built over. Every reference must outlive the form and
+// the clean-up it hands out.
+struct LayoutBuilderFormParts {
+    CustomLayoutStore& store;
+    ShortcutRegistry& registry;
+    // Makes a just-saved layout's shortcut live (the shortcut service's
+    // registerLayoutShortcutImmediately).
+    std::function<void(const CustomLayoutTemplate&)> registerLayoutShortcutImmediately;
+    // The spaces listed in the picker; its workspace service tells the
+    // active space.
+    SpaceManager& spaces;
+    // The 0.35 s focus of the name field.
+    Scheduler& scheduler;
+    // Where the usage tip's dismissal is kept.
+    UserDefaults& defaults;
+    LoggingService& logger;
+    // Who else uses a combination just recorded.
+    ShortcutConflictLookup findConflict;
+};
+
+// One entry of the space picker; none is the global space.
+struct BuilderSpaceItem {
+    std::optional<Uuid> id;
+    std::string name;
+
+    friend bool operator==(const BuilderSpaceItem&, const BuilderSpaceItem&) = default;
+};
+
+// The line under the name row: an error in red, else the caption.
+struct BuilderHint {
+    std::string text;
+    bool isError = false;
+
+    friend bool operator==(const BuilderHint&, const BuilderHint&) = default;
+};
+
+// The form of a builder window for a new layout (no existing layout) or for
+// editing one. Its state is published for the window's controls and the
+// canvas, which write it directly (the canvas through `panes`); commands are
+// the methods below. Nothing reaches the store before saveLayout().
+//
+// The recorder works on the registry name recorderName(): the temporary
+// name of a new layout, the layout's own name when editing. Whatever the
+// recorder did is put back by the clean-up (see cleanUpAfterClose()), which
+// the window runs after every close: so a recording only lasts when saved.
+//
+// Main thread only.
+class LayoutBuilderForm {
+public:
+    static constexpr const char* serviceName = "LayoutBuilder";
+    static constexpr std::size_t maximumPanesForAdding = 6;
+    static constexpr double nameFocusDelay = 0.35;
+    static constexpr const char* usageTipDismissKey = "quorvale.banner.layoutBuilder.usage";
+    static constexpr const char* nameHint = "Name this layout and optionally assign a keyboard shortcut.";
+    static constexpr const char* nameTakenInSpace =
+        "A layout with this name already exists in this space or the global space.";
+    static constexpr const char* nameTaken = "A layout with this name already exists.";
+    static constexpr const char* layoutDeleted = "This layout was deleted while you edited it; nothing was saved.";
+    static constexpr const char* panesInvalid = "A pane has no size or an invalid position; nothing was saved.";
+
+    LayoutBuilderForm(LayoutBuilderFormParts parts, std::optional<CustomLayoutTemplate> existing);
+    ~LayoutBuilderForm();
+    LayoutBuilderForm(const LayoutBuilderForm&) = delete;
+    LayoutBuilderForm& operator=(const LayoutBuilderForm&) = delete;
+
+    // The form's state. Every change of `name` takes a shown name error away.
+    Published<std::string> name;
+    Published<BuilderPanes> panes;
+    // None: the global space.
+    Published<std::optional<Uuid>> selectedSpaceId;
+    Published<bool> applyToAllDisplays{false};
+    // Set by a refused save until the next change of `name`.
+    Published<std::optional<std::string>> nameError;
+    // A refusal that is not about the name (a clashing shortcut, a layout
+    // gone from the store, unusable panes), until the next recording or save.
+    Published<std::optional<std::string>> notice;
+    // Moves each time the name field should take the keyboard focus.
+    Published<std::uint64_t> nameFocusRequests{0};
+
+    const std::optional<CustomLayoutTemplate>& existing() const { return existing_; }
+    const LayoutBuilderFormParts& parts() const { return parts_; }
+
+    // "New Layout" or "Edit Layout": also the window's title.
+    std::string windowTitle() const;
+    // "Save Layout" or "Save Changes".
+    std::string saveTitle() const;
+    // The name holds something besides spaces and tabs; the save button and
+    // Return follow it, nothing else.
+    bool isNameValid() const;
+    BuilderHint hint() const;
+
+    bool canAddPane() const { return panes->size() < maximumPanesForAdding; }
+    // Appends a pane at (0.2, 0.2, 0.4, 0.6), while fewer than six.
+    void addPane();
+    // "1 pane", "0 panes", "2 panes".
+    std::string paneCountText() const;
+
+    // "Global" first, then the stored spaces in their stored order.
+    std::vector<BuilderSpaceItem> spaceItems() const;
+
+    // The recorder's registry name.
+    ShortcutName recorderName() const;
+    // The recorder starts listening: what its name holds now is what a
+    // clashing combination gives way to.
+    void recordingStarted();
+    // The recorder stored `shortcut` (none: cleared it). A combination that
+    // another item uses is taken back at once, the name gets what it held
+    // before, and the notice says who has it.
+    void shortcutChanged(const std::optional<Shortcut>& shortcut);
+
+    // The form came on screen: a new layout goes to the active space, and
+    // 0.35 s later the name field takes the focus.
+    void cameOnScreen();
+
+    // Checks and stores the layout, makes its shortcut live, then closes
+    // the window; a refusal keeps it open and says why.
+    void saveLayout();
+    // Closes the window; the clean-up puts the recorder's name back.
+    void cancel();
+    // Closes the window (the window dismissal). Set by the window.
+    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+
+    // What runs after every close of the window, however it closed: a new
+    // layout's temporary name is emptied; an edited layout's name gets the
+    // stored record's combination back (none when it is gone). It holds no
+    // reference to the form, which may be gone by then.
+    std::function<void()> cleanUpAfterClose() const;
+
+    // The conflict notice's text.
+    static std::string conflictText(const ShortcutConflict& conflict, const KeyCombination& candidate,
+                                    const std::optional<Shortcut>& kept);
+    // Whether every frame can be stored: finite, with a width and height
+    // above zero.
+    static bool panesAreUsable(const BuilderPanes& panes);
+
+private:
+    void requestNameFocus();
+    void dismiss();
+
+    LayoutBuilderFormParts parts_;
+    std::optional<CustomLayoutTemplate> existing_;
+    // What the recorder's name held before the recording under way.
+    std::optional<Shortcut> heldBeforeRecording_;
+    std::function<void()> dismiss_;
+    Subscription nameChanges_;
+    // The delayed focus holds this weakly and does nothing once the form is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quorvale
