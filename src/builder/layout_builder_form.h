@@ -77,7 +77,6 @@ public:
     static constexpr const char* serviceName = "LayoutBuilder";
     static constexpr std::size_t maximumPanesForAdding = 6;
     static constexpr double nameFocusDelay = 0.35;
-    static constexpr const char* usageTipDismissKey = "quorvale.banner.layoutBuilder.usage";
     static constexpr const char* nameHint = "Name this layout and optionally assign a keyboard shortcut.";
     static constexpr const char* nameTakenInSpace =
         "A layout with this name already exists in this space or the global space.";

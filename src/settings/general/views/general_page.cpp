@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "shortcuts/views/recorder_views.h"
+#include "ui/views/kit_group_box.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
@@ -27,7 +28,6 @@ namespace quorvale {
 
 namespace {
 
-constexpr int groupBoxCornerRadius = 8;
 constexpr int valueLabelPixelSize = 13;
 constexpr int translucencySteps = 1000;
 constexpr int sliderWidth = 120;
@@ -43,32 +43,7 @@ constexpr const char* conflictsCaption =
 constexpr const char* noUpdaterLine =
     "This build does not update itself: new versions come from where you installed it.";
 
-// A group box without a label: the card colour inside a thin border.
-class GroupBox final : public QWidget {
-public:
-    GroupBox(Styler& styler, QWidget* parent) : QWidget(parent), styler_(styler) {
-        restyled_ = styler_.subscribeRestyle([this] { update(); });
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(1, 1, 1, 1);
-        column->setSpacing(0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(styler_.color(KitToken::borderCard), 1));
-        painter.setBrush(styler_.color(KitToken::backgroundCard));
-        painter.drawRoundedRect(box, groupBoxCornerRadius, groupBoxCornerRadius);
-    }
-
-private:
-    Styler& styler_;
-    Subscription restyled_;
-};
-
-QVBoxLayout* columnOf(QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); }
+QVBoxLayout* columnOf(QWidget* box) { return static_cast<KitGroupBox*>(box)->column(); }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -177,7 +152,7 @@ QWidget* GeneralPage::section(QVBoxLayout* column, const QString& title) {
     heading->setAccessibleName(title);
     sectionTitles_.push_back(heading);
     inner->addWidget(heading);
-    auto* box = new GroupBox(styler_, holder);
+    auto* box = new KitGroupBox(styler_, holder);
     box->setAccessibleName(title);
     inner->addWidget(box);
     column->addWidget(holder);
