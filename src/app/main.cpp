@@ -23,6 +23,7 @@
 #include "app/program_views.h"
 #include "app/single_instance.h"
 #include "app/url_handover.h"
+#include "bindings/shortcut_owners.h"
 #include "bindings/shortcut_service.h"
 #include "customlayouts/layout_service.h"
 #include "logging/logging_service.h"
@@ -49,6 +50,7 @@
 #include "settings/about_text.h"
 #include "settings/settings_services.h"
 #include "shell/app_delegate.h"
+#include "shell/layout_shortcut_source.h"
 #include "shell/login_item_manager.h"
 #include "shell/window_manager.h"
 #include "shell/tray_absence_notice.h"
@@ -381,6 +383,23 @@ int main(int argc, char** argv) {
                          },
                          .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
                      })}});
+    views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger] {
+        return LayoutBuilderFormParts{
+            .store = delegate.customLayoutStore(),
+            .registry = delegate.shortcutRegistry(),
+            .registerLayoutShortcutImmediately =
+                [&delegate](const CustomLayoutTemplate& layout) {
+                    delegate.shortcutService().registerLayoutShortcutImmediately(
+                        LayoutShortcutSource::itemFor(layout));
+                },
+            .spaces = delegate.spaceManager(),
+            .scheduler = scheduler,
+            .defaults = defaults,
+            .logger = logger,
+            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
+                                                   delegate.customLayoutStore()),
+        };
+    });
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

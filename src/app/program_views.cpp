@@ -1,6 +1,7 @@
 // The program's views built over the desktop and the services, in the order they need each other.
 #include "app/program_views.h"
 
+#include "builder/views/layout_builder_window.h"
 #include "builder/views/layouts_settings_view.h"
 #include "layouts/divider_drag_controller.h"
 #include "layouts/ghost_overlay_controller.h"
@@ -101,6 +102,20 @@ void ProgramViews::addSettingsWindow(std::function<SettingsServices()> services,
                                             std::move(table));
         return BuiltWindow{windowFactory_.window(view), {}};
     });
+}
+
+void ProgramViews::addLayoutBuilderWindows(std::function<LayoutBuilderFormParts()> parts) {
+    const QtWindowFactory::Entry entry = [this, parts = std::move(parts)](const WindowRequest& request,
+                                                                         WindowManager&) {
+        std::optional<CustomLayoutTemplate> existing;
+        if (request.kind == SecondaryWindowKind::editLayout) existing = request.layout;
+        auto form = std::make_shared<LayoutBuilderForm>(parts(), std::move(existing));
+        auto* view = new LayoutBuilderWindow(styler_, themeColors_, form,
+                                             chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+        return BuiltWindow{windowFactory_.window(view), form->cleanUpAfterClose()};
+    };
+    windowFactory_.setEntry(SecondaryWindowKind::newLayout, entry);
+    windowFactory_.setEntry(SecondaryWindowKind::editLayout, entry);
 }
 
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {

@@ -20,6 +20,7 @@
 #include "layouts/views/divider_strips_view.h"
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
+#include "builder/layout_builder_form.h"
 #include "settings/settings_services.h"
 #include "shell/onboarding_flow.h"
 #include "shell/views/qt_window_factory.h"
@@ -104,6 +105,10 @@ public:
     // `services` is asked once, when the window is first shown; the window
     // then lives for the process.
     void addSettingsWindow(std::function<SettingsServices()> services, std::map<std::string, SettingsPageBuilder> pages);
+    // The new-layout and edit-layout windows' entries; `parts` is asked at
+    // each showing. Whichever way a builder window closes, its form's
+    // clean-up runs.
+    void addLayoutBuilderWindows(std::function<LayoutBuilderFormParts()> parts);
     // The General page, whose Contact button writes to `supportEmail`.
     SettingsPageBuilder generalSettingsPage(std::string supportEmail);
     // The Snaps page: the window shortcuts as rows or cards.

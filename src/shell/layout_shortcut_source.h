@@ -14,10 +14,13 @@ public:
 
     std::vector<LayoutShortcutItem> layoutsForSpace(const std::optional<Uuid>& spaceId) const override {
         std::vector<LayoutShortcutItem> items;
-        for (const CustomLayoutTemplate& layout : store_.layoutsForSpace(spaceId)) {
-            items.push_back({layout.id, layout.name, layout.spaceId, layout.shortcutKeyCode, layout.shortcutModifiers});
-        }
+        for (const CustomLayoutTemplate& layout : store_.layoutsForSpace(spaceId)) items.push_back(itemFor(layout));
         return items;
+    }
+
+    // A layout as its shortcut sees it.
+    static LayoutShortcutItem itemFor(const CustomLayoutTemplate& layout) {
+        return {layout.id, layout.name, layout.spaceId, layout.shortcutKeyCode, layout.shortcutModifiers};
     }
 
     Subscription subscribeChanges(std::function<void()> handler) override {
