@@ -38,7 +38,7 @@ constexpr int nameRowSpacing = 15;
 constexpr int blockSpacing = 4;
 constexpr int headerSpacing = 6;
 constexpr int iconSize = 12;
-constexpr int recorderMaximumWidth = 140;
+constexpr int nameFieldMinimumWidth = 96;
 
 constexpr const char* spaceCaption = "Choose which space this layout belongs to.";
 constexpr const char* tipTitle = "Building your layout";
@@ -216,8 +216,8 @@ QWidget* LayoutBuilderWindow::buildInformationSection(QWidget* parent,
     recorder_ = new QuorvaleChordwell(
         recorders, form_->recorderName(),
         [this](const std::optional<Shortcut>& shortcut) { form_->shortcutChanged(shortcut); }, nameBlock);
-    // The name gets the room a recorded combination does not need.
-    recorder_->setMaximumWidth(recorderMaximumWidth);
+    // The name keeps room for a few words however long the combination.
+    nameField_->setMinimumWidth(nameFieldMinimumWidth);
     nameRow->addWidget(recorder_, 1, Qt::AlignRight);
     nameColumn->addLayout(nameRow);
     hint_ = plainLabel({}, nameBlock);
