@@ -1,10 +1,8 @@
 // A builder form over real stores on a simulated desktop: layouts, spaces, workspaces, the registry, and what a window does around the form.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/sim/sim_hot_keys.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
+#include "support/scratch_folder.h"
 #include "support/window_rig.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "workspaces/workspace_service.h"
@@ -26,22 +25,6 @@ namespace quorvale::testing {
 // the window opens one: it records its dismissals and registrations, and
 // closing it runs the window's clean-up.
 struct LayoutBuilderRig {
-    // A folder of its own for the stores' files, removed afterwards.
-    struct Folder {
-        Folder() {
-            static std::atomic<int> counter{0};
-            path = std::filesystem::temp_directory_path() /
-                   ("quorvale-builder-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-            std::filesystem::remove_all(path);
-            std::filesystem::create_directories(path);
-        }
-        ~Folder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-        std::filesystem::path path;
-    };
-
     static constexpr const char* globalIdText = "0B5D9C3E-7A41-4F2B-8C6D-1E9F2A3B4C5D";
     static Uuid globalId() { return *Uuid::parse(globalIdText); }
 
@@ -49,11 +32,11 @@ struct LayoutBuilderRig {
         window.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
         spaceDefaults.setString(SpaceManager::defaultSpaceFallbackUUIDKey, globalIdText);
         SpaceManagerOptions spaceOptions;
-        spaceOptions.spacesFileURLOverride = scratch.path / "spaces.json";
+        spaceOptions.spacesFileURLOverride = scratch.path() / "spaces.json";
         spaces = std::make_unique<SpaceManager>(spaceDefaults, notifications(), registry, scheduler(), toasts,
                                                 log().service(), spaceOptions);
         WorkspaceServiceOptions workspaceOptions;
-        workspaceOptions.backupFile = scratch.path / "workspaces-backup.json";
+        workspaceOptions.backupFile = scratch.path() / "workspaces-backup.json";
         workspaces = std::make_unique<WorkspaceService>(&window.snapping, workspaceDefaults, notifications(), registry,
                                                         log().service(), workspaceOptions);
         spaces->setWorkspaceService(workspaces.get());
@@ -124,13 +107,13 @@ struct LayoutBuilderRig {
         return std::nullopt;
     }
 
-    Folder scratch;
+    ScratchFolder scratch;
     WindowRig window;
     UserDefaults spaceDefaults, workspaceDefaults, layoutDefaults, registryDefaults, toastDefaults, formDefaults;
     sim::SimHotKeys hotKeys;
     ShortcutRegistry registry{hotKeys, registryDefaults, notifications(), log().service()};
     pipbloom::ToastManager toasts{scheduler(), toastDefaults, log().service()};
-    CustomLayoutStore layouts{layoutDefaults, registry, log().service(), scratch.path};
+    CustomLayoutStore layouts{layoutDefaults, registry, log().service(), scratch.path()};
     std::unique_ptr<SpaceManager> spaces;
     std::unique_ptr<WorkspaceService> workspaces;
     std::shared_ptr<LayoutBuilderForm> form;

@@ -19,6 +19,7 @@
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
 #include "support/log_capture.h"
+#include "support/scratch_folder.h"
 #include "workspaces/workspace.h"
 #include "workspaces/workspace_service.h"
 
@@ -26,40 +27,6 @@ namespace quorvale::testing {
 
 // 2025-03-01 14:05:09 UTC.
 inline Date quarantineClockTime() { return Date::fromUnixSeconds(1740837909.0); }
-
-// A folder of its own for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("quorvale-workspaces-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    // The names of the files in the folder whose name starts with `prefix`.
-    std::vector<std::string> files(const std::string& prefix = "") const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            const std::string name = entry.path().filename().string();
-            if (name.starts_with(prefix)) names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Everything a workspace service is built with: an in-memory user-defaults
 // store, a real shortcut registry over simulated hot keys and a store of its
