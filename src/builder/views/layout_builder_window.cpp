@@ -47,12 +47,6 @@ constexpr const char* tipMove = "Drag a pane to move, drag corners to resize";
 constexpr const char* tipDuplicateKey = "Ctrl";
 constexpr const char* tipDuplicate = "Drag to duplicate \u00B7 panes fill in order, use arrows to set priority";
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel* sectionTitle(Styler& styler, const QString& text, QWidget* parent) {
     auto* title = plainLabel(text, parent);
     styler.apply(title, KitStyle::sectionTitle);

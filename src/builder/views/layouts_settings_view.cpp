@@ -31,12 +31,6 @@ namespace quorvale {
 
 namespace {
 
-QLabel* plainLabel(const std::string& text, QWidget* parent) {
-    auto* label = new QLabel(qText(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A question before something that cannot be undone: Cancel is the default,
 // so Return never destroys; Escape and closing cancel.
 QMessageBox* openConfirmation(Styler& styler, QWidget* parent, const std::string& title, const std::string& message,

@@ -20,6 +20,7 @@
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -81,12 +82,6 @@ PlayCircleButton* makeTryIt(Styler& styler, const ShortcutSettingsPage& page, co
         off, off ? noTargetHelp : tryItHelp, parent);
     button->setAccessibleName(QString::fromStdString("Try " + action));
     return button;
-}
-
-QLabel* plainLabel(const std::string& text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 // Rounded card-coloured background for the rows of the list.

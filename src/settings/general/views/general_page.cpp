@@ -45,12 +45,6 @@ constexpr const char* noUpdaterLine =
 
 QVBoxLayout* columnOf(QWidget* box) { return static_cast<KitGroupBox*>(box)->column(); }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QPushButton* borderedButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setAccessibleName(title);
