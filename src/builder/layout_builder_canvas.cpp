@@ -110,73 +110,50 @@ double LayoutBuilderCanvas::snapOnAxis(double value, const Uuid& skip, Axis axis
     return snapValue(value, otherPaneEdges(skip, axis));
 }
 
-Rect LayoutBuilderCanvas::movedFrame(const Rect& start, Size offset, const Uuid& moving, bool distanceGate) const {
-    const double a = offset.width;
-    const double b = offset.height;
-    double x = start.minX() + a;
-    double y = start.minY() + b;
-    if (!distanceGate || std::hypot(a, b) >= snapThreshold) {
+double LayoutBuilderCanvas::movedEdge(double low, double length, double delta, bool snaps, const Uuid& moving,
+                                      Axis axis) const {
+    double edge = low + delta;
+    if (snaps) {
         // The edge that leads the move snaps; standing still counts as
-        // moving right and up.
-        if (a < 0) {
-            x = snapOnAxis(x, moving, Axis::horizontal);
+        // moving up the axis.
+        if (delta < 0) {
+            edge = snapOnAxis(edge, moving, axis);
         } else {
-            const double right = x + start.width();
-            const double snapped = snapOnAxis(right, moving, Axis::horizontal);
-            if (snapped != right) x = snapped - start.width();
-        }
-        if (b < 0) {
-            y = snapOnAxis(y, moving, Axis::vertical);
-        } else {
-            const double top = y + start.height();
-            const double snapped = snapOnAxis(top, moving, Axis::vertical);
-            if (snapped != top) y = snapped - start.height();
+            const double high = edge + length;
+            const double snapped = snapOnAxis(high, moving, axis);
+            if (snapped != high) edge = snapped - length;
         }
     }
-    x = std::max(0.0, std::min(x, 1 - start.width()));
-    y = std::max(0.0, std::min(y, 1 - start.height()));
-    return Rect(x, y, start.width(), start.height());
+    return std::max(0.0, std::min(edge, 1 - length));
+}
+
+Rect LayoutBuilderCanvas::movedFrame(const Rect& start, Size offset, const Uuid& moving, bool distanceGate) const {
+    const bool snaps = !distanceGate || std::hypot(offset.width, offset.height) >= snapThreshold;
+    return Rect(movedEdge(start.minX(), start.width(), offset.width, snaps, moving, Axis::horizontal),
+                movedEdge(start.minY(), start.height(), offset.height, snaps, moving, Axis::vertical), start.width(),
+                start.height());
+}
+
+std::pair<double, double> LayoutBuilderCanvas::resizedEdges(double low, double high, double delta, bool lowMoves,
+                                                            const Uuid& resizing, Axis axis) const {
+    const double m = minPaneSize;
+    // The moving edge stays in the unit square and at least the minimum
+    // from the other one: first where the offset takes it, then where it
+    // snaps, so a target closer than the minimum is not reached.
+    const auto limited = [&](double edge) {
+        return lowMoves ? std::max(0.0, std::min(edge, high - m)) : std::max(low + m, std::min(1.0, edge));
+    };
+    double& edge = lowMoves ? low : high;
+    edge = limited(edge + delta);
+    edge = limited(snapOnAxis(edge, resizing, axis));
+    return {low, high};
 }
 
 Rect LayoutBuilderCanvas::resizedFrame(ResizeCorner corner, const Rect& r, Size offset, const Uuid& resizing) const {
-    const double m = minPaneSize;
-    // Clamped to the unit square and the minimum size first...
-    double x = r.minX();
-    double width = r.width();
-    if (isLeft(corner)) {
-        x = std::max(0.0, std::min(r.minX() + offset.width, r.maxX() - m));
-        width = r.maxX() - x;
-    } else {
-        width = std::max(m, std::min(1 - r.minX(), r.width() + offset.width));
-    }
-    double y = r.minY();
-    double height = r.height();
-    if (isTop(corner)) {
-        const double top = std::max(r.minY() + m, std::min(1.0, r.maxY() + offset.height));
-        height = top - r.minY();
-    } else {
-        y = std::max(0.0, std::min(r.maxY() - m, r.minY() + offset.height));
-        height = r.maxY() - y;
-    }
-    // ...then the moved edges snap, within the same limits: a target closer
-    // than the minimum to the opposite edge is not reached.
-    if (isLeft(corner)) {
-        const double right = x + width;
-        x = std::max(0.0, std::min(snapOnAxis(x, resizing, Axis::horizontal), right - m));
-        width = right - x;
-    } else {
-        const double snapped = snapOnAxis(x + width, resizing, Axis::horizontal);
-        width = std::max(m, std::min(1 - x, snapped - x));
-    }
-    if (isTop(corner)) {
-        const double snapped = snapOnAxis(y + height, resizing, Axis::vertical);
-        height = std::max(m, std::min(1 - y, snapped - y));
-    } else {
-        const double top = y + height;
-        y = std::max(0.0, std::min(snapOnAxis(y, resizing, Axis::vertical), top - m));
-        height = top - y;
-    }
-    return Rect(x, y, width, height);
+    const auto [left, right] = resizedEdges(r.minX(), r.maxX(), offset.width, isLeft(corner), resizing, Axis::horizontal);
+    // Frames have y up: a top corner moves the high edge.
+    const auto [bottom, top] = resizedEdges(r.minY(), r.maxY(), offset.height, !isTop(corner), resizing, Axis::vertical);
+    return Rect(left, bottom, right - left, top - bottom);
 }
 
 Rect LayoutBuilderCanvas::displayedFrame(const BuilderPane& pane, Size canvas) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/builder_pane.h"
@@ -179,6 +180,12 @@ public:
 private:
     bool gestureRunning() const { return movingID->has_value() || resizingID->has_value(); }
     double snapOnAxis(double value, const Uuid& skip, Axis axis) const;
+    // One axis of movedFrame: where the low edge of a span lands.
+    double movedEdge(double low, double length, double delta, bool snaps, const Uuid& moving, Axis axis) const;
+    // One axis of resizedFrame: the span's low and high edge after one of
+    // them moved.
+    std::pair<double, double> resizedEdges(double low, double high, double delta, bool lowMoves, const Uuid& resizing,
+                                           Axis axis) const;
 
     Published<BuilderPanes>& panes_;
     Rect moveStartFrame_;
