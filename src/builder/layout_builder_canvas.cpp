@@ -296,8 +296,9 @@ bool LayoutBuilderCanvas::isHoveringCorner(const Uuid& pane, ResizeCorner corner
 PaneButtons LayoutBuilderCanvas::buttonsOf(std::size_t index) const {
     const BuilderPanes& list = panes_.get();
     if (index >= list.size()) return {};
-    const bool idle = idleHover(list[index].id);
-    return {.remove = list.size() >= 2, .moveUp = idle && index > 0, .moveDown = idle && index + 1 < list.size()};
+    const Uuid& id = list[index].id;
+    const bool idle = idleHover(id);
+    return {.remove = list.size() >= 2 && controlsShown(id), .moveUp = idle && index > 0, .moveDown = idle && index + 1 < list.size()};
 }
 
 Point LayoutBuilderCanvas::buttonCentre(PaneButton button, const Rect& r) {
@@ -323,7 +324,7 @@ std::optional<PaneButtonHit> LayoutBuilderCanvas::buttonAt(Point location, Size 
         const std::pair<PaneButton, bool> candidates[] = {
             {PaneButton::moveDown, present.moveDown},
             {PaneButton::moveUp, present.moveUp},
-            {PaneButton::remove, present.remove && controlsShown(pane.id)},
+            {PaneButton::remove, present.remove},
         };
         for (const auto& [button, available] : candidates) {
             if (available && squareAround(buttonCentre(button, r), buttonSide).contains(location)) {

@@ -19,9 +19,7 @@ namespace quorvale {
 // The buttons drawn over a pane, bottom to top.
 enum class PaneButton { remove, moveUp, moveDown };
 
-// Which of a pane's buttons exist in the current state. A remove button that
-// exists is still invisible (and takes no clicks) unless the pane's controls
-// are shown.
+// Which of a pane's buttons are drawn, and take clicks, in the current state.
 struct PaneButtons {
     bool remove = false;
     bool moveUp = false;

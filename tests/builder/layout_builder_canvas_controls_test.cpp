@@ -61,6 +61,9 @@ TEST(LayoutBuilderCanvasHover, NeverChangesWhileAGestureRuns) {
 }
 
 TEST(LayoutBuilderCanvasControls, ShowsHandlesAndButtonsByHoverAndGesture) {
+    // A remove button goes with the pane's shown controls; order buttons
+    // need an idle hover.
+    const PaneButtons none{};
     const PaneButtons removeOnly{.remove = true};
     const PaneButtons upAndDown{.remove = true, .moveUp = true, .moveDown = true};
     const struct {
@@ -69,33 +72,33 @@ TEST(LayoutBuilderCanvasControls, ShowsHandlesAndButtonsByHoverAndGesture) {
         std::array<bool, 3> shown;
         std::array<PaneButtons, 3> buttons;
     } cases[] = {
-        {"nothing hovered", [](CanvasRig&) {}, {false, false, false}, {removeOnly, removeOnly, removeOnly}},
+        {"nothing hovered", [](CanvasRig&) {}, {false, false, false}, {none, none, none}},
         {"the first pane hovered",
          [](CanvasRig& rig) { rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(0)), CanvasRig::size); },
          {true, false, false},
-         {PaneButtons{.remove = true, .moveDown = true}, removeOnly, removeOnly}},
+         {PaneButtons{.remove = true, .moveDown = true}, none, none}},
         {"the middle pane hovered",
          [](CanvasRig& rig) { rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(1)), CanvasRig::size); },
          {false, true, false},
-         {removeOnly, upAndDown, removeOnly}},
+         {none, upAndDown, none}},
         {"the last pane hovered",
          [](CanvasRig& rig) { rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(2)), CanvasRig::size); },
          {false, false, true},
-         {removeOnly, removeOnly, PaneButtons{.remove = true, .moveUp = true}}},
+         {none, none, PaneButtons{.remove = true, .moveUp = true}}},
         {"the middle pane resized while the first is hovered",
          [](CanvasRig& rig) {
              rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(0)), CanvasRig::size);
              rig.canvas.handleDragChanged(canvasCornerOf(rig, 1, ResizeCorner::bottomRight), {-10, 0}, CanvasRig::size, false);
          },
          {true, true, false},
-         {removeOnly, removeOnly, removeOnly}},
+         {removeOnly, removeOnly, none}},
         {"the last pane moved while the middle one is hovered",
          [](CanvasRig& rig) {
              rig.canvas.updateHover(CanvasRig::bodyPoint(rig.frame(1)), CanvasRig::size);
              rig.canvas.handleDragChanged(CanvasRig::bodyPoint(rig.frame(2)), {-10, 0}, CanvasRig::size, false);
          },
          {false, true, false},
-         {removeOnly, removeOnly, removeOnly}},
+         {none, removeOnly, none}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

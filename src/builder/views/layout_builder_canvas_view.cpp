@@ -287,7 +287,7 @@ void LayoutBuilderCanvasView::paintEvent(QPaintEvent*) {
             }
         }
         const PaneButtons buttons = canvas_.buttonsOf(i);
-        if (buttons.remove && shown) {
+        if (buttons.remove) {
             drawButtonIcon(painter, removeIcon, toQPoint(LayoutBuilderCanvas::buttonCentre(PaneButton::remove, r)));
         }
         if (buttons.moveUp) {
