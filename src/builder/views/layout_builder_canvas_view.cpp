@@ -136,16 +136,19 @@ LayoutBuilderCanvasView::LayoutBuilderCanvasView(Styler& styler, ThemeColorServi
     setAccessibleName(tr("Layout canvas"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Only these decide which handles are enlarged; the offsets, which
+    // change at every move of a drag, and the colour only repaint.
     const auto changed = [this](const auto&) { stateChanged(); };
     subscriptions_.push_back(panes.subscribe(changed));
     subscriptions_.push_back(canvas_.movingID.subscribe(changed));
-    subscriptions_.push_back(canvas_.moveOffset.subscribe(changed));
     subscriptions_.push_back(canvas_.resizingID.subscribe(changed));
     subscriptions_.push_back(canvas_.resizeCorner.subscribe(changed));
-    subscriptions_.push_back(canvas_.resizeOffset.subscribe(changed));
     subscriptions_.push_back(canvas_.hoveredPaneID.subscribe(changed));
     subscriptions_.push_back(canvas_.hoveredCorner.subscribe(changed));
-    subscriptions_.push_back(colors_.layoutColor.subscribe(changed));
+    const auto repaint = [this](const auto&) { update(); };
+    subscriptions_.push_back(canvas_.moveOffset.subscribe(repaint));
+    subscriptions_.push_back(canvas_.resizeOffset.subscribe(repaint));
+    subscriptions_.push_back(colors_.layoutColor.subscribe(repaint));
     subscriptions_.push_back(styler_.subscribeRestyle([this] { update(); }));
     updateHandleTargets();
 }
