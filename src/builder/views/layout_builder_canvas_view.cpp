@@ -241,12 +241,15 @@ void LayoutBuilderCanvasView::paintEvent(QPaintEvent*) {
     }
     const Color layout = colors_.layoutColor.get();
     const BuilderPanes& panes = canvas_.panes().get();
+    std::vector<Rect> frames;
+    frames.reserve(panes.size());
+    for (const BuilderPane& pane : panes) frames.push_back(canvas_.displayedFrame(pane, size));
     const QFont badge = badgeFont();
     const QFont label = sizeLabelFont();
     const QFontMetricsF badgeMetrics(badge);
     const QFontMetricsF labelMetrics(label);
     for (std::size_t i = 0; i < panes.size(); ++i) {
-        const Rect frame = canvas_.displayedFrame(panes[i], size);
+        const Rect& frame = frames[i];
         const QRectF tile = toQRect(LayoutBuilderCanvas::tileRect(LayoutBuilderCanvas::pointRect(frame, size)));
         const QColor colour = toQColor(LayoutBuilderCanvas::paneColor(layout, i));
         painter.setPen(QPen(withOpacity(colour, tileStrokeOpacity), tileStrokeWidth));
@@ -273,7 +276,7 @@ void LayoutBuilderCanvasView::paintEvent(QPaintEvent*) {
     // The controls layer, over every tile and not clipped.
     for (std::size_t i = 0; i < panes.size(); ++i) {
         const BuilderPane& pane = panes[i];
-        const Rect r = LayoutBuilderCanvas::pointRect(canvas_.displayedFrame(pane, size), size);
+        const Rect r = LayoutBuilderCanvas::pointRect(frames[i], size);
         const QColor colour = toQColor(LayoutBuilderCanvas::paneColor(layout, i));
         const bool shown = canvas_.controlsShown(pane.id);
         if (shown) {
