@@ -1,5 +1,5 @@
-// Icons by name: every own icon draws something, from the icon theme or as a
-// monogram, never as an empty square.
+// Icons by name: every own icon draws something, from the icon theme, as a
+// circle symbol or as a monogram, never as an empty square.
 #include <QIcon>
 #include <QImage>
 #include <QRectF>
@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ui/own_icons.h"
 #include "ui/views/icon_loader.h"
@@ -65,6 +66,55 @@ TEST(IconLoaderTest, AnUnknownNameBecomesItsMonogram) {
     EXPECT_TRUE(IconLoader::fallsBackToMonogram("no.such.symbol.anywhere"));
     EXPECT_GT(visiblePixels(IconLoader::icon("no.such.symbol.anywhere")), 0);
     EXPECT_GT(visiblePixels(IconLoader::monogram("")), 0);
+}
+
+// Names no icon theme there is, for as long as it lives.
+class NoIconTheme {
+public:
+    NoIconTheme() {
+        const QString none = QStringLiteral("quorvale-no-such-theme");
+        QIcon::setThemeName(none);
+        QIcon::setFallbackThemeName(none);
+    }
+    ~NoIconTheme() {
+        QIcon::setThemeName(theme_);
+        QIcon::setFallbackThemeName(fallback_);
+    }
+    NoIconTheme(const NoIconTheme&) = delete;
+    NoIconTheme& operator=(const NoIconTheme&) = delete;
+
+private:
+    QString theme_ = QIcon::themeName();
+    QString fallback_ = QIcon::fallbackThemeName();
+};
+
+TEST(IconLoaderTest, ACircleSymbolNoThemeHasIsADiscWithItsSignCutOut) {
+    IconLoader::prepareIconTheme();
+    const NoIconTheme none;
+    // Pixels of the 32 px picture: the disc's top, above every sign, is
+    // solid where a monogram has nothing.
+    const struct {
+        const char* name;
+        std::vector<QPoint> cut;
+        std::vector<QPoint> solid;
+    } cases[] = {
+        {"xmark.circle.fill", {{16, 16}, {12, 12}}, {{16, 5}}},
+        {"chevron.up.circle.fill", {{16, 12}}, {{16, 5}, {16, 19}}},
+        {"chevron.down.circle.fill", {{16, 19}}, {{16, 5}, {16, 12}}},
+        {"no.such.symbol.circle.fill", {}, {{16, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (IconLoader::themeIconName(c.name)) GTEST_SKIP() << "an icon folder outside any theme has " << c.name;
+        EXPECT_FALSE(IconLoader::fallsBackToMonogram(c.name));
+        const QImage image = IconLoader::icon(c.name).pixmap(QSize(32, 32)).toImage();
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        EXPECT_LT(qAlpha(image.pixel(1, 1)), 64) << "round";
+        for (const QPoint& p : c.cut) EXPECT_LT(qAlpha(image.pixel(p)), 64) << p.x() << "," << p.y();
+        for (const QPoint& p : c.solid) EXPECT_GT(qAlpha(image.pixel(p)), 200) << p.x() << "," << p.y();
+    }
+    EXPECT_NE(IconLoader::icon("no.such.symbol.circle.fill").pixmap(QSize(32, 32)).toImage(),
+              IconLoader::monogram("no.such.symbol.circle.fill").pixmap(QSize(32, 32)).toImage());
 }
 
 }  // namespace

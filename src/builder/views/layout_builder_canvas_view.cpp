@@ -3,7 +3,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,47 +83,13 @@ void drawPlate(QPainter& painter, const QRectF& plate, const QString& text, cons
     painter.drawText(plate, Qt::AlignCenter, text);
 }
 
-// A white disc with the sign cut out of it, for an icon theme without the
-// icon: what the named circle symbols look like.
-QImage drawnCircleIcon(std::string_view name, double side, double devicePixelRatio) {
-    const int pixels = static_cast<int>(std::ceil(side * devicePixelRatio));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    const QRectF disc(0.5, 0.5, side - 1, side - 1);
-    painter.drawEllipse(disc);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    QPen sign(Qt::black, side / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(sign);
-    painter.setBrush(Qt::NoBrush);
-    const QPointF c = disc.center();
-    const double r = side * 0.18;
-    if (name == removeIcon) {
-        painter.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
-        painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
-    } else {
-        const double tip = name == moveUpIcon ? -r * 0.6 : r * 0.6;
-        painter.drawPolyline(QPolygonF{c + QPointF(-r, -tip), c + QPointF(0, tip), c + QPointF(r, -tip)});
-    }
-    return image;
-}
-
 void drawButtonIcon(QPainter& painter, std::string_view name, const QPointF& centre) {
     const QRectF box(centre.x() - buttonIconSide / 2, centre.y() - buttonIconSide / 2, buttonIconSide, buttonIconSide);
-    const double ratio = painter.device()->devicePixelRatioF();
+    const int pixels = static_cast<int>(std::ceil(buttonIconSide * painter.device()->devicePixelRatioF()));
+    const QPixmap icon = IconLoader::tinted(IconLoader::icon(name), QSize(pixels, pixels), Qt::white);
     painter.save();
     painter.setOpacity(painter.opacity() * buttonOpacity);
-    if (IconLoader::fallsBackToMonogram(name)) {
-        painter.drawImage(box, drawnCircleIcon(name, buttonIconSide, ratio));
-    } else {
-        const int pixels = static_cast<int>(std::ceil(buttonIconSide * ratio));
-        const QPixmap icon = IconLoader::tinted(IconLoader::icon(name), QSize(pixels, pixels), Qt::white);
-        painter.drawPixmap(box, icon, QRectF(icon.rect()));
-    }
+    painter.drawPixmap(box, icon, QRectF(icon.rect()));
     painter.restore();
 }
 

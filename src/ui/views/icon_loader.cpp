@@ -1,4 +1,4 @@
-// Looking icons up in the icon theme, drawing snap position pictures and monograms, tinting template icons.
+// Looking icons up in the icon theme, drawing snap position pictures, circle symbols and monograms, tinting template icons.
 #include "ui/views/icon_loader.h"
 
 #include <QDir>
@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,11 +83,60 @@ QPixmap drawScreenRegion(const ScreenRegionGlyph& glyph, int side) {
     return pixmap;
 }
 
+// The first letter or digit of the name, upper case; "?" without one.
+QChar monogramLetter(std::string_view name) {
+    for (const char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            return QChar(QLatin1Char(c)).toUpper();
+        }
+    }
+    return QLatin1Char('?');
+}
+
+// A template picture of a filled circle symbol ("xmark.circle.fill"): a
+// black disc with the symbol's sign cut out of it, or, for a sign not
+// drawn here, the name's letter.
+QPixmap drawCircleSymbol(std::string_view sign, QChar letter, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const QRectF disc(0.5, 0.5, side - 1, side - 1);
+    painter.drawEllipse(disc);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setPen(QPen(Qt::black, side / 8.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF c = disc.center();
+    const double r = side * 0.18;
+    if (sign == "xmark") {
+        painter.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+        painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+    } else if (sign == "chevron.up" || sign == "chevron.down") {
+        const double tip = sign == "chevron.up" ? -r * 0.6 : r * 0.6;
+        painter.drawPolyline(QPolygonF{c + QPointF(-r, -tip), c + QPointF(0, tip), c + QPointF(r, -tip)});
+    } else {
+        QFont font = painter.font();
+        font.setPixelSize(std::max(6, side / 2));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(disc, Qt::AlignCenter, QString(letter));
+    }
+    return pixmap;
+}
+
+// An icon of one drawing at each of the usual sides.
+template <class Draw>
+QIcon drawnIcon(const Draw& draw) {
+    QIcon icon;
+    for (const int side : {16, 22, 32, 48, 64}) icon.addPixmap(draw(side));
+    return icon;
+}
+
 Found find(std::string_view name) {
     if (const auto glyph = screenRegionGlyph(name)) {
-        QIcon icon;
-        for (const int side : {16, 22, 32, 48, 64}) icon.addPixmap(drawScreenRegion(*glyph, side));
-        return {icon, std::nullopt, false};
+        return {drawnIcon([&](int side) { return drawScreenRegion(*glyph, side); }), std::nullopt, false};
     }
     for (const std::string_view candidate : freedesktopIconNames(name)) {
         const QString themeName = QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size()));
@@ -97,6 +147,12 @@ Found find(std::string_view name) {
     if (!own.isEmpty()) {
         const QIcon icon = QIcon::fromTheme(own);
         if (drawsSomething(icon)) return {icon, own, false};
+    }
+    constexpr std::string_view circleSuffix = ".circle.fill";
+    if (name.size() > circleSuffix.size() && name.ends_with(circleSuffix)) {
+        const std::string_view sign = name.substr(0, name.size() - circleSuffix.size());
+        const QChar letter = monogramLetter(name);
+        return {drawnIcon([&](int side) { return drawCircleSymbol(sign, letter, side); }), std::nullopt, false};
     }
     return {IconLoader::monogram(name), std::nullopt, true};
 }
@@ -154,16 +210,8 @@ std::optional<QString> IconLoader::themeIconName(std::string_view name) { return
 bool IconLoader::fallsBackToMonogram(std::string_view name) { return cached(name).monogram; }
 
 QIcon IconLoader::monogram(std::string_view name) {
-    QChar letter = QLatin1Char('?');
-    for (const char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            letter = QChar(QLatin1Char(c)).toUpper();
-            break;
-        }
-    }
-    QIcon icon;
-    for (const int side : {16, 22, 32, 48, 64}) icon.addPixmap(drawMonogram(letter, side));
-    return icon;
+    const QChar letter = monogramLetter(name);
+    return drawnIcon([&](int side) { return drawMonogram(letter, side); });
 }
 
 QPixmap IconLoader::tinted(const QIcon& icon, QSize size, const QColor& color) {

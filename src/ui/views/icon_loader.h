@@ -1,6 +1,6 @@
 // Icons by name: own icon names and system symbol names through the
-// freedesktop table to the icon theme, Breeze behind it, and a drawn
-// monogram where no theme has the icon.
+// freedesktop table to the icon theme, Breeze behind it, and where no theme
+// has the icon a drawn circle symbol or monogram.
 #pragma once
 
 #include <QColor>
@@ -28,7 +28,8 @@ public:
 
     // The icon for a name; never null and never blank: a snap position's
     // drawn screen picture, else the first freedesktop name of the table that
-    // draws something, else the name's own text as a theme name, else a
+    // draws something, else the name's own text as a theme name, else for a
+    // "*.circle.fill" name a drawn disc with its sign cut out, else a
     // monogram. Main thread (results are kept per theme).
     static QIcon icon(std::string_view name);
     // The theme icon name `icon` found for a name; none when it draws the
