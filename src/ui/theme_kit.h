@@ -25,9 +25,9 @@ inline constexpr std::array<KitToken, 7> allKitTokens{KitToken::accent,      Kit
 
 std::string_view kitTokenName(KitToken token);
 
-// Font weights on the CSS scale (400 regular, 500 medium, 600 semibold), which
-// Qt's QFont::Weight shares.
-enum class KitWeight : int { regular = 400, medium = 500, semibold = 600 };
+// Font weights on the CSS scale (400 regular, 500 medium, 600 semibold, 700
+// bold), which Qt's QFont::Weight shares.
+enum class KitWeight : int { regular = 400, medium = 500, semibold = 600, bold = 700 };
 
 // A drop shadow; lengths in logical pixels, y down.
 struct KitShadow {

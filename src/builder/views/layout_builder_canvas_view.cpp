@@ -1,7 +1,6 @@
 // Painting the builder canvas's background, tiles and pane controls, and turning the mouse into its gestures, hover and button presses.
 #include "builder/views/layout_builder_canvas_view.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,19 +56,6 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
-}
-
-QFont badgeFont() {
-    QFont font = Styler::font(11, KitWeight::semibold);
-    font.setWeight(QFont::Bold);
-    return font;
-}
-
-QFont sizeLabelFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(9);
-    font.setWeight(QFont::Medium);
-    return font;
 }
 
 // Text centred on a small dark plate with rounded corners.
@@ -209,8 +195,8 @@ void LayoutBuilderCanvasView::paintEvent(QPaintEvent*) {
     std::vector<Rect> frames;
     frames.reserve(panes.size());
     for (const BuilderPane& pane : panes) frames.push_back(canvas_.displayedFrame(pane, size));
-    const QFont badge = badgeFont();
-    const QFont label = sizeLabelFont();
+    const QFont badge = Styler::font(11, KitWeight::bold);
+    const QFont label = Styler::monospaceFont(9, KitWeight::medium);
     const QFontMetricsF badgeMetrics(badge);
     const QFontMetricsF labelMetrics(label);
     for (std::size_t i = 0; i < panes.size(); ++i) {

@@ -1,7 +1,6 @@
 // The program's recorder views as widgets.
 #include "shortcuts/views/recorder_views.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,9 +129,7 @@ ShortcutDisplay::ShortcutDisplay(Styler& styler, std::optional<Shortcut> shortcu
     std::optional<std::string> text;
     if (shortcut) text = ShortcutConverter::displayString(*shortcut);
     text_ = QString::fromStdString(text.value_or(std::move(placeholder)));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(Styler::monospaceFont(13, KitWeight::regular));
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     restyled_ = styler_.subscribeRestyle([this] { update(); });

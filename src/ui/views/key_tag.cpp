@@ -1,22 +1,12 @@
 // The key cap and the global badge.
 #include "ui/views/key_tag.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "ui/views/styler.h"
 
 namespace quorvale {
-
-namespace {
-QFont badgeFont(int pixelSize) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-}  // namespace
 
 KeyTag::KeyTag(Styler& styler, const std::string& label, QWidget* parent)
     : QWidget(parent), styler_(styler), label_(QString::fromStdString(label)) {
@@ -47,7 +37,7 @@ void KeyTag::paintEvent(QPaintEvent*) {
 
 GlobalBadge::GlobalBadge(Styler& styler, bool highlighted, int pixelSize, bool isOnNamedSpace, QWidget* parent)
     : QWidget(parent), styler_(styler), highlighted_(highlighted), pixelSize_(pixelSize), text_(tr("global")) {
-    setFont(badgeFont(pixelSize_));
+    setFont(Styler::monospaceFont(pixelSize_, KitWeight::medium));
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Hidden widgets take no room in their row's layout.

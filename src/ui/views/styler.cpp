@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,6 +62,12 @@ private:
     const Styler& styler_;
 };
 
+QFont sizedAndWeighted(QFont font, int pixelSize, KitWeight weight) {
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(static_cast<int>(weight)));
+    return font;
+}
+
 }  // namespace
 
 QColor withOpacity(QColor color, double opacity) {
@@ -115,11 +122,10 @@ QString Styler::cssColor(const QColor& color) {
         .arg(color.alpha());
 }
 
-QFont Styler::font(int pixelSize, KitWeight weight) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(static_cast<QFont::Weight>(static_cast<int>(weight)));
-    return font;
+QFont Styler::font(int pixelSize, KitWeight weight) { return sizedAndWeighted(QApplication::font(), pixelSize, weight); }
+
+QFont Styler::monospaceFont(int pixelSize, KitWeight weight) {
+    return sizedAndWeighted(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixelSize, weight);
 }
 
 QPalette Styler::palette() const {

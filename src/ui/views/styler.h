@@ -103,6 +103,8 @@ public:
     QString styleSheet() const;
     // The system font at a pixel size and kit weight.
     static QFont font(int pixelSize, KitWeight weight);
+    // The system's fixed-width font at a pixel size and kit weight.
+    static QFont monospaceFont(int pixelSize, KitWeight weight);
     // A colour as style sheet text, "rgba(r, g, b, a)" with 0-255 channels.
     static QString cssColor(const QColor& color);
 

@@ -1,7 +1,6 @@
 // The import preview sheet's widgets, rebuilt whole at every restyle (it shows one value that never changes).
 #include "settings/general/views/import_preview_sheet.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,9 +233,7 @@ void ImportPreviewSheet::build() {
             texts->setSpacing(2);
             texts->addWidget(label(qText(command.workspaceName), 11, KitWeight::medium, secondary, row));
             QLabel* text = label(qText(command.command), 12, KitWeight::regular, primary, row);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(12);
-            text->setFont(mono);
+            text->setFont(Styler::monospaceFont(12, KitWeight::regular));
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             texts->addWidget(text);
