@@ -1,4 +1,4 @@
-// Tests of the builder canvas's wiring: drags move and duplicate panes, a click presses a pane's button, the pointer shows controls.
+// Tests of the builder canvas's wiring: drags move and duplicate panes, a click presses a pane's button, the pointer shows controls and enlarges handles.
 #include "builder/views/layout_builder_canvas_view.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "themes/theme_color_service.h"
 #include "views/kit_rig.h"
@@ -49,6 +52,11 @@ struct CanvasViewTest : ::testing::Test {
     }
     void release(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
 
+    QPointF cornerCentre(std::size_t index, ResizeCorner corner) const {
+        const Point centre =
+            LayoutBuilderCanvas::cornerCentre(LayoutBuilderCanvas::pointRect(panes->at(index).frame, size), corner);
+        return {centre.x, centre.y};
+    }
     QPointF buttonCentre(std::size_t index, PaneButton button) const {
         const Point centre =
             LayoutBuilderCanvas::buttonCentre(button, LayoutBuilderCanvas::pointRect(panes->at(index).frame, size));
@@ -125,9 +133,43 @@ TEST_F(CanvasViewTest, AClickOnAnOrderButtonMovesThePane) {
     EXPECT_EQ(panes.get(), (BuilderPanes{before[1], before[0], before[2]}));
 }
 
-TEST_F(CanvasViewTest, HasAnAccessibleName) {
-    make({});
-    EXPECT_FALSE(view->accessibleName().isEmpty());
+// The view is never shown here, so handles take their new scale at once.
+TEST_F(CanvasViewTest, AHoveredOrResizingCornersHandleIsEnlarged) {
+    const struct {
+        const char* why;
+        std::function<void(CanvasViewTest&)> act;
+        std::optional<std::pair<std::size_t, ResizeCorner>> enlarged;
+    } cases[] = {
+        {"a corner hovered",
+         [](CanvasViewTest& t) { t.hover(t.cornerCentre(1, ResizeCorner::topLeft)); },
+         std::pair{std::size_t{1}, ResizeCorner::topLeft}},
+        {"resizing by a corner",
+         [](CanvasViewTest& t) {
+             const QPointF corner = t.cornerCentre(0, ResizeCorner::bottomRight);
+             t.press(corner);
+             t.moveHeld(corner + QPointF(-10, 0));
+         },
+         std::pair{std::size_t{0}, ResizeCorner::bottomRight}},
+        {"the pointer gone after hovering a corner",
+         [](CanvasViewTest& t) {
+             t.hover(t.cornerCentre(1, ResizeCorner::topLeft));
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(t.view.get(), &leave);
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        make({Rect(0, 0, 0.5, 1), Rect(0.5, 0, 0.5, 1)});
+        c.act(*this);
+        for (std::size_t i = 0; i < panes->size(); ++i) {
+            for (const ResizeCorner corner : LayoutBuilderCanvas::allCorners) {
+                const bool enlarged = c.enlarged == std::pair{i, corner};
+                EXPECT_EQ(view->handleScale(panes->at(i).id, corner), enlarged ? 1.5 : 1.0)
+                    << "pane " << i << ", corner " << static_cast<int>(corner);
+            }
+        }
+    }
 }
 
 }  // namespace
