@@ -162,7 +162,6 @@ ProgramViews::SettingsPageBuilder ProgramViews::layoutsSettingsPage(LayoutsPageH
         return new LayoutsSettingsView(styler_, themeColors_,
                                        LayoutsSettingsPageParts{
                                            .store = services.layouts,
-                                           .registry = services.shortcuts,
                                            .activeSpaceId = services.workspaces.activeSpaceId,
                                            .spaces = services.spaces,
                                            .notifications = services.notifications,

@@ -19,13 +19,11 @@ namespace quorvale {
 
 class CustomLayoutStore;
 class NotificationCenter;
-class ShortcutRegistry;
 class SpaceManager;
 class UserDefaults;
 
 struct LayoutsSettingsPageParts {
     CustomLayoutStore& store;
-    ShortcutRegistry& registry;
     // The workspace service's active space: none while the global one is.
     Published<std::optional<Uuid>>& activeSpaceId;
     SpaceManager& spaces;

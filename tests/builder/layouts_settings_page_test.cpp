@@ -45,7 +45,6 @@ struct LayoutsPageTest : ::testing::Test {
     std::unique_ptr<LayoutsSettingsPage> makePage() {
         return std::make_unique<LayoutsSettingsPage>(LayoutsSettingsPageParts{
             .store = store,
-            .registry = rig.registry,
             .activeSpaceId = workspaces.activeSpaceId,
             .spaces = spaces,
             .notifications = rig.notifications,
