@@ -2,6 +2,7 @@
 #include "palette/command_palette.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "customlayouts/custom_layout_store.h"
@@ -787,7 +788,9 @@ void CommandPalette::performDelete(const PaletteItem& item) {
 void CommandPalette::cloneWorkspace(const Workspace& workspace) {
     Workspace copy = workspace;
     copy.id = Uuid::random();
-    copy.name = workspace.name + " Copy";
+    std::set<std::string> taken;
+    for (const Workspace& stored : services_.workspaces.workspaces.get()) taken.insert(stored.name);
+    copy.name = cloneName(workspace.name, taken);
     copy.shortcutKeyCode.reset();
     copy.shortcutModifiers.reset();
     copy.skipLaunchMissingApps.reset();

@@ -394,6 +394,12 @@ TEST_F(PaletteTest, EditSendsTheRecordToTheHost) {
 }
 
 TEST_F(PaletteTest, CloningAWorkspaceKeepsItsContentAndDropsShortcutFolderAndSkipOption) {
+    // A name in another space is taken too: copies are named over every workspace.
+    Workspace elsewhere;
+    elsewhere.id = Uuid::random();
+    elsewhere.name = "Work Copy";
+    elsewhere.spaceId = rig.spaces->addSpace("Away").id;
+    rig.workspaces->addWorkspace(elsewhere);
     Workspace source;
     source.id = Uuid::random();
     source.name = "Work";
@@ -410,9 +416,11 @@ TEST_F(PaletteTest, CloningAWorkspaceKeepsItsContentAndDropsShortcutFolderAndSki
     palette.cloneWorkspace(source);
     palette.cloneWorkspace(source);
     const auto& list = rig.workspaces->workspaces.get();
-    ASSERT_EQ(list.size(), 3u);
-    for (const Workspace* copy : {&list[1], &list[2]}) {
-        EXPECT_EQ(copy->name, "Work Copy");
+    ASSERT_EQ(list.size(), 4u);
+    // Named as the Layouts page names copies: "Work Copy" is taken, then "Work Copy 2".
+    EXPECT_EQ(list[2].name, "Work Copy 2");
+    EXPECT_EQ(list[3].name, "Work Copy 3");
+    for (const Workspace* copy : {&list[2], &list[3]}) {
         EXPECT_NE(copy->id, source.id);
         EXPECT_FALSE(copy->shortcutKeyCode);
         EXPECT_FALSE(copy->shortcutModifiers);
@@ -422,7 +430,7 @@ TEST_F(PaletteTest, CloningAWorkspaceKeepsItsContentAndDropsShortcutFolderAndSki
         EXPECT_EQ(copy->closeNonWorkspaceWindows, true);
         EXPECT_EQ(copy->appDeeplinks, source.appDeeplinks);
     }
-    EXPECT_NE(list[1].id, list[2].id);
+    EXPECT_NE(list[2].id, list[3].id);
 }
 
 TEST_F(PaletteTest, CloningALayoutKeepsSpaceFolderPanesAndAppendsAndSaves) {
