@@ -1,7 +1,6 @@
 // The group name sheet's dialog.
 #include "ui/views/group_name_sheet_view.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -70,17 +70,7 @@ GroupNameSheetView::GroupNameSheetView(Styler& styler, std::unique_ptr<GroupName
 
 GroupNameSheetView::~GroupNameSheetView() = default;
 
-void GroupNameSheetView::showEnabled() {
-    const bool enabled = sheet_->canConfirm();
-    confirm_->setEnabled(enabled);
-    // A disabled confirm reads at half strength, as the forms' save does.
-    confirm_->setGraphicsEffect(nullptr);
-    if (!enabled) {
-        auto* fade = new QGraphicsOpacityEffect(confirm_);
-        fade->setOpacity(0.5);
-        confirm_->setGraphicsEffect(fade);
-    }
-}
+void GroupNameSheetView::showEnabled() { showConfirmEnabled(confirm_, sheet_->canConfirm()); }
 
 GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent) {
     auto* view = new GroupNameSheetView(styler, std::move(sheet), parent != nullptr ? parent->window() : nullptr);

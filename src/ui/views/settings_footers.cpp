@@ -142,16 +142,17 @@ bool ModalFooter::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ModalFooter::setSaveDisabled(bool disabled) {
-    save_->setEnabled(!disabled);
-    // A disabled save reads at half strength.
-    save_->setGraphicsEffect(nullptr);
-    if (disabled) {
-        auto* fade = new QGraphicsOpacityEffect(save_);
+void showConfirmEnabled(QPushButton* button, bool enabled) {
+    button->setEnabled(enabled);
+    button->setGraphicsEffect(nullptr);
+    if (!enabled) {
+        auto* fade = new QGraphicsOpacityEffect(button);
         fade->setOpacity(0.5);
-        save_->setGraphicsEffect(fade);
+        button->setGraphicsEffect(fade);
     }
 }
+
+void ModalFooter::setSaveDisabled(bool disabled) { showConfirmEnabled(save_, !disabled); }
 
 ContentUnavailableView::ContentUnavailableView(Styler& styler, const std::string& title, const std::string& iconName,
                                                std::optional<std::string> description, QWidget* parent)

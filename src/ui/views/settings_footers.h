@@ -48,6 +48,10 @@ public:
     static QWidget* buttonRow(const std::string& title, std::function<void()> action, QWidget* parent = nullptr);
 };
 
+// Enables or disables a form's confirming button; a disabled one reads at
+// half strength.
+void showConfirmEnabled(QPushButton* button, bool enabled);
+
 // The Cancel and save bar of form windows: Escape cancels, Return saves while
 // saving is allowed.
 class ModalFooter final : public QWidget {
