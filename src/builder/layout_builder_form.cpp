@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "customlayouts/custom_layout_store.h"
-#include "deeplinks/deeplink_entries.h"
 #include "logging/logging_service.h"
 #include "platform/scheduler.h"
+#include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
@@ -70,7 +70,7 @@ std::string LayoutBuilderForm::windowTitle() const { return existing_ ? "Edit La
 
 std::string LayoutBuilderForm::saveTitle() const { return existing_ ? "Save Changes" : "Save Layout"; }
 
-bool LayoutBuilderForm::isNameValid() const { return !trimmedBlanks(*name).empty(); }
+bool LayoutBuilderForm::isNameValid() const { return !text::trimmedBlanks(*name).empty(); }
 
 BuilderHint LayoutBuilderForm::hint() const {
     if (*nameError) return {**nameError, true};
@@ -168,7 +168,7 @@ void LayoutBuilderForm::cameOnScreen() {
 void LayoutBuilderForm::requestNameFocus() { nameFocusRequests.set(*nameFocusRequests + 1); }
 
 void LayoutBuilderForm::saveLayout() {
-    const std::string trimmedName = trimmedBlanks(*name);
+    const std::string trimmedName = text::trimmedBlanks(*name);
     std::vector<Rect> rects;
     rects.reserve(panes->size());
     for (const BuilderPane& pane : *panes) rects.push_back(pane.frame);

@@ -94,7 +94,7 @@ std::optional<AppDeeplinkProfile> AppDeeplinkProfile::forBundleID(const std::opt
 
 bool AppDeeplinkProfile::acceptsValue(std::string_view value, const std::string& schemePrefix,
                                       const std::vector<std::string>& extraPrefixes) {
-    const std::string text = trimmedBlanks(value);
+    const std::string text = text::trimmedBlanks(value);
     if (text.empty()) return false;
     if (schemePrefix.empty()) return true;
     const std::size_t length = text::characterCount(text);
@@ -120,7 +120,7 @@ namespace deeplink_field {
 std::string iconName(std::string_view value, const std::optional<std::string>& bundleID,
                      const ApplicationClassSource& classes) {
     if (bundleID && isTerminalBundleID(*bundleID)) return "terminal";
-    const std::string text = trimmedBlanks(value);
+    const std::string text = text::trimmedBlanks(value);
     if (text.starts_with("http://") || text.starts_with("https://")) return "globe";
     if (text.starts_with("/") || text.starts_with("~")) return "folder";
     if (text.starts_with("file://")) return "folder";

@@ -4,32 +4,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/text.h"
 #include "platform/url_opener.h"
 
 namespace quorvale {
 
 namespace {
-
-// The UTF-8 length of a space separator (or tab) starting at `i`, 0 for none.
-std::size_t blankAt(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-    if (b(i) == ' ' || b(i) == '\t') return 1;
-    if (b(i) == 0xC2 && b(i + 1) == 0xA0) return 2;  // no-break space
-    if (b(i) == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3;  // ogham space mark
-    if (b(i) == 0xE2 && b(i + 1) == 0x80 && ((b(i + 2) >= 0x80 && b(i + 2) <= 0x8A) || b(i + 2) == 0xAF)) return 3;
-    if (b(i) == 0xE2 && b(i + 1) == 0x81 && b(i + 2) == 0x9F) return 3;  // medium mathematical space
-    if (b(i) == 0xE3 && b(i + 1) == 0x80 && b(i + 2) == 0x80) return 3;  // ideographic space
-    return 0;
-}
-
-// The length of a space separator ending just before `end`, 0 for none.
-std::size_t blankBefore(std::string_view s, std::size_t end) {
-    for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
-        if (blankAt(s, end - len) == len) return len;
-    }
-    return 0;
-}
-
 
 bool isIdPrefixOf(std::string_view id, std::string_view bundleID) {
     return bundleID == id || (bundleID.starts_with(id) && bundleID.size() > id.size() && bundleID[id.size()] == '.');
@@ -47,18 +27,6 @@ std::vector<std::string> splitLabels(std::string_view host) {
 }
 
 }  // namespace
-
-std::string trimmedBlanks(std::string_view text) {
-    std::size_t begin = 0;
-    while (std::size_t n = blankAt(text, begin)) begin += n;
-    std::size_t end = text.size();
-    while (end > begin) {
-        const std::size_t n = blankBefore(text, end);
-        if (n == 0) break;
-        end -= n;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
 
 std::optional<DeeplinkUrl> DeeplinkUrl::parse(std::string_view text) {
     if (!url::isWellFormed(text)) return std::nullopt;
@@ -112,7 +80,7 @@ std::string DeeplinkEntry::normalizeDeeplinkScheme() const {
 }
 
 std::optional<DeeplinkEntry> parseDeeplinkEntry(const std::string& key, const std::string& value) {
-    std::string raw = trimmedBlanks(value);
+    std::string raw = text::trimmedBlanks(value);
     if (raw.empty()) return std::nullopt;
     const std::size_t bar = key.find('|');
     if (bar == std::string::npos) return std::nullopt;
@@ -184,7 +152,7 @@ bool isDiscordBundleID(std::string_view bundleID) {
 }
 
 std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerminal, std::string_view bundleID) {
-    const std::string text = trimmedBlanks(input);
+    const std::string text = text::trimmedBlanks(input);
     if (text.empty()) return std::nullopt;
     using Case = DeeplinkKind::Case;
     if (isTerminal) {
@@ -195,7 +163,7 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
         if (line.find_first_of("\r\n") != std::string_view::npos) return DeeplinkKind{Case::terminalCommand, text, {}};
         if (line.starts_with("/") || line.starts_with("~")) return DeeplinkKind{Case::terminalCwd, std::string(line), {}};
         if (line.starts_with("cd ")) {
-            const std::string rest = trimmedBlanks(line.substr(3));
+            const std::string rest = text::trimmedBlanks(line.substr(3));
             if (!rest.empty() && rest.find_first_of("&|;") == std::string::npos) {
                 return DeeplinkKind{Case::terminalCwd, rest, {}};
             }

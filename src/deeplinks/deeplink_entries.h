@@ -54,10 +54,6 @@ struct DeeplinkKind {
     friend bool operator==(const DeeplinkKind&, const DeeplinkKind&) = default;
 };
 
-// Removes spaces, tabs and the other Unicode space separators at both ends;
-// line feeds and carriage returns stay.
-std::string trimmedBlanks(std::string_view text);
-
 std::optional<DeeplinkEntry> parseDeeplinkEntry(const std::string& key, const std::string& value);
 // The usable entries, ordered by their key as text (so "…|10" before "…|2").
 std::vector<DeeplinkEntry> deeplinkEntries(const std::map<std::string, std::string>& appDeeplinks);

@@ -3,6 +3,7 @@
 
 #include "deeplinks/deeplink_firing.h"
 #include "deeplinks/session_marker.h"
+#include "platform/text.h"
 
 namespace quorvale {
 
@@ -50,7 +51,7 @@ TerminalDelivery terminalDelivery(const std::string& bundleID, const Application
 
 std::optional<std::string> deeplinkNeverFiresReason(const std::string& bundleID, const std::string& text,
                                                     const Applications& applications) {
-    const DeeplinkEntry entry{bundleID + "|0", bundleID, 0, trimmedBlanks(text)};
+    const DeeplinkEntry entry{bundleID + "|0", bundleID, 0, text::trimmedBlanks(text)};
     if (entry.raw.empty()) return "the value is blank";
     const bool terminal = isTerminalApplication(bundleID, applications);
     if (!classifyDeeplink(entry.normalizeDeeplinkScheme(), terminal, bundleID)) {

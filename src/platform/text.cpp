@@ -9,6 +9,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 #include <unicode/ustring.h>
 
 #include <cstdlib>
@@ -140,6 +141,31 @@ std::string trimmed(std::string_view s) {
         end -= U16_LENGTH(c);
     }
     return toUtf8(u.tempSubStringBetween(start, end));
+}
+
+std::string trimmedBlanks(std::string_view s) {
+    // Walks the bytes themselves, so that what lies between the blanks comes
+    // back exactly as given, even where it is not valid UTF-8.
+    const auto blank = [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; };
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto length = static_cast<int32_t>(s.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        if (!blank(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(bytes, start, previous, c);
+        if (!blank(c)) break;
+        end = previous;
+    }
+    return std::string(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 std::string nfc(std::string_view s) { return toUtf8(normalized(nfcNormalizer(), fromUtf8(s))); }

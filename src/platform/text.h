@@ -10,6 +10,10 @@ namespace quorvale::text {
 
 // White space and line breaks (Unicode's definition) removed at both ends.
 std::string trimmed(std::string_view s);
+// The tab and the space separators (the blank, the no-break space, the
+// ideographic space, …) removed at both ends; line breaks stay. For one-line
+// names, where a line break is the user's and not padding.
+std::string trimmedBlanks(std::string_view s);
 // Canonical composition (NFC), so that "é" typed two ways compares equal.
 std::string nfc(std::string_view s);
 std::string lowercased(std::string_view s);

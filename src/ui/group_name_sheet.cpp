@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/text.h"
+
 namespace quorvale {
 
 GroupNameSheet::GroupNameSheet(std::string initialName, std::function<void(const std::string&)> onConfirm,
@@ -12,14 +14,7 @@ GroupNameSheet::GroupNameSheet(std::string initialName, std::function<void(const
       buttonLabel_(std::move(buttonLabel)),
       onConfirm_(std::move(onConfirm)) {}
 
-std::string GroupNameSheet::trimmedName() const {
-    // Only the blank and the tab: a name is one line in a one-line field.
-    constexpr const char* blanks = " \t";
-    const std::string& text = *name;
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+std::string GroupNameSheet::trimmedName() const { return text::trimmedBlanks(*name); }
 
 bool GroupNameSheet::confirm() {
     if (finished.get() || confirming_ || !canConfirm()) return false;

@@ -109,6 +109,27 @@ TEST_F(TextTest, TrimsUnicodeWhiteSpaceAndLineBreaksOnly) {
     EXPECT_EQ(text::trimmed("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // zero-width space is not white space
 }
 
+TEST_F(TextTest, TrimmingBlanksTakesSpaceSeparatorsAndTabsButLeavesLineBreaks) {
+    struct Case {
+        std::string given;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {" \t name \t ", "name"},
+        {"\u00a0\u2009\u202f\u3000Fen\u00a0ster\u205f\u1680", "Fen\u00a0ster"},
+        {"\nname\r\n", "\nname\r\n"},
+        {" \u2028name", "\u2028name"},  // the line separator is a break, not a blank
+        {"\u200bname", "\u200bname"},   // nor is the zero-width space
+        {" \t\u00a0", ""},
+        {"", ""},
+        {" a\xff b ", "a\xff b"},  // what lies between comes back as given
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(text::trimmedBlanks(c.given), c.kept);
+    }
+}
+
 TEST_F(TextTest, CaseMappingIsFullUnicode) {
     EXPECT_EQ(text::uppercased("stra\xC3\x9F" "e"), "STRASSE");
     EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");

@@ -1,4 +1,4 @@
-// The group name sheet: trimming blanks and tabs, the confirm rule for the button and for Return, cancel.
+// The group name sheet: trimming blanks (space separators) and tabs, the confirm rule for the button and for Return, cancel.
 #include "ui/group_name_sheet.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,9 @@ TEST(GroupNameSheetTest, ConfirmHandsOnTheNameTrimmedOfBlanksAndTabsOnly) {
         {"  Work  ", "Work"},
         {"\tWork\t", "Work"},
         {" \t Gaming Setup \t ", "Gaming Setup"},
+        // Every space separator is a blank, the no-break space too; inside, it stays.
+        {"\u00a0Work\u00a0Desk\u00a0", "Work\u00a0Desk"},
+        {"\u00a0\u3000", std::nullopt},
         // Line breaks are not the sheet's to trim.
         {"\nWork\n", "\nWork\n"},
         {"", std::nullopt},
