@@ -8,7 +8,6 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/text.h"
-#include "platform/user_defaults.h"
 #include "spaces/space_manager.h"
 #include "ui/item_names.h"
 
@@ -16,18 +15,15 @@ namespace quorvale {
 
 namespace {
 
-constexpr const char* kGridStyle = "grid";
-constexpr const char* kListStyle = "list";
-
 std::optional<std::string> folderOf(const std::string& name) {
     return name.empty() ? std::nullopt : std::optional<std::string>(name);
 }
 
 }  // namespace
 
-LayoutsSettingsPage::LayoutsSettingsPage(LayoutsSettingsPageParts parts) : parts_(std::move(parts)) {
-    const std::optional<std::string> stored = parts_.defaults.string(viewStyleKey);
-    viewStyle.set(!stored || *stored == kGridStyle ? ViewStyle::grid : ViewStyle::list);
+LayoutsSettingsPage::LayoutsSettingsPage(LayoutsSettingsPageParts parts)
+    : parts_(std::move(parts)), storedViewStyle_(parts_.defaults, viewStyleKey, ViewStyle::grid) {
+    viewStyle.set(storedViewStyle_.read());
 }
 
 std::vector<CustomLayoutTemplate> LayoutsSettingsPage::listed() const {
@@ -67,11 +63,7 @@ CustomLayoutTemplate LayoutsSettingsPage::layout(const Uuid& id) const {
 
 std::string LayoutsSettingsPage::noResultsMessage() const { return "No layouts match \"" + *searchText + "\"."; }
 
-void LayoutsSettingsPage::toggleViewStyle() {
-    const ViewStyle next = *viewStyle == ViewStyle::grid ? ViewStyle::list : ViewStyle::grid;
-    parts_.defaults.setString(viewStyleKey, next == ViewStyle::grid ? kGridStyle : kListStyle);
-    viewStyle.set(next);
-}
+void LayoutsSettingsPage::toggleViewStyle() { viewStyle.set(storedViewStyle_.toggled(*viewStyle)); }
 
 // --- selection and bulk actions ---
 

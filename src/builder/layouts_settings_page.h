@@ -13,6 +13,7 @@
 #include "spaces/workspace_space.h"
 #include "ui/bulk_selection.h"
 #include "ui/folder_groups.h"
+#include "ui/stored_view_style.h"
 #include "window/folder_group_sheet.h"
 
 namespace quorvale {
@@ -65,7 +66,7 @@ public:
     static constexpr const char* filterPlaceholder = "Filter layouts\u2026";
     static constexpr const char* itemName = "layout";
     static constexpr const char* unknownName = "Unknown";
-    enum class ViewStyle { list, grid };
+    using ViewStyle = quorvale::ViewStyle;
 
     explicit LayoutsSettingsPage(LayoutsSettingsPageParts parts);
     LayoutsSettingsPage(const LayoutsSettingsPage&) = delete;
@@ -173,6 +174,7 @@ private:
     void clearAllShortcuts();
 
     LayoutsSettingsPageParts parts_;
+    StoredViewStyle storedViewStyle_;
 };
 
 }  // namespace quorvale

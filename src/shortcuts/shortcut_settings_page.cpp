@@ -7,7 +7,6 @@
 #include "logging/logging_service.h"
 #include "platform/notification_names.h"
 #include "platform/text.h"
-#include "platform/user_defaults.h"
 #include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_registry.h"
@@ -19,9 +18,6 @@
 namespace quorvale {
 
 namespace {
-
-constexpr const char* kGridStyle = "grid";
-constexpr const char* kListStyle = "list";
 
 // The page's group of each of the table's groups.
 const char* groupTitle(SnapPositionGroup group) {
@@ -60,10 +56,10 @@ bool isDisplayMove(const std::string& action) {
 
 }  // namespace
 
-ShortcutSettingsPage::ShortcutSettingsPage(ShortcutSettingsPageParts parts) : parts_(std::move(parts)) {
+ShortcutSettingsPage::ShortcutSettingsPage(ShortcutSettingsPageParts parts)
+    : parts_(std::move(parts)), storedViewStyle_(parts_.defaults, viewStyleKey, ViewStyle::list) {
     if (parts_.runMigrations) parts_.runMigrations();
-    viewStyle.set(parts_.defaults.string(viewStyleKey) == std::optional<std::string>(kGridStyle) ? ViewStyle::grid
-                                                                                                 : ViewStyle::list);
+    viewStyle.set(storedViewStyle_.read());
     changeObserver_ =
         parts_.notifications.addObserver(notification_names::shortcutByNameDidChange, [this](const Notification& n) {
             if (inBulkAction_) return;
@@ -103,11 +99,7 @@ std::vector<ShortcutSettingsGroup> ShortcutSettingsPage::visibleGroups() const {
 
 std::string ShortcutSettingsPage::noResultsMessage() const { return "No snaps match \"" + *searchText + "\"."; }
 
-void ShortcutSettingsPage::toggleViewStyle() {
-    const ViewStyle next = *viewStyle == ViewStyle::grid ? ViewStyle::list : ViewStyle::grid;
-    parts_.defaults.setString(viewStyleKey, next == ViewStyle::grid ? kGridStyle : kListStyle);
-    viewStyle.set(next);
-}
+void ShortcutSettingsPage::toggleViewStyle() { viewStyle.set(storedViewStyle_.toggled(*viewStyle)); }
 
 void ShortcutSettingsPage::clearAll() {
     inBulkAction_ = true;

@@ -12,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/published.h"
 #include "shortcuts/shortcut_name.h"
+#include "ui/stored_view_style.h"
 
 namespace quorvale {
 
@@ -67,7 +68,7 @@ public:
     static constexpr const char* viewStyleKey = "hotkeysViewStyle";
     static constexpr const char* rowServiceName = "ShortcutSettingsRow";
     static constexpr const char* filterPlaceholder = "Filter snaps\u2026";
-    enum class ViewStyle { list, grid };
+    using ViewStyle = quorvale::ViewStyle;
 
     // Runs the migrations: the page is made at each showing.
     explicit ShortcutSettingsPage(ShortcutSettingsPageParts parts);
@@ -131,6 +132,7 @@ public:
 
 private:
     ShortcutSettingsPageParts parts_;
+    StoredViewStyle storedViewStyle_;
     bool inBulkAction_ = false;
     // The names whose rows' diagnostic key-down handler is in place.
     mutable std::set<std::string> diagnosed_;
