@@ -34,14 +34,6 @@ std::optional<Shortcut> recordShortcut(const CustomLayoutTemplate& layout) {
         ShortcutConverter::toRegistryShortcut(Shortcut(*layout.shortcutKeyCode, *layout.shortcutModifiers)));
 }
 
-void setRecordShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut) {
-    layout.shortcutKeyCode.reset();
-    layout.shortcutModifiers.reset();
-    if (!shortcut) return;
-    layout.shortcutKeyCode = static_cast<std::uint16_t>(shortcut->keyCode);
-    layout.shortcutModifiers = shortcut->modifiers();
-}
-
 const char* ownerKindWord(const std::string& kind) {
     if (kind == "workspace") return "workspace";
     if (kind == "space") return "space";
@@ -195,7 +187,7 @@ void LayoutBuilderForm::saveLayout() {
         record.spaceId = *selectedSpaceId;
         record.applyToAllDisplays = *applyToAllDisplays;
         const std::optional<Shortcut> recorded = parts_.registry.getShortcut(ShortcutName::tempLayoutShortcut());
-        setRecordShortcut(record, recorded);
+        setLayoutShortcut(record, recorded);
 
         auto list = parts_.store.layouts.get();
         list.push_back(record);
@@ -221,7 +213,7 @@ void LayoutBuilderForm::saveLayout() {
         record.panes = std::move(rects);
         record.spaceId = *selectedSpaceId;
         record.applyToAllDisplays = *applyToAllDisplays;
-        setRecordShortcut(record, parts_.registry.getShortcut(recorderName()));
+        setLayoutShortcut(record, parts_.registry.getShortcut(recorderName()));
         parts_.store.update(record);
         if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
         parts_.logger.info("Saved changes to layout " + record.name, serviceName);

@@ -209,10 +209,7 @@ void LayoutsSettingsPage::cancelDelete() {
 void LayoutsSettingsPage::shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value) {
     std::optional<CustomLayoutTemplate> record = stored(id);
     if (!record) return;
-    if (value && (value->keyCode < 0 || value->keyCode > 0xFFFF)) return;
-    record->shortcutKeyCode = value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(value->keyCode))
-                                    : std::nullopt;
-    record->shortcutModifiers = value ? std::optional<std::uint64_t>(value->modifiers()) : std::nullopt;
+    setLayoutShortcut(*record, value);
     parts_.store.update(std::move(*record));
 }
 

@@ -166,7 +166,9 @@ public:
     void confirmDelete();
     void cancelDelete();
     // What the layout's recorder stored (none: removed) goes into the
-    // record. An id the store does not hold changes nothing.
+    // record and its registry name, as setLayoutShortcut takes it: a key code
+    // beyond 16 bits leaves the layout with no shortcut. An id the store does
+    // not hold changes nothing.
     void shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value);
 
 private:

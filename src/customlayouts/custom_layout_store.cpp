@@ -26,6 +26,15 @@ std::set<std::string> builtInKeys(const std::vector<CustomLayoutTemplate>& layou
 
 }  // namespace
 
+bool setLayoutShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut) {
+    layout.shortcutKeyCode.reset();
+    layout.shortcutModifiers.reset();
+    if (!shortcut || shortcut->keyCode < 0 || shortcut->keyCode > 0xFFFF) return false;
+    layout.shortcutKeyCode = static_cast<std::uint16_t>(shortcut->keyCode);
+    layout.shortcutModifiers = shortcut->modifiers();
+    return true;
+}
+
 CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
                                      std::filesystem::path quarantineFolder)
     : defaults_(defaults), registry_(registry), logger_(logger), quarantineFolder_(std::move(quarantineFolder)) {
@@ -120,9 +129,7 @@ void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {
         CustomLayoutTemplate copy = CustomLayoutTemplate::fromBuiltIn(t);
         const ShortcutName& predefined = predefinedName(t);
         if (const auto shortcut = registry_.getShortcut(predefined)) {
-            if (shortcut->keyCode >= 0 && shortcut->keyCode <= 0xFFFF) {
-                copy.shortcutKeyCode = static_cast<std::uint16_t>(shortcut->keyCode);
-                copy.shortcutModifiers = shortcut->modifiers();
+            if (setLayoutShortcut(copy, shortcut)) {
                 registry_.setShortcut(*shortcut, ShortcutName::layout(copy.id));
                 registry_.reset({predefined});
             }

@@ -418,6 +418,13 @@ TEST_F(LayoutsPageTest, TheRecordersValueGoesIntoTheRecordAndItsRegistryName) {
     EXPECT_FALSE(page->layout(work.id).shortcutKeyCode);
     EXPECT_FALSE(page->layout(work.id).shortcutModifiers);
     EXPECT_FALSE(rig.registry.getShortcut(ShortcutName::layout(work.id)));
+
+    // A key code the record cannot hold leaves neither the old shortcut nor the odd one behind.
+    page->shortcutChanged(work.id, Shortcut(18, 0x140000));
+    rig.registry.setShortcut(Shortcut(0x10012, 0x140000), ShortcutName::layout(work.id));
+    page->shortcutChanged(work.id, Shortcut(0x10012, 0x140000));
+    EXPECT_FALSE(page->layout(work.id).shortcutKeyCode);
+    EXPECT_FALSE(rig.registry.getShortcut(ShortcutName::layout(work.id)));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tests of the layout store's copy and its clearing of every layout shortcut: names, kept fields, one save each.
+// Tests of the layout store's copy and its clearing of every layout shortcut (names, kept fields, one save each), and of a combination going into a record.
 #include "customlayouts/custom_layout_store.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +132,36 @@ TEST_F(LayoutCopiesTest, ClearingAllLayoutShortcutsReachesEverySpaceAndThePredef
     // Nothing left to clear: no save.
     store.clearAllLayoutShortcuts();
     EXPECT_EQ(saves, 1);
+}
+
+TEST(LayoutShortcutTest, TheRecordTakesEveryFlagBitButNoKeyCodeBeyondSixteenBits) {
+    struct Case {
+        std::optional<Shortcut> given;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Shortcut(18, 0x140000 | 0x10000), true},
+        {Shortcut(0, 0x40000), true},
+        {Shortcut(0xFFFF, 0x40000), true},
+        // Cut to 16 bits it would be another key; the record keeps none.
+        {Shortcut(0x10012, 0x40000), false},
+        {Shortcut(-1, 0x40000), false},
+        {std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given->keyCode : -2);
+        CustomLayoutTemplate layout;
+        layout.shortcutKeyCode = 5;
+        layout.shortcutModifiers = 0x100000;
+        EXPECT_EQ(setLayoutShortcut(layout, c.given), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(layout.shortcutKeyCode, static_cast<std::uint16_t>(c.given->keyCode));
+            EXPECT_EQ(layout.shortcutModifiers, c.given->modifiers());
+        } else {
+            EXPECT_FALSE(layout.shortcutKeyCode);
+            EXPECT_FALSE(layout.shortcutModifiers);
+        }
+    }
 }
 
 }  // namespace
