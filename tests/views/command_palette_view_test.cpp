@@ -118,6 +118,20 @@ TEST_F(CommandPaletteViewTest, DeleteAsksInAnAlertAndDeleteRemovesTheWorkspace) 
     EXPECT_EQ(view().deleteAlert(), nullptr);
 }
 
+TEST_F(CommandPaletteViewTest, ClosingTheAlertByItsWindowCancelsTheDelete) {
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_K, Qt::ControlModifier);
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    QMessageBox* alert = view().deleteAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->close();
+    EXPECT_EQ(view().deleteAlert(), nullptr);
+    EXPECT_FALSE(sample->model().state->itemPendingDelete.has_value());
+    EXPECT_EQ(sample->palette.workspaces->workspaces->size(), 3u);
+}
+
 TEST_F(CommandPaletteViewTest, TheListFollowsTheHighlightDownTheRows) {
     sample->show();
     QApplication::processEvents();

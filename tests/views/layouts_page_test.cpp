@@ -1,9 +1,11 @@
-// The Layouts page's wiring: the style switch rebuilds the groups, Ctrl-click selects and brings the bar, the footer's buttons, drops on a section, and the preview's geometry.
+// The Layouts page's wiring: the style switch rebuilds the groups, Ctrl-click selects and brings the bar, the footer's buttons, its questions, drops on a section, and the preview's geometry.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -111,6 +113,40 @@ TEST_F(LayoutsPageViewTest, TheFooterAsksBeforeClearingAndRestoresWhileACopyIsMi
     page.restoreButton()->click();
     EXPECT_EQ(window.store->layouts->size(), 9u);
     EXPECT_FALSE(page.restoreButton()->isEnabled());
+}
+
+TEST_F(LayoutsPageViewTest, AQuestionWhoseRequestWentAwayClosesAndTheNextRequestAsksAtOnce) {
+    LayoutsSettingsView& page = window.open();
+    window.show();
+    page.page().requestDelete(work.id);
+    const QPointer<QMessageBox> first = page.deleteConfirmation();
+    ASSERT_NE(first, nullptr);
+    page.page().cancelDelete();
+    EXPECT_EQ(page.deleteConfirmation(), nullptr);
+    ASSERT_NE(first, nullptr) << "deleted later, on the event loop";
+    EXPECT_FALSE(first->isVisible());
+
+    page.page().requestDelete(play.id);
+    QMessageBox* second = page.deleteConfirmation();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.data());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->text(), "Delete \"Play\"?");
+    // The window's close button is a Cancel.
+    second->close();
+    EXPECT_EQ(page.deleteConfirmation(), nullptr);
+    EXPECT_FALSE(page.page().pendingDelete->has_value());
+    EXPECT_EQ(window.store->layouts->size(), 3u);
+
+    page.page().showClearAllConfirm = true;
+    const QPointer<QMessageBox> asked = page.clearAllConfirmation();
+    ASSERT_NE(asked, nullptr);
+    page.page().showClearAllConfirm = false;
+    EXPECT_EQ(page.clearAllConfirmation(), nullptr);
+    page.page().showClearAllConfirm = true;
+    ASSERT_NE(page.clearAllConfirmation(), nullptr);
+    EXPECT_NE(page.clearAllConfirmation(), asked.data());
+    EXPECT_TRUE(page.clearAllConfirmation()->isVisible());
 }
 
 TEST_F(LayoutsPageViewTest, AnIdDroppedOnASectionMovesThatLayoutIntoItsGroup) {

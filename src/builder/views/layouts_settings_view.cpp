@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -18,6 +17,7 @@
 #include "customlayouts/custom_layout_store.h"
 #include "ui/item_names.h"
 #include "ui/views/bulk_selection_bar.h"
+#include "ui/views/confirmation_dialog.h"
 #include "ui/views/group_name_sheet_view.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
@@ -28,40 +28,6 @@
 #include "ui/views/styler.h"
 
 namespace quorvale {
-
-namespace {
-
-// A question before something that cannot be undone: Cancel is the default,
-// so Return never destroys; Escape and closing cancel.
-QMessageBox* openConfirmation(Styler& styler, QWidget* parent, const std::string& title, const std::string& message,
-                              const QString& confirmLabel, std::function<void()> onConfirm,
-                              std::function<void()> onCancel) {
-    auto* box = new QMessageBox(QMessageBox::Warning, qText(title), qText(title), QMessageBox::NoButton, parent);
-    box->setInformativeText(qText(message));
-    QPushButton* confirm = box->addButton(confirmLabel, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    styler.styleWindow(box);
-    auto decided = std::make_shared<bool>(false);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton* button) {
-        *decided = true;
-        if (button == confirm) {
-            onConfirm();
-        } else {
-            onCancel();
-        }
-    });
-    QObject::connect(box, &QDialog::finished, box, [=] {
-        if (!*decided) onCancel();
-    });
-    box->open();
-    return box;
-}
-
-}  // namespace
 
 LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colors, LayoutsSettingsPageParts parts,
                                          const chordwell::ChordwellServices& recorders, QWidget* parent)
@@ -326,24 +292,24 @@ void LayoutsSettingsView::showGroupSheet() {
 
 void LayoutsSettingsView::showDeleteConfirmation() {
     if (!page_->pendingDelete->has_value()) {
-        if (deleteConfirmation_ != nullptr) deleteConfirmation_->close();
+        withdrawConfirmation(deleteConfirmation_);
         return;
     }
     if (deleteConfirmation_ != nullptr) return;
-    deleteConfirmation_ = openConfirmation(
-        styler_, this, page_->deleteConfirmTitle(), deleteConfirmationMessage, tr("Delete"),
-        [this] { page_->confirmDelete(); }, [this] { page_->cancelDelete(); });
+    openConfirmation(
+        styler_, this, qText(page_->deleteConfirmTitle()), qText(deleteConfirmationMessage), tr("Delete"),
+        [this] { page_->confirmDelete(); }, [this] { page_->cancelDelete(); }, deleteConfirmation_);
 }
 
 void LayoutsSettingsView::showClearAllConfirmation() {
     if (!*page_->showClearAllConfirm) {
-        if (clearAllConfirmation_ != nullptr) clearAllConfirmation_->close();
+        withdrawConfirmation(clearAllConfirmation_);
         return;
     }
     if (clearAllConfirmation_ != nullptr) return;
-    clearAllConfirmation_ = openConfirmation(
-        styler_, this, page_->clearAllConfirmTitle(), page_->clearAllConfirmMessage(), tr("Clear All"),
-        [this] { page_->confirmClearAll(); }, [this] { page_->cancelClearAll(); });
+    openConfirmation(
+        styler_, this, qText(page_->clearAllConfirmTitle()), qText(page_->clearAllConfirmMessage()), tr("Clear All"),
+        [this] { page_->confirmClearAll(); }, [this] { page_->cancelClearAll(); }, clearAllConfirmation_);
 }
 
 }  // namespace quorvale

@@ -26,6 +26,7 @@
 #include "platform/notification_names.h"
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
+#include "ui/views/confirmation_dialog.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -431,7 +432,10 @@ CommandPaletteView::CommandPaletteView(CommandPalette& palette, Styler& styler, 
     render();
 }
 
-CommandPaletteView::~CommandPaletteView() = default;
+CommandPaletteView::~CommandPaletteView() {
+    // Before the members its closing would clear.
+    delete alert_.data();
+}
 
 void CommandPaletteView::render() {
     const PaletteState state = palette_.state.get();
@@ -520,30 +524,12 @@ void CommandPaletteView::renderFooter() {
 void CommandPaletteView::syncAlert() {
     const bool pending = palette_.state->itemPendingDelete.has_value();
     if (pending && alert_ == nullptr) {
-        alert_ = new QMessageBox(this);
-        alert_->setIcon(QMessageBox::Warning);
-        alert_->setText(QString::fromStdString(palette_.deleteAlertTitle()));
-        alert_->setInformativeText(QString::fromStdString(palette_.deleteAlertMessage()));
-        QPushButton* remove = alert_->addButton("Delete", QMessageBox::DestructiveRole);
-        QPushButton* cancel = alert_->addButton("Cancel", QMessageBox::RejectRole);
-        alert_->setDefaultButton(cancel);
-        alert_->setEscapeButton(cancel);
-        QMessageBox* shown = alert_;
-        connect(alert_, &QMessageBox::buttonClicked, this, [this, remove, shown](QAbstractButton* button) {
-            if (alert_ == shown) alert_ = nullptr;
-            shown->deleteLater();
-            if (button == remove) {
-                palette_.confirmDelete();
-            } else {
-                palette_.cancelDelete();
-            }
-        });
-        alert_->open();
-    } else if (!pending && alert_ != nullptr) {
-        QMessageBox* gone = alert_;
-        alert_ = nullptr;
-        gone->hide();
-        gone->deleteLater();
+        openConfirmation(
+            styler_, this, QString::fromStdString(palette_.deleteAlertTitle()),
+            QString::fromStdString(palette_.deleteAlertMessage()), tr("Delete"), [this] { palette_.confirmDelete(); },
+            [this] { palette_.cancelDelete(); }, alert_);
+    } else if (!pending) {
+        withdrawConfirmation(alert_);
     }
 }
 

@@ -1,6 +1,7 @@
 // The command palette's panel: the search row, the sectioned result list, the item-actions panel, the empty text and the footer.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -14,7 +15,6 @@
 
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -115,7 +115,7 @@ private:
     QLabel* empty_ = nullptr;
     QWidget* footer_ = nullptr;
     QHBoxLayout* hints_ = nullptr;
-    QMessageBox* alert_ = nullptr;
+    QPointer<QMessageBox> alert_;
     int lastSelected_ = -1;
     bool panelTarget_ = false;
     bool lastShowingItemActions_ = false;

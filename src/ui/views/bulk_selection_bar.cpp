@@ -3,11 +3,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
 #include "ui/kit_banner.h"
+#include "ui/views/confirmation_dialog.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/qt_text.h"
@@ -74,7 +74,7 @@ BulkSelectionBar::BulkSelectionBar(Styler& styler, Published<UuidSet>& selection
 
 BulkSelectionBar::~BulkSelectionBar() {
     confirmChanges_.reset();
-    delete confirmation_;
+    delete confirmation_.data();
 }
 
 void BulkSelectionBar::setSelectable(UuidSet selectable) {
@@ -107,35 +107,13 @@ void BulkSelectionBar::restyle() {
 
 void BulkSelectionBar::showConfirmation(bool shown) {
     if (!shown) {
-        if (confirmation_ != nullptr) {
-            QMessageBox* box = std::exchange(confirmation_, nullptr);
-            box->hide();
-            box->deleteLater();
-        }
+        withdrawConfirmation(confirmation_);
         return;
     }
     if (confirmation_ != nullptr) return;
-    const QString title = qText(presenter_.confirmTitle());
-    confirmation_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-    confirmation_->setInformativeText(qText(presenter_.deleteMessage()));
-    QPushButton* remove = confirmation_->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = confirmation_->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    // Return on a destructive question must not destroy: Cancel is the default.
-    confirmation_->setDefaultButton(cancel);
-    confirmation_->setEscapeButton(cancel);
-    confirmation_->setWindowModality(Qt::WindowModal);
-    styler_.styleWindow(confirmation_);
-    connect(confirmation_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
-        if (button == remove) {
-            presenter_.confirmDelete();
-        } else {
-            presenter_.cancelDelete();
-        }
-    });
-    connect(confirmation_, &QDialog::rejected, this, [this] {
-        if (presenter_.showDeleteConfirm.get()) presenter_.cancelDelete();
-    });
-    confirmation_->open();
+    openConfirmation(
+        styler_, this, qText(presenter_.confirmTitle()), qText(presenter_.deleteMessage()), tr("Delete"),
+        [this] { presenter_.confirmDelete(); }, [this] { presenter_.cancelDelete(); }, confirmation_);
 }
 
 void BulkSelectionBar::enter() {

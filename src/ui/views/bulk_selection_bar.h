@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractAnimation>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 #include "ui/bulk_selection.h"
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 
 namespace quorvale {
@@ -59,7 +59,7 @@ private:
     QPushButton* selectAll_;
     KitCloseButton* clear_;
     QPushButton* delete_;
-    QMessageBox* confirmation_ = nullptr;
+    QPointer<QMessageBox> confirmation_;
     Subscription selectionChanges_;
     Subscription confirmChanges_;
     Subscription restyled_;
