@@ -1,4 +1,4 @@
-// The Layouts page's wiring: the style switch rebuilds the groups, Ctrl-click selects and brings the bar, the footer's buttons, its questions, drops on a section, and the preview's geometry.
+// The Layouts page's wiring: the style switch rebuilds the groups, the tips' look, Ctrl-click selects and brings the bar, the footer's buttons, its questions, drops on a section, and the preview's geometry.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,9 +15,11 @@
 #include "builder/views/layout_preview.h"
 #include "builder/views/layout_row.h"
 #include "ui/views/group_section_view.h"
+#include "ui/views/key_tag.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/styler.h"
 #include "views/fixtures/layouts_page_samples.h"
 #include "views/kit_rig.h"
 
@@ -67,6 +69,42 @@ TEST_F(LayoutsPageViewTest, TheStyleSwitchRebuildsTheGroupsAsCardsOrRows) {
     testing::typeText(page.searchBar()->field(), "zz");
     EXPECT_TRUE(page.sections().empty());
     EXPECT_NE(page.noResults(), nullptr);
+}
+
+TEST_F(LayoutsPageViewTest, TheTipsLinesTakeTheBannersFontAndColoursAndTheKeyTagKeepsItsOwn) {
+    LayoutsSettingsView& page = window.open();
+    window.show();
+    // KeyTag has no meta-object of its own: findChildren<KeyTag*> would match every widget.
+    std::vector<KeyTag*> tags;
+    for (QWidget* child : page.tipsBanner()->findChildren<QWidget*>()) {
+        if (auto* tag = dynamic_cast<KeyTag*>(child)) tags.push_back(tag);
+    }
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0]->font().pixelSize(), 10);
+    EXPECT_EQ(tags[0]->font().weight(), Styler::font(10, KitWeight::semibold).weight());
+    QLabel* title = nullptr;
+    std::vector<QLabel*> lines;
+    for (QLabel* label : page.tipsBanner()->findChildren<QLabel*>()) {
+        if (label->text() == "Organize with groups") title = label;
+        if (label->text().contains(QStringLiteral("\u00b7"))) lines.push_back(label);
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        rig.setDark(dark);
+        for (QLabel* label : page.tipsBanner()->findChildren<QLabel*>()) label->ensurePolished();
+        EXPECT_EQ(title->font().pixelSize(), 11);
+        EXPECT_EQ(title->font().weight(), Styler::font(11, KitWeight::medium).weight());
+        // Through a style sheet: the channels in 8 bits.
+        EXPECT_EQ(title->palette().color(QPalette::WindowText).rgba(), rig.styler->color(KitToken::textPrimary).rgba());
+        for (QLabel* line : lines) {
+            EXPECT_EQ(line->font().pixelSize(), 11);
+            EXPECT_EQ(line->font().weight(), Styler::font(11, KitWeight::regular).weight());
+            EXPECT_EQ(line->palette().color(QPalette::WindowText).rgba(),
+                      rig.styler->color(KitToken::textSecondary).rgba());
+        }
+    }
 }
 
 TEST_F(LayoutsPageViewTest, CtrlClickTogglesTheSelectionAndBringsTheBarInsteadOfTheFooter) {

@@ -67,20 +67,8 @@ LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colo
     searchBar_ = new SettingsSearchBar(styler_, LayoutsSettingsPage::filterPlaceholder, page_->searchText, host);
     column_->addWidget(searchBar_);
 
-    auto* tips = new QWidget;
-    auto* tipsColumn = new QVBoxLayout(tips);
-    tipsColumn->setContentsMargins(0, 0, 0, 0);
-    tipsColumn->setSpacing(4);
-    auto* tipsTitle = plainLabel("Organize with groups", tips);
-    tipsTitle->setFont(Styler::font(11, KitWeight::medium));
-    tipsColumn->addWidget(tipsTitle);
-    tipsColumn->addWidget(groupingTipsSelectionHint(styler_, tips));
-    tipsColumn->addWidget(plainLabel("Drag into a group to move \u00b7 double-click a title to rename", tips));
-    for (QWidget* line : tips->findChildren<QWidget*>()) {
-        if (line != tipsTitle) line->setFont(Styler::font(11, KitWeight::regular));
-    }
-    tips_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, LayoutsSettingsPage::tipsBannerKey, tips,
-                          host);
+    tips_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, LayoutsSettingsPage::tipsBannerKey,
+                          groupingTipsContent(styler_), host);
     column_->addWidget(tips_);
     column_->addStretch(1);
     outer->addWidget(scroll_, 1);
