@@ -218,6 +218,7 @@ QWidget* LayoutsSettingsView::makeBarActions() {
         }
     });
     moveToSpace_->setMenu(menu);
+    applyBorderedStyle(styler_, moveToSpace_);
     moveToSpace_->setVisible(page_->showsMoveToSpace());
     line->addWidget(moveToSpace_);
     groupSelection_ = new QPushButton(tr("Group Selection"), actions);

@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 #include "platform/hot_keys.h"
 #include "themes/color_arithmetic.h"
 #include "ui/views/kit_banner_view.h"
@@ -248,17 +251,43 @@ void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown) {
     button->setAccessibleName(help);
 }
 
-void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optional<Color> tint) {
-    auto apply = [&styler, button, tint] {
-        const QColor fill = tint ? toQColor(*tint) : styler.color(KitToken::accent);
-        const QColor label = tint ? toQColor(foregroundOnFill(*tint)) : styler.accentForeground();
-        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;"
-                                             "padding:4px 12px;}"
-                                             "QPushButton:focus{border:1px solid %2;}")
-                                  .arg(Styler::cssColor(fill), Styler::cssColor(label)));
+namespace {
+
+// The kit's push button: a rounded fill with its label, an outline while it
+// has the focus, and room on the right for the arrow of a menu button.
+// Drawn again at every restyle.
+void keepButtonStyled(Styler& styler, QPushButton* button, std::function<QString()> fill,
+                      std::function<QString()> border, std::function<QString()> label) {
+    auto apply = [button, fill = std::move(fill), border = std::move(border), label = std::move(label)] {
+        const QString menuRoom = button->menu() != nullptr ? QStringLiteral("padding-right:22px;") : QString();
+        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;border-radius:6px;"
+                                             "padding:4px 12px;%4}"
+                                             "QPushButton:focus{border:1px solid %2;}"
+                                             "QPushButton::menu-indicator{subcontrol-origin:padding;"
+                                             "subcontrol-position:center right;right:8px;}")
+                                  .arg(fill(), label(), border(), menuRoom));
     };
     apply();
     new SubscriptionHolder(button, styler.subscribeRestyle(apply));
+}
+
+}  // namespace
+
+void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optional<Color> tint) {
+    keepButtonStyled(
+        styler, button,
+        [&styler, tint] { return Styler::cssColor(tint ? toQColor(*tint) : styler.color(KitToken::accent)); },
+        [] { return QStringLiteral("none"); },
+        [&styler, tint] {
+            return Styler::cssColor(tint ? toQColor(foregroundOnFill(*tint)) : styler.accentForeground());
+        });
+}
+
+void applyBorderedStyle(Styler& styler, QPushButton* button) {
+    keepButtonStyled(
+        styler, button, [&styler] { return Styler::cssColor(styler.color(KitToken::backgroundCard)); },
+        [&styler] { return "1px solid " + Styler::cssColor(styler.color(KitToken::borderCard)); },
+        [&styler] { return Styler::cssColor(styler.color(KitToken::textPrimary)); });
 }
 
 }  // namespace quorvale

@@ -125,5 +125,9 @@ void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown);
 // Fills `button` with the accent (or `tint`) and its label in the readable
 // colour, now and after every restyle.
 void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optional<Color> tint = std::nullopt);
+// The card's fill with a thin card border and its label in primary text, now
+// and after every restyle; a menu button keeps room for its arrow (set the
+// menu first).
+void applyBorderedStyle(Styler& styler, QPushButton* button);
 
 }  // namespace quorvale
