@@ -44,6 +44,15 @@ struct CommandPaletteViewTest : ::testing::Test {
         key(Qt::Key_Down);
         key(Qt::Key_Down);
     }
+    // Asks to delete "Mail and Calendar" through its item actions.
+    QMessageBox* askToDeleteAWorkspace() {
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_K, Qt::ControlModifier);
+        key(Qt::Key_Up);
+        key(Qt::Key_Return);
+        return view().deleteAlert();
+    }
     // Puts the panel's running move-and-fade at `milliseconds` from its start.
     void at(int milliseconds) {
         QVariantAnimation* motion = view().itemActionsMotion();
@@ -99,12 +108,7 @@ TEST_F(CommandPaletteViewTest, ASearchWithoutMatchesShowsTheNoResultsText) {
 }
 
 TEST_F(CommandPaletteViewTest, DeleteAsksInAnAlertAndDeleteRemovesTheWorkspace) {
-    key(Qt::Key_Down);
-    key(Qt::Key_Down);
-    key(Qt::Key_K, Qt::ControlModifier);
-    key(Qt::Key_Up);
-    key(Qt::Key_Return);
-    QMessageBox* alert = view().deleteAlert();
+    QMessageBox* alert = askToDeleteAWorkspace();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "Delete \"Mail and Calendar\"?");
     EXPECT_EQ(alert->informativeText(), "This action cannot be undone.");
@@ -119,12 +123,7 @@ TEST_F(CommandPaletteViewTest, DeleteAsksInAnAlertAndDeleteRemovesTheWorkspace) 
 }
 
 TEST_F(CommandPaletteViewTest, ClosingTheAlertByItsWindowCancelsTheDelete) {
-    key(Qt::Key_Down);
-    key(Qt::Key_Down);
-    key(Qt::Key_K, Qt::ControlModifier);
-    key(Qt::Key_Up);
-    key(Qt::Key_Return);
-    QMessageBox* alert = view().deleteAlert();
+    QMessageBox* alert = askToDeleteAWorkspace();
     ASSERT_NE(alert, nullptr);
     alert->close();
     EXPECT_EQ(view().deleteAlert(), nullptr);
