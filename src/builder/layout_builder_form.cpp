@@ -2,7 +2,6 @@
 #include "builder/layout_builder_form.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "customlayouts/custom_layout_store.h"
@@ -133,12 +132,8 @@ std::string LayoutBuilderForm::conflictText(const ShortcutConflict& conflict, co
 
 bool LayoutBuilderForm::panesAreUsable(const BuilderPanes& panes) {
     for (const BuilderPane& pane : panes) {
-        const Rect& f = pane.frame;
-        if (!std::isfinite(f.x()) || !std::isfinite(f.y()) || !std::isfinite(f.width()) ||
-            !std::isfinite(f.height())) {
-            return false;
-        }
-        if (f.width() <= 0 || f.height() <= 0) return false;
+        if (!pane.frame.isFinite()) return false;
+        if (pane.frame.width() <= 0 || pane.frame.height() <= 0) return false;
     }
     return true;
 }

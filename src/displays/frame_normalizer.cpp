@@ -2,7 +2,6 @@
 #include "displays/frame_normalizer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "displays/display_identity.h"
@@ -69,9 +68,7 @@ FrameNormalizer::NormalizationResult FrameNormalizer::normalizeFrame(const Rect&
     // gives infinities or NaN, and a single such number in a saved workspace
     // makes every later save of the workspace list fail. The frame stays
     // absolute and the window is tied to no display.
-    const bool finite = std::isfinite(fractions.x()) && std::isfinite(fractions.y()) &&
-                        std::isfinite(fractions.width()) && std::isfinite(fractions.height());
-    if (!finite) {
+    if (!fractions.isFinite()) {
         result.normalizedFrame = windowFrame;
         logger_.warning(
             [&] {
@@ -116,19 +113,16 @@ Rect FrameNormalizer::denormalizeFrame(const Rect& normalizedFrame, const Displa
     Rect result(usable.minX() + normalizedFrame.minX() * usable.width(),
                 usable.minY() + normalizedFrame.minY() * usable.height(), normalizedFrame.width() * usable.width(),
                 normalizedFrame.height() * usable.height());
-    const auto isFinite = [](const Rect& r) {
-        return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-    };
     // A frame that is not finite cannot be placed, and would poison whatever
     // stores it; the usable area is the one place that is surely on screen.
-    if (!isFinite(result)) {
+    if (!result.isFinite()) {
         logger_.warning(
             [&] {
                 return "Cannot denormalize frame " + normalizedFrame.description() + " on display " +
                        std::to_string(display.id) + ": the result is not finite; using the usable area";
             },
             kDisplayModelLogSource, displayModelWorkspacesCategory());
-        result = isFinite(usable) ? usable : Rect::zero();
+        result = usable.isFinite() ? usable : Rect::zero();
     }
 
     logger_.debug(

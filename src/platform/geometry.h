@@ -52,6 +52,9 @@ struct Rect {
     bool isNull() const;
     // Null, or zero width or height.
     bool isEmpty() const;
+    // All four numbers are finite: neither infinite (the null rectangle is
+    // not finite) nor NaN.
+    bool isFinite() const;
     // Origin moved so that width and height are not negative.
     Rect standardized() const;
     // Empty intersection: the null rectangle.

@@ -2,7 +2,6 @@
 #include "workspaces/window_capture_service.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "displays/window_layout_manager.h"
 #include "logging/logging_service.h"
@@ -27,10 +26,6 @@ bool hasPrefix(std::string_view text, std::string_view prefix) { return text.sub
 std::string lastComponent(const std::string& bundleID) {
     const auto dot = bundleID.rfind('.');
     return dot == std::string::npos ? bundleID : bundleID.substr(dot + 1);
-}
-
-bool isFinite(const Rect& r) {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
 }  // namespace
@@ -113,7 +108,7 @@ bool WindowCaptureService::isFullscreen(std::uint32_t windowId) const {
     if (!windows) return false;
     const auto it = std::find_if(windows->begin(), windows->end(),
                                  [&](const WindowServerEntry& e) { return e.windowNumber == windowId; });
-    if (it == windows->end() || !isFinite(it->bounds)) return false;
+    if (it == windows->end() || !it->bounds.isFinite()) return false;
     return isFullscreen(it->bounds, mainScreenSize());
 }
 
@@ -190,7 +185,7 @@ std::vector<WindowInfo> WindowCaptureService::enumerateWindows() const {
 
     for (std::size_t i = 0; i < layerZero.size(); ++i) {
         const WindowServerEntry& entry = *layerZero[i];
-        if (!isFinite(entry.bounds)) continue;
+        if (!entry.bounds.isFinite()) continue;
         // This program's own windows (its settings, editors and overlays) are
         // never part of a workspace: restoring one would fight the program.
         if (entry.ownerPid == ownPid) continue;

@@ -96,6 +96,16 @@ TEST(Geometry, NullIsNotEmptyZeroAndOnlyEqualsNull) {
     EXPECT_NE(Rect::null(), Rect::zero());
 }
 
+TEST(Geometry, AFiniteRectangleHasNoInfinityOrNanInAnyOfItsFourNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(Rect(-5, 0, 0, -1).isFinite());
+    for (const Rect& r :
+         {Rect::null(), Rect(nan, 0, 1, 1), Rect(0, -inf, 1, 1), Rect(0, 0, inf, 1), Rect(0, 0, 1, nan)}) {
+        EXPECT_FALSE(r.isFinite()) << r.description();
+    }
+}
+
 TEST(Geometry, InsetIntegralAndTolerance) {
     EXPECT_EQ(Rect(0, 0, 100, 50).insetBy(10, 5), Rect(10, 5, 80, 40));
     EXPECT_TRUE(Rect(0, 0, 10, 10).insetBy(6, 0).isNull());
