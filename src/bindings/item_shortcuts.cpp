@@ -17,8 +17,7 @@ bool ShortcutService::chooseShortcut(const ShortcutName& name, const std::string
     // with it at every registration. One already in step is not stored
     // again: a refresh registers every workspace of the list, and storing
     // each would rewrite the settings and announce a change per workspace.
-    std::optional<Shortcut> wanted = given;
-    if (!wanted && keyCode && modifiers) wanted = Shortcut(*keyCode, *modifiers);
+    const std::optional<Shortcut> wanted = given ? given : shortcutFromFields(keyCode, modifiers);
     if (wanted) {
         if (!registry_.holds(name, *wanted)) bridge_.setShortcut(*wanted, name);
         return true;

@@ -9,14 +9,8 @@ namespace quorvale {
 
 namespace {
 
-std::optional<Shortcut> shortcutOf(const std::optional<std::uint16_t>& keyCode,
-                                   const std::optional<std::uint64_t>& modifiers) {
-    if (!keyCode || !modifiers) return std::nullopt;
-    return Shortcut(*keyCode, *modifiers);
-}
-
 ShortcutOwner spaceOwner(const WorkspaceSpace& space) {
-    return {space.id, space.name, shortcutOf(space.shortcutKeyCode, space.shortcutModifiers), std::nullopt};
+    return {space.id, space.name, shortcutFromFields(space.shortcutKeyCode, space.shortcutModifiers), std::nullopt};
 }
 
 }  // namespace
@@ -27,7 +21,7 @@ ShortcutOwners collectShortcutOwners(const WorkspaceService* workspaces, const S
     if (workspaces != nullptr) {
         for (const Workspace& workspace : workspaces->workspaces.get()) {
             owners.workspaces.push_back({workspace.id, workspace.name,
-                                         shortcutOf(workspace.shortcutKeyCode, workspace.shortcutModifiers),
+                                         shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers),
                                          workspace.spaceId});
         }
     }
@@ -38,7 +32,7 @@ ShortcutOwners collectShortcutOwners(const WorkspaceService* workspaces, const S
     }
     for (const CustomLayoutTemplate& layout : layouts.layouts.get()) {
         owners.layouts.push_back(
-            {layout.id, layout.name, shortcutOf(layout.shortcutKeyCode, layout.shortcutModifiers), std::nullopt});
+            {layout.id, layout.name, shortcutFromFields(layout.shortcutKeyCode, layout.shortcutModifiers), std::nullopt});
     }
     return owners;
 }

@@ -28,9 +28,9 @@ BuilderPanes panesOf(const std::optional<CustomLayoutTemplate>& existing) {
 
 // The record's combination as the registry keeps it: hot-key bits only.
 std::optional<Shortcut> recordShortcut(const CustomLayoutTemplate& layout) {
-    if (!layout.shortcutKeyCode || !layout.shortcutModifiers) return std::nullopt;
-    return ShortcutConverter::toShortcut(
-        ShortcutConverter::toRegistryShortcut(Shortcut(*layout.shortcutKeyCode, *layout.shortcutModifiers)));
+    const std::optional<Shortcut> stored = shortcutFromFields(layout.shortcutKeyCode, layout.shortcutModifiers);
+    if (!stored) return std::nullopt;
+    return ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(*stored));
 }
 
 const char* ownerKindWord(const std::string& kind) {

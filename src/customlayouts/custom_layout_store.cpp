@@ -27,12 +27,10 @@ std::set<std::string> builtInKeys(const std::vector<CustomLayoutTemplate>& layou
 }  // namespace
 
 bool setLayoutShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut) {
-    layout.shortcutKeyCode.reset();
-    layout.shortcutModifiers.reset();
-    if (!shortcut || shortcut->keyCode < 0 || shortcut->keyCode > 0xFFFF) return false;
-    layout.shortcutKeyCode = static_cast<std::uint16_t>(shortcut->keyCode);
-    layout.shortcutModifiers = shortcut->modifiers();
-    return true;
+    const ShortcutFields fields = shortcutFields(shortcut);
+    layout.shortcutKeyCode = fields.keyCode;
+    layout.shortcutModifiers = fields.modifiers;
+    return fields.keyCode.has_value();
 }
 
 CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
@@ -179,12 +177,8 @@ void CustomLayoutStore::update(CustomLayoutTemplate layout) {
     if (found == list.end()) return;
     *found = layout;
     layouts.set(std::move(list));
-    const ShortcutName name = ShortcutName::layout(layout.id);
-    if (layout.shortcutKeyCode && layout.shortcutModifiers) {
-        registry_.setShortcut(Shortcut(*layout.shortcutKeyCode, *layout.shortcutModifiers), name);
-    } else {
-        registry_.setShortcut(std::nullopt, name);
-    }
+    registry_.setShortcut(shortcutFromFields(layout.shortcutKeyCode, layout.shortcutModifiers),
+                          ShortcutName::layout(layout.id));
     save();
 }
 

@@ -19,11 +19,10 @@ class ShortcutName;
 class ShortcutRegistry;
 class UserDefaults;
 
-// The one way a combination goes into a layout record: its key code and
-// every flag bit; none takes the record's shortcut away. A key code that does
-// not fit the record's 16 bits (no keyboard has one) is refused rather than
-// cut down to another key: the record is then left with no shortcut.
-// Returns whether the record holds `shortcut` now.
+// The one way a combination goes into a layout record, as shortcutFields
+// takes it: none, or a key code that does not fit the record's 16 bits,
+// leaves the record with no shortcut. Returns whether the record holds
+// `shortcut` now.
 bool setLayoutShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut);
 
 // The one store of user layouts, in the user's order, the copies of the

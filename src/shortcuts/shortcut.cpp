@@ -95,6 +95,17 @@ void from_json(const Json& j, Shortcut& shortcut) {
     shortcut = Shortcut(keyCode, it->get<std::uint64_t>());
 }
 
+std::optional<Shortcut> shortcutFromFields(const std::optional<std::uint16_t>& keyCode,
+                                           const std::optional<std::uint64_t>& modifiers) {
+    if (!keyCode || !modifiers) return std::nullopt;
+    return Shortcut(*keyCode, *modifiers);
+}
+
+ShortcutFields shortcutFields(const std::optional<Shortcut>& shortcut) {
+    if (!shortcut || shortcut->keyCode < 0 || shortcut->keyCode > std::numeric_limits<std::uint16_t>::max()) return {};
+    return {static_cast<std::uint16_t>(shortcut->keyCode), shortcut->modifiers()};
+}
+
 std::string modifiersDisplayString(std::uint64_t modifiers) {
     std::string result;
     for (const auto& [bit, name] : kModifierNames) {

@@ -46,6 +46,24 @@ void to_json(nlohmann::ordered_json& j, const Shortcut& shortcut);
 // typeMismatch) otherwise.
 void from_json(const Json& j, Shortcut& shortcut);
 
+// A combination as the records of workspaces, spaces and layouts keep it:
+// two stored fields, the key code in 16 bits (every key's fits) and every
+// flag bit. A record has a shortcut only when both are set.
+struct ShortcutFields {
+    std::optional<std::uint16_t> keyCode;
+    std::optional<std::uint64_t> modifiers;
+
+    friend bool operator==(const ShortcutFields&, const ShortcutFields&) = default;
+};
+
+// The record's combination, every bit as stored; none unless both are set.
+std::optional<Shortcut> shortcutFromFields(const std::optional<std::uint16_t>& keyCode,
+                                           const std::optional<std::uint64_t>& modifiers);
+// The fields a record stores for `shortcut`: both none for none, and for a
+// key code outside 0…65535 (no keyboard has one), which is refused rather
+// than cut down to another key.
+ShortcutFields shortcutFields(const std::optional<Shortcut>& shortcut);
+
 // The one text of a combination, wherever a user reads one (menus, the
 // palette, notices, logs): the desktop's way, each modifier that is set in
 // the order Ctrl, Alt, Shift, Super (Command is the Super key, Option the

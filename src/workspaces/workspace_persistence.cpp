@@ -295,13 +295,14 @@ WorkspaceService::LoadedWorkspaces WorkspaceService::loadWorkspaces(const std::a
 void WorkspaceService::registerShortcutsAtLoad(const std::vector<Workspace>& loaded) {
     logDebug("Registering workspace shortcuts with the shortcut registry...");
     for (const Workspace& workspace : loaded) {
-        if (!workspace.id || !workspace.shortcutKeyCode || !workspace.shortcutModifiers) continue;
-        const Shortcut shortcut(*workspace.shortcutKeyCode, *workspace.shortcutModifiers);
+        const std::optional<Shortcut> shortcut =
+            shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers);
+        if (!workspace.id || !shortcut) continue;
         const ShortcutName name = ShortcutName::workspace(*workspace.id);
         // The registry keeps its own copy, which a program that saved the
         // list left in step: storing it again would rewrite the settings
         // and announce a change per workspace, for nothing.
-        if (shortcutRegistry_.holds(name, shortcut)) continue;
+        if (shortcutRegistry_.holds(name, *shortcut)) continue;
         shortcutRegistry_.setShortcut(shortcut, name);
         logger_.debug([&] { return "Registered shortcut for workspace '" + workspace.name + "'"; }, serviceName);
     }

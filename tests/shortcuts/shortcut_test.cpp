@@ -143,6 +143,29 @@ TEST(Shortcut, JsonRoundTripKeepsEveryBit) {
     EXPECT_EQ(ordered.dump(), R"({"keyCode":123,"_modifiers":786688})");
 }
 
+TEST(ShortcutFields, ARecordHasACombinationOnlyWithBothFieldsAndTakesOnlyKeyCodesOfSixteenBits) {
+    const std::uint64_t flags = kControl | kOption | 0x100;
+    EXPECT_EQ(shortcutFromFields(12, flags), Shortcut(12, flags));
+    EXPECT_EQ(shortcutFromFields(12, std::nullopt), std::nullopt);
+    EXPECT_EQ(shortcutFromFields(std::nullopt, flags), std::nullopt);
+
+    struct Case {
+        std::optional<Shortcut> shortcut;
+        ShortcutFields expected;
+    };
+    const Case cases[] = {
+        {Shortcut(12, flags), {12, flags}},
+        {Shortcut(0xFFFF, 0), {0xFFFF, 0}},
+        {std::nullopt, {}},
+        // Cut down to 16 bits either would be another key.
+        {Shortcut(0x10012, flags), {}},
+        {Shortcut(-1, flags), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortcutFields(c.shortcut), c.expected) << (c.shortcut ? c.shortcut->keyCode : -2);
+    }
+}
+
 TEST(Shortcut, DecodingRequiresBothKeysOfTheRightType) {
     struct Case {
         const char* json;
