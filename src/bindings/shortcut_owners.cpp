@@ -15,10 +15,9 @@ ShortcutOwner spaceOwner(const WorkspaceSpace& space) {
 
 }  // namespace
 
-ShortcutOwners collectShortcutOwners(const WorkspaceService* workspaces, const SpaceManager& spaces,
-                                     const CustomLayoutStore& layouts) {
+ShortcutOwners collectShortcutOwners(const SpaceManager& spaces, const CustomLayoutStore& layouts) {
     ShortcutOwners owners;
-    if (workspaces != nullptr) {
+    if (const WorkspaceService* workspaces = spaces.workspaceService()) {
         for (const Workspace& workspace : workspaces->workspaces.get()) {
             owners.workspaces.push_back({workspace.id, workspace.name,
                                          shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers),
@@ -40,8 +39,7 @@ ShortcutOwners collectShortcutOwners(const WorkspaceService* workspaces, const S
 ShortcutConflictLookup shortcutConflictLookup(ShortcutRegistry& registry, const SpaceManager& spaces,
                                               const CustomLayoutStore& layouts) {
     return [&registry, &spaces, &layouts](const KeyCombination& candidate, const ShortcutConflictQuery& query) {
-        return findShortcutConflict(registry, candidate,
-                                    collectShortcutOwners(spaces.workspaceService(), spaces, layouts), query);
+        return findShortcutConflict(registry, candidate, collectShortcutOwners(spaces, layouts), query);
     };
 }
 

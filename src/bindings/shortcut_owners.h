@@ -12,14 +12,13 @@ namespace quorvale {
 class CustomLayoutStore;
 class ShortcutRegistry;
 class SpaceManager;
-class WorkspaceService;
 
-// The workspaces in store order (none without a workspace service), the
-// global space and then the stored spaces in the spaces file's order (a
-// stored entry carrying the global space's id is not listed twice), and the
-// custom layouts of every space in store order. Read now; nothing is kept.
-ShortcutOwners collectShortcutOwners(const WorkspaceService* workspaces, const SpaceManager& spaces,
-                                     const CustomLayoutStore& layouts);
+// The workspaces of the space manager's workspace service in store order
+// (none while it has none), the global space and then the stored spaces in
+// the spaces file's order (a stored entry carrying the global space's id is
+// not listed twice), and the custom layouts of every space in store order.
+// Read now; nothing is kept.
+ShortcutOwners collectShortcutOwners(const SpaceManager& spaces, const CustomLayoutStore& layouts);
 
 // The first owner of a combination among the program's shortcuts, as
 // findShortcutConflict answers it over the items as they are at the call.

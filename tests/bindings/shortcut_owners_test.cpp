@@ -55,7 +55,7 @@ struct ShortcutOwnersTest : ::testing::Test {
 };
 
 TEST_F(ShortcutOwnersTest, ListsEachKindInTheFindersOrderWithTheGlobalSpaceOnceAndFirst) {
-    const ShortcutOwners owners = collectShortcutOwners(rig.workspaces.get(), *rig.spaces, store);
+    const ShortcutOwners owners = collectShortcutOwners(*rig.spaces, store);
 
     EXPECT_EQ(namesOf(owners.workspaces), (std::vector<std::string>{"Mail", "Notes"}));
     EXPECT_EQ(owners.workspaces[0].spaceId, zeta.id);
@@ -66,7 +66,8 @@ TEST_F(ShortcutOwnersTest, ListsEachKindInTheFindersOrderWithTheGlobalSpaceOnceA
 }
 
 TEST_F(ShortcutOwnersTest, WithoutAWorkspaceServiceThereAreNoWorkspaces) {
-    EXPECT_TRUE(collectShortcutOwners(nullptr, *rig.spaces, store).workspaces.empty());
+    rig.spaces->setWorkspaceService(nullptr);
+    EXPECT_TRUE(collectShortcutOwners(*rig.spaces, store).workspaces.empty());
 }
 
 TEST_F(ShortcutOwnersTest, TheLookupFindsEachKindAndLeavesOutTheExcludedItem) {
