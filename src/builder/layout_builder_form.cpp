@@ -8,6 +8,7 @@
 #include "logging/logging_service.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
@@ -122,8 +123,9 @@ void LayoutBuilderForm::shortcutChanged(const std::optional<Shortcut>& shortcut)
 
 std::string LayoutBuilderForm::conflictText(const ShortcutConflict& conflict, const KeyCombination& candidate,
                                             const std::optional<Shortcut>& kept) {
+    const std::string owner = conflict.kind == "predefined" ? actionTitle(conflict.name) : conflict.name;
     std::string text = ShortcutConverter::displayString(candidate).value_or("This shortcut") + " is used by the " +
-                       ownerKindWord(conflict.kind) + " \u201C" + conflict.name + "\u201D.";
+                       ownerKindWord(conflict.kind) + " \u201C" + owner + "\u201D.";
     if (kept) {
         if (const auto keptText = ShortcutConverter::displayString(*kept)) text += " Kept " + *keptText + ".";
     }

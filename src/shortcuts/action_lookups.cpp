@@ -23,4 +23,11 @@ std::optional<SnapPosition> shortcutPositionForAction(const std::string& action)
     return std::nullopt;
 }
 
+std::string actionTitle(const std::string& action) {
+    for (const SnapPositionRow& row : snapPositionRows()) {
+        if (action == row.name()) return row.title;
+    }
+    return action;
+}
+
 }  // namespace quorvale

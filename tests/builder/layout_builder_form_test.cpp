@@ -261,7 +261,7 @@ TEST_F(LayoutBuilderFormTest, AClashingRecordingGivesBackWhatTheNameHeldAndSaysW
     };
     const std::vector<Case> cases{
         {kK, "Ctrl+Alt+Shift+K is used by the layout \u201CHalves\u201D. Kept Ctrl+Alt+Shift+J."},
-        {kLeftHalfDefault, "Ctrl+Alt+Left is used by the action \u201CleftHalf\u201D. Kept Ctrl+Alt+Shift+J."},
+        {kLeftHalfDefault, "Ctrl+Alt+Left is used by the action \u201CLeft Half\u201D. Kept Ctrl+Alt+Shift+J."},
     };
     for (const Case& c : cases) {
         LayoutBuilderForm& form = rig.open();

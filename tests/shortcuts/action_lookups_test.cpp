@@ -47,5 +47,16 @@ TEST(ActionLookupsTest, AResolvedNameCarriesItsDefaultCombination) {
     EXPECT_FALSE(shortcutNameForAction("topThird")->defaultShortcut().has_value());
 }
 
+TEST(ActionLookupsTest, ASnapPositionIsCalledByItsTitleAndAnyOtherNameAsItIs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"leftHalf", "Left Half"},
+        {"centerThird", "Center Third"},
+        {"moveToNextDisplay", "moveToNextDisplay"},
+        {"applyLayoutHalves", "applyLayoutHalves"},
+        {"LeftHalf", "LeftHalf"},
+    };
+    for (const auto& [action, title] : cases) EXPECT_EQ(actionTitle(action), title) << action;
+}
+
 }  // namespace
 }  // namespace quorvale
