@@ -1,7 +1,6 @@
 // The builder form's rules: texts, the enable rules, the picker, the conflict check, saving and the clean-up after a close.
 #include "builder/layout_builder_form.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "customlayouts/custom_layout_store.h"
@@ -190,28 +189,39 @@ void LayoutBuilderForm::saveLayout() {
         list.push_back(record);
         parts_.store.layouts.set(std::move(list));
         if (const std::optional<std::string> failure = parts_.store.save()) {
-            notice.set("The layout could not be saved: " + *failure);
+            notice.set(saveFailedPrefix + *failure);
             return;
         }
         if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
         if (recorded) parts_.registry.reset({ShortcutName::tempLayoutShortcut()});
         parts_.logger.info("Saved new layout " + record.name, serviceName);
     } else {
-        const auto& stored = parts_.store.layouts.get();
-        const bool stillStored =
-            std::any_of(stored.begin(), stored.end(), [&](const auto& layout) { return layout.id == existing_->id; });
-        if (!stillStored) {
+        const std::optional<Shortcut> recorded = parts_.registry.getShortcut(recorderName());
+        CustomLayoutTemplate record;
+        const CustomLayoutStore::UpdateOutcome outcome =
+            parts_.store.update(existing_->id, [&](CustomLayoutTemplate& stored) {
+                stored.name = trimmedName;
+                stored.panes = std::move(rects);
+                stored.spaceId = *selectedSpaceId;
+                stored.applyToAllDisplays = *applyToAllDisplays;
+                setLayoutShortcut(stored, recorded);
+                record = stored;
+            });
+        switch (outcome.kind) {
+        case CustomLayoutStore::UpdateOutcome::Kind::notFound:
             parts_.logger.warning("Layout " + existing_->name + " was deleted while being edited", serviceName);
             notice.set(std::string(layoutDeleted));
             return;
+        case CustomLayoutStore::UpdateOutcome::Kind::saveFailed:
+            // The store gave the layout's name its stored combination back;
+            // the window stays open with what was recorded in it.
+            if (parts_.registry.getShortcut(recorderName()) != recorded) {
+                parts_.registry.setShortcut(recorded, recorderName());
+            }
+            notice.set(saveFailedPrefix + outcome.failure);
+            return;
+        case CustomLayoutStore::UpdateOutcome::Kind::saved: break;
         }
-        CustomLayoutTemplate record = *existing_;
-        record.name = trimmedName;
-        record.panes = std::move(rects);
-        record.spaceId = *selectedSpaceId;
-        record.applyToAllDisplays = *applyToAllDisplays;
-        setLayoutShortcut(record, parts_.registry.getShortcut(recorderName()));
-        parts_.store.update(record);
         if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
         parts_.logger.info("Saved changes to layout " + record.name, serviceName);
     }

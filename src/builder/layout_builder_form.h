@@ -83,6 +83,8 @@ public:
     static constexpr const char* nameTaken = "A layout with this name already exists.";
     static constexpr const char* layoutDeleted = "This layout was deleted while you edited it; nothing was saved.";
     static constexpr const char* panesInvalid = "A pane has no size or an invalid position; nothing was saved.";
+    // Followed by the store's reason.
+    static constexpr const char* saveFailedPrefix = "The layout could not be saved: ";
 
     LayoutBuilderForm(LayoutBuilderFormParts parts, std::optional<CustomLayoutTemplate> existing);
     ~LayoutBuilderForm();
@@ -98,7 +100,8 @@ public:
     // Set by a refused save until the next change of `name`.
     Published<std::optional<std::string>> nameError;
     // A refusal that is not about the name (a clashing shortcut, a layout
-    // gone from the store, unusable panes), until the next recording or save.
+    // gone from the store, unusable panes, a failed save), until the next
+    // recording or save.
     Published<std::optional<std::string>> notice;
     // Moves each time the name field should take the keyboard focus.
     Published<std::uint64_t> nameFocusRequests{0};
@@ -139,7 +142,11 @@ public:
     void cameOnScreen();
 
     // Checks and stores the layout, makes its shortcut live, then closes
-    // the window; a refusal keeps it open and says why.
+    // the window; a refusal or a failed save keeps it open, with everything
+    // it holds, and says why. An edit is written over the record as stored
+    // now, changing only what the form edits (name, panes, space, the
+    // switch and the shortcut): whatever changed elsewhere meanwhile (a
+    // folder, say) stays.
     void saveLayout();
     // Closes the window; the clean-up puts the recorder's name back.
     void cancel();

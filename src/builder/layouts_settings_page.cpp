@@ -207,10 +207,7 @@ void LayoutsSettingsPage::cancelDelete() {
 }
 
 void LayoutsSettingsPage::shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value) {
-    std::optional<CustomLayoutTemplate> record = stored(id);
-    if (!record) return;
-    setLayoutShortcut(*record, value);
-    parts_.store.update(std::move(*record));
+    parts_.store.update(id, [&value](CustomLayoutTemplate& record) { setLayoutShortcut(record, value); });
 }
 
 }  // namespace quorvale

@@ -168,7 +168,8 @@ public:
     // What the layout's recorder stored (none: removed) goes into the
     // record and its registry name, as setLayoutShortcut takes it: a key code
     // beyond 16 bits leaves the layout with no shortcut. An id the store does
-    // not hold changes nothing.
+    // not hold changes nothing; a failed save leaves the stored record and
+    // gives its registry name the stored combination back.
     void shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value);
 
 private:

@@ -171,15 +171,28 @@ bool CustomLayoutStore::isNameAvailable(const std::string& name, const std::opti
     return true;
 }
 
-void CustomLayoutStore::update(CustomLayoutTemplate layout) {
+CustomLayoutStore::UpdateOutcome CustomLayoutStore::update(const Uuid& id,
+                                                           const std::function<void(CustomLayoutTemplate&)>& change) {
     auto list = layouts.get();
-    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.id == layout.id; });
-    if (found == list.end()) return;
-    *found = layout;
+    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.id == id; });
+    if (found == list.end()) return {UpdateOutcome::Kind::notFound, {}};
+    change(*found);
     layouts.set(std::move(list));
-    registry_.setShortcut(shortcutFromFields(layout.shortcutKeyCode, layout.shortcutModifiers),
-                          ShortcutName::layout(layout.id));
-    save();
+    const std::optional<std::string> failure = save();
+    // After a failed save the list holds the stored record again, or none.
+    std::optional<Shortcut> kept;
+    for (const CustomLayoutTemplate& held : layouts.get()) {
+        if (held.id == id) kept = shortcutFromFields(held.shortcutKeyCode, held.shortcutModifiers);
+    }
+    const ShortcutName name = ShortcutName::layout(id);
+    if (registry_.getShortcut(name) != kept) registry_.setShortcut(kept, name);
+    if (failure) return {UpdateOutcome::Kind::saveFailed, *failure};
+    return {UpdateOutcome::Kind::saved, {}};
+}
+
+CustomLayoutStore::UpdateOutcome CustomLayoutStore::update(CustomLayoutTemplate layout) {
+    const Uuid id = layout.id;
+    return update(id, [&layout](CustomLayoutTemplate& stored) { stored = std::move(layout); });
 }
 
 std::optional<CustomLayoutTemplate> CustomLayoutStore::cloneLayout(const Uuid& id) {

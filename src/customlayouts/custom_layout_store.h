@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,7 +62,23 @@ public:
     // layouts, the edited layout itself excepted.
     bool isNameAvailable(const std::string& name, const std::optional<Uuid>& editedId,
                          const std::optional<Uuid>& spaceId) const;
-    void update(CustomLayoutTemplate layout);
+    // What update() came to.
+    struct UpdateOutcome {
+        enum class Kind { saved, notFound, saveFailed };
+        Kind kind = Kind::saved;
+        // Why the save failed; empty otherwise.
+        std::string failure;
+
+        friend bool operator==(const UpdateOutcome&, const UpdateOutcome&) = default;
+    };
+    // Changes the stored layout `id` in place by `change` and saves.
+    // Whatever the outcome, the layout's registry name ends up holding the
+    // combination of the record the list holds then: the changed record's
+    // once saved; the stored one's after a failed save, which puts the list
+    // back to what is stored. No stored layout with that id: nothing changes.
+    UpdateOutcome update(const Uuid& id, const std::function<void(CustomLayoutTemplate&)>& change);
+    // The stored layout with the record's id becomes the record.
+    UpdateOutcome update(CustomLayoutTemplate layout);
     // The one way to copy a layout (rows, cards, the palette): the stored
     // record under a new id, named with cloneName over every layout's name,
     // without a shortcut, everything else kept, appended and saved. Nothing

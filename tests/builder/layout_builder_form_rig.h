@@ -109,7 +109,9 @@ struct LayoutBuilderRig {
 
     ScratchFolder scratch;
     WindowRig window;
-    UserDefaults spaceDefaults, workspaceDefaults, layoutDefaults, registryDefaults, toastDefaults, formDefaults;
+    UserDefaults spaceDefaults, workspaceDefaults, registryDefaults, toastDefaults, formDefaults;
+    // In a file, so that a test can make its writes fail.
+    UserDefaults layoutDefaults{scratch.path() / "layouts.json"};
     sim::SimHotKeys hotKeys;
     ShortcutRegistry registry{hotKeys, registryDefaults, notifications(), log().service()};
     pipbloom::ToastManager toasts{scheduler(), toastDefaults, log().service()};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "builder/layout_builder_form_rig.h"
 #include "platform/notification_names.h"
@@ -221,6 +222,73 @@ TEST_F(LayoutBuilderFormTest, SavingAnEditOfALayoutDeletedMeanwhileKeepsTheWindo
     // Closing it then leaves nothing behind under the deleted layout's name.
     form.cancel();
     EXPECT_FALSE(held(ShortcutName::layout(layout.id)));
+}
+
+TEST_F(LayoutBuilderFormTest, AFailedSaveKeepsTheWindowOpenWithEverythingInItAndSaysWhy) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        rig.layouts.layouts.set({});
+        rig.layouts.save();
+        std::optional<CustomLayoutTemplate> existing;
+        if (editing) existing = rig.addLayout("Wide", std::nullopt, kJ);
+        const auto before = rig.layouts.layouts.get();
+        LayoutBuilderForm& form = rig.open(existing);
+        form.name.set("Wider");
+        record(form, kK);
+        rig.layoutDefaults.setBeforeRenameHookForTesting(
+            [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
+        form.saveLayout();
+        rig.layoutDefaults.setBeforeRenameHookForTesting({});
+
+        EXPECT_EQ(rig.dismissals, 0);
+        EXPECT_TRUE(form.hint().isError);
+        EXPECT_TRUE(form.hint().text.starts_with(LayoutBuilderForm::saveFailedPrefix)) << form.hint().text;
+        EXPECT_NE(form.hint().text.find("the disk is full"), std::string::npos) << form.hint().text;
+        EXPECT_EQ(rig.layouts.layouts.get(), before);
+        EXPECT_TRUE(rig.registered.empty());
+        EXPECT_EQ(*form.name, "Wider");
+        EXPECT_EQ(held(form.recorderName()), kK);
+
+        // Saved once the disk takes it.
+        form.saveLayout();
+        EXPECT_EQ(rig.dismissals, 1);
+        ASSERT_EQ(rig.layouts.layouts->size(), 1u);
+        EXPECT_EQ(rig.layouts.layouts->front().name, "Wider");
+        EXPECT_EQ(rig.layouts.layouts->front().shortcutKeyCode, kK.keyCode);
+        rig.dismissals = 0;
+        rig.registered.clear();
+    }
+}
+
+TEST_F(LayoutBuilderFormTest, AFailedSaveOfAnEditThenACloseLeavesTheStoredLayoutAndShortcut) {
+    const CustomLayoutTemplate layout = rig.addLayout("Wide", std::nullopt, kJ);
+    LayoutBuilderForm& form = rig.open(layout);
+    record(form, kK);
+    rig.layoutDefaults.setBeforeRenameHookForTesting(
+        [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
+    form.saveLayout();
+    rig.layoutDefaults.setBeforeRenameHookForTesting({});
+    form.cancel();
+
+    EXPECT_EQ(rig.stored(layout.id), layout);
+    EXPECT_EQ(held(ShortcutName::layout(layout.id)), kJ);
+}
+
+TEST_F(LayoutBuilderFormTest, SavingAnEditKeepsWhatChangedElsewhereWhileTheWindowWasOpen) {
+    const CustomLayoutTemplate layout = rig.addLayout("Wide", std::nullopt, kJ);
+    LayoutBuilderForm& form = rig.open(layout);
+    form.name.set("Wider");
+    rig.layouts.setFolder("Games", {layout.id});
+    // What a card's recorder does.
+    rig.layouts.update(layout.id, [](CustomLayoutTemplate& record) { setLayoutShortcut(record, kL); });
+    form.saveLayout();
+
+    const auto saved = rig.stored(layout.id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "Wider");
+    EXPECT_EQ(saved->folder, "Games");
+    EXPECT_EQ(saved->shortcutKeyCode, kL.keyCode);
+    EXPECT_EQ(held(ShortcutName::layout(layout.id)), kL);
 }
 
 TEST_F(LayoutBuilderFormTest, EveryCloseOfAnEditPutsTheStoredShortcutBackUnlessItWasSaved) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "customlayouts/custom_layout_store.h"
 #include "spaces/space_rig.h"
 #include "ui/item_names.h"
@@ -425,6 +427,19 @@ TEST_F(LayoutsPageTest, TheRecordersValueGoesIntoTheRecordAndItsRegistryName) {
     page->shortcutChanged(work.id, Shortcut(0x10012, 0x140000));
     EXPECT_FALSE(page->layout(work.id).shortcutKeyCode);
     EXPECT_FALSE(rig.registry.getShortcut(ShortcutName::layout(work.id)));
+}
+
+TEST_F(LayoutsPageTest, ARecordingThatCannotBeSavedLeavesTheStoredShortcutInTheRecordAndItsRegistryName) {
+    const auto work = add("Work");
+    page->shortcutChanged(work.id, Shortcut(18, 0x140000));
+    layoutDefaults->setBeforeRenameHookForTesting([](const fs::path&) { throw std::runtime_error("the disk is full"); });
+    // The recorder stores what it recorded, then tells the page.
+    rig.registry.setShortcut(Shortcut(19, 0x140000), ShortcutName::layout(work.id));
+    page->shortcutChanged(work.id, Shortcut(19, 0x140000));
+    layoutDefaults->setBeforeRenameHookForTesting({});
+
+    EXPECT_EQ(page->layout(work.id).shortcutKeyCode, 18);
+    EXPECT_EQ(rig.registry.getShortcut(ShortcutName::layout(work.id)), Shortcut(18, 0x140000));
 }
 
 }  // namespace

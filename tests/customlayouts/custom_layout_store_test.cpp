@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/notification_center.h"
 #include "platform/sim/sim_hot_keys.h"
@@ -143,6 +144,33 @@ TEST_F(LayoutStoreTest, UpdateRebindsTheShortcutAndIgnoresAnUnknownId) {
     defaults.removeObject(CustomLayoutStore::key);
     store->update(layout("Stranger"));
     EXPECT_FALSE(defaults.data(CustomLayoutStore::key));
+}
+
+TEST_F(LayoutStoreTest, UpdateSaysWhatItCameToAndLeavesTheRegistryInStepWithTheListEitherWay) {
+    UserDefaults onDisk(quarantine / "defaults.json");
+    CustomLayoutStore disk(onDisk, registry, log.service(), quarantine / "kept");
+    auto mine = layout("Mine");
+    setLayoutShortcut(mine, Shortcut(7, 0x100000));
+    disk.layouts.set({mine});
+    ASSERT_FALSE(disk.save());
+    registry.setShortcut(Shortcut(7, 0x100000), ShortcutName::layout(mine.id));
+    auto changed = mine;
+    changed.name = "Yours";
+    setLayoutShortcut(changed, Shortcut(8, 0x100000));
+
+    onDisk.setBeforeRenameHookForTesting([](const fs::path&) { throw std::runtime_error("the disk is full"); });
+    const CustomLayoutStore::UpdateOutcome failed = disk.update(changed);
+    onDisk.setBeforeRenameHookForTesting({});
+    EXPECT_EQ(failed.kind, CustomLayoutStore::UpdateOutcome::Kind::saveFailed);
+    EXPECT_NE(failed.failure.find("the disk is full"), std::string::npos) << failed.failure;
+    EXPECT_EQ(disk.layouts.get(), std::vector<CustomLayoutTemplate>{mine});
+    EXPECT_EQ(registry.getShortcut(ShortcutName::layout(mine.id)), Shortcut(7, 0x100000));
+
+    EXPECT_EQ(disk.update(changed), (CustomLayoutStore::UpdateOutcome{}));
+    EXPECT_EQ(disk.layouts.get(), std::vector<CustomLayoutTemplate>{changed});
+    EXPECT_EQ(registry.getShortcut(ShortcutName::layout(mine.id)), Shortcut(8, 0x100000));
+
+    EXPECT_EQ(disk.update(layout("Stranger")).kind, CustomLayoutStore::UpdateOutcome::Kind::notFound);
 }
 
 TEST_F(LayoutStoreTest, FoldersAndSpaces) {
