@@ -134,7 +134,6 @@ std::string LayoutBuilderForm::conflictText(const ShortcutConflict& conflict, co
 bool LayoutBuilderForm::panesAreUsable(const BuilderPanes& panes) {
     for (const BuilderPane& pane : panes) {
         if (!pane.frame.isFinite()) return false;
-        if (pane.frame.width() <= 0 || pane.frame.height() <= 0) return false;
     }
     return true;
 }

@@ -82,7 +82,7 @@ public:
         "A layout with this name already exists in this space or the global space.";
     static constexpr const char* nameTaken = "A layout with this name already exists.";
     static constexpr const char* layoutDeleted = "This layout was deleted while you edited it; nothing was saved.";
-    static constexpr const char* panesInvalid = "A pane has no size or an invalid position; nothing was saved.";
+    static constexpr const char* panesInvalid = "A pane has an invalid position or size; nothing was saved.";
     // Followed by the store's reason.
     static constexpr const char* saveFailedPrefix = "The layout could not be saved: ";
 
@@ -162,8 +162,9 @@ public:
     // The conflict notice's text.
     static std::string conflictText(const ShortcutConflict& conflict, const KeyCombination& candidate,
                                     const std::optional<Shortcut>& kept);
-    // Whether every frame can be stored: finite, with a width and height
-    // above zero.
+    // Whether every frame can be stored: finite. A pane without width or
+    // height is stored as it is: the canvas never makes one, and refusing
+    // it would leave a layout stored with one impossible to edit.
     static bool panesAreUsable(const BuilderPanes& panes);
 
 private:

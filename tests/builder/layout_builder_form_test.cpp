@@ -437,7 +437,7 @@ TEST_F(LayoutBuilderFormTest, TheNameFieldTakesTheFocusAThirdOfASecondAndABitAft
 TEST_F(LayoutBuilderFormTest, PanesThatCannotBeStoredAreRefusedAndNothingIsSaved) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<Rect> frames{Rect(nan, 0, 0.5, 1), Rect(0, 0, inf, 1), Rect(0, 0, 0, 1), Rect(0, 0, 0.5, -0.1)};
+    const std::vector<Rect> frames{Rect(nan, 0, 0.5, 1), Rect(0, 0, inf, 1), Rect(0, -inf, 0.5, 1)};
     for (const Rect& frame : frames) {
         LayoutBuilderForm& form = rig.open();
         form.name.set("Broken");
@@ -447,6 +447,25 @@ TEST_F(LayoutBuilderFormTest, PanesThatCannotBeStoredAreRefusedAndNothingIsSaved
     }
     EXPECT_TRUE(rig.layouts.layouts->empty());
     EXPECT_EQ(rig.dismissals, 0);
+}
+
+TEST_F(LayoutBuilderFormTest, ALayoutStoredWithAPaneWithoutSizeCanStillBeRenamed) {
+    for (const Rect& odd : {Rect(0, 0, 0, 1), Rect(0.5, 0.5, 0.5, 0), Rect(0, 0, 0.5, -0.1)}) {
+        CustomLayoutTemplate layout = rig.addLayout("Odd");
+        rig.layouts.update(layout.id, [&odd](CustomLayoutTemplate& record) { record.panes.push_back(odd); });
+        LayoutBuilderForm& form = rig.open(*rig.stored(layout.id));
+        form.name.set("Renamed");
+        form.saveLayout();
+
+        EXPECT_FALSE(form.hint().isError) << form.hint().text;
+        const auto saved = rig.stored(layout.id);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->name, "Renamed");
+        ASSERT_EQ(saved->panes.size(), 3u);
+        EXPECT_TRUE(saved->panes.back().isExactly(odd)) << saved->panes.back().description();
+        rig.layouts.deleteLayouts({layout.id});
+    }
+    EXPECT_EQ(rig.dismissals, 3);
 }
 
 }  // namespace
