@@ -1,4 +1,4 @@
-// The builder window's wiring: typing enables saving, Return saves and closes, Escape cancels, Add Pane adds, the hint shows a refusal.
+// The builder window's wiring: typing enables saving, Return saves and closes, Escape cancels, Add Pane adds, the hint shows a refusal, the controls go before the form.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -89,6 +89,26 @@ TEST_F(LayoutBuilderWindowTest, ThePickerShowsTheSpacesAndWritesTheChoice) {
     picker->setCurrentIndex(1);
     emit picker->activated(1);
     EXPECT_EQ(*sample.form().selectedSpaceId, work.id);
+}
+
+TEST_F(LayoutBuilderWindowTest, TheControlsBoundToTheFormGoBeforeTheFormWhenTheWindowHoldsItAlone) {
+    LayoutBuilderSample sample(view);
+    auto form = std::make_shared<LayoutBuilderForm>(sample.rig.parts(), std::nullopt);
+    const std::weak_ptr<LayoutBuilderForm> watched = form;
+    auto* window = new LayoutBuilderWindow(
+        *view.styler, *sample.colors, std::move(form),
+        chordwell::ChordwellServices{*view.styler, sample.rig.registry, sample.rig.notifications()});
+    std::vector<std::string> goneAfterTheForm;
+    const auto watch = [&](QObject* control, const char* name) {
+        QObject::connect(control, &QObject::destroyed, [&goneAfterTheForm, &watched, name] {
+            if (watched.expired()) goneAfterTheForm.push_back(name);
+        });
+    };
+    watch(window->canvas(), "canvas");
+    watch(window->applyToAllDisplaysRow(), "switch");
+    delete window;
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(goneAfterTheForm.empty()) << goneAfterTheForm.front();
 }
 
 }  // namespace

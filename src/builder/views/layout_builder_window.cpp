@@ -149,8 +149,9 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
 }
 
 LayoutBuilderWindow::~LayoutBuilderWindow() {
-    // The controls bound to the form let go before it may.
     subscriptions_.clear();
+    // The canvas and the switch hold references into the form, which goes with the members before ~QWidget runs.
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
 QPushButton* LayoutBuilderWindow::cancelButton() const { return footer_->cancelButton(); }
