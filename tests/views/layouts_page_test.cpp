@@ -1,4 +1,4 @@
-// The Layouts page's wiring: the style switch rebuilds the groups, the tips' look, Ctrl-click selects and brings the bar, the footer's buttons, its questions, drops on a section, and the preview's geometry.
+// The Layouts page's wiring: the style switch rebuilds the groups, the tips' look, Ctrl-click selects and brings the bar but only operates a control, the footer's buttons, its questions, drops on a section, and the preview's geometry.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 #include "builder/views/layout_card.h"
 #include "builder/views/layout_preview.h"
 #include "builder/views/layout_row.h"
+#include "shortcuts/views/recorder_views.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/kit_banner_view.h"
@@ -28,8 +29,7 @@ namespace {
 
 using Style = LayoutsSettingsPage::ViewStyle;
 
-void click(QWidget* widget, Qt::KeyboardModifiers modifiers) {
-    const QPointF at(4, 4);
+void click(QWidget* widget, Qt::KeyboardModifiers modifiers, QPointF at = QPointF(4, 4)) {
     QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       modifiers);
     QApplication::sendEvent(widget, &press);
@@ -131,6 +131,40 @@ TEST_F(LayoutsPageViewTest, CtrlClickTogglesTheSelectionAndBringsTheBarInsteadOf
     EXPECT_TRUE(page.page().selection->empty());
     EXPECT_FALSE(page.page().activeGroupSheet->has_value());
     EXPECT_FALSE(page.footer()->isHidden());
+}
+
+TEST_F(LayoutsPageViewTest, CtrlClickOnTheRecorderApplyOrTheMenuOperatesOnlyThatControl) {
+    LayoutsSettingsView& page = window.open();
+    window.show();
+    for (const Style style : {Style::grid, Style::list}) {
+        SCOPED_TRACE(style == Style::grid ? "card" : "row");
+        if (*page.page().viewStyle != style) page.styleButton()->click();
+        // Laid out and on screen, as whatever the user clicks.
+        QApplication::processEvents();
+        LayoutItemView* item = page.items()[0];
+        ASSERT_TRUE(item->recorder()->isVisible());
+        const auto selectsNothing = [&](const char* control) {
+            EXPECT_TRUE(page.page().selection->empty()) << control;
+            EXPECT_FALSE(item->isSelected()) << control;
+        };
+
+        // The recorder takes the press and lets its release through to the item.
+        chordwell::ChordwellView* recorder = item->recorder()->recorder();
+        click(recorder, Qt::ControlModifier);
+        EXPECT_TRUE(*recorder->controller().isRecording);
+        recorder->controller().stopRecording();
+        selectsNothing("recorder");
+
+        const std::size_t applied = window.applied.size();
+        click(item->applyButton(), Qt::ControlModifier);
+        EXPECT_EQ(window.applied.size(), applied + 1);
+        selectsNothing("apply");
+
+        // Where the menu button is, as a control that lets the click through would pass it on.
+        const LayoutItemMenuButton* menu = item->menuButton();
+        click(item, Qt::ControlModifier, menu->mapTo(item, menu->rect().center()));
+        selectsNothing("menu");
+    }
 }
 
 TEST_F(LayoutsPageViewTest, TheFooterAsksBeforeClearingAndRestoresWhileACopyIsMissing) {

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QWidgetAction>
 
+#include <utility>
+
 #include "builder/layouts_settings_page.h"
 #include "shortcuts/views/recorder_views.h"
 #include "themes/color_arithmetic.h"
@@ -167,8 +169,25 @@ void LayoutItemView::setSelected(bool selected) {
     update();
 }
 
+bool LayoutItemView::isOnControl(const QPoint& point) const {
+    const QWidget* hit = childAt(point);
+    if (hit == nullptr) return false;
+    const QWidget* const controls[] = {recorder_, apply_, menu_};
+    for (const QWidget* control : controls) {
+        if (control != nullptr && control->isVisible() && (hit == control || control->isAncestorOf(hit))) return true;
+    }
+    return false;
+}
+
+void LayoutItemView::mousePressEvent(QMouseEvent* event) {
+    pressedOnItem_ = event->button() == Qt::LeftButton && !isOnControl(event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
 void LayoutItemView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    const bool pressedOnItem = std::exchange(pressedOnItem_, false);
+    const QPoint at = event->position().toPoint();
+    if (!pressedOnItem || event->button() != Qt::LeftButton || !rect().contains(at) || isOnControl(at)) return;
     performIfCommandHeld([this] { page_.toggleSelection(id_); }, heldModifierFlags(event->modifiers()));
 }
 

@@ -53,7 +53,8 @@ private:
 };
 
 // Shared by the row and the card: Ctrl-click toggles the selection (a plain
-// click does nothing); a drag carries the id while the page shows groups.
+// click does nothing), except on the recorder, Apply and the menu, which a
+// click only operates; a drag carries the id while the page shows groups.
 class LayoutItemView : public QWidget {
 public:
     LayoutItemView(Styler& styler, LayoutsSettingsPage& page, const Uuid& id, bool selected, QWidget* parent);
@@ -71,6 +72,7 @@ public:
     GlobalBadge* globalBadge() const { return badge_; }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The card-coloured rounded box and, while selected, its accent line.
     void paintFrame(QPainter& painter) const;
@@ -85,6 +87,14 @@ protected:
     QLabel* name_ = nullptr;
     GlobalBadge* badge_ = nullptr;
     Subscription restyled_;
+
+private:
+    bool isOnControl(const QPoint& point) const;
+
+    // The last press reached the item itself, not one of its controls: a
+    // control that lets its release through (the recorder) is not clicked
+    // on the item.
+    bool pressedOnItem_ = false;
 };
 
 // The row: the icon tile (the layout colour with its icon, or the accent
