@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "customlayouts/custom_layout_store.h"
 #include "platform/user_defaults.h"
+#include "ui/kit_banner.h"
 #include "x11/program_fixture.h"
 
 namespace quorvale::testing {
@@ -22,34 +24,96 @@ namespace {
 constexpr const char* kLayoutKeys = "ctrl+alt+shift+j";
 constexpr const char* kNewLayoutKeys = "ctrl+alt+l";
 
-// Where the builder's parts lie in its 920 × 560 window, in points from its
-// top-left corner, as its layout puts them with the usage tip showing: the
-// canvas right of the 340-point column and its divider, 20 in, below the
-// section title and the tip; the name field and Add Pane. The canvas's
-// panes lie in its inner area, 16 points inside it; a corner is grabbed 18
-// points inside the pane's corner. Snapping to halves and to the other
-// panes' edges absorbs a few points of difference in the fonts' heights.
-constexpr int kCanvasLeft = 361;
-constexpr int kCanvasTop = 139;
-constexpr int kCanvasWidth = 539;
-constexpr int kCanvasHeight = 311;
+// Where the builder's parts lie, in points from its window's edges, with the
+// usage tip dismissed: the right column begins after the 340-point column
+// and its divider and is padded 20 across and 10 down; in it the section
+// title, the canvas and the row of Add Pane, 15 apart, above the 60-point
+// footer. The canvas's panes lie in its inner area, 16 points inside it; a
+// corner is grabbed 18 points inside the pane's corner. The title's and the
+// row's heights follow the fonts: snapping to halves and to the other panes'
+// edges absorbs a few points of difference.
+constexpr int kWindowWidth = 920;
+constexpr int kWindowHeight = 560;
+constexpr int kRightColumnLeft = 341;
+constexpr int kSidePadding = 20;
+constexpr int kEdgePadding = 10;
+constexpr int kSpacing = 15;
+constexpr int kFooterHeight = 60;
+constexpr int kTitleHeight = 26;
+constexpr int kAddPaneRowHeight = 25;
+constexpr int kAddPaneInset = 30;
 constexpr int kCanvasPadding = 16;
 constexpr int kCornerInset = 18;
-constexpr int kNameFieldX = 90;
-constexpr int kNameFieldY = 83;
-constexpr int kAddPaneX = 403;
-constexpr int kAddPaneY = 477;
+
+// The canvas and Add Pane's middle in a builder window of `width` × `height`.
+struct BuilderPlaces {
+    int canvasLeft = 0;
+    int canvasTop = 0;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    int addPaneX = 0;
+    int addPaneY = 0;
+
+    static BuilderPlaces of(int width, int height) {
+        const int rowBottom = height - kFooterHeight - kEdgePadding;
+        BuilderPlaces places;
+        places.canvasLeft = kRightColumnLeft + kSidePadding;
+        places.canvasTop = kEdgePadding + kTitleHeight + kSpacing;
+        places.canvasWidth = width - kSidePadding - places.canvasLeft;
+        places.canvasHeight = rowBottom - kAddPaneRowHeight - kSpacing - places.canvasTop;
+        places.addPaneX = places.canvasLeft + kAddPaneInset;
+        places.addPaneY = rowBottom - kAddPaneRowHeight / 2;
+        return places;
+    }
+
+    // The window-relative point of the canvas fraction (x, y), y up.
+    std::pair<int, int> at(double x, double y) const {
+        return {static_cast<int>(canvasLeft + kCanvasPadding + x * innerWidth() + 0.5),
+                static_cast<int>(canvasTop + kCanvasPadding + (1 - y) * innerHeight() + 0.5)};
+    }
+    double innerWidth() const { return canvasWidth - 2 * kCanvasPadding; }
+    double innerHeight() const { return canvasHeight - 2 * kCanvasPadding; }
+};
+
+// A window's size and place on the root, and whether it is drawn fully opaque.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool opaque = false;
+
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
 
 class LayoutBuilderProgramTest : public ProgramTest {
 protected:
     LayoutBuilderProgramTest() : ProgramTest("quorvale-layout-builder-test") {}
 
-    // The window-relative point of the canvas fraction (x, y), y up.
-    static std::pair<int, int> at(double x, double y) {
-        const double innerWidth = kCanvasWidth - 2 * kCanvasPadding;
-        const double innerHeight = kCanvasHeight - 2 * kCanvasPadding;
-        return {static_cast<int>(kCanvasLeft + kCanvasPadding + x * innerWidth + 0.5),
-                static_cast<int>(kCanvasTop + kCanvasPadding + (1 - y) * innerHeight + 0.5)};
+    std::optional<Placement> placementOf(std::uint32_t window) {
+        X11Connection& x = desk_->connection();
+        xcb_connection_t* c = x.xcb();
+        X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        X11Reply<xcb_translate_coordinates_reply_t> place(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
+        if (!size || !place) return std::nullopt;
+        // Qt writes the opacity it fades the window in with; none is opaque.
+        const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
+        return Placement{place->dst_x, place->dst_y, size->width, size->height,
+                         opacity.empty() || opacity.front() == 0xFFFFFFFFu};
+    }
+
+    // Waits until the window has popped in: it shows transparent, is placed,
+    // then fades in while it grows to its size. Its placement then, or none.
+    std::optional<Placement> settledPlacement(std::uint32_t window) {
+        std::optional<Placement> last;
+        std::optional<Placement> now;
+        const bool settled = eventually([&] {
+            last = std::exchange(now, placementOf(window));
+            return now && now == last && now->opaque && now->width == kWindowWidth && now->height == kWindowHeight;
+        });
+        if (!settled) return std::nullopt;
+        return now;
     }
 
     // Presses at `from`, moves in four steps to `from` + (dx, dy) and lets
@@ -105,35 +169,41 @@ protected:
 };
 
 TEST_F(LayoutBuilderProgramTest, AThreePaneLayoutDrawnAndSavedPutsThreeWindowsInItsPanesWithItsShortcut) {
+    {
+        // The usage tip seen before: its height, which follows the fonts, is no part of where the canvas lies.
+        UserDefaults settings(home_ / ".config" / "quorvale" / "defaults.json");
+        settings.setBool(bannerKeys::layoutBuilderUsage, true);
+        ASSERT_TRUE(settings.synchronize());
+    }
     EXPECT_EQ(runToEnd({"xdotool", "mousemove", "400", "400"}), 0);
     program_ = startInHome(home_ / "errors");
     ASSERT_GT(program_, 0);
 
-    // The program grabs its keys a moment after it starts: pressed earlier,
-    // the shortcut goes to whatever has the focus.
-    std::optional<std::uint32_t> builder;
-    for (int attempt = 0; attempt < 20 && !builder; ++attempt) {
-        press(kNewLayoutKeys);
-        eventually([&] { return (builder = programWindowTitled("New Layout")).has_value(); }, 1000ms);
-    }
+    const std::optional<std::uint32_t> builder = pressUntilWindowTitled(kNewLayoutKeys, "New Layout");
     ASSERT_TRUE(builder) << kNewLayoutKeys << " never opened a window titled \"New Layout\"";
     ASSERT_TRUE(eventually([&] {
         const auto front = desk_->applications().frontmostApplication();
         return front && front->pid == program_;
     })) << "the builder did not come to the front";
+    const std::optional<Placement> placed = settledPlacement(*builder);
+    ASSERT_TRUE(placed) << "the builder never stood still at " << kWindowWidth << " x " << kWindowHeight
+                        << ", fully opaque";
+    const BuilderPlaces places = BuilderPlaces::of(placed->width, placed->height);
 
-    const std::string way = "a click in the name field, \"Desk\" typed, the first pane's top-right corner dragged to "
-                            "the middle, Add Pane clicked and its pane dragged to the top-right and resized by its "
+    const std::string way = "\"Desk\" typed into the name field, the first pane's top-right corner dragged to the "
+                            "middle, Add Pane clicked and its pane dragged to the top-right and resized by its "
                             "bottom-left corner, Add Pane again and its pane dragged to the bottom-right and resized "
-                            "by its top-left corner, a click in the name field, Tab to the recorder, Return, " +
+                            "by its top-left corner, Tab to the recorder, Return, " +
                             std::string(kLayoutKeys) + ", Shift+Tab back to the name field and Return";
-    click(*builder, kNameFieldX, kNameFieldY);
+    // The name field is the first of the window's Tab stops, so it has the
+    // focus once the window is in front, and the form sends it there again
+    // a moment after showing. The canvas and Add Pane take no focus: it
+    // stays there through the drags.
     EXPECT_EQ(runToEnd({"xdotool", "type", "Desk"}), 0);
 
-    const double innerWidth = kCanvasWidth - 2 * kCanvasPadding;
-    const double innerHeight = kCanvasHeight - 2 * kCanvasPadding;
-    const auto dx = [&](double fraction) { return static_cast<int>(fraction * innerWidth); };
-    const auto dy = [&](double fraction) { return static_cast<int>(-fraction * innerHeight); };
+    const auto at = [&](double x, double y) { return places.at(x, y); };
+    const auto dx = [&](double fraction) { return static_cast<int>(fraction * places.innerWidth()); };
+    const auto dy = [&](double fraction) { return static_cast<int>(-fraction * places.innerHeight()); };
     const auto corner = [](std::pair<int, int> point, int towardX, int towardY) {
         return std::pair<int, int>{point.first + towardX * kCornerInset, point.second + towardY * kCornerInset};
     };
@@ -144,18 +214,17 @@ TEST_F(LayoutBuilderProgramTest, AThreePaneLayoutDrawnAndSavedPutsThreeWindowsIn
     // lead it: grabbed where it does not overlap the left half, it goes
     // right and up until it meets the canvas's top-right corner, then its
     // bottom-left corner goes to the middle, (0.5, 0.5).
-    click(*builder, kAddPaneX, kAddPaneY);
+    click(*builder, places.addPaneX, places.addPaneY);
     drag(*builder, at(0.575, 0.38), dx(0.4), dy(0.2));
     drag(*builder, corner(at(0.6, 0.4), 1, -1), dx(-0.1), dy(0.1));
     // The next one goes right and down to the bottom-right corner, and its
     // top-left corner to the middle.
-    click(*builder, kAddPaneX, kAddPaneY);
+    click(*builder, places.addPaneX, places.addPaneY);
     drag(*builder, at(0.575, 0.38), dx(0.4), dy(-0.2));
     drag(*builder, corner(at(0.6, 0.6), 1, 1), dx(-0.1), dy(-0.1));
 
     // From the name field, Tab reaches the recorder, which Return sets
     // recording; Return on the name field then saves.
-    click(*builder, kNameFieldX, kNameFieldY);
     EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Return"}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "key", kLayoutKeys}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "key", "shift+Tab", "Return"}), 0);

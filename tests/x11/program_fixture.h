@@ -261,15 +261,28 @@ protected:
     // Types `keys` through XTest, as a person would.
     void press(const std::string& keys) { EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", keys}), 0); }
 
-    // Presses `keys` until the window reaches `expected`: the program grabs
-    // its keys a moment after it starts, and a press before that goes to the
-    // focused window and changes nothing.
-    bool pressUntil(const std::string& keys, const AXElement& window, const Rect& expected) {
+    // Presses `keys` until `done` holds, waiting up to `each` after every
+    // press: the program grabs its keys a moment after it starts, and a
+    // press before that goes to the focused window and changes nothing.
+    bool pressUntil(const std::string& keys, const std::function<bool()>& done, std::chrono::milliseconds each) {
         for (int attempt = 0; attempt < 20; ++attempt) {
             press(keys);
-            if (eventually([&] { return frame(window) == expected; }, 500ms)) return true;
+            if (eventually(done, each)) return true;
         }
         return false;
+    }
+
+    // Presses `keys` until the window reaches `expected`.
+    bool pressUntil(const std::string& keys, const AXElement& window, const Rect& expected) {
+        return pressUntil(keys, [&] { return frame(window) == expected; }, 500ms);
+    }
+
+    // Presses `keys` until the program shows a managed window titled
+    // `title`; that window, or nothing.
+    std::optional<std::uint32_t> pressUntilWindowTitled(const std::string& keys, const std::string& title) {
+        std::optional<std::uint32_t> window;
+        pressUntil(keys, [&] { return (window = programWindowTitled(title)).has_value(); }, 1000ms);
+        return window;
     }
 
     // The program's override-redirect windows now.
