@@ -255,8 +255,7 @@ void CustomLayoutStore::setFolder(std::optional<std::string> folder, std::set<Uu
     for (auto& layout : list) {
         if (ids.count(layout.id)) layout.folder = folder;
     }
-    layouts.set(std::move(list));
-    save();
+    replaceIfChanged(std::move(list));
 }
 
 void CustomLayoutStore::moveToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids) {
@@ -264,8 +263,7 @@ void CustomLayoutStore::moveToSpace(std::optional<Uuid> spaceId, std::set<Uuid> 
     for (auto& layout : list) {
         if (ids.count(layout.id)) layout.spaceId = spaceId;
     }
-    layouts.set(std::move(list));
-    save();
+    replaceIfChanged(std::move(list));
 }
 
 void CustomLayoutStore::renameFolder(std::string oldName, std::string newName) {
@@ -274,6 +272,17 @@ void CustomLayoutStore::renameFolder(std::string oldName, std::string newName) {
     for (auto& layout : list) {
         if (layout.folder && *layout.folder == oldName) layout.folder = renamed;
     }
+    replaceIfChanged(std::move(list));
+}
+
+// A drop back onto a layout's own group, or a rename to the same name,
+// changes nothing and so writes nothing. The records' equality leaves the
+// folder out, so it is compared here on its own.
+void CustomLayoutStore::replaceIfChanged(std::vector<CustomLayoutTemplate> list) {
+    const auto& held = layouts.get();
+    const bool sameFolders = std::equal(list.begin(), list.end(), held.begin(), held.end(),
+                                        [](const auto& a, const auto& b) { return a.folder == b.folder; });
+    if (sameFolders && list == held) return;
     layouts.set(std::move(list));
     save();
 }

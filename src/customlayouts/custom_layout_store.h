@@ -110,6 +110,7 @@ public:
 
 private:
     void load();
+    void replaceIfChanged(std::vector<CustomLayoutTemplate> list);
     bool quarantineStoredBytes();
 
     UserDefaults& defaults_;

@@ -1,9 +1,10 @@
-// Tests of the layout store's copy and its clearing of every layout shortcut (names, kept fields, one save each), and of a combination going into a record.
+// Tests of the layout store's copy and its clearing of every layout shortcut (names, kept fields, one save each), of grouping that changes nothing writing nothing, and of a combination going into a record.
 #include "customlayouts/custom_layout_store.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/notification_center.h"
 #include "platform/sim/sim_hot_keys.h"
@@ -132,6 +133,33 @@ TEST_F(LayoutCopiesTest, ClearingAllLayoutShortcutsReachesEverySpaceAndThePredef
     // Nothing left to clear: no save.
     store.clearAllLayoutShortcuts();
     EXPECT_EQ(saves, 1);
+}
+
+TEST_F(LayoutCopiesTest, GroupingOrMovingThatChangesNothingWritesNothing) {
+    const Uuid space = Uuid::random();
+    const auto work = add("Work", space);
+    store.setFolder("Desk", {work.id});
+    saves = 0;
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } unchanged[] = {
+        {"a drop back onto its own group", [&] { store.setFolder("Desk", {work.id}); }},
+        {"a folder for an id nobody has", [&] { store.setFolder("Other", {Uuid::random()}); }},
+        {"a move to the space it is in", [&] { store.moveToSpace(space, {work.id}); }},
+        {"a rename to the same name", [&] { store.renameFolder("Desk", "Desk"); }},
+        {"a rename of a group nobody is in", [&] { store.renameFolder("Nowhere", "Desk"); }},
+    };
+    for (const auto& c : unchanged) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(saves, 0);
+    }
+
+    store.renameFolder("Desk", "Home");
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(store.layouts.get().back().folder, std::optional<std::string>("Home"));
 }
 
 TEST(LayoutShortcutTest, TheRecordTakesEveryFlagBitButNoKeyCodeBeyondSixteenBits) {
