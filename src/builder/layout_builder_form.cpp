@@ -27,12 +27,6 @@ BuilderPanes panesOf(const std::optional<CustomLayoutTemplate>& existing) {
 }
 
 // The record's combination as the registry keeps it: hot-key bits only.
-std::optional<Shortcut> recordShortcut(const CustomLayoutTemplate& layout) {
-    const std::optional<Shortcut> stored = shortcutFromFields(layout.shortcutKeyCode, layout.shortcutModifiers);
-    if (!stored) return std::nullopt;
-    return ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(*stored));
-}
-
 const char* ownerKindWord(const std::string& kind) {
     if (kind == "workspace") return "workspace";
     if (kind == "space") return "space";
@@ -242,7 +236,7 @@ std::function<void()> LayoutBuilderForm::cleanUpAfterClose() const {
     return [&registry, &store, id = existing_->id] {
         std::optional<Shortcut> wanted;
         for (const CustomLayoutTemplate& layout : store.layouts.get()) {
-            if (layout.id == id) wanted = recordShortcut(layout);
+            if (layout.id == id) wanted = layoutRegistryShortcut(layout);
         }
         const ShortcutName layoutName = ShortcutName::layout(id);
         // Only a change is written: every write tells the registry's listeners.

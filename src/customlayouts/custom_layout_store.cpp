@@ -33,6 +33,12 @@ bool setLayoutShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcu
     return fields.keyCode.has_value();
 }
 
+std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layout) {
+    const std::optional<Shortcut> stored = shortcutFromFields(layout.shortcutKeyCode, layout.shortcutModifiers);
+    if (!stored) return std::nullopt;
+    return ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(*stored));
+}
+
 CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
                                      std::filesystem::path quarantineFolder)
     : defaults_(defaults), registry_(registry), logger_(logger), quarantineFolder_(std::move(quarantineFolder)) {
@@ -173,16 +179,19 @@ bool CustomLayoutStore::isNameAvailable(const std::string& name, const std::opti
 
 CustomLayoutStore::UpdateOutcome CustomLayoutStore::update(const Uuid& id,
                                                            const std::function<void(CustomLayoutTemplate&)>& change) {
-    auto list = layouts.get();
+    const std::vector<CustomLayoutTemplate> before = layouts.get();
+    auto list = before;
     const auto found = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.id == id; });
     if (found == list.end()) return {UpdateOutcome::Kind::notFound, {}};
     change(*found);
     layouts.set(std::move(list));
     const std::optional<std::string> failure = save();
-    // After a failed save the list holds the stored record again, or none.
+    // A failed save may leave the unsaved edit in the list (stored bytes that
+    // do not read are not reloaded): the list goes back to what it was.
+    if (failure) layouts.set(before);
     std::optional<Shortcut> kept;
     for (const CustomLayoutTemplate& held : layouts.get()) {
-        if (held.id == id) kept = shortcutFromFields(held.shortcutKeyCode, held.shortcutModifiers);
+        if (held.id == id) kept = layoutRegistryShortcut(held);
     }
     const ShortcutName name = ShortcutName::layout(id);
     if (registry_.getShortcut(name) != kept) registry_.setShortcut(kept, name);

@@ -25,6 +25,9 @@ class UserDefaults;
 // leaves the record with no shortcut. Returns whether the record holds
 // `shortcut` now.
 bool setLayoutShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut);
+// The record's combination as the registry keeps it (hot-key bits only), or
+// none: what its "layout_" entry should hold.
+std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layout);
 
 // The one store of user layouts, in the user's order, the copies of the
 // built-in layouts included. The whole list is written after every change,

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
@@ -160,6 +161,23 @@ TEST_F(LayoutCopiesTest, GroupingOrMovingThatChangesNothingWritesNothing) {
     store.renameFolder("Desk", "Home");
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(store.layouts.get().back().folder, std::optional<std::string>("Home"));
+}
+
+TEST_F(LayoutCopiesTest, AnUpdateThatKeepsTheCombinationLeavesItsRegistryEntryUnwritten) {
+    const auto work = add("Work", std::nullopt, Shortcut(18, 0x100000));
+    // The record keeps a flag bit that the registry drops (Caps Lock): the
+    // entry still holds the record's combination.
+    auto list = store.layouts.get();
+    list.back().shortcutModifiers = 0x100000 | 0x10000;
+    store.layouts.set(std::move(list));
+    int changes = 0;
+    const auto token = center.addObserver(notification_names::shortcutByNameDidChange,
+                                          [&](const Notification&) { ++changes; });
+
+    EXPECT_EQ(store.update(work.id, [](CustomLayoutTemplate& r) { r.name = "Desk"; }).kind,
+              CustomLayoutStore::UpdateOutcome::Kind::saved);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(registry.getShortcut(ShortcutName::layout(work.id)), Shortcut(18, 0x100000));
 }
 
 TEST(LayoutShortcutTest, TheRecordTakesEveryFlagBitButNoKeyCodeBeyondSixteenBits) {
