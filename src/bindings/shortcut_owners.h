@@ -20,11 +20,6 @@ class SpaceManager;
 // Read now; nothing is kept.
 ShortcutOwners collectShortcutOwners(const SpaceManager& spaces, const CustomLayoutStore& layouts);
 
-// The first owner of a combination among the program's shortcuts, as
-// findShortcutConflict answers it over the items as they are at the call.
-using ShortcutConflictLookup =
-    std::function<std::optional<ShortcutConflict>(const KeyCombination&, const ShortcutConflictQuery&)>;
-
 // A lookup over the registry's predefined names and the items the space
 // manager, its workspace service (read at each call: it may be set later)
 // and the layout store hold. Every reference must outlive the lookup.

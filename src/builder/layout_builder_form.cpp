@@ -7,7 +7,6 @@
 #include "logging/logging_service.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
-#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
@@ -26,13 +25,6 @@ BuilderPanes panesOf(const std::optional<CustomLayoutTemplate>& existing) {
     return panes;
 }
 
-// The record's combination as the registry keeps it: hot-key bits only.
-const char* ownerKindWord(const std::string& kind) {
-    if (kind == "workspace") return "workspace";
-    if (kind == "space") return "space";
-    if (kind == "layout") return "layout";
-    return "action";
-}
 
 }  // namespace
 
@@ -109,20 +101,9 @@ void LayoutBuilderForm::shortcutChanged(const std::optional<Shortcut>& shortcut)
         return;
     }
     parts_.registry.setShortcut(heldBeforeRecording_, recorderName());
-    const std::string text = conflictText(*conflict, candidate, heldBeforeRecording_);
+    const std::string text = shortcutConflictNotice(*conflict, candidate, heldBeforeRecording_);
     parts_.logger.info(text, serviceName);
     notice.set(text);
-}
-
-std::string LayoutBuilderForm::conflictText(const ShortcutConflict& conflict, const KeyCombination& candidate,
-                                            const std::optional<Shortcut>& kept) {
-    const std::string owner = conflict.kind == "predefined" ? actionTitle(conflict.name) : conflict.name;
-    std::string text = ShortcutConverter::displayString(candidate).value_or("This shortcut") + " is used by the " +
-                       ownerKindWord(conflict.kind) + " \u201C" + owner + "\u201D.";
-    if (kept) {
-        if (const auto keptText = ShortcutConverter::displayString(*kept)) text += " Kept " + *keptText + ".";
-    }
-    return text;
 }
 
 bool LayoutBuilderForm::panesAreUsable(const BuilderPanes& panes) {

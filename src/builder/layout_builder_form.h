@@ -159,9 +159,6 @@ public:
     // reference to the form, which may be gone by then.
     std::function<void()> cleanUpAfterClose() const;
 
-    // The conflict notice's text.
-    static std::string conflictText(const ShortcutConflict& conflict, const KeyCombination& candidate,
-                                    const std::optional<Shortcut>& kept);
     // Whether every frame can be stored: finite. A pane without width or
     // height is stored as it is: the canvas never makes one, and refusing
     // it would leave a layout stored with one impossible to edit.

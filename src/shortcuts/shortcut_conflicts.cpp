@@ -1,12 +1,20 @@
 // The conflict finder's walk: predefined names first, then workspaces, spaces and layouts.
 #include "shortcuts/shortcut_conflicts.h"
 
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 
 namespace quorvale {
 
 namespace {
+
+const char* ownerKindWord(const std::string& kind) {
+    if (kind == "workspace") return "workspace";
+    if (kind == "space") return "space";
+    if (kind == "layout") return "layout";
+    return "action";
+}
 
 bool excluded(const std::optional<Uuid>& id, const std::optional<Uuid>& exclude) {
     return exclude && id && *id == *exclude;
@@ -46,6 +54,17 @@ std::optional<ShortcutConflict> findShortcutConflict(ShortcutRegistry& registry,
         return ShortcutConflict{"layout", layout->name};
     }
     return std::nullopt;
+}
+
+std::string shortcutConflictNotice(const ShortcutConflict& conflict, const KeyCombination& candidate,
+                                   const std::optional<Shortcut>& kept) {
+    const std::string owner = conflict.kind == "predefined" ? actionTitle(conflict.name) : conflict.name;
+    std::string text = ShortcutConverter::displayString(candidate).value_or("This shortcut") + " is used by the " +
+                       ownerKindWord(conflict.kind) + " \u201C" + owner + "\u201D.";
+    if (kept) {
+        if (const auto keptText = ShortcutConverter::displayString(*kept)) text += " Kept " + *keptText + ".";
+    }
+    return text;
 }
 
 }  // namespace quorvale

@@ -1,6 +1,7 @@
 // Which shortcut of the program, if any, already uses a combination about to be recorded.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,5 +60,19 @@ struct ShortcutConflict {
 // caller refuses the combination on a conflict.
 std::optional<ShortcutConflict> findShortcutConflict(ShortcutRegistry& registry, const KeyCombination& candidate,
                                                      const ShortcutOwners& owners, const ShortcutConflictQuery& query);
+
+// The first owner of a combination among the program's shortcuts, as
+// findShortcutConflict answers it over the items as they are at the call.
+// The folders that see every kind of item build one; the forms below them
+// are handed it.
+using ShortcutConflictLookup =
+    std::function<std::optional<ShortcutConflict>(const KeyCombination&, const ShortcutConflictQuery&)>;
+
+// What a recorder tells the user when it refuses `candidate`: who owns it
+// ("Ctrl+Alt+K is used by the layout “Halves”."), and, when the recorder
+// went back to a combination it held before, " Kept Ctrl+Alt+J." A
+// predefined owner is named by its action's title.
+std::string shortcutConflictNotice(const ShortcutConflict& conflict, const KeyCombination& candidate,
+                                   const std::optional<Shortcut>& kept);
 
 }  // namespace quorvale
