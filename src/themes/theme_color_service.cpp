@@ -19,15 +19,6 @@ namespace {
 
 bool isAuto(const std::string& value) { return text::lowercased(value) == "auto"; }
 
-// The theme's own readable colour, else the derived one, else the fallback.
-Color token(const std::optional<std::string>& themeEntry, const std::string& derivedHex, const Color& fallback) {
-    if (themeEntry && !isAuto(*themeEntry)) {
-        if (const auto own = parseHexColor(*themeEntry)) return *own;
-    }
-    if (const auto derived = parseHexColor(derivedHex)) return *derived;
-    return fallback;
-}
-
 std::string derivedSpaceHex(const std::string& accentHex) {
     const auto hsl = hexToHSL(accentHex);
     if (!hsl) return ThemeColorService::fixedSpaceHex;
@@ -37,6 +28,15 @@ std::string derivedSpaceHex(const std::string& accentHex) {
 }
 
 }  // namespace
+
+Color ThemeColorService::kindColor(const std::optional<std::string>& themeEntry, const std::string& derivedHex,
+                                   const Color& fallback) {
+    if (themeEntry && !isAuto(*themeEntry)) {
+        if (const auto own = parseHexColor(*themeEntry)) return *own;
+    }
+    if (const auto derived = parseHexColor(derivedHex)) return *derived;
+    return fallback;
+}
 
 ThemeColorService::ThemeColorService(ThemeManager& themes, Appearance& appearance, NotificationCenter& notifications,
                                      Scheduler& scheduler)
@@ -74,15 +74,14 @@ void ThemeColorService::scheduleRefresh() {
 
 void ThemeColorService::refresh() {
     const ThemeAppearanceColors& resolved = themes_.colors(appearance_.isDark());
-    const std::string accentHex =
-        resolved.accent && !isAuto(*resolved.accent) ? *resolved.accent : systemAccentHex(appearance_);
+    const std::string accentHex = ThemeManager::accentHexOf(resolved, appearance_);
     const auto palette = derivedPalette(accentHex, derivedSaturationScale, derivedLightnessScale);
 
-    layoutColor.set(token(resolved.layoutColor, palette[0], systemOrange));
-    workspaceColor.set(token(resolved.workspaceColor, palette[1], systemTeal));
-    hotkeyColor.set(token(resolved.hotkeyColor, palette[2], systemIndigo));
-    spaceColor.set(token(resolved.spaceColor, derivedSpaceHex(accentHex), systemPurple));
-    appActionColor.set(token(resolved.appActionColor, accentHex, systemPink));
+    layoutColor.set(kindColor(resolved.layoutColor, palette[0], systemOrange));
+    workspaceColor.set(kindColor(resolved.workspaceColor, palette[1], systemTeal));
+    hotkeyColor.set(kindColor(resolved.hotkeyColor, palette[2], systemIndigo));
+    spaceColor.set(kindColor(resolved.spaceColor, derivedSpaceHex(accentHex), systemPurple));
+    appActionColor.set(kindColor(resolved.appActionColor, accentHex, systemPink));
 
     const Color accent = parseHexColor(accentHex).value_or(systemAccentColor(appearance_));
     accentForeground.set(foregroundOnFill(accent));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/color.h"
@@ -41,6 +43,15 @@ public:
     static constexpr Color systemIndigo = Color::srgb(88.0 / 255.0, 86.0 / 255.0, 214.0 / 255.0);
     static constexpr Color systemPurple = Color::srgb(175.0 / 255.0, 82.0 / 255.0, 222.0 / 255.0);
     static constexpr Color systemPink = Color::srgb(1.0, 45.0 / 255.0, 85.0 / 255.0);
+    static constexpr Color systemGrey = Color::srgb(142.0 / 255.0, 142.0 / 255.0, 147.0 / 255.0);
+    // The desktop's label colours per appearance.
+    static constexpr Color systemPrimaryText(bool dark) { return Color::white(dark ? 1.0 : 0.0, 0.85); }
+    static constexpr Color systemSecondaryText(bool dark) { return dark ? Color::white(1.0, 0.55) : Color::white(0.0, 0.5); }
+
+    // A kind's colour: the theme's own readable entry (not "auto"), else the
+    // derived hex, else the fallback.
+    static Color kindColor(const std::optional<std::string>& themeEntry, const std::string& derivedHex,
+                           const Color& fallback);
 
     ThemeColorService(ThemeManager& themes, Appearance& appearance, NotificationCenter& notifications,
                       Scheduler& scheduler);

@@ -74,10 +74,11 @@ Subscription ThemeManager::subscribeChanges(std::function<void()> handler) {
 
 void ThemeManager::notifyChanged() { changes_.set(changes_.get() + 1); }
 
-std::string ThemeManager::accentHex() const {
-    const ThemeAppearanceColors& resolved = colors(isDarkAppearance());
-    if (resolved.accent && text::lowercased(*resolved.accent) != "auto") return *resolved.accent;
-    return systemAccentHex(appearance_);
+std::string ThemeManager::accentHex() const { return accentHexOf(colors(isDarkAppearance()), appearance_); }
+
+std::string ThemeManager::accentHexOf(const ThemeAppearanceColors& colors, const Appearance& appearance) {
+    if (colors.accent && text::lowercased(*colors.accent) != "auto") return *colors.accent;
+    return systemAccentHex(appearance);
 }
 
 std::optional<Color> ThemeManager::cachedColor(const std::string& key) const {

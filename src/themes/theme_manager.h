@@ -96,6 +96,9 @@ public:
     // The resolved accent of the current appearance as stored, or the system
     // accent as "#RRGGBB" when it is absent or "auto" (any case).
     std::string accentHex() const;
+    // The same rule for any colour set: its accent as stored, or the system
+    // accent when it is absent or "auto" (any case).
+    static std::string accentHexOf(const ThemeAppearanceColors& colors, const Appearance& appearance);
 
     // Colours the views made from resolved hex texts, keyed like
     // "backgroundWindow#dark". Emptied at every apply. Any thread.

@@ -8,6 +8,7 @@
 #include "themes/app_color_utility.h"
 #include "themes/color_arithmetic.h"
 #include "themes/hex_color.h"
+#include "themes/theme_color_service.h"
 #include "themes/theme_manager.h"
 
 namespace quorvale {
@@ -66,9 +67,9 @@ std::string ThemeKit::cacheKey(KitToken token, bool dark) {
     return std::string(kitTokenName(token)) + (dark ? "#dark" : "#light");
 }
 
-Color ThemeKit::systemPrimaryText(bool dark) { return dark ? Color::white(1.0, 0.85) : Color::white(0.0, 0.85); }
-Color ThemeKit::systemSecondaryText(bool dark) { return dark ? Color::white(1.0, 0.55) : Color::white(0.0, 0.5); }
-Color ThemeKit::systemGrey() { return Color::srgb(142.0 / 255.0, 142.0 / 255.0, 147.0 / 255.0); }
+Color ThemeKit::systemPrimaryText(bool dark) { return ThemeColorService::systemPrimaryText(dark); }
+Color ThemeKit::systemSecondaryText(bool dark) { return ThemeColorService::systemSecondaryText(dark); }
+Color ThemeKit::systemGrey() { return ThemeColorService::systemGrey; }
 
 Color ThemeKit::color(KitToken token) const { return color(token, appearance_.isDark()); }
 
