@@ -1,0 +1,83 @@
+// Listing, filtering and acting on themes for the Themes settings page.
+#include "settings/themes_settings_page.h"
+
+#include <utility>
+
+#include "platform/appearance.h"
+#include "platform/text.h"
+#include "themes/color_arithmetic.h"
+#include "themes/hex_color.h"
+#include "themes/theme_manager.h"
+
+namespace quorvale {
+
+ThemesSettingsPage::ThemesSettingsPage(ThemesSettingsPageParts parts)
+    : parts_(std::move(parts)), storedViewStyle_(parts_.defaults, viewStyleKey, ViewStyle::grid) {
+    viewStyle.set(storedViewStyle_.read());
+}
+
+std::vector<ThemeDefinition> ThemesSettingsPage::visibleThemes() const {
+    const bool dark = parts_.appearance.isDark();
+    std::vector<ThemeDefinition> visible;
+    for (const ThemeDefinition& theme : parts_.themes.installedThemes.get()) {
+        if (theme.hasVariant(dark)) visible.push_back(theme);
+    }
+    return visible;
+}
+
+std::vector<ThemeDefinition> ThemesSettingsPage::filteredThemes() const {
+    std::vector<ThemeDefinition> kept = visibleThemes();
+    const std::string& filter = *searchText;
+    if (filter.empty()) return kept;
+    std::erase_if(kept, [&](const ThemeDefinition& theme) { return !text::containsIgnoringCase(theme.name, filter); });
+    return kept;
+}
+
+std::string ThemesSettingsPage::noResultsMessage() const { return "No themes match \"" + *searchText + "\"."; }
+
+bool ThemesSettingsPage::isActive(const ThemeDefinition& theme) const {
+    return theme.id == parts_.themes.current.get().id;
+}
+
+void ThemesSettingsPage::toggleViewStyle() { viewStyle.set(storedViewStyle_.toggled(*viewStyle)); }
+
+void ThemesSettingsPage::select(const ThemeDefinition& theme) { parts_.themes.selectTheme(theme); }
+
+void ThemesSettingsPage::edit(const ThemeDefinition& theme) {
+    if (!isEditable(theme) || !parts_.showImportWindow) return;
+    parts_.showImportWindow(theme);
+}
+
+void ThemesSettingsPage::showImport() {
+    if (parts_.showImportWindow) parts_.showImportWindow(std::nullopt);
+}
+
+void ThemesSettingsPage::requestDelete(const ThemeDefinition& theme) {
+    if (!isEditable(theme)) return;
+    themeToDelete.set(theme);
+}
+
+void ThemesSettingsPage::confirmDelete() {
+    std::optional<ThemeDefinition> pending = *themeToDelete;
+    // Cleared first: the store's change redraws the page, which must not
+    // find the confirmation still pending for a theme that is gone.
+    themeToDelete.set(std::nullopt);
+    if (pending) parts_.themes.deleteImportedTheme(std::move(*pending));
+}
+
+void ThemesSettingsPage::dismissDelete() {
+    if (themeToDelete->has_value()) themeToDelete.set(std::nullopt);
+}
+
+std::string ThemesSettingsPage::deleteConfirmTitle() const {
+    const std::string name = themeToDelete->has_value() ? (*themeToDelete)->name : std::string();
+    return "Delete \u201C" + name + "\u201D?";
+}
+
+Color ThemesSettingsPage::importButtonTint() const {
+    return parseHexColor(parts_.themes.accentHex()).value_or(systemAccentColor(parts_.appearance));
+}
+
+Color ThemesSettingsPage::importLabelColor() const { return foregroundOnFill(importButtonTint()); }
+
+}  // namespace quorvale
