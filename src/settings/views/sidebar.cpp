@@ -25,18 +25,6 @@ constexpr int iconTitleSpacing = 12;
 constexpr int titlePixelSize = 13;
 constexpr double hoverFillOpacity = 0.06;
 
-QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
-                            std::function<void(const QVariant&)> step) {
-    auto* motion = new QVariantAnimation(owner);
-    motion->setStartValue(from);
-    motion->setEndValue(to);
-    motion->setDuration(springMilliseconds(spring));
-    motion->setEasingCurve(springEasing(spring));
-    QObject::connect(motion, &QVariantAnimation::valueChanged, owner, std::move(step));
-    motion->start(QAbstractAnimation::DeleteWhenStopped);
-    return motion;
-}
-
 }  // namespace
 
 SidebarButton::SidebarButton(Styler& styler, SettingsPage page, QWidget* parent)

@@ -52,6 +52,18 @@ QEasingCurve springEasing(const Spring& spring) {
     return easing;
 }
 
+QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
+                            std::function<void(const QVariant&)> step) {
+    auto* motion = new QVariantAnimation(owner);
+    motion->setStartValue(from);
+    motion->setEndValue(to);
+    motion->setDuration(springMilliseconds(spring));
+    motion->setEasingCurve(springEasing(spring));
+    QObject::connect(motion, &QVariantAnimation::valueChanged, owner, std::move(step));
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+    return motion;
+}
+
 namespace {
 
 // The animation running on each window, so that a new one can stop it.

@@ -5,6 +5,7 @@
 #include <QEasingCurve>
 #include <QPoint>
 #include <QPointer>
+#include <QVariantAnimation>
 
 #include <functional>
 
@@ -26,6 +27,11 @@ QEasingCurve toEasingCurve(const TimingCurve& curve);
 // underdamped one overshoots as it should.
 QEasingCurve springEasing(const Spring& spring);
 int springMilliseconds(const Spring& spring);
+
+// Runs a value from `from` to `to` along `spring`, calling `step` with each
+// value; the animation belongs to `owner` and deletes itself when it stops.
+QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
+                            std::function<void(const QVariant&)> step);
 
 // Shows and hides top-level windows with the kit's pop and slide.
 //
