@@ -5,8 +5,6 @@
 
 #include "platform/appearance.h"
 #include "platform/text.h"
-#include "themes/color_arithmetic.h"
-#include "themes/hex_color.h"
 #include "themes/theme_manager.h"
 
 namespace quorvale {
@@ -73,11 +71,5 @@ std::string ThemesSettingsPage::deleteConfirmTitle() const {
     const std::string name = themeToDelete->has_value() ? (*themeToDelete)->name : std::string();
     return "Delete \u201C" + name + "\u201D?";
 }
-
-Color ThemesSettingsPage::importButtonTint() const {
-    return parseHexColor(parts_.themes.accentHex()).value_or(systemAccentColor(parts_.appearance));
-}
-
-Color ThemesSettingsPage::importLabelColor() const { return foregroundOnFill(importButtonTint()); }
 
 }  // namespace quorvale

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/color.h"
 #include "platform/published.h"
 #include "themes/theme_definition.h"
 #include "ui/stored_view_style.h"
@@ -99,13 +98,6 @@ public:
     void dismissDelete();
     // Delete “<name>”?
     std::string deleteConfirmTitle() const;
-
-    // --- the import button ---
-
-    // The applied theme's accent, or the desktop's when it does not read.
-    Color importButtonTint() const;
-    // Near black on a light accent, white on a dark one.
-    Color importLabelColor() const;
 
 private:
     ThemesSettingsPageParts parts_;

@@ -1,5 +1,5 @@
-// Tests of the Themes page: what it lists per appearance, the filter, the stored arrangement, the card actions,
-// the delete confirmation and the import button's colours.
+// Tests of the Themes page: what it lists per appearance, the filter, the stored arrangement, the card actions
+// and the delete confirmation.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "settings/themes_settings_page.h"
-#include "themes/hex_color.h"
 #include "themes/theme_rig.h"
 
 namespace quorvale {
@@ -182,42 +181,6 @@ TEST(ThemesSettingsPageTest, DeleteAsksFirstAndOnlyDeleteRemoves) {
     EXPECT_TRUE(t.rig.importedNames().empty());
     EXPECT_EQ(t.rig.manager->current.get().id, ThemeDefinition::defaultThemeID);
     EXPECT_TRUE(t.page().isActive(t.installed("Default")));
-}
-
-TEST(ThemesSettingsPageTest, ImportLabelReadsAgainstTheAccentOrTheDesktopsWhenItDoesNotParse) {
-    struct Case {
-        const char* what;
-        std::string accent;
-        std::optional<Color> desktopAccent;
-        Color tint;
-        Color label;
-    };
-    const Color nearBlack = Color::white(0.12);
-    const Color white = Color::white(1.0);
-    const Case cases[] = {
-        {"light accent", "#FFE066", std::nullopt, parseHexColor("#FFE066").value(), nearBlack},
-        {"dark accent", "#1E3A8A", std::nullopt, parseHexColor("#1E3A8A").value(), white},
-        {"auto: the desktop's light accent", "auto", Color::srgb(1, 1, 1), Color::srgb(1, 1, 1), nearBlack},
-        {"unreadable: the desktop's dark accent", "#12345", Color::srgb(0, 0, 0.3), Color::srgb(0, 0, 0.3), white},
-        {"unreadable, no desktop accent: the fallback blue", "#12345", std::nullopt,
-         parseHexColor("#007AFF").value(), white},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ThemeRig rig;
-        rig.appearance.setDark(true);
-        rig.appearance.setAccentColor(c.desktopAccent);
-        // Written as a file, since the import would refuse an unreadable colour.
-        const std::string id = "custom.00000000-0000-4000-8000-00000000000B";
-        rig.writeThemeFile(id, R"({"id":")" + id + R"(","name":"T","dark":{"accent":")" + c.accent + R"("}})");
-        rig.listImported({id});
-        rig.defaults.setString(ThemeManager::selectedThemeIDKey, id);
-        rig.make();
-        ThemesSettingsPage page({.themes = *rig.manager, .appearance = rig.appearance, .defaults = rig.defaults,
-                                 .showImportWindow = {}});
-        EXPECT_EQ(page.importButtonTint(), c.tint);
-        EXPECT_EQ(page.importLabelColor(), c.label);
-    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "builder/views/layout_row.h"
 #include "settings/themes_settings_page.h"
 #include "themes/views/theme_mockup_preview.h"
 #include "ui/motion.h"
@@ -21,7 +22,7 @@ namespace quorvale {
 
 namespace {
 
-constexpr const char* checkIcon = "Check";
+constexpr double checkStrokeWidth = 1.8;
 constexpr int nameFontSize = 13;
 constexpr int rowHorizontalInset = 12;
 constexpr int rowVerticalInset = 8;
@@ -62,11 +63,16 @@ QColor mix(const QColor& from, const QColor& to, double share) {
                             static_cast<float>(blend(from.alphaF(), to.alphaF())));
 }
 
-void paintCheck(QPainter& painter, const QRect& box, const QColor& colour, double opacity) {
+// The kit's drawn check, its stroke filling `box`. The desktop's icon
+// themes draw "Check" as a coloured box, which would not take the tint.
+void paintCheckMark(QPainter& painter, const QRect& box, const QColor& colour, double opacity) {
     if (opacity <= 0) return;
+    // The drawn check spans the middle 0.44 of the box it is given.
+    constexpr double strokeShare = 0.44;
+    const QRectF glyph(0, 0, box.width() / strokeShare, box.height() / strokeShare);
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    painter.drawPixmap(box, IconLoader::tinted(IconLoader::icon(checkIcon), box.size(), colour));
+    paintCheck(painter, glyph.translated(QRectF(box).center() - glyph.center()), colour, checkStrokeWidth);
     painter.restore();
 }
 
@@ -266,7 +272,7 @@ void ThemePreviewCard::paintEvent(QPaintEvent*) {
     if (isActive_) {
         const QRect check(inner.right() + 1 - gridCheckSide, inner.top() + (inner.height() - gridCheckSide) / 2,
                           gridCheckSide, gridCheckSide);
-        paintCheck(painter, check, toQColor(palette_.accent), 1.0);
+        paintCheckMark(painter, check, toQColor(palette_.accent), 1.0);
         nameRight = check.left() - gridNameSpacing;
     }
     paintName(painter, QRect(inner.left(), inner.top(), nameRight - inner.left(), inner.height()), text(), isActive_,
@@ -334,7 +340,7 @@ void CompactThemeCard::paintEvent(QPaintEvent*) {
     paintName(painter, nameRect(), text(), isActive_, toQColor(palette_.textPrimary));
     const QRect check(width() - rowHorizontalInset - compactCheckSide, (height() - compactCheckSide) / 2,
                       compactCheckSide, compactCheckSide);
-    paintCheck(painter, check, toQColor(palette_.accent), checkOpacity());
+    paintCheckMark(painter, check, toQColor(palette_.accent), checkOpacity());
     painter.restore();
 
     paintOutline(painter, whole, compactRadius);

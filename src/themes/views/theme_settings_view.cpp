@@ -1,0 +1,231 @@
+// The Themes page's widgets, drawn from the styler and bound to the page's presenter.
+#include "themes/views/theme_settings_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+#include "themes/theme_manager.h"
+#include "themes/theme_preview_palette.h"
+#include "themes/views/theme_cards.h"
+#include "ui/views/confirmation_dialog.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int pageInset = 16;
+constexpr int pageRowSpacing = 12;
+constexpr int gridMinimumColumn = 160;
+constexpr int gridMaximumColumn = 220;
+constexpr int previewGridSpacing = 12;
+constexpr int compactMinimumColumn = 150;
+constexpr int compactMaximumColumn = 210;
+constexpr int compactGridSpacing = 8;
+
+}  // namespace
+
+// --- the adaptive grid ---
+
+AdaptiveCardGrid::AdaptiveCardGrid(int minimumColumn, int maximumColumn, int spacing, QWidget* parent)
+    : QWidget(parent), minimumColumn_(minimumColumn), maximumColumn_(maximumColumn), spacing_(spacing) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void AdaptiveCardGrid::addCard(QWidget* card) {
+    card->setParent(this);
+    cards_.push_back(card);
+    place();
+    updateGeometry();
+}
+
+int AdaptiveCardGrid::columnsFor(int width) const {
+    return std::max(1, (width + spacing_) / (minimumColumn_ + spacing_));
+}
+
+int AdaptiveCardGrid::heightForWidth(int width) const {
+    if (cards_.empty()) return 0;
+    const int columns = columnsFor(width);
+    int height = 0;
+    for (std::size_t first = 0; first < cards_.size(); first += static_cast<std::size_t>(columns)) {
+        int rowHeight = 0;
+        for (std::size_t i = first; i < std::min(cards_.size(), first + static_cast<std::size_t>(columns)); ++i) {
+            rowHeight = std::max(rowHeight, cards_[i]->sizeHint().height());
+        }
+        height += rowHeight + (first > 0 ? spacing_ : 0);
+    }
+    return height;
+}
+
+QSize AdaptiveCardGrid::sizeHint() const {
+    const int width = 3 * minimumColumn_ + 2 * spacing_;
+    return {width, heightForWidth(width)};
+}
+
+// The height comes from the width it is given (heightForWidth), not from
+// its narrowest form, which would make a scroll area as tall as one column.
+QSize AdaptiveCardGrid::minimumSizeHint() const { return {minimumColumn_, 0}; }
+
+void AdaptiveCardGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void AdaptiveCardGrid::place() {
+    const int columns = columnsFor(width());
+    const int cell = (width() - (columns - 1) * spacing_) / columns;
+    const int cardWidth = std::min(cell, maximumColumn_);
+    int y = 0;
+    for (std::size_t first = 0; first < cards_.size(); first += static_cast<std::size_t>(columns)) {
+        int rowHeight = 0;
+        const std::size_t end = std::min(cards_.size(), first + static_cast<std::size_t>(columns));
+        for (std::size_t i = first; i < end; ++i) {
+            const int column = static_cast<int>(i - first);
+            const int height = cards_[i]->sizeHint().height();
+            cards_[i]->setGeometry(column * (cell + spacing_) + (cell - cardWidth) / 2, y, cardWidth, height);
+            rowHeight = std::max(rowHeight, height);
+        }
+        y += rowHeight + spacing_;
+    }
+}
+
+// --- the page ---
+
+ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts parts, QWidget* parent)
+    : QWidget(parent), styler_(styler), page_(std::make_unique<ThemesSettingsPage>(std::move(parts))) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const SettingsPageColumn column = makeSettingsPageColumn(this);
+    scroll_ = column.scroll;
+    column_ = column.column;
+    column_->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
+    column_->setSpacing(pageRowSpacing);
+    QWidget* host = column.content;
+
+    auto* header = new QWidget(host);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(ThemesSettingsPage::title, header);
+    styler_.apply(title, KitStyle::sectionTitle);
+    headerLine->addWidget(title);
+    headerLine->addStretch(1);
+    styleButton_ = new QToolButton(header);
+    styleButton_->setAutoRaise(true);
+    styleButton_->setFixedSize(28, 24);
+    styleButton_->setFocusPolicy(Qt::NoFocus);
+    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
+    headerLine->addWidget(styleButton_);
+    import_ = new QPushButton(qText(ThemesSettingsPage::importButtonTitle), header);
+    import_->setAccessibleName(import_->text());
+    import_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler_, import_);
+    connect(import_, &QPushButton::clicked, this, [this] { page_->showImport(); });
+    headerLine->addWidget(import_);
+    column_->addWidget(header);
+
+    searchBar_ = new SettingsSearchBar(styler_, ThemesSettingsPage::filterPlaceholder, page_->searchText, host);
+    column_->addWidget(searchBar_);
+    column_->addStretch(1);
+    outer->addWidget(scroll_, 1);
+
+    // The store's changes (its themes, the applied one, the appearance it
+    // resolved for) list other themes; a restyle (also the desktop's accent,
+    // which an "auto" accent shows) repaints them.
+    subscriptions_.push_back(page_->parts().themes.subscribeChanges([this] { rebuild(); }));
+    subscriptions_.push_back(page_->searchText.subscribe([this](const std::string&) { rebuild(); }));
+    subscriptions_.push_back(page_->viewStyle.subscribe([this](const ViewStyle&) {
+        showStyleButton();
+        rebuild();
+    }));
+    subscriptions_.push_back(page_->themeToDelete.subscribe(
+        [this](const std::optional<ThemeDefinition>&) { showDeleteConfirmation(); }));
+    subscriptions_.push_back(styler_.subscribeRestyle([this] {
+        showStyleButton();
+        rebuild();
+    }));
+    showStyleButton();
+    rebuild();
+}
+
+ThemesSettingsView::~ThemesSettingsView() {
+    subscriptions_.clear();
+    delete deleteConfirmation_.data();
+}
+
+void ThemesSettingsView::showStyleButton() {
+    showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid, ThemesSettingsPage::listViewName);
+}
+
+void ThemesSettingsView::rebuild() {
+    if (content_ != nullptr) {
+        column_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    cards_.clear();
+    noResults_ = nullptr;
+    grid_ = nullptr;
+    content_ = new QWidget(column_->parentWidget());
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    const std::vector<ThemeDefinition> themes = page_->filteredThemes();
+    if (themes.empty()) {
+        noResults_ = new ContentUnavailableView(styler_, ThemesSettingsPage::noResultsTitle,
+                                                ThemesSettingsPage::noResultsIcon, page_->noResultsMessage(), content_);
+        column->addWidget(noResults_);
+    } else {
+        const bool gridShown = *page_->viewStyle == ViewStyle::grid;
+        grid_ = gridShown ? new AdaptiveCardGrid(gridMinimumColumn, gridMaximumColumn, previewGridSpacing, content_)
+                          : new AdaptiveCardGrid(compactMinimumColumn, compactMaximumColumn, compactGridSpacing, content_);
+        const Appearance& appearance = page_->parts().appearance;
+        for (const ThemeDefinition& theme : themes) {
+            ThemeCardActions actions;
+            actions.onSelect = [this, theme] { page_->select(theme); };
+            if (ThemesSettingsPage::isEditable(theme)) {
+                actions.onEdit = [this, theme] { page_->edit(theme); };
+                actions.onDelete = [this, theme] { page_->requestDelete(theme); };
+            }
+            const bool active = page_->isActive(theme);
+            const ThemePreviewPalette palette = ThemePreviewPalette::make(theme, appearance);
+            ThemeCard* card = nullptr;
+            if (gridShown) {
+                card = new ThemePreviewCard(styler_, theme, active, std::move(actions), palette, grid_);
+            } else {
+                card = new CompactThemeCard(styler_, theme, active, std::move(actions), palette, grid_);
+            }
+            grid_->addCard(card);
+            cards_.push_back(card);
+        }
+        column->addWidget(grid_);
+    }
+    // Above the stretch at the end of the column.
+    column_->insertWidget(column_->count() - 1, content_);
+}
+
+void ThemesSettingsView::showDeleteConfirmation() {
+    if (!page_->themeToDelete->has_value()) {
+        withdrawConfirmation(deleteConfirmation_);
+        return;
+    }
+    if (deleteConfirmation_ != nullptr) return;
+    openConfirmation(
+        styler_, this, qText(page_->deleteConfirmTitle()), qText(ThemesSettingsPage::deleteMessage),
+        qText(ThemesSettingsPage::deleteActionTitle), [this] { page_->confirmDelete(); },
+        [this] { page_->dismissDelete(); }, deleteConfirmation_);
+}
+
+}  // namespace quorvale
