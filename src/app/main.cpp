@@ -382,7 +382,9 @@ int main(int argc, char** argv) {
                              delegate.layoutService().applyCustomTemplate(layout);
                          },
                          .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
-                     })}});
+                     })},
+         // The import window is not wired in yet: the page opens nothing.
+         {"themes", views.themesSettingsPage({})}});
     views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger] {
         return LayoutBuilderFormParts{
             .store = delegate.customLayoutStore(),

@@ -24,6 +24,7 @@
 #include "shell/views/onboarding_window.h"
 #include "spaces/space_cycle_hud.h"
 #include "spaces/views/space_cycle_hud_view.h"
+#include "themes/views/theme_settings_view.h"
 #include "ui/views/cycle_hud_panel.h"
 #include "ui/views/icon_loader.h"
 #include "workspaces/views/workspace_cycle_hud_view.h"
@@ -173,6 +174,20 @@ ProgramViews::SettingsPageBuilder ProgramViews::layoutsSettingsPage(LayoutsPageH
                                        },
                                        chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
                                        parent);
+    };
+}
+
+ProgramViews::SettingsPageBuilder ProgramViews::themesSettingsPage(
+    std::function<void(std::optional<ThemeDefinition>)> showImportWindow) {
+    return [this, showImportWindow = std::move(showImportWindow)](const SettingsServices& services, QWidget* parent) {
+        return new ThemesSettingsView(styler_,
+                                      ThemesSettingsPageParts{
+                                          .themes = themes_,
+                                          .appearance = appearance_,
+                                          .defaults = services.defaults,
+                                          .showImportWindow = showImportWindow,
+                                      },
+                                      parent);
     };
 }
 

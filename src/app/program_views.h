@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/notification_center.h"
@@ -122,6 +123,9 @@ public:
         std::function<void()> setupAllShortcuts;
     };
     SettingsPageBuilder layoutsSettingsPage(LayoutsPageHooks hooks);
+    // The Themes page; `showImportWindow` opens the page's import window,
+    // for a new import (no theme) or to edit an imported theme.
+    SettingsPageBuilder themesSettingsPage(std::function<void(std::optional<ThemeDefinition>)> showImportWindow);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.
