@@ -190,6 +190,12 @@ void ThemeCard::paintOutline(QPainter& painter, const QRectF& shape, double radi
     painter.drawRoundedRect(shape.adjusted(half, half, -half, -half), radius - half, radius - half);
 }
 
+QPainterPath ThemeCard::roundedShape(double radius) const {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    return shape;
+}
+
 void ThemeCard::setHovering(bool hovering) {
     if (hovering == isHovering_) return;
     isHovering_ = hovering;
@@ -248,21 +254,14 @@ void ThemePreviewCard::resizeEvent(QResizeEvent* event) {
     placeHoverButtons(width() - gridButtonInset, gridButtonInset + discSide / 2);
 }
 
-bool ThemePreviewCard::hitButton(const QPoint& pos) const {
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), gridRadius, gridRadius);
-    return shape.contains(QPointF(pos));
-}
+bool ThemePreviewCard::hitButton(const QPoint& pos) const { return roundedShape(gridRadius).contains(QPointF(pos)); }
 
 void ThemePreviewCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(whole, gridRadius, gridRadius);
-
     painter.save();
-    painter.setClipPath(shape);
+    painter.setClipPath(roundedShape(gridRadius));
     const QRectF mockup(0, 0, width(), ThemeMockupPreview::previewHeight);
     ThemeMockupPreview::paint(painter, mockup, palette_);
     const QRect row(0, ThemeMockupPreview::previewHeight, width(), height() - ThemeMockupPreview::previewHeight);
@@ -329,11 +328,8 @@ void CompactThemeCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(whole, compactRadius, compactRadius);
-
     painter.save();
-    painter.setClipPath(shape);
+    painter.setClipPath(roundedShape(compactRadius));
     painter.fillRect(rect(), toQColor(palette_.window));
     paintColorChips(painter, QPointF(rowHorizontalInset, (height() - compactChipDiameter) / 2), palette_.chips,
                     compactChipDiameter, compactChipSpacing);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPainterPath>
 #include <QPointer>
 
 #include <functional>
@@ -84,6 +85,8 @@ protected:
 
     // Makes the hover buttons of the actions given, in `look`.
     void makeHoverButtons(ThemeCardGlyphButton::Look look, QColor glyphColor);
+    // The card's rectangle with rounded corners: its clip and outline.
+    QPainterPath roundedShape(double radius) const;
     // The outline on `shape`'s rounded rectangle, inside its edge.
     void paintOutline(QPainter& painter, const QRectF& shape, double radius) const;
     // Lays the hover buttons out with their right edge at `right`, centred
