@@ -102,12 +102,7 @@ void LayoutsSettingsPage::requestRename(const std::string& key) {
     if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
 }
 
-GroupSheetTexts LayoutsSettingsPage::sheetTexts(const FolderGroupSheet& sheet) {
-    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet.request)) {
-        return {rename->currentName, "Rename Group", "Rename"};
-    }
-    return {"", "Group Name", "Group"};
-}
+GroupSheetTexts LayoutsSettingsPage::sheetTexts(const FolderGroupSheet& sheet) { return sheet.texts(); }
 
 void LayoutsSettingsPage::confirmGroupSheet(const std::string& name) {
     const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;

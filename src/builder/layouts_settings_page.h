@@ -40,13 +40,6 @@ struct LayoutsSettingsPageParts {
     std::function<void()> setupAllShortcuts;
 };
 
-// What the sheet for a group name starts with and says.
-struct GroupSheetTexts {
-    std::string initialName;
-    std::string title;
-    std::string buttonLabel;
-};
-
 // What the Layouts page shows and does. It lists the layouts of the active
 // space, then the global ones, narrowed by a filter on their names, in
 // groups by folder, as a grid of cards or a list of rows (stored under

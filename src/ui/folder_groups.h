@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace quorvale {
 
-// One group of a page: its key (the folder text, "" for the items without
-// one) and its items in the order they came.
+// One group of a page: its key (the folder text in composed form, "" for the
+// items without one) and its items in the order they came.
 template <class Item>
 struct FolderGroup {
     std::string key;
@@ -18,9 +20,11 @@ struct FolderGroup {
 };
 
 // The items by `folder` (an optional text member): the named groups sorted
-// by key byte for byte (case-sensitive: "A" before "b"), then the items with
-// no or an empty folder under the key "", only when there are any. Empty
-// input, no groups.
+// by key, code point by code point (UTF-8 byte order is the same), so
+// case-sensitive and not by locale: "B", "a", "b", "Ä"; then the items with no
+// or an empty folder under the key "", only when there are any. Folder texts
+// are taken in composed form (NFC), so an accent typed two ways is one group;
+// nothing is trimmed or folded. Empty input, no groups.
 template <class Item>
 std::vector<FolderGroup<Item>> groupedByFolder(const std::vector<Item>& items) {
     std::map<std::string, std::vector<Item>> named;
@@ -28,7 +32,7 @@ std::vector<FolderGroup<Item>> groupedByFolder(const std::vector<Item>& items) {
     for (const Item& item : items) {
         const std::optional<std::string>& folder = item.folder;
         if (folder && !folder->empty()) {
-            named[*folder].push_back(item);
+            named[text::nfc(*folder)].push_back(item);
         } else {
             ungrouped.push_back(item);
         }

@@ -1,0 +1,144 @@
+// A space row's derived values and actions, each reading the space afresh from the space manager.
+#include "spaces/space_settings_row.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "customlayouts/custom_layout_store.h"
+#include "logging/logging_service.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+const LoggingService::LogCategory& shortcutsCategory() {
+    static const LoggingService::LogCategory category("shortcuts");
+    return category;
+}
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+SpaceSettingsRow::SpaceSettingsRow(SpaceSettingsRowParts parts, Uuid id, std::function<void()> onDelete)
+    : parts_(std::move(parts)), id_(id), onDelete_(std::move(onDelete)) {
+    heldBeforeRecording_ = parts_.registry.getShortcut(shortcutName());
+}
+
+WorkspaceSpace SpaceSettingsRow::space() const {
+    const WorkspaceSpace& global = parts_.spaces.defaultFallbackSpace();
+    if (global.id == id_) return global;
+    const auto& stored = parts_.spaces.storedSpaces();
+    const auto found = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == id_; });
+    if (found != stored.end()) return *found;
+    WorkspaceSpace gone;
+    gone.id = id_;
+    return gone;
+}
+
+bool SpaceSettingsRow::isGlobal() const { return parts_.spaces.defaultFallbackSpace().id == id_; }
+
+bool SpaceSettingsRow::isActive() const {
+    const WorkspaceService* workspaces = parts_.spaces.workspaceService();
+    const std::optional<Uuid> active = workspaces ? workspaces->activeSpaceId.get() : std::nullopt;
+    return active.value_or(parts_.spaces.defaultFallbackSpace().id) == id_;
+}
+
+std::string SpaceSettingsRow::countsText(std::size_t workspaces, std::size_t layouts) {
+    std::string text;
+    if (workspaces > 0) text = counted(workspaces, "workspace", "workspaces");
+    if (layouts > 0) {
+        if (!text.empty()) text += " \u00b7 ";
+        text += counted(layouts, "layout", "layouts");
+    }
+    return text;
+}
+
+std::string SpaceSettingsRow::countsText() const {
+    const std::optional<Uuid> filter = isGlobal() ? std::nullopt : std::optional<Uuid>(id_);
+    const WorkspaceService* workspaces = parts_.spaces.workspaceService();
+    const std::size_t workspaceCount = workspaces ? workspaces->workspacesInSpace(filter).size() : 0;
+    const auto& layouts = parts_.layouts.layouts.get();
+    std::size_t layoutCount = static_cast<std::size_t>(std::count_if(
+        layouts.begin(), layouts.end(), [&](const CustomLayoutTemplate& layout) { return layout.spaceId == filter; }));
+    if (!filter) layoutCount += builtInLayoutCount;
+    return countsText(workspaceCount, layoutCount);
+}
+
+void SpaceSettingsRow::activate() { parts_.spaces.setActiveSpace(id_); }
+
+void SpaceSettingsRow::edit() {
+    if (!isGlobal() && parts_.editSpace) parts_.editSpace(space());
+}
+
+std::string SpaceSettingsRow::deleteMessage() const {
+    return "Are you sure you want to delete '" + space().name +
+           "'? All workspaces and layouts in this space will be moved to the global space.";
+}
+
+void SpaceSettingsRow::requestDelete() {
+    if (!isGlobal()) showingDeleteAlert.set(true);
+}
+
+void SpaceSettingsRow::confirmDelete() {
+    if (!*showingDeleteAlert) return;
+    showingDeleteAlert.set(false);
+    if (onDelete_) onDelete_();
+}
+
+void SpaceSettingsRow::cancelDelete() {
+    if (*showingDeleteAlert) showingDeleteAlert.set(false);
+}
+
+void SpaceSettingsRow::recordingStarted() { heldBeforeRecording_ = parts_.registry.getShortcut(shortcutName()); }
+
+void SpaceSettingsRow::postRefreshStatusMenu() { parts_.notifications.post(notification_names::refreshStatusMenu); }
+
+void SpaceSettingsRow::shortcutChanged(const std::optional<Shortcut>& shortcut) {
+    WorkspaceSpace record = space();
+    parts_.logger.debug("Shortcut changed for space '" + record.name + "'", serviceName, shortcutsCategory());
+    if (!shortcut) {
+        heldBeforeRecording_.reset();
+        if (parts_.showNotice) parts_.showNotice(std::nullopt);
+        record.shortcutKeyCode.reset();
+        record.shortcutModifiers.reset();
+        parts_.spaces.updateSpace(std::move(record));
+        parts_.logger.debug("Cleared space shortcut", serviceName, shortcutsCategory());
+        postRefreshStatusMenu();
+        return;
+    }
+    const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*shortcut);
+    std::optional<ShortcutConflict> conflict;
+    if (parts_.findConflict) {
+        ShortcutConflictQuery query;
+        query.excludeSpaceId = id_;
+        conflict = parts_.findConflict(candidate, query);
+    }
+    if (conflict) {
+        parts_.logger.warning("Space shortcut conflict: Shortcut conflicts with " + conflict->kind + " '" +
+                                  conflict->name + "', resetting shortcut",
+                              serviceName, shortcutsCategory());
+        parts_.registry.setShortcut(heldBeforeRecording_, shortcutName());
+        if (parts_.showNotice) parts_.showNotice(shortcutConflictNotice(*conflict, candidate, heldBeforeRecording_));
+        return;
+    }
+    heldBeforeRecording_ = shortcut;
+    if (parts_.showNotice) parts_.showNotice(std::nullopt);
+    const ShortcutFields fields = shortcutFields(shortcut);
+    record.shortcutKeyCode = fields.keyCode;
+    record.shortcutModifiers = fields.modifiers;
+    parts_.spaces.updateSpace(std::move(record));
+    parts_.logger.debug("Updated space shortcut - Key code: " + std::to_string(shortcut->keyCode) +
+                            ", Modifiers: " + std::to_string(shortcut->modifiers()),
+                        serviceName, shortcutsCategory());
+    postRefreshStatusMenu();
+}
+
+}  // namespace quorvale

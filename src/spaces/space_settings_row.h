@@ -1,0 +1,104 @@
+// One space's row on the Spaces page: global or active, its counts, activating, editing, deleting and its shortcut.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/published.h"
+#include "platform/uuid.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_conflicts.h"
+#include "shortcuts/shortcut_name.h"
+#include "spaces/workspace_space.h"
+
+namespace quorvale {
+
+class CustomLayoutStore;
+class LoggingService;
+class NotificationCenter;
+class ShortcutRegistry;
+class SpaceManager;
+
+// What every row of the page is built over. Every reference must outlive
+// the rows.
+struct SpaceSettingsRowParts {
+    // Its workspace service (read at each use: it may be set later) counts
+    // the workspaces and tells the active space.
+    SpaceManager& spaces;
+    CustomLayoutStore& layouts;
+    ShortcutRegistry& registry;
+    NotificationCenter& notifications;
+    LoggingService& logger;
+    // Who else uses a combination just recorded.
+    ShortcutConflictLookup findConflict;
+    // Opens the edit window for the space.
+    std::function<void(const WorkspaceSpace&)> editSpace;
+    // The page's one line telling why a recording was refused; none clears it.
+    std::function<void(std::optional<std::string>)> showNotice;
+};
+
+// One space's row. It holds only the space's id and reads the record from
+// the space manager whenever it draws or acts, so a change made elsewhere
+// meanwhile (a folder, a rename) is never written back over.
+//
+// The recorder stores what it records in the registry itself; the row then
+// writes the record's fields. A combination another shortcut already uses
+// is refused: the registry gets back what the recorder held before this
+// recording and the page says so. The global space's shortcut would never
+// be bound, so its row shows no recorder, menu or selection.
+//
+// Main thread only.
+class SpaceSettingsRow {
+public:
+    static constexpr const char* serviceName = "SpaceSettingsRow";
+    static constexpr const char* activateHelp = "Activate";
+    static constexpr const char* deleteTitle = "Delete Space";
+    // Built-in layouts, which belong to the global space.
+    static constexpr std::size_t builtInLayoutCount = 6;
+
+    SpaceSettingsRow(SpaceSettingsRowParts parts, Uuid id, std::function<void()> onDelete);
+    SpaceSettingsRow(const SpaceSettingsRow&) = delete;
+    SpaceSettingsRow& operator=(const SpaceSettingsRow&) = delete;
+
+    const Uuid& id() const { return id_; }
+    // The record as it is now: the global space, a stored one, or, for an id
+    // that has gone, a record holding only the id.
+    WorkspaceSpace space() const;
+    bool isGlobal() const;
+    // The global space counts as active while no other space is.
+    bool isActive() const;
+    // "3 workspaces · 1 layout"; empty when the space has neither.
+    std::string countsText() const;
+    static std::string countsText(std::size_t workspaces, std::size_t layouts);
+    // "space_<ID>".
+    ShortcutName shortcutName() const { return ShortcutName::space(id_); }
+    bool showsRecorder() const { return !isGlobal(); }
+    bool showsMenu() const { return !isGlobal(); }
+
+    void activate();
+    void edit();
+
+    Published<bool> showingDeleteAlert{false};
+    std::string deleteMessage() const;
+    void requestDelete();
+    void confirmDelete();
+    void cancelDelete();
+
+    // The recorder started a recording: what it holds now is what a refused
+    // combination gives way to.
+    void recordingStarted();
+    // What the recorder stored (none: cleared).
+    void shortcutChanged(const std::optional<Shortcut>& shortcut);
+
+private:
+    void postRefreshStatusMenu();
+
+    SpaceSettingsRowParts parts_;
+    Uuid id_;
+    std::function<void()> onDelete_;
+    std::optional<Shortcut> heldBeforeRecording_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,123 @@
+// The Spaces page's lists, selection, groups and bulk actions, all through the space manager.
+#include "spaces/spaces_settings_page.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/text.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+
+namespace quorvale {
+
+SpacesSettingsPage::SpacesSettingsPage(SpacesSettingsPageParts parts) : parts_(std::move(parts)) {
+    parts_.rows.showNotice = [this](std::optional<std::string> text) { notice.set(std::move(text)); };
+}
+
+std::vector<WorkspaceSpace> SpacesSettingsPage::filtered() const {
+    std::vector<WorkspaceSpace> kept = spaces().spaces();
+    const std::string& filter = *searchText;
+    if (filter.empty()) return kept;
+    std::erase_if(kept, [&](const WorkspaceSpace& s) { return !text::containsIgnoringCase(s.name, filter); });
+    return kept;
+}
+
+std::vector<FolderGroup<WorkspaceSpace>> SpacesSettingsPage::groups() const { return groupedByFolder(filtered()); }
+
+std::string SpacesSettingsPage::groupTitle(const std::string& key) { return key.empty() ? "Default" : key; }
+
+std::string SpacesSettingsPage::noResultsMessage() const { return "No spaces match \"" + *searchText + "\"."; }
+
+std::unique_ptr<SpaceSettingsRow> SpacesSettingsPage::makeRow(const Uuid& id) const {
+    SpaceManager& manager = spaces();
+    return std::make_unique<SpaceSettingsRow>(parts_.rows, id, [&manager, id] { manager.deleteSpace(id); });
+}
+
+void SpacesSettingsPage::add() const {
+    if (parts_.addSpace) parts_.addSpace();
+}
+
+void SpacesSettingsPage::dismissNotice() {
+    if (notice->has_value()) notice.set(std::nullopt);
+}
+
+// --- selection and bulk actions ---
+
+bool SpacesSettingsPage::isSelectable(const Uuid& id) const { return id != spaces().defaultFallbackSpace().id; }
+
+void SpacesSettingsPage::toggleSelection(const Uuid& id) {
+    if (!isSelectable(id)) return;
+    UuidSet next = *selection;
+    if (!next.erase(id)) next.insert(id);
+    selection.set(std::move(next));
+}
+
+UuidSet SpacesSettingsPage::selectableIds() const {
+    UuidSet ids;
+    for (const WorkspaceSpace& space : filtered()) {
+        if (isSelectable(space.id)) ids.insert(space.id);
+    }
+    return ids;
+}
+
+void SpacesSettingsPage::deleteSelection() {
+    // A copy: each deletion changes the list the page draws from.
+    const UuidSet ids = *selection;
+    for (const Uuid& id : ids) spaces().deleteSpace(id);
+}
+
+void SpacesSettingsPage::clearAll() {
+    SpaceManager& manager = spaces();
+    {
+        // One binding pass for all the names, not one per space.
+        ShortcutRegistry::Batch batch(parts_.rows.registry);
+        const std::vector<WorkspaceSpace> stored = manager.storedSpaces();
+        for (WorkspaceSpace space : stored) {
+            parts_.rows.registry.reset({ShortcutName::space(space.id)});
+            space.shortcutKeyCode.reset();
+            space.shortcutModifiers.reset();
+            manager.updateSpace(std::move(space));
+        }
+    }
+    parts_.rows.notifications.post(notification_names::refreshStatusMenu);
+    refreshTrigger.set(Uuid::random());
+}
+
+// --- groups ---
+
+void SpacesSettingsPage::requestGroupSelection() {
+    if (!selection->empty()) activeGroupSheet.set(FolderGroupSheet::create());
+}
+
+void SpacesSettingsPage::requestRename(const std::string& key) {
+    if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
+}
+
+void SpacesSettingsPage::confirmGroupSheet(const std::string& name) {
+    const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
+    if (!sheet) return;
+    const std::optional<std::string> folder = name.empty() ? std::nullopt : std::optional<std::string>(name);
+    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet->request)) {
+        // The group is every space whose folder reads as its key, however
+        // the accents in it were typed; one write moves them all.
+        std::set<Uuid> members;
+        for (const WorkspaceSpace& space : spaces().storedSpaces()) {
+            if (space.folder && !space.folder->empty() && text::nfc(*space.folder) == rename->currentName) {
+                members.insert(space.id);
+            }
+        }
+        spaces().setFolderForSpaces(folder, std::move(members));
+        return;
+    }
+    spaces().setFolderForSpaces(folder, *selection);
+    selection.set({});
+}
+
+void SpacesSettingsPage::dismissGroupSheet() {
+    if (activeGroupSheet->has_value()) activeGroupSheet.set(std::nullopt);
+}
+
+}  // namespace quorvale
