@@ -384,7 +384,13 @@ int main(int argc, char** argv) {
                          .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
                      })},
          // The import window is not wired in yet: the page opens nothing.
-         {"themes", views.themesSettingsPage({})}});
+         {"themes", views.themesSettingsPage({})},
+         {"spaces", views.spacesSettingsPage({
+                        .addSpace = [&delegate] { delegate.services().windowManager().showAddSpacePopup(); },
+                        .editSpace = [&delegate](const WorkspaceSpace& space) {
+                            delegate.services().windowManager().showEditSpacePopup(space);
+                        },
+                    })}});
     views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger] {
         return LayoutBuilderFormParts{
             .store = delegate.customLayoutStore(),

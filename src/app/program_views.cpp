@@ -24,6 +24,7 @@
 #include "shell/views/onboarding_window.h"
 #include "spaces/space_cycle_hud.h"
 #include "spaces/views/space_cycle_hud_view.h"
+#include "spaces/views/spaces_settings_view.h"
 #include "themes/views/theme_settings_view.h"
 #include "ui/views/cycle_hud_panel.h"
 #include "ui/views/icon_loader.h"
@@ -188,6 +189,29 @@ ProgramViews::SettingsPageBuilder ProgramViews::themesSettingsPage(
                                           .showImportWindow = showImportWindow,
                                       },
                                       parent);
+    };
+}
+
+ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHooks hooks) {
+    return [this, hooks = std::move(hooks)](const SettingsServices& services, QWidget* parent) {
+        return new SpacesSettingsView(
+            styler_, themeColors_,
+            SpacesSettingsPageParts{
+                .rows =
+                    SpaceSettingsRowParts{
+                        .spaces = services.spaces,
+                        .layouts = services.layouts,
+                        .registry = services.shortcuts,
+                        .notifications = services.notifications,
+                        .logger = services.logger,
+                        .findConflict = shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts),
+                        .editSpace = hooks.editSpace,
+                        .showNotice = {},
+                    },
+                .defaults = services.defaults,
+                .addSpace = hooks.addSpace,
+            },
+            chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
     };
 }
 

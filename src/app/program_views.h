@@ -23,6 +23,7 @@
 #include "layouts/views/ghost_cards_view.h"
 #include "builder/layout_builder_form.h"
 #include "settings/settings_services.h"
+#include "spaces/workspace_space.h"
 #include "shell/onboarding_flow.h"
 #include "shell/views/qt_window_factory.h"
 #include "window/views/footprint_view.h"
@@ -126,6 +127,12 @@ public:
     // The Themes page; `showImportWindow` opens the page's import window,
     // for a new import (no theme) or to edit an imported theme.
     SettingsPageBuilder themesSettingsPage(std::function<void(std::optional<ThemeDefinition>)> showImportWindow);
+    // The Spaces page; it opens the add and edit windows through these.
+    struct SpacesPageHooks {
+        std::function<void()> addSpace;
+        std::function<void(const WorkspaceSpace&)> editSpace;
+    };
+    SettingsPageBuilder spacesSettingsPage(SpacesPageHooks hooks);
 
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.

@@ -62,6 +62,7 @@ public:
     SpaceSettingsRow(const SpaceSettingsRow&) = delete;
     SpaceSettingsRow& operator=(const SpaceSettingsRow&) = delete;
 
+    const SpaceSettingsRowParts& parts() const { return parts_; }
     const Uuid& id() const { return id_; }
     // The record as it is now: the global space, a stored one, or, for an id
     // that has gone, a record holding only the id.

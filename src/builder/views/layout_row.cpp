@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QWidgetAction>
 
 #include <utility>
 
@@ -27,41 +25,7 @@ namespace quorvale {
 
 namespace {
 
-constexpr double frameRadius = 8.0;
 constexpr double iconTileRadius = 6.0;
-
-// A menu entry whose label is red, for the destructive one: a plain action
-// cannot be coloured.
-class DestructiveMenuEntry final : public QWidgetAction {
-public:
-    DestructiveMenuEntry(Styler& styler, const QString& text, QMenu* menu) : QWidgetAction(menu), styler_(styler) {
-        setText(text);
-        menu_ = menu;
-    }
-
-protected:
-    QWidget* createWidget(QWidget* parent) override {
-        auto* label = new QLabel(text(), parent);
-        label->setTextFormat(Qt::PlainText);
-        const QColor red = toQColor(systemHueColor(SystemHue::red, styler_.isDark()));
-        label->setStyleSheet(QStringLiteral("QLabel{color:%1;padding:4px 20px;} QLabel:hover{background:%2;}")
-                                 .arg(Styler::cssColor(red), Styler::cssColor(withOpacity(red, 0.12))));
-        label->installEventFilter(this);
-        return label;
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            menu_->close();
-            trigger();
-            return true;
-        }
-        return QWidgetAction::eventFilter(watched, event);
-    }
-
-private:
-    Styler& styler_;
-    QMenu* menu_;
-};
 
 // The row's tile: the layout colour with the "Layout" icon in a readable
 // colour, or, selected, the accent with a white check.
@@ -107,18 +71,6 @@ private:
 
 }  // namespace
 
-void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth) {
-    QPainterPath check;
-    check.moveTo(box.left() + box.width() * 0.28, box.top() + box.height() * 0.52);
-    check.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.68);
-    check.lineTo(box.left() + box.width() * 0.72, box.top() + box.height() * 0.36);
-    painter.save();
-    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(check);
-    painter.restore();
-}
-
 QuorvaleChordwell* makeLayoutRecorder(const chordwell::ChordwellServices& recorders, LayoutsSettingsPage& page,
                                       const Uuid& id, QWidget* parent) {
     return new QuorvaleChordwell(
@@ -147,7 +99,7 @@ LayoutItemMenuButton::LayoutItemMenuButton(Styler& styler, LayoutsSettingsPage& 
     edit_ = menu_->addAction(tr("Edit"));
     clone_ = menu_->addAction(tr("Clone"));
     menu_->addSeparator();
-    delete_ = new DestructiveMenuEntry(styler, tr("Delete"), menu_);
+    delete_ = new DestructiveMenuAction(styler, tr("Delete"), menu_);
     menu_->addAction(delete_);
     connect(edit_, &QAction::triggered, this, [&page, id] { page.edit(id); });
     connect(clone_, &QAction::triggered, this, [&page, id] { page.clone(id); });
@@ -192,15 +144,7 @@ void LayoutItemView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LayoutItemView::paintFrame(QPainter& painter) const {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(styler_.color(KitToken::backgroundCard));
-    painter.drawRoundedRect(QRectF(rect()), frameRadius, frameRadius);
-    if (!selected_) return;
-    // Inside the edge, so the whole line shows.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(styler_.color(KitToken::accent), 0.5), 1.0));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), frameRadius - 0.5, frameRadius - 0.5);
+    paintItemFrame(painter, styler_, QRectF(rect()), selected_);
 }
 
 LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const chordwell::ChordwellServices& recorders,

@@ -24,10 +24,6 @@ class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
 
-// The selection check, drawn rather than taken from the icon theme, whose
-// check icons come in colours of their own.
-void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth);
-
 // The recorder bound to the layout's own registry name; what it records
 // goes into the record.
 QuorvaleChordwell* makeLayoutRecorder(const chordwell::ChordwellServices& recorders, LayoutsSettingsPage& page,

@@ -20,15 +20,17 @@ namespace {
 // style sheet a child no longer inherits its parent's font.
 class GroupingTips final : public QWidget {
 public:
-    GroupingTips(Styler& styler, QWidget* parent) : QWidget(parent), styler_(styler) {
+    GroupingTips(Styler& styler, const std::string& titleText, bool selectionHint,
+                 const std::vector<std::string>& lines, int spacing, QWidget* parent)
+        : QWidget(parent), styler_(styler) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        auto* title = plainLabel("Organize with groups", this);
+        column->setSpacing(spacing);
+        auto* title = plainLabel(titleText, this);
         title->setObjectName(QLatin1String(titleName));
         column->addWidget(title);
-        column->addWidget(groupingTipsSelectionHint(styler_, this));
-        column->addWidget(plainLabel("Drag into a group to move \u00b7 double-click a title to rename", this));
+        if (selectionHint) column->addWidget(groupingTipsSelectionHint(styler_, this));
+        for (const std::string& line : lines) column->addWidget(plainLabel(line, this));
         restyled_ = styler_.subscribeRestyle([this] { restyle(); });
         restyle();
     }
@@ -65,6 +67,14 @@ QWidget* groupingTipsSelectionHint(Styler& styler, QWidget* parent) {
     return row;
 }
 
-QWidget* groupingTipsContent(Styler& styler, QWidget* parent) { return new GroupingTips(styler, parent); }
+QWidget* groupingTipsContent(Styler& styler, QWidget* parent) {
+    return tipBannerContent(styler, "Organize with groups", true,
+                            {"Drag into a group to move \u00b7 double-click a title to rename"}, 4, parent);
+}
+
+QWidget* tipBannerContent(Styler& styler, const std::string& title, bool selectionHint,
+                          const std::vector<std::string>& lines, int spacing, QWidget* parent) {
+    return new GroupingTips(styler, title, selectionHint, lines, spacing, parent);
+}
 
 }  // namespace quorvale

@@ -2,6 +2,9 @@
 // spaces and workspaces pages.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class QWidget;
 
 namespace quorvale {
@@ -19,5 +22,10 @@ QWidget* groupingTipsSelectionHint(Styler& styler, QWidget* parent = nullptr);
 // key tag, which keeps its own) in 11 px regular, secondary text; the
 // colours follow restyles.
 QWidget* groupingTipsContent(Styler& styler, QWidget* parent = nullptr);
+
+// A tip banner's content in the same type: the title, the selection hint
+// when `selectionHint`, then each line, `spacing` px apart.
+QWidget* tipBannerContent(Styler& styler, const std::string& title, bool selectionHint,
+                          const std::vector<std::string>& lines, int spacing, QWidget* parent = nullptr);
 
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "platform/hot_keys.h"
 #include "themes/color_arithmetic.h"
+#include "ui/kit_banner.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
@@ -289,6 +291,58 @@ void applyBorderedStyle(Styler& styler, QPushButton* button) {
         styler, button, [&styler] { return Styler::cssColor(styler.color(KitToken::backgroundCard)); },
         [&styler] { return "1px solid " + Styler::cssColor(styler.color(KitToken::borderCard)); },
         [&styler] { return Styler::cssColor(styler.color(KitToken::textPrimary)); });
+}
+
+void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth) {
+    QPainterPath check;
+    check.moveTo(box.left() + box.width() * 0.28, box.top() + box.height() * 0.52);
+    check.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.68);
+    check.lineTo(box.left() + box.width() * 0.72, box.top() + box.height() * 0.36);
+    painter.save();
+    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(check);
+    painter.restore();
+}
+
+void paintItemFrame(QPainter& painter, const Styler& styler, const QRectF& box, bool selected) {
+    constexpr double radius = 8.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(styler.color(KitToken::backgroundCard));
+    painter.drawRoundedRect(box, radius, radius);
+    if (selected) {
+        // Inside the edge, so the whole line shows.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withOpacity(styler.color(KitToken::accent), 0.5), 1.0));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+    painter.restore();
+}
+
+DestructiveMenuAction::DestructiveMenuAction(Styler& styler, const QString& text, QMenu* menu)
+    : QWidgetAction(menu), styler_(styler), menu_(menu) {
+    setText(text);
+}
+
+QWidget* DestructiveMenuAction::createWidget(QWidget* parent) {
+    auto* label = new QLabel(text(), parent);
+    label->setTextFormat(Qt::PlainText);
+    const QColor red = toQColor(systemHueColor(SystemHue::red, styler_.isDark()));
+    label->setStyleSheet(QStringLiteral("QLabel{color:%1;padding:4px 20px;} QLabel:hover{background:%2;}")
+                             .arg(Styler::cssColor(red), Styler::cssColor(withOpacity(red, 0.12))));
+    label->installEventFilter(this);
+    return label;
+}
+
+bool DestructiveMenuAction::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        menu_->close();
+        trigger();
+        return true;
+    }
+    return QWidgetAction::eventFilter(watched, event);
 }
 
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <QWidgetAction>
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,9 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPainter;
+class QRectF;
 class QPushButton;
 class QToolButton;
 
@@ -130,5 +134,28 @@ void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optiona
 // and after every restyle; a menu button keeps room for its arrow (set the
 // menu first).
 void applyBorderedStyle(Styler& styler, QPushButton* button);
+
+// The selection check, drawn rather than taken from the icon theme, whose
+// check icons come in colours of their own.
+void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth);
+
+// A selectable item's box on a settings page: the card colour, rounded by
+// 8, and while selected a 1 px accent line at half opacity inside its edge.
+void paintItemFrame(QPainter& painter, const Styler& styler, const QRectF& box, bool selected);
+
+// A menu entry whose label is red, for the destructive one: a plain action
+// cannot be coloured.
+class DestructiveMenuAction final : public QWidgetAction {
+public:
+    DestructiveMenuAction(Styler& styler, const QString& text, QMenu* menu);
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Styler& styler_;
+    QMenu* menu_;
+};
 
 }  // namespace quorvale

@@ -1,0 +1,90 @@
+// One space on the Spaces page: its tile, name and counts, the recorder, Activate and the Edit/Delete menu.
+#pragma once
+
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "platform/published.h"
+#include "shortcuts/chordwell/views/chordwell_view.h"
+#include "spaces/space_settings_row.h"
+
+class QLabel;
+class QMenu;
+class QMessageBox;
+
+namespace quorvale {
+
+class PlayCircleButton;
+class QuorvaleChordwell;
+class Styler;
+class ThemeColorService;
+
+// The row: the tile (the space colour with its icon and, while active, an
+// accent dot; the accent with a white check while selected), the name (bold
+// while active) over its counts, the recorder 150 wide, Activate (disabled
+// while active) and the "⋮" menu with Edit and, in red, Delete, which asks
+// first. The global space's row keeps the menu's place but shows neither it
+// nor a recorder.
+//
+// A click on the row anywhere but its controls runs `onClick` (the page's
+// selection toggle); the row draws itself again when the store, the active
+// space or the layouts change.
+class SpaceSettingsRowView final : public QWidget {
+public:
+    static constexpr int recorderWidth = 150;
+    static constexpr int tileSide = 26;
+
+    SpaceSettingsRowView(Styler& styler, ThemeColorService& colors, const chordwell::ChordwellServices& recorders,
+                         std::unique_ptr<SpaceSettingsRow> row, bool selected, std::function<void()> onClick,
+                         QWidget* parent = nullptr);
+    ~SpaceSettingsRowView() override;
+
+    SpaceSettingsRow& row() { return *row_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+
+    QWidget* tile() const { return tile_; }
+    QLabel* nameLabel() const { return name_; }
+    QLabel* countsLabel() const { return counts_; }
+    // Null for the global space.
+    QuorvaleChordwell* recorder() const { return recorder_; }
+    PlayCircleButton* activateButton() const { return activate_; }
+    QToolButton* menuButton() const { return menuButton_; }
+    QMenu* menu() const { return menu_; }
+    QAction* editAction() const { return edit_; }
+    QAction* deleteAction() const { return delete_; }
+    QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+    void showDeleteConfirmation();
+    bool isOnControl(const QPoint& point) const;
+
+    Styler& styler_;
+    std::unique_ptr<SpaceSettingsRow> row_;
+    bool selected_;
+    std::function<void()> onClick_;
+    QWidget* tile_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* counts_ = nullptr;
+    QuorvaleChordwell* recorder_ = nullptr;
+    PlayCircleButton* activate_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* edit_ = nullptr;
+    QAction* delete_ = nullptr;
+    QPointer<QMessageBox> deleteConfirmation_;
+    bool pressedOnRow_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quorvale

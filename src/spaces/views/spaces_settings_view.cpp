@@ -1,0 +1,222 @@
+// The Spaces page's widgets, drawn from the styler and bound to the page's presenter.
+#include "spaces/views/spaces_settings_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "spaces/space_manager.h"
+#include "spaces/views/space_settings_row_view.h"
+#include "ui/kit_banner.h"
+#include "ui/views/group_section_view.h"
+#include "ui/views/grouping_tips.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors, SpacesSettingsPageParts parts,
+                                       const chordwell::ChordwellServices& recorders, QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      colors_(colors),
+      recorders_(recorders),
+      page_(std::make_unique<SpacesSettingsPage>(std::move(parts))) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const SettingsPageColumn column = makeSettingsPageColumn(this);
+    scroll_ = column.scroll;
+    column_ = column.column;
+    QWidget* host = column.content;
+
+    auto* header = new QWidget(host);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 0);
+    auto* title = plainLabel(SpacesSettingsPage::title, header);
+    styler_.apply(title, KitStyle::sectionTitle);
+    headerLine->addWidget(title);
+    headerLine->addStretch(1);
+    add_ = new QPushButton(tr(SpacesSettingsPage::addTitle), header);
+    add_->setAccessibleName(add_->text());
+    add_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler_, add_);
+    connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
+    headerLine->addWidget(add_);
+    column_->addWidget(header);
+
+    searchBar_ = new SettingsSearchBar(styler_, SpacesSettingsPage::filterPlaceholder, page_->searchText, host);
+    column_->addWidget(searchBar_);
+
+    notice_ = new QWidget(host);
+    auto* noticeLine = new QHBoxLayout(notice_);
+    noticeLine->setContentsMargins(0, 0, 0, 0);
+    noticeLine->setSpacing(6);
+    noticeText_ = plainLabel(QString(), notice_);
+    noticeText_->setWordWrap(true);
+    noticeText_->setFont(Styler::font(11, KitWeight::regular));
+    noticeLine->addWidget(noticeText_, 1);
+    noticeDismiss_ = new KitCloseButton(styler_, notice_);
+    noticeDismiss_->setAccessibleName(tr("Dismiss"));
+    connect(noticeDismiss_, &QAbstractButton::clicked, this, [this] { page_->dismissNotice(); });
+    noticeLine->addWidget(noticeDismiss_, 0, Qt::AlignVCenter);
+    column_->addWidget(notice_);
+
+    intro_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, SpacesSettingsPage::introBannerKey,
+                           tipBannerContent(styler_, "About spaces", false,
+                                            {"Organize shortcuts into named contexts like Work or Personal",
+                                             "Reuse shortcuts across spaces \u00b7 global ones are always available"},
+                                            3),
+                           host);
+    column_->addWidget(intro_);
+    tips_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, SpacesSettingsPage::tipsBannerKey,
+                          tipBannerContent(styler_, "Organize with groups", true, {}, 3), host);
+    column_->addWidget(tips_);
+    column_->addStretch(1);
+    outer->addWidget(scroll_, 1);
+
+    auto* footerContent = SettingsFooter::buttonRow("Clear All", [this] { page_->clearAll(); });
+    clearAll_ = footerContent->findChild<QPushButton*>();
+    footer_ = new SettingsFooter(footerHeight, footerContent, this);
+    outer->addWidget(footer_);
+
+    const auto rebuildOn = [this](const auto&) { rebuild(); };
+    subscriptions_.push_back(page_->spaces().subscribeStoredSpaces(rebuildOn));
+    subscriptions_.push_back(page_->searchText.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->refreshTrigger.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->selection.subscribe([this](const UuidSet&) { showSelection(); }));
+    subscriptions_.push_back(
+        page_->activeGroupSheet.subscribe([this](const std::optional<FolderGroupSheet>&) { showGroupSheet(); }));
+    subscriptions_.push_back(page_->notice.subscribe([this](const auto&) { showNotice(); }));
+    subscriptions_.push_back(styler_.subscribeRestyle([this] { showNotice(); }));
+    showNotice();
+    rebuild();
+}
+
+SpacesSettingsView::~SpacesSettingsView() {
+    subscriptions_.clear();
+    delete sheet_.data();
+}
+
+void SpacesSettingsView::showBanners() {
+    const bool shown = page_->showsBanners();
+    for (KitBanner* banner : {intro_, tips_}) banner->setVisible(shown && !banner->presenter().dismissed.get());
+}
+
+void SpacesSettingsView::showNotice() {
+    const std::optional<std::string>& text = *page_->notice;
+    notice_->setVisible(text.has_value());
+    noticeText_->setText(text ? qText(*text) : QString());
+    const QColor warning = toQColor(bannerIconColor(BannerStyle::warning, styler_.isDark()));
+    noticeText_->setStyleSheet(QStringLiteral("color:%1;").arg(Styler::cssColor(warning)));
+}
+
+void SpacesSettingsView::rebuild() {
+    if (content_ != nullptr) {
+        column_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    sections_.clear();
+    rows_.clear();
+    noResults_ = nullptr;
+    content_ = new QWidget(column_->parentWidget());
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    showBanners();
+
+    const auto groups = page_->groups();
+    if (groups.empty()) {
+        noResults_ = new ContentUnavailableView(styler_, "No Results", "Search", page_->noResultsMessage(), content_);
+        column->addWidget(noResults_);
+    }
+    const bool headers = SpacesSettingsPage::showsGroupHeaders(groups.size());
+    for (const auto& group : groups) {
+        auto* section = new GroupSectionView(styler_, group.key, SpacesSettingsPage::groupTitle(group.key), headers,
+                                             noDropTarget_, content_);
+        section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
+        auto* cells = new QVBoxLayout(section->items());
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(8);
+        for (const WorkspaceSpace& space : group.items) {
+            const Uuid id = space.id;
+            auto* row = new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
+                                                 page_->selection->count(id) > 0,
+                                                 [this, id] { page_->toggleSelection(id); }, section->items());
+            cells->addWidget(row);
+            rows_.push_back(row);
+        }
+        sections_.push_back(section);
+        column->addWidget(section);
+    }
+    // Above the stretch at the end of the column.
+    column_->insertWidget(column_->count() - 1, content_);
+    showBottomArea();
+}
+
+void SpacesSettingsView::showSelection() {
+    const UuidSet& selected = *page_->selection;
+    for (SpaceSettingsRowView* row : rows_) row->setSelected(selected.count(row->row().id()) > 0);
+    showBottomArea();
+}
+
+void SpacesSettingsView::showBottomArea() {
+    if (page_->selection->empty()) {
+        if (bar_ != nullptr) {
+            BulkSelectionBar* leaving = bar_;
+            bar_ = nullptr;
+            groupSelection_ = nullptr;
+            leaving->leave([leaving] { leaving->deleteLater(); });
+        }
+        footer_->show();
+        return;
+    }
+    if (bar_ != nullptr) {
+        bar_->setSelectable(page_->selectableIds());
+        return;
+    }
+    footer_->hide();
+    groupSelection_ = new QPushButton(tr("Group Selection"));
+    groupSelection_->setAccessibleName(groupSelection_->text());
+    groupSelection_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler_, groupSelection_);
+    connect(groupSelection_, &QPushButton::clicked, this, [this] { page_->requestGroupSelection(); });
+    bar_ = new BulkSelectionBar(styler_, page_->selection, page_->selectableIds(), SpacesSettingsPage::itemName,
+                                SpacesSettingsPage::bulkDeleteMessage, [this] { page_->deleteSelection(); },
+                                groupSelection_, this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar_);
+    bar_->enter();
+}
+
+void SpacesSettingsView::showGroupSheet() {
+    const std::optional<FolderGroupSheet> request = *page_->activeGroupSheet;
+    if (sheet_ != nullptr) {
+        // A new request replaces the sheet on screen; its closing must not
+        // clear the new one.
+        GroupNameSheetView* old = sheet_;
+        sheet_ = nullptr;
+        old->close();
+    }
+    if (!request) return;
+    const GroupSheetTexts texts = request->texts();
+    auto sheet = std::make_unique<GroupNameSheet>(
+        texts.initialName, [this](const std::string& name) { page_->confirmGroupSheet(name); }, texts.title,
+        texts.buttonLabel);
+    sheet_ = showGroupNameSheet(styler_, std::move(sheet), this);
+    GroupNameSheetView* shown = sheet_;
+    connect(shown, &QDialog::finished, this, [this, shown] {
+        if (sheet_ != shown) return;
+        sheet_ = nullptr;
+        page_->dismissGroupSheet();
+    });
+}
+
+}  // namespace quorvale

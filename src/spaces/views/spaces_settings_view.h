@@ -1,0 +1,99 @@
+// The Spaces settings page: header with Add Space, the filter, a refused recording's notice, the two tip banners, the groups of space rows, and Clear All or the selection bar.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "platform/published.h"
+#include "shortcuts/chordwell/views/chordwell_view.h"
+#include "spaces/spaces_settings_page.h"
+#include "ui/views/bulk_selection_bar.h"
+#include "ui/views/group_name_sheet_view.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvale {
+
+class ContentUnavailableView;
+class GroupSectionView;
+class KitBanner;
+class KitCloseButton;
+class SettingsFooter;
+class SettingsSearchBar;
+class SpaceSettingsRowView;
+class Styler;
+class ThemeColorService;
+
+// Builds its groups again whenever the stored spaces, the filter or the
+// refresh trigger change; a selection change only marks the rows and swaps
+// the footer for the selection bar. The group sheet is a window-modal
+// dialog over the settings window.
+class SpacesSettingsView final : public QWidget {
+public:
+    static constexpr int footerHeight = 60;
+
+    SpacesSettingsView(Styler& styler, ThemeColorService& colors, SpacesSettingsPageParts parts,
+                       const chordwell::ChordwellServices& recorders, QWidget* parent = nullptr);
+    ~SpacesSettingsView() override;
+
+    SpacesSettingsPage& page() { return *page_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    QPushButton* addButton() const { return add_; }
+    SettingsSearchBar* searchBar() const { return searchBar_; }
+    QWidget* noticeLine() const { return notice_; }
+    QLabel* noticeLabel() const { return noticeText_; }
+    KitCloseButton* noticeDismissButton() const { return noticeDismiss_; }
+    KitBanner* introBanner() const { return intro_; }
+    KitBanner* tipsBanner() const { return tips_; }
+    // Null while the filter leaves spaces to show.
+    ContentUnavailableView* noResults() const { return noResults_; }
+    const std::vector<GroupSectionView*>& sections() const { return sections_; }
+    const std::vector<SpaceSettingsRowView*>& rows() const { return rows_; }
+    SettingsFooter* footer() const { return footer_; }
+    QPushButton* clearAllButton() const { return clearAll_; }
+    BulkSelectionBar* selectionBar() const { return bar_; }
+    QPushButton* groupSelectionButton() const { return groupSelection_; }
+    GroupNameSheetView* groupSheet() const { return sheet_; }
+
+private:
+    void rebuild();
+    void showBanners();
+    void showNotice();
+    void showSelection();
+    void showBottomArea();
+    void showGroupSheet();
+
+    Styler& styler_;
+    ThemeColorService& colors_;
+    chordwell::ChordwellServices recorders_;
+    std::unique_ptr<SpacesSettingsPage> page_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QPushButton* add_ = nullptr;
+    SettingsSearchBar* searchBar_ = nullptr;
+    QWidget* notice_ = nullptr;
+    QLabel* noticeText_ = nullptr;
+    KitCloseButton* noticeDismiss_ = nullptr;
+    KitBanner* intro_ = nullptr;
+    KitBanner* tips_ = nullptr;
+    QWidget* content_ = nullptr;
+    ContentUnavailableView* noResults_ = nullptr;
+    std::vector<GroupSectionView*> sections_;
+    std::vector<SpaceSettingsRowView*> rows_;
+    SettingsFooter* footer_ = nullptr;
+    QPushButton* clearAll_ = nullptr;
+    QPointer<BulkSelectionBar> bar_;
+    QPushButton* groupSelection_ = nullptr;
+    QPointer<GroupNameSheetView> sheet_;
+    // The group sections' drop target; this page takes no drops.
+    Published<std::optional<std::string>> noDropTarget_;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace quorvale
