@@ -121,25 +121,13 @@ void LayoutItemView::setSelected(bool selected) {
     update();
 }
 
-bool LayoutItemView::isOnControl(const QPoint& point) const {
-    const QWidget* hit = childAt(point);
-    if (hit == nullptr) return false;
-    const QWidget* const controls[] = {recorder_, apply_, menu_};
-    for (const QWidget* control : controls) {
-        if (control != nullptr && control->isVisible() && (hit == control || control->isAncestorOf(hit))) return true;
-    }
-    return false;
-}
-
 void LayoutItemView::mousePressEvent(QMouseEvent* event) {
-    pressedOnItem_ = event->button() == Qt::LeftButton && !isOnControl(event->position().toPoint());
+    click_.press(*this, *event, {recorder_, apply_, menu_});
     QWidget::mousePressEvent(event);
 }
 
 void LayoutItemView::mouseReleaseEvent(QMouseEvent* event) {
-    const bool pressedOnItem = std::exchange(pressedOnItem_, false);
-    const QPoint at = event->position().toPoint();
-    if (!pressedOnItem || event->button() != Qt::LeftButton || !rect().contains(at) || isOnControl(at)) return;
+    if (!click_.release(*this, *event, {recorder_, apply_, menu_})) return;
     performIfCommandHeld([this] { page_.toggleSelection(id_); }, heldModifierFlags(event->modifiers()));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/published.h"
 #include "platform/uuid.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
+#include "ui/views/settings_controls.h"
 
 class QLabel;
 class QMenu;
@@ -19,7 +20,6 @@ namespace quorvale {
 
 class GlobalBadge;
 class LayoutsSettingsPage;
-class PlayCircleButton;
 class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
@@ -85,12 +85,7 @@ protected:
     Subscription restyled_;
 
 private:
-    bool isOnControl(const QPoint& point) const;
-
-    // The last press reached the item itself, not one of its controls: a
-    // control that lets its release through (the recorder) is not clicked
-    // on the item.
-    bool pressedOnItem_ = false;
+    ItemClick click_;
 };
 
 // The row: the icon tile (the layout colour with its icon, or the accent

@@ -257,26 +257,9 @@ void LayoutsSettingsView::showBottomArea() {
 }
 
 void LayoutsSettingsView::showGroupSheet() {
-    const std::optional<FolderGroupSheet> request = *page_->activeGroupSheet;
-    if (sheet_ != nullptr) {
-        // A new request replaces the sheet on screen; its closing must not
-        // clear the new one.
-        GroupNameSheetView* old = sheet_;
-        sheet_ = nullptr;
-        old->close();
-    }
-    if (!request) return;
-    const GroupSheetTexts texts = LayoutsSettingsPage::sheetTexts(*request);
-    auto sheet = std::make_unique<GroupNameSheet>(
-        texts.initialName, [this](const std::string& name) { page_->confirmGroupSheet(name); }, texts.title,
-        texts.buttonLabel);
-    sheet_ = showGroupNameSheet(styler_, std::move(sheet), this);
-    GroupNameSheetView* shown = sheet_;
-    connect(shown, &QDialog::finished, this, [this, shown] {
-        if (sheet_ != shown) return;
-        sheet_ = nullptr;
-        page_->dismissGroupSheet();
-    });
+    presentGroupSheet(
+        styler_, this, sheet_, *page_->activeGroupSheet,
+        [this](const std::string& name) { page_->confirmGroupSheet(name); }, [this] { page_->dismissGroupSheet(); });
 }
 
 void LayoutsSettingsView::showDeleteConfirmation() {

@@ -195,26 +195,13 @@ void SpaceSettingsRowView::showDeleteConfirmation() {
         [this] { row_->confirmDelete(); }, [this] { row_->cancelDelete(); }, deleteConfirmation_);
 }
 
-bool SpaceSettingsRowView::isOnControl(const QPoint& point) const {
-    const QWidget* hit = childAt(point);
-    if (hit == nullptr) return false;
-    const QWidget* const controls[] = {recorder_, activate_, menuButton_};
-    for (const QWidget* control : controls) {
-        if (control != nullptr && control->isVisible() && (hit == control || control->isAncestorOf(hit))) return true;
-    }
-    return false;
-}
-
 void SpaceSettingsRowView::mousePressEvent(QMouseEvent* event) {
-    pressedOnRow_ = event->button() == Qt::LeftButton && !isOnControl(event->position().toPoint());
+    click_.press(*this, *event, {recorder_, activate_, menuButton_});
     QWidget::mousePressEvent(event);
 }
 
 void SpaceSettingsRowView::mouseReleaseEvent(QMouseEvent* event) {
-    const bool pressedOnRow = std::exchange(pressedOnRow_, false);
-    const QPoint at = event->position().toPoint();
-    if (!pressedOnRow || event->button() != Qt::LeftButton || !rect().contains(at) || isOnControl(at)) return;
-    if (onClick_) onClick_();
+    if (click_.release(*this, *event, {recorder_, activate_, menuButton_}) && onClick_) onClick_();
 }
 
 void SpaceSettingsRowView::paintEvent(QPaintEvent*) {

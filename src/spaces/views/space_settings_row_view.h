@@ -11,6 +11,7 @@
 #include "platform/published.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "spaces/space_settings_row.h"
+#include "ui/views/settings_controls.h"
 
 class QLabel;
 class QMenu;
@@ -18,7 +19,6 @@ class QMessageBox;
 
 namespace quorvale {
 
-class PlayCircleButton;
 class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
@@ -67,7 +67,6 @@ protected:
 private:
     void refresh();
     void showDeleteConfirmation();
-    bool isOnControl(const QPoint& point) const;
 
     Styler& styler_;
     std::unique_ptr<SpaceSettingsRow> row_;
@@ -83,7 +82,7 @@ private:
     QAction* edit_ = nullptr;
     QAction* delete_ = nullptr;
     QPointer<QMessageBox> deleteConfirmation_;
-    bool pressedOnRow_ = false;
+    ItemClick click_;
     std::vector<Subscription> subscriptions_;
 };
 

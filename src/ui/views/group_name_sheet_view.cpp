@@ -81,4 +81,27 @@ GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupName
     return view;
 }
 
+void presentGroupSheet(Styler& styler, QWidget* parent, QPointer<GroupNameSheetView>& shown,
+                       const std::optional<FolderGroupSheet>& request,
+                       std::function<void(const std::string&)> confirm, std::function<void()> dismissed) {
+    if (shown != nullptr) {
+        // A new request replaces the sheet on screen; its closing must not
+        // clear the new one.
+        GroupNameSheetView* old = shown;
+        shown = nullptr;
+        old->close();
+    }
+    if (!request) return;
+    const GroupSheetTexts texts = request->texts();
+    shown = showGroupNameSheet(
+        styler, std::make_unique<GroupNameSheet>(texts.initialName, std::move(confirm), texts.title, texts.buttonLabel),
+        parent);
+    GroupNameSheetView* opened = shown;
+    QObject::connect(opened, &QDialog::finished, parent, [&shown, opened, dismissed = std::move(dismissed)] {
+        if (shown != opened) return;
+        shown = nullptr;
+        if (dismissed) dismissed();
+    });
+}
+
 }  // namespace quorvale

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/published.h"
 #include "ui/group_name_sheet.h"
+#include "window/folder_group_sheet.h"
 
 class QLabel;
 class QLineEdit;
@@ -52,5 +55,13 @@ private:
 // Opens a sheet over `parent`'s window, window-modal; it deletes itself once
 // closed.
 GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent);
+
+// A settings page's sheet for its current request: closes the one `shown`
+// (which must outlive it) without a dismissal, then, for a request, opens
+// its sheet, which runs `confirm` with the name; when that sheet closes by
+// any means while still the one shown, `dismissed` runs.
+void presentGroupSheet(Styler& styler, QWidget* parent, QPointer<GroupNameSheetView>& shown,
+                       const std::optional<FolderGroupSheet>& request,
+                       std::function<void(const std::string&)> confirm, std::function<void()> dismissed);
 
 }  // namespace quorvale

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -343,6 +344,26 @@ bool DestructiveMenuAction::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidgetAction::eventFilter(watched, event);
+}
+
+bool ItemClick::isOnControl(const QWidget& item, const QPoint& point, Controls controls) {
+    const QWidget* hit = item.childAt(point);
+    if (hit == nullptr) return false;
+    for (const QWidget* control : controls) {
+        if (control != nullptr && control->isVisible() && (hit == control || control->isAncestorOf(hit))) return true;
+    }
+    return false;
+}
+
+void ItemClick::press(const QWidget& item, const QMouseEvent& event, Controls controls) {
+    pressedOnItem_ = event.button() == Qt::LeftButton && !isOnControl(item, event.position().toPoint(), controls);
+}
+
+bool ItemClick::release(const QWidget& item, const QMouseEvent& event, Controls controls) {
+    const bool pressedOnItem = std::exchange(pressedOnItem_, false);
+    const QPoint at = event.position().toPoint();
+    return pressedOnItem && event.button() == Qt::LeftButton && item.rect().contains(at) &&
+           !isOnControl(item, at, controls);
 }
 
 }  // namespace quorvale

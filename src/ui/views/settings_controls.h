@@ -8,6 +8,7 @@
 #include <QWidgetAction>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QPainter;
 class QRectF;
 class QPushButton;
@@ -142,6 +144,22 @@ void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, doubl
 // A selectable item's box on a settings page: the card colour, rounded by
 // 8, and while selected a 1 px accent line at half opacity inside its edge.
 void paintItemFrame(QPainter& painter, const Styler& styler, const QRectF& box, bool selected);
+
+// A click on a selectable item itself: pressed and released with the left
+// button inside it, neither time on one of its controls (each counted while
+// visible), so a control that lets its release through to the item (the
+// recorder) does not click the item too.
+class ItemClick {
+public:
+    using Controls = std::initializer_list<const QWidget*>;
+    void press(const QWidget& item, const QMouseEvent& event, Controls controls);
+    // True when this release completes a click on the item.
+    bool release(const QWidget& item, const QMouseEvent& event, Controls controls);
+
+private:
+    static bool isOnControl(const QWidget& item, const QPoint& point, Controls controls);
+    bool pressedOnItem_ = false;
+};
 
 // A menu entry whose label is red, for the destructive one: a plain action
 // cannot be coloured.
