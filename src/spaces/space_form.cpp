@@ -1,0 +1,209 @@
+// The space form's rules: texts, name validation, the recorder's conflict check, saving both windows and the clean-up after a close.
+#include "spaces/space_form.h"
+
+#include <utility>
+
+#include "logging/logging_service.h"
+#include "platform/scheduler.h"
+#include "platform/text.h"
+#include "shortcuts/shortcut_registry.h"
+#include "shortcuts/shortcut_stores.h"
+#include "spaces/space_manager.h"
+
+namespace quorvale {
+
+namespace {
+
+// The recorder's log lines differ by window only in a word or two.
+struct RecorderLines {
+    const char* called;
+    const char* cleared;
+    const char* recorded;
+    const char* conflictEnd;
+};
+
+constexpr RecorderLines addLines{
+    "🎹 MODE SHORTCUT CHANGE: Save space onChange callback triggered",
+    "🎹 MODE SHORTCUT CHANGE: Save space - shortcut cleared",
+    "🎹 MODE SHORTCUT CHANGE: Save space - new shortcut recorded: ",
+    "', resetting temporary shortcut",
+};
+
+constexpr RecorderLines editLines{
+    "🎹 MODE SHORTCUT CHANGE: Edit space onChange callback triggered",
+    "🎹 MODE SHORTCUT CHANGE: Edit space - shortcut cleared",
+    "🎹 MODE SHORTCUT CHANGE: Edit space - new shortcut recorded: ",
+    "', resetting shortcut",
+};
+
+void setShortcutOf(WorkspaceSpace& space, const std::optional<Shortcut>& shortcut) {
+    const ShortcutFields fields = shortcutFields(shortcut);
+    space.shortcutKeyCode = fields.keyCode;
+    space.shortcutModifiers = fields.modifiers;
+}
+
+}  // namespace
+
+SpaceForm::SpaceForm(SpaceFormParts parts, std::optional<WorkspaceSpace> existing)
+    : name(existing ? existing->name : std::string()), parts_(std::move(parts)), existing_(std::move(existing)) {
+    heldBeforeRecording_ = parts_.registry.getShortcut(recorderName());
+    nameChanges_ = name.subscribe([this](const std::string&) {
+        if (nameError->has_value()) nameError.set(std::nullopt);
+    });
+}
+
+SpaceForm::~SpaceForm() = default;
+
+std::string SpaceForm::windowTitle() const { return existing_ ? "Edit Space" : "Add Space"; }
+
+std::string SpaceForm::saveTitle() const { return existing_ ? "Save Changes" : "Add"; }
+
+SpaceFormHint SpaceForm::hint() const {
+    if (*nameError) return {**nameError, true};
+    if (*notice) return {**notice, true};
+    return {nameHint, false};
+}
+
+ShortcutName SpaceForm::recorderName() const {
+    return existing_ ? ShortcutName::space(existing_->id) : ShortcutName::tempSpaceShortcut();
+}
+
+void SpaceForm::recordingStarted() { heldBeforeRecording_ = parts_.registry.getShortcut(recorderName()); }
+
+void SpaceForm::shortcutChanged(const std::optional<Shortcut>& shortcut) {
+    const RecorderLines& lines = existing_ ? editLines : addLines;
+    logShortcutLine(lines.called);
+    notice.set(std::nullopt);
+    if (!shortcut) {
+        logShortcutLine(lines.cleared);
+        heldBeforeRecording_.reset();
+        return;
+    }
+    const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*shortcut);
+    logShortcutLine(lines.recorded + ShortcutConverter::displayString(candidate).value_or(std::string()));
+
+    std::optional<ShortcutConflict> conflict;
+    if (parts_.findConflict) {
+        ShortcutConflictQuery query;
+        if (existing_) query.excludeSpaceId = existing_->id;
+        conflict = parts_.findConflict(candidate, query);
+    }
+    if (!conflict) {
+        heldBeforeRecording_ = shortcut;
+        return;
+    }
+    logShortcutLine("🎹 MODE SHORTCUT CONFLICT: Shortcut conflicts with " + conflict->kind + " '" + conflict->name +
+                        lines.conflictEnd,
+                    true);
+    // The space keeps the combination that worked before, not none.
+    parts_.registry.setShortcut(heldBeforeRecording_, recorderName());
+    notice.set(shortcutConflictNotice(*conflict, candidate, heldBeforeRecording_));
+}
+
+void SpaceForm::cameOnScreen() {
+    std::weak_ptr<int> alive = alive_;
+    parts_.scheduler.postAfter(fromSeconds(nameFocusDelay), [this, alive] {
+        if (alive.lock()) requestNameFocus();
+    });
+}
+
+bool SpaceForm::validateName() {
+    const std::string wanted = text::trimmed(*name);
+    if (wanted.empty()) {
+        refuseName(nameEmpty);
+        return false;
+    }
+    const std::string wantedLower = text::lowercased(wanted);
+    const std::optional<Uuid> excluded = existing_ ? std::optional<Uuid>(existing_->id) : std::nullopt;
+    const auto clashes = [&](const WorkspaceSpace& space) {
+        return space.id != excluded && text::lowercased(space.name) == wantedLower;
+    };
+    bool taken = clashes(parts_.spaces.defaultFallbackSpace());
+    for (const WorkspaceSpace& space : parts_.spaces.storedSpaces()) taken = taken || clashes(space);
+    if (taken) {
+        refuseName(nameTaken);
+        return false;
+    }
+    nameError.set(std::nullopt);
+    return true;
+}
+
+void SpaceForm::refuseName(const char* error) {
+    nameError.set(std::string(error));
+    requestNameFocus();
+}
+
+void SpaceForm::save() {
+    parts_.logger.debug("Save button pressed", serviceName);
+    notice.set(std::nullopt);
+    if (!validateName()) return;
+    if (existing_) {
+        saveEditedSpace();
+    } else {
+        saveNewSpace();
+    }
+    dismiss();
+}
+
+void SpaceForm::saveNewSpace() {
+    // Stored as typed: the check above only compares the trimmed name.
+    WorkspaceSpace added = parts_.spaces.addSpace(*name);
+    const ShortcutName& temporary = ShortcutName::tempSpaceShortcut();
+    if (const std::optional<Shortcut> recorded = parts_.registry.getShortcut(temporary)) {
+        WorkspaceSpace withShortcut = added;
+        setShortcutOf(withShortcut, recorded);
+        parts_.spaces.updateSpace(std::move(withShortcut));
+        parts_.registry.reset({temporary});
+    }
+    parts_.spaces.setActiveSpace(added.id);
+}
+
+void SpaceForm::saveEditedSpace() {
+    const std::optional<Shortcut> recorded = parts_.registry.getShortcut(recorderName());
+    for (const WorkspaceSpace& stored : parts_.spaces.storedSpaces()) {
+        if (stored.id != existing_->id) continue;
+        // The stored record, not the copy the window opened with: whatever
+        // changed elsewhere meanwhile (a folder, say) stays.
+        WorkspaceSpace edited = stored;
+        edited.name = *name;
+        setShortcutOf(edited, recorded);
+        parts_.spaces.updateSpace(std::move(edited));
+        return;
+    }
+    parts_.logger.warning("Space " + existing_->name + " was deleted while being edited", serviceName);
+}
+
+void SpaceForm::cancel() {
+    parts_.logger.debug("Cancel button pressed", serviceName);
+    dismiss();
+}
+
+void SpaceForm::requestNameFocus() { nameFocusRequests.set(*nameFocusRequests + 1); }
+
+void SpaceForm::dismiss() {
+    if (dismiss_) dismiss_();
+}
+
+void SpaceForm::logShortcutLine(const std::string& line, bool warning) const {
+    if (warning) {
+        parts_.logger.warning(line, serviceName, shortcutsLogCategory());
+    } else {
+        parts_.logger.debug(line, serviceName, shortcutsLogCategory());
+    }
+}
+
+std::function<void()> SpaceForm::cleanUpAfterClose() const {
+    if (!existing_) return {};
+    return [&registry = parts_.registry, &spaces = parts_.spaces, id = existing_->id] {
+        std::optional<Shortcut> kept;
+        for (const WorkspaceSpace& stored : spaces.storedSpaces()) {
+            if (stored.id == id) kept = shortcutFromFields(stored.shortcutKeyCode, stored.shortcutModifiers);
+        }
+        const ShortcutName own = ShortcutName::space(id);
+        // Only a change is written: every write tells the registry's listeners.
+        const bool inStep = kept ? registry.holds(own, *kept) : !registry.getShortcut(own);
+        if (!inStep) registry.setShortcut(kept, own);
+    };
+}
+
+}  // namespace quorvale
