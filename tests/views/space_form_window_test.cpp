@@ -1,0 +1,93 @@
+// The space form window's wiring: typing enables saving, Return adds and closes, Escape cancels, a refusal shows in the hint line, the name field takes the focus.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "views/fixtures/space_form_samples.h"
+#include "views/kit_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+struct SpaceFormWindowTest : ::testing::Test {
+    ViewRig view;
+
+    // The window dismissal closes on a later turn of the form's main queue.
+    static void runQueue(SpaceFormSample& sample) { sample.rig.scheduler().runUntilIdle(); }
+};
+
+TEST_F(SpaceFormWindowTest, TypingANameEnablesAddingAndReturnAddsTheSpaceAndCloses) {
+    SpaceFormSample sample(view);
+    sample.show();
+    SpaceFormWindow& window = sample.window();
+    EXPECT_EQ(sample.windowTitle(), "Add Space");
+    EXPECT_EQ(window.saveButton()->text(), "Add");
+    EXPECT_FALSE(window.saveButton()->isEnabled());
+
+    typeText(window.nameField(), " ");
+    EXPECT_TRUE(window.saveButton()->isEnabled());
+    typeText(window.nameField(), "Desk");
+    EXPECT_EQ(*sample.form().name, " Desk");
+
+    pressKey(window.nameField(), Qt::Key_Return);
+    ASSERT_EQ(sample.rig.manager().storedSpaces().size(), 1u);
+    EXPECT_EQ(sample.rig.manager().storedSpaces().front().name, " Desk");
+    runQueue(sample);
+    EXPECT_FALSE(sample.isVisible());
+}
+
+TEST_F(SpaceFormWindowTest, ReturnDoesNothingWhileTheNameIsEmptyAndEscapeCancels) {
+    SpaceFormSample sample(view);
+    sample.show();
+    pressKey(sample.window().nameField(), Qt::Key_Return);
+    runQueue(sample);
+    EXPECT_TRUE(sample.isVisible());
+
+    pressKey(sample.window().nameField(), Qt::Key_Escape);
+    runQueue(sample);
+    EXPECT_FALSE(sample.isVisible());
+    EXPECT_TRUE(sample.rig.manager().storedSpaces().empty());
+}
+
+TEST_F(SpaceFormWindowTest, ARefusedNameShowsInTheHintUntilTheNextKeystroke) {
+    SpaceFormSample sample(view);
+    sample.show();
+    SpaceFormWindow& window = sample.window();
+    EXPECT_EQ(window.hintLabel()->text(), SpaceForm::nameHint);
+    typeText(window.nameField(), "  ");
+    window.saveButton()->click();
+    EXPECT_EQ(window.hintLabel()->text(), SpaceForm::nameEmpty);
+    EXPECT_TRUE(sample.isVisible());
+    typeText(window.nameField(), "x");
+    EXPECT_EQ(window.hintLabel()->text(), SpaceForm::nameHint);
+}
+
+TEST_F(SpaceFormWindowTest, AnEditWindowShowsTheSpacesNameAndSavesChanges) {
+    WorkspaceSpace space;
+    space.id = Uuid::random();
+    space.name = "Work";
+    SpaceFormSample sample(view, space);
+    sample.show();
+    SpaceFormWindow& window = sample.window();
+    EXPECT_EQ(sample.windowTitle(), "Edit Space");
+    EXPECT_EQ(window.nameField()->text(), "Work");
+    EXPECT_EQ(window.saveButton()->text(), "Save Changes");
+    typeText(window.nameField(), "shop");
+    window.saveButton()->click();
+    EXPECT_EQ(sample.rig.stored(space.id)->name, "Workshop");
+}
+
+TEST_F(SpaceFormWindowTest, TheNameFieldTakesTheFocusOnceTheFormHasShownAMoment) {
+    SpaceFormSample sample(view);
+    sample.show();
+    sample.window().cancelButton()->setFocus();
+    EXPECT_EQ(sample.focusWidget(), sample.window().cancelButton());
+    sample.rig.scheduler().advance(fromSeconds(SpaceForm::nameFocusDelay));
+    EXPECT_EQ(sample.focusWidget(), sample.window().nameField());
+}
+
+}  // namespace
+}  // namespace quorvale::testing
