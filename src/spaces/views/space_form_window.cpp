@@ -100,8 +100,12 @@ QPushButton* SpaceFormWindow::saveButton() const { return footer_->saveButton();
 
 void SpaceFormWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    // Keys typed while the window manager is still handing the window the
+    // focus go to the name field, not to the window, which would drop them.
+    if (!focusWidget()) nameField_->setFocus(Qt::OtherFocusReason);
     // Each time it comes on screen, not when its window is restored.
-    if (!event->spontaneous()) form_->cameOnScreen();
+    form_->cameOnScreen();
 }
 
 QWidget* SpaceFormWindow::buildInformationSection(const chordwell::ChordwellServices& recorders) {
