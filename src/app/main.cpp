@@ -408,6 +408,16 @@ int main(int argc, char** argv) {
                                                    delegate.customLayoutStore()),
         };
     });
+    views.addSpaceFormWindows([&delegate, &scheduler, &logger] {
+        return SpaceFormParts{
+            .spaces = delegate.spaceManager(),
+            .registry = delegate.shortcutRegistry(),
+            .scheduler = scheduler,
+            .logger = logger,
+            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
+                                                   delegate.customLayoutStore()),
+        };
+    });
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

@@ -23,6 +23,7 @@
 #include "shell/views/looping_video_view.h"
 #include "shell/views/onboarding_window.h"
 #include "spaces/space_cycle_hud.h"
+#include "spaces/views/space_form_window.h"
 #include "spaces/views/space_cycle_hud_view.h"
 #include "spaces/views/spaces_settings_view.h"
 #include "themes/views/theme_settings_view.h"
@@ -118,6 +119,20 @@ void ProgramViews::addLayoutBuilderWindows(std::function<LayoutBuilderFormParts(
     };
     windowFactory_.setEntry(SecondaryWindowKind::newLayout, entry);
     windowFactory_.setEntry(SecondaryWindowKind::editLayout, entry);
+}
+
+void ProgramViews::addSpaceFormWindows(std::function<SpaceFormParts()> parts) {
+    const QtWindowFactory::Entry entry = [this, parts = std::move(parts)](const WindowRequest& request,
+                                                                         WindowManager&) {
+        std::optional<WorkspaceSpace> existing;
+        if (request.kind == SecondaryWindowKind::editSpace) existing = request.space;
+        auto form = std::make_shared<SpaceForm>(parts(), std::move(existing));
+        auto* view = new SpaceFormWindow(styler_, form,
+                                         chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+        return BuiltWindow{windowFactory_.window(view), form->cleanUpAfterClose()};
+    };
+    windowFactory_.setEntry(SecondaryWindowKind::addSpace, entry);
+    windowFactory_.setEntry(SecondaryWindowKind::editSpace, entry);
 }
 
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {

@@ -22,6 +22,7 @@
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
 #include "builder/layout_builder_form.h"
+#include "spaces/space_form.h"
 #include "settings/settings_services.h"
 #include "spaces/workspace_space.h"
 #include "shell/onboarding_flow.h"
@@ -111,6 +112,10 @@ public:
     // each showing. Whichever way a builder window closes, its form's
     // clean-up runs.
     void addLayoutBuilderWindows(std::function<LayoutBuilderFormParts()> parts);
+    // The add-space and edit-space windows' entries; `parts` is asked at
+    // each showing. Whichever way an edit window closes, its form's
+    // clean-up runs.
+    void addSpaceFormWindows(std::function<SpaceFormParts()> parts);
     // The General page, whose Contact button writes to `supportEmail`.
     SettingsPageBuilder generalSettingsPage(std::string supportEmail);
     // The Snaps page: the window shortcuts as rows or cards.

@@ -1,0 +1,138 @@
+// The add-space window on the real desktop: opened with its shortcut, a name typed, a shortcut recorded and the
+// space added with Return; after a switch to another space, the recorded shortcut switches back to the new space
+// and its notice shows.
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shortcuts/shortcut_name.h"
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+constexpr const char* kAddSpaceKeys = "ctrl+alt+n";
+// Neither openbox nor xfwm4 binds these out of the box, and the program has
+// no default on them.
+constexpr const char* kNewSpaceKeys = "ctrl+alt+shift+k";
+constexpr std::uint16_t kNewSpaceKeyCode = 40;
+constexpr const char* kHomeKeys = "ctrl+alt+p";
+constexpr std::uint16_t kHomeKeyCode = 35;
+constexpr const char* kHomeId = "6C1D2E3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F";
+constexpr int kSpaceFormSize = 500;
+
+class SpaceFormProgramTest : public ProgramTest {
+protected:
+    SpaceFormProgramTest() : ProgramTest("quorvale-space-form-test") {}
+
+    std::filesystem::path configFolder() const { return home_ / ".config" / "quorvale"; }
+
+    // Waits until the window has popped in: placed, at its size, fully opaque.
+    bool settled(std::uint32_t window) {
+        X11Connection& x = desk_->connection();
+        xcb_connection_t* c = x.xcb();
+        return eventually([&] {
+            X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+            const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
+            return size && size->width == kSpaceFormSize && size->height == kSpaceFormSize &&
+                   (opacity.empty() || opacity.front() == 0xFFFFFFFFu);
+        });
+    }
+
+    // Whether the X keyboard focus is on `window`: keys typed now reach it.
+    bool hasInputFocus(std::uint32_t window) {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return focus && focus->focus == window;
+    }
+
+    // The stored space named `name`, as the spaces file holds it; null when none.
+    Json storedSpace(const std::string& name) const {
+        const Json file = Json::parse(contents(configFolder() / "spaces.json"), nullptr, false);
+        if (!file.is_object() || !file.contains("spaces")) return Json();
+        for (const Json& space : file.at("spaces")) {
+            if (space.value("name", "") == name) return space;
+        }
+        return Json();
+    }
+
+    std::string activeSpaceLine(const std::string& id) const {
+        return "\"activeWorkspaceSpaceIdV2\": \"" + id + "\"";
+    }
+    bool eventuallyActive(const std::string& id) {
+        return eventually([&] {
+            return contents(configFolder() / "defaults.json").find(activeSpaceLine(id)) != std::string::npos;
+        });
+    }
+
+    static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
+};
+
+TEST_F(SpaceFormProgramTest, ASpaceAddedInTheFormWithARecordedShortcutIsSwitchedToByIt) {
+    // "Home" with Ctrl+Alt+P: a space to switch away to.
+    std::filesystem::create_directories(configFolder());
+    std::ofstream(configFolder() / "spaces.json")
+        << Json{{"spaces", Json::array({Json{{"id", kHomeId},
+                                             {"name", "Home"},
+                                             {"shortcutKeyCode", kHomeKeyCode},
+                                             {"shortcutModifiers", kControlOption}}})}}
+               .dump();
+    EXPECT_EQ(runToEnd({"xdotool", "mousemove", "400", "400"}), 0);
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+
+    const std::optional<std::uint32_t> form = pressUntilWindowTitled(kAddSpaceKeys, "Add Space");
+    ASSERT_TRUE(form) << kAddSpaceKeys << " never opened a window titled \"Add Space\"";
+    ASSERT_TRUE(eventually([&] {
+        const auto front = desk_->applications().frontmostApplication();
+        return front && front->pid == program_;
+    })) << "the add-space window did not come to the front";
+    ASSERT_TRUE(settled(*form)) << "the add-space window never stood still at " << kSpaceFormSize << " x "
+                                << kSpaceFormSize << ", fully opaque";
+    ASSERT_TRUE(eventually([&] { return hasInputFocus(*form); })) << "the add-space window never took the keyboard";
+
+    const std::string way = "\"Desk\" typed into the name field, Tab to the recorder, Return, " +
+                            std::string(kNewSpaceKeys) + ", Shift+Tab back to the name field and Return";
+    // The name field is the window's first Tab stop, so it has the focus
+    // once the window is in front; the form sends it there again a moment
+    // after showing.
+    EXPECT_EQ(runToEnd({"xdotool", "type", "Desk"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Return"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", kNewSpaceKeys}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "shift+Tab", "Return"}), 0);
+    ASSERT_TRUE(eventually([&] { return !programWindowTitled("Add Space"); }, 10000ms))
+        << "after " << way << ", the add-space window is still open; the spaces file holds "
+        << contents(configFolder() / "spaces.json");
+
+    Json desk;
+    ASSERT_TRUE(eventually([&] { return !(desk = storedSpace("Desk")).is_null(); }))
+        << "after " << way << ", no space \"Desk\" is stored: " << contents(configFolder() / "spaces.json");
+    EXPECT_EQ(desk.value("shortcutKeyCode", 0), kNewSpaceKeyCode) << desk.dump();
+    EXPECT_EQ(desk.value("shortcutModifiers", std::uint64_t{0}), kControlOption | modifier::shift) << desk.dump();
+    const std::string deskId = desk.value("id", "");
+    // A new space becomes the active one.
+    EXPECT_TRUE(eventuallyActive(deskId)) << contents(configFolder() / "defaults.json");
+
+    // Away to Home, and once its notice is gone, back with the new shortcut.
+    press(kHomeKeys);
+    ASSERT_TRUE(eventuallyActive(kHomeId)) << kHomeKeys << " did not switch to Home: "
+                                           << contents(configFolder() / "defaults.json");
+    ASSERT_TRUE(eventually([&] { return !showsOverlay(isToast); }, 10000ms)) << "the switch's notice stayed";
+    press(kNewSpaceKeys);
+    EXPECT_TRUE(eventuallyActive(deskId)) << "after " << way << ", " << kNewSpaceKeys
+                                          << " did not switch to Desk: " << contents(configFolder() / "defaults.json");
+    EXPECT_TRUE(eventually([&] { return showsOverlay(isToast); })) << "no notice of the switch to Desk was shown";
+
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
+}
+
+}  // namespace
+}  // namespace quorvale::testing
