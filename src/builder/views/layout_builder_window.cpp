@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "builder/views/layout_builder_canvas_view.h"
+#include "shortcuts/views/name_recorder_section.h"
 #include "shortcuts/views/recorder_views.h"
 #include "spaces/space_manager.h"
 #include "ui/kit_banner.h"
@@ -34,11 +35,8 @@ namespace {
 constexpr int sectionSpacing = 15;
 constexpr int sidePadding = 20;
 constexpr int edgePadding = 10;
-constexpr int nameRowSpacing = 15;
 constexpr int blockSpacing = 4;
-constexpr int headerSpacing = 6;
 constexpr int iconSize = 12;
-constexpr int nameFieldMinimumWidth = 96;
 
 constexpr const char* spaceCaption = "Choose which space this layout belongs to.";
 constexpr const char* tipTitle = "Building your layout";
@@ -53,8 +51,6 @@ QLabel* sectionTitle(Styler& styler, const QString& text, QWidget* parent) {
     title->setAccessibleName(text);
     return title;
 }
-
-QColor systemRed(const Styler& styler) { return toQColor(systemHueColor(SystemHue::red, styler.isDark())); }
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -138,7 +134,6 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
     }));
     subscriptions_.push_back(styler_.subscribeRestyle([this] { restyle(); }));
 
-    setTabOrder(nameField_, recorder_->recorder());
     setTabOrder(recorder_->recorder(), spacePicker_);
     setTabOrder(spacePicker_, applyRow_->toggle());
 
@@ -153,6 +148,8 @@ LayoutBuilderWindow::~LayoutBuilderWindow() {
     // The canvas and the switch hold references into the form, which goes with the members before ~QWidget runs.
     while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
+
+QLabel* LayoutBuilderWindow::hintLabel() const { return information_->hintLabel(); }
 
 QPushButton* LayoutBuilderWindow::cancelButton() const { return footer_->cancelButton(); }
 
@@ -181,45 +178,16 @@ QWidget* LayoutBuilderWindow::buildInformationSection(QWidget* parent,
     auto* section = new QWidget(parent);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(sidePadding, edgePadding, sidePadding, 0);
-    column->setSpacing(sectionSpacing);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(headerSpacing);
-    header->addWidget(sectionTitle(styler_, tr("Layout Information"), section));
-    requiredMark_ = plainLabel(QStringLiteral("*"), section);
-    requiredMark_->setFont(Styler::font(15, kit::mediumWeight));
-    requiredMark_->setContentsMargins(0, 8, 0, 0);
-    requiredMark_->setAccessibleName(tr("Required"));
-    header->addWidget(requiredMark_);
-    header->addStretch(1);
-    column->addLayout(header);
-
-    auto* box = new KitGroupBox(styler_, section);
-    auto* nameBlock = new QWidget(box);
-    styler_.apply(nameBlock, KitStyle::row);
-    auto* nameColumn = new QVBoxLayout(nameBlock);
-    nameColumn->setSpacing(blockSpacing);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(nameRowSpacing);
-    nameField_ = new QLineEdit(nameBlock);
-    nameField_->setPlaceholderText(tr("Enter name"));
-    nameField_->setAccessibleName(tr("Layout name"));
+    column->setSpacing(0);
+    information_ = new NameRecorderSection(
+        styler_, tr("Layout Information"), tr("Layout name"), recorders, form_->recorderName(),
+        [this](const std::optional<Shortcut>& shortcut) { form_->shortcutChanged(shortcut); }, section);
+    nameField_ = information_->nameField();
+    recorder_ = information_->recorder();
     nameField_->setText(qText(*form_->name));
     connect(nameField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { form_->name.set(text.toStdString()); });
-    nameRow->addWidget(nameField_, 1);
-    recorder_ = new QuorvaleChordwell(
-        recorders, form_->recorderName(),
-        [this](const std::optional<Shortcut>& shortcut) { form_->shortcutChanged(shortcut); }, nameBlock);
-    // The name keeps room for a few words however long the combination.
-    nameField_->setMinimumWidth(nameFieldMinimumWidth);
-    nameRow->addWidget(recorder_, 1, Qt::AlignRight);
-    nameColumn->addLayout(nameRow);
-    hint_ = plainLabel({}, nameBlock);
-    hint_->setWordWrap(true);
-    hint_->setAccessibleName(tr("Hint"));
-    nameColumn->addWidget(hint_);
-    box->column()->addWidget(nameBlock);
+    KitGroupBox* box = information_->box();
 
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(12, 0, 12, 0);
@@ -247,7 +215,7 @@ QWidget* LayoutBuilderWindow::buildInformationSection(QWidget* parent,
     spaceColumn->addWidget(caption);
     box->column()->addWidget(spaceBlock);
 
-    column->addWidget(box);
+    column->addWidget(information_);
     return section;
 }
 
@@ -309,15 +277,7 @@ void LayoutBuilderWindow::showSelectedSpace() {
 
 void LayoutBuilderWindow::showHint() {
     const BuilderHint hint = form_->hint();
-    hint_->setText(qText(hint.text));
-    hint_->setProperty(Styler::stylePropertyName, QVariant());
-    if (hint.isError) {
-        hint_->setFont(Styler::font(11, kit::regularWeight));
-        hint_->setMaximumWidth(QWIDGETSIZE_MAX);
-        setTextColor(hint_, systemRed(styler_));
-    } else {
-        styler_.apply(hint_, KitStyle::caption);
-    }
+    information_->showHint(hint.text, hint.isError);
 }
 
 void LayoutBuilderWindow::showPanes() {
@@ -326,7 +286,6 @@ void LayoutBuilderWindow::showPanes() {
 }
 
 void LayoutBuilderWindow::restyle() {
-    setTextColor(requiredMark_, systemRed(styler_));
     // The tip's lines stay on one line each, unlike captions.
     setTextColor(tipTitle_, styler_.color(KitToken::textPrimary));
     for (QLabel* line : tipLines_) {
@@ -337,8 +296,6 @@ void LayoutBuilderWindow::restyle() {
                                   "; border: none;");
     addPane_->setIcon(IconLoader::tinted(IconLoader::icon("Plus"), QSize(iconSize, iconSize),
                                          styler_.color(KitToken::textPrimary)));
-    // A restyle gives the caption style back to whatever carries it.
-    showHint();
 }
 
 }  // namespace quorvale

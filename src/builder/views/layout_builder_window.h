@@ -22,6 +22,7 @@ namespace quorvale {
 class KitBanner;
 class LayoutBuilderCanvasView;
 class ModalFooter;
+class NameRecorderSection;
 class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
@@ -51,7 +52,7 @@ public:
     LayoutBuilderForm& form() { return *form_; }
     QLineEdit* nameField() const { return nameField_; }
     QuorvaleChordwell* recorder() const { return recorder_; }
-    QLabel* hintLabel() const { return hint_; }
+    QLabel* hintLabel() const;
     QComboBox* spacePicker() const { return spacePicker_; }
     ToggleRow* applyToAllDisplaysRow() const { return applyRow_; }
     KitBanner* usageTip() const { return usageTip_; }
@@ -78,10 +79,9 @@ private:
     Styler& styler_;
     std::shared_ptr<LayoutBuilderForm> form_;
     std::unique_ptr<WindowDismissalManager> dismissal_;
+    NameRecorderSection* information_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QuorvaleChordwell* recorder_ = nullptr;
-    QLabel* hint_ = nullptr;
-    QLabel* requiredMark_ = nullptr;
     QComboBox* spacePicker_ = nullptr;
     ToggleRow* applyRow_ = nullptr;
     QFrame* columnDivider_ = nullptr;

@@ -18,6 +18,7 @@ class QScrollArea;
 namespace quorvale {
 
 class ModalFooter;
+class NameRecorderSection;
 class QuorvaleChordwell;
 class Styler;
 class WindowDismissalManager;
@@ -40,9 +41,9 @@ public:
     ~SpaceFormWindow() override;
 
     SpaceForm& form() { return *form_; }
-    QLineEdit* nameField() const { return nameField_; }
-    QuorvaleChordwell* recorder() const { return recorder_; }
-    QLabel* hintLabel() const { return hint_; }
+    QLineEdit* nameField() const;
+    QuorvaleChordwell* recorder() const;
+    QLabel* hintLabel() const;
     QPushButton* cancelButton() const;
     QPushButton* saveButton() const;
 
@@ -52,16 +53,12 @@ protected:
 private:
     QWidget* buildInformationSection(const chordwell::ChordwellServices& recorders);
     void showHint();
-    void restyle();
 
     Styler& styler_;
     std::shared_ptr<SpaceForm> form_;
     std::unique_ptr<WindowDismissalManager> dismissal_;
     QScrollArea* scroll_ = nullptr;
-    QLineEdit* nameField_ = nullptr;
-    QuorvaleChordwell* recorder_ = nullptr;
-    QLabel* hint_ = nullptr;
-    QLabel* requiredMark_ = nullptr;
+    NameRecorderSection* section_ = nullptr;
     ModalFooter* footer_ = nullptr;
     std::vector<Subscription> subscriptions_;
 };

@@ -1,0 +1,114 @@
+// The item forms' opening section, drawn from the styler.
+#include "shortcuts/views/name_recorder_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "shortcuts/views/recorder_views.h"
+#include "ui/kit_banner.h"
+#include "ui/views/kit_group_box.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int sectionSpacing = 15;
+constexpr int headerSpacing = 6;
+constexpr int nameRowSpacing = 15;
+constexpr int blockSpacing = 4;
+constexpr int requiredMarkTop = 8;
+// The name keeps room for a few words however long the combination.
+constexpr int nameFieldMinimumWidth = 96;
+
+void paintText(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, const QString& nameAccessibleName,
+                                         const chordwell::ChordwellServices& recorders, ShortcutName recorderName,
+                                         chordwell::ShortcutRecordingController::ChangeHandler onChange,
+                                         QWidget* parent)
+    : QWidget(parent), styler_(styler) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(sectionSpacing);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(headerSpacing);
+    auto* titleLabel = plainLabel(title, this);
+    styler_.apply(titleLabel, KitStyle::sectionTitle);
+    titleLabel->setAccessibleName(title);
+    header->addWidget(titleLabel);
+    requiredMark_ = plainLabel(QStringLiteral("*"), this);
+    requiredMark_->setFont(Styler::font(15, kit::mediumWeight));
+    requiredMark_->setContentsMargins(0, requiredMarkTop, 0, 0);
+    requiredMark_->setAccessibleName(tr("Required"));
+    header->addWidget(requiredMark_);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    box_ = new KitGroupBox(styler_, this);
+    auto* block = new QWidget(box_);
+    styler_.apply(block, KitStyle::row);
+    auto* blockColumn = new QVBoxLayout(block);
+    blockColumn->setSpacing(blockSpacing);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(nameRowSpacing);
+    nameField_ = new QLineEdit(block);
+    nameField_->setPlaceholderText(tr("Enter name"));
+    nameField_->setAccessibleName(nameAccessibleName);
+    nameField_->setMinimumWidth(nameFieldMinimumWidth);
+    nameRow->addWidget(nameField_, 1);
+    recorder_ = new QuorvaleChordwell(recorders, std::move(recorderName), std::move(onChange), block);
+    nameRow->addWidget(recorder_, 1, Qt::AlignRight);
+    blockColumn->addLayout(nameRow);
+    hint_ = plainLabel({}, block);
+    hint_->setWordWrap(true);
+    hint_->setAccessibleName(tr("Hint"));
+    // Beside a stretch, so that the line is laid out at the width it wraps
+    // within and is as tall as its lines.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setSpacing(0);
+    hintRow->addWidget(hint_, 1);
+    hintRow->addStretch(0);
+    blockColumn->addLayout(hintRow);
+    box_->column()->addWidget(block);
+    column->addWidget(box_);
+
+    setTabOrder(nameField_, recorder_->recorder());
+    restyled_ = styler_.subscribeRestyle([this] { restyle(); });
+    restyle();
+}
+
+NameRecorderSection::~NameRecorderSection() = default;
+
+void NameRecorderSection::showHint(const std::string& text, bool isError) {
+    hintIsError_ = isError;
+    hint_->setText(qText(text));
+    hint_->setProperty(Styler::stylePropertyName, QVariant());
+    if (isError) {
+        hint_->setFont(Styler::font(11, kit::regularWeight));
+        hint_->setMaximumWidth(errorWidth);
+        paintText(hint_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
+    } else {
+        styler_.apply(hint_, KitStyle::caption);
+    }
+}
+
+void NameRecorderSection::restyle() {
+    paintText(requiredMark_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
+    // A restyle gives the caption style back to whatever carries it.
+    showHint(hint_->text().toStdString(), hintIsError_);
+}
+
+}  // namespace quorvale
