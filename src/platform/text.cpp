@@ -212,6 +212,18 @@ int localizedCompare(std::string_view a, std::string_view b, bool caseInsensitiv
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
+bool isValidUTF8(std::string_view s) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto length = static_cast<int32_t>(s.size());
+    int32_t at = 0;
+    while (at < length) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 std::size_t characterCount(std::string_view s) {
     const icu::UnicodeString u = fromUtf8(s);
     if (u.isEmpty()) return 0;

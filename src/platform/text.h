@@ -34,6 +34,10 @@ std::string caselessForm(std::string_view s);
 // positive. `caseInsensitive` ignores case but not accents.
 int localizedCompare(std::string_view a, std::string_view b, bool caseInsensitive = true);
 
+// Whether the bytes are well-formed UTF-8 (no stray, overlong or surrogate
+// sequences), as text read from outside must be before it counts as text.
+bool isValidUTF8(std::string_view s);
+
 // Number of user-perceived characters (grapheme clusters).
 std::size_t characterCount(std::string_view s);
 // The first user-perceived character (grapheme cluster), whole: an emoji

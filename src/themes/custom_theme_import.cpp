@@ -58,22 +58,20 @@ void from_json(const Json& j, CustomThemeImport& value) {
     value = std::move(out);
 }
 
-namespace {
-
-CustomThemeImport decodeImport(std::string_view json) {
+std::optional<CustomThemeImport> CustomThemeImport::decode(std::string_view json) {
     try {
         return jsoncodec::parseDocument(json).get<CustomThemeImport>();
     } catch (const DecodingError&) {
-        throw ThemeImportError::invalidFormat();
+        return std::nullopt;
     } catch (const nlohmann::json::exception&) {
-        throw ThemeImportError::invalidFormat();
+        return std::nullopt;
     }
 }
 
-}  // namespace
-
 ThemeDefinition CustomThemeImport::makeTheme(std::string_view json, std::optional<std::string> existingID) {
-    CustomThemeImport decoded = decodeImport(json);
+    std::optional<CustomThemeImport> found = decode(json);
+    if (!found) throw ThemeImportError::invalidFormat();
+    CustomThemeImport decoded = std::move(*found);
 
     std::string name = text::trimmed(decoded.name);
     if (name.empty()) throw ThemeImportError::missingField("name");

@@ -45,6 +45,10 @@ struct CustomThemeImport {
     std::optional<ThemeAppearanceColors> light;
     std::optional<ThemeAppearanceColors> dark;
 
+    // The import object `json` holds, as typed (nothing trimmed or
+    // checked beyond the JSON's shape); none when it is not one.
+    static std::optional<CustomThemeImport> decode(std::string_view json);
+
     // Validates `json` (UTF-8) and makes an imported theme of it, with
     // `existingID` as its id or else "custom." and a new UUID. Checks, in
     // order, the first failure ending it: the JSON decodes (invalidFormat);

@@ -109,6 +109,23 @@ TEST_F(TextTest, TrimsUnicodeWhiteSpaceAndLineBreaksOnly) {
     EXPECT_EQ(text::trimmed("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // zero-width space is not white space
 }
 
+TEST_F(TextTest, OnlyWellFormedUtf8CountsAsText) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"{\"name\": \"Fen\u00e9tre \U0001F600\"}", true},
+        {"\xFF", false},
+        {"ab\xC3", false},              // cut off inside a sequence
+        {"\xC0\xAF", false},           // overlong "/"
+        {"\xED\xA0\x80", false},       // a surrogate
+        {std::string("a\0b", 3), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::isValidUTF8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+}
+
 TEST_F(TextTest, TrimmingBlanksTakesSpaceSeparatorsAndTabsButLeavesLineBreaks) {
     struct Case {
         std::string given;

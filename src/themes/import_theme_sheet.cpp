@@ -1,0 +1,110 @@
+// The import sheet's derived values, the prompt copy and saving through the store.
+#include "themes/import_theme_sheet.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/appearance.h"
+#include "platform/text.h"
+#include "themes/custom_theme_import.h"
+#include "themes/theme_design_prompt.h"
+#include "themes/theme_manager.h"
+
+namespace quorvale {
+
+ImportThemeSheet::ImportThemeSheet(ImportThemeSheetParts parts, std::optional<ThemeDefinition> editing)
+    : jsonText(editing ? prefillJSON(*editing) : std::string()), parts_(std::move(parts)),
+      editing_(std::move(editing)) {}
+
+std::string ImportThemeSheet::windowTitle() const { return editing_ ? editTitle : importTitle; }
+
+std::string ImportThemeSheet::saveTitle() const { return editing_ ? saveButtonTitle : importButtonTitle; }
+
+bool ImportThemeSheet::isSaveDisabled() const { return text::trimmed(*jsonText).empty(); }
+
+std::string ImportThemeSheet::copyButtonTitle() const { return *didCopyPrompt ? copiedTitle : copyPromptTitle; }
+
+std::optional<ThemeDefinition> ImportThemeSheet::previewTheme() const {
+    const std::string& typed = *jsonText;
+    if (!text::isValidUTF8(typed)) return std::nullopt;
+    const std::string trimmed = text::trimmed(typed);
+    if (trimmed.empty()) return std::nullopt;
+    std::optional<CustomThemeImport> decoded = CustomThemeImport::decode(trimmed);
+    if (!decoded || (!decoded->light && !decoded->dark)) return std::nullopt;
+    ThemeDefinition theme;
+    theme.schemaVersion = 1;
+    theme.id = previewThemeID;
+    theme.name = std::move(decoded->name);
+    theme.source = ThemeSource::imported;
+    theme.useVibrancy = true;
+    theme.light = std::move(decoded->light);
+    theme.dark = std::move(decoded->dark);
+    return theme;
+}
+
+ThemeDefinition ImportThemeSheet::mockupTheme() const {
+    return previewTheme().value_or(ThemeDefinition::defaultTheme());
+}
+
+std::string ImportThemeSheet::previewCaption() const {
+    const std::optional<ThemeDefinition> theme = previewTheme();
+    if (!theme) return noThemeCaption;
+    std::string name = text::trimmed(theme->name);
+    if (name.empty()) name = untitledCaption;
+    // The desktop calls its light and dark looks styles.
+    if (const std::optional<std::string> needed = neededModeName(*theme)) return name + " (needs " + *needed + " style)";
+    return name;
+}
+
+std::optional<std::string> ImportThemeSheet::neededModeName(const ThemeDefinition& theme) const {
+    if (theme.hasVariant(parts_.appearance.isDark())) return std::nullopt;
+    return theme.dark ? "Dark" : "Light";
+}
+
+void ImportThemeSheet::copyPrompt() {
+    if (parts_.writeClipboard) parts_.writeClipboard(builtInThemeDesignPrompt());
+    didCopyPrompt.set(true);
+}
+
+void ImportThemeSheet::save() {
+    errorMessage.set(std::nullopt);
+    const std::string typed = *jsonText;
+    if (!text::isValidUTF8(typed)) {
+        errorMessage.set(std::string(notTextMessage));
+        return;
+    }
+    try {
+        if (editing_) {
+            parts_.themes.updateImportedTheme(*editing_, typed);
+        } else {
+            parts_.themes.importTheme(typed);
+        }
+    } catch (const ThemeImportError& error) {
+        errorMessage.set(error.localizedDescription());
+        return;
+    } catch (const std::system_error& error) {
+        // The themes folder or the file could not be written.
+        errorMessage.set(std::string(error.what()));
+        return;
+    }
+    dismiss();
+}
+
+void ImportThemeSheet::cancel() { dismiss(); }
+
+void ImportThemeSheet::dismiss() {
+    if (dismiss_) dismiss_();
+}
+
+std::string ImportThemeSheet::prefillJSON(const ThemeDefinition& theme) {
+    const CustomThemeImport import{theme.name, theme.light, theme.dark};
+    try {
+        // nlohmann keeps object keys sorted.
+        return Json(import).dump(2);
+    } catch (const nlohmann::json::type_error&) {
+        // A name or colour that is not UTF-8 has no JSON text.
+        return {};
+    }
+}
+
+}  // namespace quorvale

@@ -1,0 +1,113 @@
+// The theme import window's content: the pasted JSON, its live preview and caption, copying the design prompt, and saving through the theme store.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/published.h"
+#include "themes/theme_definition.h"
+
+namespace quorvale {
+
+class Appearance;
+class ThemeManager;
+
+// What the sheet works over. Every reference must outlive the sheet.
+struct ImportThemeSheetParts {
+    ThemeManager& themes;
+    // Light or dark now: what the caption says a theme needs.
+    const Appearance& appearance;
+    // Replaces what the clipboard holds with this plain text.
+    std::function<void(std::string)> writeClipboard;
+};
+
+// One showing of the import window, for a new theme or for the edit of an
+// imported one. Its state is published for the window, which writes
+// `jsonText` at every keystroke; everything else is derived from it afresh
+// on each read, never cached. Nothing reaches the store before save().
+//
+// Main thread only.
+class ImportThemeSheet {
+public:
+    static constexpr const char* importTitle = "Import Theme";
+    static constexpr const char* editTitle = "Edit Theme";
+    static constexpr const char* importButtonTitle = "Import";
+    static constexpr const char* saveButtonTitle = "Save";
+    static constexpr const char* copyPromptTitle = "Copy Prompt";
+    static constexpr const char* copiedTitle = "Copied";
+    static constexpr const char* usageText =
+        "Copy the prompt, give it to an AI assistant, and add a sentence about the look you want.";
+    static constexpr const char* editorTitle = "Theme JSON";
+    static constexpr const char* editorPlaceholder = "Paste the LLM's response here\u2026";
+    static constexpr const char* previewTitle = "Preview";
+    static constexpr const char* noThemeCaption = "No theme yet";
+    static constexpr const char* untitledCaption = "Untitled theme";
+    static constexpr const char* notTextMessage = "Couldn't read that as text.";
+    // The id the previewed theme goes by; it is never stored.
+    static constexpr const char* previewThemeID = "preview";
+
+    // `editing`: the imported theme to edit, whose JSON fills the editor;
+    // none for an import, which starts empty.
+    ImportThemeSheet(ImportThemeSheetParts parts, std::optional<ThemeDefinition> editing);
+    ImportThemeSheet(const ImportThemeSheet&) = delete;
+    ImportThemeSheet& operator=(const ImportThemeSheet&) = delete;
+
+    // The editor's text, as typed.
+    Published<std::string> jsonText;
+    // Why the last save failed, until the next save starts.
+    Published<std::optional<std::string>> errorMessage;
+    // The prompt went to the clipboard during this showing.
+    Published<bool> didCopyPrompt{false};
+
+    const std::optional<ThemeDefinition>& editingTheme() const { return editing_; }
+    const ImportThemeSheetParts& parts() const { return parts_; }
+
+    // "Import Theme" or "Edit Theme": the window's title.
+    std::string windowTitle() const;
+    // "Import" or "Save".
+    std::string saveTitle() const;
+    // The text is blank: nothing but white space and line breaks.
+    bool isSaveDisabled() const;
+    // "Copy Prompt", or "Copied" once copied.
+    std::string copyButtonTitle() const;
+
+    // The theme the text describes, for the preview: a name and at least one
+    // variant, colours unchecked; none otherwise.
+    std::optional<ThemeDefinition> previewTheme() const;
+    // What the mock-up shows: the preview theme, else the default theme,
+    // drawn grey (see isPreviewGrey()).
+    ThemeDefinition mockupTheme() const;
+    bool isPreviewGrey() const { return !previewTheme().has_value(); }
+    // The line under the preview: the theme's name (or "Untitled theme"),
+    // with what appearance it needs when it has no variant for the current
+    // one; "No theme yet" without a preview theme.
+    std::string previewCaption() const;
+    // "Light" or "Dark" when `theme` has no variant of its own for the
+    // current appearance (the one it has); none when it has.
+    std::optional<std::string> neededModeName(const ThemeDefinition& theme) const;
+
+    // Puts the design prompt over the built-in themes on the clipboard.
+    void copyPrompt();
+    // Imports the text as a new theme, or replaces the edited one with it
+    // (keeping its id); the store selects it and the window closes. A
+    // refusal or a failed write keeps the window and the text and shows why.
+    void save();
+    // Closes the window without saving.
+    void cancel();
+    // What closes the window; set by whoever shows the sheet.
+    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+
+    // An imported theme as the editor's text: its name and variants,
+    // pretty-printed with sorted keys; empty when it cannot be written.
+    static std::string prefillJSON(const ThemeDefinition& theme);
+
+private:
+    void dismiss();
+
+    ImportThemeSheetParts parts_;
+    std::optional<ThemeDefinition> editing_;
+    std::function<void()> dismiss_;
+};
+
+}  // namespace quorvale
