@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "builder/views/layout_builder_canvas_view.h"
 #include "builder/views/layout_builder_window.h"
 #include "views/fixtures/layout_builder_samples.h"
+#include "ui/views/settings_controls.h"
 #include "views/kit_rig.h"
 
 namespace quorvale::testing {

@@ -1,0 +1,134 @@
+// The theme import window: its content over the import sheet, and the controller that keeps one window for a Themes page.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/published.h"
+#include "themes/import_theme_sheet.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quorvale {
+
+class Appearance;
+class KitBanner;
+class ModalFooter;
+class Screens;
+class Styler;
+class ThemeManager;
+class UserDefaults;
+class WidgetSecondaryWindow;
+
+// The window's content, 680 × 440: the usage banner with Copy Prompt (or
+// the last save's error in its place), the JSON editor beside the live
+// preview, and the footer with Cancel and Import or Save. The editor writes
+// the sheet at every keystroke; the preview, caption and button follow it.
+// Escape cancels wherever the focus is in the window; Return saves unless
+// the editor takes it for a new line. Colours come from the styler, so a
+// theme change restyles it at once.
+class ImportThemeSheetView final : public QWidget {
+public:
+    static constexpr int contentWidth = 680;
+    static constexpr int contentHeight = 440;
+    static constexpr int previewColumnWidth = 260;
+
+    ImportThemeSheetView(Styler& styler, UserDefaults& defaults, std::unique_ptr<ImportThemeSheet> sheet,
+                         QWidget* parent = nullptr);
+    ~ImportThemeSheetView() override;
+
+    ImportThemeSheet& sheet() { return *sheet_; }
+    QPlainTextEdit* editor() const { return editor_; }
+    KitBanner* usageBanner() const { return usage_; }
+    QPushButton* copyButton() const { return copy_; }
+    KitBanner* errorBanner() const { return error_; }
+    QLabel* errorLabel() const { return errorText_; }
+    QWidget* mockup() const { return mockup_; }
+    QLabel* caption() const { return caption_; }
+    QPushButton* cancelButton() const;
+    QPushButton* saveButton() const;
+
+private:
+    QWidget* buildBanners();
+    QWidget* buildEditorColumn();
+    QWidget* buildPreviewColumn();
+    void showText();
+    void showError();
+    void showPreview();
+    void restyle();
+
+    Styler& styler_;
+    UserDefaults& defaults_;
+    std::unique_ptr<ImportThemeSheet> sheet_;
+    KitBanner* usage_ = nullptr;
+    QLabel* usageText_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    KitBanner* error_ = nullptr;
+    QLabel* errorText_ = nullptr;
+    std::vector<QLabel*> titles_;
+    QWidget* editorBox_ = nullptr;
+    QPlainTextEdit* editor_ = nullptr;
+    QWidget* previewBox_ = nullptr;
+    QWidget* mockup_ = nullptr;
+    QLabel* caption_ = nullptr;
+    ModalFooter* footer_ = nullptr;
+    std::vector<Subscription> subscriptions_;
+};
+
+// What the import window is built over. Every reference must outlive the
+// controller.
+struct ImportThemeWindowParts {
+    Styler& styler;
+    ThemeManager& themes;
+    const Appearance& appearance;
+    // Where the usage banner's dismissal is kept.
+    UserDefaults& defaults;
+    // Where the window is centred when it is made.
+    const Screens& screens;
+    // The program's window chrome around a top-level widget (the window
+    // factory's), which keeps its native window between showings.
+    std::function<std::shared_ptr<WidgetSecondaryWindow>(QWidget*)> makeWindow;
+    // Replaces what the clipboard holds with plain text.
+    std::function<void(std::string)> writeClipboard;
+};
+
+// The clipboard writer of the desktop session.
+std::function<void(std::string)> desktopClipboardWriter();
+
+// One per Themes page, for the page's life: one import window, made at the
+// first show and centred then, kept when closed and reused by every later
+// show where it last stood. Main thread only.
+class ImportThemeWindowController {
+public:
+    explicit ImportThemeWindowController(ImportThemeWindowParts parts);
+    ~ImportThemeWindowController();
+    ImportThemeWindowController(const ImportThemeWindowController&) = delete;
+    ImportThemeWindowController& operator=(const ImportThemeWindowController&) = delete;
+
+    // Shows the window, titled "Import Theme" for an import (no theme) or
+    // "Edit Theme" for the edit of `editing`, with a fresh sheet: whatever
+    // the last one held (unsaved text, an error, "Copied") is gone. Brings
+    // the window to the front with the keyboard focus.
+    void show(std::optional<ThemeDefinition> editing);
+
+    // The window, none before the first show.
+    QWidget* window() const { return frame_; }
+    // The sheet shown now, none before the first show.
+    ImportThemeSheetView* sheetView() const { return sheet_; }
+
+private:
+    ImportThemeWindowParts parts_;
+    std::shared_ptr<WidgetSecondaryWindow> window_;
+    QPointer<QWidget> frame_;
+    QPointer<ImportThemeSheetView> sheet_;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,186 @@
+// The import window's wiring: typing reaches the sheet and the preview follows, Import saves and closes, a refusal
+// takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps one window.
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim_desktop.h"
+#include "shell/views/qt_window_factory.h"
+#include "ui/views/kit_banner_view.h"
+#include "views/fixtures/import_theme_samples.h"
+#include "views/kit_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ImportThemeSheetViewTest, TypedTextReachesTheSheetAndThePreviewCaptionAndButtonFollow) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig);
+    EXPECT_EQ(view->editor()->placeholderText(), "Paste the LLM's response here\u2026");
+    EXPECT_EQ(view->saveButton()->text(), "Import");
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->caption()->text(), "No theme yet");
+
+    // Return in the editor is a new line, never a save.
+    typeText(view->editor(), " ");
+    pressKey(view->editor(), Qt::Key_Return);
+    typeText(view->editor(), " ");
+    EXPECT_EQ(*view->sheet().jsonText, " \n ");
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    EXPECT_FALSE(view->sheet().errorMessage->has_value());
+
+    view->editor()->clear();
+    typeText(view->editor(), QString::fromStdString(sampleDarkThemeJSON));
+    EXPECT_EQ(*view->sheet().jsonText, sampleDarkThemeJSON);
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->caption()->text(), "Harbour Night (needs Dark style)");
+    rig.setDark(true);
+    EXPECT_EQ(view->caption()->text(), "Harbour Night") << "a light/dark change re-renders the caption";
+}
+
+TEST(ImportThemeSheetViewTest, ARefusalTakesTheUsageBannersPlaceUntilTheNextSave) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig, std::nullopt, R"({"name":"Harbour"})");
+    view->show();
+    EXPECT_TRUE(view->usageBanner()->isVisible());
+    EXPECT_FALSE(view->errorBanner()->isVisible());
+
+    view->saveButton()->click();
+    EXPECT_EQ(view->errorLabel()->text(), "The theme must define at least one of \"light\" or \"dark\".");
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    EXPECT_FALSE(view->usageBanner()->isVisible());
+    EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour"})");
+
+    view->editor()->setPlainText(QString::fromStdString(sampleDarkThemeJSON));
+    view->saveButton()->click();
+    EXPECT_FALSE(view->errorBanner()->isVisible());
+    ASSERT_EQ(rig.importedNames(), std::vector<std::string>{"Harbour Night"});
+}
+
+TEST(ImportThemeSheetViewTest, CopyPromptCopiesTakesNoFocusAndADismissedBannerTakesItAwayForLaterSheets) {
+    ViewRig rig;
+    std::vector<std::string> copied;
+    auto view = makeImportThemeSheetView(rig, std::nullopt, {}, &copied);
+    view->show();
+    EXPECT_EQ(view->copyButton()->focusPolicy(), Qt::NoFocus);
+    view->copyButton()->click();
+    EXPECT_EQ(copied.size(), 1u);
+    EXPECT_EQ(view->copyButton()->text(), "Copied");
+
+    view->usageBanner()->closeButton()->click();
+    settle();
+    auto later = makeImportThemeSheetView(rig);
+    later->show();
+    EXPECT_FALSE(later->usageBanner()->isVisible());
+    EXPECT_FALSE(later->copyButton()->isVisible());
+}
+
+TEST(ImportThemeSheetViewTest, AThemeChangeRestylesTheOpenSheet) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig);
+    view->show();
+    const auto captionColour = [&] { return view->caption()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(captionColour(), rig.styler->color(KitToken::textSecondary));
+    rig.setDark(true);
+    rig.selectTheme("tokyo-night");
+    ASSERT_EQ(rig.manager->current->id, "tokyo-night");
+    EXPECT_EQ(captionColour(), rig.styler->color(KitToken::textSecondary));
+}
+
+// A controller over the simulated desktop's one screen, windows from the program's factory.
+struct ControllerRig {
+    ControllerRig() {
+        desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        desk.setMouseLocation({700, 400});
+    }
+
+    ViewRig rig;
+    sim::SimDesktop desk;
+    // Nothing animates: the window reaches its end state at once.
+    QtWindowFactory factory{*rig.styler, desk, [] { return true; }};
+    std::vector<std::string> copied;
+    ImportThemeWindowController controller{ImportThemeWindowParts{
+        .styler = *rig.styler,
+        .themes = *rig.manager,
+        .appearance = rig.appearance,
+        .defaults = rig.defaults,
+        .screens = desk,
+        .makeWindow = [this](QWidget* widget) { return factory.window(widget); },
+        .writeClipboard = [this](std::string text) { copied.push_back(std::move(text)); },
+    }};
+};
+
+TEST(ImportThemeWindowControllerTest, OneWindowServesImportsAndEditsEachShowWithAFreshSheet) {
+    ControllerRig c;
+    EXPECT_EQ(c.controller.window(), nullptr);
+    c.controller.show(std::nullopt);
+    settle();
+    QWidget* window = c.controller.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Import Theme");
+    EXPECT_EQ(window->size(), QSize(680, 440));
+    EXPECT_TRUE(c.controller.sheetView()->sheet().isPreviewGrey());
+    c.controller.sheetView()->copyButton()->click();
+    c.controller.sheetView()->editor()->setPlainText("unsaved");
+
+    const ThemeDefinition imported = c.rig.manager->importTheme(sampleDarkThemeJSON);
+    window->move(window->pos() + QPoint(40, 30));
+    const QPoint placed = window->pos();
+    c.controller.show(imported);
+    settle();
+    EXPECT_EQ(c.controller.window(), window);
+    EXPECT_EQ(window->pos(), placed) << "a later show keeps the window where it stands";
+    EXPECT_EQ(window->windowTitle(), "Edit Theme");
+    ImportThemeSheetView& sheet = *c.controller.sheetView();
+    EXPECT_EQ(sheet.saveButton()->text(), "Save");
+    EXPECT_EQ(sheet.copyButton()->text(), "Copy Prompt");
+    EXPECT_EQ(sheet.editor()->toPlainText().toStdString(), ImportThemeSheet::prefillJSON(imported));
+
+    // Saving closes the window, which the next show brings back.
+    sheet.editor()->setPlainText(R"({"name":"Harbour Day","light":{"accent":"#3366CC"}})");
+    sheet.saveButton()->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(c.rig.importedNames(), std::vector<std::string>{"Harbour Day"});
+    EXPECT_EQ(c.rig.manager->current->id, imported.id);
+    c.controller.show(std::nullopt);
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Import Theme");
+    EXPECT_EQ(c.controller.sheetView()->editor()->toPlainText(), "");
+}
+
+TEST(ImportThemeWindowControllerTest, EscapeClosesTheImportWindowOnlyWhenItReachesIt) {
+    ControllerRig c;
+    c.controller.show(std::nullopt);
+    settle();
+    QWidget* window = c.controller.window();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    settle();
+
+    // Escape in another of the program's windows leaves the import window alone.
+    pressKey(&other, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(window->isVisible());
+
+    // In the editor, Escape is the window's: it closes without saving.
+    typeText(c.controller.sheetView()->editor(), QString::fromStdString(sampleDarkThemeJSON));
+    pressKey(c.controller.sheetView()->editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(c.rig.importedNames().empty());
+}
+
+}  // namespace
+}  // namespace quorvale::testing
