@@ -26,6 +26,7 @@
 #include "spaces/views/space_form_window.h"
 #include "spaces/views/space_cycle_hud_view.h"
 #include "spaces/views/spaces_settings_view.h"
+#include "themes/views/import_theme_window.h"
 #include "themes/views/theme_settings_view.h"
 #include "ui/views/cycle_hud_panel.h"
 #include "ui/views/icon_loader.h"
@@ -228,6 +229,19 @@ ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHoo
             },
             chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
     };
+}
+
+std::function<void(std::optional<ThemeDefinition>)> ProgramViews::importThemeWindowHook(UserDefaults& defaults) {
+    auto controller = std::make_shared<ImportThemeWindowController>(ImportThemeWindowParts{
+        .styler = styler_,
+        .themes = themes_,
+        .appearance = appearance_,
+        .defaults = defaults,
+        .screens = screens_,
+        .makeWindow = [this](QWidget* widget) { return windowFactory_.window(widget); },
+        .writeClipboard = desktopClipboardWriter(),
+    });
+    return [controller](std::optional<ThemeDefinition> editing) { controller->show(std::move(editing)); };
 }
 
 void ProgramViews::closeFootprintWindow() { footprintView_.reset(); }

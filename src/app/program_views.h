@@ -139,6 +139,12 @@ public:
     };
     SettingsPageBuilder spacesSettingsPage(SpacesPageHooks hooks);
 
+    // What a Themes page calls to open its import window: for an import
+    // (no theme) or for the edit of an imported theme. Each call makes the
+    // window controller of one page, which the hook keeps for as long as
+    // the page keeps the hook; `defaults` holds the usage banner's dismissal.
+    std::function<void(std::optional<ThemeDefinition>)> importThemeWindowHook(UserDefaults& defaults);
+
     // The cycle displays' panels, each following its shared manager's state
     // and the theme's colours.
     CycleHUDPanelFactory workspaceCyclePanels();
