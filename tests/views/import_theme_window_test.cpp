@@ -1,6 +1,7 @@
 // The import window's wiring: typing reaches the sheet and the preview follows, Import saves and closes, a refusal
 // takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps one window.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,16 @@
 namespace quorvale::testing {
 namespace {
 
+// How many of the widget's pixels, as drawn, are exactly `rgb`.
+int pixelsOf(QWidget* widget, QRgb rgb) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFFu) == (rgb & 0xFFFFFFu) ? 1 : 0;
+    }
+    return count;
+}
+
 void settle() {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -28,6 +39,7 @@ TEST(ImportThemeSheetViewTest, TypedTextReachesTheSheetAndThePreviewCaptionAndBu
     EXPECT_EQ(view->saveButton()->text(), "Import");
     EXPECT_FALSE(view->saveButton()->isEnabled());
     EXPECT_EQ(view->caption()->text(), "No theme yet");
+    EXPECT_EQ(pixelsOf(view->mockup(), qRgb(0x14, 0x21, 0x2B)), 0);
 
     // Return in the editor is a new line, never a save.
     typeText(view->editor(), " ");
@@ -42,6 +54,9 @@ TEST(ImportThemeSheetViewTest, TypedTextReachesTheSheetAndThePreviewCaptionAndBu
     EXPECT_EQ(*view->sheet().jsonText, sampleDarkThemeJSON);
     EXPECT_TRUE(view->saveButton()->isEnabled());
     EXPECT_EQ(view->caption()->text(), "Harbour Night (needs Dark style)");
+    // The mock-up is drawn in the typed theme's window colour, which the
+    // grey Default one never shows.
+    EXPECT_GT(pixelsOf(view->mockup(), qRgb(0x14, 0x21, 0x2B)), 1000);
     rig.setDark(true);
     EXPECT_EQ(view->caption()->text(), "Harbour Night") << "a light/dark change re-renders the caption";
 }

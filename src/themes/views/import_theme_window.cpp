@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,8 @@
 
 #include "platform/screens.h"
 #include "themes/theme_manager.h"
+#include "themes/theme_preview_palette.h"
+#include "themes/views/theme_mockup_preview.h"
 #include "shell/views/widget_secondary_window.h"
 #include "shell/window_manager.h"
 #include "ui/kit_banner.h"
@@ -67,38 +70,71 @@ private:
     Styler& styler_;
 };
 
-// The miniature window at its shown size: clipped and bordered in a rounded
-// rectangle, grey and half transparent while there is no theme to show.
+// The miniature window at its shown size: drawn at 170 × 96 and scaled
+// 1.3 times, clipped and bordered in a rounded rectangle, grey and half
+// transparent while there is no theme to show.
 class ScaledMockup final : public QWidget {
 public:
-    ScaledMockup(Styler& styler, QWidget* parent) : QWidget(parent), styler_(styler) {
+    ScaledMockup(Styler& styler, const Appearance& appearance, QWidget* parent)
+        : QWidget(parent), styler_(styler), appearance_(appearance) {
         setFixedSize(static_cast<int>(mockupSize.width() * mockupScale + 0.5),
                      static_cast<int>(mockupSize.height() * mockupScale + 0.5));
         setAccessibleName(tr("Theme preview"));
     }
 
-    void show(const ThemeDefinition&, bool grey) {
+    // The appearance and accent are read now: a change of either re-renders the sheet.
+    void show(const ThemeDefinition& theme, bool grey) {
+        palette_ = ThemePreviewPalette::make(theme, appearance_);
         grey_ = grey;
         update();
     }
     bool isGrey() const { return grey_; }
+    const ThemePreviewPalette& previewPalette() const { return palette_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatioF();
+        QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(mockupScale, mockupScale);
+            const QRectF area(QPointF(0, 0), QSizeF(mockupSize));
+            QPainterPath shape;
+            shape.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), boxCornerRadius, boxCornerRadius);
+            painter.save();
+            painter.setClipPath(shape);
+            ThemeMockupPreview::paint(painter, area, palette_);
+            painter.restore();
+            painter.setPen(QPen(styler_.color(KitToken::borderCard), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(shape);
+        }
+        if (grey_) image = greyed(image);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = boxCornerRadius * mockupScale;
         painter.setOpacity(grey_ ? 0.5 : 1.0);
-        QPainterPath clip;
-        clip.addRoundedRect(frame, radius, radius);
-        painter.fillPath(clip, styler_.color(KitToken::backgroundCard));
-        painter.setPen(QPen(styler_.color(KitToken::borderCard), mockupScale));
-        painter.drawPath(clip);
+        painter.drawImage(QPointF(0, 0), image);
     }
 
 private:
+    // Every pixel at its own lightness, alpha kept.
+    static QImage greyed(const QImage& image) {
+        QImage grey = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                const int level = qGray(line[x]);
+                line[x] = qRgba(level, level, level, qAlpha(line[x]));
+            }
+        }
+        return grey;
+    }
+
     Styler& styler_;
+    const Appearance& appearance_;
+    ThemePreviewPalette palette_;
     bool grey_ = true;
 };
 
@@ -231,7 +267,7 @@ QWidget* ImportThemeSheetView::buildPreviewColumn() {
     box->setContentsMargins(previewPadding, previewPadding, previewPadding, previewPadding);
     box->setSpacing(previewSpacing);
     box->addStretch(1);
-    mockup_ = new ScaledMockup(styler_, previewBox_);
+    mockup_ = new ScaledMockup(styler_, sheet_->parts().appearance, previewBox_);
     box->addWidget(mockup_, 0, Qt::AlignHCenter);
     caption_ = plainLabel(QString(), previewBox_);
     caption_->setFont(Styler::font(11, kit::regularWeight));
