@@ -383,8 +383,8 @@ int main(int argc, char** argv) {
                          },
                          .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
                      })},
-         // The import window is not wired in yet: the page opens nothing.
-         {"themes", views.themesSettingsPage({})},
+         // The settings window builds its Themes page once, so the page keeps one import window.
+         {"themes", views.themesSettingsPage(views.importThemeWindowHook(defaults))},
          {"spaces", views.spacesSettingsPage({
                         .addSpace = [&delegate] { delegate.services().windowManager().showAddSpacePopup(); },
                         .editSpace = [&delegate](const WorkspaceSpace& space) {
