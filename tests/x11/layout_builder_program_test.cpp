@@ -92,15 +92,11 @@ protected:
 
     std::optional<Placement> placementOf(std::uint32_t window) {
         X11Connection& x = desk_->connection();
-        xcb_connection_t* c = x.xcb();
-        X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        X11Reply<xcb_translate_coordinates_reply_t> place(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
-        if (!size || !place) return std::nullopt;
+        const std::optional<RootArea> area = rootAreaOf(x, window);
+        if (!area) return std::nullopt;
         // Qt writes the opacity it fades the window in with; none is opaque.
         const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
-        return Placement{place->dst_x, place->dst_y, size->width, size->height,
-                         opacity.empty() || opacity.front() == 0xFFFFFFFFu};
+        return Placement{area->x, area->y, area->width, area->height, opacity.empty() || opacity.front() == 0xFFFFFFFFu};
     }
 
     // Waits until the window has popped in: it shows transparent, is placed,

@@ -97,6 +97,26 @@ inline xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+// Where a window lies on the root, and its size, in pixels.
+struct RootArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const RootArea&, const RootArea&) = default;
+};
+
+// `window`'s area on the root; none once it is gone.
+inline std::optional<RootArea> rootAreaOf(X11Connection& x, xcb_window_t window) {
+    xcb_connection_t* c = x.xcb();
+    X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    X11Reply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
+    if (!size || !place) return std::nullopt;
+    return RootArea{place->dst_x, place->dst_y, size->width, size->height};
+}
+
 // The key code that types `keysym` without modifiers; 0 when none does.
 inline xcb_keycode_t keycodeOf(X11Connection& x, xcb_keysym_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(x.xcb());

@@ -41,24 +41,12 @@ class ThemeImportProgramTest : public ProgramTest {
 protected:
     ThemeImportProgramTest() : ProgramTest("quorvale-theme-import-test") {}
 
-    struct Area {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-
-    std::optional<Area> areaOf(std::uint32_t window) {
-        X11Connection& x = desk_->connection();
-        xcb_connection_t* c = x.xcb();
-        X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        X11Reply<xcb_translate_coordinates_reply_t> place(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
-        if (!size || !place) return std::nullopt;
-        return Area{place->dst_x, place->dst_y, size->width, size->height};
-    }
+    std::optional<RootArea> areaOf(std::uint32_t window) { return rootAreaOf(desk_->connection(), window); }
 
     // The share of the window's area on screen (read from the root, as a
     // person sees it) drawn in `colour`.
     double shareIn(std::uint32_t window, std::uint32_t colour) {
-        const std::optional<Area> area = areaOf(window);
+        const std::optional<RootArea> area = areaOf(window);
         if (!area || area->width <= 0 || area->height <= 0) return 0;
         X11Connection& x = desk_->connection();
         X11Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
@@ -107,7 +95,7 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
     EXPECT_EQ(shareIn(*settings, kWindowColour), 0.0) << "the settings window shows the test colour before the import";
     EXPECT_EQ(shareIn(*builder, kWindowColour), 0.0) << "the builder shows the test colour before the import";
 
-    const std::optional<Area> settingsArea = areaOf(*settings);
+    const std::optional<RootArea> settingsArea = areaOf(*settings);
     ASSERT_TRUE(settingsArea);
     std::optional<std::uint32_t> importWindow;
     click(*settings, settingsArea->width - kPageImportInsetX, kPageImportY);
@@ -115,7 +103,7 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
         << "a click " << kPageImportInsetX << " points in from the Themes page's right edge and " << kPageImportY
         << " down opened no window titled \"Import Theme\"";
     ASSERT_TRUE(eventually([&] {
-        const std::optional<Area> area = areaOf(*importWindow);
+        const std::optional<RootArea> area = areaOf(*importWindow);
         return inFront() && area && area->width == 680 && area->height == 440;
     })) << "the import window did not come to the front at 680 x 440";
 
