@@ -44,9 +44,9 @@ struct Calls {
     }
 };
 
-enum class Kind { grid, compact };
+enum class CardLayout { grid, compact };
 
-std::unique_ptr<ThemeCard> makeCard(KitRig& rig, Kind kind, bool active, ThemeCardActions actions,
+std::unique_ptr<ThemeCard> makeCard(KitRig& rig, CardLayout kind, bool active, ThemeCardActions actions,
                                     const std::string& name = "Ocean") {
     ThemeDefinition theme;
     theme.id = "custom.00000000-0000-4000-8000-000000000001";
@@ -54,7 +54,7 @@ std::unique_ptr<ThemeCard> makeCard(KitRig& rig, Kind kind, bool active, ThemeCa
     theme.dark = ThemeAppearanceColors{};
     const ThemePreviewPalette palette = ThemePreviewPalette::make(theme, rig.appearance);
     std::unique_ptr<ThemeCard> card;
-    if (kind == Kind::grid) {
+    if (kind == CardLayout::grid) {
         card = std::make_unique<ThemePreviewCard>(*rig.styler, theme, active, std::move(actions), palette);
     } else {
         card = std::make_unique<CompactThemeCard>(*rig.styler, theme, active, std::move(actions), palette);
@@ -70,9 +70,9 @@ TEST(ThemeCards, ButtonsOnlyForTheActionsGivenAndClicksGoWhereThePointerIs) {
     struct Case {
         bool edit, remove;
     };
-    for (const Kind kind : {Kind::grid, Kind::compact}) {
+    for (const CardLayout kind : {CardLayout::grid, CardLayout::compact}) {
         for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-            SCOPED_TRACE(std::string(kind == Kind::grid ? "grid" : "compact") + (c.edit ? " edit" : "") +
+            SCOPED_TRACE(std::string(kind == CardLayout::grid ? "grid" : "compact") + (c.edit ? " edit" : "") +
                          (c.remove ? " delete" : ""));
             Calls calls;
             auto card = makeCard(rig, kind, false, calls.actions(c.edit, c.remove));
@@ -83,13 +83,13 @@ TEST(ThemeCards, ButtonsOnlyForTheActionsGivenAndClicksGoWhereThePointerIs) {
             // The group keeps its place at the trailing end, whichever buttons it holds.
             ThemeCardGlyphButton* last = c.remove ? card->deleteButton() : card->editButton();
             if (last) {
-                const int inset = kind == Kind::grid ? 6 : 12;
+                const int inset = kind == CardLayout::grid ? 6 : 12;
                 EXPECT_EQ(last->geometry().right() + 1, card->width() - inset);
                 EXPECT_EQ(last->toolTip(), c.remove ? "Remove this imported theme" : "Edit this imported theme");
             }
 
             // At rest the corner and the hidden buttons' place select.
-            clickAt(card.get(), kind == Kind::grid ? QPoint(card->width() - 12, 12)
+            clickAt(card.get(), kind == CardLayout::grid ? QPoint(card->width() - 12, 12)
                                                    : QPoint(card->width() - 16, card->height() / 2));
             EXPECT_EQ(calls.log, std::vector<std::string>{"select"});
             calls.log.clear();
@@ -115,7 +115,7 @@ TEST(ThemeCards, ButtonsOnlyForTheActionsGivenAndClicksGoWhereThePointerIs) {
 TEST(ThemeCards, GridCardTakesClicksOnlyInsideItsRoundedShape) {
     KitRig rig;
     Calls calls;
-    auto card = makeCard(rig, Kind::grid, false, calls.actions(false, false));
+    auto card = makeCard(rig, CardLayout::grid, false, calls.actions(false, false));
     clickAt(card.get(), QPoint(0, 0));
     clickAt(card.get(), QPoint(card->width() - 1, card->height() - 1));
     EXPECT_TRUE(calls.log.empty());
@@ -133,7 +133,7 @@ TEST(ThemeCards, OutlineByStateInTheAppliedThemesAccent) {
         QColor colour;
         double width;
     };
-    for (const Kind kind : {Kind::grid, Kind::compact}) {
+    for (const CardLayout kind : {CardLayout::grid, CardLayout::compact}) {
         Calls calls;
         auto resting = makeCard(rig, kind, false, calls.actions(true, true));
         const QColor border = toQColor(resting->previewPalette().border);
@@ -144,7 +144,7 @@ TEST(ThemeCards, OutlineByStateInTheAppliedThemesAccent) {
             {false, false, border, 1},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(kind == Kind::grid ? "grid" : "compact") + (c.active ? " active" : "") +
+            SCOPED_TRACE(std::string(kind == CardLayout::grid ? "grid" : "compact") + (c.active ? " active" : "") +
                          (c.hovering ? " hovering" : ""));
             auto card = makeCard(rig, kind, c.active, calls.actions(true, true));
             card->setHovering(c.hovering);
@@ -171,7 +171,7 @@ TEST(ThemeCards, CompactCheckMarkGivesWayToTheButtonsOnlyOnImportedThemes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Calls calls;
-        auto card = makeCard(rig, Kind::compact, c.active, calls.actions(c.imported, c.imported));
+        auto card = makeCard(rig, CardLayout::compact, c.active, calls.actions(c.imported, c.imported));
         auto* compact = static_cast<CompactThemeCard*>(card.get());
         EXPECT_EQ(compact->checkOpacity(), c.atRest);
         card->setHovering(true);
@@ -184,8 +184,8 @@ TEST(ThemeCards, CompactNameKeepsTheButtonsRoomFreeEvenWhileTheyAreHidden) {
     KitRig rig;
     Calls calls;
     const std::string longName(200, 'W');
-    auto imported = makeCard(rig, Kind::compact, false, calls.actions(true, true), longName);
-    auto builtIn = makeCard(rig, Kind::compact, false, calls.actions(false, false), longName);
+    auto imported = makeCard(rig, CardLayout::compact, false, calls.actions(true, true), longName);
+    auto builtIn = makeCard(rig, CardLayout::compact, false, calls.actions(false, false), longName);
     const QRect importedName = static_cast<CompactThemeCard*>(imported.get())->nameRect();
     const QRect builtInName = static_cast<CompactThemeCard*>(builtIn.get())->nameRect();
     // 12 inset, the 26 px slot and the 8 px gap before it.
