@@ -32,12 +32,11 @@ enum class SecondaryWindowKind : std::size_t {
     editSpace,
     newLayout,
     editLayout,
-    themeImport,
     about,
     followBanner,
     onboarding,
 };
-inline constexpr std::size_t secondaryWindowKindCount = 12;
+inline constexpr std::size_t secondaryWindowKindCount = 11;
 
 // The window's title, as the user knows it ("Save Workspace").
 std::string_view secondaryWindowTitle(SecondaryWindowKind kind);

@@ -110,7 +110,6 @@ constexpr KindRules kindRules[] = {
       .closing = "Edit space window is closing, clearing reference"}},
     {SecondaryWindowKind::newLayout, "New Layout", Reuse::whileVisible, false, Entrance::popup, {}},
     {SecondaryWindowKind::editLayout, "Edit Layout", Reuse::never, false, Entrance::popup, {}},
-    {SecondaryWindowKind::themeImport, "Import Theme", Reuse::whileOpen, true, Entrance::popup, {}},
     {SecondaryWindowKind::about, "About Quorvale", Reuse::forProcess, false, Entrance::centred, {}},
     {SecondaryWindowKind::followBanner, "Follow banner", Reuse::whileVisible, true, Entrance::banner, {}},
     // Built anew at each showing, so a closed one is let go at once, and
@@ -222,8 +221,6 @@ void WindowManager::showAddLayoutPopup() { show({.kind = SecondaryWindowKind::ne
 void WindowManager::showEditLayoutPopup(CustomLayoutTemplate layout) {
     show({.kind = SecondaryWindowKind::editLayout, .layout = std::move(layout)});
 }
-
-void WindowManager::showThemeImport() { show({.kind = SecondaryWindowKind::themeImport}); }
 
 void WindowManager::showOnboarding() { show({.kind = SecondaryWindowKind::onboarding}); }
 

@@ -41,8 +41,8 @@ struct WindowManagerParts {
 //   on the screen under the pointer each time);
 // - the save-workspace and new-layout forms are reused while visible; a
 //   closed one is replaced by a new one at the next request;
-// - the edit-workspace, add-space, edit-space and theme-import forms are
-//   reused while they have a window, and forgotten when it closes;
+// - the edit-workspace, add-space and edit-space forms are reused while
+//   they have a window, and forgotten when it closes;
 // - the edit-layout form and onboarding are built anew each time, after
 //   the open one is closed;
 // - a reused form keeps what it was opened with: a request's own inputs are
@@ -84,7 +84,6 @@ public:
     void showEditSpacePopup(WorkspaceSpace space);
     void showAddLayoutPopup();
     void showEditLayoutPopup(CustomLayoutTemplate layout);
-    void showThemeImport();
     void showOnboarding();
 
     // The banner's request; ignored while a banner is on screen.

@@ -64,7 +64,6 @@ std::vector<KindCase> kindCases() {
              m.showEditLayoutPopup(layout);
          },
          false, false, true},
-        {Kind::themeImport, [](WindowManager& m, int) { m.showThemeImport(); }, true, false, false},
         {Kind::onboarding, [](WindowManager& m, int) { m.showOnboarding(); }, false, false, false},
         {Kind::followBanner, [](WindowManager& m, int) { m.showFollowOnXBanner(); }, true, false, false},
     };
