@@ -42,18 +42,15 @@ std::optional<ThemeDefinition> ImportThemeSheet::previewTheme() const {
     return theme;
 }
 
-ThemeDefinition ImportThemeSheet::mockupTheme() const {
-    return previewTheme().value_or(ThemeDefinition::defaultTheme());
-}
-
-std::string ImportThemeSheet::previewCaption() const {
-    const std::optional<ThemeDefinition> theme = previewTheme();
-    if (!theme) return noThemeCaption;
-    std::string name = text::trimmed(theme->name);
+ImportThemePreview ImportThemeSheet::preview() const {
+    ImportThemePreview shown{previewTheme(), noThemeCaption};
+    if (!shown.theme) return shown;
+    std::string name = text::trimmed(shown.theme->name);
     if (name.empty()) name = untitledCaption;
     // The desktop calls its light and dark looks styles.
-    if (const std::optional<std::string> needed = neededModeName(*theme)) return name + " (needs " + *needed + " style)";
-    return name;
+    const std::optional<std::string> needed = neededModeName(*shown.theme);
+    shown.caption = needed ? name + " (needs " + *needed + " style)" : std::move(name);
+    return shown;
 }
 
 std::optional<std::string> ImportThemeSheet::neededModeName(const ThemeDefinition& theme) const {

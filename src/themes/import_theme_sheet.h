@@ -13,6 +13,22 @@ namespace quorvale {
 class Appearance;
 class ThemeManager;
 
+// What the preview shows for the text as it stands, from one reading of it.
+struct ImportThemePreview {
+    // The theme the text describes: a name and at least one variant,
+    // colours unchecked; none otherwise.
+    std::optional<ThemeDefinition> theme;
+    // The line under the preview: the theme's name (or "Untitled theme"),
+    // with what appearance it needs when it has no variant for the current
+    // one; "No theme yet" without a theme.
+    std::string caption;
+
+    // Drawn grey and half transparent: there is no theme to show.
+    bool isGrey() const { return !theme; }
+    // What the mock-up shows: the theme, else the default theme (grey).
+    const ThemeDefinition& mockupTheme() const { return theme ? *theme : ThemeDefinition::defaultTheme(); }
+};
+
 // What the sheet works over. Every reference must outlive the sheet.
 struct ImportThemeSheetParts {
     ThemeManager& themes;
@@ -72,17 +88,8 @@ public:
     // "Copy Prompt", or "Copied" once copied.
     std::string copyButtonTitle() const;
 
-    // The theme the text describes, for the preview: a name and at least one
-    // variant, colours unchecked; none otherwise.
-    std::optional<ThemeDefinition> previewTheme() const;
-    // What the mock-up shows: the preview theme, else the default theme,
-    // drawn grey (see isPreviewGrey()).
-    ThemeDefinition mockupTheme() const;
-    bool isPreviewGrey() const { return !previewTheme().has_value(); }
-    // The line under the preview: the theme's name (or "Untitled theme"),
-    // with what appearance it needs when it has no variant for the current
-    // one; "No theme yet" without a preview theme.
-    std::string previewCaption() const;
+    // The preview of the text now; the text is read once for all of it.
+    ImportThemePreview preview() const;
     // "Light" or "Dark" when `theme` has no variant of its own for the
     // current appearance (the one it has); none when it has.
     std::optional<std::string> neededModeName(const ThemeDefinition& theme) const;
@@ -103,6 +110,7 @@ public:
     static std::string prefillJSON(const ThemeDefinition& theme);
 
 private:
+    std::optional<ThemeDefinition> previewTheme() const;
     void dismiss();
 
     ImportThemeSheetParts parts_;

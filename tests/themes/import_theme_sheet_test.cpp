@@ -85,17 +85,18 @@ TEST(ImportThemeSheetTest, ThePreviewFollowsTheTextAndItsCaptionSaysWhatAppearan
         rig.theme.appearance.setDark(c.dark);
         ImportThemeSheet& sheet = *rig.sheet;
         sheet.jsonText.set(c.text);
-        const std::optional<ThemeDefinition> preview = sheet.previewTheme();
+        const ImportThemePreview shown = sheet.preview();
+        const std::optional<ThemeDefinition>& preview = shown.theme;
         ASSERT_EQ(preview.has_value(), c.previewName.has_value()) << c.text;
-        EXPECT_EQ(sheet.previewCaption(), c.caption) << c.text << (c.dark ? " (dark)" : " (light)");
-        EXPECT_EQ(sheet.isPreviewGrey(), !preview.has_value());
+        EXPECT_EQ(shown.caption, c.caption) << c.text << (c.dark ? " (dark)" : " (light)");
+        EXPECT_EQ(shown.isGrey(), !preview.has_value());
         if (preview) {
             EXPECT_EQ(preview->name, *c.previewName);
             EXPECT_EQ(preview->id, "preview");
             EXPECT_EQ(preview->source, ThemeSource::imported);
-            EXPECT_EQ(sheet.mockupTheme(), *preview);
+            EXPECT_EQ(shown.mockupTheme(), *preview);
         } else {
-            EXPECT_EQ(sheet.mockupTheme(), ThemeDefinition::defaultTheme());
+            EXPECT_EQ(shown.mockupTheme(), ThemeDefinition::defaultTheme());
         }
     }
 }

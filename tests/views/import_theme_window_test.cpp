@@ -143,7 +143,7 @@ TEST(ImportThemeWindowControllerTest, OneWindowServesImportsAndEditsEachShowWith
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Import Theme");
     EXPECT_EQ(window->size(), QSize(680, 440));
-    EXPECT_TRUE(c.controller.sheetView()->sheet().isPreviewGrey());
+    EXPECT_TRUE(c.controller.sheetView()->sheet().preview().isGrey());
     c.controller.sheetView()->copyButton()->click();
     c.controller.sheetView()->editor()->setPlainText("unsaved");
 

@@ -295,8 +295,9 @@ void ImportThemeSheetView::showError() {
 }
 
 void ImportThemeSheetView::showPreview() {
-    static_cast<ScaledMockup*>(mockup_)->show(sheet_->mockupTheme(), sheet_->isPreviewGrey());
-    const QString caption = qText(sheet_->previewCaption());
+    const ImportThemePreview preview = sheet_->preview();
+    static_cast<ScaledMockup*>(mockup_)->show(preview.mockupTheme(), preview.isGrey());
+    const QString caption = qText(preview.caption);
     const int room = previewColumnWidth - 2 * previewPadding;
     caption_->setText(caption_->fontMetrics().elidedText(caption, Qt::ElideRight, room));
     caption_->setToolTip(caption_->text() == caption ? QString() : caption);
