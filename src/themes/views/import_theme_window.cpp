@@ -70,12 +70,22 @@ private:
     Styler& styler_;
 };
 
+QLabel* columnTitle(const char* text, QWidget* parent, std::vector<QLabel*>& titles) {
+    auto* title = plainLabel(QObject::tr(text), parent);
+    title->setFont(Styler::font(13, kit::mediumWeight));
+    title->setAccessibleName(title->text());
+    titles.push_back(title);
+    return title;
+}
+
+}  // namespace
+
 // The miniature window at its shown size: drawn at 170 × 96 and scaled
 // 1.3 times, clipped and bordered in a rounded rectangle, grey and half
 // transparent while there is no theme to show.
-class ScaledMockup final : public QWidget {
+class ImportThemeSheetView::Mockup final : public QWidget {
 public:
-    ScaledMockup(Styler& styler, const Appearance& appearance, QWidget* parent)
+    Mockup(Styler& styler, const Appearance& appearance, QWidget* parent)
         : QWidget(parent), styler_(styler), appearance_(appearance) {
         setFixedSize(static_cast<int>(mockupSize.width() * mockupScale + 0.5),
                      static_cast<int>(mockupSize.height() * mockupScale + 0.5));
@@ -83,13 +93,11 @@ public:
     }
 
     // The appearance and accent are read now: a change of either re-renders the sheet.
-    void show(const ThemeDefinition& theme, bool grey) {
+    void setTheme(const ThemeDefinition& theme, bool grey) {
         palette_ = ThemePreviewPalette::make(theme, appearance_);
         grey_ = grey;
         update();
     }
-    bool isGrey() const { return grey_; }
-    const ThemePreviewPalette& previewPalette() const { return palette_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -138,16 +146,6 @@ private:
     bool grey_ = true;
 };
 
-QLabel* columnTitle(const char* text, QWidget* parent, std::vector<QLabel*>& titles) {
-    auto* title = plainLabel(QObject::tr(text), parent);
-    title->setFont(Styler::font(13, kit::mediumWeight));
-    title->setAccessibleName(title->text());
-    titles.push_back(title);
-    return title;
-}
-
-}  // namespace
-
 ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& defaults,
                                            std::unique_ptr<ImportThemeSheet> sheet, QWidget* parent)
     : QWidget(parent), styler_(styler), defaults_(defaults), sheet_(std::move(sheet)) {
@@ -189,6 +187,8 @@ ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& default
 }
 
 ImportThemeSheetView::~ImportThemeSheetView() { subscriptions_.clear(); }
+
+QWidget* ImportThemeSheetView::mockup() const { return mockup_; }
 
 QPushButton* ImportThemeSheetView::cancelButton() const { return footer_->cancelButton(); }
 
@@ -267,7 +267,7 @@ QWidget* ImportThemeSheetView::buildPreviewColumn() {
     box->setContentsMargins(previewPadding, previewPadding, previewPadding, previewPadding);
     box->setSpacing(previewSpacing);
     box->addStretch(1);
-    mockup_ = new ScaledMockup(styler_, sheet_->parts().appearance, previewBox_);
+    mockup_ = new Mockup(styler_, sheet_->parts().appearance, previewBox_);
     box->addWidget(mockup_, 0, Qt::AlignHCenter);
     caption_ = plainLabel(QString(), previewBox_);
     caption_->setFont(Styler::font(11, kit::regularWeight));
@@ -296,7 +296,7 @@ void ImportThemeSheetView::showError() {
 
 void ImportThemeSheetView::showPreview() {
     const ImportThemePreview preview = sheet_->preview();
-    static_cast<ScaledMockup*>(mockup_)->show(preview.mockupTheme(), preview.isGrey());
+    mockup_->setTheme(preview.mockupTheme(), preview.isGrey());
     const QString caption = qText(preview.caption);
     const int room = previewColumnWidth - 2 * previewPadding;
     caption_->setText(caption_->fontMetrics().elidedText(caption, Qt::ElideRight, room));

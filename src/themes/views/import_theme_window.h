@@ -51,12 +51,14 @@ public:
     QPushButton* copyButton() const { return copy_; }
     KitBanner* errorBanner() const { return error_; }
     QLabel* errorLabel() const { return errorText_; }
-    QWidget* mockup() const { return mockup_; }
+    QWidget* mockup() const;
     QLabel* caption() const { return caption_; }
     QPushButton* cancelButton() const;
     QPushButton* saveButton() const;
 
 private:
+    class Mockup;
+
     QWidget* buildBanners();
     QWidget* buildEditorColumn();
     QWidget* buildPreviewColumn();
@@ -77,7 +79,7 @@ private:
     QWidget* editorBox_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     QWidget* previewBox_ = nullptr;
-    QWidget* mockup_ = nullptr;
+    Mockup* mockup_ = nullptr;
     QLabel* caption_ = nullptr;
     ModalFooter* footer_ = nullptr;
     std::vector<Subscription> subscriptions_;
