@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -150,7 +151,9 @@ TEST(ImportThemeWindowControllerTest, OneWindowServesImportsAndEditsEachShowWith
     const ThemeDefinition imported = c.rig.manager->importTheme(sampleDarkThemeJSON);
     window->move(window->pos() + QPoint(40, 30));
     const QPoint placed = window->pos();
+    const QPointer<ImportThemeSheetView> replaced = c.controller.sheetView();
     c.controller.show(imported);
+    EXPECT_TRUE(replaced.isNull()) << "the replaced sheet, still subscribed to the store and the styler, lives on";
     settle();
     EXPECT_EQ(c.controller.window(), window);
     EXPECT_EQ(window->pos(), placed) << "a later show keeps the window where it stands";

@@ -186,8 +186,6 @@ ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& default
     editor_->setFocus(Qt::OtherFocusReason);
 }
 
-ImportThemeSheetView::~ImportThemeSheetView() { subscriptions_.clear(); }
-
 QWidget* ImportThemeSheetView::mockup() const { return mockup_; }
 
 QPushButton* ImportThemeSheetView::cancelButton() const { return footer_->cancelButton(); }
@@ -328,8 +326,7 @@ ImportThemeWindowController::ImportThemeWindowController(ImportThemeWindowParts 
 ImportThemeWindowController::~ImportThemeWindowController() {
     // The window lets its widget go on a later turn; the sheet in it must
     // not outlive what it was built over until then.
-    if (sheet_) delete sheet_;
-    window_.reset();
+    delete sheet_;
 }
 
 void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
@@ -349,12 +346,9 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     });
     frame_->setWindowTitle(qText(sheet->windowTitle()));
     frame_->setAccessibleName(frame_->windowTitle());
-    // A fresh sheet at every show; the last one goes once its own events are done.
-    if (sheet_) {
-        sheet_->hide();
-        sheet_->setParent(nullptr);
-        sheet_->deleteLater();
-    }
+    // A fresh sheet at every show. The last one goes at once, with its hold
+    // on the store and the styler: nothing in it calls show().
+    delete sheet_;
     sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, std::move(sheet), frame_);
     frame_->layout()->addWidget(sheet_);
 

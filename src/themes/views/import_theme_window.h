@@ -43,7 +43,6 @@ public:
 
     ImportThemeSheetView(Styler& styler, UserDefaults& defaults, std::unique_ptr<ImportThemeSheet> sheet,
                          QWidget* parent = nullptr);
-    ~ImportThemeSheetView() override;
 
     ImportThemeSheet& sheet() { return *sheet_; }
     QPlainTextEdit* editor() const { return editor_; }
