@@ -9,6 +9,7 @@
 #include "platform/accessibility.h"
 #include "platform/applications.h"
 #include "platform/notification_names.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/x11/x11_desktop.h"
 #include "settings/general/excluded_apps.h"
 #include "settings/general/feedback_mail.h"
@@ -239,7 +240,7 @@ std::function<void(std::optional<ThemeDefinition>)> ProgramViews::importThemeWin
         .defaults = defaults,
         .screens = screens_,
         .makeWindow = [this](QWidget* widget) { return windowFactory_.window(widget); },
-        .writeClipboard = desktopClipboardWriter(),
+        .writeClipboard = qt::desktopClipboardWriter(),
     });
     return [controller](std::optional<ThemeDefinition> editing) { controller->show(std::move(editing)); };
 }

@@ -1,9 +1,7 @@
 // The import window's sections drawn from the styler and bound to the sheet, and the controller that keeps the window.
 #include "themes/views/import_theme_window.h"
 
-#include <QClipboard>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -313,12 +311,6 @@ void ImportThemeSheetView::restyle() {
     editorBox_->update();
     previewBox_->update();
     mockup_->update();
-}
-
-std::function<void(std::string)> desktopClipboardWriter() {
-    return [](std::string text) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(qText(text));
-    };
 }
 
 ImportThemeWindowController::ImportThemeWindowController(ImportThemeWindowParts parts) : parts_(std::move(parts)) {}

@@ -101,9 +101,6 @@ struct ImportThemeWindowParts {
     std::function<void(std::string)> writeClipboard;
 };
 
-// The clipboard writer of the desktop session.
-std::function<void(std::string)> desktopClipboardWriter();
-
 // One per Themes page, for the page's life: one import window, made at the
 // first show and centred then, kept when closed and reused by every later
 // show where it last stood. Main thread only.
