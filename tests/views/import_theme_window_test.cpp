@@ -2,6 +2,7 @@
 // takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps one window.
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -32,6 +33,15 @@ void settle() {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A window of the program's own that keeps the keys it is given.
+class KeyRecorder final : public QWidget {
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
 
 TEST(ImportThemeSheetViewTest, TypedTextReachesTheSheetAndThePreviewCaptionAndButtonFollow) {
     ViewRig rig;
@@ -182,14 +192,18 @@ TEST(ImportThemeWindowControllerTest, EscapeClosesTheImportWindowOnlyWhenItReach
     c.controller.show(std::nullopt);
     settle();
     QWidget* window = c.controller.window();
-    QWidget other;
+    KeyRecorder other;
     other.resize(200, 100);
     other.show();
+    other.activateWindow();
     settle();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
 
-    // Escape in another of the program's windows leaves the import window alone.
-    pressKey(&other, Qt::Key_Escape);
+    // Escape in another of the program's windows reaches that window and
+    // leaves the import window alone.
+    pressKey(QApplication::activeWindow(), Qt::Key_Escape);
     settle();
+    EXPECT_EQ(other.keys, std::vector<int>{Qt::Key_Escape});
     EXPECT_TRUE(window->isVisible());
 
     // In the editor, Escape is the window's: it closes without saving.
