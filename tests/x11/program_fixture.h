@@ -25,6 +25,7 @@
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "shell/tray_absence_notice.h"
+#include "x11/root_pixels.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -97,24 +98,15 @@ inline xcb_atom_t x11Atom(X11Connection& x, const std::string& name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-// Where a window lies on the root, and its size, in pixels.
-struct RootArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    friend bool operator==(const RootArea&, const RootArea&) = default;
-};
-
-// `window`'s area on the root; none once it is gone.
-inline std::optional<RootArea> rootAreaOf(X11Connection& x, xcb_window_t window) {
+// Where `window` lies on the root, and its size, in pixels; none once it is
+// gone.
+inline std::optional<Rect> rootAreaOf(X11Connection& x, xcb_window_t window) {
     xcb_connection_t* c = x.xcb();
     X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     X11Reply<xcb_translate_coordinates_reply_t> place(
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
     if (!size || !place) return std::nullopt;
-    return RootArea{place->dst_x, place->dst_y, size->width, size->height};
+    return Rect(place->dst_x, place->dst_y, size->width, size->height);
 }
 
 // The key code that types `keysym` without modifiers; 0 when none does.
@@ -158,10 +150,7 @@ inline std::optional<Rect> trayIconOf(X11Connection& x, pid_t pid) {
             X11Reply<xcb_get_window_attributes_reply_t> attributes(
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-            X11Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr));
-            if (size && place) return Rect(place->dst_x, place->dst_y, size->width, size->height);
+            if (const std::optional<Rect> area = rootAreaOf(x, window)) return area;
         }
     }
     return std::nullopt;

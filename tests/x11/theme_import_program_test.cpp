@@ -3,11 +3,12 @@
 // settings window and a layout builder window, is drawn in its window colour at once.
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "themes/theme_manager.h"
 #include "x11/program_fixture.h"
@@ -41,27 +42,16 @@ class ThemeImportProgramTest : public ProgramTest {
 protected:
     ThemeImportProgramTest() : ProgramTest("quorvale-theme-import-test") {}
 
-    std::optional<RootArea> areaOf(std::uint32_t window) { return rootAreaOf(desk_->connection(), window); }
+    std::optional<Rect> areaOf(std::uint32_t window) { return rootAreaOf(desk_->connection(), window); }
 
     // The share of the window's area on screen (read from the root, as a
     // person sees it) drawn in `colour`.
     double shareIn(std::uint32_t window, std::uint32_t colour) {
-        const std::optional<RootArea> area = areaOf(window);
-        if (!area || area->width <= 0 || area->height <= 0) return 0;
-        X11Connection& x = desk_->connection();
-        X11Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            x.xcb(),
-            xcb_get_image(x.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), static_cast<std::int16_t>(area->x),
-                          static_cast<std::int16_t>(area->y), static_cast<std::uint16_t>(area->width),
-                          static_cast<std::uint16_t>(area->height), ~0U),
-            nullptr));
-        const int count = area->width * area->height;
-        // The test servers' depth 24 comes as 32 bits a pixel.
-        if (!image || xcb_get_image_data_length(image.get()) < count * 4) return 0;
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-        int matching = 0;
-        for (int i = 0; i < count; ++i) matching += (pixels[i] & 0xFFFFFFU) == colour ? 1 : 0;
-        return static_cast<double>(matching) / count;
+        const std::optional<Rect> area = areaOf(window);
+        if (!area) return 0;
+        const std::vector<std::uint32_t> pixels = rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area);
+        if (pixels.empty()) return 0;
+        return static_cast<double>(std::count(pixels.begin(), pixels.end(), colour)) / static_cast<double>(pixels.size());
     }
 
     void click(std::uint32_t window, int x, int y) {
@@ -95,16 +85,16 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
     EXPECT_EQ(shareIn(*settings, kWindowColour), 0.0) << "the settings window shows the test colour before the import";
     EXPECT_EQ(shareIn(*builder, kWindowColour), 0.0) << "the builder shows the test colour before the import";
 
-    const std::optional<RootArea> settingsArea = areaOf(*settings);
+    const std::optional<Rect> settingsArea = areaOf(*settings);
     ASSERT_TRUE(settingsArea);
     std::optional<std::uint32_t> importWindow;
-    click(*settings, settingsArea->width - kPageImportInsetX, kPageImportY);
+    click(*settings, static_cast<int>(settingsArea->width()) - kPageImportInsetX, kPageImportY);
     ASSERT_TRUE(eventually([&] { return (importWindow = programWindowTitled("Import Theme")).has_value(); }, 5000ms))
         << "a click " << kPageImportInsetX << " points in from the Themes page's right edge and " << kPageImportY
         << " down opened no window titled \"Import Theme\"";
     ASSERT_TRUE(eventually([&] {
-        const std::optional<RootArea> area = areaOf(*importWindow);
-        return inFront() && area && area->width == 680 && area->height == 440;
+        const std::optional<Rect> area = areaOf(*importWindow);
+        return inFront() && area && area->width() == 680 && area->height() == 440;
     })) << "the import window did not come to the front at 680 x 440";
 
     // The editor has the focus when the window opens.

@@ -61,25 +61,11 @@ protected:
     // The screen's pixels in `area` of the root window, row by row, as the
     // X server has them; empty when it cannot say.
     std::vector<Color> screenPixels(const Rect& area) {
-        xcb_connection_t* c = desk_->connection().xcb();
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        X11Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, desk_->connection().root(), static_cast<std::int16_t>(area.minX()),
-                          static_cast<std::int16_t>(area.minY()), static_cast<std::uint16_t>(area.width()),
-                          static_cast<std::uint16_t>(area.height()), ~0u),
-            nullptr));
-        // The test servers' 24-bit TrueColor: four bytes a pixel, blue first.
-        const auto count = static_cast<std::size_t>(area.width() * area.height());
-        if (!image || image->depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
-            static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != count * 4) {
-            ADD_FAILURE() << "the screen's pixels could not be read";
-            return {};
-        }
-        const std::uint8_t* data = xcb_get_image_data(image.get());
+        const std::vector<std::uint32_t> read = rootPixels(desk_->connection().xcb(), desk_->connection().root(), area);
+        if (read.empty()) ADD_FAILURE() << "the screen's pixels could not be read";
         std::vector<Color> pixels;
-        for (std::size_t i = 0; i < count; ++i) {
-            pixels.push_back(Color::srgb(data[4 * i + 2] / 255.0, data[4 * i + 1] / 255.0, data[4 * i] / 255.0));
+        for (const std::uint32_t rgb : read) {
+            pixels.push_back(Color::srgb((rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0));
         }
         return pixels;
     }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "x11/root_pixels.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -28,24 +29,13 @@ namespace quorvale::testing {
 class ScreenPixels {
 public:
     ScreenPixels() = default;
-    ScreenPixels(xcb_connection_t* connection, xcb_window_t root, const QRect& area) : area_(area) {
-        X11Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(area.x()),
-                          static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
-                          static_cast<std::uint16_t>(area.height()), ~0U),
-            nullptr));
-        // The test servers' depth 24 comes as 32 bits a pixel.
-        const int count = area.width() * area.height();
-        if (!reply || xcb_get_image_data_length(reply.get()) < count * 4) return;
-        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
-        pixels_.assign(data, data + count);
-    }
+    ScreenPixels(xcb_connection_t* connection, xcb_window_t root, const QRect& area)
+        : area_(area), pixels_(rootPixels(connection, root, Rect(area.x(), area.y(), area.width(), area.height()))) {}
     bool valid() const { return !pixels_.empty(); }
     // At a point of root coordinates inside the rectangle.
     std::uint32_t at(QPoint point) const {
         const QPoint in = point - area_.topLeft();
-        return pixels_[static_cast<std::size_t>(in.y() * area_.width() + in.x())] & 0xFFFFFFU;
+        return pixels_[static_cast<std::size_t>(in.y() * area_.width() + in.x())];
     }
 
 private:
