@@ -1,15 +1,22 @@
-// The theme import window on the real desktop: opened from the settings window's Themes page, a theme's JSON typed
-// into it with xdotool and imported with a click; the theme is applied and every open window of the program, the
-// settings window and a layout builder window, is drawn in its window colour at once.
+// The theme import window on the real desktop: opened from the settings window's Themes page, its design prompt
+// copied to the session's clipboard with a click, a theme's JSON typed into it with xdotool and imported with a
+// click; the theme is applied and every open window of the program, the settings window and a layout builder window,
+// is drawn in its window colour at once.
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "themes/theme_design_prompt.h"
 #include "themes/theme_manager.h"
 #include "x11/program_fixture.h"
 
@@ -24,6 +31,13 @@ constexpr const char* kThemeJSON =
 constexpr const char* kNewLayoutKeys = "ctrl+alt+l";
 // Themes is the fifth entry of the settings window's sidebar.
 constexpr int kThemesEntry = 4;
+// Copy Prompt ends the usage banner's text row, at the top of the import
+// window's body (24 in from its edges): the banner's padding (12) is above
+// it, and its close button (16) with the row's spacing (8) and the padding
+// again to its right, so the button's top-right corner is 36 down and 620
+// across. A point 12 in from that corner lies on it whatever the font.
+constexpr int kCopyPromptX = 620 - 12;
+constexpr int kCopyPromptY = 36 + 12;
 // The import window's content is 680 × 440; Import is the footer's last
 // button, its middle 48 points in from the right edge and 30 up from the
 // bottom (the footer is 60 high).
@@ -52,6 +66,45 @@ protected:
         const std::vector<std::uint32_t> pixels = rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area);
         if (pixels.empty()) return 0;
         return static_cast<double>(std::count(pixels.begin(), pixels.end(), colour)) / static_cast<double>(pixels.size());
+    }
+
+    // What the CLIPBOARD selection holds, asked for as UTF-8 text the way a
+    // program pasting it asks, from a connection and window of the test's
+    // own; none when it has no owner, or the owner gives no text within
+    // `limit`.
+    std::optional<std::string> clipboardText(std::chrono::milliseconds limit = 5000ms) {
+        X11Connection& x = desk_->connection();
+        const xcb_atom_t utf8 = x11Atom(x, "UTF8_STRING");
+        const xcb_atom_t into = x11Atom(x, "QUORVALE_TEST_PASTE");
+        OwnedXcbConnection c(xcb_connect(nullptr, nullptr));
+        if (xcb_connection_has_error(c.get()) != 0) return std::nullopt;
+        const xcb_window_t requestor = xcb_generate_id(c.get());
+        xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, requestor, x.root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_convert_selection(c.get(), requestor, x11Atom(x, "CLIPBOARD"), utf8, into, XCB_CURRENT_TIME);
+        xcb_flush(c.get());
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c.get())) {
+                const bool answer = (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+                const xcb_atom_t property =
+                    answer ? reinterpret_cast<xcb_selection_notify_event_t*>(event)->property : xcb_atom_t{XCB_ATOM_NONE};
+                std::free(event);
+                if (!answer) continue;
+                if (property == XCB_ATOM_NONE) return std::nullopt;
+                X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                    c.get(), xcb_get_property(c.get(), 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1U << 20),
+                    nullptr));
+                if (!reply || reply->type != utf8 || reply->format != 8) return std::nullopt;
+                return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                   static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(c.get()) != 0) return std::nullopt;
+            pollfd readable{xcb_get_file_descriptor(c.get()), POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(left.count()));
+        }
     }
 
     void click(std::uint32_t window, int x, int y) {
@@ -96,6 +149,16 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
         const std::optional<Rect> area = areaOf(*importWindow);
         return inFront() && area && area->width() == 680 && area->height() == 440;
     })) << "the import window did not come to the front at 680 x 440";
+
+    // Copy Prompt puts the whole prompt on the session's clipboard, where
+    // the assistant's chat takes it from; it takes no focus from the editor.
+    const std::string prompt = builtInThemeDesignPrompt();
+    click(*importWindow, kCopyPromptX, kCopyPromptY);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(eventually([&] { return (copied = clipboardText()) == prompt; }, 5000ms))
+        << "after a click on Copy Prompt the clipboard holds "
+        << (copied ? "\"" + copied->substr(0, 80) + "\"" : std::string("no text")) << ", not the prompt starting \""
+        << prompt.substr(0, 80) << "\"";
 
     // The editor has the focus when the window opens.
     EXPECT_EQ(runToEnd({"xdotool", "type", "--delay", "5", kThemeJSON}), 0);
