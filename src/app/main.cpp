@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
                          },
                          .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
                      })},
-         // The settings window builds its Themes page once, so the page keeps one import window.
+         // One import window for the program, made here and shared by the Themes page.
          {"themes", views.themesSettingsPage(views.importThemeWindowHook(defaults))},
          {"spaces", views.spacesSettingsPage({
                         .addSpace = [&delegate] { delegate.services().windowManager().showAddSpacePopup(); },

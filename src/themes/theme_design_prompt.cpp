@@ -13,6 +13,7 @@ namespace {
 // built without growing.
 constexpr std::size_t reservedLength = 4690;
 
+// The program runs on a Linux desktop, and the assistant should design for it.
 constexpr std::string_view opening =
     "Design a color theme for a Linux desktop app called Quorvale, a window and workspace manager, and return it "
     "as a single valid JSON object. Your answer must be that JSON object and nothing else: no Markdown code "

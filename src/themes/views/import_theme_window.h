@@ -1,4 +1,4 @@
-// The theme import window: its content over the import sheet, and the controller that keeps one window for a Themes page.
+// The theme import window: its content over the import sheet, and the controller that keeps the program's one import window.
 #pragma once
 
 #include <QPointer>
@@ -101,7 +101,7 @@ struct ImportThemeWindowParts {
     std::function<void(std::string)> writeClipboard;
 };
 
-// One per Themes page, for the page's life: one import window, made at the
+// One import window for the program, shared by the Themes page: made at the
 // first show and centred then, kept when closed and reused by every later
 // show where it last stood. Main thread only.
 class ImportThemeWindowController {
