@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_registry.h"
+#include "ui/folder_groups.h"
 #include "ui/item_names.h"
 
 namespace quorvale {
@@ -279,7 +280,7 @@ void CustomLayoutStore::renameFolder(std::string oldName, std::string newName) {
     const std::optional<std::string> renamed = newName.empty() ? std::nullopt : std::optional<std::string>(newName);
     auto list = layouts.get();
     for (auto& layout : list) {
-        if (layout.folder && *layout.folder == oldName) layout.folder = renamed;
+        if (isInFolder(layout.folder, oldName)) layout.folder = renamed;
     }
     replaceIfChanged(std::move(list));
 }

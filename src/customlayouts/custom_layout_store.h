@@ -99,7 +99,8 @@ public:
     void deleteLayouts(std::set<Uuid> ids);
     void setFolder(std::optional<std::string> folder, std::set<Uuid> ids);
     void moveToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids);
-    // An empty new name ungroups the folder's layouts; names match exactly.
+    // An empty new name ungroups the folder's layouts. Names match as the
+    // page groups them (isInFolder): exactly, but for how accents are typed.
     void renameFolder(std::string oldName, std::string newName);
     void clearSpace(Uuid spaceId);
     std::vector<LayoutTemplate> missingDefaultTemplates() const;

@@ -16,6 +16,7 @@
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
+#include "ui/folder_groups.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "workspaces/workspace_service.h"
 
@@ -286,7 +287,7 @@ void SpaceManager::renameSpaceFolder(std::string oldName, std::string newName) {
     const std::optional<std::string> renamed = newName.empty() ? std::nullopt : std::optional<std::string>(newName);
     std::vector<WorkspaceSpace> stored = storedSpaces();
     for (WorkspaceSpace& space : stored) {
-        if (space.folder == oldName) space.folder = renamed;
+        if (isInFolder(space.folder, oldName)) space.folder = renamed;
     }
     setStoredSpaces(std::move(stored));
     saveSpaces();

@@ -144,8 +144,9 @@ public:
     //
     // The folder (none: ungrouped) of each listed space, as given.
     virtual void setFolderForSpaces(std::optional<std::string> folder, std::set<Uuid> ids);
-    // Every space in folder `oldName` (exact text) moves to `newName`; an
-    // empty new name takes them out of any folder.
+    // Every space in folder `oldName` (matched as the page groups them,
+    // isInFolder: exactly, but for how accents are typed) moves to
+    // `newName`; an empty new name takes them out of any folder.
     virtual void renameSpaceFolder(std::string oldName, std::string newName);
 
     // Leaves an active space that names no stored space (one removed from the

@@ -1,4 +1,4 @@
-// The groups of a settings page: its items by their shared folder text, named groups first, the ungrouped last.
+// The groups of a settings page: its items by their shared folder text, named groups first, the ungrouped last; which folder is a group's.
 #pragma once
 
 #include <map>
@@ -41,6 +41,13 @@ std::vector<FolderGroup<Item>> groupedByFolder(const std::vector<Item>& items) {
     for (auto& [key, members] : named) groups.push_back({key, std::move(members)});
     if (!ungrouped.empty()) groups.push_back({"", std::move(ungrouped)});
     return groups;
+}
+
+// Whether a record's folder is the one called `name`, read in composed form
+// as the groups are: renaming or emptying a group must take along the
+// members whose accents were typed the other way. No folder is in none.
+inline bool isInFolder(const std::optional<std::string>& folder, const std::string& name) {
+    return folder && text::nfc(*folder) == text::nfc(name);
 }
 
 }  // namespace quorvale

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
+#include "ui/folder_groups.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
@@ -102,7 +103,7 @@ void WorkspaceService::renameWorkspaceFolder(std::string oldName, std::string ne
     const std::optional<std::string> replacement = newName.empty() ? std::nullopt : std::optional(newName);
     std::vector<Workspace> updated = workspaces.get();
     for (Workspace& workspace : updated) {
-        if (workspace.folder == oldName) workspace.folder = replacement;
+        if (isInFolder(workspace.folder, oldName)) workspace.folder = replacement;
     }
     workspaces.set(std::move(updated));
     saveWorkspaces();

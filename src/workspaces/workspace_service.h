@@ -219,8 +219,9 @@ public:
     void deleteWorkspaces(std::set<Uuid> ids);
     // Sets (none: clears) the folder of each listed workspace, as given.
     void setFolderForWorkspaces(std::optional<std::string> folder, std::set<Uuid> ids);
-    // Every workspace in folder `oldName` (exact text) moves to `newName`;
-    // an empty new name takes them out of any folder.
+    // Every workspace in folder `oldName` (matched as the page groups them,
+    // isInFolder: exactly, but for how accents are typed) moves to
+    // `newName`; an empty new name takes them out of any folder.
     void renameWorkspaceFolder(std::string oldName, std::string newName);
     // Moves each listed workspace to the space (none: the global space).
     void moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids);

@@ -193,6 +193,25 @@ TEST_F(LayoutStoreTest, FoldersAndSpaces) {
     EXPECT_FALSE(store->layouts.get()[2].spaceId);
 }
 
+TEST_F(LayoutStoreTest, ARenameTakesTheGroupWhicheverWayItsAccentWasTyped) {
+    // "e" with a combining acute accent, the precomposed "é", and look-alikes
+    // of other groups.
+    const std::vector<std::string> stored = {"Cafe\xCC\x81", "Caf\xC3\xA9", "Cafe", "CAF\xC3\x89"};
+    for (const std::string& group : {stored[0], stored[1]}) {
+        SCOPED_TRACE(group);
+        std::vector<CustomLayoutTemplate> list;
+        for (const std::string& folder : stored) {
+            list.push_back(layout(folder));
+            list.back().folder = folder;
+        }
+        store->layouts.set(list);
+        store->renameFolder(group, "Bar");
+        std::vector<std::optional<std::string>> folders;
+        for (const auto& l : store->layouts.get()) folders.push_back(l.folder);
+        EXPECT_EQ(folders, (std::vector<std::optional<std::string>>{"Bar", "Bar", "Cafe", "CAF\xC3\x89"}));
+    }
+}
+
 TEST_F(LayoutStoreTest, RestoreDefaultsRebuildsTheBuiltInsFirstAndKeepsEveryOtherRecord) {
     store->seedDefaultLayoutsIfNeeded();
     const auto seeded = store->layouts.get();

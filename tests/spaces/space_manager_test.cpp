@@ -448,6 +448,23 @@ TEST(SpaceManagerEditTest, FolderChangesSaveEvenWhenNothingMatchesAndPostNothing
     EXPECT_TRUE(rig.posted.empty());
 }
 
+TEST(SpaceManagerEditTest, ARenameTakesTheGroupWhicheverWayItsAccentWasTyped) {
+    // "e" with a combining acute accent, the precomposed "é", and look-alikes
+    // of other groups.
+    const std::vector<std::string> given = {"Cafe\xCC\x81", "Caf\xC3\xA9", "Cafe", "CAF\xC3\x89"};
+    for (const std::string& group : {given[0], given[1]}) {
+        SCOPED_TRACE(group);
+        SpaceRig rig;
+        std::vector<WorkspaceSpace> stored;
+        for (const std::string& folder : given) stored.push_back(makeSpace(folder, folder));
+        SpaceManager& manager = makeWith(rig, stored);
+        manager.renameSpaceFolder(group, "Bar");
+        std::vector<std::optional<std::string>> folders;
+        for (const WorkspaceSpace& space : manager.storedSpaces()) folders.push_back(space.folder);
+        EXPECT_EQ(folders, (std::vector<std::optional<std::string>>{"Bar", "Bar", "Cafe", "CAF\xC3\x89"}));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Validation at launch
 

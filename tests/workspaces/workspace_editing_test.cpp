@@ -185,6 +185,23 @@ TEST_F(WorkspaceEditing, FoldersAreSetAsGivenAndRenamedByExactName) {
     EXPECT_FALSE(stored[0].folder.has_value());
 }
 
+TEST_F(WorkspaceEditing, ARenameTakesTheGroupWhicheverWayItsAccentWasTyped) {
+    // "e" with a combining acute accent, the precomposed "é", and look-alikes
+    // of other groups.
+    const std::vector<std::string> given = {"Cafe\xCC\x81", "Caf\xC3\xA9", "Cafe", "CAF\xC3\x89"};
+    std::vector<Uuid> ids;
+    for (const std::string& folder : given) {
+        ids.push_back(Uuid::random());
+        service().addWorkspace(makeWorkspace(folder, ids.back()));
+    }
+    for (const std::string& group : {given[0], given[1]}) {
+        SCOPED_TRACE(group);
+        for (std::size_t i = 0; i < given.size(); ++i) service().setFolderForWorkspaces(given[i], {ids[i]});
+        service().renameWorkspaceFolder(group, "Bar");
+        EXPECT_EQ(folders(), (std::vector<std::optional<std::string>>{"Bar", "Bar", "Cafe", "CAF\xC3\x89"}));
+    }
+}
+
 TEST_F(WorkspaceEditing, MovingToASpaceTouchesOnlyTheListedWorkspaces) {
     const Uuid a = Uuid::random(), b = Uuid::random();
     const Uuid space = Uuid::random();
