@@ -7,7 +7,6 @@
 #include "customlayouts/custom_layout_store.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/text.h"
 #include "spaces/space_manager.h"
 #include "ui/item_names.h"
 
@@ -30,13 +29,7 @@ std::vector<CustomLayoutTemplate> LayoutsSettingsPage::listed() const {
     return parts_.store.layoutsForSpace(parts_.activeSpaceId.get());
 }
 
-std::vector<CustomLayoutTemplate> LayoutsSettingsPage::filtered() const {
-    std::vector<CustomLayoutTemplate> kept = listed();
-    const std::string& filter = *searchText;
-    if (filter.empty()) return kept;
-    std::erase_if(kept, [&](const CustomLayoutTemplate& l) { return !text::containsIgnoringCase(l.name, filter); });
-    return kept;
-}
+std::vector<CustomLayoutTemplate> LayoutsSettingsPage::filtered() const { return keptByName(listed(), *searchText); }
 
 std::vector<FolderGroup<CustomLayoutTemplate>> LayoutsSettingsPage::groups() const {
     return groupedByFolder(filtered());

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/appearance.h"
-#include "platform/text.h"
 #include "themes/theme_manager.h"
+#include "ui/folder_groups.h"
 
 namespace quorvale {
 
@@ -24,11 +24,7 @@ std::vector<ThemeDefinition> ThemesSettingsPage::visibleThemes() const {
 }
 
 std::vector<ThemeDefinition> ThemesSettingsPage::filteredThemes() const {
-    std::vector<ThemeDefinition> kept = visibleThemes();
-    const std::string& filter = *searchText;
-    if (filter.empty()) return kept;
-    std::erase_if(kept, [&](const ThemeDefinition& theme) { return !text::containsIgnoringCase(theme.name, filter); });
-    return kept;
+    return keptByName(visibleThemes(), *searchText);
 }
 
 std::string ThemesSettingsPage::noResultsMessage() const { return "No themes match \"" + *searchText + "\"."; }

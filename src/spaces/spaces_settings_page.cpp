@@ -17,13 +17,7 @@ SpacesSettingsPage::SpacesSettingsPage(SpacesSettingsPageParts parts) : parts_(s
     parts_.rows.showNotice = [this](std::optional<std::string> text) { notice.set(std::move(text)); };
 }
 
-std::vector<WorkspaceSpace> SpacesSettingsPage::filtered() const {
-    std::vector<WorkspaceSpace> kept = spaces().spaces();
-    const std::string& filter = *searchText;
-    if (filter.empty()) return kept;
-    std::erase_if(kept, [&](const WorkspaceSpace& s) { return !text::containsIgnoringCase(s.name, filter); });
-    return kept;
-}
+std::vector<WorkspaceSpace> SpacesSettingsPage::filtered() const { return keptByName(spaces().spaces(), *searchText); }
 
 std::vector<FolderGroup<WorkspaceSpace>> SpacesSettingsPage::groups() const { return groupedByFolder(filtered()); }
 

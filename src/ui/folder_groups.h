@@ -1,4 +1,4 @@
-// The groups of a settings page: its items by their shared folder text, named groups first, the ungrouped last; which folder is a group's.
+// The groups of a settings page: its items by their shared folder text, named groups first, the ungrouped last; which folder is a group's; and the page's filter on names.
 #pragma once
 
 #include <map>
@@ -48,6 +48,16 @@ std::vector<FolderGroup<Item>> groupedByFolder(const std::vector<Item>& items) {
 // members whose accents were typed the other way. No folder is in none.
 inline bool isInFolder(const std::optional<std::string>& folder, const std::string& name) {
     return folder && text::nfc(*folder) == text::nfc(name);
+}
+
+// The items whose `name` contains the filter case-insensitively (in the
+// current locale), in their order; all of them while the filter is empty.
+// The filter is used as typed: a blank is a search for names with blanks.
+template <class Item>
+std::vector<Item> keptByName(std::vector<Item> items, const std::string& filter) {
+    if (filter.empty()) return items;
+    std::erase_if(items, [&](const Item& item) { return !text::containsIgnoringCase(item.name, filter); });
+    return items;
 }
 
 }  // namespace quorvale
