@@ -95,8 +95,6 @@ void LayoutsSettingsPage::requestRename(const std::string& key) {
     if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
 }
 
-GroupSheetTexts LayoutsSettingsPage::sheetTexts(const FolderGroupSheet& sheet) { return sheet.texts(); }
-
 void LayoutsSettingsPage::confirmGroupSheet(const std::string& name) {
     const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
     if (!sheet) return;

@@ -124,7 +124,6 @@ public:
     void requestGroupSelection();
     // Asks for a new name of a named group; nothing for the ungrouped.
     void requestRename(const std::string& key);
-    static GroupSheetTexts sheetTexts(const FolderGroupSheet& sheet);
     // Applies the open sheet's name: a new group for the selection (then
     // emptied), or the group renamed. An empty name means no group.
     void confirmGroupSheet(const std::string& name);

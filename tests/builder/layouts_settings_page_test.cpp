@@ -233,7 +233,7 @@ TEST_F(LayoutsPageTest, GroupingTheSelectionTakesHiddenOnesAndAnEmptyNameUngroup
     page->selection = UuidSet{a.id, b.id};
     page->requestGroupSelection();
     ASSERT_TRUE(page->activeGroupSheet->has_value());
-    const GroupSheetTexts texts = LayoutsSettingsPage::sheetTexts(**page->activeGroupSheet);
+    const GroupSheetTexts texts = (*page->activeGroupSheet)->texts();
     EXPECT_EQ(texts.initialName, "");
     EXPECT_EQ(texts.title, "Group Name");
     EXPECT_EQ(texts.buttonLabel, "Group");
@@ -260,7 +260,7 @@ TEST_F(LayoutsPageTest, RenamingAGroupMergesWithAnExistingOneAndTheDefaultHeader
     EXPECT_FALSE(page->activeGroupSheet->has_value());
     page->requestRename("Work");
     ASSERT_TRUE(page->activeGroupSheet->has_value());
-    const GroupSheetTexts texts = LayoutsSettingsPage::sheetTexts(**page->activeGroupSheet);
+    const GroupSheetTexts texts = (*page->activeGroupSheet)->texts();
     EXPECT_EQ(texts.initialName, "Work");
     EXPECT_EQ(texts.title, "Rename Group");
     EXPECT_EQ(texts.buttonLabel, "Rename");
