@@ -12,14 +12,6 @@
 
 namespace quorvale {
 
-namespace {
-
-std::optional<std::string> folderOf(const std::string& name) {
-    return name.empty() ? std::nullopt : std::optional<std::string>(name);
-}
-
-}  // namespace
-
 LayoutsSettingsPage::LayoutsSettingsPage(LayoutsSettingsPageParts parts)
     : parts_(std::move(parts)), storedViewStyle_(parts_.defaults, viewStyleKey, ViewStyle::grid) {
     viewStyle.set(storedViewStyle_.read());
@@ -34,8 +26,6 @@ std::vector<CustomLayoutTemplate> LayoutsSettingsPage::filtered() const { return
 std::vector<FolderGroup<CustomLayoutTemplate>> LayoutsSettingsPage::groups() const {
     return groupedByFolder(filtered());
 }
-
-std::string LayoutsSettingsPage::groupTitle(const std::string& key) { return key.empty() ? "Default" : key; }
 
 bool LayoutsSettingsPage::isOnNamedSpace() const { return parts_.activeSpaceId->has_value(); }
 
@@ -87,33 +77,18 @@ void LayoutsSettingsPage::deleteSelection() { parts_.store.deleteLayouts(*select
 
 // --- groups ---
 
-void LayoutsSettingsPage::requestGroupSelection() {
-    if (!selection->empty()) activeGroupSheet.set(FolderGroupSheet::create());
+void LayoutsSettingsPage::setFolder(std::optional<std::string> folder, const UuidSet& ids) {
+    parts_.store.setFolder(std::move(folder), ids);
 }
 
-void LayoutsSettingsPage::requestRename(const std::string& key) {
-    if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
-}
-
-void LayoutsSettingsPage::confirmGroupSheet(const std::string& name) {
-    const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
-    if (!sheet) return;
-    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet->request)) {
-        parts_.store.renameFolder(rename->currentName, name);
-        return;
-    }
-    parts_.store.setFolder(folderOf(name), *selection);
-    selection.set({});
-}
-
-void LayoutsSettingsPage::dismissGroupSheet() {
-    if (activeGroupSheet->has_value()) activeGroupSheet.set(std::nullopt);
+void LayoutsSettingsPage::renameFolder(const std::string& key, const std::string& name) {
+    parts_.store.renameFolder(key, name);
 }
 
 bool LayoutsSettingsPage::dropText(const std::string& key, const std::string& text) {
     const std::optional<Uuid> id = Uuid::parse(text);
     if (!id) return false;
-    parts_.store.setFolder(folderOf(key), {*id});
+    setFolder(folderNamed(key), {*id});
     return true;
 }
 

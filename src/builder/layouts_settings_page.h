@@ -51,7 +51,7 @@ struct LayoutsSettingsPageParts {
 // naming how many go, then writes them away in one store write.
 //
 // Main thread only.
-class LayoutsSettingsPage {
+class LayoutsSettingsPage final : public FolderGroupingPage {
 public:
     static constexpr const char* title = "Layouts";
     static constexpr const char* viewStyleKey = "layoutsViewStyle";
@@ -62,8 +62,6 @@ public:
     using ViewStyle = quorvale::ViewStyle;
 
     explicit LayoutsSettingsPage(LayoutsSettingsPageParts parts);
-    LayoutsSettingsPage(const LayoutsSettingsPage&) = delete;
-    LayoutsSettingsPage& operator=(const LayoutsSettingsPage&) = delete;
 
     const LayoutsSettingsPageParts& parts() const { return parts_; }
 
@@ -74,9 +72,6 @@ public:
     // Read from the user defaults when the page is made: exactly "grid" is
     // the grid (also when nothing is stored), anything else the list.
     Published<ViewStyle> viewStyle{ViewStyle::grid};
-    // May hold ids the filter hides; bulk actions act on all of them.
-    Published<UuidSet> selection;
-    Published<std::optional<FolderGroupSheet>> activeGroupSheet;
     // The key of the group section a drag is over ("" for the ungrouped).
     Published<std::optional<std::string>> dropTargetFolder;
     // The layout whose delete confirmation is on screen.
@@ -93,10 +88,6 @@ public:
     // The filtered ones by folder: named groups sorted by key, the
     // ungrouped ("") last.
     std::vector<FolderGroup<CustomLayoutTemplate>> groups() const;
-    // Headers, renaming and dragging need a second group.
-    static bool showsGroupHeaders(std::size_t groupCount) { return groupCount >= 2; }
-    // The key's header text: "Default" for the ungrouped.
-    static std::string groupTitle(const std::string& key);
     bool isOnNamedSpace() const;
     // The stored record, else the never-stored placeholder "Unknown".
     CustomLayoutTemplate layout(const Uuid& id) const;
@@ -120,14 +111,6 @@ public:
 
     // --- groups ---
 
-    // Asks for the name of a new group for the selection.
-    void requestGroupSelection();
-    // Asks for a new name of a named group; nothing for the ungrouped.
-    void requestRename(const std::string& key);
-    // Applies the open sheet's name: a new group for the selection (then
-    // emptied), or the group renamed. An empty name means no group.
-    void confirmGroupSheet(const std::string& name);
-    void dismissGroupSheet();
     // A dropped text that is a layout id moves that layout into the group
     // of `key` (none for ""); any other text changes nothing. Returns
     // whether it was an id.
@@ -165,6 +148,8 @@ public:
     void shortcutChanged(const Uuid& id, const std::optional<Shortcut>& value);
 
 private:
+    void setFolder(std::optional<std::string> folder, const UuidSet& ids) override;
+    void renameFolder(const std::string& key, const std::string& name) override;
     std::optional<CustomLayoutTemplate> stored(const Uuid& id) const;
     void clearAllShortcuts();
 

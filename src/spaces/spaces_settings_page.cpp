@@ -1,13 +1,10 @@
 // The Spaces page's lists, selection, groups and bulk actions, all through the space manager.
 #include "spaces/spaces_settings_page.h"
 
-#include <algorithm>
-#include <set>
 #include <utility>
 
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 
@@ -20,8 +17,6 @@ SpacesSettingsPage::SpacesSettingsPage(SpacesSettingsPageParts parts) : parts_(s
 std::vector<WorkspaceSpace> SpacesSettingsPage::filtered() const { return keptByName(spaces().spaces(), *searchText); }
 
 std::vector<FolderGroup<WorkspaceSpace>> SpacesSettingsPage::groups() const { return groupedByFolder(filtered()); }
-
-std::string SpacesSettingsPage::groupTitle(const std::string& key) { return key.empty() ? "Default" : key; }
 
 std::string SpacesSettingsPage::noResultsMessage() const { return "No spaces match \"" + *searchText + "\"."; }
 
@@ -82,36 +77,12 @@ void SpacesSettingsPage::clearAll() {
 
 // --- groups ---
 
-void SpacesSettingsPage::requestGroupSelection() {
-    if (!selection->empty()) activeGroupSheet.set(FolderGroupSheet::create());
+void SpacesSettingsPage::setFolder(std::optional<std::string> folder, const UuidSet& ids) {
+    spaces().setFolderForSpaces(std::move(folder), ids);
 }
 
-void SpacesSettingsPage::requestRename(const std::string& key) {
-    if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
-}
-
-void SpacesSettingsPage::confirmGroupSheet(const std::string& name) {
-    const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
-    if (!sheet) return;
-    const std::optional<std::string> folder = name.empty() ? std::nullopt : std::optional<std::string>(name);
-    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet->request)) {
-        // The group is every space whose folder reads as its key, however
-        // the accents in it were typed; one write moves them all.
-        std::set<Uuid> members;
-        for (const WorkspaceSpace& space : spaces().storedSpaces()) {
-            if (space.folder && !space.folder->empty() && text::nfc(*space.folder) == rename->currentName) {
-                members.insert(space.id);
-            }
-        }
-        spaces().setFolderForSpaces(folder, std::move(members));
-        return;
-    }
-    spaces().setFolderForSpaces(folder, *selection);
-    selection.set({});
-}
-
-void SpacesSettingsPage::dismissGroupSheet() {
-    if (activeGroupSheet->has_value()) activeGroupSheet.set(std::nullopt);
+void SpacesSettingsPage::renameFolder(const std::string& key, const std::string& name) {
+    spaces().renameSpaceFolder(key, name);
 }
 
 }  // namespace quorvale

@@ -39,7 +39,7 @@ struct SpacesSettingsPageParts {
 // shortcut away, in the registry and in the record, without asking.
 //
 // Main thread only.
-class SpacesSettingsPage {
+class SpacesSettingsPage final : public FolderGroupingPage {
 public:
     static constexpr const char* title = "Spaces";
     static constexpr const char* addTitle = "Add Space";
@@ -52,8 +52,6 @@ public:
         "undone.";
 
     explicit SpacesSettingsPage(SpacesSettingsPageParts parts);
-    SpacesSettingsPage(const SpacesSettingsPage&) = delete;
-    SpacesSettingsPage& operator=(const SpacesSettingsPage&) = delete;
 
     const SpacesSettingsPageParts& parts() const { return parts_; }
     SpaceManager& spaces() const { return parts_.rows.spaces; }
@@ -62,8 +60,6 @@ public:
 
     // Used exactly as typed: not trimmed, and blanks are a real filter.
     Published<std::string> searchText{""};
-    Published<UuidSet> selection;
-    Published<std::optional<FolderGroupSheet>> activeGroupSheet;
     // Why the last recording in a row was refused; cleared by the next
     // recording or a dismissal.
     Published<std::optional<std::string>> notice;
@@ -77,10 +73,6 @@ public:
     std::vector<WorkspaceSpace> filtered() const;
     // The filtered ones by folder: named groups by key, the ungrouped last.
     std::vector<FolderGroup<WorkspaceSpace>> groups() const;
-    // Headers need a second group.
-    static bool showsGroupHeaders(std::size_t groupCount) { return groupCount >= 2; }
-    // The key's header text: "Default" for the ungrouped.
-    static std::string groupTitle(const std::string& key);
     // The banners are left out while filtering.
     bool showsBanners() const { return searchText->empty(); }
     // No spaces match "<filter>".
@@ -104,18 +96,10 @@ public:
     // Takes every user space's shortcut away; the global space keeps its own.
     void clearAll();
 
-    // --- groups ---
-
-    void requestGroupSelection();
-    // Nothing for the ungrouped.
-    void requestRename(const std::string& key);
-    // Applies the open sheet's name: the selection becomes a group (and is
-    // emptied), or the group is renamed (merging with a group of that name).
-    // An empty name means no group.
-    void confirmGroupSheet(const std::string& name);
-    void dismissGroupSheet();
-
 private:
+    void setFolder(std::optional<std::string> folder, const UuidSet& ids) override;
+    void renameFolder(const std::string& key, const std::string& name) override;
+
     SpacesSettingsPageParts parts_;
 };
 

@@ -1,8 +1,13 @@
-// The request a settings page keeps to show its group-name sheet: name a new group, or rename one.
+// The request a settings page keeps to show its group-name sheet (name a new group, or rename one), and the selection and group rules the pages with folder groups share.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
+
+#include "platform/published.h"
+#include "ui/bulk_selection.h"
 
 namespace quorvale {
 
@@ -45,6 +50,49 @@ struct FolderGroupSheet {
     }
 
     friend bool operator==(const FolderGroupSheet&, const FolderGroupSheet&) = default;
+};
+
+// What a settings page that lists its items in folder groups keeps for them
+// (the selection and the open group-name sheet) and does with them; the
+// page says how its store sets and renames folders. Main thread only.
+class FolderGroupingPage {
+public:
+    FolderGroupingPage() = default;
+    FolderGroupingPage(const FolderGroupingPage&) = delete;
+    FolderGroupingPage& operator=(const FolderGroupingPage&) = delete;
+    virtual ~FolderGroupingPage() = default;
+
+    // May hold ids the filter hides: the bar counts them and bulk actions
+    // act on them too.
+    Published<UuidSet> selection;
+    Published<std::optional<FolderGroupSheet>> activeGroupSheet;
+
+    // Headers, renaming and dragging need a second group.
+    static bool showsGroupHeaders(std::size_t groupCount) { return groupCount >= 2; }
+    // The key's header text: "Default" for the ungrouped.
+    static std::string groupTitle(const std::string& key) { return key.empty() ? "Default" : key; }
+    // The folder a confirmed or dropped name stands for: none for "".
+    static std::optional<std::string> folderNamed(const std::string& name) {
+        return name.empty() ? std::nullopt : std::optional<std::string>(name);
+    }
+
+    // Asks for the name of a new group for the selection; nothing while
+    // nothing is selected.
+    void requestGroupSelection();
+    // Asks for a new name of a named group; nothing for the ungrouped.
+    void requestRename(const std::string& key);
+    // Applies the open sheet's name: the selection becomes a group (and is
+    // emptied), or the group is renamed (merging with a group of that name;
+    // the selection stays). An empty name means no group.
+    void confirmGroupSheet(const std::string& name);
+    void dismissGroupSheet();
+
+protected:
+    // The folder (none: ungrouped) of each listed item, in one write.
+    virtual void setFolder(std::optional<std::string> folder, const UuidSet& ids) = 0;
+    // Every item of the group `key` moves to `name`; an empty name ungroups
+    // them.
+    virtual void renameFolder(const std::string& key, const std::string& name) = 0;
 };
 
 }  // namespace quorvale

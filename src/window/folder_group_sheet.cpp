@@ -1,0 +1,29 @@
+// The group-name sheet's requests and what confirming one does through the page's store.
+#include "window/folder_group_sheet.h"
+
+namespace quorvale {
+
+void FolderGroupingPage::requestGroupSelection() {
+    if (!selection->empty()) activeGroupSheet.set(FolderGroupSheet::create());
+}
+
+void FolderGroupingPage::requestRename(const std::string& key) {
+    if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
+}
+
+void FolderGroupingPage::confirmGroupSheet(const std::string& name) {
+    const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
+    if (!sheet) return;
+    if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet->request)) {
+        renameFolder(rename->currentName, name);
+        return;
+    }
+    setFolder(folderNamed(name), *selection);
+    selection.set({});
+}
+
+void FolderGroupingPage::dismissGroupSheet() {
+    if (activeGroupSheet->has_value()) activeGroupSheet.set(std::nullopt);
+}
+
+}  // namespace quorvale
