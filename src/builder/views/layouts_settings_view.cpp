@@ -88,6 +88,10 @@ LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colo
     connect(restore_, &QPushButton::clicked, this, [this] { page_->restoreDefaults(); });
     footer_ = new SettingsFooter(footerHeight, buttons, this);
     outer->addWidget(footer_);
+    selectionFooter_ = std::make_unique<SelectionFooter>(SelectionFooter::Parts{
+        styler_, *page_, outer, footer_, LayoutsSettingsPage::itemName, deleteConfirmationMessage,
+        [this] { page_->deleteSelection(); }, [this] { return page_->selectableIds(); },
+        [this](QHBoxLayout& actions) { addBarActions(actions); }});
 
     const auto rebuildOn = [this](auto&) { rebuild(); };
     subscriptions_.push_back(page_->parts().store.layouts.subscribe(rebuildOn));
@@ -199,12 +203,8 @@ void LayoutsSettingsView::showSelection() {
     showBottomArea();
 }
 
-QWidget* LayoutsSettingsView::makeBarActions() {
-    auto* actions = new QWidget;
-    auto* line = new QHBoxLayout(actions);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    moveToSpace_ = new QPushButton(tr("Move to Space"), actions);
+void LayoutsSettingsView::addBarActions(QHBoxLayout& line) {
+    moveToSpace_ = new QPushButton(tr("Move to Space"), line.parentWidget());
     moveToSpace_->setAccessibleName(moveToSpace_->text());
     moveToSpace_->setFocusPolicy(Qt::NoFocus);
     auto* menu = new QMenu(moveToSpace_);
@@ -220,40 +220,12 @@ QWidget* LayoutsSettingsView::makeBarActions() {
     moveToSpace_->setMenu(menu);
     applyBorderedStyle(styler_, moveToSpace_);
     moveToSpace_->setVisible(page_->showsMoveToSpace());
-    line->addWidget(moveToSpace_);
-    groupSelection_ = new QPushButton(tr("Group Selection"), actions);
-    groupSelection_->setAccessibleName(groupSelection_->text());
-    groupSelection_->setFocusPolicy(Qt::NoFocus);
-    applyAccentProminentStyle(styler_, groupSelection_);
-    connect(groupSelection_, &QPushButton::clicked, this, [this] { page_->requestGroupSelection(); });
-    line->addWidget(groupSelection_);
-    return actions;
+    line.addWidget(moveToSpace_);
 }
 
 void LayoutsSettingsView::showBottomArea() {
     restore_->setEnabled(page_->canRestoreDefaults());
-    const bool selecting = !page_->selection->empty();
-    if (!selecting) {
-        if (bar_ != nullptr) {
-            BulkSelectionBar* leaving = bar_;
-            bar_ = nullptr;
-            moveToSpace_ = nullptr;
-            groupSelection_ = nullptr;
-            leaving->leave([leaving] { leaving->deleteLater(); });
-        }
-        footer_->show();
-        return;
-    }
-    if (bar_ != nullptr) {
-        bar_->setSelectable(page_->selectableIds());
-        return;
-    }
-    footer_->hide();
-    bar_ = new BulkSelectionBar(styler_, page_->selection, page_->selectableIds(), LayoutsSettingsPage::itemName,
-                                deleteConfirmationMessage, [this] { page_->deleteSelection(); }, makeBarActions(),
-                                this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(bar_);
-    bar_->enter();
+    selectionFooter_->show();
 }
 
 void LayoutsSettingsView::showGroupSheet() {

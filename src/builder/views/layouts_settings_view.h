@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -13,9 +14,10 @@
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "ui/views/bulk_selection_bar.h"
 #include "ui/views/group_name_sheet_view.h"
+#include "ui/views/selection_footer.h"
 
+class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -59,9 +61,9 @@ public:
     SettingsFooter* footer() const { return footer_; }
     QPushButton* clearAllButton() const { return clearAll_; }
     QPushButton* restoreButton() const { return restore_; }
-    BulkSelectionBar* selectionBar() const { return bar_; }
-    QPushButton* moveToSpaceButton() const { return moveToSpace_; }
-    QPushButton* groupSelectionButton() const { return groupSelection_; }
+    BulkSelectionBar* selectionBar() const { return selectionFooter_->bar(); }
+    QPushButton* moveToSpaceButton() const { return selectionBar() != nullptr ? moveToSpace_ : nullptr; }
+    QPushButton* groupSelectionButton() const { return selectionFooter_->groupSelectionButton(); }
     GroupNameSheetView* groupSheet() const { return sheet_; }
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
     QMessageBox* clearAllConfirmation() const { return clearAllConfirmation_; }
@@ -74,7 +76,7 @@ private:
     void showGroupSheet();
     void showDeleteConfirmation();
     void showClearAllConfirmation();
-    QWidget* makeBarActions();
+    void addBarActions(QHBoxLayout& line);
 
     Styler& styler_;
     ThemeColorService& colors_;
@@ -96,9 +98,8 @@ private:
     SettingsFooter* footer_ = nullptr;
     QPushButton* clearAll_ = nullptr;
     QPushButton* restore_ = nullptr;
-    QPointer<BulkSelectionBar> bar_;
-    QPushButton* moveToSpace_ = nullptr;
-    QPushButton* groupSelection_ = nullptr;
+    std::unique_ptr<SelectionFooter> selectionFooter_;
+    QPointer<QPushButton> moveToSpace_;
     QPointer<GroupNameSheetView> sheet_;
     QPointer<QMessageBox> deleteConfirmation_;
     QPointer<QMessageBox> clearAllConfirmation_;

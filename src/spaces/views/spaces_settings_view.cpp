@@ -86,6 +86,9 @@ SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors
     clearAll_ = footerContent->findChild<QPushButton*>();
     footer_ = new SettingsFooter(footerHeight, footerContent, this);
     outer->addWidget(footer_);
+    selectionFooter_ = std::make_unique<SelectionFooter>(SelectionFooter::Parts{
+        styler_, *page_, outer, footer_, SpacesSettingsPage::itemName, SpacesSettingsPage::bulkDeleteMessage,
+        [this] { page_->deleteSelection(); }, [this] { return page_->selectableIds(); }, {}});
 
     const auto rebuildOn = [this](const auto&) { rebuild(); };
     subscriptions_.push_back(page_->spaces().subscribeStoredSpaces(rebuildOn));
@@ -159,41 +162,13 @@ void SpacesSettingsView::rebuild() {
     }
     // Above the stretch at the end of the column.
     column_->insertWidget(column_->count() - 1, content_);
-    showBottomArea();
+    selectionFooter_->show();
 }
 
 void SpacesSettingsView::showSelection() {
     const UuidSet& selected = *page_->selection;
     for (SpaceSettingsRowView* row : rows_) row->setSelected(selected.count(row->row().id()) > 0);
-    showBottomArea();
-}
-
-void SpacesSettingsView::showBottomArea() {
-    if (page_->selection->empty()) {
-        if (bar_ != nullptr) {
-            BulkSelectionBar* leaving = bar_;
-            bar_ = nullptr;
-            groupSelection_ = nullptr;
-            leaving->leave([leaving] { leaving->deleteLater(); });
-        }
-        footer_->show();
-        return;
-    }
-    if (bar_ != nullptr) {
-        bar_->setSelectable(page_->selectableIds());
-        return;
-    }
-    footer_->hide();
-    groupSelection_ = new QPushButton(tr("Group Selection"));
-    groupSelection_->setAccessibleName(groupSelection_->text());
-    groupSelection_->setFocusPolicy(Qt::NoFocus);
-    applyAccentProminentStyle(styler_, groupSelection_);
-    connect(groupSelection_, &QPushButton::clicked, this, [this] { page_->requestGroupSelection(); });
-    bar_ = new BulkSelectionBar(styler_, page_->selection, page_->selectableIds(), SpacesSettingsPage::itemName,
-                                SpacesSettingsPage::bulkDeleteMessage, [this] { page_->deleteSelection(); },
-                                groupSelection_, this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(bar_);
-    bar_->enter();
+    selectionFooter_->show();
 }
 
 void SpacesSettingsView::showGroupSheet() {

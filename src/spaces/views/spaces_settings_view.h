@@ -12,6 +12,7 @@
 #include "spaces/spaces_settings_page.h"
 #include "ui/views/bulk_selection_bar.h"
 #include "ui/views/group_name_sheet_view.h"
+#include "ui/views/selection_footer.h"
 
 class QLabel;
 class QPushButton;
@@ -57,8 +58,8 @@ public:
     const std::vector<SpaceSettingsRowView*>& rows() const { return rows_; }
     SettingsFooter* footer() const { return footer_; }
     QPushButton* clearAllButton() const { return clearAll_; }
-    BulkSelectionBar* selectionBar() const { return bar_; }
-    QPushButton* groupSelectionButton() const { return groupSelection_; }
+    BulkSelectionBar* selectionBar() const { return selectionFooter_->bar(); }
+    QPushButton* groupSelectionButton() const { return selectionFooter_->groupSelectionButton(); }
     GroupNameSheetView* groupSheet() const { return sheet_; }
 
 private:
@@ -66,7 +67,6 @@ private:
     void showBanners();
     void showNotice();
     void showSelection();
-    void showBottomArea();
     void showGroupSheet();
 
     Styler& styler_;
@@ -88,8 +88,7 @@ private:
     std::vector<SpaceSettingsRowView*> rows_;
     SettingsFooter* footer_ = nullptr;
     QPushButton* clearAll_ = nullptr;
-    QPointer<BulkSelectionBar> bar_;
-    QPushButton* groupSelection_ = nullptr;
+    std::unique_ptr<SelectionFooter> selectionFooter_;
     QPointer<GroupNameSheetView> sheet_;
     // The group sections' drop target; this page takes no drops.
     Published<std::optional<std::string>> noDropTarget_;

@@ -1,0 +1,53 @@
+// The swap between a settings page's footer and its bulk selection bar.
+#include "ui/views/selection_footer.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
+#include "window/folder_group_sheet.h"
+
+namespace quorvale {
+
+SelectionFooter::SelectionFooter(Parts parts) : parts_(std::move(parts)) {}
+
+void SelectionFooter::show() {
+    if (parts_.page.selection->empty()) {
+        if (bar_ != nullptr) {
+            BulkSelectionBar* leaving = bar_;
+            bar_ = nullptr;
+            leaving->leave([leaving] { leaving->deleteLater(); });
+        }
+        parts_.footer->show();
+        return;
+    }
+    if (bar_ != nullptr) {
+        bar_->setSelectable(parts_.selectableIds());
+        return;
+    }
+    parts_.footer->hide();
+    auto* actions = new QWidget;
+    auto* line = new QHBoxLayout(actions);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    if (parts_.addActions) parts_.addActions(*line);
+    groupSelection_ = new QPushButton(QObject::tr("Group Selection"), actions);
+    groupSelection_->setAccessibleName(groupSelection_->text());
+    groupSelection_->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(parts_.styler, groupSelection_);
+    FolderGroupingPage& page = parts_.page;
+    QObject::connect(groupSelection_, &QPushButton::clicked, groupSelection_,
+                     [&page] { page.requestGroupSelection(); });
+    line->addWidget(groupSelection_);
+    bar_ = new BulkSelectionBar(parts_.styler, page.selection, parts_.selectableIds(), parts_.itemName,
+                                parts_.deleteMessage, parts_.deleteSelection, actions,
+                                parts_.column->parentWidget());
+    parts_.column->addWidget(bar_);
+    bar_->enter();
+}
+
+}  // namespace quorvale
