@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "shortcuts/views/recorder_views.h"
 #include "spaces/views/space_settings_row_view.h"
 #include "ui/views/group_section_view.h"
@@ -137,6 +142,74 @@ TEST_F(SpacesPageViewTest, ClearAllEmptiesTheRecordersAndTheDeleteQuestionGoesTh
     rowOf(page, office.id)->editAction()->trigger();
     ASSERT_EQ(window.edited.size(), 1u);
     EXPECT_EQ(window.edited[0].id, office.id);
+}
+
+TEST_F(SpacesPageViewTest, RowsStayThroughChangesThatLeaveThemInPlaceAndTheListIsBuiltAgainWhenOneMoves) {
+    const WorkspaceSpace lab = window.add("Lab");
+    SpacesSettingsView& page = window.open();
+    const Shortcut ctrlAlt1(18, 0x40000 | 0x80000);
+    const auto stored = [&](const Uuid& id) {
+        for (const WorkspaceSpace& space : window.spaces->storedSpaces()) {
+            if (space.id == id) return space;
+        }
+        return WorkspaceSpace{};
+    };
+    const auto renamed = [&](const Uuid& id, const std::string& name) {
+        WorkspaceSpace space = stored(id);
+        space.name = name;
+        window.spaces->updateSpace(space);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool rebuilt;
+    } cases[] = {
+        {"a recording in a row",
+         [&] {
+             window.recorders.registry.setShortcut(ctrlAlt1, ShortcutName::space(home.id));
+             rowOf(page, home.id)->row().shortcutChanged(ctrlAlt1);
+         },
+         false},
+        {"a rename that keeps the row's place", [&] { renamed(home.id, "Hearth"); }, false},
+        {"a rename past another row of its group", [&] { renamed(lab.id, "Attic"); }, true},
+        {"a folder given", [&] { window.spaces->setFolderForSpaces("Work", {home.id}); }, true},
+        {"a space added", [&] { window.add("Den"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<SpaceSettingsRowView*> before = page.rows();
+        QWidget* const recorder = rowOf(page, home.id)->recorder();
+        c.change();
+        EXPECT_EQ(*page.page().notice, std::nullopt);
+        EXPECT_EQ(page.rows() != before, c.rebuilt);
+        if (!c.rebuilt) {
+            EXPECT_EQ(rowOf(page, home.id)->recorder(), recorder);
+        }
+        // Built again or not, every row shows its space as stored now.
+        for (SpaceSettingsRowView* row : page.rows()) {
+            EXPECT_EQ(row->nameLabel()->text().toStdString(), row->row().space().name);
+        }
+    }
+    EXPECT_EQ(stored(home.id).shortcutKeyCode, ctrlAlt1.keyCode);
+    EXPECT_EQ(rowOf(page, home.id)->nameLabel()->text(), "Hearth");
+    ASSERT_EQ(page.sections().size(), 2u);
+    EXPECT_EQ(page.sections()[0]->header()->text(), "Work");
+}
+
+TEST_F(SpacesPageViewTest, ClearAllBuildsTheListOnceNotOncePerSpace) {
+    window.add("Lab");
+    window.add("Den");
+    SpacesSettingsView& page = window.open();
+    // Rows that leave wait for the event loop to delete them: until then
+    // every row built is still the page's.
+    const auto rowsBuilt = [&] {
+        const QList<QWidget*> widgets = page.findChildren<QWidget*>();
+        return std::count_if(widgets.begin(), widgets.end(),
+                             [](QWidget* w) { return dynamic_cast<SpaceSettingsRowView*>(w) != nullptr; });
+    };
+    ASSERT_EQ(rowsBuilt(), 5);
+    page.clearAllButton()->click();
+    EXPECT_EQ(rowsBuilt(), 10) << "the rows as opened, and one list after";
 }
 
 TEST_F(SpacesPageViewTest, ARefusedRecordingShowsTheNoticeUntilDismissedAndFilteringHidesTheBanners) {

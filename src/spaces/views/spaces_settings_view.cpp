@@ -91,7 +91,7 @@ SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors
         [this] { page_->deleteSelection(); }, [this] { return page_->selectableIds(); }, {}});
 
     const auto rebuildOn = [this](const auto&) { rebuild(); };
-    subscriptions_.push_back(page_->spaces().subscribeStoredSpaces(rebuildOn));
+    subscriptions_.push_back(page_->spaces().subscribeStoredSpaces([this](const auto&) { showStoredSpaces(); }));
     subscriptions_.push_back(page_->searchText.subscribe(rebuildOn));
     subscriptions_.push_back(page_->refreshTrigger.subscribe(rebuildOn));
     subscriptions_.push_back(page_->selection.subscribe([this](const UuidSet&) { showSelection(); }));
@@ -121,6 +121,21 @@ void SpacesSettingsView::showNotice() {
     noticeText_->setStyleSheet(QStringLiteral("color:%1;").arg(Styler::cssColor(warning)));
 }
 
+SpacesSettingsView::ListShape SpacesSettingsView::shapeOf(const std::vector<FolderGroup<WorkspaceSpace>>& groups) {
+    ListShape shape;
+    for (const auto& group : groups) {
+        std::vector<Uuid> ids;
+        for (const WorkspaceSpace& space : group.items) ids.push_back(space.id);
+        shape.emplace_back(group.key, std::move(ids));
+    }
+    return shape;
+}
+
+void SpacesSettingsView::showStoredSpaces() {
+    // The rows follow the store themselves.
+    if (shapeOf(page_->groups()) != shown_) rebuild();
+}
+
 void SpacesSettingsView::rebuild() {
     if (content_ != nullptr) {
         column_->removeWidget(content_);
@@ -137,6 +152,7 @@ void SpacesSettingsView::rebuild() {
     showBanners();
 
     const auto groups = page_->groups();
+    shown_ = shapeOf(groups);
     if (groups.empty()) {
         noResults_ = new ContentUnavailableView(styler_, "No Results", "Search", page_->noResultsMessage(), content_);
         column->addWidget(noResults_);

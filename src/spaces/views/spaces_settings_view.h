@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/published.h"
@@ -31,9 +33,12 @@ class SpaceSettingsRowView;
 class Styler;
 class ThemeColorService;
 
-// Builds its groups again whenever the stored spaces, the filter or the
-// refresh trigger change; a selection change only marks the rows and swaps
-// the footer for the selection bar. The group sheet is a window-modal
+// Builds its groups again when the filter or the refresh trigger changes,
+// and when a change to the stored spaces moves, adds or removes a row or a
+// group; any other change (a shortcut, a recording, Clear All's updates)
+// leaves the rows in place to redraw themselves, so a recorder in use is
+// never destroyed under the user. A selection change only marks the rows and
+// swaps the footer for the selection bar. The group sheet is a window-modal
 // dialog over the settings window.
 class SpacesSettingsView final : public QWidget {
 public:
@@ -63,6 +68,11 @@ public:
     GroupNameSheetView* groupSheet() const { return sheet_; }
 
 private:
+    // Each group's key and its spaces' ids, in the order shown.
+    using ListShape = std::vector<std::pair<std::string, std::vector<Uuid>>>;
+    static ListShape shapeOf(const std::vector<FolderGroup<WorkspaceSpace>>& groups);
+
+    void showStoredSpaces();
     void rebuild();
     void showBanners();
     void showNotice();
@@ -86,6 +96,7 @@ private:
     ContentUnavailableView* noResults_ = nullptr;
     std::vector<GroupSectionView*> sections_;
     std::vector<SpaceSettingsRowView*> rows_;
+    ListShape shown_;
     SettingsFooter* footer_ = nullptr;
     QPushButton* clearAll_ = nullptr;
     std::unique_ptr<SelectionFooter> selectionFooter_;
