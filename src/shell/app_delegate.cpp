@@ -5,6 +5,7 @@
 
 #include "logging/logging_service.h"
 #include "shell/url_scheme.h"
+#include "shell/window_manager.h"
 
 namespace quorvale {
 
@@ -24,6 +25,9 @@ AppDelegate::~AppDelegate() {
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     services_.parts().logger.info("applicationShouldTerminate called. Returning .terminateNow", serviceName);
+    // An unsaved recording lives in the registry, which the user defaults
+    // keep: without its form's clean-up it would outlast the run.
+    if (WindowManager* windows = services_.windowManagerIfMade()) windows->closeAll();
     return TerminateReply::terminateNow;
 }
 

@@ -79,8 +79,10 @@ public:
     // per turn of the main queue, and then `done`.
     void startHotKeys() { launch_.startHotKeys(); }
     void finishLaunchingInTurns(std::function<void()> done) { launch_.finishInTurns(std::move(done)); }
-    // Logs the request and answers terminate-now, whatever runs: every store
-    // saves at the moment it changes, so there is nothing to write at quit.
+    // Logs the request, closes the secondary windows so that each open
+    // form's clean-up runs, and answers terminate-now, whatever runs: every
+    // store saves at the moment it changes, so there is nothing else to
+    // write at quit.
     TerminateReply applicationShouldTerminate();
     // Addresses of the "quorvale" scheme, in order.
     void openURLs(std::vector<std::string> urls);

@@ -221,6 +221,7 @@ public:
     UpdateGlue* updateGlueIfMade() const { return updateGlue_.get(); }
     WindowLayoutManager* windowLayoutManagerIfMade() const { return windowLayoutManager_.get(); }
     DisplayChangeMonitorService* displayChangeMonitorIfMade() const { return displayChangeMonitor_.get(); }
+    WindowManager* windowManagerIfMade() const { return windowManager_.get(); }
 
     // Called with the update glue the moment it is made; the status item
     // follows its state from then on. None: nobody follows it.

@@ -184,6 +184,13 @@ SecondaryWindow* WindowManager::window(SecondaryWindowKind kind) const {
     return slots_[static_cast<std::size_t>(kind)].window.get();
 }
 
+void WindowManager::closeAll() {
+    for (Slot& held : slots_) {
+        // The closing may forget the slot's window: keep it until it returns.
+        if (const std::shared_ptr<SecondaryWindow> open = held.window) open->close();
+    }
+}
+
 void WindowManager::showSettings() {
     parts_.logger.info("Opening Settings window", serviceName);
     show({.kind = SecondaryWindowKind::settings});

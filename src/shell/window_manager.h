@@ -107,6 +107,12 @@ public:
     // For tests and the key monitor: the window of a kind, while it has one.
     SecondaryWindow* window(SecondaryWindowKind kind) const;
 
+    // Closes every window it holds, as the quit does while every service
+    // still runs: an open form's clean-up runs as after any other close (an
+    // unsaved recording lost, a stored shortcut put back), and not again
+    // later, since a closed window reports no second closing.
+    void closeAll();
+
 private:
     struct Slot {
         std::shared_ptr<SecondaryWindow> window;

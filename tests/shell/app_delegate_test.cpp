@@ -931,6 +931,23 @@ TEST_F(AppDelegateTest, TheTerminateRequestIsAnsweredAtOnce) {
     EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationShouldTerminate called. Returning .terminateNow"));
 }
 
+TEST_F(AppDelegateTest, TheQuitClosesTheOpenFormsSoThatAnUnsavedRecordingDoesNotOutlastTheRun) {
+    AppDelegate& d = launch();
+    d.services().windowManager().showAddSpacePopup();
+    d.services().windowManager().showEditLayoutPopup(CustomLayoutTemplate{});
+    d.shortcutRegistry().setShortcut(Shortcut(18, 0x140000), ShortcutName::tempSpaceShortcut());
+
+    d.applicationShouldTerminate();
+    EXPECT_FALSE(d.shortcutRegistry().getShortcut(ShortcutName::tempSpaceShortcut()));
+    ASSERT_EQ(windows.built.size(), 2u);
+    for (const auto& window : windows.built) {
+        EXPECT_FALSE(window->visible);
+        EXPECT_EQ(window->cleanUps, 1);
+    }
+    delegate.reset();
+    for (const auto& window : windows.built) EXPECT_EQ(window->cleanUps, 1) << "the clean-up runs once";
+}
+
 TEST_F(AppDelegateTest, ARestoreAskedOfTheProgramPutsTheWorkspacesWindowsBack) {
     AppDelegate& d = launch();
     run();

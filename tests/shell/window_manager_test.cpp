@@ -253,6 +253,38 @@ TEST(WindowManagerTest, ClosingTheAddSpaceFormLosesItsUnsavedShortcutEachTime) {
     EXPECT_TRUE(rig.registry.getShortcut(ShortcutName::tempSpaceShortcut()));
 }
 
+TEST(WindowManagerTest, ClosingEverythingRunsTheCleanUpOfEachOpenWindowOnceAndNeverAgain) {
+    testing::WindowManagerServices services;
+    testing::FakeWindowFactory factory;
+    const Shortcut recorded(18, 0x140000);
+    {
+        WindowManager manager(services.parts(factory));
+        manager.showSettings();
+        manager.showAddSpacePopup();
+        manager.showEditSpacePopup(WorkspaceSpace{});
+        manager.showAddLayoutPopup();
+        // Closed by the user before the quit: its clean-up has run already.
+        manager.showEditLayoutPopup(CustomLayoutTemplate{});
+        factory.built.back()->userCloses();
+        services.registry.setShortcut(recorded, ShortcutName::tempSpaceShortcut());
+
+        manager.closeAll();
+        for (const auto& window : factory.built) {
+            SCOPED_TRACE(std::string(secondaryWindowTitle(window->request.kind)));
+            EXPECT_FALSE(window->visible);
+            EXPECT_EQ(window->cleanUps, 1);
+        }
+        EXPECT_FALSE(services.registry.getShortcut(ShortcutName::tempSpaceShortcut()))
+            << "the add-space form's unsaved recording is lost at the quit too";
+
+        services.registry.setShortcut(recorded, ShortcutName::tempSpaceShortcut());
+        manager.closeAll();
+    }
+    for (const auto& window : factory.built) EXPECT_EQ(window->cleanUps, 1) << "nor again when the manager goes";
+    EXPECT_TRUE(services.registry.getShortcut(ShortcutName::tempSpaceShortcut()))
+        << "closing nothing clears nothing";
+}
+
 TEST(WindowManagerTest, EscapeClosesTheSettingsOnlyWhenTheyHaveTheFocusAndNothingInsideWantsIt) {
     struct Case {
         const char* what;
