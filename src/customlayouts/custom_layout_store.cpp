@@ -28,10 +28,7 @@ std::set<std::string> builtInKeys(const std::vector<CustomLayoutTemplate>& layou
 }  // namespace
 
 bool setLayoutShortcut(CustomLayoutTemplate& layout, const std::optional<Shortcut>& shortcut) {
-    const ShortcutFields fields = shortcutFields(shortcut);
-    layout.shortcutKeyCode = fields.keyCode;
-    layout.shortcutModifiers = fields.modifiers;
-    return fields.keyCode.has_value();
+    return setShortcutFields(layout, shortcut);
 }
 
 std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layout) {
@@ -194,8 +191,7 @@ CustomLayoutStore::UpdateOutcome CustomLayoutStore::update(const Uuid& id,
     for (const CustomLayoutTemplate& held : layouts.get()) {
         if (held.id == id) kept = layoutRegistryShortcut(held);
     }
-    const ShortcutName name = ShortcutName::layout(id);
-    if (registry_.getShortcut(name) != kept) registry_.setShortcut(kept, name);
+    setShortcutIfChanged(registry_, kept, ShortcutName::layout(id));
     if (failure) return {UpdateOutcome::Kind::saveFailed, *failure};
     return {UpdateOutcome::Kind::saved, {}};
 }

@@ -63,6 +63,16 @@ std::optional<Shortcut> shortcutFromFields(const std::optional<std::uint16_t>& k
 // key code outside 0…65535 (no keyboard has one), which is refused rather
 // than cut down to another key.
 ShortcutFields shortcutFields(const std::optional<Shortcut>& shortcut);
+// Writes `shortcut` into a record's two fields (`shortcutKeyCode` and
+// `shortcutModifiers`: a workspace's, a space's or a layout's) as
+// shortcutFields gives them; true when the record now has a shortcut.
+template <class Record>
+bool setShortcutFields(Record& record, const std::optional<Shortcut>& shortcut) {
+    ShortcutFields fields = shortcutFields(shortcut);
+    record.shortcutKeyCode = fields.keyCode;
+    record.shortcutModifiers = fields.modifiers;
+    return fields.keyCode.has_value();
+}
 
 // The one text of a combination, wherever a user reads one (menus, the
 // palette, notices, logs): the desktop's way, each modifier that is set in

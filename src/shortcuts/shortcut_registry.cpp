@@ -306,4 +306,10 @@ void ShortcutRegistry::handlePress(std::uint32_t hotKeyId) {
     }
 }
 
+void setShortcutIfChanged(ShortcutRegistry& registry, const std::optional<Shortcut>& shortcut,
+                          const ShortcutName& name) {
+    const bool held = shortcut ? registry.holds(name, *shortcut) : !registry.getShortcut(name);
+    if (!held) registry.setShortcut(shortcut, name);
+}
+
 }  // namespace quorvale

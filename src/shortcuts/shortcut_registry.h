@@ -215,4 +215,11 @@ private:
     std::uint32_t nextHotKeyId_ = 1;
 };
 
+// Gives `name` the combination (none: clears it) unless the name holds it
+// already: every write tells the registry's listeners, which register the
+// name's hot key again. How a record's stored combination is put back over
+// whatever a recorder left in the registry.
+void setShortcutIfChanged(ShortcutRegistry& registry, const std::optional<Shortcut>& shortcut,
+                          const ShortcutName& name);
+
 }  // namespace quorvale

@@ -135,16 +135,21 @@ std::vector<WorkspaceSpace> SpaceManager::spaces() const {
     return all;
 }
 
-const WorkspaceSpace* SpaceManager::findStored(const Uuid& id) const {
+const WorkspaceSpace* SpaceManager::storedSpace(const Uuid& id) const {
     const auto& stored = storedSpaces();
     const auto it = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == id; });
     return it == stored.end() ? nullptr : &*it;
 }
 
+std::optional<Shortcut> SpaceManager::storedShortcut(const Uuid& id) const {
+    const WorkspaceSpace* stored = storedSpace(id);
+    return stored ? shortcutFromFields(stored->shortcutKeyCode, stored->shortcutModifiers) : std::nullopt;
+}
+
 std::optional<WorkspaceSpace> SpaceManager::findSpace(const Uuid& id) const {
     const WorkspaceSpace& global = defaultFallbackSpace();
     if (global.id == id) return global;
-    if (const WorkspaceSpace* stored = findStored(id)) return *stored;
+    if (const WorkspaceSpace* stored = storedSpace(id)) return *stored;
     return std::nullopt;
 }
 
@@ -153,7 +158,7 @@ std::optional<WorkspaceSpace> SpaceManager::findSpace(const Uuid& id) const {
 void SpaceManager::setActiveSpace(Uuid id) {
     announceWillChange();
     std::optional<Uuid> target;
-    if (id != defaultFallbackSpace().id && findStored(id)) target = id;
+    if (id != defaultFallbackSpace().id && storedSpace(id)) target = id;
     if (workspaceService_) workspaceService_->setActiveSpaceId(target);
 
     const std::optional<WorkspaceSpace> space = findSpace(id);
@@ -169,12 +174,12 @@ void SpaceManager::validateActiveSpace() {
     if (!workspaceService_) return;
     const std::optional<Uuid> active = workspaceService_->activeSpaceId.get();
     if (!active) return;
-    if (!findStored(*active)) workspaceService_->setActiveSpaceId(std::nullopt);
+    if (!storedSpace(*active)) workspaceService_->setActiveSpaceId(std::nullopt);
 }
 
 // --- cycling ---
 
-Uuid SpaceManager::activeIdForCycle() const {
+Uuid SpaceManager::activeSpaceId() const {
     if (workspaceService_) {
         if (const auto& active = workspaceService_->activeSpaceId.get()) return *active;
     }
@@ -182,7 +187,7 @@ Uuid SpaceManager::activeIdForCycle() const {
 }
 
 void SpaceManager::previewNextSpace() {
-    const Uuid active = activeIdForCycle();
+    const Uuid active = activeSpaceId();
     std::vector<WorkspaceSpace> candidates = spaces();
     std::erase_if(candidates, [&](const WorkspaceSpace& s) { return s.id == active; });
     if (candidates.empty()) {
@@ -207,7 +212,7 @@ void SpaceManager::commitPendingSpace() {
         return;
     }
     const Uuid pending = *std::exchange(pendingSpaceId_, std::nullopt);
-    if (pending == activeIdForCycle()) {
+    if (pending == activeSpaceId()) {
         logDebug("Cycle: pending space same as active — no switch needed", true);
         return;
     }
@@ -236,7 +241,7 @@ WorkspaceSpace SpaceManager::addSpace(std::string name) {
 }
 
 void SpaceManager::insertSpaceIfMissing(WorkspaceSpace space) {
-    if (findStored(space.id)) return;
+    if (storedSpace(space.id)) return;
     std::vector<WorkspaceSpace> stored = storedSpaces();
     stored.push_back(space);
     setStoredSpaces(std::move(stored));
@@ -246,7 +251,7 @@ void SpaceManager::insertSpaceIfMissing(WorkspaceSpace space) {
 
 bool SpaceManager::deleteSpace(Uuid id) {
     if (id == defaultFallbackSpace().id) return false;
-    if (!findStored(id)) return false;
+    if (!storedSpace(id)) return false;
 
     std::vector<WorkspaceSpace> stored = storedSpaces();
     std::erase_if(stored, [&](const WorkspaceSpace& s) { return s.id == id; });

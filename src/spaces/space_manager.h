@@ -12,6 +12,7 @@
 #include "platform/json_codec.h"
 #include "platform/published.h"
 #include "platform/uuid.h"
+#include "shortcuts/shortcut.h"
 #include "spaces/workspace_space.h"
 
 namespace quorvale {
@@ -174,12 +175,21 @@ public:
     // spaces since.
     virtual void removeDefaultSpaceCopies();
 
-private:
-    const WorkspaceSpace* findStored(const Uuid& id) const;
+    // --- lookups, each over the spaces as they are at the call ---
+
+    // The stored space with the id; null for the global space and for an id
+    // no stored space has. Valid until the stored spaces next change.
+    const WorkspaceSpace* storedSpace(const Uuid& id) const;
+    // That space's combination as its record keeps it; none when it has none
+    // or no stored space has the id.
+    std::optional<Shortcut> storedShortcut(const Uuid& id) const;
     // The space with the id among the global space and the stored ones.
     std::optional<WorkspaceSpace> findSpace(const Uuid& id) const;
-    // The workspace service's active id, or the global space's id.
-    Uuid activeIdForCycle() const;
+    // The active space's id: the workspace service's, or the global space's
+    // while it holds none (or is not set yet).
+    Uuid activeSpaceId() const;
+
+private:
     void setStoredSpaces(std::vector<WorkspaceSpace> spaces);
     void announceWillChange();
     void postChanges();

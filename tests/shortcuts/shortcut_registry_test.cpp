@@ -352,5 +352,36 @@ TEST_F(ShortcutRegistryTest, DestroyingTheRegistryReleasesItsHotKeys) {
     EXPECT_TRUE(hotKeys_.registered().empty());
 }
 
+
+TEST_F(ShortcutRegistryTest, PuttingAStoredCombinationBackWritesOnlyWhenTheNameHoldsAnother) {
+    const ShortcutName name = ShortcutName::layout(*Uuid::parse("AAAAAAAA-0000-0000-0000-000000000001"));
+    const Shortcut j(38, kControlOption);
+    struct Case {
+        const char* what;
+        std::optional<Shortcut> held;
+        std::optional<Shortcut> stored;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the same combination", j, j, false},
+        // A record keeps every bit; the registry only the hot-key ones.
+        {"the same hot-key bits", j, Shortcut(38, kControlOption | modifier::capsLock), false},
+        {"another combination", j, Shortcut(40, kControlOption), true},
+        {"none for one held", j, std::nullopt, true},
+        {"none for none", std::nullopt, std::nullopt, false},
+        {"one for none", std::nullopt, j, true},
+    };
+    for (const Case& c : cases) {
+        registry_->setShortcut(c.held, name);
+        changes_.clear();
+        setShortcutIfChanged(*registry_, c.stored, name);
+        EXPECT_EQ(registry_->getShortcut(name),
+                  c.stored ? std::optional(ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(*c.stored)))
+                           : std::nullopt)
+            << c.what;
+        EXPECT_EQ(changes_.size(), c.written ? 1u : 0u) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -161,8 +161,16 @@ TEST(ShortcutFields, ARecordHasACombinationOnlyWithBothFieldsAndTakesOnlyKeyCode
         {Shortcut(0x10012, flags), {}},
         {Shortcut(-1, flags), {}},
     };
+    // A record that held another combination gets both fields replaced.
+    struct Record {
+        std::optional<std::uint16_t> shortcutKeyCode = 1;
+        std::optional<std::uint64_t> shortcutModifiers = kControl;
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(shortcutFields(c.shortcut), c.expected) << (c.shortcut ? c.shortcut->keyCode : -2);
+        Record record;
+        EXPECT_EQ(setShortcutFields(record, c.shortcut), c.expected.keyCode.has_value());
+        EXPECT_EQ((ShortcutFields{record.shortcutKeyCode, record.shortcutModifiers}), c.expected);
     }
 }
 

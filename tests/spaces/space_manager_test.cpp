@@ -158,6 +158,29 @@ TEST(SpaceManagerSwitchTest, ObserversHearOfEverySwitch) {
     EXPECT_EQ(told, 2);
 }
 
+TEST(SpaceManagerSwitchTest, TheLookupsAnswerForTheSpacesAsTheyAreAtTheCall) {
+    SwitchRig s;
+    SpaceManager& spaces = s.manager();
+    EXPECT_EQ(spaces.activeSpaceId(), SpaceRig::globalId()) << "the global space while no other is active";
+    spaces.setActiveSpace(s.a.id);
+    EXPECT_EQ(spaces.activeSpaceId(), s.a.id);
+    ASSERT_NE(spaces.storedSpace(s.b.id), nullptr);
+    EXPECT_EQ(spaces.storedSpace(s.b.id)->name, "B");
+    EXPECT_EQ(spaces.storedSpace(SpaceRig::globalId()), nullptr) << "the global space is never stored";
+    EXPECT_EQ(spaces.findSpace(SpaceRig::globalId())->name, "Global");
+    WorkspaceSpace withShortcut = *spaces.storedSpace(s.b.id);
+    withShortcut.shortcutKeyCode = 18;
+    withShortcut.shortcutModifiers = 0x140000;
+    spaces.updateSpace(withShortcut);
+    EXPECT_EQ(spaces.storedShortcut(s.b.id), Shortcut(18, 0x140000));
+    EXPECT_EQ(spaces.storedShortcut(s.a.id), std::nullopt);
+
+    spaces.deleteSpace(s.a.id);
+    EXPECT_EQ(spaces.storedSpace(s.a.id), nullptr);
+    EXPECT_EQ(spaces.findSpace(s.a.id), std::nullopt);
+    EXPECT_EQ(spaces.activeSpaceId(), SpaceRig::globalId());
+}
+
 // ---------------------------------------------------------------------------
 // Cycling
 
