@@ -223,7 +223,6 @@ ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHoo
                         .logger = services.logger,
                         .findConflict = shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts),
                         .editSpace = hooks.editSpace,
-                        .showNotice = {},
                     },
                 .defaults = services.defaults,
                 .addSpace = hooks.addSpace,

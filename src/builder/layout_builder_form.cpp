@@ -9,7 +9,6 @@
 #include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
-#include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
@@ -25,7 +24,6 @@ BuilderPanes panesOf(const std::optional<CustomLayoutTemplate>& existing) {
     return panes;
 }
 
-
 }  // namespace
 
 LayoutBuilderForm::LayoutBuilderForm(LayoutBuilderFormParts parts, std::optional<CustomLayoutTemplate> existing)
@@ -34,8 +32,8 @@ LayoutBuilderForm::LayoutBuilderForm(LayoutBuilderFormParts parts, std::optional
       selectedSpaceId(existing ? existing->spaceId : std::nullopt),
       applyToAllDisplays(existing && existing->applyToAllDisplays),
       parts_(std::move(parts)),
-      existing_(std::move(existing)) {
-    heldBeforeRecording_ = parts_.registry.getShortcut(recorderName());
+      existing_(std::move(existing)),
+      recorder_(recorderParts()) {
     nameChanges_ = name.subscribe([this](const std::string&) {
         if (nameError->has_value()) nameError.set(std::nullopt);
     });
@@ -49,11 +47,7 @@ std::string LayoutBuilderForm::saveTitle() const { return existing_ ? "Save Chan
 
 bool LayoutBuilderForm::isNameValid() const { return !text::trimmedBlanks(*name).empty(); }
 
-BuilderHint LayoutBuilderForm::hint() const {
-    if (*nameError) return {**nameError, true};
-    if (*notice) return {**notice, true};
-    return {nameHint, false};
-}
+NameRecorderHint LayoutBuilderForm::hint() const { return nameRecorderHint(*nameError, *notice, nameHint); }
 
 void LayoutBuilderForm::addPane() {
     if (!canAddPane()) return;
@@ -76,34 +70,20 @@ std::vector<BuilderSpaceItem> LayoutBuilderForm::spaceItems() const {
     return items;
 }
 
-ShortcutName LayoutBuilderForm::recorderName() const {
-    return existing_ ? ShortcutName::layout(existing_->id) : ShortcutName::tempLayoutShortcut();
-}
-
-void LayoutBuilderForm::recordingStarted() { heldBeforeRecording_ = parts_.registry.getShortcut(recorderName()); }
-
-void LayoutBuilderForm::shortcutChanged(const std::optional<Shortcut>& shortcut) {
-    if (!shortcut) {
-        heldBeforeRecording_.reset();
-        notice.set(std::nullopt);
-        return;
-    }
-    const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*shortcut);
-    std::optional<ShortcutConflict> conflict;
-    if (parts_.findConflict) {
-        ShortcutConflictQuery query;
-        if (existing_) query.excludeLayoutId = existing_->id;
-        conflict = parts_.findConflict(candidate, query);
-    }
-    if (!conflict) {
-        heldBeforeRecording_ = shortcut;
-        notice.set(std::nullopt);
-        return;
-    }
-    parts_.registry.setShortcut(heldBeforeRecording_, recorderName());
-    const std::string text = shortcutConflictNotice(*conflict, candidate, heldBeforeRecording_);
-    parts_.logger.info(text, serviceName);
-    notice.set(text);
+RecorderConflictGuardParts LayoutBuilderForm::recorderParts() {
+    ShortcutConflictQuery query;
+    if (existing_) query.excludeLayoutId = existing_->id;
+    return RecorderConflictGuardParts{
+        .registry = parts_.registry,
+        .name = existing_ ? ShortcutName::layout(existing_->id) : ShortcutName::tempLayoutShortcut(),
+        .findConflict = parts_.findConflict,
+        .query = query,
+        .showNotice =
+            [this](std::optional<std::string> text) {
+                if (text) parts_.logger.info(*text, serviceName);
+                notice.set(std::move(text));
+            },
+    };
 }
 
 bool LayoutBuilderForm::panesAreUsable(const BuilderPanes& panes) {
@@ -115,11 +95,9 @@ bool LayoutBuilderForm::panesAreUsable(const BuilderPanes& panes) {
 
 void LayoutBuilderForm::cameOnScreen() {
     if (!existing_) {
-        const WorkspaceService* workspaces = parts_.spaces.workspaceService();
-        const Uuid globalId = parts_.spaces.defaultFallbackSpace().id;
-        std::optional<Uuid> active = workspaces ? workspaces->activeSpaceId.get() : std::nullopt;
-        const Uuid chosen = active.value_or(globalId);
-        selectedSpaceId.set(chosen == globalId ? std::nullopt : std::optional<Uuid>(chosen));
+        const Uuid active = parts_.spaces.activeSpaceId();
+        selectedSpaceId.set(active == parts_.spaces.defaultFallbackSpace().id ? std::nullopt
+                                                                               : std::optional<Uuid>(active));
     }
     std::weak_ptr<int> alive = alive_;
     parts_.scheduler.postAfter(fromSeconds(nameFocusDelay), [this, alive] {
@@ -189,9 +167,7 @@ void LayoutBuilderForm::saveLayout() {
         case CustomLayoutStore::UpdateOutcome::Kind::saveFailed:
             // The store gave the layout's name its stored combination back;
             // the window stays open with what was recorded in it.
-            if (parts_.registry.getShortcut(recorderName()) != recorded) {
-                parts_.registry.setShortcut(recorded, recorderName());
-            }
+            setShortcutIfChanged(parts_.registry, recorded, recorderName());
             notice.set(saveFailedPrefix + outcome.failure);
             return;
         case CustomLayoutStore::UpdateOutcome::Kind::saved: break;
@@ -215,13 +191,11 @@ std::function<void()> LayoutBuilderForm::cleanUpAfterClose() const {
     }
     CustomLayoutStore& store = parts_.store;
     return [&registry, &store, id = existing_->id] {
-        std::optional<Shortcut> wanted;
+        std::optional<Shortcut> stored;
         for (const CustomLayoutTemplate& layout : store.layouts.get()) {
-            if (layout.id == id) wanted = layoutRegistryShortcut(layout);
+            if (layout.id == id) stored = layoutRegistryShortcut(layout);
         }
-        const ShortcutName layoutName = ShortcutName::layout(id);
-        // Only a change is written: every write tells the registry's listeners.
-        if (registry.getShortcut(layoutName) != wanted) registry.setShortcut(wanted, layoutName);
+        setShortcutIfChanged(registry, stored, ShortcutName::layout(id));
     };
 }
 

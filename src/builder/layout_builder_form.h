@@ -13,6 +13,8 @@
 #include "layouts/layout_template.h"
 #include "platform/published.h"
 #include "platform/uuid.h"
+#include "shortcuts/name_recorder_fields.h"
+#include "shortcuts/recorder_conflict_guard.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 
@@ -53,21 +55,14 @@ struct BuilderSpaceItem {
     friend bool operator==(const BuilderSpaceItem&, const BuilderSpaceItem&) = default;
 };
 
-// The line under the name row: an error in red, else the caption.
-struct BuilderHint {
-    std::string text;
-    bool isError = false;
-
-    friend bool operator==(const BuilderHint&, const BuilderHint&) = default;
-};
-
 // The form of a builder window for a new layout (no existing layout) or for
 // editing one. Its state is published for the window's controls and the
 // canvas, which write it directly (the canvas through `panes`); commands are
 // the methods below. Nothing reaches the store before saveLayout().
 //
 // The recorder works on the registry name recorderName(): the temporary
-// name of a new layout, the layout's own name when editing. Whatever the
+// name of a new layout, the layout's own name when editing; it reports to
+// recorder(), which refuses a combination another item uses. Whatever the
 // recorder did is put back by the clean-up (see cleanUpAfterClose()), which
 // the window runs after every close: so a recording only lasts when saved.
 //
@@ -116,7 +111,7 @@ public:
     // The name holds something besides spaces and tabs; the save button and
     // Return follow it, nothing else.
     bool isNameValid() const;
-    BuilderHint hint() const;
+    NameRecorderHint hint() const;
 
     bool canAddPane() const { return panes->size() < maximumPanesForAdding; }
     // Appends a pane at (0.2, 0.2, 0.4, 0.6), while fewer than six.
@@ -128,14 +123,16 @@ public:
     std::vector<BuilderSpaceItem> spaceItems() const;
 
     // The recorder's registry name.
-    ShortcutName recorderName() const;
-    // The recorder starts listening: what its name holds now is what a
-    // clashing combination gives way to.
-    void recordingStarted();
-    // The recorder stored `shortcut` (none: cleared it). A combination that
-    // another item uses is taken back at once, the name gets what it held
-    // before, and the notice says who has it.
-    void shortcutChanged(const std::optional<Shortcut>& shortcut);
+    const ShortcutName& recorderName() const { return recorder_.name(); }
+    // What the recorder reports to. A combination that another item uses is
+    // taken back at once, the name gets what it held before this recording,
+    // and `notice` says who has it.
+    RecorderConflictGuard& recorder() { return recorder_; }
+    // The name, its hint's sources, the focus requests and the recorder, for
+    // the window's opening section.
+    NameRecorderFields nameRecorderFields() {
+        return {name, nameError, notice, nameHint, nameFocusRequests, recorder_};
+    }
 
     // The form came on screen: a new layout goes to the active space, and
     // 0.35 s later the name field takes the focus.
@@ -165,13 +162,13 @@ public:
     static bool panesAreUsable(const BuilderPanes& panes);
 
 private:
+    RecorderConflictGuardParts recorderParts();
     void requestNameFocus();
     void dismiss();
 
     LayoutBuilderFormParts parts_;
     std::optional<CustomLayoutTemplate> existing_;
-    // What the recorder's name held before the recording under way.
-    std::optional<Shortcut> heldBeforeRecording_;
+    RecorderConflictGuard recorder_;
     std::function<void()> dismiss_;
     Subscription nameChanges_;
     // The delayed focus holds this weakly and does nothing once the form is gone.

@@ -36,11 +36,11 @@ struct ShortcutOwners {
 
 struct ShortcutConflictQuery {
     // The items being edited: never reported.
-    std::optional<Uuid> excludeWorkspaceId;
-    std::optional<Uuid> excludeSpaceId;
-    std::optional<Uuid> excludeLayoutId;
+    std::optional<Uuid> excludeWorkspaceId = {};
+    std::optional<Uuid> excludeSpaceId = {};
+    std::optional<Uuid> excludeLayoutId = {};
     // When given, only the workspaces of this space are compared.
-    std::optional<Uuid> workspaceSpaceId;
+    std::optional<Uuid> workspaceSpaceId = {};
 };
 
 struct ShortcutConflict {

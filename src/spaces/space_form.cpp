@@ -36,17 +36,13 @@ constexpr RecorderLines editLines{
     "', resetting shortcut",
 };
 
-void setShortcutOf(WorkspaceSpace& space, const std::optional<Shortcut>& shortcut) {
-    const ShortcutFields fields = shortcutFields(shortcut);
-    space.shortcutKeyCode = fields.keyCode;
-    space.shortcutModifiers = fields.modifiers;
-}
-
 }  // namespace
 
 SpaceForm::SpaceForm(SpaceFormParts parts, std::optional<WorkspaceSpace> existing)
-    : name(existing ? existing->name : std::string()), parts_(std::move(parts)), existing_(std::move(existing)) {
-    heldBeforeRecording_ = parts_.registry.getShortcut(recorderName());
+    : name(existing ? existing->name : std::string()),
+      parts_(std::move(parts)),
+      existing_(std::move(existing)),
+      recorder_(recorderParts()) {
     nameChanges_ = name.subscribe([this](const std::string&) {
         if (nameError->has_value()) nameError.set(std::nullopt);
     });
@@ -58,46 +54,36 @@ std::string SpaceForm::windowTitle() const { return existing_ ? "Edit Space" : "
 
 std::string SpaceForm::saveTitle() const { return existing_ ? "Save Changes" : "Add"; }
 
-SpaceFormHint SpaceForm::hint() const {
-    if (*nameError) return {**nameError, true};
-    if (*notice) return {**notice, true};
-    return {nameHint, false};
+NameRecorderHint SpaceForm::hint() const { return nameRecorderHint(*nameError, *notice, nameHint); }
+
+RecorderConflictGuardParts SpaceForm::recorderParts() {
+    ShortcutConflictQuery query;
+    if (existing_) query.excludeSpaceId = existing_->id;
+    return RecorderConflictGuardParts{
+        .registry = parts_.registry,
+        .name = existing_ ? ShortcutName::space(existing_->id) : ShortcutName::tempSpaceShortcut(),
+        .findConflict = parts_.findConflict,
+        .query = query,
+        .showNotice = [this](std::optional<std::string> text) { notice.set(std::move(text)); },
+        .checked = [this](const std::optional<Shortcut>& shortcut,
+                          const std::optional<ShortcutConflict>& conflict) { logRecording(shortcut, conflict); },
+    };
 }
 
-ShortcutName SpaceForm::recorderName() const {
-    return existing_ ? ShortcutName::space(existing_->id) : ShortcutName::tempSpaceShortcut();
-}
-
-void SpaceForm::recordingStarted() { heldBeforeRecording_ = parts_.registry.getShortcut(recorderName()); }
-
-void SpaceForm::shortcutChanged(const std::optional<Shortcut>& shortcut) {
+void SpaceForm::logRecording(const std::optional<Shortcut>& shortcut,
+                             const std::optional<ShortcutConflict>& conflict) const {
     const RecorderLines& lines = existing_ ? editLines : addLines;
     logShortcutLine(lines.called);
-    notice.set(std::nullopt);
     if (!shortcut) {
         logShortcutLine(lines.cleared);
-        heldBeforeRecording_.reset();
         return;
     }
     const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*shortcut);
     logShortcutLine(lines.recorded + ShortcutConverter::displayString(candidate).value_or(std::string()));
-
-    std::optional<ShortcutConflict> conflict;
-    if (parts_.findConflict) {
-        ShortcutConflictQuery query;
-        if (existing_) query.excludeSpaceId = existing_->id;
-        conflict = parts_.findConflict(candidate, query);
-    }
-    if (!conflict) {
-        heldBeforeRecording_ = shortcut;
-        return;
-    }
+    if (!conflict) return;
     logShortcutLine("🎹 MODE SHORTCUT CONFLICT: Shortcut conflicts with " + conflict->kind + " '" + conflict->name +
                         lines.conflictEnd,
                     true);
-    // The space keeps the combination that worked before, not none.
-    parts_.registry.setShortcut(heldBeforeRecording_, recorderName());
-    notice.set(shortcutConflictNotice(*conflict, candidate, heldBeforeRecording_));
 }
 
 void SpaceForm::cameOnScreen() {
@@ -151,7 +137,7 @@ void SpaceForm::saveNewSpace() {
     const ShortcutName& temporary = ShortcutName::tempSpaceShortcut();
     if (const std::optional<Shortcut> recorded = parts_.registry.getShortcut(temporary)) {
         WorkspaceSpace withShortcut = added;
-        setShortcutOf(withShortcut, recorded);
+        setShortcutFields(withShortcut, recorded);
         parts_.spaces.updateSpace(std::move(withShortcut));
         parts_.registry.reset({temporary});
     }
@@ -159,14 +145,13 @@ void SpaceForm::saveNewSpace() {
 }
 
 void SpaceForm::saveEditedSpace() {
-    const std::optional<Shortcut> recorded = parts_.registry.getShortcut(recorderName());
-    for (const WorkspaceSpace& stored : parts_.spaces.storedSpaces()) {
-        if (stored.id != existing_->id) continue;
+    const WorkspaceSpace* stored = parts_.spaces.storedSpace(existing_->id);
+    if (stored) {
         // The stored record, not the copy the window opened with: whatever
         // changed elsewhere meanwhile (a folder, say) stays.
-        WorkspaceSpace edited = stored;
+        WorkspaceSpace edited = *stored;
         edited.name = *name;
-        setShortcutOf(edited, recorded);
+        setShortcutFields(edited, parts_.registry.getShortcut(recorderName()));
         parts_.spaces.updateSpace(std::move(edited));
         return;
     }
@@ -195,14 +180,7 @@ void SpaceForm::logShortcutLine(const std::string& line, bool warning) const {
 std::function<void()> SpaceForm::cleanUpAfterClose() const {
     if (!existing_) return {};
     return [&registry = parts_.registry, &spaces = parts_.spaces, id = existing_->id] {
-        std::optional<Shortcut> kept;
-        for (const WorkspaceSpace& stored : spaces.storedSpaces()) {
-            if (stored.id == id) kept = shortcutFromFields(stored.shortcutKeyCode, stored.shortcutModifiers);
-        }
-        const ShortcutName own = ShortcutName::space(id);
-        // Only a change is written: every write tells the registry's listeners.
-        const bool inStep = kept ? registry.holds(own, *kept) : !registry.getShortcut(own);
-        if (!inStep) registry.setShortcut(kept, own);
+        setShortcutIfChanged(registry, spaces.storedShortcut(id), ShortcutName::space(id));
     };
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/published.h"
+#include "shortcuts/name_recorder_fields.h"
+#include "shortcuts/recorder_conflict_guard.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_conflicts.h"
 #include "shortcuts/shortcut_name.h"
@@ -34,25 +36,18 @@ struct SpaceFormParts {
     ShortcutConflictLookup findConflict;
 };
 
-// The line under the name row: an error in red, else the caption.
-struct SpaceFormHint {
-    std::string text;
-    bool isError = false;
-
-    friend bool operator==(const SpaceFormHint&, const SpaceFormHint&) = default;
-};
-
 // The form of the "Add Space" window (no existing space) or of the "Edit
 // Space" window. The window's controls write `name` directly; commands are
 // the methods below. Nothing reaches the spaces before save().
 //
 // The recorder works on the registry name recorderName(): the temporary
 // "temp_space_shortcut" when adding, the space's own "space_<ID>" when
-// editing, and writes it itself before it calls shortcutChanged(). What a
-// recording left in the edited space's own name is put back from the stored
-// space by the clean-up that runs after every close (see
-// cleanUpAfterClose()), so it lasts only when saved; the window manager
-// empties the temporary name after every close of the add window.
+// editing, and writes it itself before it reports to recorder(), which
+// refuses a combination another item uses. What a recording left in the
+// edited space's own name is put back from the stored space by the clean-up
+// that runs after every close (see cleanUpAfterClose()), so it lasts only
+// when saved; the window manager empties the temporary name after every
+// close of the add window.
 //
 // Main thread only.
 class SpaceForm {
@@ -81,7 +76,6 @@ public:
     Published<std::uint64_t> nameFocusRequests{0};
 
     bool isEditSpace() const { return existing_.has_value(); }
-    const std::optional<WorkspaceSpace>& existing() const { return existing_; }
     const SpaceFormParts& parts() const { return parts_; }
 
     // "Add Space" or "Edit Space": also the window's title.
@@ -92,17 +86,19 @@ public:
     // Return follow it; save() says what is wrong with a blank one.
     bool canSave() const { return !name->empty(); }
     // The name error, else the recorder's notice, else the caption.
-    SpaceFormHint hint() const;
+    NameRecorderHint hint() const;
 
     // The recorder's registry name.
-    ShortcutName recorderName() const;
-    // The recorder starts listening: what its name holds now is what a
-    // clashing combination gives way to.
-    void recordingStarted();
-    // The recorder stored `shortcut` (none: cleared it). A combination that
-    // another item uses is taken back at once, the name gets what it held
-    // before this recording, and the notice says who has it.
-    void shortcutChanged(const std::optional<Shortcut>& shortcut);
+    const ShortcutName& recorderName() const { return recorder_.name(); }
+    // What the recorder reports to. A combination that another item uses is
+    // taken back at once, the name gets what it held before this recording,
+    // and `notice` says who has it.
+    RecorderConflictGuard& recorder() { return recorder_; }
+    // The name, its hint's sources, the focus requests and the recorder, for
+    // the window's opening section.
+    NameRecorderFields nameRecorderFields() {
+        return {name, nameError, notice, nameHint, nameFocusRequests, recorder_};
+    }
 
     // The form came on screen: 0.35 s later the name field takes the focus.
     void cameOnScreen();
@@ -136,13 +132,14 @@ private:
     void refuseName(const char* error);
     void requestNameFocus();
     void dismiss();
+    RecorderConflictGuardParts recorderParts();
     // The recorder's lines, in the category of shortcuts.
+    void logRecording(const std::optional<Shortcut>& shortcut, const std::optional<ShortcutConflict>& conflict) const;
     void logShortcutLine(const std::string& line, bool warning = false) const;
 
     SpaceFormParts parts_;
     std::optional<WorkspaceSpace> existing_;
-    // What the recorder's name held before the recording under way.
-    std::optional<Shortcut> heldBeforeRecording_;
+    RecorderConflictGuard recorder_;
     std::function<void()> dismiss_;
     Subscription nameChanges_;
     // The delayed focus holds this weakly and does nothing once the form is gone.

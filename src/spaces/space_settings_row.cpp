@@ -27,17 +27,24 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-SpaceSettingsRow::SpaceSettingsRow(SpaceSettingsRowParts parts, Uuid id, std::function<void()> onDelete)
-    : parts_(std::move(parts)), id_(id), onDelete_(std::move(onDelete)) {
-    heldBeforeRecording_ = parts_.registry.getShortcut(shortcutName());
-}
+SpaceSettingsRow::SpaceSettingsRow(SpaceSettingsRowParts parts, Uuid id, std::function<void()> onDelete,
+                                   std::function<void(std::optional<std::string>)> showNotice)
+    : parts_(std::move(parts)),
+      id_(id),
+      onDelete_(std::move(onDelete)),
+      recorder_(RecorderConflictGuardParts{
+          .registry = parts_.registry,
+          .name = ShortcutName::space(id_),
+          .findConflict = parts_.findConflict,
+          .query = {.excludeSpaceId = id_},
+          .showNotice = std::move(showNotice),
+          .workingShortcut = [this] { return parts_.spaces.storedShortcut(id_); },
+          .checked = [this](const std::optional<Shortcut>& shortcut,
+                            const std::optional<ShortcutConflict>& conflict) { saveShortcut(shortcut, conflict); },
+      }) {}
 
 WorkspaceSpace SpaceSettingsRow::space() const {
-    const WorkspaceSpace& global = parts_.spaces.defaultFallbackSpace();
-    if (global.id == id_) return global;
-    const auto& stored = parts_.spaces.storedSpaces();
-    const auto found = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == id_; });
-    if (found != stored.end()) return *found;
+    if (std::optional<WorkspaceSpace> found = parts_.spaces.findSpace(id_)) return std::move(*found);
     WorkspaceSpace gone;
     gone.id = id_;
     return gone;
@@ -45,11 +52,7 @@ WorkspaceSpace SpaceSettingsRow::space() const {
 
 bool SpaceSettingsRow::isGlobal() const { return parts_.spaces.defaultFallbackSpace().id == id_; }
 
-bool SpaceSettingsRow::isActive() const {
-    const WorkspaceService* workspaces = parts_.spaces.workspaceService();
-    const std::optional<Uuid> active = workspaces ? workspaces->activeSpaceId.get() : std::nullopt;
-    return active.value_or(parts_.spaces.defaultFallbackSpace().id) == id_;
-}
+bool SpaceSettingsRow::isActive() const { return parts_.spaces.activeSpaceId() == id_; }
 
 std::string SpaceSettingsRow::countsText(std::size_t workspaces, std::size_t layouts) {
     std::string text;
@@ -97,47 +100,27 @@ void SpaceSettingsRow::cancelDelete() {
     if (*showingDeleteAlert) showingDeleteAlert.set(false);
 }
 
-void SpaceSettingsRow::recordingStarted() { heldBeforeRecording_ = parts_.registry.getShortcut(shortcutName()); }
-
 void SpaceSettingsRow::postRefreshStatusMenu() { parts_.notifications.post(notification_names::refreshStatusMenu); }
 
-void SpaceSettingsRow::shortcutChanged(const std::optional<Shortcut>& shortcut) {
+void SpaceSettingsRow::saveShortcut(const std::optional<Shortcut>& shortcut,
+                                    const std::optional<ShortcutConflict>& conflict) {
     WorkspaceSpace record = space();
     parts_.logger.debug("Shortcut changed for space '" + record.name + "'", serviceName, shortcutsCategory());
-    if (!shortcut) {
-        heldBeforeRecording_.reset();
-        if (parts_.showNotice) parts_.showNotice(std::nullopt);
-        record.shortcutKeyCode.reset();
-        record.shortcutModifiers.reset();
-        parts_.spaces.updateSpace(std::move(record));
-        parts_.logger.debug("Cleared space shortcut", serviceName, shortcutsCategory());
-        postRefreshStatusMenu();
-        return;
-    }
-    const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*shortcut);
-    std::optional<ShortcutConflict> conflict;
-    if (parts_.findConflict) {
-        ShortcutConflictQuery query;
-        query.excludeSpaceId = id_;
-        conflict = parts_.findConflict(candidate, query);
-    }
     if (conflict) {
         parts_.logger.warning("Space shortcut conflict: Shortcut conflicts with " + conflict->kind + " '" +
                                   conflict->name + "', resetting shortcut",
                               serviceName, shortcutsCategory());
-        parts_.registry.setShortcut(heldBeforeRecording_, shortcutName());
-        if (parts_.showNotice) parts_.showNotice(shortcutConflictNotice(*conflict, candidate, heldBeforeRecording_));
         return;
     }
-    heldBeforeRecording_ = shortcut;
-    if (parts_.showNotice) parts_.showNotice(std::nullopt);
-    const ShortcutFields fields = shortcutFields(shortcut);
-    record.shortcutKeyCode = fields.keyCode;
-    record.shortcutModifiers = fields.modifiers;
+    setShortcutFields(record, shortcut);
     parts_.spaces.updateSpace(std::move(record));
-    parts_.logger.debug("Updated space shortcut - Key code: " + std::to_string(shortcut->keyCode) +
-                            ", Modifiers: " + std::to_string(shortcut->modifiers()),
-                        serviceName, shortcutsCategory());
+    if (shortcut) {
+        parts_.logger.debug("Updated space shortcut - Key code: " + std::to_string(shortcut->keyCode) +
+                                ", Modifiers: " + std::to_string(shortcut->modifiers()),
+                            serviceName, shortcutsCategory());
+    } else {
+        parts_.logger.debug("Cleared space shortcut", serviceName, shortcutsCategory());
+    }
     postRefreshStatusMenu();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/published.h"
 #include "platform/uuid.h"
+#include "shortcuts/recorder_conflict_guard.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_conflicts.h"
 #include "shortcuts/shortcut_name.h"
@@ -35,8 +36,6 @@ struct SpaceSettingsRowParts {
     ShortcutConflictLookup findConflict;
     // Opens the edit window for the space.
     std::function<void(const WorkspaceSpace&)> editSpace;
-    // The page's one line telling why a recording was refused; none clears it.
-    std::function<void(std::optional<std::string>)> showNotice;
 };
 
 // One space's row. It holds only the space's id and reads the record from
@@ -45,9 +44,10 @@ struct SpaceSettingsRowParts {
 //
 // The recorder stores what it records in the registry itself; the row then
 // writes the record's fields. A combination another shortcut already uses
-// is refused: the registry gets back what the recorder held before this
-// recording and the page says so. The global space's shortcut would never
-// be bound, so its row shows no recorder, menu or selection.
+// is refused: the registry gets back the stored record's combination (not
+// whatever the registry held, which may be an edit window's unsaved one) and
+// the page's notice says so. The global space's shortcut would never be
+// bound, so its row shows no recorder, menu or selection.
 //
 // Main thread only.
 class SpaceSettingsRow {
@@ -58,7 +58,10 @@ public:
     // Built-in layouts, which belong to the global space.
     static constexpr std::size_t builtInLayoutCount = 6;
 
-    SpaceSettingsRow(SpaceSettingsRowParts parts, Uuid id, std::function<void()> onDelete);
+    // `showNotice`: the page's one line telling why a recording was
+    // refused; none clears it.
+    SpaceSettingsRow(SpaceSettingsRowParts parts, Uuid id, std::function<void()> onDelete,
+                     std::function<void(std::optional<std::string>)> showNotice);
     SpaceSettingsRow(const SpaceSettingsRow&) = delete;
     SpaceSettingsRow& operator=(const SpaceSettingsRow&) = delete;
 
@@ -87,19 +90,17 @@ public:
     void confirmDelete();
     void cancelDelete();
 
-    // The recorder started a recording: what it holds now is what a refused
-    // combination gives way to.
-    void recordingStarted();
-    // What the recorder stored (none: cleared).
-    void shortcutChanged(const std::optional<Shortcut>& shortcut);
+    // What the row's recorder reports to.
+    RecorderConflictGuard& recorder() { return recorder_; }
 
 private:
+    void saveShortcut(const std::optional<Shortcut>& shortcut, const std::optional<ShortcutConflict>& conflict);
     void postRefreshStatusMenu();
 
     SpaceSettingsRowParts parts_;
     Uuid id_;
     std::function<void()> onDelete_;
-    std::optional<Shortcut> heldBeforeRecording_;
+    RecorderConflictGuard recorder_;
 };
 
 }  // namespace quorvale

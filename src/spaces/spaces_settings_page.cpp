@@ -10,9 +10,7 @@
 
 namespace quorvale {
 
-SpacesSettingsPage::SpacesSettingsPage(SpacesSettingsPageParts parts) : parts_(std::move(parts)) {
-    parts_.rows.showNotice = [this](std::optional<std::string> text) { notice.set(std::move(text)); };
-}
+SpacesSettingsPage::SpacesSettingsPage(SpacesSettingsPageParts parts) : parts_(std::move(parts)) {}
 
 std::vector<WorkspaceSpace> SpacesSettingsPage::filtered() const { return keptByName(spaces().spaces(), *searchText); }
 
@@ -20,9 +18,10 @@ std::vector<FolderGroup<WorkspaceSpace>> SpacesSettingsPage::groups() const { re
 
 std::string SpacesSettingsPage::noResultsMessage() const { return "No spaces match \"" + *searchText + "\"."; }
 
-std::unique_ptr<SpaceSettingsRow> SpacesSettingsPage::makeRow(const Uuid& id) const {
+std::unique_ptr<SpaceSettingsRow> SpacesSettingsPage::makeRow(const Uuid& id) {
     SpaceManager& manager = spaces();
-    return std::make_unique<SpaceSettingsRow>(parts_.rows, id, [&manager, id] { manager.deleteSpace(id); });
+    return std::make_unique<SpaceSettingsRow>(parts_.rows, id, [&manager, id] { manager.deleteSpace(id); },
+                                              [this](std::optional<std::string> text) { notice.set(std::move(text)); });
 }
 
 void SpacesSettingsPage::add() const {

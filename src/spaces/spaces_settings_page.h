@@ -78,8 +78,9 @@ public:
     // No spaces match "<filter>".
     std::string noResultsMessage() const;
 
-    // A row for the space; deleting it goes through the space manager.
-    std::unique_ptr<SpaceSettingsRow> makeRow(const Uuid& id) const;
+    // A row for the space; deleting it goes through the space manager, its
+    // refusals show in `notice`.
+    std::unique_ptr<SpaceSettingsRow> makeRow(const Uuid& id);
 
     void add() const;
     void dismissNotice();

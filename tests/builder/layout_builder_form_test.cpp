@@ -24,9 +24,9 @@ struct LayoutBuilderFormTest : ::testing::Test {
 
     // What the recorder does with a combination: stores it, then tells the form.
     void record(LayoutBuilderForm& form, std::optional<Shortcut> shortcut) {
-        form.recordingStarted();
+        form.recorder().recordingStarted();
         rig.registry.setShortcut(shortcut, form.recorderName());
-        form.shortcutChanged(shortcut);
+        form.recorder().recorded(shortcut);
     }
     std::optional<Shortcut> held(const ShortcutName& name) { return rig.registry.getShortcut(name); }
 };
@@ -39,7 +39,7 @@ TEST_F(LayoutBuilderFormTest, ANewLayoutStartsWithOneWholePaneAnEmptyNameAndSavi
     ASSERT_EQ(form.panes->size(), 1u);
     EXPECT_EQ(form.panes->front().frame, Rect(0, 0, 1, 1));
     EXPECT_FALSE(form.isNameValid());
-    EXPECT_EQ(form.hint(), (BuilderHint{LayoutBuilderForm::nameHint, false}));
+    EXPECT_EQ(form.hint(), (NameRecorderHint{LayoutBuilderForm::nameHint, false}));
     EXPECT_EQ(form.recorderName(), ShortcutName::tempLayoutShortcut());
 }
 
@@ -99,7 +99,7 @@ TEST_F(LayoutBuilderFormTest, ANameIsRefusedAgainstTheChosenAndTheGlobalSpaceOnl
         EXPECT_EQ(*form.nameError, c.error) << c.name;
         if (c.error) {
             EXPECT_EQ(rig.layouts.layouts.get(), before) << c.name;
-            EXPECT_EQ(form.hint(), (BuilderHint{*c.error, true}));
+            EXPECT_EQ(form.hint(), (NameRecorderHint{*c.error, true}));
             EXPECT_EQ(*form.nameFocusRequests, 1u);
         } else {
             // Saved: remove it again so that the next case starts from the same list.
@@ -218,7 +218,7 @@ TEST_F(LayoutBuilderFormTest, SavingAnEditOfALayoutDeletedMeanwhileKeepsTheWindo
     EXPECT_EQ(rig.dismissals, 0);
     EXPECT_TRUE(rig.layouts.layouts->empty());
     EXPECT_TRUE(rig.registered.empty());
-    EXPECT_EQ(form.hint(), (BuilderHint{LayoutBuilderForm::layoutDeleted, true}));
+    EXPECT_EQ(form.hint(), (NameRecorderHint{LayoutBuilderForm::layoutDeleted, true}));
     // Closing it then leaves nothing behind under the deleted layout's name.
     form.cancel();
     EXPECT_FALSE(held(ShortcutName::layout(layout.id)));
@@ -336,7 +336,7 @@ TEST_F(LayoutBuilderFormTest, AClashingRecordingGivesBackWhatTheNameHeldAndSaysW
         record(form, kJ);
         record(form, c.candidate);
         EXPECT_EQ(held(ShortcutName::tempLayoutShortcut()), kJ);
-        EXPECT_EQ(form.hint(), (BuilderHint{c.expected, true}));
+        EXPECT_EQ(form.hint(), (NameRecorderHint{c.expected, true}));
         // The next accepted recording takes the notice away.
         record(form, kL);
         EXPECT_EQ(form.hint().text, LayoutBuilderForm::nameHint);
@@ -443,7 +443,7 @@ TEST_F(LayoutBuilderFormTest, PanesThatCannotBeStoredAreRefusedAndNothingIsSaved
         form.name.set("Broken");
         form.panes.set({{Uuid::random(), Rect(0, 0, 0.5, 1)}, {Uuid::random(), frame}});
         form.saveLayout();
-        EXPECT_EQ(form.hint(), (BuilderHint{LayoutBuilderForm::panesInvalid, true}));
+        EXPECT_EQ(form.hint(), (NameRecorderHint{LayoutBuilderForm::panesInvalid, true}));
     }
     EXPECT_TRUE(rig.layouts.layouts->empty());
     EXPECT_EQ(rig.dismissals, 0);

@@ -56,9 +56,9 @@ struct SpaceFormRig {
 
     // What the recorder does with a combination: stores it, then tells the form.
     void record(std::optional<Shortcut> shortcut) {
-        form->recordingStarted();
+        form->recorder().recordingStarted();
         registry().setShortcut(shortcut, form->recorderName());
-        form->shortcutChanged(shortcut);
+        form->recorder().recorded(shortcut);
     }
 
     // A stored space with `shortcut`, live in the registry as the shortcut
@@ -74,10 +74,8 @@ struct SpaceFormRig {
         return space;
     }
     std::optional<WorkspaceSpace> stored(const Uuid& id) {
-        for (const WorkspaceSpace& space : manager().storedSpaces()) {
-            if (space.id == id) return space;
-        }
-        return std::nullopt;
+        const WorkspaceSpace* space = manager().storedSpace(id);
+        return space ? std::optional(*space) : std::nullopt;
     }
     std::optional<Shortcut> held(const ShortcutName& name) { return registry().getShortcut(name); }
 

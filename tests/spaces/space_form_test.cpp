@@ -28,7 +28,7 @@ TEST_F(SpaceFormTest, EachWindowHasItsTitleSaveButtonAndRecorderNameAndStartsWit
     EXPECT_EQ(add.saveTitle(), "Add");
     EXPECT_EQ(add.recorderName(), ShortcutName::tempSpaceShortcut());
     EXPECT_EQ(*add.name, "");
-    EXPECT_EQ(add.hint(), (SpaceFormHint{SpaceForm::nameHint, false}));
+    EXPECT_EQ(add.hint(), (NameRecorderHint{SpaceForm::nameHint, false}));
 
     SpaceForm& edit = rig.open(work);
     EXPECT_EQ(edit.windowTitle(), "Edit Space");
@@ -76,7 +76,7 @@ TEST_F(SpaceFormTest, ANameIsCheckedTrimmedAndCaselessAgainstTheGlobalAndTheOthe
         EXPECT_EQ(*form.nameError, c.error) << c.typed;
         EXPECT_EQ(*form.nameFocusRequests, focusBefore + (c.error ? 1 : 0)) << c.typed;
         if (c.error) {
-            EXPECT_EQ(form.hint(), (SpaceFormHint{*c.error, true})) << c.typed;
+            EXPECT_EQ(form.hint(), (NameRecorderHint{*c.error, true})) << c.typed;
         }
     }
 }
@@ -93,7 +93,7 @@ TEST_F(SpaceFormTest, ARefusedSaveStoresNothingKeepsTheWindowAndTheNextKeystroke
         EXPECT_EQ(rig.held(ShortcutName::tempSpaceShortcut()), kJ);
         EXPECT_TRUE(form.nameError->has_value());
         form.name.set(typed + "2");
-        EXPECT_EQ(form.hint(), (SpaceFormHint{SpaceForm::nameHint, false}));
+        EXPECT_EQ(form.hint(), (NameRecorderHint{SpaceForm::nameHint, false}));
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(SpaceFormTest, AClashingRecordingGivesBackWhatTheNameHeldAndSaysWhoHasIt)
         form.name.set("Desk");
         rig.record(c.candidate);
         EXPECT_EQ(rig.held(form.recorderName()), c.edit ? std::optional(kJ) : std::nullopt) << c.notice;
-        EXPECT_EQ(form.hint(), (SpaceFormHint{c.notice, true}));
+        EXPECT_EQ(form.hint(), (NameRecorderHint{c.notice, true}));
         EXPECT_EQ(*form.name, "Desk");
         const auto warned = rig.spaces.log.linesContaining("🎹 MODE SHORTCUT CONFLICT: Shortcut " + c.logged);
         ASSERT_EQ(warned.size(), 1u) << c.notice;

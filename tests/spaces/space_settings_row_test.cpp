@@ -21,9 +21,9 @@ struct SpaceRowTest : ::testing::Test, testing::SpacesPageRig {
 
     // What the recorder does: stores first, then reports.
     void record(SpaceSettingsRow& row, std::optional<Shortcut> shortcut) {
-        row.recordingStarted();
+        row.recorder().recordingStarted();
         rig.registry.setShortcut(shortcut, row.shortcutName());
-        row.shortcutChanged(shortcut);
+        row.recorder().recorded(shortcut);
     }
     bool logged(const std::string& line) const {
         for (const std::string& l : rig.log.lines()) {
@@ -164,6 +164,20 @@ TEST_F(SpaceRowTest, AConflictPutsBackWhatTheRecorderHeldAndSaysSo) {
     // The next good recording clears the notice.
     record(*page->makeRow(home.id), Shortcut(key1, ctrlAlt | 0x100000));
     EXPECT_FALSE(page->notice->has_value());
+}
+
+TEST_F(SpaceRowTest, AConflictPutsBackTheStoredCombinationNotOneAnEditWindowLeftUnsaved) {
+    rig.registry.setShortcut(Shortcut(keyK, ctrlAlt), ShortcutName::saveWorkspace());
+    const auto row = page->makeRow(home.id);
+    record(*row, Shortcut(key1, ctrlAlt));
+    // The edit window records into the same name and is still open.
+    rig.registry.setShortcut(Shortcut(key2, ctrlAlt), row->shortcutName());
+
+    record(*row, Shortcut(keyK, ctrlAlt));
+    EXPECT_EQ(rig.registry.getShortcut(row->shortcutName()), Shortcut(key1, ctrlAlt));
+    ASSERT_TRUE(page->notice->has_value());
+    EXPECT_TRUE((*page->notice)->ends_with(" Kept Ctrl+Alt+1.")) << **page->notice;
+    EXPECT_EQ(stored(home.id)->shortcutKeyCode, std::uint16_t{18});
 }
 
 TEST_F(SpaceRowTest, ClearingEmptiesBothFieldsAndTellsTheTray) {

@@ -52,7 +52,6 @@ struct SpacesPageRig {
                     .logger = rig.log.service(),
                     .findConflict = shortcutConflictLookup(rig.registry, spaces, layouts),
                     .editSpace = [this](const WorkspaceSpace& s) { edited.push_back(s); },
-                    .showNotice = {},
                 },
             .defaults = pageDefaults,
             .addSpace = [this] { ++adds; },
@@ -70,10 +69,8 @@ struct SpacesPageRig {
     }
 
     std::optional<WorkspaceSpace> stored(const Uuid& id) const {
-        for (const WorkspaceSpace& s : spaces.storedSpaces()) {
-            if (s.id == id) return s;
-        }
-        return std::nullopt;
+        const WorkspaceSpace* space = spaces.storedSpace(id);
+        return space ? std::optional(*space) : std::nullopt;
     }
 
     CustomLayoutTemplate addLayout(const std::string& name, std::optional<Uuid> space) {

@@ -76,6 +76,7 @@ TEST_F(LayoutBuilderWindowTest, ARefusedNameShowsInTheHintUntilTheNextKeystroke)
     typeText(window.nameField(), "desk");
     window.saveButton()->click();
     EXPECT_EQ(window.hintLabel()->text(), "A layout with this name already exists.");
+    EXPECT_EQ(window.hintLabel()->maximumWidth(), QWIDGETSIZE_MAX) << "the error runs the column's whole width";
     EXPECT_TRUE(sample.isVisible());
     typeText(window.nameField(), "2");
     EXPECT_EQ(window.hintLabel()->text(), LayoutBuilderForm::nameHint);

@@ -60,6 +60,7 @@ TEST_F(SpaceFormWindowTest, ARefusedNameShowsInTheHintUntilTheNextKeystroke) {
     typeText(window.nameField(), "  ");
     window.saveButton()->click();
     EXPECT_EQ(window.hintLabel()->text(), SpaceForm::nameEmpty);
+    EXPECT_EQ(window.hintLabel()->maximumWidth(), SpaceFormWindow::errorWidth);
     EXPECT_TRUE(sample.isVisible());
     typeText(window.nameField(), "x");
     EXPECT_EQ(window.hintLabel()->text(), SpaceForm::nameHint);

@@ -218,7 +218,7 @@ TEST_F(SpacesPageViewTest, ARefusedRecordingShowsTheNoticeUntilDismissedAndFilte
     EXPECT_TRUE(page.noticeLine()->isHidden());
     SpaceSettingsRowView* homeRow = rowOf(page, home.id);
     window.recorders.registry.setShortcut(Shortcut(40, 0x40000 | 0x80000), ShortcutName::space(home.id));
-    homeRow->row().shortcutChanged(Shortcut(40, 0x40000 | 0x80000));
+    homeRow->row().recorder().recorded(Shortcut(40, 0x40000 | 0x80000));
     EXPECT_FALSE(page.noticeLine()->isHidden());
     EXPECT_TRUE(page.noticeLabel()->text().startsWith("Ctrl+Alt+K is used by"));
     page.noticeDismissButton()->click();

@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -117,35 +116,25 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
     connect(addPane_, &QPushButton::clicked, this, [this] { form_->addPane(); });
     form_->setDismiss([this] { dismissal_->dismissWindow(this, {}); });
 
-    subscriptions_.push_back(form_->name.subscribe([this](const std::string& name) {
-        if (nameField_->text() != qText(name)) nameField_->setText(qText(name));
-        footer_->setSaveDisabled(!form_->isNameValid());
-    }));
-    subscriptions_.push_back(form_->nameError.subscribe([this](const auto&) { showHint(); }));
-    subscriptions_.push_back(form_->notice.subscribe([this](const auto&) { showHint(); }));
-    subscriptions_.push_back(form_->nameFocusRequests.subscribe([this](std::uint64_t) {
-        nameField_->setFocus(Qt::OtherFocusReason);
-    }));
+    subscriptions_.push_back(
+        form_->name.subscribe([this](const std::string&) { footer_->setSaveDisabled(!form_->isNameValid()); }));
     subscriptions_.push_back(form_->panes.subscribe([this](const BuilderPanes&) { showPanes(); }));
     subscriptions_.push_back(form_->selectedSpaceId.subscribe([this](const auto&) { showSelectedSpace(); }));
     subscriptions_.push_back(form_->parts().spaces.subscribeStoredSpaces([this](const auto&) { fillSpacePicker(); }));
-    subscriptions_.push_back(recorder_->recorder()->controller().isRecording.subscribe([this](bool recording) {
-        if (recording) form_->recordingStarted();
-    }));
     subscriptions_.push_back(styler_.subscribeRestyle([this] { restyle(); }));
 
     setTabOrder(recorder_->recorder(), spacePicker_);
     setTabOrder(spacePicker_, applyRow_->toggle());
 
     fillSpacePicker();
-    showHint();
     showPanes();
     restyle();
 }
 
 LayoutBuilderWindow::~LayoutBuilderWindow() {
     subscriptions_.clear();
-    // The canvas and the switch hold references into the form, which goes with the members before ~QWidget runs.
+    // The canvas, the switch and the opening section hold references into the form, which goes with the members
+    // before ~QWidget runs.
     while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
@@ -179,14 +168,11 @@ QWidget* LayoutBuilderWindow::buildInformationSection(QWidget* parent,
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(sidePadding, edgePadding, sidePadding, 0);
     column->setSpacing(0);
-    information_ = new NameRecorderSection(
-        styler_, tr("Layout Information"), tr("Layout name"), recorders, form_->recorderName(),
-        [this](const std::optional<Shortcut>& shortcut) { form_->shortcutChanged(shortcut); }, section);
+    // Its error line runs the column's whole width.
+    information_ = new NameRecorderSection(styler_, tr("Layout Information"), tr("Layout name"), recorders,
+                                           form_->nameRecorderFields(), std::nullopt, section);
     nameField_ = information_->nameField();
     recorder_ = information_->recorder();
-    nameField_->setText(qText(*form_->name));
-    connect(nameField_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { form_->name.set(text.toStdString()); });
     KitGroupBox* box = information_->box();
 
     auto* dividerRow = new QHBoxLayout;
@@ -273,11 +259,6 @@ void LayoutBuilderWindow::showSelectedSpace() {
     }
     const QSignalBlocker quiet(spacePicker_);
     spacePicker_->setCurrentIndex(index);
-}
-
-void LayoutBuilderWindow::showHint() {
-    const BuilderHint hint = form_->hint();
-    information_->showHint(hint.text, hint.isError);
 }
 
 void LayoutBuilderWindow::showPanes() {

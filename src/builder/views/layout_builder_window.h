@@ -72,7 +72,6 @@ private:
     QWidget* buildUsageTip(QWidget* parent);
     void fillSpacePicker();
     void showSelectedSpace();
-    void showHint();
     void showPanes();
     void restyle();
 

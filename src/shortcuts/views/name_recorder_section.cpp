@@ -35,10 +35,9 @@ void paintText(QWidget* widget, const QColor& color) {
 }  // namespace
 
 NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, const QString& nameAccessibleName,
-                                         const chordwell::ChordwellServices& recorders, ShortcutName recorderName,
-                                         chordwell::ShortcutRecordingController::ChangeHandler onChange,
-                                         QWidget* parent)
-    : QWidget(parent), styler_(styler) {
+                                         const chordwell::ChordwellServices& recorders, NameRecorderFields fields,
+                                         std::optional<int> errorWidth, QWidget* parent)
+    : QWidget(parent), styler_(styler), fields_(std::move(fields)), errorWidth_(errorWidth) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(sectionSpacing);
@@ -68,8 +67,11 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
     nameField_->setPlaceholderText(tr("Enter name"));
     nameField_->setAccessibleName(nameAccessibleName);
     nameField_->setMinimumWidth(nameFieldMinimumWidth);
+    nameField_->setText(qText(*fields_.name));
+    connect(nameField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { fields_.name.set(text.toStdString()); });
     nameRow->addWidget(nameField_, 1);
-    recorder_ = new QuorvaleChordwell(recorders, std::move(recorderName), std::move(onChange), block);
+    recorder_ = new QuorvaleChordwell(recorders, fields_.recorder, block);
     nameRow->addWidget(recorder_, 1, Qt::AlignRight);
     blockColumn->addLayout(nameRow);
     hint_ = plainLabel({}, block);
@@ -86,19 +88,27 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
     column->addWidget(box_);
 
     setTabOrder(nameField_, recorder_->recorder());
-    restyled_ = styler_.subscribeRestyle([this] { restyle(); });
+    subscriptions_.push_back(fields_.name.subscribe([this](const std::string& name) {
+        if (nameField_->text() != qText(name)) nameField_->setText(qText(name));
+    }));
+    subscriptions_.push_back(fields_.nameError.subscribe([this](const auto&) { showHint(); }));
+    subscriptions_.push_back(fields_.notice.subscribe([this](const auto&) { showHint(); }));
+    subscriptions_.push_back(fields_.nameFocusRequests.subscribe([this](std::uint64_t) {
+        nameField_->setFocus(Qt::OtherFocusReason);
+    }));
+    subscriptions_.push_back(styler_.subscribeRestyle([this] { restyle(); }));
     restyle();
 }
 
 NameRecorderSection::~NameRecorderSection() = default;
 
-void NameRecorderSection::showHint(const std::string& text, bool isError) {
-    hintIsError_ = isError;
-    hint_->setText(qText(text));
+void NameRecorderSection::showHint() {
+    const NameRecorderHint hint = nameRecorderHint(*fields_.nameError, *fields_.notice, fields_.caption);
+    hint_->setText(qText(hint.text));
     hint_->setProperty(Styler::stylePropertyName, QVariant());
-    if (isError) {
+    if (hint.isError) {
         hint_->setFont(Styler::font(11, kit::regularWeight));
-        hint_->setMaximumWidth(errorWidth);
+        hint_->setMaximumWidth(errorWidth_.value_or(QWIDGETSIZE_MAX));
         paintText(hint_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
     } else {
         styler_.apply(hint_, KitStyle::caption);
@@ -108,7 +118,7 @@ void NameRecorderSection::showHint(const std::string& text, bool isError) {
 void NameRecorderSection::restyle() {
     paintText(requiredMark_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
     // A restyle gives the caption style back to whatever carries it.
-    showHint(hint_->text().toStdString(), hintIsError_);
+    showHint();
 }
 
 }  // namespace quorvale

@@ -3,11 +3,12 @@
 
 #include <QWidget>
 
-#include <string>
+#include <optional>
+#include <vector>
 
 #include "platform/published.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
-#include "shortcuts/shortcut_name.h"
+#include "shortcuts/name_recorder_fields.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,16 +24,18 @@ class Styler;
 // Information", the layout builder's "Layout Information"): the section
 // title and a red "*", then a group box whose first block holds the name
 // field (placeholder "Enter name", taking the free width) and the recorder
-// for `recorderName` (at the trailing edge), and under them the hint line:
-// a caption, or an error in red at 11 pt within `errorWidth` points. A form
-// may add blocks of its own to box(). Colours follow the styler's restyles.
+// (at the trailing edge), and under them the hint line: the caption, or an
+// error in red at 11 pt, within `errorWidth` points when given. A form may
+// add blocks of its own to box(). Bound to the form's `fields`: the name
+// field writes the name at each keystroke and follows it, the hint line
+// follows its sources, the field takes the focus at each request, and the
+// recorder reports to the form's guard. Colours follow the styler's
+// restyles.
 class NameRecorderSection final : public QWidget {
 public:
-    static constexpr int errorWidth = 350;
-
     NameRecorderSection(Styler& styler, const QString& title, const QString& nameAccessibleName,
-                        const chordwell::ChordwellServices& recorders, ShortcutName recorderName,
-                        chordwell::ShortcutRecordingController::ChangeHandler onChange, QWidget* parent = nullptr);
+                        const chordwell::ChordwellServices& recorders, NameRecorderFields fields,
+                        std::optional<int> errorWidth, QWidget* parent = nullptr);
     ~NameRecorderSection() override;
 
     QLineEdit* nameField() const { return nameField_; }
@@ -40,9 +43,8 @@ public:
     QLabel* hintLabel() const { return hint_; }
     KitGroupBox* box() const { return box_; }
 
-    void showHint(const std::string& text, bool isError);
-
 private:
+    void showHint();
     void restyle();
 
     Styler& styler_;
@@ -51,8 +53,9 @@ private:
     QuorvaleChordwell* recorder_ = nullptr;
     QLabel* hint_ = nullptr;
     QLabel* requiredMark_ = nullptr;
-    bool hintIsError_ = false;
-    Subscription restyled_;
+    NameRecorderFields fields_;
+    std::optional<int> errorWidth_;
+    std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace quorvale

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shortcuts/recorder_conflict_guard.h"
 #include "shortcuts/shortcut_registry.h"
 #include "ui/kit_banner.h"
 #include "ui/views/icon_loader.h"
@@ -50,6 +51,15 @@ QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& service
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusProxy(recorder_);
     recorder_->setStyleSource(quorvaleChordwellStyle);
+}
+
+QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, RecorderConflictGuard& guard,
+                                     QWidget* parent)
+    : QuorvaleChordwell(
+          services, guard.name(), [&guard](const std::optional<Shortcut>& value) { guard.recorded(value); }, parent) {
+    recordingStarts_ = recorder_->controller().isRecording.subscribe([&guard](bool recording) {
+        if (recording) guard.recordingStarted();
+    });
 }
 
 QuorvaleChordwell::~QuorvaleChordwell() = default;

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace quorvale {
 
+class RecorderConflictGuard;
 class Styler;
 
 // The recorder in the current theme's colours: placed wherever a global
@@ -30,12 +31,18 @@ public:
     QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
                       chordwell::ShortcutRecordingController::ChangeHandler onChange = {},
                       QWidget* parent = nullptr);
+    // The recorder of an item's own shortcut, for the guard's name: the
+    // guard hears each recording start and each combination stored or
+    // cleared. The guard must outlive it.
+    QuorvaleChordwell(const chordwell::ChordwellServices& services, RecorderConflictGuard& guard,
+                      QWidget* parent = nullptr);
     ~QuorvaleChordwell() override;
 
     chordwell::ChordwellView* recorder() const { return recorder_; }
 
 private:
     chordwell::ChordwellView* recorder_;
+    Subscription recordingStarts_;
 };
 
 // The theme's look for the recorder, for the appearance drawn in now.

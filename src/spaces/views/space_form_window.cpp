@@ -41,11 +41,12 @@ SpaceFormWindow::SpaceFormWindow(Styler& styler, std::shared_ptr<SpaceForm> form
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     const SettingsPageColumn page = makeSettingsPageColumn(this);
-    scroll_ = page.scroll;
     page.column->setContentsMargins(sidePadding, edgePadding, sidePadding, edgePadding);
-    page.column->addWidget(buildInformationSection(recorders));
+    section_ = new NameRecorderSection(styler_, tr("Space Information"), tr("Space name"), recorders,
+                                       form_->nameRecorderFields(), errorWidth, page.content);
+    page.column->addWidget(section_);
     page.column->addStretch(1);
-    outer->addWidget(scroll_, 1);
+    outer->addWidget(page.scroll, 1);
 
     footer_ = new ModalFooter(
         styler_, form_->saveTitle(), !form_->canSave(), [this] { form_->cancel(); }, [this] { form_->save(); },
@@ -53,24 +54,13 @@ SpaceFormWindow::SpaceFormWindow(Styler& styler, std::shared_ptr<SpaceForm> form
     outer->addWidget(footer_);
 
     form_->setDismiss([this] { dismissal_->dismissWindow(this, {}); });
-    subscriptions_.push_back(form_->name.subscribe([this](const std::string& name) {
-        if (nameField()->text() != qText(name)) nameField()->setText(qText(name));
-        footer_->setSaveDisabled(!form_->canSave());
-    }));
-    subscriptions_.push_back(form_->nameError.subscribe([this](const auto&) { showHint(); }));
-    subscriptions_.push_back(form_->notice.subscribe([this](const auto&) { showHint(); }));
-    subscriptions_.push_back(form_->nameFocusRequests.subscribe([this](std::uint64_t) {
-        nameField()->setFocus(Qt::OtherFocusReason);
-    }));
-    subscriptions_.push_back(recorder()->recorder()->controller().isRecording.subscribe([this](bool recording) {
-        if (recording) form_->recordingStarted();
-    }));
-    showHint();
+    subscriptions_.push_back(
+        form_->name.subscribe([this](const std::string&) { footer_->setSaveDisabled(!form_->canSave()); }));
 }
 
 SpaceFormWindow::~SpaceFormWindow() {
     subscriptions_.clear();
-    // The recorder's handler reaches into the form, which goes with the members before ~QWidget runs.
+    // The section's recorder reports into the form, which goes with the members before ~QWidget runs.
     while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
@@ -92,21 +82,6 @@ void SpaceFormWindow::showEvent(QShowEvent* event) {
     if (!focusWidget()) nameField()->setFocus(Qt::OtherFocusReason);
     // Each time it comes on screen, not when its window is restored.
     form_->cameOnScreen();
-}
-
-QWidget* SpaceFormWindow::buildInformationSection(const chordwell::ChordwellServices& recorders) {
-    section_ = new NameRecorderSection(
-        styler_, tr("Space Information"), tr("Space name"), recorders, form_->recorderName(),
-        [this](const std::optional<Shortcut>& shortcut) { form_->shortcutChanged(shortcut); }, scroll_->widget());
-    section_->nameField()->setText(qText(*form_->name));
-    connect(section_->nameField(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { form_->name.set(text.toStdString()); });
-    return section_;
-}
-
-void SpaceFormWindow::showHint() {
-    const SpaceFormHint hint = form_->hint();
-    section_->showHint(hint.text, hint.isError);
 }
 
 }  // namespace quorvale

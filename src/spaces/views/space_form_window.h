@@ -13,7 +13,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 
 namespace quorvale {
 
@@ -35,6 +34,8 @@ class SpaceFormWindow final : public QWidget {
 public:
     static constexpr int contentWidth = 500;
     static constexpr int contentHeight = 500;
+    // The widest an error under the name runs before it wraps, in points.
+    static constexpr int errorWidth = 350;
 
     SpaceFormWindow(Styler& styler, std::shared_ptr<SpaceForm> form, const chordwell::ChordwellServices& recorders,
                     QWidget* parent = nullptr);
@@ -51,13 +52,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildInformationSection(const chordwell::ChordwellServices& recorders);
-    void showHint();
-
     Styler& styler_;
     std::shared_ptr<SpaceForm> form_;
     std::unique_ptr<WindowDismissalManager> dismissal_;
-    QScrollArea* scroll_ = nullptr;
     NameRecorderSection* section_ = nullptr;
     ModalFooter* footer_ = nullptr;
     std::vector<Subscription> subscriptions_;

@@ -106,15 +106,9 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
     line->addWidget(text, 1);
 
     if (row_->showsRecorder()) {
-        SpaceSettingsRow* presenter = row_.get();
-        recorder_ = new QuorvaleChordwell(
-            recorders, row_->shortcutName(),
-            [presenter](const std::optional<Shortcut>& value) { presenter->shortcutChanged(value); }, this);
+        recorder_ = new QuorvaleChordwell(recorders, row_->recorder(), this);
         recorder_->setFixedWidth(recorderWidth);
         line->addWidget(recorder_, 0, Qt::AlignVCenter);
-        subscriptions_.push_back(recorder_->recorder()->controller().isRecording.subscribe([presenter](bool on) {
-            if (on) presenter->recordingStarted();
-        }));
     }
     activate_ = new PlayCircleButton(styler, [this] { row_->activate(); }, false, SpaceSettingsRow::activateHelp, this);
     activate_->setAccessibleName(QString::fromUtf8(SpaceSettingsRow::activateHelp));
@@ -161,6 +155,8 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
 SpaceSettingsRowView::~SpaceSettingsRowView() {
     subscriptions_.clear();
     delete deleteConfirmation_.data();
+    // The recorder reports into the row, which goes with the members before ~QWidget runs.
+    delete recorder_;
 }
 
 void SpaceSettingsRowView::setSelected(bool selected) {
