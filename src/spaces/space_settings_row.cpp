@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "customlayouts/custom_layout_store.h"
+#include "layouts/layout_template.h"
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -71,7 +72,7 @@ std::string SpaceSettingsRow::countsText() const {
     const auto& layouts = parts_.layouts.layouts.get();
     std::size_t layoutCount = static_cast<std::size_t>(std::count_if(
         layouts.begin(), layouts.end(), [&](const CustomLayoutTemplate& layout) { return layout.spaceId == filter; }));
-    if (!filter) layoutCount += builtInLayoutCount;
+    if (!filter) layoutCount += layout_templates::allCases().size();
     return countsText(workspaceCount, layoutCount);
 }
 

@@ -55,8 +55,6 @@ public:
     static constexpr const char* serviceName = "SpaceSettingsRow";
     static constexpr const char* activateHelp = "Activate";
     static constexpr const char* deleteTitle = "Delete Space";
-    // Built-in layouts, which belong to the global space.
-    static constexpr std::size_t builtInLayoutCount = 6;
 
     // `showNotice`: the page's one line telling why a recording was
     // refused; none clears it.
@@ -73,7 +71,8 @@ public:
     bool isGlobal() const;
     // The global space counts as active while no other space is.
     bool isActive() const;
-    // "3 workspaces · 1 layout"; empty when the space has neither.
+    // "3 workspaces · 1 layout"; empty when the space has neither. The
+    // global space counts the built-in layouts too.
     std::string countsText() const;
     static std::string countsText(std::size_t workspaces, std::size_t layouts);
     // "space_<ID>".
