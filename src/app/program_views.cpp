@@ -37,6 +37,30 @@
 
 namespace quorvale {
 
+namespace {
+
+// The entries of an item form's two windows, a new item's and an existing
+// one's (the request's `record`): a form over fresh parts at each showing,
+// its window, and the form's clean-up after every close of that window.
+template <class Form, class Parts, class Record, class MakeWindow>
+void addFormWindows(QtWindowFactory& factory, SecondaryWindowKind newKind, SecondaryWindowKind editKind,
+                    std::optional<Record> WindowRequest::*record, std::function<Parts()> parts,
+                    MakeWindow makeWindow) {
+    const QtWindowFactory::Entry entry = [&factory, editKind, record, parts = std::move(parts),
+                                          makeWindow = std::move(makeWindow)](const WindowRequest& request,
+                                                                              WindowManager&) {
+        std::optional<Record> existing;
+        if (request.kind == editKind) existing = request.*record;
+        auto form = std::make_shared<Form>(parts(), std::move(existing));
+        QWidget* window = makeWindow(form);
+        return BuiltWindow{factory.window(window), form->cleanUpAfterClose()};
+    };
+    factory.setEntry(newKind, entry);
+    factory.setEntry(editKind, entry);
+}
+
+}  // namespace
+
 ProgramViews::ProgramViews(ProgramViewsParts parts)
     : screens_(parts.screens),
       appearance_(parts.notifications),
@@ -110,31 +134,21 @@ void ProgramViews::addSettingsWindow(std::function<SettingsServices()> services,
 }
 
 void ProgramViews::addLayoutBuilderWindows(std::function<LayoutBuilderFormParts()> parts) {
-    const QtWindowFactory::Entry entry = [this, parts = std::move(parts)](const WindowRequest& request,
-                                                                         WindowManager&) {
-        std::optional<CustomLayoutTemplate> existing;
-        if (request.kind == SecondaryWindowKind::editLayout) existing = request.layout;
-        auto form = std::make_shared<LayoutBuilderForm>(parts(), std::move(existing));
-        auto* view = new LayoutBuilderWindow(styler_, themeColors_, form,
-                                             chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
-        return BuiltWindow{windowFactory_.window(view), form->cleanUpAfterClose()};
-    };
-    windowFactory_.setEntry(SecondaryWindowKind::newLayout, entry);
-    windowFactory_.setEntry(SecondaryWindowKind::editLayout, entry);
+    addFormWindows<LayoutBuilderForm>(
+        windowFactory_, SecondaryWindowKind::newLayout, SecondaryWindowKind::editLayout, &WindowRequest::layout,
+        std::move(parts), [this](const std::shared_ptr<LayoutBuilderForm>& form) {
+            return new LayoutBuilderWindow(styler_, themeColors_, form,
+                                           chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+        });
 }
 
 void ProgramViews::addSpaceFormWindows(std::function<SpaceFormParts()> parts) {
-    const QtWindowFactory::Entry entry = [this, parts = std::move(parts)](const WindowRequest& request,
-                                                                         WindowManager&) {
-        std::optional<WorkspaceSpace> existing;
-        if (request.kind == SecondaryWindowKind::editSpace) existing = request.space;
-        auto form = std::make_shared<SpaceForm>(parts(), std::move(existing));
-        auto* view = new SpaceFormWindow(styler_, form,
-                                         chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
-        return BuiltWindow{windowFactory_.window(view), form->cleanUpAfterClose()};
-    };
-    windowFactory_.setEntry(SecondaryWindowKind::addSpace, entry);
-    windowFactory_.setEntry(SecondaryWindowKind::editSpace, entry);
+    addFormWindows<SpaceForm>(
+        windowFactory_, SecondaryWindowKind::addSpace, SecondaryWindowKind::editSpace, &WindowRequest::space,
+        std::move(parts), [this](const std::shared_ptr<SpaceForm>& form) {
+            return new SpaceFormWindow(styler_, form,
+                                       chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+        });
 }
 
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {
