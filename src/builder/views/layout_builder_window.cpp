@@ -51,12 +51,6 @@ QLabel* sectionTitle(Styler& styler, const QString& text, QWidget* parent) {
     return title;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colors,

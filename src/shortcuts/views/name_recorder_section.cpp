@@ -12,6 +12,7 @@
 #include "ui/kit_banner.h"
 #include "ui/views/kit_group_box.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -25,12 +26,6 @@ constexpr int blockSpacing = 4;
 constexpr int requiredMarkTop = 8;
 // The name keeps room for a few words however long the combination.
 constexpr int nameFieldMinimumWidth = 96;
-
-void paintText(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 }  // namespace
 
@@ -109,14 +104,14 @@ void NameRecorderSection::showHint() {
     if (hint.isError) {
         hint_->setFont(Styler::font(11, kit::regularWeight));
         hint_->setMaximumWidth(errorWidth_.value_or(QWIDGETSIZE_MAX));
-        paintText(hint_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
+        setTextColor(hint_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
     } else {
         styler_.apply(hint_, KitStyle::caption);
     }
 }
 
 void NameRecorderSection::restyle() {
-    paintText(requiredMark_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
+    setTextColor(requiredMark_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
     // A restyle gives the caption style back to whatever carries it.
     showHint();
 }

@@ -294,6 +294,12 @@ void applyBorderedStyle(Styler& styler, QPushButton* button) {
         [&styler] { return Styler::cssColor(styler.color(KitToken::textPrimary)); });
 }
 
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
 void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth) {
     QPainterPath check;
     check.moveTo(box.left() + box.width() * 0.28, box.top() + box.height() * 0.52);

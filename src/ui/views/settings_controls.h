@@ -137,6 +137,10 @@ void applyAccentProminentStyle(Styler& styler, QPushButton* button, std::optiona
 // menu first).
 void applyBorderedStyle(Styler& styler, QPushButton* button);
 
+// Gives a label (or any widget drawing text in its window-text colour) the
+// colour, leaving the rest of its palette alone.
+void setTextColor(QWidget* widget, const QColor& color);
+
 // The selection check, drawn rather than taken from the icon theme, whose
 // check icons come in colours of their own.
 void paintCheck(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth);

@@ -17,14 +17,6 @@
 
 namespace quorvale {
 
-namespace {
-void setForeground(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-}  // namespace
-
 QFrame* makeDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -189,8 +181,8 @@ ContentUnavailableView::~ContentUnavailableView() = default;
 void ContentUnavailableView::restyle() {
     icon_->setPixmap(
         IconLoader::tinted(IconLoader::icon(iconName_), QSize(48, 48), styler_.color(KitToken::textSecondary)));
-    setForeground(title_, styler_.color(KitToken::textPrimary));
-    if (description_ != nullptr) setForeground(description_, styler_.color(KitToken::textSecondary));
+    setTextColor(title_, styler_.color(KitToken::textPrimary));
+    if (description_ != nullptr) setTextColor(description_, styler_.color(KitToken::textSecondary));
 }
 
 SettingsEmptyState::SettingsEmptyState(Styler& styler, const std::string& title, const std::string& iconName,
