@@ -11,65 +11,15 @@
 
 #include "builder/layouts_settings_page.h"
 #include "shortcuts/views/recorder_views.h"
-#include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/kit_banner.h"
 #include "ui/kit_controls.h"
-#include "ui/views/icon_loader.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
-
-namespace {
-
-constexpr double iconTileRadius = 6.0;
-
-// The row's tile: the layout colour with the "Layout" icon in a readable
-// colour, or, selected, the accent with a white check.
-class LayoutIconTile final : public QWidget {
-public:
-    LayoutIconTile(Styler& styler, ThemeColorService& colors, bool selected, QWidget* parent)
-        : QWidget(parent), styler_(styler), colors_(colors), selected_(selected) {
-        setFixedSize(LayoutRowView::tileSide, LayoutRowView::tileSide);
-        restyled_ = styler_.subscribeRestyle([this] { update(); });
-        recoloured_ = colors_.layoutColor.subscribe([this](const Color&) { update(); });
-    }
-    void setSelected(bool selected) {
-        selected_ = selected;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const Color layout = *colors_.layoutColor;
-        const QColor fill = selected_ ? styler_.color(KitToken::accent) : toQColor(layout);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), iconTileRadius, iconTileRadius);
-        if (selected_) {
-            paintCheck(painter, QRectF(rect()).adjusted(7, 7, -7, -7), Qt::white, 2.0);
-            return;
-        }
-        const int side = 13;
-        const QPixmap icon = IconLoader::tinted(IconLoader::icon("Layout"), QSize(side, side),
-                                                toQColor(foregroundOnFill(layout)));
-        painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), icon);
-    }
-
-private:
-    Styler& styler_;
-    ThemeColorService& colors_;
-    bool selected_;
-    Subscription restyled_;
-    Subscription recoloured_;
-};
-
-}  // namespace
 
 QuorvaleChordwell* makeLayoutRecorder(const chordwell::ChordwellServices& recorders, LayoutsSettingsPage& page,
                                       const Uuid& id, QWidget* parent) {
@@ -86,25 +36,16 @@ PlayCircleButton* makeLayoutApplyButton(Styler& styler, LayoutsSettingsPage& pag
 
 LayoutItemMenuButton::LayoutItemMenuButton(Styler& styler, LayoutsSettingsPage& page, const Uuid& id,
                                            QWidget* parent)
-    : QToolButton(parent), menu_(new QMenu(this)) {
-    setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedSize(30, 30);
-    setPopupMode(QToolButton::InstantPopup);
-    setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
-                                 "QToolButton::menu-indicator{image:none;width:0;}"));
-    setAccessibleName(tr("More Actions"));
-    auto* label = new EllipsisMenuLabel(styler, this);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    edit_ = menu_->addAction(tr("Edit"));
-    clone_ = menu_->addAction(tr("Clone"));
-    menu_->addSeparator();
-    delete_ = new DestructiveMenuAction(styler, tr("Delete"), menu_);
-    menu_->addAction(delete_);
+    : EllipsisMenuButton(styler, parent) {
+    QMenu* menu = itemMenu();
+    edit_ = menu->addAction(tr("Edit"));
+    clone_ = menu->addAction(tr("Clone"));
+    menu->addSeparator();
+    delete_ = new DestructiveMenuAction(styler, tr("Delete"), menu);
+    menu->addAction(delete_);
     connect(edit_, &QAction::triggered, this, [&page, id] { page.edit(id); });
     connect(clone_, &QAction::triggered, this, [&page, id] { page.clone(id); });
     connect(delete_, &QAction::triggered, this, [&page, id] { page.requestDelete(id); });
-    setMenu(menu_);
 }
 
 LayoutItemView::LayoutItemView(Styler& styler, LayoutsSettingsPage& page, const Uuid& id, bool selected,
@@ -144,7 +85,8 @@ LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const ch
     // The row style's padding is the widget's own.
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    tile_ = new LayoutIconTile(styler, colors, selected, this);
+    tile_ = new ItemIconTile(styler, colors.layoutColor, "Layout", false, this);
+    tile_->setSelected(selected);
     line->addWidget(tile_, 0, Qt::AlignVCenter);
 
     auto* title = new QWidget(this);
@@ -177,7 +119,7 @@ LayoutRowView::~LayoutRowView() = default;
 
 void LayoutRowView::setSelected(bool selected) {
     LayoutItemView::setSelected(selected);
-    static_cast<LayoutIconTile*>(tile_)->setSelected(selected);
+    tile_->setSelected(selected);
 }
 
 void LayoutRowView::paintEvent(QPaintEvent*) {

@@ -33,16 +33,14 @@ PlayCircleButton* makeLayoutApplyButton(Styler& styler, LayoutsSettingsPage& pag
 
 // The "⋮" button and its menu: Edit, Clone, a divider, and Delete in red,
 // which asks first (the page's confirmation).
-class LayoutItemMenuButton final : public QToolButton {
+class LayoutItemMenuButton final : public EllipsisMenuButton {
 public:
     LayoutItemMenuButton(Styler& styler, LayoutsSettingsPage& page, const Uuid& id, QWidget* parent = nullptr);
-    QMenu* itemMenu() const { return menu_; }
     QAction* editAction() const { return edit_; }
     QAction* cloneAction() const { return clone_; }
     QAction* deleteAction() const { return delete_; }
 
 private:
-    QMenu* menu_;
     QAction* edit_;
     QAction* clone_;
     QAction* delete_;
@@ -94,20 +92,19 @@ private:
 class LayoutRowView final : public LayoutItemView {
 public:
     static constexpr int recorderWidth = 150;
-    static constexpr int tileSide = 26;
 
     LayoutRowView(Styler& styler, ThemeColorService& colors, const chordwell::ChordwellServices& recorders,
                   LayoutsSettingsPage& page, const Uuid& id, bool selected, QWidget* parent = nullptr);
     ~LayoutRowView() override;
 
     void setSelected(bool selected) override;
-    QWidget* tile() const { return tile_; }
+    ItemIconTile* tile() const { return tile_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* tile_;
+    ItemIconTile* tile_;
 };
 
 }  // namespace quorvale

@@ -14,71 +14,14 @@
 #include "customlayouts/custom_layout_store.h"
 #include "shortcuts/views/recorder_views.h"
 #include "spaces/space_manager.h"
-#include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/confirmation_dialog.h"
-#include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
-
-namespace {
-
-constexpr double tileRadius = 6.0;
-constexpr double activeDotSide = 5.0;
-
-// The space colour with the window-stack icon in a readable colour and,
-// while active, the accent dot at its top-trailing corner; while selected,
-// the accent with a white check and no dot.
-class SpaceTile final : public QWidget {
-public:
-    SpaceTile(Styler& styler, ThemeColorService& colors, QWidget* parent)
-        : QWidget(parent), styler_(styler), colors_(colors) {
-        // Room for the dot, which stands 2 px out at the top-trailing corner.
-        setFixedSize(SpaceSettingsRowView::tileSide + 2, SpaceSettingsRowView::tileSide + 2);
-        recoloured_ = colors_.spaceColor.subscribe([this](const Color&) { update(); });
-    }
-    void show(bool selected, bool active) {
-        selected_ = selected;
-        active_ = active;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF box(0, 2, SpaceSettingsRowView::tileSide, SpaceSettingsRowView::tileSide);
-        const Color fill = *colors_.spaceColor;
-        painter.setBrush(selected_ ? styler_.color(KitToken::accent) : toQColor(fill));
-        painter.drawRoundedRect(box, tileRadius, tileRadius);
-        if (selected_) {
-            paintCheck(painter, box.adjusted(7, 7, -7, -7), Qt::white, 2.0);
-            return;
-        }
-        const int side = 13;
-        const QPixmap icon =
-            IconLoader::tinted(IconLoader::icon("MacWindowStack"), QSize(side, side), toQColor(foregroundOnFill(fill)));
-        painter.drawPixmap(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), icon);
-        if (active_) {
-            painter.setBrush(styler_.color(KitToken::accent));
-            painter.drawEllipse(QRectF(box.right() + 2 - activeDotSide, box.top() - 2, activeDotSide, activeDotSide));
-        }
-    }
-
-private:
-    Styler& styler_;
-    ThemeColorService& colors_;
-    bool selected_ = false;
-    bool active_ = false;
-    Subscription recoloured_;
-};
-
-}  // namespace
 
 SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& colors,
                                            const chordwell::ChordwellServices& recorders,
@@ -91,7 +34,7 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
 
-    tile_ = new SpaceTile(styler, colors, this);
+    tile_ = new ItemIconTile(styler, colors.spaceColor, "MacWindowStack", true, this);
     line->addWidget(tile_, 0, Qt::AlignVCenter);
     auto* text = new QWidget(this);
     auto* column = new QVBoxLayout(text);
@@ -114,28 +57,16 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
     activate_->setAccessibleName(QString::fromUtf8(SpaceSettingsRow::activateHelp));
     line->addWidget(activate_, 0, Qt::AlignVCenter);
 
-    menuButton_ = new QToolButton(this);
-    menuButton_->setAutoRaise(true);
-    menuButton_->setFocusPolicy(Qt::NoFocus);
-    menuButton_->setFixedSize(30, 30);
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
-                                              "QToolButton::menu-indicator{image:none;width:0;}"));
-    menuButton_->setAccessibleName(tr("More Actions"));
-    auto* dots = new EllipsisMenuLabel(styler, menuButton_);
-    dots->setAttribute(Qt::WA_TransparentForMouseEvents);
-    menu_ = new QMenu(menuButton_);
+    menuButton_ = new EllipsisMenuButton(styler, this);
+    menu_ = menuButton_->itemMenu();
     if (row_->showsMenu()) {
         edit_ = menu_->addAction(tr("Edit"));
         delete_ = new DestructiveMenuAction(styler, tr("Delete"), menu_);
         menu_->addAction(delete_);
         connect(edit_, &QAction::triggered, this, [this] { row_->edit(); });
         connect(delete_, &QAction::triggered, this, [this] { row_->requestDelete(); });
-        menuButton_->setMenu(menu_);
     } else {
-        // Keeps its place in the line, unseen and unusable.
-        menuButton_->setEnabled(false);
-        dots->hide();
+        menuButton_->holdPlaceOnly();
     }
     line->addWidget(menuButton_, 0, Qt::AlignVCenter);
 
@@ -175,7 +106,8 @@ void SpaceSettingsRowView::refresh() {
     counts_->setVisible(!counts.empty());
     counts_->setStyleSheet(
         QStringLiteral("color:%1;").arg(Styler::cssColor(styler_.color(KitToken::textSecondary))));
-    static_cast<SpaceTile*>(tile_)->show(selected_, active);
+    tile_->setSelected(selected_);
+    tile_->setActive(active);
     activate_->setDisabled(active);
     update();
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QToolButton>
 #include <QWidget>
 
 #include <memory>
@@ -36,7 +35,6 @@ class ThemeColorService;
 class SpaceSettingsRowView final : public QWidget {
 public:
     static constexpr int recorderWidth = 150;
-    static constexpr int tileSide = 26;
 
     SpaceSettingsRowView(Styler& styler, ThemeColorService& colors, const chordwell::ChordwellServices& recorders,
                          std::unique_ptr<SpaceSettingsRow> row, bool selected, std::function<void()> onClick,
@@ -47,13 +45,13 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
 
-    QWidget* tile() const { return tile_; }
+    ItemIconTile* tile() const { return tile_; }
     QLabel* nameLabel() const { return name_; }
     QLabel* countsLabel() const { return counts_; }
     // Null for the global space.
     QuorvaleChordwell* recorder() const { return recorder_; }
     PlayCircleButton* activateButton() const { return activate_; }
-    QToolButton* menuButton() const { return menuButton_; }
+    EllipsisMenuButton* menuButton() const { return menuButton_; }
     QMenu* menu() const { return menu_; }
     QAction* editAction() const { return edit_; }
     QAction* deleteAction() const { return delete_; }
@@ -72,12 +70,12 @@ private:
     std::unique_ptr<SpaceSettingsRow> row_;
     bool selected_;
     std::function<void()> onClick_;
-    QWidget* tile_ = nullptr;
+    ItemIconTile* tile_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* counts_ = nullptr;
     QuorvaleChordwell* recorder_ = nullptr;
     PlayCircleButton* activate_ = nullptr;
-    QToolButton* menuButton_ = nullptr;
+    EllipsisMenuButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* edit_ = nullptr;
     QAction* delete_ = nullptr;

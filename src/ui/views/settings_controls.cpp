@@ -173,6 +173,82 @@ void EllipsisMenuLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, tr("\u22EE"));
 }
 
+EllipsisMenuButton::EllipsisMenuButton(Styler& styler, QWidget* parent)
+    : QToolButton(parent), menu_(new QMenu(this)), dots_(new EllipsisMenuLabel(styler, this)) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(30, 30);
+    setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
+                                 "QToolButton::menu-indicator{image:none;width:0;}"));
+    setAccessibleName(tr("More Actions"));
+    dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setMenu(menu_);
+}
+
+EllipsisMenuButton::~EllipsisMenuButton() = default;
+
+void EllipsisMenuButton::holdPlaceOnly() {
+    setMenu(nullptr);
+    setEnabled(false);
+    dots_->hide();
+}
+
+namespace {
+
+constexpr double iconTileRadius = 6.0;
+constexpr double activeDotSide = 5.0;
+// How far the active dot stands out of the tile, at the top and the trailing edge.
+constexpr int activeDotOverhang = 2;
+
+}  // namespace
+
+ItemIconTile::ItemIconTile(Styler& styler, Published<Color>& fill, const char* iconName, bool marksActive,
+                           QWidget* parent)
+    : QWidget(parent), styler_(styler), fill_(fill), iconName_(iconName), marksActive_(marksActive) {
+    const int room = marksActive_ ? activeDotOverhang : 0;
+    setFixedSize(side + room, side + room);
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+    recoloured_ = fill_.subscribe([this](const Color&) { update(); });
+}
+
+ItemIconTile::~ItemIconTile() = default;
+
+void ItemIconTile::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+void ItemIconTile::setActive(bool active) {
+    active_ = active;
+    update();
+}
+
+void ItemIconTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF box(0, marksActive_ ? activeDotOverhang : 0, side, side);
+    const Color fill = *fill_;
+    painter.setBrush(selected_ ? styler_.color(KitToken::accent) : toQColor(fill));
+    painter.drawRoundedRect(box, iconTileRadius, iconTileRadius);
+    if (selected_) {
+        paintCheck(painter, box.adjusted(7, 7, -7, -7), Qt::white, 2.0);
+        return;
+    }
+    const int iconSide = 13;
+    const QPixmap icon =
+        IconLoader::tinted(IconLoader::icon(iconName_), QSize(iconSide, iconSide), toQColor(foregroundOnFill(fill)));
+    // On whole pixels, where the tinted icon stays sharp.
+    const int iconInset = (side - iconSide) / 2;
+    painter.drawPixmap(QPoint(iconInset, static_cast<int>(box.top()) + iconInset), icon);
+    if (marksActive_ && active_) {
+        painter.setBrush(styler_.color(KitToken::accent));
+        painter.drawEllipse(QRectF(box.right() + activeDotOverhang - activeDotSide, box.top() - activeDotOverhang,
+                                   activeDotSide, activeDotSide));
+    }
+}
+
 KitSwitch::KitSwitch(Styler& styler, QWidget* parent) : QAbstractButton(parent), styler_(styler) {
     setCheckable(true);
     setFixedSize(32, 18);

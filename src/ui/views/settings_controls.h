@@ -1,9 +1,10 @@
 // The small controls settings pages and forms share: the filter field, the
-// round try-it button, the "⋮" menu tile, the titled switch row, and the
-// accent style of a form's primary button.
+// round try-it button, the "⋮" menu tile and button, an item's icon tile,
+// the titled switch row, and the accent style of a form's primary button.
 #pragma once
 
 #include <QAbstractButton>
+#include <QToolButton>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -23,7 +24,6 @@ class QMouseEvent;
 class QPainter;
 class QRectF;
 class QPushButton;
-class QToolButton;
 
 namespace quorvale {
 
@@ -88,6 +88,52 @@ protected:
 private:
     Styler& styler_;
     Subscription restyled_;
+};
+
+// The "⋮" button of an item on a settings page: borderless, 30 × 30, the
+// dots drawn over it; a click opens itemMenu() at once. The owner fills the
+// menu.
+class EllipsisMenuButton : public QToolButton {
+public:
+    EllipsisMenuButton(Styler& styler, QWidget* parent = nullptr);
+    ~EllipsisMenuButton() override;
+    QMenu* itemMenu() const { return menu_; }
+    // Keeps its place in a line, unseen and unusable (an item without actions).
+    void holdPlaceOnly();
+
+private:
+    QMenu* menu_;
+    EllipsisMenuLabel* dots_;
+};
+
+// An item's icon tile on a settings page, `side` square: `fill` (the
+// theme's colour for the kind of item, followed as it changes) with the
+// icon in a readable colour, or, while selected, the accent with a white
+// check. A tile that marks the active item is 2 points larger, for the
+// accent dot it shows at its top-trailing corner while active.
+class ItemIconTile final : public QWidget {
+public:
+    static constexpr int side = 26;
+
+    ItemIconTile(Styler& styler, Published<Color>& fill, const char* iconName, bool marksActive,
+                 QWidget* parent = nullptr);
+    ~ItemIconTile() override;
+    void setSelected(bool selected);
+    void setActive(bool active);
+    bool isSelected() const { return selected_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Styler& styler_;
+    Published<Color>& fill_;
+    const char* iconName_;
+    bool marksActive_;
+    bool selected_ = false;
+    bool active_ = false;
+    Subscription restyled_;
+    Subscription recoloured_;
 };
 
 // A painted on/off switch.
