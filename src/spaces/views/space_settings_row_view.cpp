@@ -72,7 +72,6 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
 
     SpaceManager& spaces = row_->parts().spaces;
     const auto redraw = [this](const auto&) { refresh(); };
-    subscriptions_.push_back(spaces.subscribeStoredSpaces(redraw));
     subscriptions_.push_back(row_->parts().layouts.layouts.subscribe(redraw));
     if (WorkspaceService* workspaces = spaces.workspaceService()) {
         subscriptions_.push_back(workspaces->activeSpaceId.subscribe(redraw));

@@ -30,8 +30,9 @@ class ThemeColorService;
 // nor a recorder.
 //
 // A click on the row anywhere but its controls runs `onClick` (the page's
-// selection toggle); the row draws itself again when the store, the active
-// space or the layouts change.
+// selection toggle). The row draws itself again when the active space, the
+// workspaces or the layouts change; a change of the stored spaces is the
+// page's to follow, which rebuilds its rows or calls refresh() on them.
 class SpaceSettingsRowView final : public QWidget {
 public:
     static constexpr int recorderWidth = 150;
@@ -44,6 +45,8 @@ public:
     SpaceSettingsRow& row() { return *row_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
+    // Draws the space as it is stored now (its name, counts, active state).
+    void refresh();
 
     ItemIconTile* tile() const { return tile_; }
     QLabel* nameLabel() const { return name_; }
@@ -63,7 +66,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void refresh();
     void showDeleteConfirmation();
 
     Styler& styler_;
