@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "shortcuts/shortcut_name.h"
 #include "x11/program_fixture.h"
 
 namespace quorvale::testing {
