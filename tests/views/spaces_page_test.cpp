@@ -167,7 +167,8 @@ TEST_F(SpacesPageViewTest, RowsStayThroughChangesThatLeaveThemInPlaceAndTheListI
         {"a recording in a row",
          [&] {
              window.recorders.registry.setShortcut(ctrlAlt1, ShortcutName::space(home.id));
-             rowOf(page, home.id)->row().shortcutChanged(ctrlAlt1);
+             rowOf(page, home.id)->row().recorder().recordingStarted();
+             rowOf(page, home.id)->row().recorder().recorded(ctrlAlt1);
          },
          false},
         {"a rename that keeps the row's place", [&] { renamed(home.id, "Hearth"); }, false},

@@ -132,8 +132,13 @@ SpacesSettingsView::ListShape SpacesSettingsView::shapeOf(const std::vector<Fold
 }
 
 void SpacesSettingsView::showStoredSpaces() {
-    // The rows follow the store themselves.
-    if (shapeOf(page_->groups()) != shown_) rebuild();
+    // A change that leaves every row in its place redraws the rows, so a
+    // recorder in use stays the one the user is typing into.
+    if (shapeOf(page_->groups()) != shown_) {
+        rebuild();
+        return;
+    }
+    for (SpaceSettingsRowView* row : rows_) row->refresh();
 }
 
 void SpacesSettingsView::rebuild() {
