@@ -72,7 +72,10 @@ std::string SpaceSettingsRow::countsText() const {
     const auto& layouts = parts_.layouts.layouts.get();
     std::size_t layoutCount = static_cast<std::size_t>(std::count_if(
         layouts.begin(), layouts.end(), [&](const CustomLayoutTemplate& layout) { return layout.spaceId == filter; }));
-    if (!filter) layoutCount += layout_templates::allCases().size();
+    // The built-in layouts belong to the global space. The store seeds a
+    // copy of each, already counted above, so only those without a stored
+    // copy are added: a first start reads 6, not twice that.
+    if (!filter) layoutCount += parts_.layouts.missingDefaultTemplates().size();
     return countsText(workspaceCount, layoutCount);
 }
 

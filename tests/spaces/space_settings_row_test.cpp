@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layouts/layout_template.h"
 #include "platform/notification_names.h"
 #include "spaces/spaces_settings_page_rig.h"
 
@@ -63,6 +64,21 @@ TEST_F(SpaceRowTest, ASpaceCountsItsOwnItemsAndTheGlobalOneTheUnassignedAndTheSi
     EXPECT_EQ(globalRow->countsText(), "1 workspace \u00b7 7 layouts");
     EXPECT_EQ(homeRow->countsText(), "3 workspaces \u00b7 1 layout");
     EXPECT_EQ(page->makeRow(office.id)->countsText(), "1 layout");
+}
+
+TEST_F(SpaceRowTest, TheBuiltInLayoutsCountOnceWhetherOrNotTheStoreHoldsTheirCopies) {
+    const auto globalRow = page->makeRow(globalId);
+    layouts.seedDefaultLayoutsIfNeeded();
+    ASSERT_EQ(layouts.layouts->size(), layout_templates::allCases().size());
+    EXPECT_EQ(globalRow->countsText(), "6 layouts");
+    addLayout("Split", std::nullopt);
+    EXPECT_EQ(globalRow->countsText(), "7 layouts");
+    std::vector<Uuid> copies;
+    for (const CustomLayoutTemplate& layout : *layouts.layouts) {
+        if (layout.defaultTemplateKey) copies.push_back(layout.id);
+    }
+    layouts.deleteLayouts(std::set<Uuid>{copies.front()});
+    EXPECT_EQ(globalRow->countsText(), "7 layouts") << "a deleted copy's built-in layout is still there";
 }
 
 TEST_F(SpaceRowTest, TheGlobalSpaceIsActiveWhileNoOtherIsAndShowsNoRecorderOrMenu) {
