@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "logging/logging_service.h"
 #include "platform/appearance.h"
@@ -72,7 +73,27 @@ Subscription ThemeManager::subscribeChanges(std::function<void()> handler) {
     return changes_.subscribe([handler = std::move(handler)](std::uint64_t) { handler(); });
 }
 
-void ThemeManager::notifyChanged() { changes_.set(changes_.get() + 1); }
+void ThemeManager::notifyChanged() {
+    if (heldChanges_ > 0) {
+        changeHeld_ = true;
+        return;
+    }
+    changes_.set(changes_.get() + 1);
+}
+
+void ThemeManager::asOneChange(const std::function<void()>& work) {
+    const auto release = [this] {
+        if (--heldChanges_ == 0 && std::exchange(changeHeld_, false)) notifyChanged();
+    };
+    ++heldChanges_;
+    try {
+        work();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
 
 std::string ThemeManager::accentHex() const { return accentHexOf(colors(isDarkAppearance()), appearance_); }
 
@@ -207,25 +228,29 @@ void ThemeManager::upsertTheme(ThemeDefinition theme) {
     } else {
         installed.push_back(theme);
     }
-    installedThemes.set(std::move(installed));
-    saveImportedThemeIDs();
-    selectTheme(std::move(theme));
+    asOneChange([&] {
+        installedThemes.set(std::move(installed));
+        saveImportedThemeIDs();
+        selectTheme(std::move(theme));
+    });
 }
 
 void ThemeManager::deleteImportedTheme(ThemeDefinition theme) {
     if (theme.source != ThemeSource::imported) return;
-    // Only imported entries go: a theme value that merely claims to be
-    // imported never takes a built-in theme with it.
-    if (current->id == theme.id && current->source == ThemeSource::imported) {
-        applyTheme(ThemeDefinition::defaultTheme());
-        defaults_.setString(selectedThemeIDKey, ThemeDefinition::defaultThemeID);
-    }
-    std::vector<ThemeDefinition> installed = installedThemes.get();
-    std::erase_if(installed, [&](const ThemeDefinition& t) {
-        return t.id == theme.id && t.source == ThemeSource::imported;
+    asOneChange([&] {
+        // Only imported entries go: a theme value that merely claims to be
+        // imported never takes a built-in theme with it.
+        if (current->id == theme.id && current->source == ThemeSource::imported) {
+            applyTheme(ThemeDefinition::defaultTheme());
+            defaults_.setString(selectedThemeIDKey, ThemeDefinition::defaultThemeID);
+        }
+        std::vector<ThemeDefinition> installed = installedThemes.get();
+        std::erase_if(installed, [&](const ThemeDefinition& t) {
+            return t.id == theme.id && t.source == ThemeSource::imported;
+        });
+        installedThemes.set(std::move(installed));
+        saveImportedThemeIDs();
     });
-    installedThemes.set(std::move(installed));
-    saveImportedThemeIDs();
 
     try {
         const std::filesystem::path folder = themesDirectory();

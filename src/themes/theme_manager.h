@@ -85,7 +85,8 @@ public:
 
     // Called after any published property changed, and after an appearance
     // change once the store has re-resolved (a bare change: re-read
-    // everything).
+    // everything). An import, edit or deletion that publishes both the list
+    // and the applied theme is one change, told when both are set.
     [[nodiscard]] Subscription subscribeChanges(std::function<void()> handler);
 
     // The applied theme's colours for each appearance, gaps filled from the
@@ -143,6 +144,9 @@ private:
     void reresolveForAppearance();
     void appearanceChanged();
     void notifyChanged();
+    // Runs `work`, holding back the changes it publishes until it is done
+    // (or throws), then tells them as one.
+    void asOneChange(const std::function<void()>& work);
     const ThemeDefinition* findInstalled(std::string_view id) const;
     std::string selectedThemeID() const;
     void logWarning(const std::string& message) const;
@@ -159,6 +163,8 @@ private:
     ThemeAppearanceColors resolvedLight_;
     ThemeAppearanceColors resolvedDark_;
     Published<std::uint64_t> changes_{0};
+    int heldChanges_ = 0;
+    bool changeHeld_ = false;
     std::vector<Subscription> ownSubscriptions_;
     ObserverToken appearanceObservation_;
 

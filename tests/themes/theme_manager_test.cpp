@@ -1,8 +1,10 @@
 // Tests of the theme store: selection, appearance changes, imports, theme files, translucency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "themes/custom_theme_import.h"
@@ -291,6 +293,31 @@ TEST(ThemeManagerTest, DeletingTheAppliedImportedThemeFallsBackToTheDefault) {
     EXPECT_EQ(manager.current->id, "dracula");
     EXPECT_EQ(rig.installedIds().size(), 20u);
     EXPECT_TRUE(rig.filesInThemesFolder().empty());
+}
+
+TEST(ThemeManagerTest, AnImportEditOrDeleteIsOneChangeToldWhenListAndSelectionAgree) {
+    ThemeRig rig;
+    rig.appearance.setDark(true);
+    ThemeManager& manager = rig.make();
+    // What each observer call saw: the applied theme, and whether it is listed.
+    std::vector<std::pair<std::string, bool>> seen;
+    const auto observed = manager.subscribeChanges([&] {
+        const std::vector<std::string> listed = rig.installedIds();
+        seen.emplace_back(manager.current->id, std::ranges::find(listed, manager.current->id) != listed.end());
+    });
+    ThemeDefinition theme = manager.importTheme(R"({"name":"Tide","dark":{}})");
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{theme.id, true}}));
+    seen.clear();
+    theme = manager.updateImportedTheme(theme, R"({"name":"Ebb","dark":{}})");
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{theme.id, true}}));
+    seen.clear();
+    manager.deleteImportedTheme(theme);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"default", true}}));
+    seen.clear();
+    // Changes after an operation are told each on their own again.
+    manager.selectTheme(builtIn("nord"));
+    manager.setVibrancyTranslucency(0.5);
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST(ThemeManagerTest, BuiltInThemesCannotBeDeletedEvenUnderAnImportedLabel) {
