@@ -211,5 +211,48 @@ TEST(WindowMotionCurves, TimingCurvesAndSpringsBecomeMatchingEasingCurves) {
     EXPECT_NEAR(easing.valueForProgress(1), 1, 1e-6);
 }
 
+TEST(HoverMotion, FollowsTheHoverSpringFromWhereItStandsAndJumpsWhereNothingCanShow) {
+    QWidget widget;
+    widget.show();
+    int changes = 0;
+    HoverMotion hover(widget, [&] { ++changes; });
+    hover.hoverChanged(true, false);
+    QPointer<QVariantAnimation> in = hover.running();
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->duration(), springMilliseconds(QuorvaleMotion::hover));
+    in->setCurrentTime(in->duration() / 4);
+    const double midway = hover.share();
+    EXPECT_GT(midway, 0.05);
+    EXPECT_LT(midway, 0.95);
+    EXPECT_GT(changes, 0);
+
+    // A leave mid-way turns back from there; the spring it replaces stops.
+    hover.hoverChanged(false, false);
+    EXPECT_EQ(in->state(), QAbstractAnimation::Stopped);
+    QPointer<QVariantAnimation> out = hover.running();
+    ASSERT_TRUE(out);
+    EXPECT_DOUBLE_EQ(out->startValue().toDouble(), midway);
+    out->setCurrentTime(out->duration());
+    EXPECT_DOUBLE_EQ(hover.share(), 0);
+
+    struct Case {
+        const char* what;
+        bool reduce, shown;
+    };
+    for (const Case& c : {Case{"reduce motion", true, true}, Case{"not shown", false, false}}) {
+        SCOPED_TRACE(c.what);
+        QWidget other;
+        other.setVisible(c.shown);
+        double drawn = -1;
+        HoverMotion jumping(other, [&] { drawn = jumping.share(); });
+        jumping.hoverChanged(true, c.reduce);
+        EXPECT_EQ(jumping.running(), nullptr);
+        EXPECT_DOUBLE_EQ(drawn, 1);
+        jumping.hoverChanged(false, c.reduce);
+        EXPECT_DOUBLE_EQ(drawn, 0);
+    }
+    deleteLaterObjects();
+}
+
 }  // namespace
 }  // namespace quorvale

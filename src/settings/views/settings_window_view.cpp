@@ -124,19 +124,15 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
     const double drift = styler_.reduceMotion() ? 0 : presenter_->tabDrift();
     const int driftPixels = static_cast<int>(drift);
     page->move(0, driftPixels);
-    auto* motion = new QVariantAnimation(this);
-    motion->setStartValue(0.0);
-    motion->setEndValue(1.0);
-    motion->setDuration(springMilliseconds(QuorvaleMotion::pageChange));
-    motion->setEasingCurve(springEasing(QuorvaleMotion::pageChange));
-    connect(motion, &QVariantAnimation::valueChanged, this,
-            [page, previous, leavingFade, arrivingFade, drift](const QVariant& value) {
-                const double progress = value.toDouble();
-                leavingFade->setOpacity(1 - progress);
-                arrivingFade->setOpacity(std::clamp(progress, 0.0, 1.0));
-                page->move(0, static_cast<int>(std::lround(drift * (1 - progress))));
-                previous->move(0, static_cast<int>(std::lround(-drift * progress)));
-            });
+    QVariantAnimation* motion = springTo(
+        this, QuorvaleMotion::pageChange, 0.0, 1.0,
+        [page, previous, leavingFade, arrivingFade, drift](const QVariant& value) {
+            const double progress = value.toDouble();
+            leavingFade->setOpacity(1 - progress);
+            arrivingFade->setOpacity(std::clamp(progress, 0.0, 1.0));
+            page->move(0, static_cast<int>(std::lround(drift * (1 - progress))));
+            previous->move(0, static_cast<int>(std::lround(-drift * progress)));
+        });
     connect(motion, &QVariantAnimation::finished, this, [this, arriving = QPointer<QWidget>(page)] {
         retire(leaving_.data());
         if (arriving) {
@@ -145,7 +141,6 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
         }
     });
     transition_ = motion;
-    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SettingsWindowView::retire(QWidget* page) {

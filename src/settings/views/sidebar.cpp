@@ -28,7 +28,7 @@ constexpr double hoverFillOpacity = 0.06;
 }  // namespace
 
 SidebarButton::SidebarButton(Styler& styler, SettingsPage page, QWidget* parent)
-    : QAbstractButton(parent), styler_(styler), page_(std::move(page)) {
+    : QAbstractButton(parent), styler_(styler), page_(std::move(page)), hover_(*this, [this] { update(); }) {
     setText(qText(page_.title));
     setAccessibleName(qText(page_.title));
     setFocusPolicy(Qt::StrongFocus);
@@ -56,26 +56,13 @@ void SidebarButton::focusInEvent(QFocusEvent* event) {
 }
 
 void SidebarButton::enterEvent(QEnterEvent* event) {
-    hoverTo(1);
+    hover_.hoverChanged(true, styler_.reduceMotion());
     QAbstractButton::enterEvent(event);
 }
 
 void SidebarButton::leaveEvent(QEvent* event) {
-    hoverTo(0);
+    hover_.hoverChanged(false, styler_.reduceMotion());
     QAbstractButton::leaveEvent(event);
-}
-
-void SidebarButton::hoverTo(double target) {
-    if (hoverMotion_) hoverMotion_->stop();
-    if (styler_.reduceMotion() || !isVisible()) {
-        hover_ = target;
-        update();
-        return;
-    }
-    hoverMotion_ = springTo(this, QuorvaleMotion::hover, hover_, target, [this](const QVariant& value) {
-        hover_ = value.toDouble();
-        update();
-    });
 }
 
 void SidebarButton::paintEvent(QPaintEvent*) {
@@ -83,9 +70,9 @@ void SidebarButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     // The selected entry lies on the sidebar's highlight: no hover fill.
-    if (!selected_ && hover_ > 0) {
+    if (!selected_ && hover_.share() > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(styler_.color(KitToken::textPrimary), hoverFillOpacity * hover_));
+        painter.setBrush(withOpacity(styler_.color(KitToken::textPrimary), hoverFillOpacity * hover_.share()));
         painter.drawRoundedRect(whole, cornerRadius, cornerRadius);
     }
     if (hasFocus() && keyboardFocus_) {

@@ -13,6 +13,7 @@
 
 #include "platform/published.h"
 #include "settings/settings_window.h"
+#include "ui/views/window_motion.h"
 
 class QVBoxLayout;
 
@@ -37,7 +38,7 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     // How far the hover fill has come, 0 to 1.
-    double hoverShare() const { return hover_; }
+    double hoverShare() const { return hover_.share(); }
 
     QSize sizeHint() const override;
 
@@ -48,16 +49,13 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void hoverTo(double target);
-
     Styler& styler_;
     SettingsPage page_;
     bool selected_ = false;
     // The ring shows only for focus that came by keyboard, not for the
     // focus a window gives its first control when it opens.
     bool keyboardFocus_ = false;
-    double hover_ = 0;
-    QPointer<QVariantAnimation> hoverMotion_;
+    HoverMotion hover_;
 };
 
 // The column of entries, 180 wide, on the theme's card colour (the panel

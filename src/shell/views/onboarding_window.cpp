@@ -37,21 +37,6 @@ constexpr TimedMotion kPageChange{0.18, TimingCurve::easeInOut()};
 constexpr const char* kTextRole = "onboardingTextRole";
 enum class TextRole { primary, secondary };
 
-// Runs `step` with a progress from 0 to 1 along `curve` for `milliseconds`;
-// the animation belongs to `owner` and deletes itself when it stops.
-QVariantAnimation* startProgress(QObject* owner, int milliseconds, const QEasingCurve& curve,
-                                 std::function<void(double)> step) {
-    auto* motion = new QVariantAnimation(owner);
-    motion->setStartValue(0.0);
-    motion->setEndValue(1.0);
-    motion->setDuration(milliseconds);
-    motion->setEasingCurve(curve);
-    QObject::connect(motion, &QVariantAnimation::valueChanged, owner,
-                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
-    motion->start(QAbstractAnimation::DeleteWhenStopped);
-    return motion;
-}
-
 QColor systemBlue(const Styler& styler) { return toQColor(systemHueColor(SystemHue::blue, styler.isDark())); }
 QColor systemGreen(const Styler& styler) { return toQColor(systemHueColor(SystemHue::green, styler.isDark())); }
 
@@ -175,11 +160,10 @@ public:
         if (motion_) motion_->stop();
         scale_ = 1;
         if (animated) {
-            motion_ = startProgress(this, springMilliseconds(kBadgeSpring), springEasing(kBadgeSpring),
-                                    [this](double progress) {
-                                        scale_ = 0.7 + 0.3 * progress;
-                                        update();
-                                    });
+            motion_ = springTo(this, kBadgeSpring, 0.0, 1.0, [this](const QVariant& progress) {
+                scale_ = 0.7 + 0.3 * progress.toDouble();
+                update();
+            });
         }
         update();
     }
@@ -268,11 +252,10 @@ void OnboardingStepIndicator::setStep(int step, bool animated) {
     progress_ = 1;
     if (animated && from_ != to_) {
         progress_ = 0;
-        motion_ = startProgress(this, springMilliseconds(kIndicatorSpring), springEasing(kIndicatorSpring),
-                                [this](double progress) {
-                                    progress_ = progress;
-                                    update();
-                                });
+        motion_ = springTo(this, kIndicatorSpring, 0.0, 1.0, [this](const QVariant& progress) {
+            progress_ = progress.toDouble();
+            update();
+        });
         connect(motion_, &QVariantAnimation::finished, this, [this] {
             progress_ = 1;
             update();
@@ -477,11 +460,11 @@ void OnboardingWindow::showStep(int step) {
     auto* arrivingOpacity = new QGraphicsOpacityEffect(page);
     arrivingOpacity->setOpacity(0);
     page->setGraphicsEffect(arrivingOpacity);
-    fade_ = startProgress(this, static_cast<int>(std::lround(kPageChange.seconds * 1000)),
-                          toEasingCurve(kPageChange.curve), [leavingOpacity, arrivingOpacity](double progress) {
-                              leavingOpacity->setOpacity(1 - progress);
-                              arrivingOpacity->setOpacity(progress);
-                          });
+    fade_ = timedTo(this, kPageChange, 0.0, 1.0, [leavingOpacity, arrivingOpacity](const QVariant& value) {
+        const double progress = value.toDouble();
+        leavingOpacity->setOpacity(1 - progress);
+        arrivingOpacity->setOpacity(progress);
+    });
     connect(fade_, &QVariantAnimation::finished, this, [this, arriving = QPointer<Page>(page)] {
         retire(leaving_.data());
         if (arriving) arriving->setGraphicsEffect(nullptr);

@@ -4,7 +4,6 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <utility>
@@ -12,11 +11,9 @@
 #include "builder/views/layout_row.h"
 #include "settings/themes_settings_page.h"
 #include "themes/views/theme_mockup_preview.h"
-#include "ui/motion.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/styler.h"
-#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -133,7 +130,8 @@ ThemeCard::ThemeCard(Styler& styler, ThemeDefinition theme, bool isActive, Theme
       theme_(std::move(theme)),
       isActive_(isActive),
       actions_(std::move(actions)),
-      palette_(std::move(palette)) {
+      palette_(std::move(palette)),
+      hover_(*this, [this] { showHover(); }) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setText(qText(theme_.name));
@@ -159,7 +157,7 @@ void ThemeCard::makeHoverButtons(ThemeCardGlyphButton::Look look, QColor glyphCo
     };
     if (actions_.onEdit) edit_ = make("Pencil", ThemesSettingsPage::editHelp, actions_.onEdit);
     if (actions_.onDelete) delete_ = make("Trash", ThemesSettingsPage::deleteHelp, actions_.onDelete);
-    showHover(0);
+    showHover();
 }
 
 void ThemeCard::placeHoverButtons(int right, int centreY) {
@@ -175,7 +173,7 @@ void ThemeCard::placeHoverButtons(int right, int centreY) {
 QColor ThemeCard::outlineColor() const {
     const QColor accent = styler_.color(KitToken::accent);
     if (isActive_) return accent;
-    return mix(toQColor(palette_.border), withOpacity(accent, hoverOutlineOpacity), hover_);
+    return mix(toQColor(palette_.border), withOpacity(accent, hoverOutlineOpacity), hover_.share());
 }
 
 double ThemeCard::outlineWidth() const { return isActive_ ? activeOutlineWidth : 1.0; }
@@ -204,20 +202,12 @@ void ThemeCard::setHovering(bool hovering) {
     for (ThemeCardGlyphButton* button : {edit_, delete_}) {
         if (button) button->setAttribute(Qt::WA_TransparentForMouseEvents, !hovering);
     }
-    if (hoverMotion_) hoverMotion_->stop();
-    const double target = hovering ? 1.0 : 0.0;
-    if (styler_.reduceMotion() || !isVisible()) {
-        showHover(target);
-        return;
-    }
-    hoverMotion_ = springTo(this, QuorvaleMotion::hover, hover_, target,
-                            [this](const QVariant& value) { showHover(value.toDouble()); });
+    hover_.hoverChanged(hovering, styler_.reduceMotion());
 }
 
-void ThemeCard::showHover(double progress) {
-    hover_ = progress;
+void ThemeCard::showHover() {
     for (ThemeCardGlyphButton* button : {edit_, delete_}) {
-        if (button) button->setOpacity(std::clamp(progress, 0.0, 1.0));
+        if (button) button->setOpacity(std::clamp(hover_.share(), 0.0, 1.0));
     }
     hoverMoved();
     update();

@@ -3,15 +3,13 @@
 
 #include <QAbstractButton>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <functional>
 
 #include "platform/published.h"
 #include "themes/theme_definition.h"
 #include "themes/theme_preview_palette.h"
-
-class QVariantAnimation;
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -71,7 +69,7 @@ public:
     ThemeCardGlyphButton* editButton() const { return edit_; }
     ThemeCardGlyphButton* deleteButton() const { return delete_; }
     // How far the hover look has come, 0 at rest and 1 under the pointer.
-    double hoverProgress() const { return hover_; }
+    double hoverProgress() const { return hover_.share(); }
     // The outline drawn now: its colour and width.
     QColor outlineColor() const;
     double outlineWidth() const;
@@ -105,13 +103,12 @@ protected:
     const ThemePreviewPalette palette_;
 
 private:
-    void showHover(double progress);
+    void showHover();
 
     ThemeCardGlyphButton* edit_ = nullptr;
     ThemeCardGlyphButton* delete_ = nullptr;
     bool isHovering_ = false;
-    double hover_ = 0.0;
-    QPointer<QVariantAnimation> hoverMotion_;
+    HoverMotion hover_;
     Subscription restyled_;
 };
 

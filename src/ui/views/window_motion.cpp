@@ -52,16 +52,51 @@ QEasingCurve springEasing(const Spring& spring) {
     return easing;
 }
 
-QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
-                            std::function<void(const QVariant&)> step) {
+namespace {
+
+int milliseconds(const TimedMotion& motion) { return static_cast<int>(std::lround(motion.seconds * 1000)); }
+
+QVariantAnimation* valueTo(QObject* owner, int milliseconds, const QEasingCurve& easing, const QVariant& from,
+                           const QVariant& to, std::function<void(const QVariant&)> step) {
     auto* motion = new QVariantAnimation(owner);
     motion->setStartValue(from);
     motion->setEndValue(to);
-    motion->setDuration(springMilliseconds(spring));
-    motion->setEasingCurve(springEasing(spring));
+    motion->setDuration(milliseconds);
+    motion->setEasingCurve(easing);
     QObject::connect(motion, &QVariantAnimation::valueChanged, owner, std::move(step));
     motion->start(QAbstractAnimation::DeleteWhenStopped);
     return motion;
+}
+
+}  // namespace
+
+QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
+                            std::function<void(const QVariant&)> step) {
+    return valueTo(owner, springMilliseconds(spring), springEasing(spring), from, to, std::move(step));
+}
+
+QVariantAnimation* timedTo(QObject* owner, const TimedMotion& motion, const QVariant& from, const QVariant& to,
+                           std::function<void(const QVariant&)> step) {
+    return valueTo(owner, milliseconds(motion), toEasingCurve(motion.curve), from, to, std::move(step));
+}
+
+HoverMotion::HoverMotion(QWidget& widget, std::function<void()> changed)
+    : widget_(widget), changed_(std::move(changed)) {}
+
+void HoverMotion::hoverChanged(bool hovering, bool reduceMotion) {
+    if (motion_) motion_->stop();
+    const double target = hovering ? 1.0 : 0.0;
+    if (reduceMotion || !widget_.isVisible()) {
+        moveTo(target);
+        return;
+    }
+    motion_ = springTo(&widget_, QuorvaleMotion::hover, share_, target,
+                       [this](const QVariant& value) { moveTo(value.toDouble()); });
+}
+
+void HoverMotion::moveTo(double share) {
+    share_ = share;
+    if (changed_) changed_();
 }
 
 namespace {
@@ -85,7 +120,7 @@ QPropertyAnimation* animate(QWidget* window, const char* property, const QVarian
     auto* animation = new QPropertyAnimation(window, property);
     animation->setStartValue(from);
     animation->setEndValue(to);
-    animation->setDuration(static_cast<int>(std::lround(motion.seconds * 1000)));
+    animation->setDuration(milliseconds(motion));
     animation->setEasingCurve(toEasingCurve(motion.curve));
     return animation;
 }
@@ -175,8 +210,6 @@ bool leftAtOnce(QWidget* widget, bool reduce, std::function<void()>& completion)
     if (completion) completion();
     return true;
 }
-
-int milliseconds(const TimedMotion& motion) { return static_cast<int>(std::lround(motion.seconds * 1000)); }
 
 void present(QWidget& window, bool makeKey) {
     if (makeKey) {

@@ -1,4 +1,4 @@
-// Pop and slide in/out of top-level windows as Qt property animations, and the kit's curves and springs as easing curves.
+// Pop and slide of windows, the kit's curves and springs as easing curves, and the hover share.
 #pragma once
 
 #include <QAbstractAnimation>
@@ -32,6 +32,32 @@ int springMilliseconds(const Spring& spring);
 // value; the animation belongs to `owner` and deletes itself when it stops.
 QVariantAnimation* springTo(QObject* owner, const Spring& spring, const QVariant& from, const QVariant& to,
                             std::function<void(const QVariant&)> step);
+// The same along a timed curve.
+QVariantAnimation* timedTo(QObject* owner, const TimedMotion& motion, const QVariant& from, const QVariant& to,
+                           std::function<void(const QVariant&)> step);
+
+// The pointer-over look of a widget as a share from 0 (at rest) to 1 (under
+// the pointer). Each change of the pointer moves it along the kit's hover
+// spring from wherever it stands, so a quick leave turns it back mid-way;
+// under reduce motion, or while the widget is not shown, it jumps to its end.
+// `changed` runs after every move.
+class HoverMotion {
+public:
+    HoverMotion(QWidget& widget, std::function<void()> changed);
+
+    double share() const { return share_; }
+    void hoverChanged(bool hovering, bool reduceMotion);
+    // The spring under way, or null.
+    QVariantAnimation* running() const { return motion_.data(); }
+
+private:
+    void moveTo(double share);
+
+    QWidget& widget_;
+    std::function<void()> changed_;
+    double share_ = 0;
+    QPointer<QVariantAnimation> motion_;
+};
 
 // Shows and hides top-level windows with the kit's pop and slide.
 //
