@@ -144,5 +144,29 @@ TEST(StylerTest, APreviewLetsWhatLiesBehindShowThroughWhereCompositingRuns) {
     EXPECT_EQ(panelOver(*rig.styler, Qt::black, PanelUse::preview), panelOver(*rig.styler, Qt::white, PanelUse::preview));
 }
 
+TEST(StylerColours, BlendingMovesEveryChannelAlphaIncluded) {
+    struct Case {
+        const char* what;
+        QColor from, to;
+        double share;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"opaque half-way", QColor(0, 0, 0), QColor(200, 100, 50), 0.5, QColor(100, 50, 25)},
+        {"the start", QColor(10, 20, 30, 40), QColor(200, 100, 50), 0, QColor(10, 20, 30, 40)},
+        {"the end", QColor(10, 20, 30, 40), QColor(200, 100, 50, 60), 1, QColor(200, 100, 50, 60)},
+        {"into a faint accent", QColor(255, 255, 255, 255), QColor(0, 0, 255, 115), 0.5,
+         QColor(128, 128, 255, 185)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor mixed = blended(c.from, c.to, c.share);
+        EXPECT_NEAR(mixed.red(), c.expected.red(), 1);
+        EXPECT_NEAR(mixed.green(), c.expected.green(), 1);
+        EXPECT_NEAR(mixed.blue(), c.expected.blue(), 1);
+        EXPECT_NEAR(mixed.alpha(), c.expected.alpha(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -52,14 +52,6 @@ QFont nameFont(bool active) { return Styler::font(nameFontSize, active ? KitWeig
 
 int nameLineHeight() { return QFontMetrics(nameFont(true)).height(); }
 
-QColor mix(const QColor& from, const QColor& to, double share) {
-    const auto blend = [share](double a, double b) { return a + (b - a) * share; };
-    return QColor::fromRgbF(static_cast<float>(blend(from.redF(), to.redF())),
-                            static_cast<float>(blend(from.greenF(), to.greenF())),
-                            static_cast<float>(blend(from.blueF(), to.blueF())),
-                            static_cast<float>(blend(from.alphaF(), to.alphaF())));
-}
-
 // The kit's drawn check, its stroke filling `box`. The desktop's icon
 // themes draw "Check" as a coloured box, which would not take the tint.
 void paintCheckMark(QPainter& painter, const QRect& box, const QColor& colour, double opacity) {
@@ -173,7 +165,7 @@ void ThemeCard::placeHoverButtons(int right, int centreY) {
 QColor ThemeCard::outlineColor() const {
     const QColor accent = styler_.color(KitToken::accent);
     if (isActive_) return accent;
-    return mix(toQColor(palette_.border), withOpacity(accent, hoverOutlineOpacity), hover_.share());
+    return blended(toQColor(palette_.border), withOpacity(accent, hoverOutlineOpacity), hover_.share());
 }
 
 double ThemeCard::outlineWidth() const { return isActive_ ? activeOutlineWidth : 1.0; }

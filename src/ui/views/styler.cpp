@@ -29,12 +29,6 @@ constexpr double previewMaterialOpacity = 0.55;
 
 double clamped(double value) { return std::clamp(value, 0.0, 1.0); }
 
-QColor blended(const QColor& from, const QColor& to, double share) {
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
-}
-
 void setForeground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -73,6 +67,12 @@ QFont sizedAndWeighted(QFont font, int pixelSize, KitWeight weight) {
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
     return color;
+}
+
+QColor blended(const QColor& from, const QColor& to, double share) {
+    const auto between = [share](float a, float b) { return static_cast<float>(a + (b - a) * share); };
+    return QColor::fromRgbF(between(from.redF(), to.redF()), between(from.greenF(), to.greenF()),
+                            between(from.blueF(), to.blueF()), between(from.alphaF(), to.alphaF()));
 }
 
 QColor toQColor(const Color& color) {

@@ -56,6 +56,9 @@ QColor toQColor(const Color& color);
 
 // The colour with its alpha multiplied by `opacity`, kept within 0...1.
 QColor withOpacity(QColor color, double opacity);
+// `share` of the way from one colour to the other, alpha included, each
+// channel straight (not premultiplied).
+QColor blended(const QColor& from, const QColor& to, double share);
 
 struct StylerOptions {
     // Whether a compositing manager runs, so that a window can show the
