@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +131,50 @@ TEST_F(ThemesPageViewTest, ImportAndEditOpenTheWindowAndDeleteAsksFirst) {
     EXPECT_EQ(rig.manager->current.get().id, ThemeDefinition::defaultThemeID);
     ASSERT_NE(card("Default"), nullptr);
     EXPECT_TRUE(card("Default")->isActive());
+}
+
+TEST_F(ThemesPageViewTest, EachStoreChangeBuildsTheCardsOnceAndShowsItsList) {
+    rig.setDark(true);
+    const ThemeDefinition ocean = rig.manager->importTheme(R"({"name":"Ocean Breeze","dark":{}})");
+    ThemesSettingsView& page = open();
+    // Every build leaves its grid behind until deferred deletes run: the
+    // grids found then are the builds made.
+    const auto builds = [&page] {
+        const QList<QWidget*> widgets = page.findChildren<QWidget*>();
+        return std::ranges::count_if(widgets, [](QWidget* w) { return dynamic_cast<AdaptiveCardGrid*>(w) != nullptr; });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* shown;
+        const char* gone;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"a card's click", [&] { clickWidget(card("Nord")); }, "Nord", nullptr, "Nord"},
+        {"an import", [&] { rig.manager->importTheme(R"({"name":"Meadow","dark":{}})"); }, "Meadow", nullptr,
+         "Meadow"},
+        {"an edit",
+         [&] { rig.manager->updateImportedTheme(card("Meadow")->theme(), R"({"name":"Dusk","dark":{}})"); }, "Dusk",
+         "Meadow", "Dusk"},
+        {"deleting a theme not applied", [&] { rig.manager->deleteImportedTheme(ocean); }, "Dusk", "Ocean Breeze",
+         "Dusk"},
+        {"deleting the applied theme", [&] { rig.manager->deleteImportedTheme(card("Dusk")->theme()); }, "Default",
+         "Dusk", "Default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(builds(), 1);
+        c.change();
+        EXPECT_EQ(builds(), 2);
+        ASSERT_NE(card(c.shown), nullptr);
+        if (c.gone) {
+            EXPECT_EQ(card(c.gone), nullptr);
+        }
+        ASSERT_NE(card(c.active), nullptr);
+        EXPECT_TRUE(card(c.active)->isActive());
+    }
 }
 
 TEST_F(ThemesPageViewTest, ImportLabelReadsAgainstTheAccentOrTheDesktopsWhenItDoesNotParse) {

@@ -132,8 +132,6 @@ ThemeCard::ThemeCard(Styler& styler, ThemeDefinition theme, bool isActive, Theme
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (actions_.onSelect) actions_.onSelect();
     });
-    // The outline takes the applied theme's accent.
-    restyled_ = styler_.subscribeRestyle([this] { update(); });
 }
 
 ThemeCard::~ThemeCard() = default;

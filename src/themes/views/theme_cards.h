@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "platform/published.h"
 #include "themes/theme_definition.h"
 #include "themes/theme_preview_palette.h"
 #include "ui/views/window_motion.h"
@@ -57,6 +56,8 @@ struct ThemeCardActions {
 // only then take clicks, which then never select) and an inactive card's
 // outline turns to the applied theme's accent at 0.45. The active card keeps
 // its 2 px accent outline. Hover changes follow the kit's hover spring.
+// The accent is read as the card paints: the page builds its cards anew at
+// every restyle.
 class ThemeCard : public QAbstractButton {
 public:
     ~ThemeCard() override;
@@ -109,7 +110,6 @@ private:
     ThemeCardGlyphButton* delete_ = nullptr;
     bool isHovering_ = false;
     HoverMotion hover_;
-    Subscription restyled_;
 };
 
 // One cell of the grid: the theme's mockup above its name row, clipped to a

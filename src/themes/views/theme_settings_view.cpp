@@ -141,10 +141,6 @@ ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts p
     column_->addStretch(1);
     outer->addWidget(scroll_, 1);
 
-    // The store's changes (its themes, the applied one, the appearance it
-    // resolved for) list other themes; a restyle (also the desktop's accent,
-    // which an "auto" accent shows) repaints them.
-    subscriptions_.push_back(page_->parts().themes.subscribeChanges([this] { rebuild(); }));
     subscriptions_.push_back(page_->searchText.subscribe([this](const std::string&) { rebuild(); }));
     subscriptions_.push_back(page_->viewStyle.subscribe([this](const ViewStyle&) {
         showStyleButton();
@@ -152,6 +148,9 @@ ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts p
     }));
     subscriptions_.push_back(page_->themeToDelete.subscribe(
         [this](const std::optional<ThemeDefinition>&) { showDeleteConfirmation(); }));
+    // The styler restyles after every change of the store (its themes, the
+    // applied one, the appearance it resolved for) and after the desktop's
+    // accent, which an "auto" accent shows: one rebuild covers them all.
     subscriptions_.push_back(styler_.subscribeRestyle([this] {
         showStyleButton();
         rebuild();
