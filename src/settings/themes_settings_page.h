@@ -44,8 +44,6 @@ public:
     static constexpr const char* deleteMessage =
         "This removes it from your theme list. You can always import it again from the same JSON.";
     static constexpr const char* deleteActionTitle = "Delete";
-    static constexpr const char* editHelp = "Edit this imported theme";
-    static constexpr const char* deleteHelp = "Remove this imported theme";
     // The grid's name for the compact list, in the switch's tooltip.
     static constexpr const char* listViewName = "compact";
 

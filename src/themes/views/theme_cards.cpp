@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "builder/views/layout_row.h"
-#include "settings/themes_settings_page.h"
 #include "themes/views/theme_mockup_preview.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -145,8 +144,8 @@ void ThemeCard::makeHoverButtons(ThemeCardGlyphButton::Look look, QColor glyphCo
         connect(button, &QAbstractButton::clicked, this, [action] { action(); });
         return button;
     };
-    if (actions_.onEdit) edit_ = make("Pencil", ThemesSettingsPage::editHelp, actions_.onEdit);
-    if (actions_.onDelete) delete_ = make("Trash", ThemesSettingsPage::deleteHelp, actions_.onDelete);
+    if (actions_.onEdit) edit_ = make("Pencil", editHelp, actions_.onEdit);
+    if (actions_.onDelete) delete_ = make("Trash", deleteHelp, actions_.onDelete);
     showHover();
 }
 

@@ -60,6 +60,10 @@ struct ThemeCardActions {
 // every restyle.
 class ThemeCard : public QAbstractButton {
 public:
+    // The hover buttons' tooltips.
+    static constexpr const char* editHelp = "Edit this imported theme";
+    static constexpr const char* deleteHelp = "Remove this imported theme";
+
     ~ThemeCard() override;
 
     const ThemeDefinition& theme() const { return theme_; }
