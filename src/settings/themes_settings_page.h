@@ -44,8 +44,8 @@ public:
     static constexpr const char* deleteMessage =
         "This removes it from your theme list. You can always import it again from the same JSON.";
     static constexpr const char* deleteActionTitle = "Delete";
-    // The grid's name for the compact list, in the switch's tooltip.
-    static constexpr const char* listViewName = "compact";
+    // The switch's tooltip while the grid shows.
+    static constexpr const char* compactViewHelp = "Switch to compact view";
 
     explicit ThemesSettingsPage(ThemesSettingsPageParts parts);
     ThemesSettingsPage(const ThemesSettingsPage&) = delete;

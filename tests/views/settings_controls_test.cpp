@@ -3,7 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "kit_rig.h"
 #include "platform/hot_keys.h"
@@ -111,6 +115,47 @@ TEST(SettingsControlsView, TheEmptyStateShowsItsTextsAndItsButtonActs) {
     EXPECT_TRUE(texts.contains("Make your first layout."));
     empty.button()->click();
     EXPECT_EQ(presses, 1);
+}
+
+// Knows the switch's tooltips as whole sentences only.
+class SentenceTranslator final : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override {
+        const std::string text = source;
+        if (text == "Switch to compact view") return QStringLiteral("Kompaktansicht");
+        if (text == "Switch to list view") return QStringLiteral("Listenansicht");
+        if (text == "Switch to grid view") return QStringLiteral("Rasteransicht");
+        return {};
+    }
+};
+
+TEST(SettingsControlsView, TheArrangementSwitchTranslatesItsTooltipWhole) {
+    KitRig rig;
+    SentenceTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    struct Case {
+        bool gridShown;
+        const char* listHelp;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {true, "Switch to compact view", "Kompaktansicht"},
+        {true, nullptr, "Listenansicht"},
+        {false, "Switch to compact view", "Rasteransicht"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QToolButton button;
+        if (c.listHelp) {
+            showViewStyleSwitch(*rig.styler, &button, c.gridShown, c.listHelp);
+        } else {
+            showViewStyleSwitch(*rig.styler, &button, c.gridShown);
+        }
+        EXPECT_EQ(button.toolTip(), c.shown);
+        EXPECT_EQ(button.accessibleName(), c.shown);
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 TEST(SettingsControlsView, CommandIsTheSuperKey) {

@@ -165,7 +165,8 @@ ThemesSettingsView::~ThemesSettingsView() {
 }
 
 void ThemesSettingsView::showStyleButton() {
-    showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid, ThemesSettingsPage::listViewName);
+    showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid,
+                        ThemesSettingsPage::compactViewHelp);
 }
 
 void ThemesSettingsView::rebuild() {

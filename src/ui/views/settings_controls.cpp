@@ -320,9 +320,8 @@ void ToggleRow::setDisabled(bool disabled) {
     switch_->setEnabled(!disabled);
 }
 
-void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown, const char* listName) {
-    const QString help = gridShown ? QObject::tr("Switch to %1 view").arg(QString::fromUtf8(listName))
-                                   : QObject::tr("Switch to grid view");
+void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown, const char* listHelp) {
+    const QString help = QObject::tr(gridShown ? listHelp : "Switch to grid view");
     // Tinted like secondary text: the theme's icons are drawn for a light
     // background and vanish on a dark one.
     button->setIcon(QIcon(IconLoader::tinted(IconLoader::icon(gridShown ? "list.bullet" : "square.grid.2x2"),

@@ -170,10 +170,11 @@ private:
 
 // The list/grid switch in a settings page's header: the icon of the
 // arrangement a click selects ("list.bullet" while the grid shows, else
-// "square.grid.2x2") in the secondary text colour, and its tooltip
-// ("Switch to <listName> view" while the grid shows). Call it again after a
-// restyle.
-void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown, const char* listName = "list");
+// "square.grid.2x2") in the secondary text colour, and its tooltip:
+// `listHelp` while the grid shows, else "Switch to grid view". Call it again
+// after a restyle.
+void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown,
+                         const char* listHelp = "Switch to list view");
 
 // Fills `button` with the accent (or `tint`) and its label in the readable
 // colour, now and after every restyle.
