@@ -27,6 +27,41 @@
 namespace quorvale::testing {
 namespace {
 
+// A card as tall as it is told.
+class SizedCard final : public QWidget {
+public:
+    explicit SizedCard(int height) : height_(height) {}
+    QSize sizeHint() const override { return {100, height_}; }
+
+private:
+    int height_;
+};
+
+TEST(AdaptiveCardGridTest, ItsHeightForAWidthIsWhereItLaysTheCardsThere) {
+    struct Case {
+        int width;
+        int columns;
+        int height;
+    };
+    // Rows as tall as their tallest card, 10 apart.
+    const Case cases[] = {{100, 1, 240}, {210, 2, 150}, {320, 3, 120}, {1000, 9, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        AdaptiveCardGrid grid(100, 150, 10);
+        EXPECT_EQ(grid.heightForWidth(c.width), 0);
+        for (const int height : {40, 60, 30, 50, 20}) grid.addCard(new SizedCard(height));
+        EXPECT_EQ(grid.columnsFor(c.width), c.columns);
+        EXPECT_EQ(grid.heightForWidth(c.width), c.height);
+        grid.resize(c.width, c.height);
+        grid.show();
+        int bottom = 0;
+        for (const QWidget* card : grid.findChildren<QWidget*>()) {
+            bottom = std::max(bottom, card->geometry().bottom() + 1);
+        }
+        EXPECT_EQ(bottom, c.height);
+    }
+}
+
 struct ThemesPageViewTest : ::testing::Test {
     ThemesSettingsView& open() {
         view = std::make_unique<ThemesSettingsView>(*rig.styler,

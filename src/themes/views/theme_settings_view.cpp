@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "themes/theme_manager.h"
@@ -55,19 +56,7 @@ int AdaptiveCardGrid::columnsFor(int width) const {
     return std::max(1, (width + spacing_) / (minimumColumn_ + spacing_));
 }
 
-int AdaptiveCardGrid::heightForWidth(int width) const {
-    if (cards_.empty()) return 0;
-    const int columns = columnsFor(width);
-    int height = 0;
-    for (std::size_t first = 0; first < cards_.size(); first += static_cast<std::size_t>(columns)) {
-        int rowHeight = 0;
-        for (std::size_t i = first; i < std::min(cards_.size(), first + static_cast<std::size_t>(columns)); ++i) {
-            rowHeight = std::max(rowHeight, cards_[i]->sizeHint().height());
-        }
-        height += rowHeight + (first > 0 ? spacing_ : 0);
-    }
-    return height;
-}
+int AdaptiveCardGrid::heightForWidth(int width) const { return walkRows(width, {}); }
 
 QSize AdaptiveCardGrid::sizeHint() const {
     const int width = 3 * minimumColumn_ + 2 * spacing_;
@@ -84,21 +73,30 @@ void AdaptiveCardGrid::resizeEvent(QResizeEvent* event) {
 }
 
 void AdaptiveCardGrid::place() {
-    const int columns = columnsFor(width());
-    const int cell = (width() - (columns - 1) * spacing_) / columns;
+    walkRows(width(), [](QWidget* card, const QRect& cell) { card->setGeometry(cell); });
+}
+
+int AdaptiveCardGrid::walkRows(int width, const std::function<void(QWidget*, const QRect&)>& place) const {
+    const int columns = columnsFor(width);
+    const int cell = (width - (columns - 1) * spacing_) / columns;
     const int cardWidth = std::min(cell, maximumColumn_);
-    int y = 0;
+    int height = 0;
     for (std::size_t first = 0; first < cards_.size(); first += static_cast<std::size_t>(columns)) {
+        if (first > 0) height += spacing_;
         int rowHeight = 0;
         const std::size_t end = std::min(cards_.size(), first + static_cast<std::size_t>(columns));
         for (std::size_t i = first; i < end; ++i) {
-            const int column = static_cast<int>(i - first);
-            const int height = cards_[i]->sizeHint().height();
-            cards_[i]->setGeometry(column * (cell + spacing_) + (cell - cardWidth) / 2, y, cardWidth, height);
-            rowHeight = std::max(rowHeight, height);
+            const int cardHeight = cards_[i]->sizeHint().height();
+            if (place) {
+                const int column = static_cast<int>(i - first);
+                const int x = column * (cell + spacing_) + (cell - cardWidth) / 2;
+                place(cards_[i], QRect(x, height, cardWidth, cardHeight));
+            }
+            rowHeight = std::max(rowHeight, cardHeight);
         }
-        y += rowHeight + spacing_;
+        height += rowHeight;
     }
+    return height;
 }
 
 // --- the page ---

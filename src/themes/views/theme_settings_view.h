@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,9 @@ protected:
 
 private:
     void place();
+    // The rows' height at `width`; `place`, when given, gets each card with
+    // its rectangle there.
+    int walkRows(int width, const std::function<void(QWidget*, const QRect&)>& place) const;
 
     int minimumColumn_;
     int maximumColumn_;
