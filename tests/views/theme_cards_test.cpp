@@ -180,6 +180,38 @@ TEST(ThemeCards, CompactCheckMarkGivesWayToTheButtonsOnlyOnImportedThemes) {
     }
 }
 
+TEST(ThemeCards, CompactCheckMarkSharesTheButtonsPlaceOnImportedThemes) {
+    KitRig rig;
+    struct Case {
+        const char* what;
+        bool edit, remove;
+    };
+    const Case cases[] = {
+        {"both buttons", true, true},
+        {"edit only", true, false},
+        {"delete only", false, true},
+        {"built-in", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Calls calls;
+        auto card = makeCard(rig, CardLayout::compact, true, calls.actions(c.edit, c.remove));
+        const QRectF check = static_cast<CompactThemeCard*>(card.get())->checkRect();
+        EXPECT_EQ(check.size(), QSizeF(11, 11));
+        QRect buttons;
+        for (ThemeCardGlyphButton* button : {card->editButton(), card->deleteButton()}) {
+            if (button) buttons |= button->geometry();
+        }
+        if (buttons.isEmpty()) {
+            // In the trailing slot, at the inset.
+            EXPECT_DOUBLE_EQ(check.right(), card->width() - 12);
+            EXPECT_NEAR(check.center().y(), card->height() / 2.0, 0.5);
+        } else {
+            EXPECT_EQ(check.center(), QRectF(buttons).center());
+        }
+    }
+}
+
 TEST(ThemeCards, CompactNameKeepsTheButtonsRoomFreeEvenWhileTheyAreHidden) {
     KitRig rig;
     Calls calls;

@@ -53,14 +53,14 @@ int nameLineHeight() { return QFontMetrics(nameFont(true)).height(); }
 
 // The kit's drawn check, its stroke filling `box`. The desktop's icon
 // themes draw "Check" as a coloured box, which would not take the tint.
-void paintCheckMark(QPainter& painter, const QRect& box, const QColor& colour, double opacity) {
+void paintCheckMark(QPainter& painter, const QRectF& box, const QColor& colour, double opacity) {
     if (opacity <= 0) return;
     // The drawn check spans the middle 0.44 of the box it is given.
     constexpr double strokeShare = 0.44;
     const QRectF glyph(0, 0, box.width() / strokeShare, box.height() / strokeShare);
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    paintCheck(painter, glyph.translated(QRectF(box).center() - glyph.center()), colour, checkStrokeWidth);
+    paintCheck(painter, glyph.translated(box.center() - glyph.center()), colour, checkStrokeWidth);
     painter.restore();
 }
 
@@ -157,6 +157,14 @@ void ThemeCard::placeHoverButtons(int right, int centreY) {
         button->move(x, centreY - button->height() / 2);
         x -= hoverButtonSpacing;
     }
+}
+
+QRect ThemeCard::hoverButtonsRect() const {
+    QRect group;
+    for (ThemeCardGlyphButton* button : {edit_, delete_}) {
+        if (button) group |= button->geometry();
+    }
+    return group;
 }
 
 QColor ThemeCard::outlineColor() const {
@@ -298,6 +306,16 @@ QRect CompactThemeCard::nameRect() const {
     return QRect(left, inner.top(), std::max(0, right - left), inner.height());
 }
 
+QRectF CompactThemeCard::checkRect() const {
+    QRectF check(0, 0, compactCheckSide, compactCheckSide);
+    if (const QRect buttons = hoverButtonsRect(); !buttons.isEmpty()) {
+        check.moveCenter(QRectF(buttons).center());
+        return check;
+    }
+    check.moveTopLeft(QPointF(width() - rowHorizontalInset - compactCheckSide, (height() - compactCheckSide) / 2));
+    return check;
+}
+
 void CompactThemeCard::resizeEvent(QResizeEvent* event) {
     ThemeCard::resizeEvent(event);
     placeHoverButtons(width() - rowHorizontalInset, height() / 2);
@@ -313,9 +331,7 @@ void CompactThemeCard::paintEvent(QPaintEvent*) {
     paintColorChips(painter, QPointF(rowHorizontalInset, (height() - compactChipDiameter) / 2), palette_.chips,
                     compactChipDiameter, compactChipSpacing);
     paintName(painter, nameRect(), text(), isActive_, toQColor(palette_.textPrimary));
-    const QRect check(width() - rowHorizontalInset - compactCheckSide, (height() - compactCheckSide) / 2,
-                      compactCheckSide, compactCheckSide);
-    paintCheckMark(painter, check, toQColor(palette_.accent), checkOpacity());
+    paintCheckMark(painter, checkRect(), toQColor(palette_.accent), checkOpacity());
     painter.restore();
 
     paintOutline(painter, whole, compactRadius);

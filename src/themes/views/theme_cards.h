@@ -95,6 +95,8 @@ protected:
     // Lays the hover buttons out with their right edge at `right`, centred
     // on `centreY`, 4 px apart.
     void placeHoverButtons(int right, int centreY);
+    // Where the hover buttons lie together; empty without any.
+    QRect hoverButtonsRect() const;
     // Called as the hover look moves.
     virtual void hoverMoved() {}
 
@@ -149,6 +151,10 @@ public:
     double checkOpacity() const;
     // Where the name is drawn.
     QRect nameRect() const;
+    // Where the check mark is drawn: at the trailing inset, or on an
+    // imported theme centred where the hover buttons are, which it shares
+    // with them.
+    QRectF checkRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
