@@ -44,22 +44,15 @@ LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colo
     column_ = column.column;
     QWidget* host = column.content;
 
-    header_ = new QWidget(host);
-    auto* headerLine = new QHBoxLayout(header_);
-    headerLine->setContentsMargins(0, 0, 0, 0);
-    auto* title = plainLabel(LayoutsSettingsPage::title, header_);
-    styler_.apply(title, KitStyle::sectionTitle);
-    headerLine->addWidget(title);
-    headerLine->addStretch(1);
+    const SettingsPageHeader header = makeSettingsPageHeader(styler_, LayoutsSettingsPage::title, host);
+    header_ = header.widget;
+    QHBoxLayout* headerLine = header.line;
     styleButton_ = new QToolButton(header_);
     styleButton_->setAutoRaise(true);
     styleButton_->setFixedSize(28, 24);
     connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
     headerLine->addWidget(styleButton_);
-    add_ = new QPushButton(tr("Add Layout"), header_);
-    add_->setAccessibleName(add_->text());
-    add_->setFocusPolicy(Qt::NoFocus);
-    applyAccentProminentStyle(styler_, add_);
+    add_ = makeHeaderAccentButton(styler_, tr("Add Layout"), header_);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
     headerLine->addWidget(add_);
     column_->addWidget(header_);

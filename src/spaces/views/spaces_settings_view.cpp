@@ -37,20 +37,11 @@ SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors
     column_ = column.column;
     QWidget* host = column.content;
 
-    auto* header = new QWidget(host);
-    auto* headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(0, 0, 0, 0);
-    auto* title = plainLabel(SpacesSettingsPage::title, header);
-    styler_.apply(title, KitStyle::sectionTitle);
-    headerLine->addWidget(title);
-    headerLine->addStretch(1);
-    add_ = new QPushButton(tr(SpacesSettingsPage::addTitle), header);
-    add_->setAccessibleName(add_->text());
-    add_->setFocusPolicy(Qt::NoFocus);
-    applyAccentProminentStyle(styler_, add_);
+    const SettingsPageHeader header = makeSettingsPageHeader(styler_, SpacesSettingsPage::title, host);
+    add_ = makeHeaderAccentButton(styler_, tr(SpacesSettingsPage::addTitle), header.widget);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
-    headerLine->addWidget(add_);
-    column_->addWidget(header);
+    header.line->addWidget(add_);
+    column_->addWidget(header.widget);
 
     searchBar_ = new SettingsSearchBar(styler_, SpacesSettingsPage::filterPlaceholder, page_->searchText, host);
     column_->addWidget(searchBar_);

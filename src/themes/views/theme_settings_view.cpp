@@ -113,23 +113,16 @@ ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts p
     column_->setSpacing(pageRowSpacing);
     QWidget* host = column.content;
 
-    auto* header = new QWidget(host);
-    auto* headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(0, 0, 0, 0);
-    auto* title = plainLabel(ThemesSettingsPage::title, header);
-    styler_.apply(title, KitStyle::sectionTitle);
-    headerLine->addWidget(title);
-    headerLine->addStretch(1);
+    const SettingsPageHeader pageHeader = makeSettingsPageHeader(styler_, ThemesSettingsPage::title, host);
+    QWidget* header = pageHeader.widget;
+    QHBoxLayout* headerLine = pageHeader.line;
     styleButton_ = new QToolButton(header);
     styleButton_->setAutoRaise(true);
     styleButton_->setFixedSize(28, 24);
     styleButton_->setFocusPolicy(Qt::NoFocus);
     connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
     headerLine->addWidget(styleButton_);
-    import_ = new QPushButton(qText(ThemesSettingsPage::importButtonTitle), header);
-    import_->setAccessibleName(import_->text());
-    import_->setFocusPolicy(Qt::NoFocus);
-    applyAccentProminentStyle(styler_, import_);
+    import_ = makeHeaderAccentButton(styler_, qText(ThemesSettingsPage::importButtonTitle), header);
     connect(import_, &QPushButton::clicked, this, [this] { page_->showImport(); });
     headerLine->addWidget(import_);
     column_->addWidget(header);

@@ -40,6 +40,25 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     return {scroll, content, column};
 }
 
+SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* label = plainLabel(title, header);
+    styler.apply(label, KitStyle::sectionTitle);
+    line->addWidget(label);
+    line->addStretch(1);
+    return {header, line};
+}
+
+QPushButton* makeHeaderAccentButton(Styler& styler, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    button->setFocusPolicy(Qt::NoFocus);
+    applyAccentProminentStyle(styler, button);
+    return button;
+}
+
 QHBoxLayout* makeFooterBar(QWidget* owner, int height) {
     auto* column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);

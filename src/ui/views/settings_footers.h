@@ -36,6 +36,18 @@ struct SettingsPageColumn {
 };
 SettingsPageColumn makeSettingsPageColumn(QWidget* owner);
 
+// A page's header row: its title in the section title style, then a stretch;
+// the page adds its buttons to `line` after it.
+struct SettingsPageHeader {
+    QWidget* widget;
+    QHBoxLayout* line;
+};
+SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWidget* parent);
+// The header's main button ("Add Space", "Import Theme…") in the accent
+// style; it takes no keyboard focus, so Escape and Return keep their page
+// meaning.
+QPushButton* makeHeaderAccentButton(Styler& styler, const QString& text, QWidget* parent);
+
 // The divider line and, below it, the fixed-height bar that footers and the
 // bulk selection bar sit in: lays `owner` out and returns the bar's row (16 px
 // margins left and right, on a widget of its own) for the caller to fill.
