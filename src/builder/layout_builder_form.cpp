@@ -58,7 +58,7 @@ void LayoutBuilderForm::addPane() {
 
 std::string LayoutBuilderForm::paneCountText() const {
     const std::size_t count = panes->size();
-    return std::to_string(count) + (count == 1 ? " pane" : " panes");
+    return text::countedNoun(static_cast<long long>(count), "pane");
 }
 
 std::vector<BuilderSpaceItem> LayoutBuilderForm::spaceItems() const {

@@ -236,6 +236,10 @@ std::size_t characterCount(std::string_view s) {
     return count;
 }
 
+std::string countedNoun(long long count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 std::string firstCharacter(std::string_view s) {
     const icu::UnicodeString u = fromUtf8(s);
     if (u.isEmpty()) return {};

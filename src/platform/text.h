@@ -44,6 +44,10 @@ std::size_t characterCount(std::string_view s);
 // with its modifiers, a letter with its combining marks. Empty for "".
 std::string firstCharacter(std::string_view s);
 
+// "1 layout", "3 layouts": the count and the noun, with an "s" unless the
+// count is 1. Only for nouns whose plural is that regular.
+std::string countedNoun(long long count, std::string_view noun);
+
 // The locale used by the functions above (from LANG / LC_ALL at start, or
 // what a test sets), as an ICU locale id like "en_US".
 std::string currentLocale();

@@ -9,6 +9,7 @@
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
@@ -20,10 +21,6 @@ namespace {
 const LoggingService::LogCategory& shortcutsCategory() {
     static const LoggingService::LogCategory category("shortcuts");
     return category;
-}
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -57,10 +54,10 @@ bool SpaceSettingsRow::isActive() const { return parts_.spaces.activeSpaceId() =
 
 std::string SpaceSettingsRow::countsText(std::size_t workspaces, std::size_t layouts) {
     std::string text;
-    if (workspaces > 0) text = counted(workspaces, "workspace", "workspaces");
+    if (workspaces > 0) text = text::countedNoun(static_cast<long long>(workspaces), "workspace");
     if (layouts > 0) {
         if (!text.empty()) text += " \u00b7 ";
-        text += counted(layouts, "layout", "layouts");
+        text += text::countedNoun(static_cast<long long>(layouts), "layout");
     }
     return text;
 }

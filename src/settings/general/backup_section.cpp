@@ -8,6 +8,7 @@
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/text.h"
 #include "platform/scheduler.h"
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
@@ -86,12 +87,12 @@ BackupSection::~BackupSection() { *alive_ = false; }
 std::string BackupSection::summaryMessage(int workspaces, int layouts, int spaces, bool settings,
                                           int clearedShortcuts) {
     std::vector<std::string> parts;
-    if (workspaces > 0) parts.push_back(countedNoun(workspaces, "workspace"));
-    if (layouts > 0) parts.push_back(countedNoun(layouts, "layout"));
-    if (spaces > 0) parts.push_back(countedNoun(spaces, "space"));
+    if (workspaces > 0) parts.push_back(text::countedNoun(workspaces, "workspace"));
+    if (layouts > 0) parts.push_back(text::countedNoun(layouts, "layout"));
+    if (spaces > 0) parts.push_back(text::countedNoun(spaces, "space"));
     if (settings) parts.push_back("settings");
     std::string message = parts.empty() ? "Nothing imported" : joined(parts, ", ") + " imported";
-    if (clearedShortcuts > 0) message += " \u00B7 " + countedNoun(clearedShortcuts, "shortcut") + " cleared";
+    if (clearedShortcuts > 0) message += " \u00B7 " + text::countedNoun(clearedShortcuts, "shortcut") + " cleared";
     return message;
 }
 
@@ -244,7 +245,7 @@ void BackupSection::applyImport(ResolvedImport resolved) {
                                  cleared](std::optional<std::string> failure) mutable {
         if (const auto live = alive.lock(); !live || !*live) return;
         if (failure && report.workspacesAdded > 0) {
-            report.failedItems.push_back(countedNoun(report.workspacesAdded, "workspace") + " not saved: " + *failure);
+            report.failedItems.push_back(text::countedNoun(report.workspacesAdded, "workspace") + " not saved: " + *failure);
             report.workspacesAdded = 0;
         }
         finishImport(report, cleared);

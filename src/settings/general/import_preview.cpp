@@ -1,11 +1,9 @@
 // The import preview's rows and texts.
 #include "settings/general/import_preview.h"
 
-namespace quorvale {
+#include "platform/text.h"
 
-std::string countedNoun(int count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
+namespace quorvale {
 
 ImportPreview::ImportPreview(const ResolvedImport& resolved)
     : terminalCommands_(WorkspaceImportExportService::terminalCommands(resolved)) {
@@ -17,15 +15,15 @@ ImportPreview::ImportPreview(const ResolvedImport& resolved)
     hasItems_ = !itemRows_.empty();
 
     if (resolved.terminalCommandCount > 0) {
-        reviewRows_.push_back({"Command", countedNoun(resolved.terminalCommandCount, "workspace") + " with terminal commands",
+        reviewRows_.push_back({"Command", text::countedNoun(resolved.terminalCommandCount, "workspace") + " with terminal commands",
                                "Commands run automatically on every restore"});
     }
     if (resolved.clearedShortcutCount > 0) {
-        reviewRows_.push_back({"Keyboard", countedNoun(resolved.clearedShortcutCount, "shortcut") + " cleared",
+        reviewRows_.push_back({"Keyboard", text::countedNoun(resolved.clearedShortcutCount, "shortcut") + " cleared",
                                "Already assigned on this computer"});
     }
     if (resolved.renamedCount > 0) {
-        reviewRows_.push_back({"Pencil", countedNoun(resolved.renamedCount, "item") + " renamed", "Name already exists"});
+        reviewRows_.push_back({"Pencil", text::countedNoun(resolved.renamedCount, "item") + " renamed", "Name already exists"});
     }
 }
 

@@ -12,7 +12,6 @@ namespace quorvale {
 
 // "1 workspace", "2 workspaces", "0 workspaces": the count in decimal digits
 // and the noun, with "s" unless the count is 1.
-std::string countedNoun(int count, std::string_view noun);
 
 // The sheet's content for one resolved import; it keeps nothing else and
 // changes nothing. Texts are the sheet's own.
