@@ -786,16 +786,8 @@ void CommandPalette::performDelete(const PaletteItem& item) {
 }
 
 void CommandPalette::cloneWorkspace(const Workspace& workspace) {
-    Workspace copy = workspace;
-    copy.id = Uuid::random();
-    std::set<std::string> taken;
-    for (const Workspace& stored : services_.workspaces.workspaces.get()) taken.insert(stored.name);
-    copy.name = cloneName(workspace.name, taken);
-    copy.shortcutKeyCode.reset();
-    copy.shortcutModifiers.reset();
-    copy.skipLaunchMissingApps.reset();
-    copy.folder.reset();
-    services_.workspaces.addWorkspace(std::move(copy));
+    // The stored record, as the settings rows and cards copy it.
+    if (workspace.id) services_.workspaces.cloneWorkspace(*workspace.id);
 }
 
 void CommandPalette::cloneCustomLayout(const CustomLayoutTemplate& layout) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "displays/display_change_monitor_service.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
@@ -33,13 +32,6 @@ MenuItem plainItem(std::string title, StatusMenuAction action, const std::string
 }
 
 }  // namespace
-
-std::optional<std::string> workspaceDisplayChangeReason(const Workspace& workspace,
-                                                        DisplayChangeMonitorService& monitor) {
-    if (!workspace.displayArrangement) return std::nullopt;
-    if (!monitor.hasCriticalChanges(workspace.displayArrangement)) return std::nullopt;
-    return std::string("Critical display configuration change");
-}
 
 StatusMenuBuilder::StatusMenuBuilder(Parts parts) : parts_(std::move(parts)) {}
 

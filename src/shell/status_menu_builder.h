@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "manager/workspace_visual_style.h"
 #include "platform/settings_keys.h"
 #include "shell/menu_model.h"
 #include "shell/update_glue.h"
@@ -12,20 +13,10 @@
 
 namespace quorvale {
 
-class DisplayChangeMonitorService;
 class ShortcutName;
 class ShortcutRegistry;
 class UserDefaults;
 class WorkspaceService;
-
-// Why a workspace cannot be restored now, or nothing when it can.
-using DisplayChangeReason = std::function<std::optional<std::string>(const Workspace&)>;
-
-// The reason of the display-change monitor: "Critical display configuration
-// change" when the workspace was saved with a display arrangement that the
-// monitor finds critically changed against the displays connected now.
-std::optional<std::string> workspaceDisplayChangeReason(const Workspace& workspace,
-                                                        DisplayChangeMonitorService& monitor);
 
 // Builds the status menu afresh each time it is about to open, so that it
 // always shows what holds at that moment: the window-management switches,

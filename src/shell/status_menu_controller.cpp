@@ -7,6 +7,7 @@
 
 #include "displays/display_change_monitor_service.h"
 #include "logging/logging_service.h"
+#include "manager/workspace_visual_style.h"
 #include "platform/user_defaults.h"
 #include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
@@ -111,7 +112,7 @@ Menu StatusMenuController::menuNeedsUpdate() {
             [this](const Workspace& workspace) -> std::optional<std::string> {
             DisplayChangeMonitorService* monitor = services_.displayChangeMonitorIfMade();
             if (!monitor) return std::nullopt;
-            return workspaceDisplayChangeReason(workspace, *monitor);
+            return WorkspaceVisualStyle::displayChangeReason(*monitor, workspace);
         },
     });
     if (!*isAccessibilityPermissionGranted) return builder.buildPermissionMissingMenu();

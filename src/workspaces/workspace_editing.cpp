@@ -2,6 +2,7 @@
 // workspace list, and the name check of the save and edit forms.
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "logging/logging_service.h"
@@ -9,6 +10,7 @@
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 #include "ui/folder_groups.h"
+#include "ui/item_names.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
@@ -117,6 +119,48 @@ void WorkspaceService::moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::s
     }
     workspaces.set(std::move(updated));
     saveWorkspaces();
+}
+
+std::optional<Workspace> WorkspaceService::cloneWorkspace(Uuid id) {
+    const auto& current = workspaces.get();
+    const auto original = std::find_if(current.begin(), current.end(),
+                                       [&](const Workspace& stored) { return stored.id == id; });
+    if (original == current.end()) {
+        logWarning("Failed to clone workspace: ID " + id.uuidString() + " not found.");
+        return std::nullopt;
+    }
+    std::set<std::string> taken;
+    for (const Workspace& stored : current) taken.insert(stored.name);
+    Workspace copy = *original;
+    copy.id = Uuid::random();
+    copy.name = cloneName(original->name, taken);
+    // A shortcut belongs to one workspace: the copy starts without one.
+    copy.shortcutKeyCode.reset();
+    copy.shortcutModifiers.reset();
+    addWorkspace(copy);
+    return copy;
+}
+
+std::optional<std::string> WorkspaceService::renameWorkspace(Uuid id, std::string name) {
+    const std::string trimmedName = text::trimmed(name);
+    if (trimmedName.empty()) return std::string(nameRequiredMessage);
+    const auto& current = workspaces.get();
+    const auto stored = std::find_if(current.begin(), current.end(),
+                                     [&](const Workspace& workspace) { return workspace.id == id; });
+    if (stored == current.end()) {
+        logWarning("Failed to rename workspace: ID " + id.uuidString() + " not found.");
+        return std::string(workspaceGoneMessage);
+    }
+    if (!isWorkspaceNameUnique(trimmedName, id, stored->spaceId)) {
+        return std::string(nameTakenMessage(stored->spaceId.has_value()));
+    }
+    if (stored->name == trimmedName) return std::nullopt;
+    // The record as stored now, so that a folder, space or shortcut given
+    // to it since the caller last drew it stays.
+    Workspace renamed = *stored;
+    renamed.name = trimmedName;
+    updateWorkspace(std::move(renamed));
+    return std::nullopt;
 }
 
 bool WorkspaceService::isWorkspaceNameUnique(const std::string& name, const std::optional<Uuid>& editingWorkspaceId,

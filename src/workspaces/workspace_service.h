@@ -232,6 +232,30 @@ public:
     bool isWorkspaceNameUnique(const std::string& name, const std::optional<Uuid>& editingWorkspaceId,
                                const std::optional<Uuid>& targetSpaceId) const;
 
+    // The one copy and the one rename of a workspace, for every place that
+    // offers them (settings rows and cards, the manager window, the palette).
+
+    // Appends a copy of the stored workspace `id`: a new id, the name made by
+    // cloneName over every stored name, no shortcut; windows, displays,
+    // options, space, folder and deeplinks kept. Returns the copy; none (and
+    // nothing changed) when no workspace has that id.
+    std::optional<Workspace> cloneWorkspace(Uuid id);
+    // Renames the stored workspace `id` to `name` trimmed, changing nothing
+    // else in the stored record. Returns why it refused, or none when it
+    // stored the name: nameRequiredMessage for a blank name, the taken
+    // message for a name another workspace of its space or of the global
+    // space has (isWorkspaceNameUnique), workspaceGoneMessage when no
+    // workspace has that id. The same name again stores nothing.
+    std::optional<std::string> renameWorkspace(Uuid id, std::string name);
+    static constexpr const char* nameRequiredMessage = "Name is required";
+    static constexpr const char* workspaceGoneMessage = "This workspace no longer exists.";
+    // The message for a name taken in the named space (true) or in the
+    // global space (false).
+    static const char* nameTakenMessage(bool namedSpace) {
+        return namedSpace ? "A workspace with this name already exists in this space or the global space."
+                          : "A workspace with this name already exists.";
+    }
+
     // --- shortcuts ---
 
     // Sets the workspace's global shortcut in the record and in the registry

@@ -393,7 +393,7 @@ TEST_F(PaletteTest, EditSendsTheRecordToTheHost) {
     EXPECT_FALSE(rig.palette);
 }
 
-TEST_F(PaletteTest, CloningAWorkspaceKeepsItsContentAndDropsShortcutFolderAndSkipOption) {
+TEST_F(PaletteTest, CloningAWorkspaceKeepsItsContentFolderAndSkipOptionButNotItsShortcut) {
     // A name in another space is taken too: copies are named over every workspace.
     Workspace elsewhere;
     elsewhere.id = Uuid::random();
@@ -424,8 +424,8 @@ TEST_F(PaletteTest, CloningAWorkspaceKeepsItsContentAndDropsShortcutFolderAndSki
         EXPECT_NE(copy->id, source.id);
         EXPECT_FALSE(copy->shortcutKeyCode);
         EXPECT_FALSE(copy->shortcutModifiers);
-        EXPECT_FALSE(copy->skipLaunchMissingApps);
-        EXPECT_FALSE(copy->folder);
+        EXPECT_EQ(copy->skipLaunchMissingApps, true);
+        EXPECT_EQ(copy->folder, "Jobs");
         EXPECT_EQ(copy->spaceId, home.id);
         EXPECT_EQ(copy->closeNonWorkspaceWindows, true);
         EXPECT_EQ(copy->appDeeplinks, source.appDeeplinks);

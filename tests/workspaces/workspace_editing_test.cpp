@@ -216,6 +216,60 @@ TEST_F(WorkspaceEditing, MovingToASpaceTouchesOnlyTheListedWorkspaces) {
     EXPECT_EQ(WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces[0].spaceId, space);
 }
 
+TEST_F(WorkspaceEditing, RenameTrimsRefusesBlankOrTakenNamesAndKeepsEverythingElse) {
+    const Uuid space = Uuid::random(), other = Uuid::random();
+    const Uuid work = Uuid::random(), inSpace = Uuid::random(), global = Uuid::random(), elsewhere = Uuid::random();
+    service().addWorkspace(makeWorkspace("Work", work, space));
+    service().addWorkspace(makeWorkspace("Mail", inSpace, space));
+    service().addWorkspace(makeWorkspace("Notes", global));
+    service().addWorkspace(makeWorkspace("Away", elsewhere, other));
+
+    struct Case {
+        const char* what;
+        Uuid id;
+        std::string name;
+        std::optional<std::string> refusal;
+        std::string storedName;
+    };
+    const Case cases[] = {
+        {"blank", work, " \t ", WorkspaceService::nameRequiredMessage, "Work"},
+        {"taken in its space, other case", work, " mail ", WorkspaceService::nameTakenMessage(true), "Work"},
+        {"taken by a global one", work, "NOTES", WorkspaceService::nameTakenMessage(true), "Work"},
+        {"a global one against another global one", global, "notes ", std::nullopt, "notes"},
+        {"a name only another space has", work, "  Away ", std::nullopt, "Away"},
+        {"gone", Uuid::random(), "Fresh", WorkspaceService::workspaceGoneMessage, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(service().renameWorkspace(c.id, c.name), c.refusal);
+        for (const Workspace& stored : service().workspaces.get()) {
+            if (stored.id == c.id) {
+                EXPECT_EQ(stored.name, c.storedName);
+            }
+        }
+    }
+    // The stored record is renamed as it stands: a folder given to it after
+    // a caller copied it stays.
+    const Workspace stale = service().workspaces->front();
+    service().setFolderForWorkspaces("Jobs", {work});
+    const int writes = rig_.saveNotifications;
+    EXPECT_EQ(service().renameWorkspace(*stale.id, "Desk"), std::nullopt);
+    EXPECT_EQ(service().workspaces->front().folder, "Jobs");
+    EXPECT_EQ(WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces[0].name, "Desk");
+    EXPECT_EQ(rig_.saveNotifications, writes + 1);
+    // The same name again writes nothing.
+    EXPECT_EQ(service().renameWorkspace(work, " Desk"), std::nullopt);
+    EXPECT_EQ(rig_.saveNotifications, writes + 1);
+}
+
+TEST_F(WorkspaceEditing, CloneOfAnUnknownIdChangesNothing) {
+    service().addWorkspace(makeWorkspace("Work", Uuid::random()));
+    const int writes = rig_.saveNotifications;
+    EXPECT_EQ(service().cloneWorkspace(Uuid::random()), std::nullopt);
+    EXPECT_EQ(namesOf(service().workspaces.get()), std::vector<std::string>{"Work"});
+    EXPECT_EQ(rig_.saveNotifications, writes);
+}
+
 // A caller may hand over a piece of the list itself (the editor passes the
 // selected row); each change must hold its own copy, because saving replaces
 // the list the argument came from.
