@@ -234,10 +234,8 @@ void WorkspaceSettingsCardView::refresh() {
     setAccessibleName(qText(workspace.name));
     name_->setText(qText(workspace.name));
     setTextColor(name_, styler_.color(KitToken::textPrimary));
-    if (badge_ != nullptr) {
-        badge_->setVisible(item_->isGlobal());
-        badge_->setOnNamedSpace(item_->isOnNamedSpace());
-    }
+    // Shown only for a global workspace, and only while a named space is active.
+    if (badge_ != nullptr) badge_->setOnNamedSpace(item_->isGlobal() && item_->isOnNamedSpace());
     const std::string summary = item_->summaryText();
     summary_->setText(qText(summary));
     summary_->setVisible(!summary.empty());

@@ -337,8 +337,8 @@ void WorkspaceSettingsRowView::refresh() {
     const WorkspaceVisualStyle style = item_->style();
     setAccessibleName(qText(workspace.name));
     name_->setText(qText(workspace.name));
-    badge_->setVisible(item_->isGlobal());
-    badge_->setOnNamedSpace(item_->isOnNamedSpace());
+    // Shown only for a global workspace, and only while a named space is active.
+    badge_->setOnNamedSpace(item_->isGlobal() && item_->isOnNamedSpace());
     const std::string summary = item_->summaryText();
     summary_->setText(qText(summary));
     summary_->setVisible(!summary.empty());
