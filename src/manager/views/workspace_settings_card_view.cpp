@@ -199,18 +199,9 @@ WorkspaceSettingsCardView::WorkspaceSettingsCardView(const WorkspaceItemViewServ
     controls->addWidget(menu_, 0, Qt::AlignVCenter);
     column->addLayout(controls);
 
-    const auto redraw = [this](const auto&) { refresh(); };
-    WorkspaceService& workspaces = item_ref.parts().workspaces;
-    subscriptions_.push_back(workspaces.workspaces.subscribe(redraw));
-    subscriptions_.push_back(workspaces.activeSpaceId.subscribe(redraw));
-    subscriptions_.push_back(item_ref.refreshTrigger.subscribe(redraw));
-    subscriptions_.push_back(item_ref.notice.subscribe(redraw));
-    subscriptions_.push_back(item_ref.renameError.subscribe(redraw));
-    subscriptions_.push_back(item_ref.isEditing.subscribe([this](bool) { showEditing(); }));
-    subscriptions_.push_back(item_ref.showingDeleteAlert.subscribe([this](bool) {
-        workspace_item_views::followDeleteAlert(styler_, this, *item_, deleteConfirmation_);
-    }));
-    subscriptions_.push_back(styler_.subscribeRestyle([this] { refresh(); }));
+    workspace_item_views::follow(
+        styler_, this, item_ref, deleteConfirmation_, [this] { refresh(); }, [this] { showEditing(); },
+        subscriptions_);
     refresh();
     showEditing();
 }

@@ -208,6 +208,22 @@ void bindNameField(QLineEdit* field, WorkspaceSettingsItem& item, std::vector<Su
     }));
 }
 
+void follow(Styler& styler, QWidget* owner, WorkspaceSettingsItem& item, QPointer<QMessageBox>& deleteQuestion,
+            std::function<void()> redraw, std::function<void()> showEditing,
+            std::vector<Subscription>& subscriptions) {
+    const auto anyChange = [redraw](const auto&) { redraw(); };
+    WorkspaceService& workspaces = item.parts().workspaces;
+    subscriptions.push_back(workspaces.workspaces.subscribe(anyChange));
+    subscriptions.push_back(workspaces.activeSpaceId.subscribe(anyChange));
+    subscriptions.push_back(item.refreshTrigger.subscribe(anyChange));
+    subscriptions.push_back(item.notice.subscribe(anyChange));
+    subscriptions.push_back(item.renameError.subscribe(anyChange));
+    subscriptions.push_back(item.isEditing.subscribe([showEditing](bool) { showEditing(); }));
+    subscriptions.push_back(item.showingDeleteAlert.subscribe(
+        [&styler, owner, &item, &deleteQuestion](bool) { followDeleteAlert(styler, owner, item, deleteQuestion); }));
+    subscriptions.push_back(styler.subscribeRestyle(redraw));
+}
+
 void showWarningLine(Styler& styler, QLabel* label, const std::optional<std::string>& text) {
     label->setVisible(text.has_value());
     label->setText(text ? qText(*text) : QString());
@@ -304,16 +320,9 @@ WorkspaceSettingsRowView::WorkspaceSettingsRowView(const WorkspaceItemViewServic
     line->addWidget(save_, 0, Qt::AlignVCenter);
     line->addWidget(cancel_, 0, Qt::AlignVCenter);
 
-    const auto redraw = [this](const auto&) { refresh(); };
-    WorkspaceService& workspaces = item_ref.parts().workspaces;
-    subscriptions_.push_back(workspaces.workspaces.subscribe(redraw));
-    subscriptions_.push_back(workspaces.activeSpaceId.subscribe(redraw));
-    subscriptions_.push_back(item_ref.refreshTrigger.subscribe(redraw));
-    subscriptions_.push_back(item_ref.notice.subscribe(redraw));
-    subscriptions_.push_back(item_ref.renameError.subscribe(redraw));
-    subscriptions_.push_back(item_ref.isEditing.subscribe([this](bool) { showEditing(); }));
-    subscriptions_.push_back(item_ref.showingDeleteAlert.subscribe([this](bool) { showDeleteConfirmation(); }));
-    subscriptions_.push_back(styler_.subscribeRestyle([this] { refresh(); }));
+    workspace_item_views::follow(
+        styler_, this, item_ref, deleteConfirmation_, [this] { refresh(); }, [this] { showEditing(); },
+        subscriptions_);
     refresh();
     showEditing();
 }
@@ -374,10 +383,6 @@ void WorkspaceSettingsRowView::showEditing() {
     cancel_->setVisible(editing);
     if (recorder_ != nullptr) recorder_->setEnabled(!editing);
     if (editing && !field_->hasFocus()) field_->setFocus(Qt::OtherFocusReason);
-}
-
-void WorkspaceSettingsRowView::showDeleteConfirmation() {
-    workspace_item_views::followDeleteAlert(styler_, this, *item_, deleteConfirmation_);
 }
 
 bool WorkspaceSettingsRowView::eventFilter(QObject* watched, QEvent* event) {

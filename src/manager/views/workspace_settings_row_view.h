@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,7 +135,6 @@ protected:
 
 private:
     void showEditing();
-    void showDeleteConfirmation();
 
     Styler& styler_;
     std::unique_ptr<WorkspaceSettingsItem> item_;
@@ -167,6 +167,12 @@ void followDeleteAlert(Styler& styler, QWidget* parent, WorkspaceSettingsItem& i
 // Keeps `field` showing the edited name and hands it what is typed; Return
 // commits, Escape cancels, a loss of focus is reported.
 void bindNameField(QLineEdit* field, WorkspaceSettingsItem& item, std::vector<Subscription>& subscriptions);
+// What a row or card draws again on: the stored workspaces, the active
+// space, the item's refresh, notice and refused name, and a restyle
+// (`redraw`); the editing state (`showEditing`) and the delete question.
+void follow(Styler& styler, QWidget* owner, WorkspaceSettingsItem& item, QPointer<QMessageBox>& deleteQuestion,
+            std::function<void()> redraw, std::function<void()> showEditing,
+            std::vector<Subscription>& subscriptions);
 // A short line in the warning colour (the refused recording's reason, the
 // refused name's).
 void showWarningLine(Styler& styler, QLabel* label, const std::optional<std::string>& text);
