@@ -1,0 +1,141 @@
+// On a real X server: an open workspace preview redraws after a monitor is removed, moving the windows saved on it.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "displays/window_layout_manager.h"
+#include "manager/preview_display_cache.h"
+#include "manager/workspace_preview.h"
+#include "platform/application_catalogue.h"
+#include "platform/notification_names.h"
+#include "platform/sim/sim_scheduler.h"
+#include "support/log_capture.h"
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+// Runs a fixed command line of the test's own; its output and exit status.
+std::string previewRunCommand(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int code = ::pclose(pipe);
+    if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    return out;
+}
+
+// Defines the monitor named `name` again as the harness did, whatever the
+// test did to it ("<n>: [+][*]<name> <geometry> [<output>]" in the listing).
+class PreviewMonitorRestorer {
+public:
+    explicit PreviewMonitorRestorer(const std::string& name) : name_(name) {
+        std::istringstream lines(previewRunCommand("xrandr --listmonitors"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string index, listed, geometry, output;
+            fields >> index >> listed >> geometry >> output;
+            listed.erase(0, listed.find_first_not_of("+*"));
+            if (listed == name) restore_ = "xrandr --setmonitor " + name + " " + geometry + " " +
+                                           (output.empty() ? "none" : output);
+        }
+    }
+    bool ready() const { return !restore_.empty(); }
+    ~PreviewMonitorRestorer() {
+        if (!ready() || previewRunCommand("xrandr --listmonitors").find(" " + name_ + " ") != std::string::npos) return;
+        int status = 0;
+        const std::string out = previewRunCommand(restore_, &status);
+        if (status != 0) ADD_FAILURE() << restore_ << " failed: " << out;
+    }
+
+private:
+    std::string name_;
+    std::string restore_;
+};
+
+class WorkspacePreviewMonitorRemoval : public X11DesktopTest {};
+
+TEST_F(WorkspacePreviewMonitorRemoval, TheWindowsOfARemovedMonitorMoveToTheOtherHalfASecondLater) {
+    sim::SimScheduler scheduler;
+    LogCapture log;
+    WindowLayoutManager layout(desk_->screens(), log.service(), &scheduler);
+    // Stands in for the shell, which drops the display model's list on a screen change.
+    ObserverToken dropsList = notifications_.addObserver(notification_names::screenParametersChanged,
+                                                         [&](const Notification&) { layout.dropCache(); });
+    DisplaySystemCache cache(layout, notifications_);
+    ApplicationCatalogue catalogue(desk_->applications());
+
+    const std::vector<DisplayInfo> displays = layout.getAllDisplays();
+    ASSERT_EQ(displays.size(), 2u) << "the harness defines two monitors";
+    const DisplayInfo& left = displays[0].logicalFrame.minX() < displays[1].logicalFrame.minX() ? displays[0]
+                                                                                                : displays[1];
+    const DisplayInfo& right = &left == &displays[0] ? displays[1] : displays[0];
+    const Uuid leftUuid = layout.uuidForDisplay(left.id);
+    const Uuid rightUuid = layout.uuidForDisplay(right.id);
+
+    // Saved on both monitors; the windows that have a display are on the right one.
+    WorkspacePreviewInput input;
+    input.savedDisplayArrangement = layout.captureCurrentDisplayArrangement();
+    WindowInfo terminal;
+    terminal.frame = Rect(0.1, 0.1, 0.5, 0.5);
+    terminal.monitorID = rightUuid;
+    terminal.appBundleIdentifier = "org.example.Terminal";
+    WindowInfo browser = terminal;
+    browser.frame = Rect(0.5, 0.5, 0.4, 0.4);
+    browser.appBundleIdentifier = "org.example.Browser";
+    browser.zOrder = 1;
+    WindowInfo loose = terminal;
+    loose.monitorID.reset();
+    loose.appBundleIdentifier = "org.example.Notes";
+    loose.zOrder = 2;
+    input.windowInfos = {terminal, browser, loose};
+    WorkspacePreview preview(
+        WorkspacePreviewParts{cache, layout, scheduler, notifications_, log.service(), catalogue}, input);
+    ASSERT_EQ(preview.scene->displays.size(), 2u);
+    ASSERT_EQ(preview.scene->windows.size(), 3u);
+    EXPECT_EQ(preview.scene->windows[0].displayId, right.id);
+
+    PreviewMonitorRestorer restorer("right");
+    ASSERT_TRUE(restorer.ready()) << previewRunCommand("xrandr --listmonitors");
+    int status = 0;
+    const std::string out = previewRunCommand("xrandr --delmonitor right", &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_TRUE(eventually([&] { return desk_->screens().activeDisplays().value_or(std::vector<std::uint32_t>{}).size() == 1; }))
+        << previewRunCommand("xrandr --listmonitors");
+    // xrandr's monitor commands tell no client (see the display identity
+    // tests); a real unplug comes with the screen change RandR reports,
+    // which the backend posts as this.
+    notifications_.post(notification_names::screenParametersChanged);
+
+    scheduler.runUntilIdle();
+    ASSERT_EQ(preview.scene->displays.size(), 1u);
+    EXPECT_EQ(preview.scene->displays[0].display.id, left.id);
+    ASSERT_EQ(preview.scene->windows.size(), 1u);
+    EXPECT_EQ(preview.scene->windows[0].window.appBundleIdentifier, "org.example.Notes");
+
+    scheduler.advance(WorkspacePreview::settleDelay);
+    ASSERT_EQ(preview.scene->windows.size(), 3u);
+    const std::string expected[] = {"org.example.Terminal", "org.example.Browser", "org.example.Notes"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const PreviewWindowItem& item = preview.scene->windows[i];
+        SCOPED_TRACE(expected[i]);
+        EXPECT_EQ(item.window.appBundleIdentifier, expected[i]);
+        EXPECT_EQ(item.displayId, left.id);
+        EXPECT_TRUE(preview.scene->displays[0].rect.contains(item.rect.origin));
+    }
+    EXPECT_EQ(preview.scene->windows[0].originalMonitorID, rightUuid);
+    EXPECT_EQ(preview.scene->windows[0].window.monitorID, leftUuid);
+    EXPECT_EQ(preview.displayMigrationMap().at(rightUuid), leftUuid);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
