@@ -109,8 +109,10 @@ TEST_F(WorkspacePreviewMonitorRemoval, TheWindowsOfARemovedMonitorMoveToTheOther
     int status = 0;
     const std::string out = previewRunCommand("xrandr --delmonitor right", &status);
     ASSERT_EQ(status, 0) << out;
-    ASSERT_TRUE(eventually([&] { return desk_->screens().activeDisplays().value_or(std::vector<std::uint32_t>{}).size() == 1; }))
-        << previewRunCommand("xrandr --listmonitors");
+    const auto monitorCount = [&] {
+        return desk_->screens().activeDisplays().value_or(std::vector<std::uint32_t>{}).size();
+    };
+    ASSERT_TRUE(eventually([&] { return monitorCount() == 1; })) << previewRunCommand("xrandr --listmonitors");
     // xrandr's monitor commands tell no client (see the display identity
     // tests); a real unplug comes with the screen change RandR reports,
     // which the backend posts as this.
