@@ -1,0 +1,144 @@
+// The Workspaces page's lists, selection, groups, bulk actions and shortcut pass, all through the workspace service and the shortcut registry.
+#include "manager/workspaces_settings_page.h"
+
+#include <utility>
+
+#include "platform/notification_names.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+const LoggingService::LogCategory& workspacesPageShortcutsCategory() {
+    static const LoggingService::LogCategory category("shortcuts");
+    return category;
+}
+
+}  // namespace
+
+WorkspacesSettingsPage::WorkspacesSettingsPage(WorkspacesSettingsPageParts parts)
+    : parts_(std::move(parts)), storedViewStyle_(parts_.defaults, viewStyleKey, ViewStyle::list) {
+    viewStyle.set(storedViewStyle_.read());
+    // The saved display set decides each row's and card's look: a new one
+    // builds them again.
+    displayChanges_ = parts_.notifications.addObserver(notification_names::displayConfigurationChanged,
+                                                       [this](const Notification&) { refreshTrigger.set(Uuid::random()); });
+    spaceSwitches_ = parts_.workspaces.activeSpaceId.subscribe([this](const auto&) { pruneSelection(); });
+    searches_ = searchText.subscribe([this](const std::string&) { pruneSelection(); });
+}
+
+std::vector<Workspace> WorkspacesSettingsPage::listed() const { return parts_.workspaces.workspacesForActiveSpace(); }
+
+std::vector<Workspace> WorkspacesSettingsPage::filtered() const { return keptByName(listed(), *searchText); }
+
+std::vector<FolderGroup<Workspace>> WorkspacesSettingsPage::groups() const { return groupedByFolder(filtered()); }
+
+std::string WorkspacesSettingsPage::noResultsMessage() const {
+    return "No workspaces match \"" + *searchText + "\".";
+}
+
+void WorkspacesSettingsPage::toggleViewStyle() { viewStyle.set(storedViewStyle_.toggled(*viewStyle)); }
+
+void WorkspacesSettingsPage::add() const {
+    if (parts_.beginAddWorkspace) parts_.beginAddWorkspace();
+}
+
+// --- selection and bulk actions ---
+
+void WorkspacesSettingsPage::toggleSelection(const Uuid& id) {
+    UuidSet next = *selection;
+    if (!next.erase(id)) next.insert(id);
+    selection.set(std::move(next));
+}
+
+UuidSet WorkspacesSettingsPage::selectableIds() const {
+    UuidSet ids;
+    for (const Workspace& workspace : listed()) {
+        if (workspace.id) ids.insert(*workspace.id);
+    }
+    return ids;
+}
+
+void WorkspacesSettingsPage::pruneSelection() {
+    if (selection->empty()) return;
+    const UuidSet listedIds = selectableIds();
+    UuidSet kept;
+    for (const Uuid& id : *selection) {
+        if (listedIds.contains(id)) kept.insert(id);
+    }
+    if (kept.size() != selection->size()) selection.set(std::move(kept));
+}
+
+bool WorkspacesSettingsPage::showsMoveToSpace() const { return parts_.spaces.spaces().size() > 1; }
+
+std::vector<WorkspaceSpace> WorkspacesSettingsPage::moveTargets() const { return parts_.spaces.spaces(); }
+
+void WorkspacesSettingsPage::moveSelectionToSpace(const Uuid& spaceId) {
+    if (selection->empty()) return;
+    const bool global = spaceId == parts_.spaces.defaultFallbackSpace().id;
+    parts_.workspaces.moveWorkspacesToSpace(global ? std::nullopt : std::optional<Uuid>(spaceId), *selection);
+    selection.set({});
+}
+
+void WorkspacesSettingsPage::deleteSelection() { parts_.workspaces.deleteWorkspaces(*selection); }
+
+// --- groups ---
+
+void WorkspacesSettingsPage::setFolder(std::optional<std::string> folder, const UuidSet& ids) {
+    parts_.workspaces.setFolderForWorkspaces(std::move(folder), ids);
+}
+
+void WorkspacesSettingsPage::renameFolder(const std::string& key, const std::string& name) {
+    parts_.workspaces.renameWorkspaceFolder(key, name);
+}
+
+bool WorkspacesSettingsPage::dropText(const std::string& key, const std::string& text) {
+    const std::optional<Uuid> id = Uuid::parse(text);
+    if (!id) return false;
+    setFolder(folderNamed(key), {*id});
+    return true;
+}
+
+// --- footer ---
+
+void WorkspacesSettingsPage::clearAllShortcuts() {
+    {
+        // One binding pass for all the names, not one per workspace.
+        ShortcutRegistry::Batch batch(parts_.registry);
+        // A copy: each clearing replaces the published list.
+        const std::vector<Workspace> all = parts_.workspaces.workspaces.get();
+        for (const Workspace& workspace : all) {
+            if (!workspace.id) continue;
+            // Clears the record and the registry entry, whatever the record
+            // held.
+            parts_.workspaces.updateWorkspaceShortcut(*workspace.id, 0, 0);
+            parts_.logger.debug([&] { return "Cleared shortcut for workspace: " + workspace.name; }, serviceName,
+                                workspacesPageShortcutsCategory());
+        }
+    }
+    parts_.notifications.post(notification_names::refreshStatusMenu);
+    refreshTrigger.set(Uuid::random());
+}
+
+void WorkspacesSettingsPage::migrateWorkspaceShortcuts() {
+    if (parts_.shortcutPassDone) return;
+    parts_.shortcutPassDone = true;
+    ShortcutRegistry::Batch batch(parts_.registry);
+    const std::vector<Workspace> all = parts_.workspaces.workspaces.get();
+    for (const Workspace& workspace : all) {
+        const std::optional<Shortcut> stored = shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers);
+        if (!workspace.id || !stored) continue;
+        const ShortcutName name = ShortcutName::workspace(*workspace.id);
+        if (parts_.registry.getShortcut(name)) continue;
+        parts_.registry.setShortcut(stored, name);
+        parts_.logger.debug([&] { return "Migrated shortcut for workspace '" + workspace.name + "'"; }, serviceName,
+                            workspacesPageShortcutsCategory());
+    }
+}
+
+}  // namespace quorvale
