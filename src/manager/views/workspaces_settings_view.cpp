@@ -1,0 +1,330 @@
+// The Workspaces page's widgets, drawn from the styler and bound to the page's presenter; rows and cards come from the factories it is given.
+#include "manager/views/workspaces_settings_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
+
+#include "platform/json_codec.h"
+#include "spaces/space_manager.h"
+#include "ui/item_names.h"
+#include "ui/views/group_section_view.h"
+#include "ui/views/grouping_tips.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_footers.h"
+#include "ui/views/styler.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+// Whether two records would be stored alike; a record that cannot be
+// written counts as changed, so that its item is built again.
+bool workspacesPageSameRecord(const Workspace& a, const Workspace& b) {
+    try {
+        return Json(a) == Json(b);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// --- one cell ---
+
+WorkspaceItemCell::WorkspaceItemCell(Styler& styler, WorkspacesSettingsPage& page, const WorkspaceItemFactory& factory,
+                                     Workspace workspace, bool selected, bool framed,
+                                     std::function<bool()> draggable, QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      page_(page),
+      factory_(factory),
+      workspace_(std::move(workspace)),
+      id_(workspace_.id.value_or(Uuid())),
+      selected_(selected),
+      framed_(framed) {
+    auto* line = new QVBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    rebuildItem();
+    new ItemDragSource(this, id_, std::move(draggable));
+    if (framed_) restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+WorkspaceItemCell::~WorkspaceItemCell() = default;
+
+void WorkspaceItemCell::rebuildItem() {
+    QWidget* fresh = factory_ ? factory_(workspace_, selected_, this) : nullptr;
+    if (fresh == nullptr) fresh = new QWidget(this);
+    if (item_ != nullptr) {
+        layout()->replaceWidget(item_, fresh);
+        // Later: the old item may be the one whose click is being handled.
+        item_->hide();
+        item_->deleteLater();
+    } else {
+        layout()->addWidget(fresh);
+    }
+    item_ = fresh;
+    item_->setVisible(true);
+}
+
+void WorkspaceItemCell::refresh(const Workspace& workspace, bool selected) {
+    const bool recordChanged = !workspacesPageSameRecord(workspace, workspace_);
+    if (!recordChanged && selected == selected_) return;
+    workspace_ = workspace;
+    selected_ = selected;
+    rebuildItem();
+    update();
+}
+
+void WorkspaceItemCell::paintEvent(QPaintEvent*) {
+    if (!framed_) return;
+    QPainter painter(this);
+    paintItemFrame(painter, styler_, QRectF(rect()), selected_);
+}
+
+void WorkspaceItemCell::mousePressEvent(QMouseEvent* event) {
+    click_.press(*this, *event, {});
+    QWidget::mousePressEvent(event);
+}
+
+void WorkspaceItemCell::mouseReleaseEvent(QMouseEvent* event) {
+    if (!click_.release(*this, *event, {})) return;
+    const Uuid id = id_;
+    WorkspacesSettingsPage& page = page_;
+    performIfCommandHeld([&page, id] { page.toggleSelection(id); }, heldModifierFlags(event->modifiers()));
+}
+
+// --- the page ---
+
+WorkspacesSettingsView::WorkspacesSettingsView(Styler& styler, WorkspacesSettingsPageParts parts,
+                                               WorkspaceItemFactory makeRow, WorkspaceItemFactory makeCard,
+                                               QWidget* parent)
+    : QWidget(parent),
+      styler_(styler),
+      makeRow_(std::move(makeRow)),
+      makeCard_(std::move(makeCard)),
+      page_(std::make_unique<WorkspacesSettingsPage>(std::move(parts))) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const SettingsPageColumn column = makeSettingsPageColumn(this);
+    scroll_ = column.scroll;
+    column_ = column.column;
+    QWidget* host = column.content;
+
+    const SettingsPageHeader header = makeSettingsPageHeader(styler_, WorkspacesSettingsPage::title, host);
+    header_ = header.widget;
+    styleButton_ = new QToolButton(header_);
+    styleButton_->setAutoRaise(true);
+    styleButton_->setFixedSize(28, 24);
+    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
+    header.line->addWidget(styleButton_);
+    add_ = makeHeaderAccentButton(styler_, tr(WorkspacesSettingsPage::addTitle), header_);
+    connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
+    header.line->addWidget(add_);
+    column_->addWidget(header_);
+
+    searchBar_ = new SettingsSearchBar(styler_, WorkspacesSettingsPage::filterPlaceholder, page_->searchText, host);
+    column_->addWidget(searchBar_);
+
+    tips_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, WorkspacesSettingsPage::tipsBannerKey,
+                          groupingTipsContent(styler_), host);
+    column_->addWidget(tips_);
+    column_->addStretch(1);
+    outer->addWidget(scroll_, 1);
+
+    auto* footerContent = SettingsFooter::buttonRow("Clear All", [this] { page_->clearAllShortcuts(); });
+    clearAll_ = footerContent->findChild<QPushButton*>();
+    footer_ = new SettingsFooter(footerHeight, footerContent, this);
+    outer->addWidget(footer_);
+    selectionFooter_ = std::make_unique<SelectionFooter>(SelectionFooter::Parts{
+        styler_, *page_, outer, footer_, WorkspacesSettingsPage::itemName, deleteConfirmationMessage,
+        [this] { page_->deleteSelection(); }, [this] { return page_->selectableIds(); },
+        [this](QHBoxLayout& line) { addBarActions(line); }});
+
+    const auto rebuildOn = [this](const auto&) { rebuild(); };
+    WorkspaceService& workspaces = page_->parts().workspaces;
+    subscriptions_.push_back(workspaces.workspaces.subscribe([this](const auto&) { showStoredWorkspaces(); }));
+    subscriptions_.push_back(workspaces.activeSpaceId.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->searchText.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->refreshTrigger.subscribe(rebuildOn));
+    subscriptions_.push_back(page_->viewStyle.subscribe([this](const ViewStyle&) {
+        showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid);
+        rebuild();
+    }));
+    subscriptions_.push_back(page_->selection.subscribe([this](const UuidSet&) { showSelection(); }));
+    subscriptions_.push_back(
+        page_->activeGroupSheet.subscribe([this](const std::optional<FolderGroupSheet>&) { showGroupSheet(); }));
+    subscriptions_.push_back(styler_.subscribeRestyle(
+        [this] { showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid); }));
+    showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid);
+    rebuild();
+}
+
+WorkspacesSettingsView::~WorkspacesSettingsView() {
+    subscriptions_.clear();
+    delete sheet_.data();
+}
+
+QPushButton* WorkspacesSettingsView::moveToSpaceButton() const {
+    if (selectionBar() == nullptr || moveToSpace_ == nullptr || moveToSpace_->isHidden()) return nullptr;
+    return moveToSpace_;
+}
+
+void WorkspacesSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    page_->migrateWorkspaceShortcuts();
+}
+
+WorkspacesSettingsView::Shape WorkspacesSettingsView::shapeOf(const std::vector<FolderGroup<Workspace>>& groups) const {
+    Shape shape;
+    shape.grid = *page_->viewStyle == ViewStyle::grid;
+    for (const auto& group : groups) {
+        std::vector<std::optional<Uuid>> ids;
+        for (const Workspace& workspace : group.items) ids.push_back(workspace.id);
+        shape.groups.emplace_back(group.key, std::move(ids));
+    }
+    return shape;
+}
+
+void WorkspacesSettingsView::showStoredWorkspaces() {
+    const auto groups = page_->groups();
+    if (shapeOf(groups) != shown_ || page_->listed().empty() != (empty_ != nullptr)) {
+        rebuild();
+        return;
+    }
+    // Every workspace in its place: only the changed ones get fresh items.
+    std::size_t at = 0;
+    const UuidSet& selected = *page_->selection;
+    for (const auto& group : groups) {
+        for (const Workspace& workspace : group.items) {
+            if (!workspace.id) continue;
+            if (at < cells_.size()) cells_[at]->refresh(workspace, selected.contains(*workspace.id));
+            ++at;
+        }
+    }
+    selectionFooter_->show();
+}
+
+void WorkspacesSettingsView::rebuild() {
+    if (content_ != nullptr) {
+        column_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    sections_.clear();
+    cells_.clear();
+    empty_ = nullptr;
+    noResults_ = nullptr;
+    content_ = new QWidget(column_->parentWidget());
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    const bool listed = !page_->listed().empty();
+    header_->setVisible(listed);
+    searchBar_->setVisible(listed);
+    tips_->setVisible(listed && page_->showsTips() && !tips_->presenter().dismissed.get());
+
+    const auto groups = page_->groups();
+    shown_ = shapeOf(groups);
+    groupCount_ = groups.size();
+    if (!listed) {
+        empty_ = new SettingsEmptyState(styler_, WorkspacesSettingsPage::emptyTitle, "Search",
+                                        WorkspacesSettingsPage::emptyDescription, WorkspacesSettingsPage::addTitle,
+                                        [this] { page_->add(); }, content_);
+        column->addWidget(empty_);
+    } else if (groups.empty()) {
+        noResults_ = new ContentUnavailableView(styler_, "No Results", "Search", page_->noResultsMessage(), content_);
+        column->addWidget(noResults_);
+    }
+    const bool grid = shown_.grid;
+    const bool headers = WorkspacesSettingsPage::showsGroupHeaders(groupCount_);
+    const UuidSet& selected = *page_->selection;
+    for (const auto& group : groups) {
+        auto* section = new GroupSectionView(styler_, group.key, WorkspacesSettingsPage::groupTitle(group.key), headers,
+                                             page_->dropTargetFolder, content_);
+        section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
+        section->onDropText = [this](const std::string& key, const std::string& text) { page_->dropText(key, text); };
+        QGridLayout* gridCells = nullptr;
+        QVBoxLayout* rows = nullptr;
+        if (grid) {
+            gridCells = new QGridLayout(section->items());
+            gridCells->setContentsMargins(0, 0, 0, 0);
+            gridCells->setVerticalSpacing(12);
+            for (int c = 0; c < 2; ++c) {
+                gridCells->setColumnStretch(c, 1);
+                gridCells->setColumnMinimumWidth(c, 10);
+            }
+        } else {
+            rows = new QVBoxLayout(section->items());
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(8);
+        }
+        int at = 0;
+        for (const Workspace& workspace : group.items) {
+            // Without an id a workspace can be neither named to a row nor acted on.
+            if (!workspace.id) continue;
+            auto* cell = new WorkspaceItemCell(
+                styler_, *page_, grid ? makeCard_ : makeRow_, workspace, selected.contains(*workspace.id), !grid,
+                [this] { return WorkspacesSettingsPage::showsGroupHeaders(groupCount_); }, section->items());
+            if (grid) {
+                gridCells->addWidget(cell, at / 2, at % 2, Qt::AlignTop);
+            } else {
+                rows->addWidget(cell);
+            }
+            ++at;
+            cells_.push_back(cell);
+        }
+        sections_.push_back(section);
+        column->addWidget(section);
+    }
+    // Above the stretch at the end of the column.
+    column_->insertWidget(column_->count() - 1, content_);
+    selectionFooter_->show();
+}
+
+void WorkspacesSettingsView::showSelection() {
+    const UuidSet& selected = *page_->selection;
+    for (WorkspaceItemCell* cell : cells_) cell->refresh(cell->workspace(), selected.contains(cell->id()));
+    selectionFooter_->show();
+}
+
+void WorkspacesSettingsView::addBarActions(QHBoxLayout& line) {
+    moveToSpace_ = new QPushButton(tr("Move to Space"), line.parentWidget());
+    moveToSpace_->setAccessibleName(moveToSpace_->text());
+    moveToSpace_->setFocusPolicy(Qt::NoFocus);
+    auto* menu = new QMenu(moveToSpace_);
+    // Made when opened: the spaces may have changed since the bar came.
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        menu->clear();
+        for (const WorkspaceSpace& space : page_->moveTargets()) {
+            QAction* action = menu->addAction(qText(space.name));
+            const Uuid id = space.id;
+            connect(action, &QAction::triggered, this, [this, id] { page_->moveSelectionToSpace(id); });
+        }
+    });
+    moveToSpace_->setMenu(menu);
+    applyBorderedStyle(styler_, moveToSpace_);
+    moveToSpace_->setVisible(page_->showsMoveToSpace());
+    line.addWidget(moveToSpace_);
+}
+
+void WorkspacesSettingsView::showGroupSheet() {
+    presentGroupSheet(
+        styler_, this, sheet_, *page_->activeGroupSheet,
+        [this](const std::string& name) { page_->confirmGroupSheet(name); }, [this] { page_->dismissGroupSheet(); });
+}
+
+}  // namespace quorvale

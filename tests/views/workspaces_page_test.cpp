@@ -1,0 +1,188 @@
+// The Workspaces page's wiring with stand-in rows and cards: Ctrl-click reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection, a drop moves a workspace into a group, the switch changes the style, and the empty page.
+#include <QApplication>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "shortcuts/shortcut_name.h"
+#include "ui/views/group_section_view.h"
+#include "ui/views/kit_banner_view.h"
+#include "ui/views/settings_footers.h"
+#include "views/fixtures/workspaces_page_samples.h"
+#include "views/kit_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+void click(QWidget* widget, Qt::KeyboardModifiers modifiers, QPointF at = QPointF(4, 4)) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+QString nameShown(const WorkspaceItemCell* cell) {
+    const auto* label = cell->item()->findChild<QLabel*>("standInName");
+    return label != nullptr ? label->text() : QString();
+}
+
+struct WorkspacesPageViewTest : ::testing::Test {
+    ViewRig rig;
+    WorkspacesPageSampleWindow window{rig};
+    Workspace work = window.add("Work", "Jobs");
+    Workspace play = window.add("Play");
+    Workspace read = window.add("Read");
+};
+
+TEST_F(WorkspacesPageViewTest, CtrlClickOnAnItemTogglesTheSelectionAndSwapsTheFooterForTheBar) {
+    WorkspacesSettingsView& page = window.open();
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(page.cells().size(), 3u);
+    WorkspaceItemCell* first = page.cells()[0];
+    ASSERT_EQ(first->id(), *work.id);
+    EXPECT_TRUE(first->isFramed()) << "the list draws the row's box";
+    EXPECT_FALSE(page.footer()->isHidden());
+    EXPECT_EQ(page.clearAllButton()->text(), "Clear All");
+
+    // The click lands on the row's name, which passes it on to the page's cell.
+    click(first->item()->findChild<QLabel*>("standInName"), Qt::NoModifier);
+    EXPECT_TRUE(page.page().selection->empty()) << "a plain click selects nothing";
+    click(first->item()->findChild<QLabel*>("standInName"), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(*page.page().selection, UuidSet{*work.id});
+    EXPECT_TRUE(first->isSelected());
+    EXPECT_EQ(nameShown(first), "\u2713 Work") << "the row is built again as selected";
+    EXPECT_EQ(nameShown(page.cells()[1]), "Play");
+    ASSERT_NE(page.selectionBar(), nullptr);
+    EXPECT_TRUE(page.footer()->isHidden());
+    EXPECT_EQ(page.moveToSpaceButton(), nullptr) << "only the global space: nowhere to move to";
+
+    click(first, Qt::ControlModifier);
+    EXPECT_TRUE(page.page().selection->empty());
+    EXPECT_FALSE(first->isSelected());
+    EXPECT_EQ(nameShown(first), "Work");
+    EXPECT_FALSE(page.footer()->isHidden());
+}
+
+TEST_F(WorkspacesPageViewTest, WithASecondSpaceTheBarOffersMoveToSpaceAndGroupSelection) {
+    const WorkspaceSpace office = window.spaces->addSpace("Office");
+    WorkspacesSettingsView& page = window.open();
+    window.show();
+    page.page().toggleSelection(*play.id);
+    ASSERT_NE(page.moveToSpaceButton(), nullptr);
+    QMenu* menu = page.moveToSpaceButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Global");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(window.workspaces->workspacesInSpace(office.id).size(), 1u);
+    EXPECT_TRUE(page.page().selection->empty());
+    EXPECT_EQ(page.cells().size(), 2u) << "the moved workspace left the list";
+
+    page.page().toggleSelection(*read.id);
+    ASSERT_NE(page.groupSelectionButton(), nullptr);
+    page.groupSelectionButton()->click();
+    ASSERT_NE(page.groupSheet(), nullptr);
+    page.groupSheet()->field()->setText("  Jobs ");
+    emit page.groupSheet()->field()->textEdited("  Jobs ");
+    page.groupSheet()->confirmButton()->click();
+    ASSERT_EQ(page.sections().size(), 1u);
+    EXPECT_EQ(page.sections()[0]->key(), "Jobs");
+    EXPECT_EQ(page.sections()[0]->header(), nullptr) << "a single group shows no header";
+}
+
+TEST_F(WorkspacesPageViewTest, AnIdDroppedOnASectionMovesThatWorkspaceIntoItsGroup) {
+    rig.appearance.setReduceMotion(true);
+    WorkspacesSettingsView& page = window.open();
+    window.show();
+    ASSERT_EQ(page.sections().size(), 2u);
+    ASSERT_NE(page.sections()[1]->header(), nullptr);
+    EXPECT_EQ(page.sections()[1]->header()->text(), "Default");
+    GroupSectionView* jobs = page.sections()[0];
+    QMimeData data;
+    data.setText(ItemDragSource::payload(*play.id));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(jobs->items(), &enter);
+    EXPECT_EQ(*page.page().dropTargetFolder, std::optional<std::string>("Jobs"));
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(jobs->items(), &drop);
+    EXPECT_FALSE(page.page().dropTargetFolder->has_value());
+
+    ASSERT_EQ(page.sections().size(), 2u);
+    std::vector<Uuid> inJobs;
+    for (WorkspaceItemCell* cell : page.cells()) {
+        if (cell->workspace().folder == "Jobs") inJobs.push_back(cell->id());
+    }
+    EXPECT_EQ(inJobs, (std::vector<Uuid>{*work.id, *play.id}));
+}
+
+TEST_F(WorkspacesPageViewTest, TheSwitchTogglesTheStyleAndARenameElsewhereLeavesTheOtherItemsAlone) {
+    WorkspacesSettingsView& page = window.open();
+    EXPECT_EQ(page.styleButton()->toolTip(), "Switch to grid view");
+    page.styleButton()->click();
+    EXPECT_EQ(*page.page().viewStyle, ViewStyle::grid);
+    EXPECT_EQ(window.pageDefaults.string(WorkspacesSettingsPage::viewStyleKey), "grid");
+    EXPECT_EQ(page.styleButton()->toolTip(), "Switch to list view");
+    ASSERT_EQ(page.cells().size(), 3u);
+    EXPECT_FALSE(page.cells()[0]->isFramed()) << "a card draws its own box";
+    EXPECT_EQ(page.cells()[0]->item()->objectName(), "standInCard");
+
+    const QWidget* playCard = page.cells()[1]->item();
+    ASSERT_EQ(page.cells()[2]->id(), *read.id);
+    Workspace renamed = read;
+    renamed.name = "Reading";
+    window.workspaces->updateWorkspace(renamed);
+    ASSERT_EQ(page.cells().size(), 3u);
+    EXPECT_EQ(page.cells()[1]->item(), playCard) << "an unchanged card is kept";
+    EXPECT_EQ(nameShown(page.cells()[2]), "Reading");
+
+    page.styleButton()->click();
+    EXPECT_EQ(window.pageDefaults.string(WorkspacesSettingsPage::viewStyleKey), "list");
+    EXPECT_TRUE(page.cells()[0]->isFramed());
+}
+
+TEST_F(WorkspacesPageViewTest, AnEmptySpaceShowsOnlyTheEmptyStateAndItsButtonAddsAWorkspace) {
+    const WorkspaceSpace office = window.spaces->addSpace("Office");
+    for (const Workspace& w : {work, play, read}) window.workspaces->deleteWorkspace(w.id);
+    WorkspacesSettingsView& page = window.open();
+    ASSERT_NE(page.emptyState(), nullptr);
+    EXPECT_TRUE(page.headerRow()->isHidden());
+    EXPECT_TRUE(page.searchBar()->isHidden());
+    EXPECT_TRUE(page.tipsBanner()->isHidden());
+    EXPECT_FALSE(page.footer()->isHidden()) << "Clear All stays below";
+    page.emptyState()->button()->click();
+    EXPECT_EQ(window.adds, 1);
+
+    window.add("Desk", std::nullopt, office.id);
+    EXPECT_NE(page.emptyState(), nullptr) << "another space's workspace";
+    window.add("Anywhere");
+    EXPECT_EQ(page.emptyState(), nullptr);
+    EXPECT_FALSE(page.headerRow()->isHidden());
+}
+
+TEST_F(WorkspacesPageViewTest, ShowingThePageRunsTheShortcutPassOnce) {
+    Workspace keyed = window.add("Keyed");
+    keyed.shortcutKeyCode = 18;
+    keyed.shortcutModifiers = 0x40000 | 0x80000;
+    window.workspaces->updateWorkspace(keyed);
+    WorkspacesSettingsView& page = window.open();
+    EXPECT_FALSE(window.shortcutPassDone) << "not before the page is on screen";
+    window.show();
+    EXPECT_TRUE(window.shortcutPassDone);
+    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::workspace(*keyed.id)),
+              Shortcut(18, 0x40000 | 0x80000));
+    (void)page;
+}
+
+}  // namespace
+}  // namespace quorvale::testing
