@@ -50,12 +50,6 @@ void LayoutsSettingsPage::toggleViewStyle() { viewStyle.set(storedViewStyle_.tog
 
 // --- selection and bulk actions ---
 
-void LayoutsSettingsPage::toggleSelection(const Uuid& id) {
-    UuidSet next = *selection;
-    if (!next.erase(id)) next.insert(id);
-    selection.set(std::move(next));
-}
-
 UuidSet LayoutsSettingsPage::selectableIds() const {
     UuidSet ids;
     for (const auto& layout : listed()) ids.insert(layout.id);
@@ -83,13 +77,6 @@ void LayoutsSettingsPage::setFolder(std::optional<std::string> folder, const Uui
 
 void LayoutsSettingsPage::renameFolder(const std::string& key, const std::string& name) {
     parts_.store.renameFolder(key, name);
-}
-
-bool LayoutsSettingsPage::dropText(const std::string& key, const std::string& text) {
-    const std::optional<Uuid> id = Uuid::parse(text);
-    if (!id) return false;
-    setFolder(folderNamed(key), {*id});
-    return true;
 }
 
 // --- footer ---

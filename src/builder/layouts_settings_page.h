@@ -98,7 +98,6 @@ public:
 
     // --- selection and bulk actions ---
 
-    void toggleSelection(const Uuid& id);
     // What "Select All" selects: every listed id, whatever the filter shows.
     UuidSet selectableIds() const;
     // "Move to Space" needs a space besides the global one.
@@ -108,13 +107,6 @@ public:
     // The global space means no space; the selection is emptied.
     void moveSelectionToSpace(const Uuid& spaceId);
     void deleteSelection();
-
-    // --- groups ---
-
-    // A dropped text that is a layout id moves that layout into the group
-    // of `key` (none for ""); any other text changes nothing. Returns
-    // whether it was an id.
-    bool dropText(const std::string& key, const std::string& text);
 
     // --- footer ---
 

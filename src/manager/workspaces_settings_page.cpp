@@ -50,12 +50,6 @@ void WorkspacesSettingsPage::add() const {
 
 // --- selection and bulk actions ---
 
-void WorkspacesSettingsPage::toggleSelection(const Uuid& id) {
-    UuidSet next = *selection;
-    if (!next.erase(id)) next.insert(id);
-    selection.set(std::move(next));
-}
-
 UuidSet WorkspacesSettingsPage::selectableIds() const {
     UuidSet ids;
     for (const Workspace& workspace : listed()) {
@@ -95,13 +89,6 @@ void WorkspacesSettingsPage::setFolder(std::optional<std::string> folder, const 
 
 void WorkspacesSettingsPage::renameFolder(const std::string& key, const std::string& name) {
     parts_.workspaces.renameWorkspaceFolder(key, name);
-}
-
-bool WorkspacesSettingsPage::dropText(const std::string& key, const std::string& text) {
-    const std::optional<Uuid> id = Uuid::parse(text);
-    if (!id) return false;
-    setFolder(folderNamed(key), {*id});
-    return true;
 }
 
 // --- footer ---

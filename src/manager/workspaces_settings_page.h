@@ -106,7 +106,6 @@ public:
 
     // --- selection and bulk actions ---
 
-    void toggleSelection(const Uuid& id);
     // What "Select All" selects: every listed workspace with an id, whatever
     // the filter shows.
     UuidSet selectableIds() const;
@@ -119,13 +118,6 @@ public:
     // Deletes every selected workspace with its shortcut, in the registry
     // too; the bar empties the selection after.
     void deleteSelection();
-
-    // --- groups ---
-
-    // A dropped text that is a workspace id moves that workspace into the
-    // group of `key` (none for ""); any other text changes nothing. Returns
-    // whether it was an id.
-    bool dropText(const std::string& key, const std::string& text);
 
     // --- footer ---
 

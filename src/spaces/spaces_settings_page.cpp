@@ -36,13 +36,6 @@ void SpacesSettingsPage::dismissNotice() {
 
 bool SpacesSettingsPage::isSelectable(const Uuid& id) const { return id != spaces().defaultFallbackSpace().id; }
 
-void SpacesSettingsPage::toggleSelection(const Uuid& id) {
-    if (!isSelectable(id)) return;
-    UuidSet next = *selection;
-    if (!next.erase(id)) next.insert(id);
-    selection.set(std::move(next));
-}
-
 UuidSet SpacesSettingsPage::selectableIds() const {
     UuidSet ids;
     for (const WorkspaceSpace& space : filtered()) {

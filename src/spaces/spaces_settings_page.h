@@ -88,8 +88,7 @@ public:
     // --- selection and bulk actions ---
 
     // The global space is never selected.
-    bool isSelectable(const Uuid& id) const;
-    void toggleSelection(const Uuid& id);
+    bool isSelectable(const Uuid& id) const override;
     // What "Select All" selects: the filtered spaces but the global one.
     UuidSet selectableIds() const;
     // Every selected space, hidden ones too.

@@ -1,7 +1,23 @@
 // The group-name sheet's requests and what confirming one does through the page's store.
 #include "window/folder_group_sheet.h"
 
+#include <utility>
+
 namespace quorvale {
+
+void FolderGroupingPage::toggleSelection(const Uuid& id) {
+    if (!isSelectable(id)) return;
+    UuidSet next = *selection;
+    if (!next.erase(id)) next.insert(id);
+    selection.set(std::move(next));
+}
+
+bool FolderGroupingPage::dropText(const std::string& key, const std::string& text) {
+    const std::optional<Uuid> id = Uuid::parse(text);
+    if (!id) return false;
+    setFolder(folderNamed(key), {*id});
+    return true;
+}
 
 void FolderGroupingPage::requestGroupSelection() {
     if (!selection->empty()) activeGroupSheet.set(FolderGroupSheet::create());

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/published.h"
+#include "platform/uuid.h"
 #include "ui/bulk_selection.h"
 
 namespace quorvale {
@@ -75,6 +76,17 @@ public:
     static std::optional<std::string> folderNamed(const std::string& name) {
         return name.empty() ? std::nullopt : std::optional<std::string>(name);
     }
+
+    // Whether the item can be selected at all; every item unless the page
+    // says otherwise.
+    virtual bool isSelectable(const Uuid&) const { return true; }
+    // Adds the item to the selection, or takes it out when it is there; an
+    // item that cannot be selected is left out.
+    void toggleSelection(const Uuid& id);
+    // A dropped text that is an item's id moves that item into the group of
+    // `key` (none for ""); any other text changes nothing. Returns whether it
+    // was an id.
+    bool dropText(const std::string& key, const std::string& text);
 
     // Asks for the name of a new group for the selection; nothing while
     // nothing is selected.

@@ -22,14 +22,14 @@ inline void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(widget, &release);
 }
 
-// A left click in the middle of `widget`.
-inline void clickWidget(QWidget* widget) {
+// A left click in the middle of `widget`, with the modifiers held.
+inline void clickWidget(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF centre = QRectF(widget->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+                      modifiers);
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+                        Qt::NoButton, modifiers);
     QApplication::sendEvent(widget, &release);
 }
 

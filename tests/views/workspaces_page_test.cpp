@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -20,15 +19,6 @@
 
 namespace quorvale::testing {
 namespace {
-
-void click(QWidget* widget, Qt::KeyboardModifiers modifiers, QPointF at = QPointF(4, 4)) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      modifiers);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        modifiers);
-    QApplication::sendEvent(widget, &release);
-}
 
 QString nameShown(const WorkspaceItemCell* cell) {
     const auto* label = cell->item()->findChild<QLabel*>("standInName");
@@ -55,9 +45,9 @@ TEST_F(WorkspacesPageViewTest, CtrlClickOnAnItemTogglesTheSelectionAndSwapsTheFo
     EXPECT_EQ(page.clearAllButton()->text(), "Clear All");
 
     // The click lands on the row's name, which passes it on to the page's cell.
-    click(first->item()->findChild<QLabel*>("standInName"), Qt::NoModifier);
+    clickWidget(first->item()->findChild<QLabel*>("standInName"), Qt::NoModifier);
     EXPECT_TRUE(page.page().selection->empty()) << "a plain click selects nothing";
-    click(first->item()->findChild<QLabel*>("standInName"), Qt::ControlModifier | Qt::ShiftModifier);
+    clickWidget(first->item()->findChild<QLabel*>("standInName"), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(*page.page().selection, UuidSet{*work.id});
     EXPECT_TRUE(first->isSelected());
     EXPECT_EQ(nameShown(first), "\u2713 Work") << "the row is built again as selected";
@@ -66,7 +56,7 @@ TEST_F(WorkspacesPageViewTest, CtrlClickOnAnItemTogglesTheSelectionAndSwapsTheFo
     EXPECT_TRUE(page.footer()->isHidden());
     EXPECT_EQ(page.moveToSpaceButton(), nullptr) << "only the global space: nowhere to move to";
 
-    click(first, Qt::ControlModifier);
+    clickWidget(first, Qt::ControlModifier);
     EXPECT_TRUE(page.page().selection->empty());
     EXPECT_FALSE(first->isSelected());
     EXPECT_EQ(nameShown(first), "Work");

@@ -1,10 +1,8 @@
 // The Layouts page's widgets, drawn from the styler and bound to the page's presenter.
 #include "builder/views/layouts_settings_view.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -153,32 +151,16 @@ void LayoutsSettingsView::rebuild() {
                                              page_->dropTargetFolder, content_);
         section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
         section->onDropText = [this](const std::string& key, const std::string& text) { page_->dropText(key, text); };
-        QLayout* cells = nullptr;
-        QGridLayout* gridCells = nullptr;
-        if (grid) {
-            gridCells = new QGridLayout(section->items());
-            gridCells->setVerticalSpacing(12);
-            gridCells->setColumnStretch(0, 1);
-            gridCells->setColumnStretch(1, 1);
-            cells = gridCells;
-        } else {
-            auto* rows = new QVBoxLayout(section->items());
-            rows->setSpacing(8);
-            cells = rows;
-        }
-        cells->setContentsMargins(0, 0, 0, 0);
-        int at = 0;
+        section->arrangeItems(grid);
         for (const CustomLayoutTemplate& layout : group.items) {
             const bool selected = page_->selection->count(layout.id) > 0;
             LayoutItemView* item = nullptr;
             if (grid) {
                 item = new LayoutCardView(styler_, colors_, recorders_, *page_, layout.id, selected, section->items());
-                gridCells->addWidget(item, at / 2, at % 2, Qt::AlignTop);
             } else {
                 item = new LayoutRowView(styler_, colors_, recorders_, *page_, layout.id, selected, section->items());
-                cells->addWidget(item);
             }
-            ++at;
+            section->addItem(item);
             new ItemDragSource(item, layout.id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
             items_.push_back(item);
         }
@@ -197,23 +179,9 @@ void LayoutsSettingsView::showSelection() {
 }
 
 void LayoutsSettingsView::addBarActions(QHBoxLayout& line) {
-    moveToSpace_ = new QPushButton(tr("Move to Space"), line.parentWidget());
-    moveToSpace_->setAccessibleName(moveToSpace_->text());
-    moveToSpace_->setFocusPolicy(Qt::NoFocus);
-    auto* menu = new QMenu(moveToSpace_);
-    // Made when opened: the spaces may have changed since the bar came.
-    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-        menu->clear();
-        for (const WorkspaceSpace& space : page_->moveTargets()) {
-            QAction* action = menu->addAction(qText(space.name));
-            const Uuid id = space.id;
-            connect(action, &QAction::triggered, this, [this, id] { page_->moveSelectionToSpace(id); });
-        }
-    });
-    moveToSpace_->setMenu(menu);
-    applyBorderedStyle(styler_, moveToSpace_);
-    moveToSpace_->setVisible(page_->showsMoveToSpace());
-    line.addWidget(moveToSpace_);
+    moveToSpace_ = addMoveToSpaceButton(
+        styler_, line, page_->showsMoveToSpace(), [this] { return page_->moveTargets(); },
+        [this](const Uuid& id) { page_->moveSelectionToSpace(id); });
 }
 
 void LayoutsSettingsView::showBottomArea() {

@@ -1,9 +1,7 @@
 // The Workspaces page's widgets, drawn from the styler and bound to the page's presenter; rows and cards come from the factories it is given.
 #include "manager/views/workspaces_settings_view.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -14,12 +12,10 @@
 #include <utility>
 
 #include "platform/json_codec.h"
-#include "spaces/space_manager.h"
 #include "ui/item_names.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
 #include "ui/views/kit_banner_view.h"
-#include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
@@ -257,34 +253,14 @@ void WorkspacesSettingsView::rebuild() {
                                              page_->dropTargetFolder, content_);
         section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
         section->onDropText = [this](const std::string& key, const std::string& text) { page_->dropText(key, text); };
-        QGridLayout* gridCells = nullptr;
-        QVBoxLayout* rows = nullptr;
-        if (grid) {
-            gridCells = new QGridLayout(section->items());
-            gridCells->setContentsMargins(0, 0, 0, 0);
-            gridCells->setVerticalSpacing(12);
-            for (int c = 0; c < 2; ++c) {
-                gridCells->setColumnStretch(c, 1);
-                gridCells->setColumnMinimumWidth(c, 10);
-            }
-        } else {
-            rows = new QVBoxLayout(section->items());
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(8);
-        }
-        int at = 0;
+        section->arrangeItems(grid);
         for (const Workspace& workspace : group.items) {
             // Without an id a workspace can be neither named to a row nor acted on.
             if (!workspace.id) continue;
             auto* cell = new WorkspaceItemCell(
                 styler_, *page_, grid ? makeCard_ : makeRow_, workspace, selected.contains(*workspace.id), !grid,
                 [this] { return WorkspacesSettingsPage::showsGroupHeaders(groupCount_); }, section->items());
-            if (grid) {
-                gridCells->addWidget(cell, at / 2, at % 2, Qt::AlignTop);
-            } else {
-                rows->addWidget(cell);
-            }
-            ++at;
+            section->addItem(cell);
             cells_.push_back(cell);
         }
         sections_.push_back(section);
@@ -302,23 +278,9 @@ void WorkspacesSettingsView::showSelection() {
 }
 
 void WorkspacesSettingsView::addBarActions(QHBoxLayout& line) {
-    moveToSpace_ = new QPushButton(tr("Move to Space"), line.parentWidget());
-    moveToSpace_->setAccessibleName(moveToSpace_->text());
-    moveToSpace_->setFocusPolicy(Qt::NoFocus);
-    auto* menu = new QMenu(moveToSpace_);
-    // Made when opened: the spaces may have changed since the bar came.
-    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-        menu->clear();
-        for (const WorkspaceSpace& space : page_->moveTargets()) {
-            QAction* action = menu->addAction(qText(space.name));
-            const Uuid id = space.id;
-            connect(action, &QAction::triggered, this, [this, id] { page_->moveSelectionToSpace(id); });
-        }
-    });
-    moveToSpace_->setMenu(menu);
-    applyBorderedStyle(styler_, moveToSpace_);
-    moveToSpace_->setVisible(page_->showsMoveToSpace());
-    line.addWidget(moveToSpace_);
+    moveToSpace_ = addMoveToSpaceButton(
+        styler_, line, page_->showsMoveToSpace(), [this] { return page_->moveTargets(); },
+        [this](const Uuid& id) { page_->moveSelectionToSpace(id); });
 }
 
 void WorkspacesSettingsView::showGroupSheet() {

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -84,6 +85,31 @@ GroupSectionView::~GroupSectionView() {
 }
 
 QWidget* GroupSectionView::items() const { return items_; }
+
+void GroupSectionView::arrangeItems(bool grid) {
+    if (grid) {
+        grid_ = new QGridLayout(items());
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setVerticalSpacing(12);
+        for (int column = 0; column < 2; ++column) {
+            grid_->setColumnStretch(column, 1);
+            grid_->setColumnMinimumWidth(column, 10);
+        }
+        return;
+    }
+    auto* rows = new QVBoxLayout(items());
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+}
+
+void GroupSectionView::addItem(QWidget* item) {
+    if (grid_ != nullptr) {
+        grid_->addWidget(item, itemCount_ / 2, itemCount_ % 2, Qt::AlignTop);
+    } else if (items()->layout() != nullptr) {
+        items()->layout()->addWidget(item);
+    }
+    ++itemCount_;
+}
 
 bool GroupSectionView::isTargeted() const { return dropTarget_.get() == key_; }
 

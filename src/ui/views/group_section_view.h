@@ -12,6 +12,7 @@
 #include "platform/published.h"
 #include "platform/uuid.h"
 
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -40,6 +41,11 @@ public:
     // Null without a header.
     QLabel* header() const { return header_; }
     QWidget* items() const;
+    // Lays the items out as a list, 8 apart, or as a grid of two columns
+    // sharing the width (each at least 10 wide), rows 12 apart, each item
+    // at the top of its cell. Once, before the first addItem.
+    void arrangeItems(bool grid);
+    void addItem(QWidget* item);
 
     // A double-click on a named header.
     std::function<void(const std::string& key)> onRenameRequested;
@@ -63,6 +69,8 @@ private:
     Published<std::optional<std::string>>& dropTarget_;
     QLabel* header_ = nullptr;
     Container* items_;
+    QGridLayout* grid_ = nullptr;
+    int itemCount_ = 0;
     double progress_ = 0.0;
     QPointer<QVariantAnimation> fade_;
     Subscription targetChanges_;

@@ -2,11 +2,13 @@
 #include "ui/views/selection_footer.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <utility>
 
+#include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "window/folder_group_sheet.h"
@@ -48,6 +50,29 @@ void SelectionFooter::show() {
                                 parts_.column->parentWidget());
     parts_.column->addWidget(bar_);
     bar_->enter();
+}
+
+QPushButton* addMoveToSpaceButton(Styler& styler, QHBoxLayout& line, bool shown,
+                                  std::function<std::vector<WorkspaceSpace>()> targets,
+                                  std::function<void(const Uuid& spaceId)> move) {
+    auto* button = new QPushButton(QObject::tr("Move to Space"), line.parentWidget());
+    button->setAccessibleName(button->text());
+    button->setFocusPolicy(Qt::NoFocus);
+    auto* menu = new QMenu(button);
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [menu, targets = std::move(targets), move = std::move(move)] {
+                         menu->clear();
+                         for (const WorkspaceSpace& space : targets()) {
+                             QAction* action = menu->addAction(qText(space.name));
+                             const Uuid id = space.id;
+                             QObject::connect(action, &QAction::triggered, menu, [move, id] { move(id); });
+                         }
+                     });
+    button->setMenu(menu);
+    applyBorderedStyle(styler, button);
+    button->setVisible(shown);
+    line.addWidget(button);
+    return button;
 }
 
 }  // namespace quorvale

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "spaces/workspace_space.h"
 #include "ui/bulk_selection.h"
 #include "ui/views/bulk_selection_bar.h"
 
@@ -56,5 +58,13 @@ private:
     QPointer<BulkSelectionBar> bar_;
     QPointer<QPushButton> groupSelection_;
 };
+
+// The bar's "Move to Space" menu button, added to `line`: bordered, no
+// keyboard focus, shown only while `shown`. Its menu is filled from
+// `targets` each time it opens, as the spaces may have changed since the bar
+// came, and choosing one runs `move` with its id.
+QPushButton* addMoveToSpaceButton(Styler& styler, QHBoxLayout& line, bool shown,
+                                  std::function<std::vector<WorkspaceSpace>()> targets,
+                                  std::function<void(const Uuid& spaceId)> move);
 
 }  // namespace quorvale
