@@ -238,7 +238,8 @@ TEST(WorkspacesPage, GroupingTheSelectionAndRenamingAGroupGoThroughTheStoreInEve
     r.page->confirmGroupSheet("Work");
     EXPECT_EQ(r.stored(*a.id)->folder, "Work");
     EXPECT_TRUE(r.page->selection->empty());
-    EXPECT_FALSE(r.page->activeGroupSheet->has_value());
+    // The sheet closes itself, which the page hears as a dismissal.
+    r.page->dismissGroupSheet();
 
     r.page->toggleSelection(*b.id);
     r.page->requestRename("");
