@@ -214,19 +214,11 @@ void WorkspacesSettingsView::showStoredWorkspaces() {
 }
 
 void WorkspacesSettingsView::rebuild() {
-    if (content_ != nullptr) {
-        column_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
     sections_.clear();
     cells_.clear();
     empty_ = nullptr;
     noResults_ = nullptr;
-    content_ = new QWidget(column_->parentWidget());
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout* column = freshSettingsPageContent(column_, content_, 16);
 
     const bool listed = !page_->listed().empty();
     header_->setVisible(listed);

@@ -133,18 +133,10 @@ void SpacesSettingsView::showStoredSpaces() {
 }
 
 void SpacesSettingsView::rebuild() {
-    if (content_ != nullptr) {
-        column_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
     sections_.clear();
     rows_.clear();
     noResults_ = nullptr;
-    content_ = new QWidget(column_->parentWidget());
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout* column = freshSettingsPageContent(column_, content_, 16);
     showBanners();
 
     const auto groups = page_->groups();

@@ -161,17 +161,10 @@ void ThemesSettingsView::showStyleButton() {
 }
 
 void ThemesSettingsView::rebuild() {
-    if (content_ != nullptr) {
-        column_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
     cards_.clear();
     noResults_ = nullptr;
     grid_ = nullptr;
-    content_ = new QWidget(column_->parentWidget());
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = freshSettingsPageContent(column_, content_, std::nullopt);
 
     const std::vector<ThemeDefinition> themes = page_->filteredThemes();
     if (themes.empty()) {

@@ -40,6 +40,19 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     return {scroll, content, column};
 }
 
+QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content, std::optional<int> spacing) {
+    if (content != nullptr) {
+        pageColumn->removeWidget(content);
+        content->hide();
+        content->deleteLater();
+    }
+    content = new QWidget(pageColumn->parentWidget());
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (spacing) column->setSpacing(*spacing);
+    return column;
+}
+
 SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* line = new QHBoxLayout(header);

@@ -35,6 +35,12 @@ struct SettingsPageColumn {
     QVBoxLayout* column;
 };
 SettingsPageColumn makeSettingsPageColumn(QWidget* owner);
+// Replaces a page's rebuilt part: `content`, when set, leaves the page
+// column (hidden now, deleted later: one of its handlers may be running)
+// and a fresh widget takes its name. Returns the fresh widget's column,
+// `spacing` apart (none: the style's); the caller fills it, then inserts
+// `content` into the page column.
+QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content, std::optional<int> spacing);
 
 // A page's header row: its title in the section title style, then a stretch;
 // the page adds its buttons to `line` after it.
