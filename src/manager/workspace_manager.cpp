@@ -1,0 +1,254 @@
+// The workspace manager window's list, delete question, clone, edit, import, export and notice.
+#include "manager/workspace_manager.h"
+
+#include <exception>
+#include <set>
+#include <utility>
+#include <variant>
+
+#include "backup/workspace_import_export_service.h"
+#include "logging/logging_service.h"
+#include "platform/atomic_file.h"
+#include "platform/json_codec.h"
+#include "platform/notification_names.h"
+#include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "spaces/space_manager.h"
+#include "workspaces/workspace_service.h"
+
+namespace quorvale {
+
+namespace {
+
+const LoggingService::LogCategory& managerWorkspacesCategory() {
+    static const LoggingService::LogCategory category("workspaces");
+    return category;
+}
+
+// What the import found wrong with a file that reads as a list but holds
+// records that do not.
+std::string managerUnreadableRecords(std::int64_t dropped, std::size_t read) {
+    return std::to_string(dropped) + " of the file's " + std::to_string(static_cast<std::int64_t>(read) + dropped) +
+           " workspaces cannot be read; nothing was imported";
+}
+
+}  // namespace
+
+WorkspaceManager::WorkspaceManager(WorkspaceManagerParts parts, WorkspaceFileDialogs dialogs)
+    : parts_(std::move(parts)), dialogs_(std::move(dialogs)) {
+    refreshList();
+    workspacesChanged_ = parts_.workspaces.workspaces.subscribe([this](const auto&) { refreshList(); });
+    spaceChanged_ = parts_.workspaces.activeSpaceId.subscribe([this](const auto&) { refreshList(); });
+    displaysChanged_ = parts_.notifications.addObserver(
+        notification_names::displayConfigurationChanged,
+        [this](const Notification&) { contentGeneration.set(contentGeneration.get() + 1); });
+}
+
+WorkspaceManager::~WorkspaceManager() {
+    *alive_ = false;
+    noticeTimer_.cancel();
+}
+
+void WorkspaceManager::refreshList() {
+    listed.set(parts_.workspaces.workspacesInSpace(parts_.workspaces.activeSpaceId.get()));
+}
+
+WorkspaceCard WorkspaceManager::card(const Workspace& workspace) {
+    const WorkspaceVisualStyle style = WorkspaceVisualStyle::forReason(
+        parts_.displayChangeReason ? parts_.displayChangeReason(workspace) : std::nullopt);
+    return WorkspaceCard::make(workspace, style, parts_.registry, parts_.workspaces.activeSpaceId.get().has_value(),
+                               static_cast<bool>(parts_.editWorkspace));
+}
+
+void WorkspaceManager::perform(WorkspaceCardAction action, const Workspace& workspace) {
+    switch (action) {
+        case WorkspaceCardAction::restore: restore(workspace); return;
+        case WorkspaceCardAction::edit:
+            logWorkspaces("Edit button clicked for workspace: " + workspace.name);
+            openEditWindow(workspace);
+            return;
+        case WorkspaceCardAction::clone: clone(workspace); return;
+        case WorkspaceCardAction::remove: requestDelete(workspace); return;
+    }
+}
+
+std::string WorkspaceManager::emptyHint() {
+    std::optional<Shortcut> shortcut = parts_.registry.getShortcut(ShortcutName::saveWorkspace());
+    std::optional<std::string> text = shortcut ? ShortcutConverter::displayString(*shortcut) : std::nullopt;
+    if (!text) {
+        // The combination the program offers for it when nothing is stored.
+        const auto& fallback = ShortcutName::saveWorkspace().defaultShortcut();
+        text = fallback ? ShortcutConverter::displayString(*fallback) : std::nullopt;
+    }
+    return "Save your current window layout using " + text.value_or("Ctrl+Alt+S") + " or the menu bar.";
+}
+
+void WorkspaceManager::requestDelete(const Workspace& workspace) {
+    selectedWorkspaceID_ = workspace.id;
+    // The question is asked only about a workspace that has an id.
+    showingDeleteAlert.set(selectedWorkspaceID_.has_value());
+}
+
+std::string WorkspaceManager::deleteAlertTitle() const {
+    std::string name = "Workspace";
+    for (const Workspace& workspace : listed.get()) {
+        if (workspace.id && workspace.id == selectedWorkspaceID_) {
+            name = workspace.name;
+            break;
+        }
+    }
+    return std::string(deleteTitle) + " \"" + name + "\"?";
+}
+
+std::string WorkspaceManager::deleteAlertMessage() { return "This action cannot be undone."; }
+
+void WorkspaceManager::confirmDelete() {
+    showingDeleteAlert.set(false);
+    // The one deletion: the record, its registry entry and its grab.
+    parts_.workspaces.deleteWorkspace(selectedWorkspaceID_);
+    selectedWorkspaceID_.reset();
+}
+
+void WorkspaceManager::cancelDelete() { showingDeleteAlert.set(false); }
+
+void WorkspaceManager::openEditWindow(const Workspace& workspace) {
+    logWorkspaces("openEditWindow called for workspace: " + workspace.name);
+    if (parts_.editWorkspace) parts_.editWorkspace(workspace);
+}
+
+void WorkspaceManager::clone(const Workspace& workspace) {
+    if (!workspace.id) return;
+    parts_.workspaces.cloneWorkspace(*workspace.id);
+}
+
+void WorkspaceManager::restore(const Workspace& workspace) {
+    if (!card(workspace).style.canRestore) return;
+    parts_.workspaces.restoreWorkspace(workspace, false);
+}
+
+void WorkspaceManager::importWorkspaces() {
+    if (showProgress.get()) return;
+    showProgress.set(true);
+    if (!dialogs_.chooseImportFile) {
+        showProgress.set(false);
+        return;
+    }
+    dialogs_.chooseImportFile([this, alive = std::weak_ptr<bool>(alive_)](std::optional<std::filesystem::path> file) {
+        if (alive.expired()) return;
+        if (file) importFile(*file);
+        showProgress.set(false);
+    });
+}
+
+void WorkspaceManager::exportWorkspaces() {
+    if (showProgress.get()) return;
+    showProgress.set(true);
+    if (!dialogs_.chooseExportLocation) {
+        showProgress.set(false);
+        return;
+    }
+    dialogs_.chooseExportLocation(proposedFileName, [this, alive = std::weak_ptr<bool>(alive_)](
+                                                        std::optional<std::filesystem::path> file) {
+        if (alive.expired()) return;
+        if (file) exportTo(*file);
+        showProgress.set(false);
+    });
+}
+
+void WorkspaceManager::importFile(const std::filesystem::path& file) {
+    const auto fail = [&](const std::string& why) {
+        parts_.logger.error("Import failed: " + why, serviceName, managerWorkspacesCategory());
+        showNotice(importFailedPrefix + why, WorkspaceManagerNoticeType::error);
+    };
+    // A link, a pipe, anything but a regular file and anything too large is
+    // refused before it is read.
+    auto bytes = WorkspaceImportExportService::readImportFile(file);
+    if (const auto* error = std::get_if<ImportError>(&bytes)) return fail(error->description());
+
+    WorkspaceService::DecodedWorkspaces decoded;
+    try {
+        decoded = WorkspaceService::decodeWorkspaces(std::get<std::string>(bytes));
+    } catch (const std::exception&) {
+        return fail("the file is not a list of workspaces");
+    }
+    if (decoded.dropped > 0) return fail(managerUnreadableRecords(decoded.dropped, decoded.workspaces.size()));
+
+    std::set<Uuid> taken;
+    for (const Workspace& stored : parts_.workspaces.workspaces.get()) {
+        if (stored.id) taken.insert(*stored.id);
+    }
+    int added = 0;
+    int clearedShortcuts = 0;
+    for (Workspace workspace : decoded.workspaces) {
+        // Ids name the record and its shortcut: a second record under one
+        // would be deleted together with the first.
+        if (!workspace.id || taken.contains(*workspace.id)) workspace.id = Uuid::random();
+        taken.insert(*workspace.id);
+        if (workspace.spaceId && !parts_.spaces.storedSpace(*workspace.spaceId)) workspace.spaceId.reset();
+
+        std::optional<Shortcut> shortcut = shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers);
+        if (shortcut && parts_.findConflict &&
+            parts_.findConflict(ShortcutConverter::toRegistryShortcut(*shortcut), ShortcutConflictQuery{})) {
+            shortcut.reset();
+            ++clearedShortcuts;
+        }
+        // Added without a shortcut, then given the kept one the way every
+        // shortcut is set: in the record and in the registry.
+        setShortcutFields(workspace, std::nullopt);
+        const Uuid id = *workspace.id;
+        parts_.workspaces.addWorkspace(std::move(workspace));
+        if (shortcut) {
+            parts_.workspaces.updateWorkspaceShortcut(id, static_cast<std::uint16_t>(shortcut->keyCode),
+                                                      shortcut->modifiers());
+        }
+        ++added;
+    }
+    std::string message = std::to_string(added) + importedSuffix;
+    if (clearedShortcuts > 0) {
+        message += " " + std::to_string(clearedShortcuts) +
+                   (clearedShortcuts == 1 ? " shortcut was already in use and was left out."
+                                          : " shortcuts were already in use and were left out.");
+    }
+    showNotice(std::move(message), WorkspaceManagerNoticeType::success);
+}
+
+void WorkspaceManager::exportTo(const std::filesystem::path& file) {
+    const auto fail = [&](const std::string& why) {
+        parts_.logger.error("Export failed: " + why, serviceName, managerWorkspacesCategory());
+        showNotice(exportFailedPrefix + why, WorkspaceManagerNoticeType::error);
+    };
+    if (parts_.workspaces.isLoading.get()) return fail("the saved workspaces are still loading");
+    std::string text;
+    try {
+        Json array = Json::array();
+        for (const Workspace& workspace : parts_.workspaces.workspaces.get()) array.push_back(Json(workspace));
+        text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+    try {
+        // Atomic: a failed write leaves whatever was at that place whole.
+        atomicfile::write(file, text);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+    showNotice(exportedMessage, WorkspaceManagerNoticeType::success);
+}
+
+void WorkspaceManager::showNotice(std::string message, WorkspaceManagerNoticeType type) {
+    notice.set(WorkspaceManagerNotice{std::move(message), type});
+    // Each notice gets its full time: the clearing of an earlier one is
+    // cancelled, so it can never take a newer notice away early.
+    noticeTimer_.cancel();
+    noticeTimer_ = parts_.scheduler.postAfter(noticeDuration, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        notice.set(std::nullopt);
+    });
+}
+
+void WorkspaceManager::logWorkspaces(const std::string& message) const {
+    parts_.logger.debug(message, serviceName, managerWorkspacesCategory());
+}
+
+}  // namespace quorvale

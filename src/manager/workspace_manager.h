@@ -1,0 +1,156 @@
+// The workspace manager window's state and actions: the active space's workspaces as cards, the delete question, editing, cloning, and import and export of a bare workspace array with the window's own notice.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manager/workspace_card.h"
+#include "manager/workspace_visual_style.h"
+#include "platform/notification_center.h"
+#include "platform/published.h"
+#include "platform/scheduler.h"
+#include "shortcuts/shortcut_conflicts.h"
+#include "workspaces/workspace.h"
+
+namespace quorvale {
+
+class LoggingService;
+class ShortcutRegistry;
+class SpaceManager;
+class WorkspaceService;
+
+// The two file choices of the window: where to write an export and which
+// file to import. Each call returns at once and calls `done` later on the
+// main thread, exactly once: with the chosen path, or none when the user
+// cancelled. The view supplies them (dialogs parented to the window).
+struct WorkspaceFileDialogs {
+    using Done = std::function<void(std::optional<std::filesystem::path>)>;
+    std::function<void(std::string proposedName, Done done)> chooseExportLocation;
+    std::function<void(Done done)> chooseImportFile;
+};
+
+struct WorkspaceManagerParts {
+    WorkspaceService& workspaces;
+    // Which spaces exist, for imported workspaces.
+    SpaceManager& spaces;
+    ShortcutRegistry& registry;
+    // Who already owns a combination, for imported shortcuts.
+    ShortcutConflictLookup findConflict;
+    NotificationCenter& notifications;
+    Scheduler& scheduler;
+    LoggingService& logger;
+    // The status style's reason (WorkspaceVisualStyle::reasonOf the monitor).
+    DisplayChangeReason displayChangeReason;
+    // Opens the edit window for the workspace.
+    std::function<void(const Workspace&)> editWorkspace;
+};
+
+enum class WorkspaceManagerNoticeType { success, error, info };
+
+// The small notice drawn inside the window (not the program's toasts).
+struct WorkspaceManagerNotice {
+    std::string message;
+    WorkspaceManagerNoticeType type = WorkspaceManagerNoticeType::info;
+
+    friend bool operator==(const WorkspaceManagerNotice&, const WorkspaceManagerNotice&) = default;
+};
+
+// Main thread only. The list is read from the workspace service at every
+// change of its workspaces or active space; nothing is kept besides what the
+// window is asking or showing.
+class WorkspaceManager {
+public:
+    static constexpr const char* serviceName = "WorkspaceManagerView";
+    static constexpr const char* windowTitle = "Workspaces";
+    static constexpr const char* emptyTitle = "No Workspaces Saved";
+    static constexpr const char* emptyIcon = "Window";
+    static constexpr const char* importTitle = "Import";
+    static constexpr const char* exportTitle = "Export";
+    static constexpr const char* deleteTitle = "Delete";
+    static constexpr const char* proposedFileName = "Quorvale_Workspaces.json";
+    static constexpr const char* exportedMessage = "Workspaces exported successfully!";
+    static constexpr const char* importedSuffix = " workspaces imported successfully!";
+    static constexpr const char* importFailedPrefix = "Import failed: ";
+    static constexpr const char* exportFailedPrefix = "Export failed: ";
+    static constexpr std::chrono::seconds noticeDuration{3};
+
+    WorkspaceManager(WorkspaceManagerParts parts, WorkspaceFileDialogs dialogs);
+    ~WorkspaceManager();
+    WorkspaceManager(const WorkspaceManager&) = delete;
+    WorkspaceManager& operator=(const WorkspaceManager&) = delete;
+
+    // The active space's own workspaces (the global ones only while the
+    // global space is active), in stored order.
+    Published<std::vector<Workspace>> listed;
+    // Changes at each display configuration change: the cards are built
+    // again, so that each computes its status style anew.
+    Published<std::uint64_t> contentGeneration{0};
+    // True while an import or export waits for its file or runs.
+    Published<bool> showProgress{false};
+    Published<std::optional<WorkspaceManagerNotice>> notice;
+    // While set, the delete question is asked about this workspace.
+    Published<bool> showingDeleteAlert{false};
+    const std::optional<Uuid>& selectedWorkspaceID() const { return selectedWorkspaceID_; }
+
+    // A card of each listed workspace, its style computed now.
+    WorkspaceCard card(const Workspace& workspace);
+    // What the card's menu item does for its workspace.
+    void perform(WorkspaceCardAction action, const Workspace& workspace);
+
+    // "Save your current window layout using Ctrl+Alt+S or the menu bar.",
+    // with the combination stored for saving a workspace now.
+    std::string emptyHint();
+
+    // Asks about the deletion of `workspace` (nothing for one without id).
+    void requestDelete(const Workspace& workspace);
+    // "Delete "Mail"?": the selected workspace's name, or "Workspace".
+    std::string deleteAlertTitle() const;
+    static std::string deleteAlertMessage();
+    // Deletes the selected workspace (its shortcut goes with it) and
+    // forgets the selection; closes the question.
+    void confirmDelete();
+    // Closes the question; the selection stays.
+    void cancelDelete();
+
+    void openEditWindow(const Workspace& workspace);
+    // The one copy every place makes (a new id, a free " Copy" name).
+    void clone(const Workspace& workspace);
+    void restore(const Workspace& workspace);
+
+    // Asks for a file and imports it (importFile).
+    void importWorkspaces();
+    // Asks for a place and writes every stored workspace there (exportTo).
+    void exportWorkspaces();
+    // The import itself: the file must be a bare array of workspace records
+    // that all read, or nothing is added. Each goes in under a fresh id when
+    // its id is taken (or missing), in the global space when its space is
+    // unknown, and without its shortcut when another item owns it.
+    void importFile(const std::filesystem::path& file);
+    // The export itself: the whole stored list, compact, written atomically.
+    void exportTo(const std::filesystem::path& file);
+
+    // Shows the notice for 3 seconds; a newer notice replaces it with its
+    // own full time.
+    void showNotice(std::string message, WorkspaceManagerNoticeType type);
+
+private:
+    void refreshList();
+    void logWorkspaces(const std::string& message) const;
+
+    WorkspaceManagerParts parts_;
+    WorkspaceFileDialogs dialogs_;
+    std::optional<Uuid> selectedWorkspaceID_;
+    TimerHandle noticeTimer_;
+    Subscription workspacesChanged_;
+    Subscription spaceChanged_;
+    ObserverToken displaysChanged_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quorvale

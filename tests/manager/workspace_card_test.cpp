@@ -1,0 +1,105 @@
+// Tests of what a workspace card of the manager window shows and offers.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manager/workspace_card.h"
+#include "platform/notification_center.h"
+#include "platform/sim/sim_hot_keys.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
+#include "support/log_capture.h"
+
+namespace quorvale {
+namespace {
+
+struct WorkspaceCardRig {
+    testing::LogCapture log;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    sim::SimHotKeys hotKeys;
+    ShortcutRegistry registry{hotKeys, defaults, notifications, log.service()};
+};
+
+std::vector<std::string> cardMenuTitles(const std::vector<WorkspaceCardMenuItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.action ? item.title : "—");
+    return out;
+}
+
+TEST(WorkspaceCardModel, TheStatusStyleDimsTheCardAndWithholdsOnlyRestore) {
+    WorkspaceCardRig rig;
+    Workspace workspace;
+    workspace.id = Uuid::random();
+    workspace.name = "Desk";
+    struct Case {
+        std::optional<std::string> reason;
+        double opacity;
+        double saturation;
+        std::optional<std::string> badge;
+        std::string tooltip;
+        bool restoreEnabled;
+    };
+    const Case cases[] = {
+        {std::nullopt, 1.0, 1.0, std::nullopt, "Ready to restore", true},
+        {"Critical display configuration change", 0.6, 0.5, "Display Changed",
+         "Critical display configuration change. Restore may not work correctly.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        const WorkspaceCard card =
+            WorkspaceCard::make(workspace, WorkspaceVisualStyle::forReason(c.reason), rig.registry, false, true);
+        EXPECT_EQ(card.opacity(), c.opacity);
+        EXPECT_EQ(card.saturation(), c.saturation);
+        EXPECT_EQ(card.style.badgeText, c.badge);
+        EXPECT_EQ(card.tooltip(), c.tooltip);
+        for (const WorkspaceCardMenuItem& item : card.menu) {
+            if (!item.action) continue;
+            EXPECT_EQ(item.enabled, *item.action != WorkspaceCardAction::restore || c.restoreEnabled) << item.title;
+        }
+    }
+}
+
+TEST(WorkspaceCardModel, TheMenusListEditOnlyWhenTheOwnerOffersItAndDeleteLastAsDestructive) {
+    EXPECT_EQ(cardMenuTitles(WorkspaceCard::menuItems(true, true)),
+              (std::vector<std::string>{"Restore", "—", "Edit", "Clone", "—", "Delete"}));
+    const auto withoutEdit = WorkspaceCard::menuItems(true, false);
+    EXPECT_EQ(cardMenuTitles(withoutEdit), (std::vector<std::string>{"Restore", "—", "Clone", "—", "Delete"}));
+    for (const auto& item : withoutEdit) EXPECT_EQ(item.destructive, item.title == "Delete") << item.title;
+}
+
+TEST(WorkspaceCardModel, TheShortcutTagReadsTheRegistryAtEachDrawingAndNoneWithoutOne) {
+    WorkspaceCardRig rig;
+    Workspace workspace;
+    workspace.id = Uuid::random();
+    workspace.name = "Mail";
+    const auto tagOf = [&] {
+        return WorkspaceCard::make(workspace, WorkspaceVisualStyle::forReason(std::nullopt), rig.registry, false, true)
+            .shortcutTag;
+    };
+    EXPECT_EQ(tagOf(), (ShortcutTagText{"None", false}));
+    rig.registry.setShortcut(Shortcut(1, kControlOption), ShortcutName::workspace(*workspace.id));
+    EXPECT_EQ(tagOf(), (ShortcutTagText{"Ctrl+Alt+S", true}));
+    rig.registry.setShortcut(std::nullopt, ShortcutName::workspace(*workspace.id));
+    EXPECT_EQ(tagOf(), (ShortcutTagText{"None", false}));
+    workspace.id.reset();
+    EXPECT_EQ(tagOf(), std::nullopt) << "a workspace without id has no shortcut name";
+}
+
+TEST(WorkspaceCardModel, OnlyAGlobalWorkspaceCarriesTheGlobalBadge) {
+    WorkspaceCardRig rig;
+    Workspace global;
+    global.id = Uuid::random();
+    Workspace inSpace = global;
+    inSpace.spaceId = Uuid::random();
+    const auto style = WorkspaceVisualStyle::forReason(std::nullopt);
+    EXPECT_TRUE(WorkspaceCard::make(global, style, rig.registry, true, true).showsGlobalBadge);
+    EXPECT_FALSE(WorkspaceCard::make(inSpace, style, rig.registry, true, true).showsGlobalBadge);
+    EXPECT_TRUE(WorkspaceCard::make(global, style, rig.registry, true, true).isOnNamedSpace);
+}
+
+}  // namespace
+}  // namespace quorvale

@@ -1,0 +1,315 @@
+// Tests of the workspace manager window's presenter: its list, delete question, clone, edit, import, export and notice.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "manager/workspace_manager_rig.h"
+#include "platform/atomic_file.h"
+#include "platform/json_codec.h"
+#include "shortcuts/shortcut_name.h"
+#include "workspaces/workspace_service_rig.h"
+
+namespace quorvale {
+namespace {
+
+using testing::WorkspaceManagerRig;
+using testing::makeWorkspace;
+using testing::namesOf;
+
+// No predefined shortcut uses it.
+constexpr KeyCombination kManagerFreeKeys{40, kControlOption | modifier::shift};
+
+std::vector<std::string> managerListedNames(const WorkspaceManager& manager) { return namesOf(manager.listed.get()); }
+
+const Workspace* managerNamed(const std::vector<Workspace>& list, const std::string& name, std::size_t nth = 0) {
+    for (const Workspace& w : list) {
+        if (w.name == name && nth-- == 0) return &w;
+    }
+    return nullptr;
+}
+
+TEST(WorkspaceManagerList, ListsTheActiveSpacesOwnWorkspacesAndFollowsTheSwitch) {
+    WorkspaceManagerRig rig;
+    const WorkspaceSpace work = rig.spaces.manager->addSpace("Work");
+    rig.service().addWorkspace(makeWorkspace("Loose"));
+    rig.service().addWorkspace(makeWorkspace("Mail", Uuid::random(), work.id));
+    rig.service().addWorkspace(makeWorkspace("Chat", Uuid::random(), work.id));
+    rig.service().setActiveSpaceId(std::nullopt);
+    EXPECT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Loose"}));
+
+    rig.service().setActiveSpaceId(work.id);
+    EXPECT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Mail", "Chat"}));
+}
+
+TEST(WorkspaceManagerList, ADisplayChangeRebuildsTheCardsWithTheirStyleAsked) {
+    WorkspaceManagerRig rig({makeWorkspace("Desk")});
+    const Workspace desk = rig.manager->listed->at(0);
+    EXPECT_TRUE(rig.manager->card(desk).style.canRestore);
+
+    rig.changedDisplays = "Desk";
+    const std::uint64_t before = rig.manager->contentGeneration.get();
+    rig.spaces.notifications.post(notification_names::displayConfigurationChanged);
+    EXPECT_GT(rig.manager->contentGeneration.get(), before);
+    EXPECT_FALSE(rig.manager->card(desk).style.canRestore);
+    // Restore is withheld from a card whose style withholds it.
+    std::vector<std::string> restored;
+    rig.service().setRestorationHandler([&](Workspace w, bool) { restored.push_back(w.name); });
+    rig.manager->perform(WorkspaceCardAction::restore, desk);
+    rig.changedDisplays.reset();
+    rig.manager->perform(WorkspaceCardAction::restore, desk);
+    EXPECT_EQ(restored, (std::vector<std::string>{"Desk"}));
+}
+
+TEST(WorkspaceManagerList, TheEmptyHintNamesTheSaveCombinationTheDesktopsWay) {
+    WorkspaceManagerRig rig;
+    EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Ctrl+Alt+S or the menu bar.");
+    rig.spaces.registry.setShortcut(Shortcut(1, modifier::command | modifier::shift), ShortcutName::saveWorkspace());
+    EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Shift+Super+S or the menu bar.");
+}
+
+TEST(WorkspaceManagerDelete, AskedAboutAListedWorkspaceThenConfirmedDeletesItAndItsShortcut) {
+    const Uuid id = Uuid::random();
+    WorkspaceManagerRig rig({makeWorkspace("Mail", id), makeWorkspace("Chat")});
+    rig.spaces.registry.setEnabled(true);
+    rig.spaces.registry.onKeyDown(ShortcutName::workspace(id), [] {});
+    rig.service().updateWorkspaceShortcut(id, kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers);
+    const Workspace mail = rig.manager->listed->at(0);
+
+    rig.manager->perform(WorkspaceCardAction::remove, mail);
+    EXPECT_TRUE(rig.manager->showingDeleteAlert.get());
+    EXPECT_EQ(rig.manager->deleteAlertTitle(), "Delete \"Mail\"?");
+    EXPECT_EQ(WorkspaceManager::deleteAlertMessage(), "This action cannot be undone.");
+
+    rig.manager->cancelDelete();
+    EXPECT_FALSE(rig.manager->showingDeleteAlert.get());
+    EXPECT_EQ(rig.manager->selectedWorkspaceID(), id);
+    EXPECT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Mail", "Chat"}));
+
+    rig.manager->requestDelete(mail);
+    rig.manager->confirmDelete();
+    EXPECT_FALSE(rig.manager->showingDeleteAlert.get());
+    EXPECT_FALSE(rig.manager->selectedWorkspaceID());
+    EXPECT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Chat"}));
+    EXPECT_FALSE(rig.spaces.registry.getShortcut(ShortcutName::workspace(id)));
+    const auto grabbed = rig.spaces.hotKeys.registered();
+    EXPECT_EQ(std::find(grabbed.begin(), grabbed.end(), kManagerFreeKeys), grabbed.end());
+}
+
+TEST(WorkspaceManagerDelete, AQuestionAboutAWorkspaceNoLongerListedNamesItWorkspace) {
+    WorkspaceManagerRig rig({makeWorkspace("Mail")});
+    Workspace gone = makeWorkspace("Gone");
+    rig.manager->requestDelete(gone);
+    EXPECT_EQ(rig.manager->deleteAlertTitle(), "Delete \"Workspace\"?");
+    // A workspace without id cannot be deleted: no question is asked.
+    gone.id.reset();
+    rig.manager->cancelDelete();
+    rig.manager->requestDelete(gone);
+    EXPECT_FALSE(rig.manager->showingDeleteAlert.get());
+}
+
+TEST(WorkspaceManagerItems, CloneIsTheServicesOneCopyAndEditOpensTheEditWindow) {
+    Workspace mail = makeWorkspace("Mail");
+    mail.folder = "Daily";
+    WorkspaceManagerRig rig({mail, makeWorkspace("Mail Copy")});
+    rig.manager->perform(WorkspaceCardAction::clone, rig.manager->listed->at(0));
+    const Workspace* copy = managerNamed(rig.service().workspaces.get(), "Mail Copy 2");
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(managerListedNames(*rig.manager));
+    EXPECT_NE(copy->id, mail.id);
+    EXPECT_EQ(copy->folder, "Daily");
+
+    rig.manager->perform(WorkspaceCardAction::edit, rig.manager->listed->at(0));
+    EXPECT_EQ(rig.edited, (std::vector<std::string>{"Mail"}));
+    EXPECT_TRUE(rig.spaces.log.logged("WorkspaceManagerView", "Edit button clicked for workspace: Mail"));
+    EXPECT_TRUE(rig.spaces.log.logged("WorkspaceManagerView", "openEditWindow called for workspace: Mail"));
+}
+
+class WorkspaceManagerFiles : public ::testing::Test {
+protected:
+    Json exported() { return Json::parse(atomicfile::read(rig_.file("out.json")).value()); }
+    void exportFile() {
+        rig_.manager->exportWorkspaces();
+        rig_.choose(rig_.file("out.json"));
+    }
+    void importFile(const std::filesystem::path& path) {
+        rig_.manager->importWorkspaces();
+        EXPECT_TRUE(rig_.manager->showProgress.get());
+        rig_.choose(path);
+        EXPECT_FALSE(rig_.manager->showProgress.get());
+    }
+    void writeFile(const std::string& name, const std::string& text) { atomicfile::write(rig_.file(name), text); }
+    static std::string arrayOf(const std::vector<Workspace>& list) {
+        Json array = Json::array();
+        for (const Workspace& w : list) array.push_back(Json(w));
+        return array.dump();
+    }
+
+    WorkspaceManagerRig rig_;
+};
+
+TEST_F(WorkspaceManagerFiles, AnExportImportedAgainAddsCopiesUnderFreshIdsWithoutTheClashingShortcut) {
+    const WorkspaceSpace work = rig_.spaces.manager->addSpace("Work");
+    const Uuid loose = Uuid::random();
+    rig_.service().addWorkspace(makeWorkspace("Loose", loose));
+    rig_.service().updateWorkspaceShortcut(loose, kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers);
+    rig_.service().addWorkspace(makeWorkspace("Mail", Uuid::random(), work.id));
+    rig_.service().setActiveSpaceId(work.id);
+
+    exportFile();
+    EXPECT_EQ(rig_.proposedName, "Quorvale_Workspaces.json");
+    EXPECT_EQ(rig_.noticeText(), "Workspaces exported successfully!");
+    // Every stored workspace, of every space, in the store's record form.
+    const Json file = exported();
+    ASSERT_TRUE(file.is_array());
+    EXPECT_EQ(file.size(), 2u);
+    EXPECT_EQ(atomicfile::read(rig_.file("out.json"))->find('\n'), std::string::npos) << "not compact";
+    EXPECT_EQ(WorkspaceService::decodeWorkspaces(file.dump()).workspaces, rig_.service().workspaces.get());
+
+    importFile(rig_.file("out.json"));
+    const auto& all = rig_.service().workspaces.get();
+    ASSERT_EQ(namesOf(all), (std::vector<std::string>{"Loose", "Mail", "Loose", "Mail"}));
+    std::set<Uuid> ids;
+    for (const Workspace& w : all) ids.insert(w.id.value());
+    EXPECT_EQ(ids.size(), 4u) << "an imported copy kept a stored id";
+    EXPECT_EQ(all[3].spaceId, work.id);
+    EXPECT_FALSE(all[2].shortcutKeyCode) << "the copy kept the original's combination";
+    EXPECT_FALSE(rig_.spaces.registry.getShortcut(ShortcutName::workspace(*all[2].id)));
+    EXPECT_TRUE(rig_.spaces.registry.getShortcut(ShortcutName::workspace(loose)));
+    EXPECT_EQ(rig_.noticeText(),
+              "2 workspaces imported successfully! 1 shortcut was already in use and was left out.");
+    EXPECT_EQ(managerListedNames(*rig_.manager), (std::vector<std::string>{"Mail", "Mail"}));
+}
+
+TEST_F(WorkspaceManagerFiles, ImportedRecordsKeepWhatIsFreeAndLoseWhatClashes) {
+    const WorkspaceSpace work = rig_.spaces.manager->addSpace("Work");
+    const Uuid stored = Uuid::random();
+    rig_.service().addWorkspace(makeWorkspace("Stored", stored));
+
+    const Uuid fresh = Uuid::random();
+    Workspace keeps = makeWorkspace("Keeps", fresh, work.id);
+    setShortcutFields(keeps, Shortcut(kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers));
+    Workspace sameCombination = makeWorkspace("Same Combination", Uuid::random());
+    setShortcutFields(sameCombination, Shortcut(kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers));
+    const Workspace lost = makeWorkspace("Lost Space", Uuid::random(), Uuid::random());
+    const Workspace twin = makeWorkspace("Twin", fresh);
+    const Workspace collides = makeWorkspace("Collides", stored);
+    Workspace noId = makeWorkspace("No Id", std::nullopt);
+    writeFile("in.json", arrayOf({keeps, sameCombination, lost, twin, collides, noId}));
+
+    importFile(rig_.file("in.json"));
+    const auto& all = rig_.service().workspaces.get();
+    ASSERT_EQ(all.size(), 7u);
+    struct Case {
+        const char* name;
+        bool keepsId;
+        std::optional<Uuid> spaceId;
+        bool hasShortcut;
+    };
+    const Case cases[] = {
+        {"Keeps", true, work.id, true},
+        {"Same Combination", true, std::nullopt, false},  // the first one took it
+        {"Lost Space", true, std::nullopt, false},        // an unknown space is the global one
+        {"Twin", false, std::nullopt, false},             // the id came earlier in the file
+        {"Collides", false, std::nullopt, false},         // the id is stored
+        {"No Id", false, std::nullopt, false},
+    };
+    const std::vector<Workspace> file = {keeps, sameCombination, lost, twin, collides, noId};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Workspace* w = managerNamed(all, c.name);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->id);
+        EXPECT_EQ(w->id == file[i].id, c.keepsId);
+        EXPECT_EQ(w->spaceId, c.spaceId);
+        EXPECT_EQ(w->shortcutKeyCode.has_value(), c.hasShortcut);
+        EXPECT_EQ(rig_.spaces.registry.getShortcut(ShortcutName::workspace(*w->id)).has_value(), c.hasShortcut);
+    }
+    EXPECT_EQ(rig_.noticeText(),
+              "6 workspaces imported successfully! 1 shortcut was already in use and was left out.");
+}
+
+TEST_F(WorkspaceManagerFiles, AFileWithAnEmptyListAddsNothingAndSaysSo) {
+    writeFile("empty.json", "[]");
+    importFile(rig_.file("empty.json"));
+    EXPECT_TRUE(rig_.service().workspaces->empty());
+    EXPECT_EQ(rig_.noticeText(), "0 workspaces imported successfully!");
+}
+
+TEST_F(WorkspaceManagerFiles, FilesThatAreNotAWholeWorkspaceListAreRefusedAndNothingChanges) {
+    rig_.service().addWorkspace(makeWorkspace("Mail"));
+    const std::vector<Workspace> before = rig_.service().workspaces.get();
+    const std::string readable = arrayOf({makeWorkspace("Fine")});
+    writeFile("backup.json", R"({"version": "2.0", "workspaces": []})");
+    writeFile("text.json", "not json at all");
+    writeFile("broken.json", "[" + readable.substr(1, readable.size() - 2) + R"(, {"name": 3}])");
+    writeFile("target.json", readable);
+    std::filesystem::create_symlink(rig_.file("target.json"), rig_.file("link.json"));
+    ASSERT_EQ(::mkfifo(rig_.file("pipe.json").c_str(), 0600), 0);
+    {
+        std::ofstream(rig_.file("huge.json")) << "[";
+        std::filesystem::resize_file(rig_.file("huge.json"), 65ull * 1024 * 1024);
+    }
+    for (const char* name : {"backup.json", "text.json", "broken.json", "link.json", "pipe.json", "huge.json",
+                             "missing.json"}) {
+        SCOPED_TRACE(name);
+        importFile(rig_.file(name));
+        ASSERT_TRUE(rig_.manager->notice.get());
+        EXPECT_EQ(rig_.manager->notice.get()->type, WorkspaceManagerNoticeType::error);
+        EXPECT_TRUE(rig_.noticeText()->starts_with("Import failed: ")) << *rig_.noticeText();
+        EXPECT_GT(rig_.noticeText()->size(), std::string("Import failed: ").size());
+        EXPECT_EQ(rig_.service().workspaces.get(), before);
+    }
+}
+
+TEST_F(WorkspaceManagerFiles, ACancelledChoiceOnlyTurnsTheProgressOnAndOff) {
+    rig_.manager->exportWorkspaces();
+    EXPECT_TRUE(rig_.manager->showProgress.get());
+    rig_.choose(std::nullopt);
+    rig_.manager->importWorkspaces();
+    rig_.choose(std::nullopt);
+    EXPECT_FALSE(rig_.manager->showProgress.get());
+    EXPECT_FALSE(rig_.manager->notice.get());
+    EXPECT_FALSE(std::filesystem::exists(rig_.file("out.json")));
+}
+
+TEST_F(WorkspaceManagerFiles, AnExportThatCannotBeWrittenSaysWhyAndLeavesThePlaceAsItWas) {
+    rig_.service().addWorkspace(makeWorkspace("Mail"));
+    std::filesystem::create_directories(rig_.file("folder.json"));
+    writeFile("plain", "a file, not a folder");
+    for (const std::filesystem::path& target : {rig_.file("folder.json"), rig_.file("plain") / "out.json"}) {
+        SCOPED_TRACE(target.string());
+        rig_.manager->exportWorkspaces();
+        rig_.choose(target);
+        ASSERT_TRUE(rig_.manager->notice.get());
+        EXPECT_EQ(rig_.manager->notice.get()->type, WorkspaceManagerNoticeType::error);
+        EXPECT_TRUE(rig_.noticeText()->starts_with("Export failed: ")) << *rig_.noticeText();
+        EXPECT_FALSE(rig_.manager->showProgress.get());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(rig_.file("folder.json")));
+    EXPECT_EQ(atomicfile::read(rig_.file("plain")), "a file, not a folder");
+}
+
+TEST(WorkspaceManagerNotice, EachNoticeStaysItsFullThreeSecondsWhateverCameBefore) {
+    WorkspaceManagerRig rig;
+    auto& clock = rig.spaces.scheduler;
+    rig.manager->showNotice("first", WorkspaceManagerNoticeType::info);
+    clock.advance(2.0);
+    rig.manager->showNotice("second", WorkspaceManagerNoticeType::success);
+    clock.advance(1.5);
+    EXPECT_EQ(rig.noticeText(), "second") << "the first notice's clearing took the second away early";
+    clock.advance(1.0);
+    EXPECT_EQ(rig.noticeText(), "second");
+    clock.advance(0.6);
+    EXPECT_FALSE(rig.manager->notice.get());
+}
+
+}  // namespace
+}  // namespace quorvale
