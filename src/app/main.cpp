@@ -418,6 +418,23 @@ int main(int argc, char** argv) {
                                                    delegate.customLayoutStore()),
         };
     });
+    views.addWorkspaceManagerWindow([&delegate, &scheduler, &logger, &notifications] {
+        return WorkspaceManagerParts{
+            .workspaces = delegate.workspaceService(),
+            .spaces = delegate.spaceManager(),
+            .registry = delegate.shortcutRegistry(),
+            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
+                                                   delegate.customLayoutStore()),
+            .notifications = notifications,
+            .scheduler = scheduler,
+            .logger = logger,
+            .displayChangeReason = WorkspaceVisualStyle::reasonOf(delegate.displayChangeMonitor()),
+            .editWorkspace =
+                [&delegate](const Workspace& workspace) {
+                    delegate.services().windowManager().showEditWorkspacePopup(workspace);
+                },
+        };
+    });
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
         const SnappingManager* snapping = delegate.snappingManager();
         return OnboardingServices{

@@ -6,6 +6,7 @@
 #include "layouts/divider_drag_controller.h"
 #include "layouts/ghost_overlay_controller.h"
 #include "layouts/layout_lock_manager.h"
+#include "manager/views/workspace_manager_view.h"
 #include "platform/accessibility.h"
 #include "platform/applications.h"
 #include "platform/notification_names.h"
@@ -149,6 +150,15 @@ void ProgramViews::addSpaceFormWindows(std::function<SpaceFormParts()> parts) {
             return new SpaceFormWindow(styler_, form,
                                        chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
         });
+}
+
+void ProgramViews::addWorkspaceManagerWindow(std::function<WorkspaceManagerParts()> parts) {
+    windowFactory_.setEntry(SecondaryWindowKind::workspaceManager,
+                            [this, parts = std::move(parts)](const WindowRequest&, WindowManager&) {
+                                auto* view = new WorkspaceManagerView(styler_, parts());
+                                view->resize(500, 400);
+                                return BuiltWindow{windowFactory_.window(view), {}};
+                            });
 }
 
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {

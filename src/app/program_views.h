@@ -22,6 +22,7 @@
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
 #include "builder/layout_builder_form.h"
+#include "manager/workspace_manager.h"
 #include "spaces/space_form.h"
 #include "settings/settings_services.h"
 #include "spaces/workspace_space.h"
@@ -116,6 +117,9 @@ public:
     // each showing. Whichever way an edit window closes, its form's
     // clean-up runs.
     void addSpaceFormWindows(std::function<SpaceFormParts()> parts);
+    // The "Manage Workspaces" window's entry; `parts` is asked when the
+    // window is first shown, and the window then lives for the process.
+    void addWorkspaceManagerWindow(std::function<WorkspaceManagerParts()> parts);
     // The General page, whose Contact button writes to `supportEmail`.
     SettingsPageBuilder generalSettingsPage(std::string supportEmail);
     // The Snaps page: the window shortcuts as rows or cards.

@@ -43,6 +43,11 @@ WorkspaceManager::WorkspaceManager(WorkspaceManagerParts parts, WorkspaceFileDia
     displaysChanged_ = parts_.notifications.addObserver(
         notification_names::displayConfigurationChanged,
         [this](const Notification&) { contentGeneration.set(contentGeneration.get() + 1); });
+    // A shortcut set or cleared anywhere (a workspace's, or the one the
+    // empty state names) shows at once.
+    shortcutsChanged_ = parts_.notifications.addObserver(
+        notification_names::shortcutByNameDidChange,
+        [this](const Notification&) { contentGeneration.set(contentGeneration.get() + 1); });
 }
 
 WorkspaceManager::~WorkspaceManager() {

@@ -88,8 +88,9 @@ public:
     // The active space's own workspaces (the global ones only while the
     // global space is active), in stored order.
     Published<std::vector<Workspace>> listed;
-    // Changes at each display configuration change: the cards are built
-    // again, so that each computes its status style anew.
+    // Changes at each display configuration change and each change of a
+    // stored shortcut: the cards are built again, so that each computes its
+    // status style and reads its shortcut anew.
     Published<std::uint64_t> contentGeneration{0};
     // True while an import or export waits for its file or runs.
     Published<bool> showProgress{false};
@@ -150,6 +151,7 @@ private:
     Subscription workspacesChanged_;
     Subscription spaceChanged_;
     ObserverToken displaysChanged_;
+    ObserverToken shortcutsChanged_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -18,6 +18,9 @@ const QString jsonFilter = QStringLiteral("JSON (*.json)");
 
 QtBackupFileDialogs::QtBackupFileDialogs(QWidget* anchor) : anchor_(anchor) {}
 
+QtBackupFileDialogs::QtBackupFileDialogs(QWidget* anchor, std::string exportDialogTitle, std::string importDialogTitle)
+    : anchor_(anchor), exportTitle_(std::move(exportDialogTitle)), importTitle_(std::move(importDialogTitle)) {}
+
 QtBackupFileDialogs::~QtBackupFileDialogs() {
     if (open_) open_->deleteLater();
 }
@@ -49,7 +52,7 @@ void QtBackupFileDialogs::present(QFileDialog* dialog, Done done) {
 
 void QtBackupFileDialogs::chooseExportLocation(std::string proposedName, Done done) {
     QWidget* parent = anchor_ ? anchor_->window() : nullptr;
-    auto* dialog = new QFileDialog(parent, qText(exportTitle), QDir::homePath());
+    auto* dialog = new QFileDialog(parent, qText(exportTitle_), QDir::homePath());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("json"));
@@ -59,7 +62,7 @@ void QtBackupFileDialogs::chooseExportLocation(std::string proposedName, Done do
 
 void QtBackupFileDialogs::chooseImportFile(Done done) {
     QWidget* parent = anchor_ ? anchor_->window() : nullptr;
-    auto* dialog = new QFileDialog(parent, qText(importTitle), QDir::homePath());
+    auto* dialog = new QFileDialog(parent, qText(importTitle_), QDir::homePath());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     present(dialog, std::move(done));

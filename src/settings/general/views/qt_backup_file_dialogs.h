@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 #include "settings/general/backup_file_dialogs.h"
 
 
@@ -19,6 +21,9 @@ namespace quorvale {
 class QtBackupFileDialogs final : public BackupFileDialogs {
 public:
     explicit QtBackupFileDialogs(QWidget* anchor);
+    // The same dialogs titled for another kind of file (the workspace
+    // manager's workspace lists).
+    QtBackupFileDialogs(QWidget* anchor, std::string exportDialogTitle, std::string importDialogTitle);
     ~QtBackupFileDialogs() override;
 
     void chooseExportLocation(std::string proposedName, Done done) override;
@@ -34,6 +39,8 @@ private:
 
     QPointer<QWidget> anchor_;
     QPointer<QFileDialog> open_;
+    std::string exportTitle_ = BackupFileDialogs::exportTitle;
+    std::string importTitle_ = BackupFileDialogs::importTitle;
 };
 
 }  // namespace quorvale

@@ -1,0 +1,232 @@
+// The workspace card, its status badge and shortcut tag, and the effect that dims and desaturates a card.
+#include "manager/views/workspace_card_view.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsEffect>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ui/views/icon_loader.h"
+#include "ui/views/key_tag.h"
+#include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
+#include "ui/views/styler.h"
+
+namespace quorvale {
+
+namespace {
+
+constexpr int cardIconSize = 22;
+constexpr int shortcutBoxWidth = 120;
+
+// Draws what it covers at `opacity`, its colours moved towards grey so that
+// only `saturation` of them is left (1 leaves them as they are).
+class CardStatusEffect final : public QGraphicsEffect {
+public:
+    CardStatusEffect(double opacity, double saturation, QObject* parent)
+        : QGraphicsEffect(parent), opacity_(opacity), saturation_(saturation) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset);
+        QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
+        if (saturation_ < 1.0) {
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = line[x];
+                    const double grey = 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
+                    const auto mix = [&](int channel) {
+                        return static_cast<int>(grey + (channel - grey) * saturation_ + 0.5);
+                    };
+                    line[x] = qRgba(mix(qRed(pixel)), mix(qGreen(pixel)), mix(qBlue(pixel)), qAlpha(pixel));
+                }
+            }
+        }
+        image.setDevicePixelRatio(source.devicePixelRatio());
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->setOpacity(opacity_);
+        painter->drawImage(offset, image);
+        painter->restore();
+    }
+
+private:
+    double opacity_;
+    double saturation_;
+};
+
+}  // namespace
+
+StatusBadge::StatusBadge(const std::string& text, const QColor& color, QWidget* parent)
+    : QWidget(parent), text_(qText(text)), color_(color) {
+    setFont(Styler::font(11, KitWeight::medium));
+    setAccessibleName(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize StatusBadge::sizeHint() const {
+    const QFontMetrics metrics(font());
+    // Room below for the shadow.
+    return {metrics.horizontalAdvance(text_) + 16, metrics.height() + 8 + 3};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill(0.5, 0.5, width() - 1.0, height() - 3.5);
+    QColor shadow = color_;
+    shadow.setAlphaF(0.3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shadow);
+    painter.drawRoundedRect(pill.translated(0, 1.5), 6, 6);
+    painter.setBrush(color_);
+    painter.drawRoundedRect(pill, 6, 6);
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(pill, Qt::AlignCenter, text_);
+}
+
+ShortcutTag::ShortcutTag(Styler& styler, ShortcutTagText tag, QWidget* parent)
+    : QWidget(parent), styler_(styler), tag_(std::move(tag)) {
+    QFont mono = Styler::monospaceFont(13, KitWeight::regular);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    setFont(mono);
+    setAccessibleName(QStringLiteral("Shortcut: ") + qText(tag_.text));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    restyled_ = styler_.subscribeRestyle([this] { update(); });
+}
+
+ShortcutTag::~ShortcutTag() = default;
+
+QSize ShortcutTag::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::max(72, metrics.horizontalAdvance(qText(tag_.text)) + 16), metrics.height() + 6};
+}
+
+void ShortcutTag::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(styler_.color(KitToken::backgroundWindow));
+    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    painter.setPen(styler_.color(tag_.present ? KitToken::textPrimary : KitToken::textSecondary));
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, qText(tag_.text));
+}
+
+WorkspaceCardView::WorkspaceCardView(Styler& styler, WorkspaceCard card, Perform perform, QWidget* parent)
+    : QWidget(parent), styler_(styler), card_(std::move(card)), perform_(std::move(perform)) {
+    setAccessibleName(qText(card_.workspace.name));
+    setToolTip(qText(card_.tooltip()));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(8);
+
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(cardIconSize, cardIconSize);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    auto* name = new QLabel(qText(card_.workspace.name), this);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(Styler::font(13, KitWeight::semibold));
+    name->setObjectName(QStringLiteral("workspaceCardName"));
+    // A long name gives way before the shortcut and the menu do.
+    name->setMinimumWidth(40);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->addWidget(name, 1);
+    if (card_.showsGlobalBadge) title->addWidget(new GlobalBadge(styler_, false, 10, card_.isOnNamedSpace, this));
+    if (card_.style.badgeText) {
+        statusBadge_ = new StatusBadge(*card_.style.badgeText, toQColor(card_.style.badgeColor), this);
+        title->addWidget(statusBadge_);
+    }
+    title->addStretch(0);
+    row->addLayout(title, 1);
+    row->addSpacing(50);
+
+    if (card_.shortcutTag) {
+        auto* box = new QWidget(this);
+        box->setFixedWidth(shortcutBoxWidth);
+        auto* centred = new QHBoxLayout(box);
+        centred->setContentsMargins(0, 0, 0, 0);
+        shortcutTag_ = new ShortcutTag(styler_, *card_.shortcutTag, box);
+        centred->addWidget(shortcutTag_, 0, Qt::AlignCenter);
+        row->addWidget(box, 0, Qt::AlignVCenter);
+        row->addSpacing(8);
+    }
+
+    menuButton_ = new EllipsisMenuButton(styler_, this);
+    menuButton_->setAccessibleName(QStringLiteral("Actions for ") + qText(card_.workspace.name));
+    fillMenu(styler_, menuButton_->itemMenu(), card_.menu, perform_);
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+
+    if (card_.opacity() < 1.0 || card_.saturation() < 1.0) {
+        setGraphicsEffect(new CardStatusEffect(card_.opacity(), card_.saturation(), this));
+    }
+    const auto restyle = [this, name] {
+        icon_->setPixmap(
+            IconLoader::tinted(IconLoader::icon(WorkspaceCard::iconName), icon_->size(), styler_.color(KitToken::accent)));
+        setTextColor(name, styler_.color(KitToken::textPrimary));
+        update();
+    };
+    restyle();
+    restyled_ = styler_.subscribeRestyle(restyle);
+}
+
+WorkspaceCardView::~WorkspaceCardView() = default;
+
+void WorkspaceCardView::fillMenu(Styler& styler, QMenu* menu, const std::vector<WorkspaceCardMenuItem>& items,
+                                 const Perform& perform) {
+    for (const WorkspaceCardMenuItem& item : items) {
+        if (!item.action) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (item.destructive) {
+            action = new DestructiveMenuAction(styler, qText(item.title), menu);
+            menu->addAction(action);
+        } else {
+            action = menu->addAction(qText(item.title));
+        }
+        action->setEnabled(item.enabled);
+        QObject::connect(action, &QAction::triggered, menu, [perform, which = *item.action] {
+            if (perform) perform(which);
+        });
+    }
+}
+
+QMenu* WorkspaceCardView::contextMenu() {
+    if (contextMenu_) contextMenu_->deleteLater();
+    contextMenu_ = new QMenu(this);
+    fillMenu(styler_, contextMenu_, card_.menu, perform_);
+    return contextMenu_;
+}
+
+void WorkspaceCardView::contextMenuEvent(QContextMenuEvent* event) {
+    contextMenu()->popup(event->globalPos());
+    event->accept();
+}
+
+void WorkspaceCardView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(styler_.color(KitToken::borderCard), 1));
+    painter.setBrush(styler_.color(KitToken::backgroundWindow));
+    painter.drawRoundedRect(box, 8, 8);
+}
+
+}  // namespace quorvale

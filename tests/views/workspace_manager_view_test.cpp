@@ -1,0 +1,127 @@
+// Tests of the workspace manager window's wiring: cards and their menus, the delete question, Escape and Return, the notice and the empty state.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "manager/views/workspace_card_view.h"
+#include "ui/views/settings_controls.h"
+#include "views/kit_rig.h"
+#include "views/fixtures/workspace_manager_samples.h"
+#include "workspaces/workspace_service_rig.h"
+
+namespace quorvale::testing {
+namespace {
+
+std::vector<std::string> managerMenuTexts(QMenu* menu) {
+    std::vector<std::string> out;
+    for (QAction* action : menu->actions()) {
+        out.push_back(action->isSeparator() ? "—" : action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+    }
+    return out;
+}
+
+QAction* managerActionTitled(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == title) return action;
+    }
+    return nullptr;
+}
+
+TEST(WorkspaceManagerViewTest, CardsShowTheirStatusAndShortcutAndBothMenusCarryTheSameItems) {
+    ViewRig view;
+    const Uuid coding = Uuid::random();
+    WorkspaceManagerSample sample(view, {makeWorkspace("Coding", coding), makeWorkspace("Presentation")},
+                                  "Presentation");
+    sample.rig.service().updateWorkspaceShortcut(coding, 38, kControlOption);
+    sample.show();
+    const auto& cards = sample.view().cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->shortcutTag()->tag().text, "Ctrl+Alt+J");
+    EXPECT_EQ(cards[0]->statusBadge(), nullptr);
+    EXPECT_EQ(cards[0]->toolTip(), "Ready to restore");
+    EXPECT_EQ(cards[1]->shortcutTag()->tag().text, "None");
+    ASSERT_NE(cards[1]->statusBadge(), nullptr);
+    EXPECT_EQ(cards[1]->statusBadge()->text(), "Display Changed");
+    EXPECT_NE(cards[1]->graphicsEffect(), nullptr) << "the display-changed card is not dimmed";
+
+    const std::vector<std::string> expected{"Restore (off)", "—", "Edit", "Clone", "—", "Delete"};
+    EXPECT_EQ(managerMenuTexts(cards[1]->menuButton()->itemMenu()), expected);
+    EXPECT_EQ(managerMenuTexts(cards[1]->contextMenu()), expected);
+
+    managerActionTitled(cards[0]->contextMenu(), "Clone")->trigger();
+    EXPECT_EQ(namesOf(sample.view().presenter().listed.get()),
+              (std::vector<std::string>{"Coding", "Presentation", "Coding Copy"}));
+    managerActionTitled(sample.view().cards()[0]->menuButton()->itemMenu(), "Edit")->trigger();
+    EXPECT_EQ(sample.rig.edited, (std::vector<std::string>{"Coding"}));
+}
+
+TEST(WorkspaceManagerViewTest, DeleteAsksInTheWindowAndOnlyTheDestructiveAnswerDeletes) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {makeWorkspace("Mail"), makeWorkspace("Chat")});
+    sample.show();
+    QMenu* menu = sample.view().cards()[0]->menuButton()->itemMenu();
+    QAction* remove = menu->actions().back();
+    remove->trigger();
+    QMessageBox* question = sample.view().deleteQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Delete \"Mail\"?");
+    EXPECT_EQ(question->informativeText(), "This action cannot be undone.");
+    EXPECT_EQ(question->parentWidget(), &sample.view());
+    question->escapeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(namesOf(sample.view().presenter().listed.get()), (std::vector<std::string>{"Mail", "Chat"}));
+
+    sample.view().cards()[0]->menuButton()->itemMenu()->actions().back()->trigger();
+    question = sample.view().deleteQuestion();
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton* button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(namesOf(sample.view().presenter().listed.get()), (std::vector<std::string>{"Chat"}));
+    EXPECT_EQ(sample.view().cards().size(), 1u);
+    EXPECT_FALSE(sample.view().presenter().showingDeleteAlert.get());
+}
+
+TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorkspacesAreListed) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {makeWorkspace("Mail")});
+    sample.show();
+
+    pressKey(&sample.view(), Qt::Key_Escape);
+    EXPECT_TRUE(sample.rig.pendingChoice) << "Escape did not start Import";
+    EXPECT_TRUE(sample.rig.proposedName.empty());
+    sample.rig.choose(std::nullopt);
+
+    // From a control that leaves the key alone.
+    pressKey(sample.view().cards()[0]->menuButton(), Qt::Key_Return);
+    EXPECT_TRUE(sample.rig.pendingChoice) << "Return did not start Export";
+    EXPECT_EQ(sample.rig.proposedName, "Quorvale_Workspaces.json");
+    sample.rig.choose(sample.rig.file("out.json"));
+    ASSERT_NE(sample.view().notice(), nullptr);
+    EXPECT_EQ(sample.view().notice()->text(), "Workspaces exported successfully!");
+    sample.rig.spaces.scheduler.advance(3.1);
+    EXPECT_EQ(sample.view().notice(), nullptr);
+}
+
+TEST(WorkspaceManagerViewTest, AnEmptyListShowsTheHintWithoutImportOrExportAndLeavesEscapeAlone) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {});
+    sample.show();
+    EXPECT_TRUE(sample.view().showsEmptyState());
+    ASSERT_NE(sample.view().emptyHint(), nullptr);
+    EXPECT_EQ(sample.view().emptyHint()->text(), "Save your current window layout using Ctrl+Alt+S or the menu bar.");
+    EXPECT_FALSE(sample.view().importButton()->isVisible());
+    pressKey(&sample.view(), Qt::Key_Escape);
+    EXPECT_FALSE(sample.rig.pendingChoice);
+
+    sample.rig.service().addWorkspace(makeWorkspace("Mail"));
+    EXPECT_FALSE(sample.view().showsEmptyState());
+    EXPECT_TRUE(sample.view().importButton()->isVisible());
+}
+
+}  // namespace
+}  // namespace quorvale::testing
