@@ -390,7 +390,19 @@ int main(int argc, char** argv) {
                         .editSpace = [&delegate](const WorkspaceSpace& space) {
                             delegate.services().windowManager().showEditSpacePopup(space);
                         },
-                    })}});
+                    })},
+         {"workspaces", views.workspacesSettingsPage({
+                            .beginAddWorkspace = [&delegate] { delegate.services().saveCurrentWorkspace(); },
+                            .editWorkspace = [&delegate](const Workspace& workspace) {
+                                delegate.services().windowManager().showEditWorkspacePopup(workspace);
+                            },
+                            .displayMonitor = [&delegate]() -> DisplayChangeMonitorService& {
+                                return delegate.displayChangeMonitor();
+                            },
+                            .layoutManager = [&delegate]() -> WindowLayoutManager& {
+                                return delegate.windowLayoutManager();
+                            },
+                        })}});
     views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger] {
         return LayoutBuilderFormParts{
             .store = delegate.customLayoutStore(),

@@ -6,7 +6,13 @@
 #include "layouts/divider_drag_controller.h"
 #include "layouts/ghost_overlay_controller.h"
 #include "layouts/layout_lock_manager.h"
+#include "manager/preview_display_cache.h"
 #include "manager/views/workspace_manager_view.h"
+#include "manager/views/workspace_settings_card_view.h"
+#include "manager/views/workspace_settings_row_view.h"
+#include "manager/views/workspaces_settings_view.h"
+#include "manager/workspace_settings_item.h"
+#include "manager/workspace_visual_style.h"
 #include "platform/accessibility.h"
 #include "platform/applications.h"
 #include "platform/notification_names.h"
@@ -73,6 +79,7 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
       icons_(parts.applications),
       scheduler_(parts.scheduler),
       notifications_(parts.notifications),
+      logger_(parts.logger),
       applications_(parts.applications) {
     // A compositing manager may start or stop while the program runs; panels
     // then turn translucent or opaque with it. The toast window decides once,
@@ -252,6 +259,70 @@ ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHoo
                 .addSpace = hooks.addSpace,
             },
             chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
+    };
+}
+
+WorkspacePreviewServices ProgramViews::workspacePreviewServices(WindowLayoutManager& layoutManager) {
+    if (!displayCache_) displayCache_ = std::make_unique<DisplaySystemCache>(layoutManager, notifications_);
+    return WorkspacePreviewServices{
+        .parts =
+            WorkspacePreviewParts{
+                .displayCache = *displayCache_,
+                .layoutManager = layoutManager,
+                .scheduler = scheduler_,
+                .notifications = notifications_,
+                .logger = logger_,
+                .catalogue = catalogue_,
+            },
+        .icons = icons_,
+        .styler = styler_,
+    };
+}
+
+ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(WorkspacesPageHooks hooks) {
+    return [this, hooks = std::move(hooks)](const SettingsServices& services, QWidget* parent) {
+        const WorkspaceSettingsItemParts itemParts{
+            .workspaces = services.workspaces,
+            .registry = services.shortcuts,
+            .findConflict = shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts),
+            .notifications = services.notifications,
+            .logger = services.logger,
+            .displayChangeReason = WorkspaceVisualStyle::reasonOf(hooks.displayMonitor()),
+            .editWorkspace = hooks.editWorkspace,
+            .applications = catalogue_,
+        };
+        const WorkspaceItemViewServices itemViews{
+            .styler = styler_,
+            .colors = themeColors_,
+            .icons = icons_,
+            .recorders = chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
+        };
+        auto makeRow = [itemParts, itemViews](const Workspace& workspace, bool selected, QWidget* over) -> QWidget* {
+            return new WorkspaceSettingsRowView(
+                itemViews, std::make_unique<WorkspaceSettingsItem>(itemParts, workspace, WorkspaceSettingsItem::Kind::row),
+                selected, over);
+        };
+        // The page's cell takes a card's selection clicks, as it does a row's.
+        auto makeCard = [itemParts, itemViews, preview = workspacePreviewServices(hooks.layoutManager())
+                                                              .cardPreviewFactory()](
+                            const Workspace& workspace, bool selected, QWidget* over) -> QWidget* {
+            return new WorkspaceSettingsCardView(
+                itemViews,
+                std::make_unique<WorkspaceSettingsItem>(itemParts, workspace, WorkspaceSettingsItem::Kind::card),
+                preview, selected, {}, over);
+        };
+        return new WorkspacesSettingsView(styler_,
+                                          WorkspacesSettingsPageParts{
+                                              .workspaces = services.workspaces,
+                                              .spaces = services.spaces,
+                                              .registry = services.shortcuts,
+                                              .defaults = services.defaults,
+                                              .notifications = services.notifications,
+                                              .logger = services.logger,
+                                              .beginAddWorkspace = hooks.beginAddWorkspace,
+                                              .shortcutPassDone = workspaceShortcutPassDone_,
+                                          },
+                                          std::move(makeRow), std::move(makeCard), parent);
     };
 }
 

@@ -22,7 +22,9 @@
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
 #include "builder/layout_builder_form.h"
+#include "manager/views/workspace_preview_view.h"
 #include "manager/workspace_manager.h"
+#include "platform/application_catalogue.h"
 #include "spaces/space_form.h"
 #include "settings/settings_services.h"
 #include "spaces/workspace_space.h"
@@ -33,6 +35,9 @@
 namespace quorvale {
 
 class Accessibility;
+class DisplayChangeMonitorService;
+class DisplaySystemCache;
+class WindowLayoutManager;
 class Applications;
 class LayoutLockManager;
 class LoggingService;
@@ -142,6 +147,21 @@ public:
         std::function<void(const WorkspaceSpace&)> editSpace;
     };
     SettingsPageBuilder spacesSettingsPage(SpacesPageHooks hooks);
+    // The Workspaces page: its rows and cards over the workspace service, the
+    // shortcut registry and the program's one preview services. The display
+    // services are asked for when the page is first built.
+    struct WorkspacesPageHooks {
+        // Captures the windows on screen and opens the save-workspace window.
+        std::function<void()> beginAddWorkspace;
+        std::function<void(const Workspace&)> editWorkspace;
+        std::function<DisplayChangeMonitorService&()> displayMonitor;
+        std::function<WindowLayoutManager&()> layoutManager;
+    };
+    SettingsPageBuilder workspacesSettingsPage(WorkspacesPageHooks hooks);
+    // What every workspace preview is drawn over: the one display cache (made
+    // at the first call, over `layoutManager`), the one application
+    // catalogue and icons, the styler.
+    WorkspacePreviewServices workspacePreviewServices(WindowLayoutManager& layoutManager);
 
     // What a Themes page calls to open its import window: for an import
     // (no theme) or for the edit of an imported theme. Each call makes the
@@ -166,6 +186,7 @@ private:
     ApplicationIcons icons_;
     Scheduler& scheduler_;
     NotificationCenter& notifications_;
+    LoggingService& logger_;
     std::unique_ptr<pipbloom::ToastPresenter> toastPresenter_;
     std::unique_ptr<ToastWindow> toastWindow_;
     std::unique_ptr<FootprintView> footprintView_;
@@ -174,6 +195,12 @@ private:
     std::unique_ptr<GhostCardsView> ghosts_;
     std::unique_ptr<DriftPillView> driftPill_;
     const Applications& applications_;
+    // The names every workspace row, card and preview shows applications by.
+    ApplicationCatalogue catalogue_{applications_};
+    std::unique_ptr<DisplaySystemCache> displayCache_;
+    // Whether a Workspaces page has copied the stored workspace shortcuts into
+    // the registry in this run: once per run, whichever page does it.
+    bool workspaceShortcutPassDone_ = false;
 };
 
 }  // namespace quorvale

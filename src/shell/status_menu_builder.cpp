@@ -173,6 +173,8 @@ void StatusMenuBuilder::addAppSection(Menu& menu, const UpdateState& update) {
     MenuItem palette = plainItem("Command Palette...", StatusMenuAction::openCommandPalette, "Search");
     showHeldShortcut(palette, ShortcutName::commandPalette());
     menu.push_back(std::move(palette));
+    // The saved workspaces' own window: their cards, import and export.
+    menu.push_back(plainItem("Manage Workspaces...", StatusMenuAction::openWorkspaceManager, "MacWindowStack"));
     menu.push_back(plainItem("Settings...", StatusMenuAction::openSettings, "Settings"));
     menu.push_back(plainItem("Help", StatusMenuAction::openHelp, "Question"));
     if (!update.pendingUpdate) {

@@ -44,6 +44,7 @@ const std::vector<std::string> kCreateAndAppSections = {
     "---",
     "About Quorvale [openAbout] {Info}",
     "Command Palette... [openCommandPalette] {Search}",
+    "Manage Workspaces... [openWorkspaceManager] {MacWindowStack}",
     "Settings... [openSettings] {Settings}",
     "Help [openHelp] {Question}",
     "Check for Updates... [checkForUpdates:] {arrow.triangle.2.circlepath}",
