@@ -52,6 +52,8 @@ WorkspaceItemCell::WorkspaceItemCell(Styler& styler, WorkspacesSettingsPage& pag
     auto* line = new QVBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
+    // A row sits inset in its framed box, as the other pages' rows do.
+    if (framed_) styler_.apply(this, KitStyle::row);
     rebuildItem();
     new ItemDragSource(this, id_, std::move(draggable));
     if (framed_) restyled_ = styler_.subscribeRestyle([this] { update(); });
