@@ -2,9 +2,7 @@
 #include "manager/views/workspace_card_view.h"
 
 #include <QContextMenuEvent>
-#include <QGraphicsEffect>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -13,6 +11,7 @@
 
 #include <algorithm>
 
+#include "manager/views/workspace_style_effect.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
@@ -25,44 +24,6 @@ namespace {
 
 constexpr int cardIconSize = 22;
 constexpr int shortcutBoxWidth = 120;
-
-// Draws what it covers at `opacity`, its colours moved towards grey so that
-// only `saturation` of them is left (1 leaves them as they are).
-class CardStatusEffect final : public QGraphicsEffect {
-public:
-    CardStatusEffect(double opacity, double saturation, QObject* parent)
-        : QGraphicsEffect(parent), opacity_(opacity), saturation_(saturation) {}
-
-protected:
-    void draw(QPainter* painter) override {
-        QPoint offset;
-        const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset);
-        QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
-        if (saturation_ < 1.0) {
-            for (int y = 0; y < image.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < image.width(); ++x) {
-                    const QRgb pixel = line[x];
-                    const double grey = 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
-                    const auto mix = [&](int channel) {
-                        return static_cast<int>(grey + (channel - grey) * saturation_ + 0.5);
-                    };
-                    line[x] = qRgba(mix(qRed(pixel)), mix(qGreen(pixel)), mix(qBlue(pixel)), qAlpha(pixel));
-                }
-            }
-        }
-        image.setDevicePixelRatio(source.devicePixelRatio());
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        painter->setOpacity(opacity_);
-        painter->drawImage(offset, image);
-        painter->restore();
-    }
-
-private:
-    double opacity_;
-    double saturation_;
-};
 
 }  // namespace
 
@@ -173,7 +134,7 @@ WorkspaceCardView::WorkspaceCardView(Styler& styler, WorkspaceCard card, Perform
     row->addWidget(menuButton_, 0, Qt::AlignVCenter);
 
     if (card_.opacity() < 1.0 || card_.saturation() < 1.0) {
-        setGraphicsEffect(new CardStatusEffect(card_.opacity(), card_.saturation(), this));
+        setGraphicsEffect(new WorkspaceStyleEffect(card_.opacity(), card_.saturation(), this));
     }
     const auto restyle = [this, name] {
         icon_->setPixmap(

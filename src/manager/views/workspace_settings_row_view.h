@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "manager/views/workspace_style_effect.h"
 #include "manager/workspace_settings_item.h"
 #include "platform/published.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
@@ -35,22 +36,6 @@ struct WorkspaceItemViewServices {
     // The program's one cache of application icons.
     ApplicationIcons& icons;
     chordwell::ChordwellServices recorders;
-};
-
-// Draws a widget at a status style's opacity and colour saturation (1 and
-// 1: as it is).
-class WorkspaceStyleEffect final : public QGraphicsEffect {
-public:
-    WorkspaceStyleEffect(double opacity, double saturation, QObject* parent = nullptr);
-    double opacity() const { return opacity_; }
-    double saturation() const { return saturation_; }
-
-protected:
-    void draw(QPainter* painter) override;
-
-private:
-    double opacity_;
-    double saturation_;
 };
 
 // Up to five application icons, 20 square with rounded corners, each with
