@@ -122,6 +122,10 @@ void WorkspaceService::moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::s
 }
 
 std::optional<Workspace> WorkspaceService::cloneWorkspace(Uuid id) {
+    if (*isLoading) {
+        logWarning("Not cloning workspace " + id.uuidString() + ": the saved workspaces are still loading.");
+        return std::nullopt;
+    }
     const auto& current = workspaces.get();
     const auto original = std::find_if(current.begin(), current.end(),
                                        [&](const Workspace& stored) { return stored.id == id; });
@@ -144,6 +148,9 @@ std::optional<Workspace> WorkspaceService::cloneWorkspace(Uuid id) {
 std::optional<std::string> WorkspaceService::renameWorkspace(Uuid id, std::string name) {
     const std::string trimmedName = text::trimmed(name);
     if (trimmedName.empty()) return std::string(nameRequiredMessage);
+    // The answer must be about the stored list, which a load still running
+    // has not handed over yet.
+    if (*isLoading) return std::string(stillLoadingMessage);
     const auto& current = workspaces.get();
     const auto stored = std::find_if(current.begin(), current.end(),
                                      [&](const Workspace& workspace) { return workspace.id == id; });
@@ -151,10 +158,12 @@ std::optional<std::string> WorkspaceService::renameWorkspace(Uuid id, std::strin
         logWarning("Failed to rename workspace: ID " + id.uuidString() + " not found.");
         return std::string(workspaceGoneMessage);
     }
+    // Its own name again is never refused, even where another workspace
+    // already shares it (an import or a move can make such pairs).
+    if (stored->name == trimmedName) return std::nullopt;
     if (!isWorkspaceNameUnique(trimmedName, id, stored->spaceId)) {
         return std::string(nameTakenMessage(stored->spaceId.has_value()));
     }
-    if (stored->name == trimmedName) return std::nullopt;
     // The record as stored now, so that a folder, space or shortcut given
     // to it since the caller last drew it stays.
     Workspace renamed = *stored;

@@ -238,17 +238,20 @@ public:
     // Appends a copy of the stored workspace `id`: a new id, the name made by
     // cloneName over every stored name, no shortcut; windows, displays,
     // options, space, folder and deeplinks kept. Returns the copy; none (and
-    // nothing changed) when no workspace has that id.
+    // nothing changed) when no workspace has that id or the stored list is
+    // still loading.
     std::optional<Workspace> cloneWorkspace(Uuid id);
     // Renames the stored workspace `id` to `name` trimmed, changing nothing
     // else in the stored record. Returns why it refused, or none when it
     // stored the name: nameRequiredMessage for a blank name, the taken
     // message for a name another workspace of its space or of the global
     // space has (isWorkspaceNameUnique), workspaceGoneMessage when no
-    // workspace has that id. The same name again stores nothing.
+    // workspace has that id, stillLoadingMessage while the stored list is
+    // still loading. Its own name again stores nothing and is never refused.
     std::optional<std::string> renameWorkspace(Uuid id, std::string name);
     static constexpr const char* nameRequiredMessage = "Name is required";
     static constexpr const char* workspaceGoneMessage = "This workspace no longer exists.";
+    static constexpr const char* stillLoadingMessage = "The saved workspaces are still loading. Try again in a moment.";
     // The message for a name taken in the named space (true) or in the
     // global space (false).
     static const char* nameTakenMessage(bool namedSpace) {

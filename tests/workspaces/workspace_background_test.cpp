@@ -58,6 +58,23 @@ TEST(WorkspaceBackgroundLoad, TheHandOverPublishesTheStoredListAndAnnouncesItOnc
     EXPECT_EQ(rig.storedText(), stored);
 }
 
+// A rename or a copy answers at once, so during the load it is refused
+// rather than judged against a list the load has not handed over.
+TEST(WorkspaceBackgroundLoad, RenameAndCloneDuringTheLoadAreRefusedAndChangeNothing) {
+    BackgroundRig rig;
+    const std::string stored = testing::listText(backgroundStoredList());
+    rig.storeText(stored);
+    WorkspaceService& service = rig.service();
+    EXPECT_EQ(service.renameWorkspace(kMailWithShortcut, "Post"), WorkspaceService::stillLoadingMessage);
+    EXPECT_EQ(service.cloneWorkspace(kMailWithShortcut), std::nullopt);
+
+    rig.scheduler.runUntilIdle();
+
+    EXPECT_EQ(namesOf(service.workspaces.get()), (std::vector<std::string>{"Mail", "Code", "Notes"}));
+    EXPECT_EQ(rig.storedText(), stored);
+    EXPECT_EQ(service.renameWorkspace(kMailWithShortcut, "Post"), std::nullopt);
+}
+
 TEST(WorkspaceBackgroundLoad, ChangesAskedForDuringTheLoadWaitForItAndSaveOnTopOfTheStoredList) {
     BackgroundRig rig;
     const std::string stored = testing::listText(backgroundStoredList());

@@ -260,6 +260,9 @@ TEST_F(WorkspaceEditing, RenameTrimsRefusesBlankOrTakenNamesAndKeepsEverythingEl
     // The same name again writes nothing.
     EXPECT_EQ(service().renameWorkspace(work, " Desk"), std::nullopt);
     EXPECT_EQ(rig_.saveNotifications, writes + 1);
+    // Nor is it refused where another workspace of its space shares it.
+    service().addWorkspace(makeWorkspace("desk", Uuid::random(), space));
+    EXPECT_EQ(service().renameWorkspace(work, "Desk"), std::nullopt);
 }
 
 TEST_F(WorkspaceEditing, CloneOfAnUnknownIdChangesNothing) {
