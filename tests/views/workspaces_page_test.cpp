@@ -64,7 +64,7 @@ TEST_F(WorkspacesPageViewTest, CtrlClickOnAnItemTogglesTheSelectionAndSwapsTheFo
 }
 
 TEST_F(WorkspacesPageViewTest, WithASecondSpaceTheBarOffersMoveToSpaceAndGroupSelection) {
-    const WorkspaceSpace office = window.spaces->addSpace("Office");
+    const WorkspaceSpace office = window.items.spaces->addSpace("Office");
     WorkspacesSettingsView& page = window.open();
     window.show();
     page.page().toggleSelection(*play.id);
@@ -75,7 +75,7 @@ TEST_F(WorkspacesPageViewTest, WithASecondSpaceTheBarOffersMoveToSpaceAndGroupSe
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), "Global");
     menu->actions()[1]->trigger();
-    EXPECT_EQ(window.workspaces->workspacesInSpace(office.id).size(), 1u);
+    EXPECT_EQ(window.items.workspaces->workspacesInSpace(office.id).size(), 1u);
     EXPECT_TRUE(page.page().selection->empty());
     EXPECT_EQ(page.cells().size(), 2u) << "the moved workspace left the list";
 
@@ -131,7 +131,7 @@ TEST_F(WorkspacesPageViewTest, TheSwitchTogglesTheStyleAndARenameElsewhereLeaves
     ASSERT_EQ(page.cells()[2]->id(), *read.id);
     Workspace renamed = read;
     renamed.name = "Reading";
-    window.workspaces->updateWorkspace(renamed);
+    window.items.workspaces->updateWorkspace(renamed);
     ASSERT_EQ(page.cells().size(), 3u);
     EXPECT_EQ(page.cells()[1]->item(), playCard) << "an unchanged card is kept";
     EXPECT_EQ(nameShown(page.cells()[2]), "Reading");
@@ -142,8 +142,8 @@ TEST_F(WorkspacesPageViewTest, TheSwitchTogglesTheStyleAndARenameElsewhereLeaves
 }
 
 TEST_F(WorkspacesPageViewTest, AnEmptySpaceShowsOnlyTheEmptyStateAndItsButtonAddsAWorkspace) {
-    const WorkspaceSpace office = window.spaces->addSpace("Office");
-    for (const Workspace& w : {work, play, read}) window.workspaces->deleteWorkspace(w.id);
+    const WorkspaceSpace office = window.items.spaces->addSpace("Office");
+    for (const Workspace& w : {work, play, read}) window.items.workspaces->deleteWorkspace(w.id);
     WorkspacesSettingsView& page = window.open();
     ASSERT_NE(page.emptyState(), nullptr);
     EXPECT_TRUE(page.headerRow()->isHidden());
@@ -164,12 +164,12 @@ TEST_F(WorkspacesPageViewTest, ShowingThePageRunsTheShortcutPassOnce) {
     Workspace keyed = window.add("Keyed");
     keyed.shortcutKeyCode = 18;
     keyed.shortcutModifiers = 0x40000 | 0x80000;
-    window.workspaces->updateWorkspace(keyed);
+    window.items.workspaces->updateWorkspace(keyed);
     WorkspacesSettingsView& page = window.open();
     EXPECT_FALSE(window.shortcutPassDone) << "not before the page is on screen";
     window.show();
     EXPECT_TRUE(window.shortcutPassDone);
-    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::workspace(*keyed.id)),
+    EXPECT_EQ(window.items.recorders.registry.getShortcut(ShortcutName::workspace(*keyed.id)),
               Shortcut(18, 0x40000 | 0x80000));
     (void)page;
 }
