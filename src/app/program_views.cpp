@@ -164,7 +164,12 @@ void ProgramViews::addWorkspaceManagerWindow(std::function<WorkspaceManagerParts
                             [this, parts = std::move(parts)](const WindowRequest&, WindowManager&) {
                                 auto* view = new WorkspaceManagerView(styler_, parts());
                                 view->resize(500, 400);
-                                return BuiltWindow{windowFactory_.window(view), {}};
+                                // The view heads its content "Workspaces"; the
+                                // window itself is named as the menu item that opens it.
+                                auto window = windowFactory_.window(view);
+                                window->setTitle(
+                                    std::string(secondaryWindowTitle(SecondaryWindowKind::workspaceManager)));
+                                return BuiltWindow{std::move(window), {}};
                             });
 }
 
