@@ -334,6 +334,13 @@ protected:
         return false;
     }
 
+    // Whether the X keyboard focus is on `window`: keys typed now reach it.
+    bool hasInputFocus(std::uint32_t window) {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return focus && focus->focus == window;
+    }
+
     // The program's managed window titled `title`, if one shows.
     std::optional<std::uint32_t> programWindowTitled(const std::string& title) const {
         if (const auto list = desk_->windowServer().onScreenWindows()) {

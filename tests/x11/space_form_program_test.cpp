@@ -45,13 +45,6 @@ protected:
         });
     }
 
-    // Whether the X keyboard focus is on `window`: keys typed now reach it.
-    bool hasInputFocus(std::uint32_t window) {
-        xcb_connection_t* c = desk_->connection().xcb();
-        X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        return focus && focus->focus == window;
-    }
-
     // The stored space named `name`, as the spaces file holds it; null when none.
     Json storedSpace(const std::string& name) const {
         const Json file = Json::parse(contents(configFolder() / "spaces.json"), nullptr, false);

@@ -72,13 +72,6 @@ protected:
         return std::pair<int, int>(size->width, size->height);
     }
 
-    // Whether the X keyboard focus is on `window`: keys typed now reach it.
-    bool hasInputFocus(std::uint32_t window) {
-        xcb_connection_t* c = desk_->connection().xcb();
-        X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        return focus && focus->focus == window;
-    }
-
     // Waits for the program's window titled `title` to show and take the
     // keyboard; that window, or nothing once a failure has said which did
     // not happen.
