@@ -701,9 +701,9 @@ TEST_F(QuorvaleProgramTest, AboutFromTheTrayMenuIsOneWindowThatComesBackToTheFro
     };
     const auto chooseAbout = [&] {
         if (!openTrayMenu()) return;
-        // From the bottom: Quit, Check for Updates, Help, Settings, the
-        // command palette, then About.
-        for (int i = 0; i < 6; ++i) press("Up");
+        // From the bottom: Quit, Check for Updates, Help, Settings, Manage
+        // Workspaces, the command palette, then About.
+        for (int i = 0; i < 7; ++i) press("Up");
         press("Return");
     };
 
