@@ -307,7 +307,8 @@ ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(Workspace
                 itemViews, std::make_unique<WorkspaceSettingsItem>(itemParts, workspace, WorkspaceSettingsItem::Kind::row),
                 selected, over);
         };
-        // The page's cell takes a card's selection clicks, as it does a row's.
+        // Without a toggle of its own the card hands its clicks to the page's
+        // cell, which takes them as it does a row's.
         auto makeCard = [itemParts, itemViews, preview = workspacePreviewServices(hooks.layoutManager())
                                                               .cardPreviewFactory()](
                             const Workspace& workspace, bool selected, QWidget* over) -> QWidget* {

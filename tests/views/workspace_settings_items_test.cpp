@@ -1,4 +1,4 @@
-// A workspace row's and card's wiring: double-click opens the name field, Return and Escape, the menu and the delete question reach the presenter, the recorder while editing, the status style, Ctrl-click on a card.
+// A workspace row's and card's wiring: double-click opens the name field, which takes the focus once and claims Return and Escape, the menu and the delete question reach the presenter, the recorder while editing, the status style, Ctrl-click on a card.
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-// The Workspaces page's wiring with stand-in rows and cards: Ctrl-click reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection, a drop moves a workspace into a group, the switch changes the style, and the empty page.
+// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection (real ones in place), a drop moves a workspace into a group, the switch changes the style, and the empty page.
 #include <QApplication>
 #include <QAction>
 #include <QLabel>
@@ -61,6 +61,26 @@ TEST_F(WorkspacesPageViewTest, CtrlClickOnAnItemTogglesTheSelectionAndSwapsTheFo
     EXPECT_FALSE(first->isSelected());
     EXPECT_EQ(nameShown(first), "Work");
     EXPECT_FALSE(page.footer()->isHidden());
+}
+
+TEST_F(WorkspacesPageViewTest, CtrlClickOnARealCardTogglesTheSelectionOnce) {
+    window.pageDefaults.setString(WorkspacesSettingsPage::viewStyleKey, "grid");
+    WorkspacesSettingsView& page = window.open(true);
+    window.show();
+    ASSERT_EQ(page.cells().size(), 3u);
+    WorkspaceItemCell* first = page.cells()[0];
+    const auto card = [first] { return dynamic_cast<WorkspaceSettingsCardView*>(first->item()); };
+    ASSERT_NE(card(), nullptr);
+
+    clickWidget(card()->nameLabel(), Qt::NoModifier);
+    EXPECT_TRUE(page.page().selection->empty()) << "a plain click selects nothing";
+    clickWidget(card()->nameLabel(), Qt::ControlModifier);
+    EXPECT_EQ(*page.page().selection, UuidSet{*work.id});
+    EXPECT_TRUE(first->isSelected());
+    ASSERT_NE(card(), nullptr);
+    EXPECT_TRUE(card()->isSelected());
+    clickWidget(card()->previewArea(), Qt::ControlModifier);
+    EXPECT_TRUE(page.page().selection->empty()) << "the preview is part of the card";
 }
 
 TEST_F(WorkspacesPageViewTest, WithASecondSpaceTheBarOffersMoveToSpaceAndGroupSelection) {

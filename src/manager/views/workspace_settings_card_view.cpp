@@ -265,6 +265,10 @@ void WorkspaceSettingsCardView::mousePressEvent(QMouseEvent* event) {
 
 void WorkspaceSettingsCardView::mouseReleaseEvent(QMouseEvent* event) {
     if (!click_.release(*this, *event, {recorder_, restore_, menu_, field_})) return;
+    if (!onSelect_) {
+        event->ignore();
+        return;
+    }
     performIfCommandHeld(onSelect_, heldModifierFlags(event->modifiers()));
 }
 

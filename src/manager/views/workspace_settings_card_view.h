@@ -27,9 +27,10 @@ using WorkspacePreviewFactory = std::function<QWidget*(const Workspace&, QWidget
 // divider; the recorder, Restore and the "⋮" menu. Padded 12 on the card
 // colour, corner 8, an accent line inside the edge while selected.
 //
-// Ctrl-click anywhere but on its controls runs `onSelect` (the page's
-// toggle); a plain click selects nothing. The card is drawn at full
-// strength and always offers Restore.
+// Ctrl-click anywhere but on its controls runs `onSelect`; without one, a
+// click on the card goes on to what holds it (the page's cell, which
+// toggles the selection). A plain click selects nothing. The card is drawn
+// at full strength and always offers Restore.
 class WorkspaceSettingsCardView final : public QWidget {
 public:
     static constexpr int previewAreaHeight = 120;
