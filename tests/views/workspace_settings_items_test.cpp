@@ -38,6 +38,17 @@ void key(QWidget* widget, int qtKey) {
     QApplication::sendEvent(widget, &press);
 }
 
+// The settings window's rule for a key it would take (Escape closes it):
+// it leaves the key alone while the focused widget claims it for itself.
+bool focusClaims(QWidget* window, int qtKey) {
+    QWidget* focus = window->focusWidget();
+    if (focus == nullptr) return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, qtKey, Qt::NoModifier);
+    probe.ignore();
+    QApplication::sendEvent(focus, &probe);
+    return probe.isAccepted();
+}
+
 void type(QLineEdit* field, const QString& text) {
     field->selectAll();
     field->insert(text);
@@ -105,6 +116,28 @@ TEST_F(WorkspaceItemsViewTest, DoubleClickOpensTheFieldReturnSavesAndEscapeCance
     EXPECT_FALSE(row->nameField()->isVisibleTo(row));
     EXPECT_EQ(storedName(), "Deep Work");
     EXPECT_EQ(row->nameLabel()->text(), "Deep Work");
+}
+
+TEST_F(WorkspaceItemsViewTest, AnOpenNameFieldKeepsEscapeAndReturnFromTheWindow) {
+    WorkspaceSettingsRowView* row = window.row(work);
+    WorkspaceSettingsCardView* card = window.card(window.add("Play", 1, 1));
+    window.show();
+    struct Case {
+        const char* what;
+        QWidget* name;
+        QLineEdit* field;
+    };
+    for (const Case& c : {Case{"row", row->nameLabel(), row->nameField()},
+                          Case{"card", card->nameLabel(), card->nameField()}}) {
+        SCOPED_TRACE(c.what);
+        doubleClick(c.name);
+        ASSERT_EQ(window.focusWidget(), c.field);
+        EXPECT_TRUE(focusClaims(&window, Qt::Key_Escape));
+        EXPECT_TRUE(focusClaims(&window, Qt::Key_Return));
+        key(c.field, Qt::Key_Escape);
+        EXPECT_FALSE(c.field->isVisibleTo(&window)) << "Escape cancels the rename";
+    }
+    EXPECT_EQ(storedName(), "Work");
 }
 
 TEST_F(WorkspaceItemsViewTest, TheMenuReachesThePresenterAndDeleteAsksFirst) {

@@ -67,6 +67,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Claimed before anything of the window's takes them: Escape would
+        // close the settings window and Return could press a default button,
+        // where here they cancel and save the rename.
+        if (event->type() == QEvent::ShortcutOverride && isRenameKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             item_.cancelRename();
             return true;
@@ -80,6 +87,10 @@ protected:
     }
 
 private:
+    static bool isRenameKey(const QKeyEvent* key) {
+        return key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    }
+
     WorkspaceSettingsItem& item_;
 };
 

@@ -150,7 +150,8 @@ namespace workspace_item_views {
 // The workspace's delete confirmation over `parent`, while the item asks.
 void followDeleteAlert(Styler& styler, QWidget* parent, WorkspaceSettingsItem& item, QPointer<QMessageBox>& shown);
 // Keeps `field` showing the edited name and hands it what is typed; Return
-// commits, Escape cancels, a loss of focus is reported.
+// commits, Escape cancels (the field claims both before the window can take
+// them), a loss of focus is reported.
 void bindNameField(QLineEdit* field, WorkspaceSettingsItem& item, std::vector<Subscription>& subscriptions);
 // What a row or card draws again on: the stored workspaces, the active
 // space, the item's refresh, notice and refused name, and a restyle
