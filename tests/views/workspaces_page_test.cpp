@@ -83,6 +83,37 @@ TEST_F(WorkspacesPageViewTest, CtrlClickOnARealCardTogglesTheSelectionOnce) {
     EXPECT_TRUE(page.page().selection->empty()) << "the preview is part of the card";
 }
 
+TEST_F(WorkspacesPageViewTest, ASelectionChangeKeepsEachRealItemAndAnOpenRename) {
+    WorkspacesSettingsView& page = window.open(true);
+    window.show();
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        if (grid) page.styleButton()->click();
+        ASSERT_EQ(page.cells().size(), 3u);
+        WorkspaceItemCell* cell = page.cells()[0];
+        QWidget* item = cell->item();
+        auto* row = dynamic_cast<WorkspaceSettingsRowView*>(item);
+        auto* card = dynamic_cast<WorkspaceSettingsCardView*>(item);
+        ASSERT_TRUE(grid ? card != nullptr : row != nullptr);
+        WorkspaceSettingsItem& presenter = grid ? card->item() : row->item();
+        QLineEdit* field = grid ? card->nameField() : row->nameField();
+        presenter.beginRename();
+        field->selectAll();
+        typeText(field, "Deep");
+
+        page.page().toggleSelection(*work.id);
+        EXPECT_TRUE(cell->isSelected());
+        ASSERT_EQ(cell->item(), item) << "the same item, not one built again";
+        EXPECT_TRUE(grid ? card->isSelected() : row->isSelected());
+        EXPECT_EQ(field->text(), "Deep");
+        EXPECT_TRUE(*presenter.isEditing);
+        page.page().toggleSelection(*work.id);
+        ASSERT_EQ(cell->item(), item);
+        EXPECT_FALSE(grid ? card->isSelected() : row->isSelected());
+        presenter.cancelRename();
+    }
+}
+
 TEST_F(WorkspacesPageViewTest, WithASecondSpaceTheBarOffersMoveToSpaceAndGroupSelection) {
     const WorkspaceSpace office = window.items.spaces->addSpace("Office");
     WorkspacesSettingsView& page = window.open();

@@ -31,7 +31,7 @@ using WorkspacePreviewFactory = std::function<QWidget*(const Workspace&, QWidget
 // click on the card goes on to what holds it (the page's cell, which
 // toggles the selection). A plain click selects nothing. The card is drawn
 // at full strength and always offers Restore.
-class WorkspaceSettingsCardView final : public QWidget {
+class WorkspaceSettingsCardView final : public QWidget, public SelectableWorkspaceItem {
 public:
     static constexpr int previewAreaHeight = 120;
     static constexpr int previewWidth = 500;
@@ -44,7 +44,7 @@ public:
 
     WorkspaceSettingsItem& item() { return *item_; }
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
     void refresh();
 
     QWidget* previewArea() const { return previewArea_; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manager/views/workspace_style_effect.h"
+#include "manager/views/workspaces_settings_view.h"
 #include "manager/workspace_settings_item.h"
 #include "platform/published.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
@@ -82,7 +83,7 @@ private:
 // list's. It draws itself again when the item asks (its shortcut or the
 // displays changed) and when the stored workspaces or the active space
 // change.
-class WorkspaceSettingsRowView final : public QWidget {
+class WorkspaceSettingsRowView final : public QWidget, public SelectableWorkspaceItem {
 public:
     static constexpr int recorderWidth = 150;
 
@@ -92,7 +93,7 @@ public:
 
     WorkspaceSettingsItem& item() { return *item_; }
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
     void refresh();
 
     ItemIconTile* tile() const { return tile_; }

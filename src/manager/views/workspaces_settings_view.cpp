@@ -81,7 +81,12 @@ void WorkspaceItemCell::refresh(const Workspace& workspace, bool selected) {
     if (!recordChanged && selected == selected_) return;
     workspace_ = workspace;
     selected_ = selected;
-    rebuildItem();
+    auto* selectable = dynamic_cast<SelectableWorkspaceItem*>(item_);
+    if (recordChanged || selectable == nullptr) {
+        rebuildItem();
+    } else {
+        selectable->setSelected(selected_);
+    }
     update();
 }
 

@@ -37,9 +37,18 @@ class Styler;
 // it. The program passes the real row and card; tests pass stand-ins.
 using WorkspaceItemFactory = std::function<QWidget*(const Workspace& workspace, bool selected, QWidget* parent)>;
 
+// What a built row or card implements to follow the page's selection in
+// place, so that a rename or a recording in it survives a selection change.
+// An item without it is built again instead.
+class SelectableWorkspaceItem {
+public:
+    virtual ~SelectableWorkspaceItem() = default;
+    virtual void setSelected(bool selected) = 0;
+};
+
 // One workspace's place in the page: the row or card a factory built, held
-// so that the page can give it a fresh one when its record or selection
-// changes. In the list it draws the row's card-coloured box and, while
+// so that the page can give it a fresh one when its record changes and tell
+// it a selection change. In the list it draws the row's card-coloured box and, while
 // selected, the accent line around it; a card draws its own. A Ctrl-click
 // that the item does not take itself toggles the selection; a drag carries
 // the id while the page shows groups.
@@ -56,9 +65,10 @@ public:
     bool isFramed() const { return framed_; }
     QWidget* item() const { return item_; }
 
-    // Gives the item a fresh one when the record or the selection differs
-    // from what it was built with; otherwise leaves it (and whatever the user
-    // is doing in it) alone.
+    // Gives the item a fresh one when the record differs from what it was
+    // built with; a selection change alone it tells the item (building a
+    // fresh one only for an item that cannot follow it). Otherwise leaves it
+    // (and whatever the user is doing in it) alone.
     void refresh(const Workspace& workspace, bool selected);
 
 protected:
@@ -85,8 +95,8 @@ private:
 // the refresh trigger changes, and when a change to the stored workspaces
 // moves, adds or removes one; any other change gives only the changed
 // workspaces fresh rows or cards, so that one being edited elsewhere on the
-// page is not torn down. A selection change gives the selected and
-// deselected ones fresh items and swaps the footer for the selection bar.
+// page is not torn down. A selection change reaches the selected and
+// deselected items in place and swaps the footer for the selection bar.
 // The group sheet is window-modal over the settings window. Each time the
 // page comes on screen it asks for the once-per-run shortcut pass.
 class WorkspacesSettingsView final : public QWidget {
