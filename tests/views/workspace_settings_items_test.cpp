@@ -140,6 +140,21 @@ TEST_F(WorkspaceItemsViewTest, AnOpenNameFieldKeepsEscapeAndReturnFromTheWindow)
     EXPECT_EQ(storedName(), "Work");
 }
 
+TEST_F(WorkspaceItemsViewTest, ARowInRenameTakesTheFocusOnlyWhenItsFieldOpens) {
+    WorkspaceSettingsRowView* row = window.row(work);
+    auto* elsewhere = new QLineEdit(&window);
+    window.show();
+    doubleClick(row->nameLabel());
+    ASSERT_EQ(window.focusWidget(), row->nameField());
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    // Each draws the row again.
+    window.reason = "Critical display configuration change";
+    window.recorders.notifications.post("DisplayConfigurationChanged");
+    row->setSelected(true);
+    EXPECT_EQ(window.focusWidget(), elsewhere);
+    EXPECT_TRUE(row->nameField()->isVisibleTo(row)) << "still renaming";
+}
+
 TEST_F(WorkspaceItemsViewTest, TheMenuReachesThePresenterAndDeleteAsksFirst) {
     WorkspaceSettingsRowView* row = window.row(work);
     row->menuButton()->editAction()->trigger();

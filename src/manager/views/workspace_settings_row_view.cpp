@@ -365,7 +365,8 @@ void WorkspaceSettingsRowView::showEditing() {
     save_->setVisible(editing);
     cancel_->setVisible(editing);
     if (recorder_ != nullptr) recorder_->setEnabled(!editing);
-    if (editing && !field_->hasFocus()) field_->setFocus(Qt::OtherFocusReason);
+    if (editing && !fieldShownOpen_) field_->setFocus(Qt::OtherFocusReason);
+    fieldShownOpen_ = editing;
 }
 
 bool WorkspaceSettingsRowView::eventFilter(QObject* watched, QEvent* event) {

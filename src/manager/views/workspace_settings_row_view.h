@@ -143,6 +143,9 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPointer<QMessageBox> deleteConfirmation_;
+    // Whether the field was last shown open: it takes the focus only as it
+    // opens, so that drawing the row again leaves the focus where it is.
+    bool fieldShownOpen_ = false;
     std::vector<Subscription> subscriptions_;
 };
 
