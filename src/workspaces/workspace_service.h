@@ -266,6 +266,14 @@ public:
     // registry and posts refreshStatusMenu. An id that is not stored changes
     // nothing.
     void updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, std::uint64_t modifiers);
+    // Takes the shortcut of each listed stored workspace away, from the
+    // record and from the registry (its hot key let go), all in one save and
+    // one publication; then posts refreshStatusMenu once. Workspaces with
+    // nothing to clear are left alone, and when none had anything nothing is
+    // saved, published or posted. Returns the names of the workspaces it
+    // cleared, in stored order; nothing while a background load runs (the
+    // clearing is then done after the hand-over).
+    std::vector<std::string> clearShortcuts(std::set<Uuid> ids);
 
 private:
     // What a load found: the list, and whether it came from the stored list

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "logging/logging_service.h"
 #include "platform/hot_keys.h"
@@ -139,6 +142,46 @@ void WorkspaceService::updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, s
     notifications_.post(notification_names::refreshStatusMenu);
     logDebug("Notification posted");
     logDebug("updateWorkspaceShortcut completed for workspace '" + name + "'");
+}
+
+std::vector<std::string> WorkspaceService::clearShortcuts(std::set<Uuid> ids) {
+    if (deferUntilLoaded([this, ids] { clearShortcuts(ids); })) return {};
+    std::vector<std::string> cleared;
+    std::vector<ShortcutName> registryNames;
+    std::vector<Workspace> updated = workspaces.get();
+    bool recordsChanged = false;
+    for (Workspace& workspace : updated) {
+        if (!workspace.id || !ids.contains(*workspace.id)) continue;
+        const ShortcutName registryName = ShortcutName::workspace(*workspace.id);
+        const bool inRecord = workspace.shortcutKeyCode || workspace.shortcutModifiers;
+        const bool inRegistry = shortcutRegistry_.getShortcut(registryName).has_value();
+        if (!inRecord && !inRegistry) continue;
+        if (inRecord) {
+            workspace.shortcutKeyCode.reset();
+            workspace.shortcutModifiers.reset();
+            recordsChanged = true;
+        }
+        if (inRegistry) registryNames.push_back(registryName);
+        cleared.push_back(workspace.name);
+    }
+    if (cleared.empty()) {
+        logDebug("No workspace shortcut to clear");
+        return cleared;
+    }
+    if (recordsChanged) {
+        workspaces.set(std::move(updated));
+        saveWorkspaces();
+        userDefaults_.synchronize();
+    }
+    if (!registryNames.empty()) {
+        // None of these names has a default, so a reset leaves each with
+        // neither a combination nor a hot key, in one binding pass.
+        shortcutRegistry_.reset(registryNames);
+        shortcutRegistry_.synchronize();
+    }
+    logInfo("Cleared the shortcuts of " + std::to_string(cleared.size()) + " workspaces");
+    notifications_.post(notification_names::refreshStatusMenu);
+    return cleared;
 }
 
 }  // namespace quorvale

@@ -150,6 +150,47 @@ TEST_F(WorkspaceEditing, BulkDeleteClearsEveryListedShortcutAndKeepsTheRest) {
     EXPECT_TRUE(grabbed(kCommandN));
 }
 
+TEST_F(WorkspaceEditing, ClearingShortcutsTakesRecordsAndGrabsAwayInOneSaveAndOnlyWhenThereIsSomething) {
+    const Uuid a = Uuid::random(), b = Uuid::random(), plain = Uuid::random(), stale = Uuid::random(),
+               notListed = Uuid::random();
+    service().addWorkspace(makeWorkspace("A", a));
+    service().addWorkspace(makeWorkspace("B", b));
+    service().addWorkspace(makeWorkspace("Plain", plain));
+    service().addWorkspace(makeWorkspace("Stale", stale));
+    service().addWorkspace(makeWorkspace("Not listed", notListed));
+    giveShortcut(a, kCommandM);
+    giveShortcut(b, kCommandN);
+    giveShortcut(notListed, KeyCombination{47, modifier::command});
+    // Left in the registry behind a record that holds nothing.
+    rig_.registry.setShortcut(Shortcut(48, modifier::command), ShortcutName::workspace(stale));
+    const int saves = rig_.saveNotifications;
+    const int refreshes = rig_.menuRefreshNotifications;
+    int publications = 0;
+    const Subscription published = service().workspaces.subscribe([&](const auto&) { ++publications; });
+
+    EXPECT_EQ(service().clearShortcuts({a, b, plain, stale}), (std::vector<std::string>{"A", "B", "Stale"}));
+
+    EXPECT_EQ(rig_.saveNotifications, saves + 1);
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(rig_.menuRefreshNotifications, refreshes + 1);
+    for (const Workspace& stored : WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces) {
+        const bool keeps = stored.id == notListed;
+        EXPECT_EQ(stored.shortcutKeyCode.has_value(), keeps) << stored.name;
+        EXPECT_EQ(stored.shortcutModifiers.has_value(), keeps) << stored.name;
+    }
+    EXPECT_FALSE(rig_.registered(a).has_value());
+    EXPECT_FALSE(rig_.registered(stale).has_value());
+    EXPECT_FALSE(grabbed(kCommandM));
+    EXPECT_FALSE(grabbed(kCommandN));
+    EXPECT_TRUE(grabbed(KeyCombination{47, modifier::command}));
+
+    // Nothing left to clear: no save, no publication, no refresh.
+    EXPECT_TRUE(service().clearShortcuts({a, b, plain, stale, Uuid::random()}).empty());
+    EXPECT_EQ(rig_.saveNotifications, saves + 1);
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(rig_.menuRefreshNotifications, refreshes + 1);
+}
+
 TEST_F(WorkspaceEditing, FoldersAreSetAsGivenAndRenamedByExactName) {
     const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
     service().addWorkspace(makeWorkspace("A", a));
