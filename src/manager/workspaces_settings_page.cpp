@@ -1,6 +1,7 @@
 // The Workspaces page's lists, selection, groups, bulk actions and shortcut pass, all through the workspace service and the shortcut registry.
 #include "manager/workspaces_settings_page.h"
 
+#include <set>
 #include <utility>
 
 #include "platform/notification_names.h"
@@ -94,21 +95,14 @@ void WorkspacesSettingsPage::renameFolder(const std::string& key, const std::str
 // --- footer ---
 
 void WorkspacesSettingsPage::clearAllShortcuts() {
-    {
-        // One binding pass for all the names, not one per workspace.
-        ShortcutRegistry::Batch batch(parts_.registry);
-        // A copy: each clearing replaces the published list.
-        const std::vector<Workspace> all = parts_.workspaces.workspaces.get();
-        for (const Workspace& workspace : all) {
-            if (!workspace.id) continue;
-            // Clears the record and the registry entry, whatever the record
-            // held.
-            parts_.workspaces.updateWorkspaceShortcut(*workspace.id, 0, 0);
-            parts_.logger.debug([&] { return "Cleared shortcut for workspace: " + workspace.name; }, serviceName,
-                                workspacesPageShortcutsCategory());
-        }
+    std::set<Uuid> ids;
+    for (const Workspace& workspace : parts_.workspaces.workspaces.get()) {
+        if (workspace.id) ids.insert(*workspace.id);
     }
-    parts_.notifications.post(notification_names::refreshStatusMenu);
+    for (const std::string& name : parts_.workspaces.clearShortcuts(std::move(ids))) {
+        parts_.logger.debug([&] { return "Cleared shortcut for workspace: " + name; }, serviceName,
+                            workspacesPageShortcutsCategory());
+    }
     refreshTrigger.set(Uuid::random());
 }
 

@@ -121,8 +121,9 @@ public:
 
     // --- footer ---
 
-    // Takes every workspace's shortcut away, in every space, without asking;
-    // tells the tray and rebuilds the rows and cards.
+    // Takes every workspace's shortcut away, in every space, without asking,
+    // in one save (the service tells the tray when anything went); rebuilds
+    // the rows and cards.
     void clearAllShortcuts();
 
     // Once per run (see the parts' flag): each workspace whose record holds

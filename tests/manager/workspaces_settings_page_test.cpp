@@ -300,18 +300,26 @@ TEST(WorkspacesPage, ADroppedWorkspaceIdMovesItIntoTheGroupAndAnyOtherTextChange
     }
 }
 
-TEST(WorkspacesPage, ClearAllTakesEveryShortcutAwayInEverySpaceAndRebuildsTheRows) {
+TEST(WorkspacesPage, ClearAllTakesEveryShortcutAwayInEverySpaceInOneSaveAndRebuildsTheRows) {
     WorkspacesPageRig r;
     const WorkspaceSpace office = r.spaces.addSpace("Office");
     const Workspace a = r.add("A", std::nullopt, std::nullopt, 18, ctrlAlt);
     const Workspace b = r.add("B", std::nullopt, office.id, 19, ctrlAlt);
     const Workspace plain = r.add("Plain");
-    for (const Workspace& w : {a, b}) r.workspaces.updateWorkspaceShortcut(*w.id, *w.shortcutKeyCode, ctrlAlt);
+    r.rig.registry.setEnabled(true);
+    for (const Workspace& w : {a, b}) {
+        r.workspaces.updateWorkspaceShortcut(*w.id, *w.shortcutKeyCode, ctrlAlt);
+        r.rig.registry.onKeyDown(ShortcutName::workspace(*w.id), [] {});
+    }
+    ASSERT_EQ(r.rig.hotKeys.registered().size(), 2u);
     r.page->toggleSelection(*plain.id);
     r.page->searchText.set("P");
     const Uuid before = *r.page->refreshTrigger;
     r.rig.posted.clear();
     r.rig.log.clear();
+    int saves = 0;
+    const ObserverToken saved = r.rig.notifications.addObserver(notification_names::workspacesDidChange,
+                                                                [&](const Notification&) { ++saves; });
 
     r.page->clearAllShortcuts();
 
@@ -320,11 +328,12 @@ TEST(WorkspacesPage, ClearAllTakesEveryShortcutAwayInEverySpaceAndRebuildsTheRow
         EXPECT_EQ(r.stored(*w.id)->shortcutModifiers, std::nullopt) << w.name;
         EXPECT_EQ(r.registered(*w.id), std::nullopt) << w.name;
     }
+    EXPECT_TRUE(r.rig.hotKeys.registered().empty());
     EXPECT_EQ(r.rig.log.messages(WorkspacesSettingsPage::serviceName),
-              (std::vector<std::string>{"Cleared shortcut for workspace: A", "Cleared shortcut for workspace: B",
-                                        "Cleared shortcut for workspace: Plain"}));
-    ASSERT_FALSE(r.rig.posted.empty());
-    EXPECT_EQ(r.rig.posted.back(), notification_names::refreshStatusMenu);
+              (std::vector<std::string>{"Cleared shortcut for workspace: A", "Cleared shortcut for workspace: B"}))
+        << "only the workspaces that had one";
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(r.rig.posted, std::vector<std::string>{notification_names::refreshStatusMenu});
     EXPECT_NE(*r.page->refreshTrigger, before);
     EXPECT_EQ(*r.page->selection, UuidSet{*plain.id});
     EXPECT_EQ(*r.page->searchText, "P");
