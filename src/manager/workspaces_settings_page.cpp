@@ -31,6 +31,10 @@ WorkspacesSettingsPage::WorkspacesSettingsPage(WorkspacesSettingsPageParts parts
                                                        [this](const Notification&) { refreshTrigger.set(Uuid::random()); });
     spaceSwitches_ = parts_.workspaces.activeSpaceId.subscribe([this](const auto&) { pruneSelection(); });
     searches_ = searchText.subscribe([this](const std::string&) { pruneSelection(); });
+    // A workspace deleted or moved to another space elsewhere (the agent
+    // bridge, an editor) must not stay selected where the page no longer
+    // shows it.
+    listChanges_ = parts_.workspaces.workspaces.subscribe([this](const auto&) { pruneSelection(); });
 }
 
 std::vector<Workspace> WorkspacesSettingsPage::listed() const { return parts_.workspaces.workspacesForActiveSpace(); }
@@ -59,13 +63,11 @@ UuidSet WorkspacesSettingsPage::selectableIds() const {
     return ids;
 }
 
+bool WorkspacesSettingsPage::isSelectable(const Uuid& id) const { return selectableIds().contains(id); }
+
 void WorkspacesSettingsPage::pruneSelection() {
     if (selection->empty()) return;
-    const UuidSet listedIds = selectableIds();
-    UuidSet kept;
-    for (const Uuid& id : *selection) {
-        if (listedIds.contains(id)) kept.insert(id);
-    }
+    UuidSet kept = listedAmong(*selection);
     if (kept.size() != selection->size()) selection.set(std::move(kept));
 }
 
@@ -73,19 +75,30 @@ bool WorkspacesSettingsPage::showsMoveToSpace() const { return parts_.spaces.spa
 
 std::vector<WorkspaceSpace> WorkspacesSettingsPage::moveTargets() const { return parts_.spaces.spaces(); }
 
+UuidSet WorkspacesSettingsPage::listedAmong(const UuidSet& ids) const {
+    const UuidSet listedIds = selectableIds();
+    UuidSet kept;
+    for (const Uuid& id : ids) {
+        if (listedIds.contains(id)) kept.insert(id);
+    }
+    return kept;
+}
+
 void WorkspacesSettingsPage::moveSelectionToSpace(const Uuid& spaceId) {
     if (selection->empty()) return;
     const bool global = spaceId == parts_.spaces.defaultFallbackSpace().id;
-    parts_.workspaces.moveWorkspacesToSpace(global ? std::nullopt : std::optional<Uuid>(spaceId), *selection);
+    parts_.workspaces.moveWorkspacesToSpace(global ? std::nullopt : std::optional<Uuid>(spaceId), listedAmong(*selection));
     selection.set({});
 }
 
-void WorkspacesSettingsPage::deleteSelection() { parts_.workspaces.deleteWorkspaces(*selection); }
+void WorkspacesSettingsPage::deleteSelection() { parts_.workspaces.deleteWorkspaces(listedAmong(*selection)); }
 
 // --- groups ---
 
 void WorkspacesSettingsPage::setFolder(std::optional<std::string> folder, const UuidSet& ids) {
-    parts_.workspaces.setFolderForWorkspaces(std::move(folder), ids);
+    // Grouping the selection or a drop reaches only workspaces the page
+    // lists.
+    parts_.workspaces.setFolderForWorkspaces(std::move(folder), listedAmong(ids));
 }
 
 void WorkspacesSettingsPage::renameFolder(const std::string& key, const std::string& name) {

@@ -49,9 +49,11 @@ struct WorkspacesSettingsPageParts {
 // publishes.
 //
 // The selection may hold workspaces the filter hides ("Select All" takes
-// every listed one); a switch of the active space or a new filter drops the
-// ones the page no longer lists, so that a bulk action never reaches a
-// workspace of another space the user cannot see.
+// every listed one); a switch of the active space, a new filter or a new
+// list from the service (a workspace deleted or moved elsewhere) drops the
+// ones the page no longer lists. Bulk actions, grouping and drops reach only
+// listed workspaces too, so that none acts on a workspace of another space
+// the user cannot see.
 //
 // Main thread only.
 class WorkspacesSettingsPage final : public FolderGroupingPage {
@@ -109,14 +111,16 @@ public:
     // What "Select All" selects: every listed workspace with an id, whatever
     // the filter shows.
     UuidSet selectableIds() const;
+    // Only listed workspaces can be selected or dropped into a group.
+    bool isSelectable(const Uuid& id) const override;
     // "Move to Space" needs a space besides the global one.
     bool showsMoveToSpace() const;
     // The global space first, then the user's by name.
     std::vector<WorkspaceSpace> moveTargets() const;
     // The global space means no space; the selection is emptied.
     void moveSelectionToSpace(const Uuid& spaceId);
-    // Deletes every selected workspace with its shortcut, in the registry
-    // too; the bar empties the selection after.
+    // Deletes every selected listed workspace with its shortcut, in the
+    // registry too; the bar empties the selection after.
     void deleteSelection();
 
     // --- footer ---
@@ -136,12 +140,15 @@ private:
     void renameFolder(const std::string& key, const std::string& name) override;
     // Drops the selected ids the page no longer lists.
     void pruneSelection();
+    // Those of `ids` the page lists.
+    UuidSet listedAmong(const UuidSet& ids) const;
 
     WorkspacesSettingsPageParts parts_;
     StoredViewStyle storedViewStyle_;
     ObserverToken displayChanges_;
     Subscription spaceSwitches_;
     Subscription searches_;
+    Subscription listChanges_;
 };
 
 }  // namespace quorvale

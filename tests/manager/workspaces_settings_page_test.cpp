@@ -172,7 +172,7 @@ TEST(WorkspacesPage, SelectAllTakesEveryListedWorkspaceEvenWhileTheFilterHidesSo
     EXPECT_EQ(*r.page->selection, UuidSet{*a.id});
 }
 
-TEST(WorkspacesPage, ASpaceSwitchOrASearchDropsSelectedWorkspacesThePageNoLongerLists) {
+TEST(WorkspacesPage, ASpaceSwitchASearchOrANewListDropsSelectedWorkspacesThePageNoLongerLists) {
     WorkspacesPageRig r;
     const WorkspaceSpace office = r.spaces.addSpace("Office");
     const WorkspaceSpace home = r.spaces.addSpace("Home");
@@ -188,11 +188,42 @@ TEST(WorkspacesPage, ASpaceSwitchOrASearchDropsSelectedWorkspacesThePageNoLonger
     r.workspaces.setActiveSpaceId(home.id);
     EXPECT_EQ(*r.page->selection, (UuidSet{*global.id, *gone.id})) << "the office's desk is not shown any more";
 
-    // Deleted elsewhere: the next search lets it go.
+    // Deleted or moved away elsewhere (the agent bridge, an editor): gone
+    // from the selection as soon as the service publishes the list.
     r.workspaces.deleteWorkspace(gone.id);
-    EXPECT_EQ(r.page->selection->size(), 2u);
-    r.page->searchText.set("");
     EXPECT_EQ(*r.page->selection, UuidSet{*global.id});
+    r.workspaces.moveWorkspacesToSpace(office.id, {*global.id});
+    EXPECT_TRUE(r.page->selection->empty());
+}
+
+TEST(WorkspacesPage, BulkActionsReachOnlySelectedWorkspacesThePageLists) {
+    WorkspacesPageRig r;
+    const WorkspaceSpace office = r.spaces.addSpace("Office");
+    const WorkspaceSpace home = r.spaces.addSpace("Home");
+    const Workspace shown = r.add("Shown");
+    const Workspace hidden = r.add("Hidden", std::nullopt, office.id);
+    // A selection set while the page listed other workspaces, which nothing
+    // pruned yet.
+    const UuidSet stale{*shown.id, *hidden.id, Uuid::random()};
+
+    r.page->selection.set(stale);
+    r.page->requestGroupSelection();
+    r.page->confirmGroupSheet("Work");
+    EXPECT_EQ(r.stored(*shown.id)->folder, "Work");
+    EXPECT_EQ(r.stored(*hidden.id)->folder, std::nullopt);
+
+    r.page->selection.set(stale);
+    r.page->moveSelectionToSpace(home.id);
+    EXPECT_EQ(r.stored(*hidden.id)->spaceId, office.id);
+    EXPECT_EQ(r.stored(*shown.id)->spaceId, home.id);
+
+    r.workspaces.setActiveSpaceId(home.id);
+    r.page->selection.set(stale);
+    r.page->deleteSelection();
+    EXPECT_EQ(r.names(r.workspaces.workspaces.get()), std::vector<std::string>{"Hidden"});
+
+    r.page->toggleSelection(*hidden.id);
+    EXPECT_TRUE(r.page->selection->empty()) << "a workspace the page does not list cannot be selected";
 }
 
 TEST(WorkspacesPage, MoveToSpaceListsTheGlobalSpaceFirstAndEmptiesTheSelection) {
