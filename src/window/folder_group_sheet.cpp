@@ -14,7 +14,9 @@ void FolderGroupingPage::toggleSelection(const Uuid& id) {
 
 bool FolderGroupingPage::dropText(const std::string& key, const std::string& text) {
     const std::optional<Uuid> id = Uuid::parse(text);
-    if (!id) return false;
+    // Any application can drop text that happens to be an id: only an item
+    // the page could select is moved.
+    if (!id || !isSelectable(*id)) return false;
     setFolder(folderNamed(key), {*id});
     return true;
 }

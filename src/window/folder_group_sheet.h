@@ -83,9 +83,9 @@ public:
     // Adds the item to the selection, or takes it out when it is there; an
     // item that cannot be selected is left out.
     void toggleSelection(const Uuid& id);
-    // A dropped text that is an item's id moves that item into the group of
-    // `key` (none for ""); any other text changes nothing. Returns whether it
-    // was an id.
+    // A dropped text that is the id of an item the page can select moves
+    // that item into the group of `key` (none for ""); any other text changes
+    // nothing. Returns whether it was taken.
     bool dropText(const std::string& key, const std::string& text);
 
     // Asks for the name of a new group for the selection; nothing while

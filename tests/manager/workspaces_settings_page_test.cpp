@@ -308,9 +308,11 @@ TEST(WorkspacesPage, BulkDeleteRemovesTheSelectedWorkspacesWithTheirRegistryEntr
         << "only the kept workspace's hot key stays grabbed";
 }
 
-TEST(WorkspacesPage, ADroppedWorkspaceIdMovesItIntoTheGroupAndAnyOtherTextChangesNothing) {
+TEST(WorkspacesPage, ADroppedListedWorkspaceIdMovesItIntoTheGroupAndAnyOtherTextChangesNothing) {
     WorkspacesPageRig r;
+    const WorkspaceSpace office = r.spaces.addSpace("Office");
     const Workspace a = r.add("A", "Home");
+    const Workspace elsewhere = r.add("Elsewhere", "Home", office.id);
     struct Case {
         const char* key;
         std::string text;
@@ -323,12 +325,14 @@ TEST(WorkspacesPage, ADroppedWorkspaceIdMovesItIntoTheGroupAndAnyOtherTextChange
         {"", a.id->uuidString(), true, std::nullopt},
         {"Zeta", "not an id", false, std::nullopt},
         {"Zeta", "", false, std::nullopt},
-        {"Zeta", Uuid::random().uuidString(), true, std::nullopt},
+        {"Zeta", Uuid::random().uuidString(), false, std::nullopt},
+        {"Zeta", elsewhere.id->uuidString(), false, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(r.page->dropText(c.key, c.text), c.taken) << c.key << " " << c.text;
         EXPECT_EQ(r.stored(*a.id)->folder, c.folder) << c.key << " " << c.text;
     }
+    EXPECT_EQ(r.stored(*elsewhere.id)->folder, "Home") << "a workspace of another space is not listed here";
 }
 
 TEST(WorkspacesPage, ClearAllTakesEveryShortcutAwayInEverySpaceInOneSaveAndRebuildsTheRows) {
