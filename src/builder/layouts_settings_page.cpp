@@ -140,7 +140,7 @@ void LayoutsSettingsPage::requestDelete(const Uuid& id) { pendingDelete.set(id);
 
 std::string LayoutsSettingsPage::deleteConfirmTitle() const {
     if (!pendingDelete->has_value()) return {};
-    return "Delete \"" + layout(**pendingDelete).name + "\"?";
+    return deleteQuestionTitle(layout(**pendingDelete).name);
 }
 
 void LayoutsSettingsPage::confirmDelete() {

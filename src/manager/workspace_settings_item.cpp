@@ -187,7 +187,7 @@ void WorkspaceSettingsItem::clone() {
     if (id_) parts_.workspaces.cloneWorkspace(*id_);
 }
 
-std::string WorkspaceSettingsItem::deleteTitle() const { return "Delete \"" + workspace().name + "\"?"; }
+std::string WorkspaceSettingsItem::deleteTitle() const { return deleteQuestionTitle(workspace().name); }
 
 std::string WorkspaceSettingsItem::deleteMessage() const { return deleteConfirmationMessage; }
 

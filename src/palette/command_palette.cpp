@@ -747,7 +747,7 @@ void CommandPalette::requestDelete(PaletteItem item) {
 std::string CommandPalette::deleteAlertTitle() const {
     const auto& pending = state->itemPendingDelete;
     if (!pending || std::holds_alternative<PaletteAction>(*pending)) return "Delete?";
-    return "Delete \"" + paletteItemTitle(*pending) + "\"?";
+    return deleteQuestionTitle(paletteItemTitle(*pending));
 }
 
 std::string CommandPalette::deleteAlertMessage() const {

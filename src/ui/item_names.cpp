@@ -1,4 +1,4 @@
-// The copy naming rule and the shared delete message.
+// The copy naming rule and the shared delete question.
 #include "ui/item_names.h"
 
 #include <regex>
@@ -6,6 +6,8 @@
 namespace quorvale {
 
 const char* const deleteConfirmationMessage = "This action cannot be undone.";
+
+std::string deleteQuestionTitle(const std::string& name) { return "Delete \"" + name + "\"?"; }
 
 std::string cloneName(const std::string& name, const std::set<std::string>& takenNames) {
     // The classic grammar compares bytes: no locale, no case folding.

@@ -1,4 +1,4 @@
-// Names shared by the item pages: the name of a copy, and the message of a delete confirmation.
+// Names shared by the item pages: the name of a copy, and the title and message of a delete confirmation.
 #pragma once
 
 #include <set>
@@ -9,6 +9,9 @@ namespace quorvale {
 // "This action cannot be undone.": what the delete confirmations of single
 // items say below their title.
 extern const char* const deleteConfirmationMessage;
+
+// "Delete "<name>"?": the title of the delete confirmation of one named item.
+std::string deleteQuestionTitle(const std::string& name);
 
 // The name of a copy of `name` that none of `takenNames` holds: an old
 // " Copy" or " Copy <n>" ending (exact case, at the very end) is dropped,
