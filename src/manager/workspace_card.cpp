@@ -15,7 +15,7 @@ WorkspaceCard WorkspaceCard::make(const Workspace& workspace, const WorkspaceVis
     card.showsGlobalBadge = !workspace.spaceId.has_value();
     card.isOnNamedSpace = isOnNamedSpace;
     if (workspace.id) card.shortcutTag = shortcutTagText(registry, *workspace.id);
-    card.menu = menuItems(style.canRestore, canEdit);
+    card.menu = menuItems(style.canRestore, canEdit, workspace.id.has_value());
     return card;
 }
 
@@ -27,14 +27,15 @@ ShortcutTagText WorkspaceCard::shortcutTagText(ShortcutRegistry& registry, const
     return {*text, true};
 }
 
-std::vector<WorkspaceCardMenuItem> WorkspaceCard::menuItems(bool canRestore, bool canEdit) {
+std::vector<WorkspaceCardMenuItem> WorkspaceCard::menuItems(bool canRestore, bool canEdit, bool hasId) {
     std::vector<WorkspaceCardMenuItem> items;
     items.push_back({WorkspaceCardAction::restore, "Restore", canRestore, false});
     items.push_back({});
     if (canEdit) items.push_back({WorkspaceCardAction::edit, "Edit", true, false});
-    items.push_back({WorkspaceCardAction::clone, "Clone", true, false});
+    // Copying and deleting go by the stored record's id.
+    items.push_back({WorkspaceCardAction::clone, "Clone", hasId, false});
     items.push_back({});
-    items.push_back({WorkspaceCardAction::remove, "Delete", true, true});
+    items.push_back({WorkspaceCardAction::remove, "Delete", hasId, true});
     return items;
 }
 

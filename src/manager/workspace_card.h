@@ -64,8 +64,9 @@ struct WorkspaceCard {
     // The tag of the shortcut the registry holds under the workspace's name.
     static ShortcutTagText shortcutTagText(ShortcutRegistry& registry, const Uuid& id);
     // Restore (enabled only when the style offers it), a divider, Edit (when
-    // offered), Clone, a divider, Delete.
-    static std::vector<WorkspaceCardMenuItem> menuItems(bool canRestore, bool canEdit);
+    // offered), Clone, a divider, Delete; Clone and Delete are enabled only
+    // for a workspace that has an id.
+    static std::vector<WorkspaceCardMenuItem> menuItems(bool canRestore, bool canEdit, bool hasId);
 };
 
 }  // namespace quorvale

@@ -64,11 +64,29 @@ TEST(WorkspaceCardModel, TheStatusStyleDimsTheCardAndWithholdsOnlyRestore) {
 }
 
 TEST(WorkspaceCardModel, TheMenusListEditOnlyWhenTheOwnerOffersItAndDeleteLastAsDestructive) {
-    EXPECT_EQ(cardMenuTitles(WorkspaceCard::menuItems(true, true)),
+    EXPECT_EQ(cardMenuTitles(WorkspaceCard::menuItems(true, true, true)),
               (std::vector<std::string>{"Restore", "—", "Edit", "Clone", "—", "Delete"}));
-    const auto withoutEdit = WorkspaceCard::menuItems(true, false);
+    const auto withoutEdit = WorkspaceCard::menuItems(true, false, true);
     EXPECT_EQ(cardMenuTitles(withoutEdit), (std::vector<std::string>{"Restore", "—", "Clone", "—", "Delete"}));
     for (const auto& item : withoutEdit) EXPECT_EQ(item.destructive, item.title == "Delete") << item.title;
+}
+
+TEST(WorkspaceCardModel, WithoutAnIdOnlyCloneAndDeleteAreOff) {
+    WorkspaceCardRig rig;
+    Workspace workspace;
+    workspace.name = "Unsaved";
+    const auto enabledOf = [&] {
+        std::vector<std::string> out;
+        const WorkspaceCard card =
+            WorkspaceCard::make(workspace, WorkspaceVisualStyle::forReason(std::nullopt), rig.registry, false, true);
+        for (const auto& item : card.menu) {
+            if (item.action) out.push_back(item.title + (item.enabled ? "" : " (off)"));
+        }
+        return out;
+    };
+    EXPECT_EQ(enabledOf(), (std::vector<std::string>{"Restore", "Edit", "Clone (off)", "Delete (off)"}));
+    workspace.id = Uuid::random();
+    EXPECT_EQ(enabledOf(), (std::vector<std::string>{"Restore", "Edit", "Clone", "Delete"}));
 }
 
 TEST(WorkspaceCardModel, TheShortcutTagReadsTheRegistryAtEachDrawingAndNoneWithoutOne) {
