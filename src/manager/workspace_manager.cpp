@@ -1,6 +1,7 @@
 // The workspace manager window's list, delete question, clone, edit, import, export and notice.
 #include "manager/workspace_manager.h"
 
+#include <any>
 #include <exception>
 #include <set>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
+#include "ui/item_names.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
@@ -25,6 +27,9 @@ const LoggingService::LogCategory& managerWorkspacesCategory() {
     static const LoggingService::LogCategory category("workspaces");
     return category;
 }
+
+// Why an import or export is refused before the stored list is known.
+constexpr const char* managerStillLoading = "the saved workspaces are still loading";
 
 // What the import found wrong with a file that reads as a list but holds
 // records that do not.
@@ -43,16 +48,30 @@ WorkspaceManager::WorkspaceManager(WorkspaceManagerParts parts, WorkspaceFileDia
     displaysChanged_ = parts_.notifications.addObserver(
         notification_names::displayConfigurationChanged,
         [this](const Notification&) { contentGeneration.set(contentGeneration.get() + 1); });
-    // A shortcut set or cleared anywhere (a workspace's, or the one the
-    // empty state names) shows at once.
+    // The shortcut of a listed workspace, or the one the empty state names,
+    // set or cleared anywhere shows at once; other shortcuts draw nothing
+    // here (an import sets many).
     shortcutsChanged_ = parts_.notifications.addObserver(
-        notification_names::shortcutByNameDidChange,
-        [this](const Notification&) { contentGeneration.set(contentGeneration.get() + 1); });
+        notification_names::shortcutByNameDidChange, [this](const Notification& changed) {
+            if (showsShortcut(changed)) contentGeneration.set(contentGeneration.get() + 1);
+        });
 }
 
 WorkspaceManager::~WorkspaceManager() {
     *alive_ = false;
     noticeTimer_.cancel();
+}
+
+bool WorkspaceManager::showsShortcut(const Notification& changed) const {
+    const auto entry = changed.userInfo.find("name");
+    if (entry == changed.userInfo.end()) return false;
+    const std::string* name = std::any_cast<std::string>(&entry->second);
+    if (name == nullptr) return false;
+    if (*name == ShortcutName::saveWorkspace().rawValue()) return true;
+    for (const Workspace& workspace : listed.get()) {
+        if (workspace.id && *name == ShortcutName::workspace(*workspace.id).rawValue()) return true;
+    }
+    return false;
 }
 
 void WorkspaceManager::refreshList() {
@@ -103,10 +122,10 @@ std::string WorkspaceManager::deleteAlertTitle() const {
             break;
         }
     }
-    return std::string(deleteTitle) + " \"" + name + "\"?";
+    return deleteQuestionTitle(name);
 }
 
-std::string WorkspaceManager::deleteAlertMessage() { return "This action cannot be undone."; }
+std::string WorkspaceManager::deleteAlertMessage() { return deleteConfirmationMessage; }
 
 void WorkspaceManager::confirmDelete() {
     showingDeleteAlert.set(false);
@@ -166,6 +185,9 @@ void WorkspaceManager::importFile(const std::filesystem::path& file) {
         parts_.logger.error("Import failed: " + why, serviceName, managerWorkspacesCategory());
         showNotice(importFailedPrefix + why, WorkspaceManagerNoticeType::error);
     };
+    // Until the stored list is known, neither the ids it takes nor its
+    // shortcuts can be checked: the import would add twins of stored ones.
+    if (parts_.workspaces.isLoading.get()) return fail(managerStillLoading);
     // A link, a pipe, anything but a regular file and anything too large is
     // refused before it is read.
     auto bytes = WorkspaceImportExportService::readImportFile(file);
@@ -223,7 +245,7 @@ void WorkspaceManager::exportTo(const std::filesystem::path& file) {
         parts_.logger.error("Export failed: " + why, serviceName, managerWorkspacesCategory());
         showNotice(exportFailedPrefix + why, WorkspaceManagerNoticeType::error);
     };
-    if (parts_.workspaces.isLoading.get()) return fail("the saved workspaces are still loading");
+    if (parts_.workspaces.isLoading.get()) return fail(managerStillLoading);
     std::string text;
     try {
         Json array = Json::array();

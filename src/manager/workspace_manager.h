@@ -89,8 +89,9 @@ public:
     // global space is active), in stored order.
     Published<std::vector<Workspace>> listed;
     // Changes at each display configuration change and each change of a
-    // stored shortcut: the cards are built again, so that each computes its
-    // status style and reads its shortcut anew.
+    // listed workspace's shortcut or of the save shortcut the empty state
+    // names: the cards are built again, so that each computes its status
+    // style and reads its shortcut anew.
     Published<std::uint64_t> contentGeneration{0};
     // True while an import or export waits for its file or runs.
     Published<bool> showProgress{false};
@@ -128,12 +129,14 @@ public:
     void importWorkspaces();
     // Asks for a place and writes every stored workspace there (exportTo).
     void exportWorkspaces();
-    // The import itself: the file must be a bare array of workspace records
-    // that all read, or nothing is added. Each goes in under a fresh id when
+    // The import itself: refused while the stored list is still loading;
+    // the file must be a bare array of workspace records that all read, or
+    // nothing is added. Each goes in under a fresh id when
     // its id is taken (or missing), in the global space when its space is
     // unknown, and without its shortcut when another item owns it.
     void importFile(const std::filesystem::path& file);
-    // The export itself: the whole stored list, compact, written atomically.
+    // The export itself: the whole stored list, compact, written atomically;
+    // refused while the stored list is still loading.
     void exportTo(const std::filesystem::path& file);
 
     // Shows the notice for 3 seconds; a newer notice replaces it with its
@@ -142,6 +145,8 @@ public:
 
 private:
     void refreshList();
+    // The changed shortcut is one the window draws.
+    bool showsShortcut(const Notification& changed) const;
     void logWorkspaces(const std::string& message) const;
 
     WorkspaceManagerParts parts_;

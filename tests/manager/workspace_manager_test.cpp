@@ -77,6 +77,33 @@ TEST(WorkspaceManagerList, TheEmptyHintNamesTheSaveCombinationTheDesktopsWay) {
     EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Shift+Super+S or the menu bar.");
 }
 
+TEST(WorkspaceManagerList, OnlyTheShortcutsTheWindowShowsRebuildTheCards) {
+    const Uuid listed = Uuid::random();
+    const Uuid elsewhere = Uuid::random();
+    WorkspaceManagerRig rig({makeWorkspace("Mail", listed)});
+    const WorkspaceSpace other = rig.spaces.manager->addSpace("Other");
+    rig.service().addWorkspace(makeWorkspace("Chat", elsewhere, other.id));
+    ASSERT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Mail"}));
+    struct Case {
+        const char* what;
+        ShortcutName name;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"a listed workspace's", ShortcutName::workspace(listed), true},
+        {"another space's workspace's", ShortcutName::workspace(elsewhere), false},
+        {"a snapping position's", ShortcutName::snapPositionNames().front(), false},
+        {"the save shortcut the empty state names", ShortcutName::saveWorkspace(), true},
+    };
+    std::uint16_t key = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = rig.manager->contentGeneration.get();
+        rig.spaces.registry.setShortcut(Shortcut(key++, kControlOption | modifier::shift), c.name);
+        EXPECT_EQ(rig.manager->contentGeneration.get() > before, c.rebuilds);
+    }
+}
+
 TEST(WorkspaceManagerDelete, AskedAboutAListedWorkspaceThenConfirmedDeletesItAndItsShortcut) {
     const Uuid id = Uuid::random();
     WorkspaceManagerRig rig({makeWorkspace("Mail", id), makeWorkspace("Chat")});
@@ -269,6 +296,27 @@ TEST_F(WorkspaceManagerFiles, FilesThatAreNotAWholeWorkspaceListAreRefusedAndNot
         EXPECT_GT(rig_.noticeText()->size(), std::string("Import failed: ").size());
         EXPECT_EQ(rig_.service().workspaces.get(), before);
     }
+}
+
+TEST_F(WorkspaceManagerFiles, WhileTheStoredListIsLoadingImportAndExportAreRefusedAndSaySo) {
+    rig_.service().addWorkspace(makeWorkspace("Mail"));
+    writeFile("in.json", arrayOf({makeWorkspace("Fine")}));
+    // As during a load in the background: the stored ids are not known yet.
+    rig_.service().isLoading.set(true);
+    importFile(rig_.file("in.json"));
+    ASSERT_TRUE(rig_.manager->notice.get());
+    EXPECT_EQ(rig_.manager->notice.get()->type, WorkspaceManagerNoticeType::error);
+    EXPECT_EQ(rig_.noticeText(), "Import failed: the saved workspaces are still loading");
+    EXPECT_EQ(namesOf(rig_.service().workspaces.get()), (std::vector<std::string>{"Mail"}));
+
+    exportFile();
+    EXPECT_EQ(rig_.noticeText(), "Export failed: the saved workspaces are still loading");
+    EXPECT_FALSE(std::filesystem::exists(rig_.file("out.json")));
+
+    rig_.service().isLoading.set(false);
+    importFile(rig_.file("in.json"));
+    EXPECT_EQ(rig_.noticeText(), "1 workspaces imported successfully!");
+    EXPECT_EQ(namesOf(rig_.service().workspaces.get()), (std::vector<std::string>{"Mail", "Fine"}));
 }
 
 TEST_F(WorkspaceManagerFiles, ACancelledChoiceOnlyTurnsTheProgressOnAndOff) {
