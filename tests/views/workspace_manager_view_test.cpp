@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "manager/views/workspace_card_view.h"
+#include "platform/atomic_file.h"
+#include "platform/json_codec.h"
+#include "shortcuts/shortcut.h"
 #include "ui/views/settings_controls.h"
 #include "views/kit_rig.h"
 #include "views/fixtures/workspace_manager_samples.h"
@@ -37,6 +43,7 @@ TEST(WorkspaceManagerViewTest, CardsShowTheirStatusAndShortcutAndBothMenusCarryT
                                   "Presentation");
     sample.rig.service().updateWorkspaceShortcut(coding, 38, kControlOption);
     sample.show();
+    QApplication::processEvents();
     const auto& cards = sample.view().cards();
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]->shortcutTag()->tag().text, "Ctrl+Alt+J");
@@ -54,6 +61,8 @@ TEST(WorkspaceManagerViewTest, CardsShowTheirStatusAndShortcutAndBothMenusCarryT
     managerActionTitled(cards[0]->contextMenu(), "Clone")->trigger();
     EXPECT_EQ(namesOf(sample.view().presenter().listed.get()),
               (std::vector<std::string>{"Coding", "Presentation", "Coding Copy"}));
+    QApplication::processEvents();
+    ASSERT_EQ(sample.view().cards().size(), 3u);
     managerActionTitled(sample.view().cards()[0]->menuButton()->itemMenu(), "Edit")->trigger();
     EXPECT_EQ(sample.rig.edited, (std::vector<std::string>{"Coding"}));
 }
@@ -105,6 +114,12 @@ TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorks
     EXPECT_EQ(sample.view().notice()->text(), "Workspaces exported successfully!");
     sample.rig.spaces.scheduler.advance(3.1);
     EXPECT_EQ(sample.view().notice(), nullptr);
+
+    pressKey(&sample.view(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(sample.rig.pendingChoice) << "the keypad's Enter did not start Export";
+    sample.rig.choose(std::nullopt);
+    pressKey(&sample.view(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(sample.rig.pendingChoice) << "a combination with Return started Export";
 }
 
 TEST(WorkspaceManagerViewTest, AnEmptyListShowsTheHintWithoutImportOrExportAndLeavesEscapeAlone) {
@@ -119,8 +134,46 @@ TEST(WorkspaceManagerViewTest, AnEmptyListShowsTheHintWithoutImportOrExportAndLe
     EXPECT_FALSE(sample.rig.pendingChoice);
 
     sample.rig.service().addWorkspace(makeWorkspace("Mail"));
+    QApplication::processEvents();
     EXPECT_FALSE(sample.view().showsEmptyState());
     EXPECT_TRUE(sample.view().importButton()->isVisible());
+}
+
+TEST(WorkspaceManagerViewTest, AnImportBuildsTheCardsOnceOnTheNextTurnOfTheEventLoop) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {makeWorkspace("Mail")});
+    sample.show();
+    const auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // Cards taken down wait for their deletion: every card built is counted.
+    const auto built = [&] {
+        const QList<QWidget*> widgets = sample.view().findChildren<QWidget*>();
+        return static_cast<std::size_t>(std::count_if(widgets.begin(), widgets.end(), [](QWidget* widget) {
+            return dynamic_cast<WorkspaceCardView*>(widget) != nullptr;
+        }));
+    };
+    settle();
+    ASSERT_EQ(built(), 1u);
+
+    Json file = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        Workspace imported = makeWorkspace("Imported " + std::to_string(i));
+        setShortcutFields(imported, Shortcut(40 + i, kControlOption | modifier::shift));
+        file.push_back(Json(imported));
+    }
+    atomicfile::write(sample.rig.file("in.json"), file.dump());
+    sample.view().presenter().importFile(sample.rig.file("in.json"));
+    EXPECT_EQ(built(), 1u) << "cards were built while the import announced its changes";
+
+    QApplication::processEvents();
+    EXPECT_EQ(built(), 1u + 4u) << "the cards were not built exactly once";
+    for (WorkspaceCardView* card : sample.view().cards()) EXPECT_TRUE(card->isVisible()) << "drawn a turn late";
+    settle();
+    ASSERT_EQ(sample.view().cards().size(), 4u);
+    EXPECT_EQ(built(), 4u);
+    EXPECT_TRUE(sample.view().cards()[1]->shortcutTag()->tag().present);
 }
 
 }  // namespace

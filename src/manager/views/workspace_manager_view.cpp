@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QKeyEvent>
@@ -119,7 +120,8 @@ WorkspaceManagerView::WorkspaceManagerView(Styler& styler, WorkspaceManagerParts
         showNotice();
     });
     progress_->setColor(styler_.color(KitToken::textSecondary));
-    rebuild();
+    // The window opens with its cards.
+    rebuildOnce();
 }
 
 WorkspaceManagerView::~WorkspaceManagerView() {
@@ -130,18 +132,19 @@ WorkspaceManagerView::~WorkspaceManagerView() {
 }
 
 void WorkspaceManagerView::rebuild() {
-    // Reading a shortcut can announce a change, which asks for a rebuild
-    // while this one runs: it runs once this one is done instead.
-    if (rebuilding_) {
-        rebuildAgain_ = true;
-        return;
-    }
-    rebuilding_ = true;
-    do {
-        rebuildAgain_ = false;
-        rebuildOnce();
-    } while (rebuildAgain_);
-    rebuilding_ = false;
+    // An import announces each workspace it adds and each shortcut it sets:
+    // the cards are built once, after all of it, on the next turn of the
+    // event loop. A change announced while they are built (reading a
+    // shortcut can seed it) asks for the next turn's.
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildQueued_ = false;
+            rebuildOnce();
+        },
+        Qt::QueuedConnection);
 }
 
 void WorkspaceManagerView::rebuildOnce() {
@@ -162,6 +165,8 @@ void WorkspaceManagerView::rebuildOnce() {
         emptyState_ = new ContentUnavailableView(styler_, WorkspaceManager::emptyTitle, WorkspaceManager::emptyIcon,
                                                  presenter_->emptyHint(), emptyPage_);
         emptyPage_->layout()->addWidget(emptyState_);
+        // Shown now: a layout would show it only on the loop's next turn.
+        emptyState_->show();
         pages_->setCurrentWidget(emptyPage_);
         return;
     }
@@ -171,6 +176,7 @@ void WorkspaceManagerView::rebuildOnce() {
             styler_, presenter_->card(workspace),
             [this, workspace](WorkspaceCardAction action) { presenter_->perform(action, workspace); }, content);
         column_->insertWidget(column_->count() - 1, card);
+        card->show();
         cards_.push_back(card);
     }
     pages_->setCurrentWidget(listPage_);
@@ -228,7 +234,8 @@ void WorkspaceManagerView::keyPressEvent(QKeyEvent* event) {
     // Reaches the window from whatever control has the focus and leaves the
     // key alone; not while the window-modal question or a dialog is open.
     const bool listed = !presenter_->listed.get().empty();
-    if (listed && event->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter carries the keypad modifier.
+    if (listed && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
         if (event->key() == Qt::Key_Escape) return import_->click();
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return export_->click();
     }

@@ -24,9 +24,9 @@ class QtBackupFileDialogs;
 class Styler;
 class WorkspaceCardView;
 
-// Escape starts Import and Return starts Export while workspaces are listed
-// and no question is open. The file dialogs open over this window unless the
-// caller hands in its own.
+// Escape starts Import and Return (or the keypad's Enter) starts Export while
+// workspaces are listed and no question is open. The file dialogs open over
+// this window unless the caller hands in its own.
 class WorkspaceManagerView final : public QWidget {
 public:
     static constexpr const char* exportDialogTitle = "Export Workspaces";
@@ -52,6 +52,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Asks for the cards to be built again on the next turn of the event
+    // loop; any number of asks in one turn build them once.
     void rebuild();
     void rebuildOnce();
     void showNotice();
@@ -71,8 +73,7 @@ private:
     QLabel* notice_;
     KitSpinner* progress_;
     std::vector<WorkspaceCardView*> cards_;
-    bool rebuilding_ = false;
-    bool rebuildAgain_ = false;
+    bool rebuildQueued_ = false;
     QPointer<QMessageBox> question_;
     Subscription listChanged_;
     Subscription contentChanged_;
