@@ -1,6 +1,7 @@
 // Tests of the workspace preview's model on the simulated desktop: scene, migration off displays that are gone, timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,57 @@ TEST_F(WorkspacePreviewTest, DrawsDisplaysLabelsAndWindowsFrontMostFirst) {
     // Equal colours for equal windows, none of them the grey of an unknown one.
     EXPECT_NE(scene.windows[0].color, Color::white(0.5, 0.7));
     EXPECT_DOUBLE_EQ(scene.windows[0].color.alpha, 0.7);
+}
+
+TEST_F(WorkspacePreviewTest, AWindowIsOnTheDisplayOfItsIdElseOnTheMainOneElseOnTheFirst) {
+    // The first screen listed is the main display; a first screen without a
+    // display number leaves the others without one.
+    struct Case {
+        const char* what;
+        bool unnumberedFirst;
+        bool rightFirst;
+        // Where the window saved without a display goes.
+        bool looseOnRight;
+    };
+    const Case cases[] = {
+        {"the left one is main", false, false, false},
+        {"the right one is main", false, true, true},
+        // The raised right display comes first in the list.
+        {"none is main: the first in the list", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!desk.screens().empty()) desk.removeScreen(0);
+        if (c.unnumberedFirst) desk.addScreen(Rect(0, 0, 1440, 900)).number.reset();
+        const auto addLeft = [&] { return *desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)).number; };
+        const auto addRight = [&] { return *desk.addScreen(Rect(1440, 0, 1920, 1080)).number; };
+        std::uint32_t leftId = 0;
+        std::uint32_t rightId = 0;
+        if (c.rightFirst) {
+            rightId = addRight();
+            leftId = addLeft();
+        } else {
+            leftId = addLeft();
+            rightId = addRight();
+        }
+        desk.scheduler().runUntilIdle();
+        const auto preview = open({savedWindow(layout.uuidForDisplay(leftId), "org.example.Left", 0),
+                                   savedWindow(layout.uuidForDisplay(rightId), "org.example.Right", 1),
+                                   savedWindow(std::nullopt, "org.example.Loose", 2)},
+                                  false);
+        ASSERT_TRUE(preview->coordinateSystem());
+        const auto& displays = preview->coordinateSystem()->displays;
+        ASSERT_EQ(displays.size(), 2u);
+        EXPECT_EQ(std::count_if(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isMain; }),
+                  c.unnumberedFirst ? 0 : 1);
+        ASSERT_EQ(bundlesOf(*preview->scene),
+                  (std::vector<std::string>{"org.example.Left", "org.example.Right", "org.example.Loose"}));
+        // The id names its display whichever display is main.
+        EXPECT_EQ(preview->scene->windows[0].displayId, leftId);
+        EXPECT_EQ(preview->scene->windows[1].displayId, rightId);
+        EXPECT_EQ(preview->scene->windows[2].displayId, c.looseOnRight ? rightId : leftId);
+        EXPECT_EQ(displays.front().id, c.looseOnRight ? rightId : leftId);
+    }
 }
 
 TEST_F(WorkspacePreviewTest, EqualStackingPlacesKeepTheSavedOrder) {
