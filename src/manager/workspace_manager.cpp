@@ -105,7 +105,7 @@ std::string WorkspaceManager::emptyHint() {
         const auto& fallback = ShortcutName::saveWorkspace().defaultShortcut();
         text = fallback ? ShortcutConverter::displayString(*fallback) : std::nullopt;
     }
-    return "Save your current window layout using " + text.value_or("Ctrl+Alt+S") + " or the menu bar.";
+    return "Save your current window layout using " + text.value_or("Ctrl+Alt+S") + " or the tray menu.";
 }
 
 void WorkspaceManager::requestDelete(const Workspace& workspace) {

@@ -105,7 +105,7 @@ public:
     // What the card's menu item does for its workspace.
     void perform(WorkspaceCardAction action, const Workspace& workspace);
 
-    // "Save your current window layout using Ctrl+Alt+S or the menu bar.",
+    // "Save your current window layout using Ctrl+Alt+S or the tray menu.",
     // with the combination stored for saving a workspace now.
     std::string emptyHint();
 

@@ -70,11 +70,11 @@ TEST(WorkspaceManagerList, ADisplayChangeRebuildsTheCardsWithTheirStyleAsked) {
 
 TEST(WorkspaceManagerList, TheEmptyHintNamesTheSaveCombinationTheDesktopsWay) {
     WorkspaceManagerRig rig;
-    EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Ctrl+Alt+S or the menu bar.");
+    EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Ctrl+Alt+S or the tray menu.");
     const std::uint64_t before = rig.manager->contentGeneration.get();
     rig.spaces.registry.setShortcut(Shortcut(1, modifier::command | modifier::shift), ShortcutName::saveWorkspace());
     EXPECT_GT(rig.manager->contentGeneration.get(), before) << "the change of a shortcut redraws nothing";
-    EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Shift+Super+S or the menu bar.");
+    EXPECT_EQ(rig.manager->emptyHint(), "Save your current window layout using Shift+Super+S or the tray menu.");
 }
 
 TEST(WorkspaceManagerList, OnlyTheShortcutsTheWindowShowsRebuildTheCards) {

@@ -128,7 +128,7 @@ TEST(WorkspaceManagerViewTest, AnEmptyListShowsTheHintWithoutImportOrExportAndLe
     sample.show();
     EXPECT_TRUE(sample.view().showsEmptyState());
     ASSERT_NE(sample.view().emptyHint(), nullptr);
-    EXPECT_EQ(sample.view().emptyHint()->text(), "Save your current window layout using Ctrl+Alt+S or the menu bar.");
+    EXPECT_EQ(sample.view().emptyHint()->text(), "Save your current window layout using Ctrl+Alt+S or the tray menu.");
     EXPECT_FALSE(sample.view().importButton()->isVisible());
     pressKey(&sample.view(), Qt::Key_Escape);
     EXPECT_FALSE(sample.rig.pendingChoice);

@@ -92,7 +92,7 @@ protected:
 TEST_F(WorkspaceManagerProgramTest, ReturnExportsTheSavedWorkspacesAndEscapeClosesOnlyTheImportDialog) {
     saveWorkspaces();
     startTray();
-    program_ = startInHome();
+    program_ = startInHome(home_ / "errors");
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(chooseManageWorkspacesInTrayMenu());
 
@@ -152,6 +152,8 @@ TEST_F(WorkspaceManagerProgramTest, ReturnExportsTheSavedWorkspacesAndEscapeClos
     EXPECT_EQ(programWindowTitle(*manager), "Manage Workspaces") << "Escape in the import dialog closed the window";
 
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    // Nothing to complain about: Qt's layout warnings included.
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
     // Nothing was imported: the store holds the two workspaces alone.
     UserDefaults reopened(home_ / ".config" / "quorvale" / "defaults.json");
     const auto data = reopened.data(WorkspaceService::userDefaultsKey);

@@ -251,7 +251,8 @@ void WorkspaceManagerView::placeOverlays() {
     const int widest = std::max(120, width() - 48);
     const QFontMetrics metrics(notice_->font());
     notice_->setFixedWidth(std::min(widest, metrics.horizontalAdvance(notice_->text()) + 24 + 2));
-    notice_->setFixedHeight(notice_->heightForWidth(notice_->width()));
+    // A label without text has no height for a width (-1): it then takes none.
+    notice_->setFixedHeight(std::max(0, notice_->heightForWidth(notice_->width())));
     notice_->move((width() - notice_->width()) / 2, height() - noticeBottomInset - notice_->height());
     progress_->move((width() - progress_->width()) / 2, (height() - progress_->height()) / 2);
     progress_->raise();
