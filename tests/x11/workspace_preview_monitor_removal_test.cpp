@@ -18,27 +18,12 @@
 namespace quorvale::testing {
 namespace {
 
-// Runs a fixed command line of the test's own; its output and exit status.
-std::string previewRunCommand(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        if (status) *status = -1;
-        return out;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int code = ::pclose(pipe);
-    if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-    return out;
-}
-
 // Defines the monitor named `name` again as the harness did, whatever the
 // test did to it ("<n>: [+][*]<name> <geometry> [<output>]" in the listing).
 class PreviewMonitorRestorer {
 public:
     explicit PreviewMonitorRestorer(const std::string& name) : name_(name) {
-        std::istringstream lines(previewRunCommand("xrandr --listmonitors"));
+        std::istringstream lines(runCommandLine("xrandr --listmonitors"));
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
@@ -51,9 +36,9 @@ public:
     }
     bool ready() const { return !restore_.empty(); }
     ~PreviewMonitorRestorer() {
-        if (!ready() || previewRunCommand("xrandr --listmonitors").find(" " + name_ + " ") != std::string::npos) return;
+        if (!ready() || runCommandLine("xrandr --listmonitors").find(" " + name_ + " ") != std::string::npos) return;
         int status = 0;
-        const std::string out = previewRunCommand(restore_, &status);
+        const std::string out = runCommandLine(restore_, &status);
         if (status != 0) ADD_FAILURE() << restore_ << " failed: " << out;
     }
 
@@ -105,14 +90,14 @@ TEST_F(WorkspacePreviewMonitorRemoval, TheWindowsOfARemovedMonitorMoveToTheOther
     EXPECT_EQ(preview.scene->windows[0].displayId, right.id);
 
     PreviewMonitorRestorer restorer("right");
-    ASSERT_TRUE(restorer.ready()) << previewRunCommand("xrandr --listmonitors");
+    ASSERT_TRUE(restorer.ready()) << runCommandLine("xrandr --listmonitors");
     int status = 0;
-    const std::string out = previewRunCommand("xrandr --delmonitor right", &status);
+    const std::string out = runCommandLine("xrandr --delmonitor right", &status);
     ASSERT_EQ(status, 0) << out;
     const auto monitorCount = [&] {
         return desk_->screens().activeDisplays().value_or(std::vector<std::uint32_t>{}).size();
     };
-    ASSERT_TRUE(eventually([&] { return monitorCount() == 1; })) << previewRunCommand("xrandr --listmonitors");
+    ASSERT_TRUE(eventually([&] { return monitorCount() == 1; })) << runCommandLine("xrandr --listmonitors");
     // xrandr's monitor commands tell no client (see the display identity
     // tests); a real unplug comes with the screen change RandR reports,
     // which the backend posts as this.

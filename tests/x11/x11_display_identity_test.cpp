@@ -69,21 +69,6 @@ std::vector<std::uint8_t> edidBlock(std::uint32_t serial) {
     return bytes;
 }
 
-// A shell command's standard output; its exit status in `status`.
-std::string run(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        if (status) *status = -1;
-        return out;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int code = ::pclose(pipe);
-    if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-    return out;
-}
-
 std::string errorText(xcb_generic_error_t* error) {
     return error ? "X error " + std::to_string(error->error_code) + " (major " + std::to_string(error->major_code) +
                        ", minor " + std::to_string(error->minor_code) + ")"
@@ -267,7 +252,7 @@ TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
 class ScreenRestorer {
 public:
     ScreenRestorer(X11Connection& c, xcb_randr_output_t output) {
-        monitors_ = run("xrandr --listmonitors");
+        monitors_ = runCommandLine("xrandr --listmonitors");
         X11Reply<xcb_get_geometry_reply_t> root(
             xcb_get_geometry_reply(c.xcb(), xcb_get_geometry(c.xcb(), c.root()), nullptr));
         X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
@@ -300,9 +285,9 @@ public:
     ~ScreenRestorer() {
         if (!ready()) return;
         int status = 0;
-        const std::string out = run(restore_, &status);
+        const std::string out = runCommandLine(restore_, &status);
         if (status != 0) ADD_FAILURE() << restore_ << " failed: " << out;
-        if (run("xrandr --listmonitors") == monitors_) return;
+        if (runCommandLine("xrandr --listmonitors") == monitors_) return;
         // The server lost the monitors: define them again from the listing,
         // as the harness did ("<n>: <name> <geometry> [<output>]").
         std::istringstream lines(monitors_);
@@ -313,10 +298,10 @@ public:
             std::string index, name, geometry, output;
             fields >> index >> name >> geometry >> output;
             name.erase(0, name.find_first_not_of("+*"));
-            run("xrandr --delmonitor " + name);
-            run("xrandr --setmonitor " + name + " " + geometry + " " + (output.empty() ? "none" : output));
+            runCommandLine("xrandr --delmonitor " + name);
+            runCommandLine("xrandr --setmonitor " + name + " " + geometry + " " + (output.empty() ? "none" : output));
         }
-        const std::string now = run("xrandr --listmonitors");
+        const std::string now = runCommandLine("xrandr --listmonitors");
         if (now != monitors_)
             ADD_FAILURE() << "the monitors could not be restored:\n" << now << "instead of\n" << monitors_;
     }
@@ -340,14 +325,14 @@ TEST_F(X11DisplayIdentity, MonitorsRedefinedWithoutAnEventAreSeenByTheNextQuerie
     ScreenRestorer restorer(desk_->connection(), output());
     ASSERT_TRUE(restorer.ready()) << "the output's mode and the framebuffer size could not be read";
     struct ExtraMonitorRemover {
-        ~ExtraMonitorRemover() { run("xrandr --delmonitor extra"); }
+        ~ExtraMonitorRemover() { runCommandLine("xrandr --delmonitor extra"); }
     } extraRemover;
 
     // xrandr --setmonitor tells no client about the change: the caches must
     // let it in on their own. A monitor is redefined by deleting it first.
     int status = 0;
     std::string out =
-        run("xrandr --delmonitor right && xrandr --setmonitor right 1920/600x1080/340+1920+0 none", &status);
+        runCommandLine("xrandr --delmonitor right && xrandr --setmonitor right 1920/600x1080/340+1920+0 none", &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_TRUE(eventually([&] { return screens.displayHardware(right_->number).physicalSize == Size{600, 340}; }));
     const DisplayArrangementInfo resized = layout.captureCurrentDisplayArrangement();
@@ -355,7 +340,7 @@ TEST_F(X11DisplayIdentity, MonitorsRedefinedWithoutAnEventAreSeenByTheNextQuerie
     EXPECT_EQ(resized.displayFingerprints[1].name, "right");
     EXPECT_EQ(resized.displayFingerprints[1].physicalSize, (Size{600, 340}));
 
-    out = run("xrandr --setmonitor extra 800/200x600/150+100+100 none", &status);
+    out = runCommandLine("xrandr --setmonitor extra 800/200x600/150+100+100 none", &status);
     ASSERT_EQ(status, 0) << out;
     std::optional<std::uint32_t> extra;
     EXPECT_TRUE(eventually([&] {
@@ -403,7 +388,7 @@ TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
     // Xvfb cannot grow past its start size, and its one mode fills that:
     // shrinking the framebuffer takes the output's CRTC off first.
     int status = 0;
-    const std::string out = run("xrandr --output " + restorer.outputName() + " --off --fb 1920x1080", &status);
+    const std::string out = runCommandLine("xrandr --output " + restorer.outputName() + " --off --fb 1920x1080", &status);
     ASSERT_EQ(status, 0) << out;
 
     // The resize sets off a burst: RandR events for the CRTC and the size,
