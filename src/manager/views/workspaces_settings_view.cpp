@@ -65,7 +65,8 @@ void WorkspaceItemCell::rebuildItem() {
     QWidget* fresh = factory_ ? factory_(workspace_, selected_, this) : nullptr;
     if (fresh == nullptr) fresh = new QWidget(this);
     if (item_ != nullptr) {
-        layout()->replaceWidget(item_, fresh);
+        // The layout hands back the old item's place, which is ours to free.
+        delete layout()->replaceWidget(item_, fresh);
         // Later: the old item may be the one whose click is being handled.
         item_->hide();
         item_->deleteLater();
