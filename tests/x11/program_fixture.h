@@ -323,12 +323,14 @@ protected:
         };
         // trayer may lay its panel out again just after taking the icon in;
         // a click that opened nothing is made again where the icon is then.
+        // A loaded machine (tests run side by side) may take a few seconds
+        // to show the menu: a click made again too soon would close it.
         for (int attempt = 0; attempt < 5; ++attempt) {
             icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
             EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
                                 std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
                       0);
-            if (eventually(menuOpen, 1000ms)) return true;
+            if (eventually(menuOpen, 3000ms)) return true;
         }
         ADD_FAILURE() << "a click on the tray icon opened no menu";
         return false;
