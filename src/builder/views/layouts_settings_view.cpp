@@ -45,10 +45,7 @@ LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colo
     const SettingsPageHeader header = makeSettingsPageHeader(styler_, LayoutsSettingsPage::title, host);
     header_ = header.widget;
     QHBoxLayout* headerLine = header.line;
-    styleButton_ = new QToolButton(header_);
-    styleButton_->setAutoRaise(true);
-    styleButton_->setFixedSize(28, 24);
-    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
+    styleButton_ = makeViewStyleSwitch(header_, [this] { page_->toggleViewStyle(); });
     headerLine->addWidget(styleButton_);
     add_ = makeHeaderAccentButton(styler_, tr("Add Layout"), header_);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });

@@ -129,10 +129,7 @@ WorkspacesSettingsView::WorkspacesSettingsView(Styler& styler, WorkspacesSetting
 
     const SettingsPageHeader header = makeSettingsPageHeader(styler_, WorkspacesSettingsPage::title, host);
     header_ = header.widget;
-    styleButton_ = new QToolButton(header_);
-    styleButton_->setAutoRaise(true);
-    styleButton_->setFixedSize(28, 24);
-    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
+    styleButton_ = makeViewStyleSwitch(header_, [this] { page_->toggleViewStyle(); });
     header.line->addWidget(styleButton_);
     add_ = makeHeaderAccentButton(styler_, tr(WorkspacesSettingsPage::addTitle), header_);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });

@@ -205,10 +205,7 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
     styler_.apply(title, KitStyle::sectionTitle);
     header->addWidget(title);
     header->addStretch(1);
-    styleButton_ = new QToolButton(content);
-    styleButton_->setAutoRaise(true);
-    styleButton_->setFixedSize(28, 24);
-    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
+    styleButton_ = makeViewStyleSwitch(content, [this] { page_->toggleViewStyle(); });
     header->addWidget(styleButton_);
     column_->addLayout(header);
 

@@ -116,11 +116,8 @@ ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts p
     const SettingsPageHeader pageHeader = makeSettingsPageHeader(styler_, ThemesSettingsPage::title, host);
     QWidget* header = pageHeader.widget;
     QHBoxLayout* headerLine = pageHeader.line;
-    styleButton_ = new QToolButton(header);
-    styleButton_->setAutoRaise(true);
-    styleButton_->setFixedSize(28, 24);
+    styleButton_ = makeViewStyleSwitch(header, [this] { page_->toggleViewStyle(); });
     styleButton_->setFocusPolicy(Qt::NoFocus);
-    connect(styleButton_, &QToolButton::clicked, this, [this] { page_->toggleViewStyle(); });
     headerLine->addWidget(styleButton_);
     import_ = makeHeaderAccentButton(styler_, qText(ThemesSettingsPage::importButtonTitle), header);
     connect(import_, &QPushButton::clicked, this, [this] { page_->showImport(); });

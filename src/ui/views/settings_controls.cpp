@@ -320,6 +320,14 @@ void ToggleRow::setDisabled(bool disabled) {
     switch_->setEnabled(!disabled);
 }
 
+QToolButton* makeViewStyleSwitch(QWidget* parent, std::function<void()> toggle) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 24);
+    QObject::connect(button, &QToolButton::clicked, button, std::move(toggle));
+    return button;
+}
+
 void showViewStyleSwitch(Styler& styler, QToolButton* button, bool gridShown, const char* listHelp) {
     const QString help = QObject::tr(gridShown ? listHelp : "Switch to grid view");
     // Tinted like secondary text: the theme's icons are drawn for a light

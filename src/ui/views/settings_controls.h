@@ -168,6 +168,10 @@ private:
     Subscription changes_;
 };
 
+// The list/grid switch of a settings page's header: a flat 28 × 24 button
+// that runs `toggle` when clicked; showViewStyleSwitch gives it its look.
+QToolButton* makeViewStyleSwitch(QWidget* parent, std::function<void()> toggle);
+
 // The list/grid switch in a settings page's header: the icon of the
 // arrangement a click selects ("list.bullet" while the grid shows, else
 // "square.grid.2x2") in the secondary text colour, and its tooltip:
