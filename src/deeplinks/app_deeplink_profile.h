@@ -19,6 +19,16 @@ public:
     virtual const std::set<std::string>& browserApps() const = 0;
     virtual const std::set<std::string>& folderCapableApps() const = 0;
     virtual bool declaresEditorDocuments(const std::string& bundleID) const = 0;
+    // One application's membership of the sets above; the profile lookup and
+    // the predicates ask these.
+    virtual bool isBrowser(const std::string& bundleID) const { return browserApps().count(bundleID) != 0; }
+    virtual bool isFolderCapable(const std::string& bundleID) const {
+        return folderCapableApps().count(bundleID) != 0;
+    }
+    // Whether the application is a terminal: by id (isTerminalBundleID) here;
+    // the desktop's source also asks what the installed application says of
+    // itself, so that a distribution's own id ("debian-xterm") counts.
+    virtual bool isTerminal(const std::string& bundleID) const;
 };
 
 // The browsers and file managers known by id on both desktop platforms; no
@@ -28,6 +38,27 @@ public:
     const std::set<std::string>& browserApps() const override;
     const std::set<std::string>& folderCapableApps() const override;
     bool declaresEditorDocuments(const std::string&) const override { return false; }
+};
+
+class Applications;
+
+// The classes as the desktop answers them: the known ids above, and what
+// each installed application's desktop entry says of itself (a
+// "WebBrowser", a "FileManager", a "TerminalEmulator"). The applications
+// must outlive it. Main thread.
+class DesktopApplicationClasses final : public ApplicationClassSource {
+public:
+    explicit DesktopApplicationClasses(const Applications& applications) : applications_(applications) {}
+    const std::set<std::string>& browserApps() const override;
+    const std::set<std::string>& folderCapableApps() const override;
+    bool declaresEditorDocuments(const std::string&) const override { return false; }
+    bool isTerminal(const std::string& bundleID) const override;
+    // A known id, or an installed application whose entry says so.
+    bool isBrowser(const std::string& bundleID) const override;
+    bool isFolderCapable(const std::string& bundleID) const override;
+
+private:
+    const Applications& applications_;
 };
 
 // How deeplinks for one application look.

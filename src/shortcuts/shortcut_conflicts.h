@@ -41,6 +41,9 @@ struct ShortcutConflictQuery {
     std::optional<Uuid> excludeLayoutId = {};
     // When given, only the workspaces of this space are compared.
     std::optional<Uuid> workspaceSpaceId = {};
+    // With a space given: the global space's workspaces are compared too,
+    // since their shortcuts work in every space.
+    bool includeGlobalWorkspaces = false;
 };
 
 struct ShortcutConflict {

@@ -1,0 +1,86 @@
+// The "Save Workspace" and "Edit Workspace" windows' work: filling the form, saving a new or edited workspace, Update Positions, cancelling and the clean-up after a close.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/workspace_form.h"
+#include "window/window_info.h"
+#include "workspaces/workspace.h"
+
+namespace quorvale {
+
+// One editor window's presenter. A new workspace is made from the windows
+// captured just before the window opened; an edit starts from the copy it
+// is opened with and writes over the stored record of the same id.
+//
+// Saving a new workspace stores it with the chosen windows, space, options,
+// the kept windows' deeplinks and the combination recorded under
+// "temp_workspace_shortcut", binds that shortcut at once, empties the
+// temporary name, posts "RefreshStatusMenu" and closes the window.
+//
+// Saving an edit re-reads the stored record by id and changes only what the
+// form edits (name, windows renumbered per application from 0, options,
+// space, deeplinks of the kept windows, the shortcut the registry holds for
+// the workspace, and the display arrangement when Update Positions ran), so
+// a folder given meanwhile stays. A workspace that is gone is an error shown
+// in the window, which stays open.
+//
+// Main thread only.
+class WorkspaceEditor {
+public:
+    static constexpr const char* saveServiceName = "SaveWorkspaceView";
+    static constexpr const char* editServiceName = "EditWorkspaceView";
+
+    // The save window over `captured` (the option to close other windows
+    // starts as `closeNonWorkspaceWindows`).
+    WorkspaceEditor(WorkspaceEditorParts parts, std::vector<WindowInfo> captured, bool closeNonWorkspaceWindows);
+    // The edit window of `workspace`.
+    WorkspaceEditor(WorkspaceEditorParts parts, Workspace workspace);
+    ~WorkspaceEditor();
+    WorkspaceEditor(const WorkspaceEditor&) = delete;
+    WorkspaceEditor& operator=(const WorkspaceEditor&) = delete;
+
+    WorkspaceForm& form() { return *form_; }
+    bool isEdit() const { return form_->isEditSpace(); }
+    // "Save Workspace" or "Edit Workspace".
+    std::string windowTitle() const;
+
+    // Each time the window comes on screen: the save window chooses the
+    // active space (when none is chosen yet) and builds its list once; the
+    // edit window loads the list, deeplinks and options from the stored
+    // record. Then the form's own set-up.
+    void cameOnScreen();
+    // Each time it leaves the screen: the form's clean-up; the save window
+    // also empties its temporary name.
+    void leftScreen();
+
+    // The form's actions (see the class comment).
+    void save();
+    void cancel();
+    void updatePositions();
+
+    // Closes the window (the window dismissal). Set by the window.
+    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+
+    // What runs after every close of the window, however it closed: the hot
+    // keys the form let go of taken again; the save window's temporary name
+    // emptied; for an edit not saved, the workspace's registry entry given
+    // back what it held when the window opened (emptied when the workspace
+    // is gone). Holds no reference to the editor, which may be gone by then.
+    std::function<void()> cleanUpAfterClose() const;
+
+private:
+    struct CloseState;
+
+    WorkspaceEditorParts parts_;
+    std::vector<WindowInfo> captured_;
+    std::unique_ptr<WorkspaceForm> form_;
+    std::shared_ptr<CloseState> closeState_;
+    std::function<void()> dismiss_;
+};
+
+}  // namespace quorvale
