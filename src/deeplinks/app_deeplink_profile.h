@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "deeplinks/deeplink_entries.h"
+
 namespace quorvale {
 
 // Which installed applications open web pages, open folders, or edit
@@ -28,7 +30,7 @@ public:
     // Whether the application is a terminal: by id (isTerminalBundleID) here;
     // the desktop's source also asks what the installed application says of
     // itself, so that a distribution's own id ("debian-xterm") counts.
-    virtual bool isTerminal(const std::string& bundleID) const;
+    virtual bool isTerminal(const std::string& bundleID) const { return isTerminalBundleID(bundleID); }
 };
 
 // The browsers and file managers known by id on both desktop platforms; no
