@@ -87,6 +87,25 @@ protected:
 
 private:
     struct Parts;
+
+    QWidget* buildInformationSection(QWidget* parent);
+    QWidget* buildRestoreSection(QWidget* parent);
+    QWidget* buildPreviewSection(QWidget* parent);
+    QWidget* buildApplicationsSection(QWidget* parent);
+    void fillSpaceMenu();
+    void showSelectedSpace();
+    // The rows, the list's scroll region and what follows the selection,
+    // after the list was replaced.
+    void showItems();
+    void showListScrolling();
+    void showSaveEnabled();
+    void showSummary();
+    void showSelection();
+    void showMultiWindowNote();
+    void queuePreview();
+    void rebuildPreview();
+    void restyle();
+
     std::unique_ptr<Parts> parts_;
     std::shared_ptr<WorkspaceEditor> editor_;
 };
