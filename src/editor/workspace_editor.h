@@ -13,6 +13,12 @@
 
 namespace quorvale {
 
+struct ScreenInfo;
+
+namespace tallywick {
+class LogCategory;
+}  // namespace tallywick
+
 // One editor window's presenter. A new workspace is made from the windows
 // captured just before the window opened; an edit starts from the copy it
 // is opened with and writes over the stored record of the same id.
@@ -76,11 +82,37 @@ public:
 private:
     struct CloseState;
 
+    void connectForm();
+    const char* serviceName() const;
+    // The save window's set-up on showing: the active space, the list once.
+    void prepareNewWorkspace();
+    // The edit window's: list, deeplinks and options from the stored record
+    // (the copy it opened with when none is stored).
+    void loadStoredRecord();
+    // The list and its count, replaced together.
+    void showItems(AppSelectionItems items);
+    // Whether the combination recorded for the workspace clashes in the
+    // space chosen now; a clash is taken back and named in the notice.
+    bool refuseClashingShortcut();
+    void saveNewWorkspace();
+    void saveChanges();
+    // The per-window lines of a save.
+    void logWindowReport(const std::vector<WindowInfo>& windows, const std::vector<ScreenInfo>& screens) const;
+    // The edited workspace's registry entry copied into `record`, with its lines.
+    void takeRegistryShortcut(const Workspace& opened, Workspace& record) const;
+    // A new capture, selection and typed deeplinks carried over.
+    void recaptureWindows();
+    void dismissThenLog(const char* line, const tallywick::LogCategory& category);
+
     WorkspaceEditorParts parts_;
     std::vector<WindowInfo> captured_;
     std::unique_ptr<WorkspaceForm> form_;
     std::shared_ptr<CloseState> closeState_;
     std::function<void()> dismiss_;
+    // The save window builds its list at its first showing only.
+    bool itemsBuilt_ = false;
+    // The edit window's list holds a fresh capture.
+    bool positionsUpdated_ = false;
 };
 
 }  // namespace quorvale

@@ -216,6 +216,26 @@ public:
     std::optional<Uuid> recordingTargetSpace() const;
 
 private:
+    // The editor re-checks the recorded combination against the space
+    // chosen at the end, as the recorder checked it.
+    friend class WorkspaceEditor;
+
+    // Whether the recorder writes the edited workspace's own name.
+    bool recordsOwnName() const;
+    RecorderConflictGuardParts recorderParts();
+    // Who else uses `candidate` for a workspace of `targetSpace` (none: the
+    // global space), the edited workspace aside.
+    std::optional<ShortcutConflict> findConflict(const KeyCombination& candidate,
+                                                 const std::optional<Uuid>& targetSpace) const;
+    void logRecording(const std::optional<Shortcut>& shortcut, const std::optional<ShortcutConflict>& conflict) const;
+    void refuseName(std::string error);
+    void requestNameFocus();
+    void recountSelection();
+    void setAllSelected(bool selected);
+    // None for a position past the list's end.
+    std::shared_ptr<AppSelectionItem> itemAt(std::size_t index) const;
+    void suspendOtherSpacesShortcuts();
+
     WorkspaceEditorParts parts_;
     std::optional<Workspace> existing_;
     HostActions host_;
