@@ -436,18 +436,21 @@ WindowManager& ServiceContainer::windowManager() {
             .followOnX = followOnX(),
             .logger = parts_.logger,
             .showCommandPalette = parts_.toggleCommandPalette,
+            .captureWindows = [this] { return captureCurrentWindows(); },
         });
     }
     return *windowManager_;
 }
 
-void ServiceContainer::saveCurrentWorkspace() {
+std::vector<WindowInfo> ServiceContainer::captureCurrentWindows() {
     // The capture keeps nothing between calls: one for this request.
     const WindowCaptureService capture(parts_.desktop.windowServer, parts_.desktop.accessibility,
                                        parts_.desktop.applications, parts_.desktop.screens, parts_.defaults,
                                        windowLayoutManager(), parts_.logger);
-    windowManager().showSaveWorkspacePopup(capture.captureCurrentWindows(), false);
+    return capture.captureCurrentWindows();
 }
+
+void ServiceContainer::saveCurrentWorkspace() { windowManager().saveCurrentWorkspace(); }
 
 WindowLayoutManager& ServiceContainer::windowLayoutManager() {
     if (!windowLayoutManager_) {

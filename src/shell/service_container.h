@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/color.h"
 #include "platform/desktop.h"
@@ -14,6 +15,7 @@
 #include "shell/permission_manager.h"
 #include "shell/status_item.h"
 #include "ui/cycle_hud.h"
+#include "window/window_info.h"
 
 namespace quorvale {
 
@@ -213,6 +215,10 @@ public:
     // The one owner of the secondary windows, over parts.windowFactory; the
     // palette's requests reach its host through it.
     WindowManager& windowManager();
+    // The windows on screen now, front to back, as a workspace saves them
+    // (the program's own and the excluded applications' left out). Every
+    // "save the windows now" starts here.
+    std::vector<WindowInfo> captureCurrentWindows();
     // Captures the windows on screen and opens the save form with them.
     void saveCurrentWorkspace();
 

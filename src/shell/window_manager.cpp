@@ -208,6 +208,10 @@ void WindowManager::showSaveWorkspacePopup(std::vector<WindowInfo> windowInfos, 
           .closeNonWorkspaceWindows = closeNonWorkspaceWindows});
 }
 
+void WindowManager::saveCurrentWorkspace() {
+    showSaveWorkspacePopup(parts_.captureWindows ? parts_.captureWindows() : std::vector<WindowInfo>{}, false);
+}
+
 void WindowManager::showEditWorkspacePopup(Workspace workspace) {
     parts_.logger.debug("showEditWorkspacePopup called for workspace: " + workspace.name, serviceName);
     show({.kind = SecondaryWindowKind::editWorkspace, .workspace = std::move(workspace)});
@@ -415,7 +419,7 @@ void WindowManager::openFromPalette(const PaletteExternalAction& request) {
             if (request.layout) showEditLayoutPopup(*request.layout);
             return;
         case Kind::newSpace: showAddSpacePopup(); return;
-        case Kind::newWorkspace: showSaveWorkspacePopup({}, false); return;
+        case Kind::newWorkspace: saveCurrentWorkspace(); return;
         case Kind::newLayout: showAddLayoutPopup(); return;
     }
 }

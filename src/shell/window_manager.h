@@ -32,6 +32,9 @@ struct WindowManagerParts {
     // The command palette's own host: shows it, or closes it when shown.
     // None: the program has no palette.
     std::function<void()> showCommandPalette = {};
+    // The windows on screen now, as a new workspace takes them. None: a new
+    // workspace starts from no windows.
+    std::function<std::vector<WindowInfo>()> captureWindows = {};
 };
 
 // Builds each secondary window on request and keeps it, so that a second
@@ -76,9 +79,12 @@ public:
     void showSettings();
     void showWorkspaceManager();
     void showAbout();
-    // `windowInfos`: the windows just captured (none when a new workspace is
-    // asked for from the palette).
+    // `windowInfos`: the windows just captured.
     void showSaveWorkspacePopup(std::vector<WindowInfo> windowInfos, bool closeNonWorkspaceWindows);
+    // The save form over the windows captured now: what every "New
+    // Workspace" opens (the tray menu, its shortcut, its address, the
+    // Workspaces page, the palette).
+    void saveCurrentWorkspace();
     void showEditWorkspacePopup(Workspace workspace);
     void showAddSpacePopup();
     void showEditSpacePopup(WorkspaceSpace space);

@@ -121,6 +121,10 @@ struct WindowManagerServices {
             .followOnX = followOnX,
             .logger = log.service(),
             .showCommandPalette = [this] { ++paletteShown; },
+            .captureWindows = [this] {
+                ++captures;
+                return onScreen;
+            },
         };
     }
 
@@ -132,6 +136,9 @@ struct WindowManagerServices {
     ShortcutRegistry registry{hotKeys, defaults, center, log.service()};
     FollowOnXService followOnX{defaults, center, desk.scheduler()};
     int paletteShown = 0;
+    // What a capture finds on screen now, and how many were made.
+    std::vector<WindowInfo> onScreen;
+    int captures = 0;
 };
 
 struct WindowManagerRig : WindowManagerServices {

@@ -317,6 +317,54 @@ TEST(WindowManagerTest, EscapeClosesTheSettingsOnlyWhenTheyHaveTheFocusAndNothin
     }
 }
 
+WindowInfo windowOf(const std::string& app, double x) {
+    WindowInfo window;
+    window.appBundleIdentifier = app;
+    window.frame = Rect(x, 0, 0.5, 1);
+    return window;
+}
+
+TEST(WindowManagerTest, EveryNewWorkspaceOpensTheSaveFormOverTheWindowsOnScreenAtThatRequest) {
+    const std::vector<std::pair<std::string, Request>> openers{
+        {"the palette's New Workspace",
+         [](WindowManager& m, int) { m.openFromPalette({PaletteExternalAction::Kind::newWorkspace, {}, {}, {}}); }},
+        {"the menu's, shortcut's, address's and Workspaces page's New Workspace",
+         [](WindowManager& m, int) { m.saveCurrentWorkspace(); }},
+    };
+    for (const auto& [opener, open] : openers) {
+        SCOPED_TRACE(opener);
+        WindowManagerRig rig;
+        rig.onScreen = {windowOf("org.example.Notes", 0), windowOf("xterm", 0.5), windowOf("xterm", 0)};
+        open(rig.manager, 1);
+        ASSERT_EQ(rig.factory.built.size(), 1u);
+        EXPECT_EQ(rig.last()->request.kind, Kind::saveWorkspace);
+        EXPECT_EQ(rig.last()->request.windowInfos, rig.onScreen);
+        EXPECT_FALSE(rig.last()->request.closeNonWorkspaceWindows);
+
+        // Closed, then asked for again over other windows: the new form
+        // takes what is on screen then, not the first capture.
+        rig.last()->userCloses();
+        rig.scheduler().runUntilIdle();
+        rig.onScreen = {windowOf("org.example.Mail", 0)};
+        open(rig.manager, 2);
+        ASSERT_EQ(rig.factory.built.size(), 2u);
+        EXPECT_EQ(rig.last()->request.windowInfos, rig.onScreen);
+        EXPECT_EQ(rig.captures, 2);
+    }
+}
+
+TEST(WindowManagerTest, WithoutACaptureANewWorkspaceStartsFromNoWindows) {
+    testing::WindowManagerServices services;
+    testing::FakeWindowFactory factory;
+    WindowManagerParts parts = services.parts(factory);
+    parts.captureWindows = {};
+    WindowManager manager(std::move(parts));
+    manager.openFromPalette({PaletteExternalAction::Kind::newWorkspace, {}, {}, {}});
+    ASSERT_EQ(factory.built.size(), 1u);
+    EXPECT_EQ(factory.built.back()->request.kind, Kind::saveWorkspace);
+    EXPECT_TRUE(factory.built.back()->request.windowInfos.empty());
+}
+
 TEST(WindowManagerTest, ThePalettesRequestsOpenTheirFormsAndItsTogglingReachesItsHost) {
     WindowManagerRig rig;
     Workspace desk = workspaceNamed("Desk");
