@@ -26,6 +26,8 @@
 #include "bindings/shortcut_owners.h"
 #include "bindings/shortcut_service.h"
 #include "customlayouts/layout_service.h"
+#include "displays/display_change_monitor_service.h"
+#include "displays/window_layout_manager.h"
 #include "logging/logging_service.h"
 #include "logging/tallywick/tallywick.h"
 #include "palette/views/command_palette_host.h"
@@ -445,6 +447,36 @@ int main(int argc, char** argv) {
                 [&delegate](const Workspace& workspace) {
                     delegate.services().windowManager().showEditWorkspacePopup(workspace);
                 },
+        };
+    });
+    views.addWorkspaceEditorWindows([&delegate, &desktop, &views, &notifications, &defaults, &scheduler, &logger] {
+        return WorkspaceEditorParts{
+            .workspaces = delegate.workspaceService(),
+            .spaces = delegate.spaceManager(),
+            .registry = delegate.shortcutRegistry(),
+            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
+                                                   delegate.customLayoutStore()),
+            .registerShortcutImmediately =
+                [&delegate](const Workspace& workspace) {
+                    delegate.shortcutService().registerWorkspaceShortcutImmediately(workspace);
+                },
+            .captureWindows = [&delegate] { return delegate.services().captureCurrentWindows(); },
+            .captureDisplayArrangement =
+                [&delegate] { return delegate.windowLayoutManager().captureCurrentDisplayArrangement(); },
+            .hasCriticalDisplayChanges =
+                [&delegate](const Workspace& workspace) {
+                    return delegate.displayChangeMonitor().hasCriticalChanges(workspace.displayArrangement);
+                },
+            .screens = desktop.screens,
+            .layoutManager = delegate.windowLayoutManager(),
+            .catalogue = views.applicationCatalogue(),
+            .classes = views.applicationClasses(),
+            .toasts = delegate.toastManager(),
+            .notifications = notifications,
+            .defaults = defaults,
+            .scheduler = scheduler,
+            .logger = logger,
+            .ownBundleID = std::string(kOwnApplicationId),
         };
     });
     views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {

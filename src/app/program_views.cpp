@@ -3,6 +3,8 @@
 
 #include "builder/views/layout_builder_window.h"
 #include "builder/views/layouts_settings_view.h"
+#include "editor/views/workspace_editor_window.h"
+#include "editor/workspace_editor.h"
 #include "layouts/divider_drag_controller.h"
 #include "layouts/ghost_overlay_controller.h"
 #include "layouts/layout_lock_manager.h"
@@ -171,6 +173,30 @@ void ProgramViews::addWorkspaceManagerWindow(std::function<WorkspaceManagerParts
                                     std::string(secondaryWindowTitle(SecondaryWindowKind::workspaceManager)));
                                 return BuiltWindow{std::move(window), {}};
                             });
+}
+
+void ProgramViews::addWorkspaceEditorWindows(std::function<WorkspaceEditorParts()> parts) {
+    const QtWindowFactory::Entry entry = [this, parts = std::move(parts)](const WindowRequest& request,
+                                                                          WindowManager&) {
+        const bool edit = request.kind == SecondaryWindowKind::editWorkspace && request.workspace.has_value();
+        auto editor = edit ? std::make_shared<WorkspaceEditor>(parts(), *request.workspace)
+                           : std::make_shared<WorkspaceEditor>(parts(), request.windowInfos,
+                                                               request.closeNonWorkspaceWindows);
+        const WorkspaceEditorParts& made = editor->form().parts();
+        const WorkspaceEditorViewServices services{
+            .styler = styler_,
+            .recorders = chordwell::ChordwellServices{styler_, made.registry, notifications_},
+            .icons = icons_,
+            .preview = workspacePreviewServices(made.layoutManager),
+            .defaults = made.defaults,
+            .chooseFile = qtDeeplinkFileChooser(),
+        };
+        auto window = windowFactory_.window(new WorkspaceEditorWindow(services, editor));
+        window->setTitle(editor->windowTitle());
+        return BuiltWindow{std::move(window), editor->cleanUpAfterClose()};
+    };
+    windowFactory_.setEntry(SecondaryWindowKind::saveWorkspace, entry);
+    windowFactory_.setEntry(SecondaryWindowKind::editWorkspace, entry);
 }
 
 ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string supportEmail) {

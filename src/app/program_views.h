@@ -22,6 +22,8 @@
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
 #include "builder/layout_builder_form.h"
+#include "deeplinks/app_deeplink_profile.h"
+#include "editor/workspace_form.h"
 #include "manager/views/workspace_preview_view.h"
 #include "manager/workspace_manager.h"
 #include "platform/application_catalogue.h"
@@ -125,6 +127,15 @@ public:
     // The "Manage Workspaces" window's entry; `parts` is asked when the
     // window is first shown, and the window then lives for the process.
     void addWorkspaceManagerWindow(std::function<WorkspaceManagerParts()> parts);
+    // The "Save Workspace" and "Edit Workspace" windows' entries; `parts` is
+    // asked at each showing. Whichever way one closes, its editor's
+    // clean-up runs.
+    void addWorkspaceEditorWindows(std::function<WorkspaceEditorParts()> parts);
+    // The one application catalogue the views name applications by, and
+    // which of the installed applications are terminals, browsers and
+    // folder openers: what the workspace editor's parts take from here.
+    const ApplicationCatalogue& applicationCatalogue() const { return catalogue_; }
+    const ApplicationClassSource& applicationClasses() const { return applicationClasses_; }
     // The General page, whose Contact button writes to `supportEmail`.
     SettingsPageBuilder generalSettingsPage(std::string supportEmail);
     // The Snaps page: the window shortcuts as rows or cards.
@@ -197,6 +208,7 @@ private:
     const Applications& applications_;
     // The names every workspace row, card and preview shows applications by.
     ApplicationCatalogue catalogue_{applications_};
+    DesktopApplicationClasses applicationClasses_{applications_};
     std::unique_ptr<DisplaySystemCache> displayCache_;
     // Whether a Workspaces page has copied the stored workspace shortcuts into
     // the registry in this run: once per run, whichever page does it.
