@@ -1,7 +1,10 @@
 // The deeplink presets and prefixes per application, the known browsers and file managers, and the field predicates.
 #include "deeplinks/app_deeplink_profile.h"
 
+#include <algorithm>
+
 #include "deeplinks/deeplink_entries.h"
+#include "platform/applications.h"
 #include "platform/text.h"
 
 namespace quorvale {
@@ -18,7 +21,58 @@ bool matchesRow(std::string_view bundleID, std::string_view row) {
 
 constexpr const char* kTerminalPlaceholder = "~/Projects/myapp (or any shell command)";
 
+// The desktop-entry and Flatpak ids of the same applications on Linux, with
+// their placeholders' paths under a Linux home. Tried before the common rows,
+// so that "com.sublimetext.three" gets a Linux placeholder rather than the
+// "com.sublimetext" row's.
+const std::vector<AppDeeplinkProfile::Preset>& linuxProfilePresets() {
+    static const std::vector<AppDeeplinkProfile::Preset> rows{
+        {"code", "vscode://file/", "vscode://file//home/me/Projects/myapp"},
+        {"com.visualstudio.code", "vscode://file/", "vscode://file//home/me/Projects/myapp"},
+        {"code-oss", "vscode://file/", "vscode://file//home/me/Projects/myapp"},
+        {"cursor", "cursor://file/", "cursor://file//home/me/Projects/myapp"},
+        {"sublime_text", "", "/home/me/Projects/myapp"},
+        {"com.sublimetext.three", "", "/home/me/Projects/myapp"},
+        {"io.github.shiftey.Desktop", "", "~/Projects/myrepo"},
+        {"com.slack.Slack", "slack://", "https://myteam.slack.com/... or slack://channel?id=..."},
+        {"slack", "slack://", "https://myteam.slack.com/... or slack://channel?id=..."},
+        {"com.discordapp.Discord", "discord://", "https://discord.com/channels/... or discord://..."},
+        {"discord", "discord://", "https://discord.com/channels/... or discord://..."},
+        {"us.zoom.Zoom", "zoommtg://", "https://zoom.us/j/... or zoommtg://zoom.us/join?confno=..."},
+        {"Zoom", "zoommtg://", "https://zoom.us/j/... or zoommtg://zoom.us/join?confno=..."},
+        {"obsidian", "obsidian://", "obsidian://open?vault=MyVault&file=note"},
+    };
+    return rows;
+}
+
+bool saysCategory(const std::optional<InstalledApplication>& installed, std::string_view category) {
+    return installed && std::find(installed->categories.begin(), installed->categories.end(), category) !=
+                            installed->categories.end();
+}
+
 }  // namespace
+
+bool DesktopApplicationClasses::isTerminal(const std::string& bundleID) const {
+    return isTerminalApplication(bundleID, applications_);
+}
+
+const std::set<std::string>& DesktopApplicationClasses::browserApps() const {
+    return KnownApplicationClasses().browserApps();
+}
+
+const std::set<std::string>& DesktopApplicationClasses::folderCapableApps() const {
+    return KnownApplicationClasses().folderCapableApps();
+}
+
+bool DesktopApplicationClasses::isBrowser(const std::string& bundleID) const {
+    if (browserApps().count(bundleID) != 0) return true;
+    return !bundleID.empty() && saysCategory(applications_.installedApplication(bundleID), "WebBrowser");
+}
+
+bool DesktopApplicationClasses::isFolderCapable(const std::string& bundleID) const {
+    if (folderCapableApps().count(bundleID) != 0) return true;
+    return !bundleID.empty() && saysCategory(applications_.installedApplication(bundleID), "FileManager");
+}
 
 const std::set<std::string>& KnownApplicationClasses::browserApps() const {
     static const std::set<std::string> ids{
@@ -72,6 +126,12 @@ const std::map<std::string, std::vector<std::string>>& AppDeeplinkProfile::webPr
         {"com.figma.Desktop", {"https://www.figma.com/", "https://figma.com/"}},
         {"us.zoom.xos", {"https://"}},
         {"com.linear", {"https://linear.app/"}},
+        {"com.slack.Slack", {"https://"}},
+        {"slack", {"https://"}},
+        {"com.discordapp.Discord", {"https://discord.com/"}},
+        {"discord", {"https://discord.com/"}},
+        {"us.zoom.Zoom", {"https://"}},
+        {"Zoom", {"https://"}},
     };
     return prefixes;
 }
@@ -81,14 +141,16 @@ AppDeeplinkProfile AppDeeplinkProfile::browserProfile() { return {"https://", "h
 std::optional<AppDeeplinkProfile> AppDeeplinkProfile::forBundleID(const std::optional<std::string>& bundleID,
                                                                   const ApplicationClassSource& classes) {
     if (!bundleID) return std::nullopt;
-    for (const Preset& row : presets()) {
-        if (!matchesRow(*bundleID, row.bundleID)) continue;
-        const auto extra = webPrefixes().find(*bundleID);
-        return AppDeeplinkProfile{row.schemePrefix, row.placeholder,
-                                  extra == webPrefixes().end() ? std::vector<std::string>{} : extra->second};
+    for (const auto* rows : {&linuxProfilePresets(), &presets()}) {
+        for (const Preset& row : *rows) {
+            if (!matchesRow(*bundleID, row.bundleID)) continue;
+            const auto extra = webPrefixes().find(*bundleID);
+            return AppDeeplinkProfile{row.schemePrefix, row.placeholder,
+                                      extra == webPrefixes().end() ? std::vector<std::string>{} : extra->second};
+        }
     }
-    if (isTerminalBundleID(*bundleID)) return std::nullopt;
-    if (classes.browserApps().count(*bundleID) != 0) return browserProfile();
+    if (classes.isTerminal(*bundleID)) return std::nullopt;
+    if (classes.isBrowser(*bundleID)) return browserProfile();
     return std::nullopt;
 }
 
@@ -111,7 +173,7 @@ bool AppDeeplinkProfile::isPathScheme(std::string_view schemePrefix) {
 }
 
 bool AppDeeplinkProfile::isFolderOpeningApp(const std::string& bundleID, const ApplicationClassSource& classes) {
-    return bundleID == "com.apple.finder" || classes.folderCapableApps().count(bundleID) != 0 ||
+    return bundleID == "com.apple.finder" || classes.isFolderCapable(bundleID) ||
            classes.declaresEditorDocuments(bundleID);
 }
 
@@ -119,7 +181,7 @@ namespace deeplink_field {
 
 std::string iconName(std::string_view value, const std::optional<std::string>& bundleID,
                      const ApplicationClassSource& classes) {
-    if (bundleID && isTerminalBundleID(*bundleID)) return "terminal";
+    if (bundleID && classes.isTerminal(*bundleID)) return "terminal";
     const std::string text = text::trimmedBlanks(value);
     if (text.starts_with("http://") || text.starts_with("https://")) return "globe";
     if (text.starts_with("/") || text.starts_with("~")) return "folder";
@@ -141,7 +203,7 @@ std::string placeholder(const std::optional<std::string>& bundleID, const Applic
 
 bool acceptsPath(const std::optional<std::string>& bundleID, const ApplicationClassSource& classes) {
     const std::string key = bundleID.value_or("");
-    if (isTerminalBundleID(key)) return false;
+    if (classes.isTerminal(key)) return false;
     if (const auto profile = AppDeeplinkProfile::forBundleID(bundleID, classes)) {
         return AppDeeplinkProfile::isPathScheme(profile->schemePrefix);
     }
@@ -149,14 +211,14 @@ bool acceptsPath(const std::optional<std::string>& bundleID, const ApplicationCl
 }
 
 bool isExperimental(const std::string& bundleID, const ApplicationClassSource& classes) {
-    if (isTerminalBundleID(bundleID)) return false;
+    if (classes.isTerminal(bundleID)) return false;
     if (AppDeeplinkProfile::forBundleID(bundleID, classes)) return false;
     return AppDeeplinkProfile::isFolderOpeningApp(bundleID, classes);
 }
 
 bool hasDeeplinkSupport(std::string_view value, const std::optional<std::string>& bundleID,
                         const ApplicationClassSource& classes) {
-    if (bundleID && (isTerminalBundleID(*bundleID) || AppDeeplinkProfile::forBundleID(bundleID, classes) ||
+    if (bundleID && (classes.isTerminal(*bundleID) || AppDeeplinkProfile::forBundleID(bundleID, classes) ||
                      AppDeeplinkProfile::isFolderOpeningApp(*bundleID, classes))) {
         return true;
     }

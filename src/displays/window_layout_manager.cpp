@@ -1,8 +1,6 @@
 // Wires the display model's parts behind its front.
 #include "displays/window_layout_manager.h"
 
-#include <algorithm>
-
 namespace quorvale {
 
 WindowLayoutManager::WindowLayoutManager(Screens& screens, LoggingService& logger, const Scheduler* clock)
@@ -13,16 +11,8 @@ WindowLayoutManager::WindowLayoutManager(Screens& screens, LoggingService& logge
       pairing_(logger) {}
 
 bool WindowLayoutManager::isVerticalArrangement(const std::vector<ScreenInfo>& screens) {
-    std::vector<Rect> frames;
-    frames.reserve(screens.size());
-    for (const ScreenInfo& screen : screens) frames.push_back(screen.frame);
-    std::stable_sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) { return a.minY() < b.minY(); });
-    for (std::size_t i = 1; i < frames.size(); ++i) {
-        const Rect& lower = frames[i - 1];
-        const Rect& upper = frames[i];
-        if (std::min(lower.maxX(), upper.maxX()) > std::max(lower.minX(), upper.minX())) return true;
-    }
-    return false;
+    // The same question the display list answers for its own arrangement.
+    return DisplayList::isVerticallyStacked(screens);
 }
 
 }  // namespace quorvale

@@ -41,9 +41,12 @@ std::optional<ShortcutConflict> findShortcutConflict(ShortcutRegistry& registry,
 
     for (const auto& workspace : owners.workspaces) {
         if (!workspace.id || excluded(workspace.id, query.excludeWorkspaceId) || !workspace.shortcut) continue;
-        // A workspace of the global space has no space id, so it is left out
-        // whenever a space is asked for.
-        if (query.workspaceSpaceId && workspace.spaceId != query.workspaceSpaceId) continue;
+        // A workspace of the global space has no space id: it is left out
+        // whenever a space is asked for, unless the caller counts the global
+        // space's workspaces, whose shortcuts work in every space.
+        const bool inSpace = workspace.spaceId == query.workspaceSpaceId ||
+                             (query.includeGlobalWorkspaces && !workspace.spaceId);
+        if (query.workspaceSpaceId && !inSpace) continue;
         if (*workspace.shortcut == wanted) return ShortcutConflict{"workspace", workspace.name};
     }
 

@@ -324,5 +324,29 @@ TEST(WindowLayoutManagerStaticTest, IsVerticallyStacked) {
     }
 }
 
+TEST(WindowLayoutManagerArrangement, StackedScreensAreAVerticalArrangement) {
+    const auto screensAt = [](std::vector<Rect> frames) {
+        std::vector<ScreenInfo> screens;
+        for (const Rect& frame : frames) screens.push_back(screenAt(frame));
+        return screens;
+    };
+    const struct {
+        const char* what;
+        std::vector<Rect> frames;
+        bool vertical;
+    } cases[] = {
+        {"one screen", {Rect(0, 0, 1440, 900)}, false},
+        {"side by side", {Rect(0, 0, 1440, 900), Rect(1440, 0, 1920, 1080)}, false},
+        {"above, listed first", {Rect(200, 900, 1920, 1080), Rect(0, 0, 1440, 900)}, true},
+        // Only neighbours in the y order are compared: the middle screen
+        // separates the two that share a column.
+        {"overlap only across a neighbour",
+         {Rect(0, 0, 1000, 500), Rect(2000, 300, 1000, 500), Rect(0, 600, 1000, 500)}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowLayoutManager::isVerticalArrangement(screensAt(c.frames)), c.vertical) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

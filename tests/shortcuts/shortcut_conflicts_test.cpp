@@ -111,6 +111,29 @@ TEST_F(ShortcutConflictsTest, ReportsTheFirstOwnerInPrecedenceOrder) {
     EXPECT_TRUE(log_.lines().empty());
 }
 
+TEST_F(ShortcutConflictsTest, GlobalWorkspacesCountInEverySpaceWhenAskedFor) {
+    struct Case {
+        const char* what;
+        KeyCombination candidate;
+        ShortcutConflictQuery query;
+        std::optional<ShortcutConflict> expected;
+    };
+    const Case cases[] = {
+        {"a global workspace within a space", kCmd2, {{}, {}, {}, kSpaceA, true},
+         ShortcutConflict{"workspace", "Global desk"}},
+        {"no space given: every workspace anyway", kCmd2, {{}, {}, {}, {}, true},
+         ShortcutConflict{"workspace", "Global desk"}},
+        {"the edited global workspace is still left out", kCmd2, {kWork3, {}, {}, kSpaceA, true}, std::nullopt},
+        {"another space's workspaces stay out", kCmd1, {{}, {}, {}, kSpaceB, true},
+         ShortcutConflict{"space", "Play"}},
+        {"the space's own workspaces first, in store order", kCmd1, {{}, {}, {}, kSpaceA, true},
+         ShortcutConflict{"workspace", "Writing"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(find(c.candidate, c.query), c.expected) << c.what;
+    }
+}
+
 TEST_F(ShortcutConflictsTest, PredefinedNamesAnswerWithWhatTheRegistryHoldsNow) {
     registry_.setShortcut(std::nullopt, ShortcutName::leftHalf());
     registry_.setShortcut(shortcutOf(kCmd1), ShortcutName::commandPalette());
