@@ -28,6 +28,15 @@ int formSelectedCountOf(const AppSelectionItems& items) {
         std::count_if(items.begin(), items.end(), [](const auto& item) { return item->isSelected.get(); }));
 }
 
+// The typed text as a log line may show it: an address loses its query and
+// fragment even with blanks around it, which the saved deeplink drops.
+std::string formLoggableTyped(const std::string& typed) {
+    const std::string core = text::trimmedBlanks(typed);
+    if (core.empty()) return typed;
+    const std::size_t start = typed.find(core);
+    return typed.substr(0, start) + loggableDeeplink(core) + typed.substr(start + core.size());
+}
+
 }  // namespace
 
 WorkspaceForm::WorkspaceForm(WorkspaceEditorParts parts, std::optional<Workspace> existing)
@@ -211,7 +220,7 @@ void WorkspaceForm::setDeeplink(std::size_t index, std::string text) {
             return "🔗 DeeplinkTextField SET: app=" + appName(window, parts_.catalogue) +
                    " bundleID=" + window.appBundleIdentifier.value_or("nil") +
                    " windowIndex=" + std::to_string(window.windowIndex) + " value='" +
-                   loggableDeeplink(*item->deeplink) + "'";
+                   formLoggableTyped(*item->deeplink) + "'";
         },
         serviceName, formUserInterfaceCategory());
 }
