@@ -48,6 +48,12 @@ protected:
         return info;
     }
 
+    // The application's window number `index`, placed left to right by it
+    // so that the list keeps that order.
+    static WindowInfo numbered(const std::string& id, std::string tag, std::int64_t index) {
+        return window(id, std::move(tag), 0.1 + 0.1 * static_cast<double>(index), 0.1, std::nullopt, index);
+    }
+
     static std::vector<std::string> tags(const AppSelectionItems& items) {
         std::vector<std::string> out;
         for (const auto& item : items) out.push_back(item->windowInfo.windowTitle.value_or("?"));
@@ -154,10 +160,10 @@ TEST_F(AppSelectionItemTest, RebuildTakesTheSelectionOfTheApplicationsFirstOldRo
 
 TEST_F(AppSelectionItemTest, PrefillTakesFullKeysThenTheOlderBareKeyForTheFirstWindow) {
     const AppSelectionItems items = build({
-        window("org.example.Notes", "n0", 0.1, 0.1, std::nullopt, 0),
-        window("org.example.Notes", "n1", 0.2, 0.1, std::nullopt, 1),
-        window("org.example.Notes", "n2", 0.3, 0.1, std::nullopt, 2),
-        window("org.example.Fax", "fax", 0.1, 0.1, std::nullopt, 0),
+        numbered("org.example.Notes", "n0", 0),
+        numbered("org.example.Notes", "n1", 1),
+        numbered("org.example.Notes", "n2", 2),
+        numbered("org.example.Fax", "fax", 0),
         window(std::nullopt, "unknown"),
     });
     for (const auto& item : items) item->deeplink.set("kept");
@@ -180,16 +186,16 @@ TEST_F(AppSelectionItemTest, PrefillTakesFullKeysThenTheOlderBareKeyForTheFirstW
 
 TEST_F(AppSelectionItemTest, SnapshotKeepsTextsAsTypedAndCollectCleansAndChecksThem) {
     const AppSelectionItems items = build({
-        window("org.example.Notes", "n0", 0.1, 0.1, std::nullopt, 0),
-        window("org.example.Notes", "n1", 0.2, 0.1, std::nullopt, 1),
-        window("org.example.Notes", "n2", 0.3, 0.1, std::nullopt, 2),
-        window("org.example.Notes", "n3", 0.4, 0.1, std::nullopt, 3),
-        window("com.tinyspeck.slackmacgap", "slack", 0.1, 0.1, std::nullopt, 0),
-        window("com.microsoft.VSCode", "code0", 0.1, 0.1, std::nullopt, 0),
-        window("com.microsoft.VSCode", "code1", 0.2, 0.1, std::nullopt, 1),
+        numbered("org.example.Notes", "n0", 0),
+        numbered("org.example.Notes", "n1", 1),
+        numbered("org.example.Notes", "n2", 2),
+        numbered("org.example.Notes", "n3", 3),
+        numbered("com.tinyspeck.slackmacgap", "slack", 0),
+        numbered("com.microsoft.VSCode", "code0", 0),
+        numbered("com.microsoft.VSCode", "code1", 1),
         window(std::nullopt, "unknown"),
-        window("org.example.Fax", "fax-a", 0.1, 0.1, std::nullopt, 0),
-        window("org.example.Fax", "fax-b", 0.1, 0.1, std::nullopt, 0),
+        numbered("org.example.Fax", "fax-a", 0),
+        numbered("org.example.Fax", "fax-b", 0),
     });
     const std::map<std::string, std::string> typed{
         {"n0", " /home/me/notes\t"}, {"n1", "   "}, {"n2", "make test\n"}, {"n3", ""},
@@ -225,7 +231,7 @@ TEST_F(AppSelectionItemTest, SnapshotKeepsTextsAsTypedAndCollectCleansAndChecksT
 }
 
 TEST_F(AppSelectionItemTest, DeeplinksFollowTheWindowIndexThroughARecapture) {
-    AppSelectionItems items = build({window("org.example.Notes", "front", 0.1, 0.1, std::nullopt, 0),
+    AppSelectionItems items = build({numbered("org.example.Notes", "front", 0),
                                      window("org.example.Notes", "back", 0.5, 0.1, std::nullopt, 1)});
     items[0]->deeplink.set("front text");
     items[1]->deeplink.set("back text");

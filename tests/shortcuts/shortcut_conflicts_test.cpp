@@ -34,6 +34,15 @@ Shortcut shortcutOf(const KeyCombination& combination) {
     return Shortcut(combination.keyCode, combination.modifiers);
 }
 
+// query: excluded workspace, space and layout, the workspaces' space, and
+// whether the global space's workspaces count too.
+struct ConflictCase {
+    const char* what;
+    KeyCombination candidate;
+    ShortcutConflictQuery query;
+    std::optional<ShortcutConflict> expected;
+};
+
 class ShortcutConflictsTest : public ::testing::Test {
 protected:
     ShortcutConflictsTest() {
@@ -71,13 +80,7 @@ protected:
 
 TEST_F(ShortcutConflictsTest, ReportsTheFirstOwnerInPrecedenceOrder) {
     // query: excluded workspace, space and layout, then the workspaces' space.
-    struct Case {
-        const char* what;
-        KeyCombination candidate;
-        ShortcutConflictQuery query;
-        std::optional<ShortcutConflict> expected;
-    };
-    const Case cases[] = {
+    const ConflictCase cases[] = {
         {"a predefined default, before any item", {123, kControlOption}, {}, ShortcutConflict{"predefined", "leftHalf"}},
         // Only the command bit tells these two apart.
         {"the display move beside it", {124, kControlOption | modifier::command}, {}, ShortcutConflict{"predefined", "moveToNextDisplay"}},
@@ -112,13 +115,7 @@ TEST_F(ShortcutConflictsTest, ReportsTheFirstOwnerInPrecedenceOrder) {
 }
 
 TEST_F(ShortcutConflictsTest, GlobalWorkspacesCountInEverySpaceWhenAskedFor) {
-    struct Case {
-        const char* what;
-        KeyCombination candidate;
-        ShortcutConflictQuery query;
-        std::optional<ShortcutConflict> expected;
-    };
-    const Case cases[] = {
+    const ConflictCase cases[] = {
         {"a global workspace within a space", kCmd2, {{}, {}, {}, kSpaceA, true},
          ShortcutConflict{"workspace", "Global desk"}},
         {"no space given: every workspace anyway", kCmd2, {{}, {}, {}, {}, true},
