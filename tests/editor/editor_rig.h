@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,8 +119,10 @@ struct EditorRig {
     // A stored workspace with `shortcut` in its record and, live, in the registry.
     Workspace addWorkspace(const std::string& name, std::optional<Uuid> spaceId = std::nullopt,
                            std::optional<Shortcut> shortcut = std::nullopt,
-                           std::vector<WindowInfo> windows = {editorWindow("org.example.Notes")}) {
+                           std::vector<WindowInfo> windows = {editorWindow("org.example.Notes")},
+                           std::optional<std::map<std::string, std::string>> deeplinks = std::nullopt) {
         Workspace workspace;
+        workspace.appDeeplinks = std::move(deeplinks);
         workspace.id = Uuid::random();
         workspace.name = name;
         workspace.spaceId = spaceId;

@@ -260,34 +260,37 @@ TEST_F(WorkspaceEditorTest, SavingRefusesACombinationTakenInTheFinallyChosenSpac
 }
 
 TEST_F(WorkspaceEditorTest, AnEditRenumbersEachAppsKeptWindowsFromZeroAndMovesTheirDeeplinksAlong) {
-    Workspace workspace = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
-                                           {at("org.example.Notes", 5, 0.1), at("org.example.Notes", 0, 0.2),
-                                            at("org.example.Notes", 2, 0.3), at("org.example.Browser", 4, 0.1),
-                                            at("org.example.Browser", 4, 0.2), at(std::nullopt, 7, 0.1)});
-    workspace.appDeeplinks = Deeplinks{{"org.example.Notes|5", "five"},
-                                       {"org.example.Notes|0", "zero"},
-                                       {"org.example.Notes|2", "two"}};
-    rig.service().updateWorkspace(workspace);
+    const Workspace workspace = rig.addWorkspace(
+        "Desk", std::nullopt, std::nullopt,
+        {at("org.example.Notes", 5, 0.1), at("org.example.Notes", 0, 0.2), at("org.example.Notes", 2, 0.3),
+         at("org.example.Browser", 4, 0.1), at("org.example.Browser", 4, 0.2), at("org.example.Browser", 1, 0.3),
+         at(std::nullopt, 7, 0.1)},
+        Deeplinks{{"org.example.Notes|5", "five"}, {"org.example.Notes|0", "zero"}, {"org.example.Notes|2", "two"}});
     rig.openEdit(workspace);
     WorkspaceForm& form = rig.form();
-    // The list: Browser x0.1, Browser x0.2, Notes x0.1, x0.2, x0.3, Unknown.
+    // The list: Browser x0.1, x0.2, x0.3, Notes x0.1, x0.2, x0.3, Unknown.
     form.setDeeplink(1, "https://b.example");
-    form.setSelected(3, false);  // Notes stored as 0
+    // Dropped: its deeplink must not take the key its kept twin now has.
+    form.setDeeplink(2, "https://dropped.example");
+    form.setSelected(2, false);
     form.savePressed();
 
     const Workspace saved = *rig.stored(workspace.id);
+    // Two windows stored under one index get numbers of their own; a window
+    // without an application keeps its index.
     EXPECT_EQ(placesAndIndices(saved), (std::vector<std::pair<double, std::int64_t>>{
-                                           {0.1, 0}, {0.2, 1}, {0.1, 1}, {0.3, 0}, {0.1, 7}}));
+                                           {0.1, 0}, {0.2, 1}, {0.1, 2}, {0.2, 0}, {0.3, 1}, {0.1, 7}}));
     EXPECT_EQ(saved.appDeeplinks, (Deeplinks{{"org.example.Browser|1", "https://b.example"},
-                                             {"org.example.Notes|0", "two"},
-                                             {"org.example.Notes|1", "five"}}));
+                                             {"org.example.Notes|0", "zero"},
+                                             {"org.example.Notes|1", "two"},
+                                             {"org.example.Notes|2", "five"}}));
 }
 
 TEST_F(WorkspaceEditorTest, ADeeplinkUnderTheOlderBareKeyShowsForTheFirstWindowAndIsSavedUnderTheFullKey) {
-    Workspace workspace = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
-                                           {at("org.example.Notes", 1, 0.1), at("org.example.Notes", 0, 0.2)});
-    workspace.appDeeplinks = Deeplinks{{"org.example.Notes", "~/legacy"}};
-    rig.service().updateWorkspace(workspace);
+    const Workspace workspace =
+        rig.addWorkspace("Desk", std::nullopt, std::nullopt,
+                         {at("org.example.Notes", 1, 0.1), at("org.example.Notes", 0, 0.2)},
+                         Deeplinks{{"org.example.Notes", "~/legacy"}});
     rig.openEdit(workspace);
     std::vector<std::string> typed;
     for (const auto& item : *rig.form().appItems) typed.push_back(*item->deeplink);
@@ -451,10 +454,9 @@ TEST_F(WorkspaceEditorTest, AWorkspaceWithoutAnIdIsEditedWithItsStoredShortcutFi
 }
 
 TEST_F(WorkspaceEditorTest, AnEditsUpdatePositionsTakesTheFreshWindowsAndTheDisplaysTheyWereCapturedOn) {
-    Workspace desk = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
-                                      {at("org.example.Notes", 0, 0.1), at("org.example.Browser", 0, 0.1)});
-    desk.appDeeplinks = Deeplinks{{"org.example.Notes|0", "~/a"}};
-    rig.service().updateWorkspace(desk);
+    const Workspace desk = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
+                                            {at("org.example.Notes", 0, 0.1), at("org.example.Browser", 0, 0.1)},
+                                            Deeplinks{{"org.example.Notes|0", "~/a"}});
     rig.openEdit(desk);
     rig.form().setSelected(0, false);  // Browser
     rig.onScreen = {at("org.example.Notes", 0, 0.7), at("org.example.Browser", 0, 0.6), at("org.example.Editor", 0, 0.5)};
