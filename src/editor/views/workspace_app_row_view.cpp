@@ -30,7 +30,6 @@ namespace {
 constexpr int appRowLineSpacing = 12;
 constexpr int appRowLabelSpacing = 4;
 constexpr int appRowSymbolPixels = 12;
-// The link symbol's padded rectangle, all of it the button.
 constexpr int appRowLinkWidth = appRowSymbolPixels + 2 * 6;
 constexpr int appRowLinkHeight = appRowSymbolPixels + 2 * 8;
 constexpr double appRowLinkIdleOpacity = 0.45;
@@ -48,6 +47,7 @@ constexpr double deeplinkBoxLineOpacity = 0.08;
 constexpr const char* deeplinkBrowseSymbol = "folder.badge.plus";
 constexpr const char* deeplinkClearSymbol = "xmark.circle.fill";
 
+// A plain button showing one symbol.
 QToolButton* deeplinkSymbolButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -205,13 +205,15 @@ WorkspaceAppRowView::WorkspaceAppRowView(const WorkspaceAppRowServices& services
       icon_(new QLabel(line_)),
       dot_(new QLabel(line_)),
       label_(plainLabel(QString(), line_)),
-      link_(new QToolButton(line_)),
+      link_(deeplinkSymbolButton(line_)),
       switch_(new KitSwitch(services_.styler, line_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     services_.styler.apply(line_, KitStyle::row);
     auto* line = new QHBoxLayout(line_);
+    // The row style's margins are the line's own.
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(appRowLineSpacing);
     icon_->setFixedSize(iconSide, iconSide);
     line->addWidget(icon_);
@@ -224,14 +226,15 @@ WorkspaceAppRowView::WorkspaceAppRowView(const WorkspaceAppRowServices& services
     label_->setMinimumWidth(0);
     labelLine->addWidget(label_, 1);
     line->addLayout(labelLine, 1);
-    link_->setAutoRaise(true);
-    link_->setCursor(Qt::PointingHandCursor);
+    // The padded symbol, all of it the button.
     link_->setFixedSize(appRowLinkWidth, appRowLinkHeight);
-    link_->setIconSize(QSize(appRowSymbolPixels, appRowSymbolPixels));
-    link_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     link_->setToolTip(QString::fromUtf8(DeeplinkFieldRules::linkTooltip));
     link_->setAccessibleName(tr("Deeplink"));
     link_->setAccessibleDescription(link_->toolTip());
+    // Rows with and without it are as tall, and their switches line up.
+    QSizePolicy linkPolicy = link_->sizePolicy();
+    linkPolicy.setRetainSizeWhenHidden(true);
+    link_->setSizePolicy(linkPolicy);
     line->addWidget(link_);
     line->addWidget(switch_);
     column->addWidget(line_);
