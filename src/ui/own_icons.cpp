@@ -124,6 +124,9 @@ const std::unordered_map<std::string_view, Candidates>& table() {
         {"arrow.down.circle.fill", {"go-down", "arrow-down"}},
         {"arrow.triangle.2.circlepath", {"view-refresh"}},
         {"folder.badge.plus", {"folder-new"}},
+        // The deeplink field's kinds: "globe", "folder" and "link" are icon
+        // theme names already.
+        {"terminal", {"utilities-terminal", "terminal"}},
         {"paintpalette", {"color-management", "preferences-desktop-color"}},
         {"inset.filled.leadinghalf.toptrailing.bottomtrailing.rectangle", {"view-split-left-right"}},
     };
