@@ -1,0 +1,377 @@
+// The save and edit workspace windows in the real program: a workspace of a terminal and a two-window
+// application saved from the tray menu's New Workspace with a typed name, restored from the tray menu after the
+// windows moved, closed and quit; then a terminal command given to its terminal in the edit window, which the next
+// restore types into that terminal alone.
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/workspace_form.h"
+#include "platform/user_defaults.h"
+#include "workspaces/workspace_service.h"
+#include "x11/agent_line_client.h"
+#include "x11/program_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+// The terminal's entry names it by the class its windows carry, so that the
+// system's own xterm entries cannot claim them; its categories make it a
+// terminal.
+constexpr const char* kTerminalId = "org.quorvale.EditorTerm";
+constexpr const char* kTerminalClass = "QuorvaleEditorTerm";
+// The other application: the test client, two windows, Ctrl+N opens one
+// more, and it records every key that reaches it.
+constexpr const char* kClientId = "org.quorvale.EditorClient";
+constexpr const char* kWorkspaceName = "Deskwork";
+// A restored frame may be off by this much per coordinate.
+constexpr double kTolerance = 2.0;
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+bool near(const Rect& a, const Rect& b) {
+    return std::abs(a.x() - b.x()) <= kTolerance && std::abs(a.y() - b.y()) <= kTolerance &&
+           std::abs(a.width() - b.width()) <= kTolerance && std::abs(a.height() - b.height()) <= kTolerance;
+}
+
+class WorkspaceEditorProgramTest : public ProgramTest {
+protected:
+    WorkspaceEditorProgramTest() : ProgramTest("quorvale-workspace-editor-test") {}
+
+    // One window of the workspace: its application and where it stood when saved.
+    struct Slot {
+        std::string app;
+        Rect frame;
+    };
+
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("command -v xterm >/dev/null 2>&1") != 0) GTEST_SKIP() << "xterm is not installed";
+        dataHome_ = std::make_unique<ScratchDataHome>("quorvale-x11-editor");
+        dataHome_->addEntry(kTerminalId, std::string("Type=Application\nName=Editor Term\nCategories=System;"
+                                                     "TerminalEmulator;\nStartupWMClass=") +
+                                             kTerminalClass + "\nExec=" + joined(terminalCommand()) + "\n");
+        dataHome_->addEntry(kClientId, std::string("Type=Application\nName=Editor Client\nExec=\"") +
+                                           QUORVALE_X11_TEST_CLIENT + "\" " + joined(clientArguments()) + "\n");
+        // The backend reads the entries when it opens.
+        desk_.reset();
+        std::string error;
+        desk_ = X11Desktop::open(notifications_, {}, &error);
+        ASSERT_TRUE(desk_) << error;
+    }
+
+    void TearDown() override {
+        if (desk_) {
+            // Launched by a restore, so no children of the test's.
+            for (const auto& app : desk_->applications().runningApplications()) {
+                if (app.bundleIdentifier == kTerminalId || app.bundleIdentifier == kClientId) stop(app.pid);
+            }
+        }
+        desk_.reset();
+        ProgramTest::TearDown();
+        dataHome_.reset();
+    }
+
+    // The terminal as its entry starts it, and as the test does.
+    static std::vector<std::string> terminalCommand() {
+        return {"xterm", "-class", kTerminalClass, "-title", "Term", "-e", "/bin/sh"};
+    }
+    // The client's arguments, in its entry and as the test starts it.
+    static std::vector<std::string> clientArguments() {
+        return {"--class", kClientId, "--title", "Client", "--windows", "2", "--new-window-key", "--record-keys",
+                "--geometry", "500x350+1000+150"};
+    }
+
+    // The program, and each copy that hands it an address, see the entries.
+    Environment withEntries() const {
+        Environment environment = programEnvironment();
+        environment["XDG_DATA_HOME"] = dataHome_->folder().string();
+        return environment;
+    }
+
+    // The ordinary windows on screen of the application `id`, front to back.
+    std::vector<AXElement> windowsOf(const std::string& id) const {
+        std::vector<AXElement> windows;
+        const auto list = desk_->windowServer().onScreenWindows().value_or(std::vector<WindowServerEntry>{});
+        for (const auto& app : desk_->applications().runningApplications()) {
+            if (app.bundleIdentifier != id) continue;
+            for (const auto& entry : list) {
+                if (entry.layer == 0 && entry.ownerPid == app.pid) {
+                    windows.push_back(AXElement{app.pid, entry.windowNumber});
+                }
+            }
+        }
+        return windows;
+    }
+
+    // Moves `window` to `target`; a terminal keeps its size to whole
+    // characters, so it is where it ends that counts.
+    Rect placed(const AXElement& window, const Rect& target) {
+        EXPECT_EQ(setFrame(window, target), AXError::success);
+        EXPECT_TRUE(eventually([&] {
+            const Rect now = frame(window);
+            return std::abs(now.x() - target.x()) <= kTolerance && std::abs(now.y() - target.y()) <= kTolerance;
+        })) << frame(window).description();
+        return frame(window);
+    }
+
+    void closeWindow(const AXElement& window) {
+        X11Connection& c = desk_->connection();
+        c.sendToWindowManager(static_cast<xcb_window_t>(window.id), c.ewmh()->_NET_CLOSE_WINDOW,
+                              {XCB_CURRENT_TIME, 2, 0, 0, 0});
+        c.flush();
+    }
+
+    // What is not as saved, empty when every slot has a window of its
+    // application at its frame, each window answering one slot.
+    std::string restoreMismatch(const std::vector<Slot>& slots) const {
+        std::string problems;
+        std::vector<std::uint64_t> taken;
+        for (const Slot& slot : slots) {
+            std::string seen;
+            bool found = false;
+            for (const AXElement& w : windowsOf(slot.app)) {
+                seen += frame(w).description() + "; ";
+                if (found || std::find(taken.begin(), taken.end(), w.id) != taken.end()) continue;
+                if (near(frame(w), slot.frame)) {
+                    taken.push_back(w.id);
+                    found = true;
+                }
+            }
+            if (!found) problems += slot.app + ": no window at " + slot.frame.description() + " among " + seen + "\n";
+        }
+        return problems;
+    }
+
+    // The workspaces as the program stored them; null while none are.
+    Json storedWorkspaces() const {
+        UserDefaults settings(home_ / ".config" / "quorvale" / "defaults.json");
+        const auto data = settings.data(WorkspaceService::userDefaultsKey);
+        if (!data) return Json();
+        return Json::parse(std::string(data->begin(), data->end()), nullptr, false);
+    }
+    // The one stored workspace named kWorkspaceName; null while there is none.
+    Json storedWorkspace() const {
+        const Json list = storedWorkspaces();
+        if (!list.is_array()) return Json();
+        for (const Json& workspace : list) {
+            if (workspace.value("name", "") == kWorkspaceName) return workspace;
+        }
+        return Json();
+    }
+
+    // Chooses New Workspace in the tray menu: from the bottom, Quit, Check
+    // for Updates, Help, Settings, Manage Workspaces, Command Palette,
+    // About, New Space, New Layout, then New Workspace.
+    bool chooseNewWorkspaceInTrayMenu() {
+        if (!openTrayMenu()) return false;
+        for (int i = 0; i < 10; ++i) press("Up");
+        press("Return");
+        return true;
+    }
+
+    // Chooses the first saved workspace in the tray menu: the first item
+    // after the seventeen of window management (the section's heading
+    // takes no selection).
+    bool chooseFirstWorkspaceInTrayMenu() {
+        if (!openTrayMenu()) return false;
+        for (int i = 0; i < 18; ++i) press("Down");
+        press("Return");
+        return true;
+    }
+
+    // Hands `address` to the running program through a second copy.
+    bool handOver(const std::string& address) {
+        const pid_t second =
+            startProcess({QUORVALE_PROGRAM, address}, ProcessSetup{withEntries(), home_ / "second", {}});
+        const auto status = second > 0 ? waitForEnd(second) : std::nullopt;
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+            ADD_FAILURE() << "the copy handing over " << address << " failed: " << contents(home_ / "second");
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for the program's window titled `title` to show and take the
+    // keyboard; that window, or nothing once a failure has said which did
+    // not happen.
+    std::optional<std::uint32_t> focusedWindowTitled(const std::string& title, const std::string& after) {
+        std::optional<std::uint32_t> window;
+        if (!eventually([&] { return (window = programWindowTitled(title)).has_value(); }, 10000ms)) {
+            ADD_FAILURE() << after << ", no window titled \"" << title << "\" showed";
+            return std::nullopt;
+        }
+        if (!eventually([&] { return hasInputFocus(*window); })) {
+            ADD_FAILURE() << after << ", the window titled \"" << title << "\" never took the keyboard";
+            return std::nullopt;
+        }
+        return window;
+    }
+
+    // Waits until no restore runs, as the agent bridge tells.
+    bool restoreEnded() {
+        LineClient agent(dataHome_->folder() / "quorvale" / "mcp.sock");
+        if (!agent.connected()) return false;
+        return eventually([&] {
+            const Json status = agent.call("get_restoration_status");
+            return status.is_object() && !status.at("isRestoring").get<bool>();
+        }, 30000ms);
+    }
+
+    // The key codes each window of the client has received so far.
+    std::map<std::uint64_t, std::vector<std::uint32_t>> clientKeys() {
+        X11Connection& x = desk_->connection();
+        const xcb_atom_t keys = x11Atom(x, "_QUORVALE_TEST_KEY_PRESSES");
+        std::map<std::uint64_t, std::vector<std::uint32_t>> received;
+        for (const AXElement& w : windowsOf(kClientId)) {
+            received[w.id] = cardinalsOf(x, static_cast<xcb_window_t>(w.id), keys);
+        }
+        return received;
+    }
+
+    // In the edit window `window`, opens the terminal's deeplink field,
+    // types `command` into it and saves with Return, all by keyboard, from
+    // the name field that has the focus as the window opens. The rows come
+    // last in the order Tab walks, as they are made once the window shows,
+    // and the terminal's row is the last row (rows are ordered by name):
+    // Shift+Tab twice goes back past its switch to its link button, Space
+    // opens the field beneath it, and the field, made then, follows the
+    // row's switch.
+    void typeTerminalCommand(std::uint32_t window, const std::string& command) {
+        ASSERT_TRUE(hasInputFocus(window));
+        // The form hands its name field the keyboard a moment after it comes
+        // on screen, wherever the focus went meanwhile, and nothing outside
+        // the program shows when: the keys wait for that moment to pass.
+        const auto nameFocusDelay = std::chrono::duration<double>(WorkspaceForm::nameFocusDelay);
+        eventually([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(nameFocusDelay));
+        EXPECT_EQ(runToEnd({"xdotool", "key", "shift+Tab", "shift+Tab", "space"}), 0);
+        EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab"}), 0);
+        EXPECT_EQ(runToEnd({"xdotool", "type", command}), 0);
+        press("Return");
+    }
+
+    std::unique_ptr<ScratchDataHome> dataHome_;
+};
+
+TEST_F(WorkspaceEditorProgramTest, ASavedWorkspaceComesBackAndRunsTheTerminalCommandGivenInTheEditWindow) {
+    // The terminal on the left monitor, the client's two windows one on each.
+    startChild(terminalCommand());
+    launch(clientArguments(), 2);
+    std::vector<AXElement> terminal, client;
+    ASSERT_TRUE(eventually([&] {
+        terminal = windowsOf(kTerminalId);
+        client = windowsOf(kClientId);
+        return terminal.size() == 1 && client.size() == 2;
+    }, 10000ms)) << terminal.size() << " terminal and " << client.size() << " client windows, not 1 and 2";
+    const pid_t firstTerminal = terminal.front().pid;
+    const std::vector<Slot> slots{
+        {kTerminalId, placed(terminal.front(), Rect(150, 120, 640, 420))},
+        {kClientId, placed(client[0], Rect(1000, 500, 600, 400))},
+        {kClientId, placed(client[1], Rect(2300, 200, 700, 450))},
+    };
+    ASSERT_FALSE(HasFailure());
+
+    startTray();
+    program_ = startProcess({QUORVALE_PROGRAM}, ProcessSetup{withEntries(), home_ / "errors", {}});
+    ASSERT_GT(program_, 0);
+
+    // Saved from the tray menu: the name typed, Return saves.
+    ASSERT_TRUE(chooseNewWorkspaceInTrayMenu());
+    const auto saveWindow = focusedWindowTitled("Save Workspace", "after New Workspace in the tray menu");
+    ASSERT_TRUE(saveWindow);
+    // The name field takes the keyboard as the window shows.
+    EXPECT_EQ(runToEnd({"xdotool", "type", kWorkspaceName}), 0);
+    press("Return");
+    Json saved;
+    ASSERT_TRUE(eventually([&] { return !(saved = storedWorkspace()).is_null(); }, 10000ms))
+        << "typing \"" << kWorkspaceName << "\" and Return in the save window stored no such workspace: "
+        << storedWorkspaces().dump(2);
+    EXPECT_TRUE(eventually([&] { return programWindowTitle(*saveWindow).empty(); }))
+        << "the save window stayed open after saving";
+    const Json windows = saved.value("windowInfos", Json::array());
+    std::map<std::string, int> perApp;
+    for (const Json& window : windows) ++perApp[window.value("appBundleIdentifier", "(none)")];
+    EXPECT_EQ(perApp, (std::map<std::string, int>{{kTerminalId, 1}, {kClientId, 2}})) << saved.dump(2);
+
+    // The client's first window moved, its second closed, the terminal
+    // quit; the tray menu's restore brings them back where they were.
+    placed(client[0], Rect(200, 600, 500, 300));
+    closeWindow(client[1]);
+    closeWindow(terminal.front());
+    ASSERT_TRUE(eventually([&] { return windowsOf(kTerminalId).empty() && windowsOf(kClientId).size() == 1; },
+                           10000ms))
+        << "the terminal did not quit, or the client's second window did not close";
+    ASSERT_TRUE(chooseFirstWorkspaceInTrayMenu());
+    std::string mismatch;
+    EXPECT_TRUE(eventually([&] { return (mismatch = restoreMismatch(slots)).empty(); }, 30000ms))
+        << "after the tray menu's restore:\n" << mismatch;
+    terminal = windowsOf(kTerminalId);
+    ASSERT_EQ(terminal.size(), 1u) << "the restore did not launch the terminal again";
+    EXPECT_NE(terminal.front().pid, firstTerminal);
+    ASSERT_TRUE(restoreEnded()) << "the tray menu's restore did not end";
+
+    // Edited from the palette: its actions' first is Edit Workspace.
+    ASSERT_TRUE(handOver("quorvale://palette"));
+    ASSERT_TRUE(eventually([&] {
+        return runToEnd({"sh", "-c", "xdotool getwindowfocus getwindowname | grep -qx 'Command Palette'"}) == 0;
+    })) << "the palette did not get the keyboard focus";
+    EXPECT_EQ(runToEnd({"xdotool", "type", kWorkspaceName}), 0);
+    press("ctrl+k");
+    press("Return");
+    const auto editWindow = focusedWindowTitled("Edit Workspace", "after the palette's Edit Workspace");
+    ASSERT_TRUE(editWindow);
+
+    // The terminal's link button opens its field; the command writes the
+    // process id of the terminal it runs in.
+    const std::filesystem::path marker = home_ / "command-ran";
+    const std::string command = "echo $PPID > " + marker.string();
+    ASSERT_NO_FATAL_FAILURE(typeTerminalCommand(*editWindow, command));
+    EXPECT_TRUE(eventually([&] { return programWindowTitle(*editWindow).empty(); }))
+        << "the edit window stayed open after saving";
+    Json deeplinks;
+    EXPECT_TRUE(eventually([&] {
+        const Json workspace = storedWorkspace();
+        deeplinks = workspace.is_object() ? workspace.value("appDeeplinks", Json()) : Json();
+        return deeplinks == Json{{std::string(kTerminalId) + "|0", command}};
+    })) << "the edited workspace's deeplinks are " << deeplinks.dump();
+
+    // Restored again, by its address: the command is typed into the
+    // terminal, and nothing reaches the client.
+    const auto keysBefore = clientKeys();
+    const pid_t restoredTerminal = terminal.front().pid;
+    bool ran = false;
+    for (int attempt = 0; attempt < 5 && !ran; ++attempt) {
+        ASSERT_TRUE(handOver(std::string("quorvale://workspace/restore?name=") + kWorkspaceName));
+        ran = eventually([&] { return contents(marker).find('\n') != std::string::npos; }, 10000ms);
+    }
+    ASSERT_TRUE(ran) << "the restore never ran the terminal's command";
+    EXPECT_EQ(contents(marker), std::to_string(restoredTerminal) + "\n")
+        << "the command ran in another process than the workspace's terminal (" << restoredTerminal << ")";
+    ASSERT_TRUE(restoreEnded()) << "the address's restore did not end";
+    EXPECT_EQ(clientKeys(), keysBefore) << "keys of the command reached the client";
+
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    // A tray runs: a notice that none does would be false.
+    EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+}  // namespace
+}  // namespace quorvale::testing
