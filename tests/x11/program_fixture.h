@@ -343,6 +343,22 @@ protected:
         return focus && focus->focus == window;
     }
 
+    // Waits for the program's window titled `title` to show and take the
+    // keyboard; that window, or nothing once a failure has said which did
+    // not happen (`after`: what the test did just before).
+    std::optional<std::uint32_t> focusedWindowTitled(const std::string& title, const std::string& after) {
+        std::optional<std::uint32_t> window;
+        if (!eventually([&] { return (window = programWindowTitled(title)).has_value(); }, 10000ms)) {
+            ADD_FAILURE() << after << ", no window titled \"" << title << "\" showed";
+            return std::nullopt;
+        }
+        if (!eventually([&] { return hasInputFocus(*window); })) {
+            ADD_FAILURE() << after << ", the window titled \"" << title << "\" never took the keyboard";
+            return std::nullopt;
+        }
+        return window;
+    }
+
     // The program's managed window titled `title`, if one shows.
     std::optional<std::uint32_t> programWindowTitled(const std::string& title) const {
         if (const auto list = desk_->windowServer().onScreenWindows()) {
@@ -372,18 +388,20 @@ protected:
         return true;
     }
 
-    // Hands the settings address to the running program through a second
-    // copy, as the desktop does for a link.
-    bool openSettingsByAddress() {
-        const pid_t second = startProcess({QUORVALE_PROGRAM, "quorvale://settings"},
-                                          ProcessSetup{programEnvironment(), home_ / "second", {}});
+    // Hands `address` to the running program through a second copy started
+    // in `environment`, as the desktop does for a link.
+    bool handOverAddress(const std::string& address, const Environment& environment) {
+        const pid_t second =
+            startProcess({QUORVALE_PROGRAM, address}, ProcessSetup{environment, home_ / "second", {}});
         const auto status = second > 0 ? waitForEnd(second) : std::nullopt;
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-            ADD_FAILURE() << "the copy handing over quorvale://settings failed: " << contents(home_ / "second");
+            ADD_FAILURE() << "the copy handing over " << address << " failed: " << contents(home_ / "second");
             return false;
         }
         return true;
     }
+
+    bool openSettingsByAddress() { return handOverAddress("quorvale://settings", programEnvironment()); }
 
     // Clicks the settings window's sidebar entry at `index` (General 0,
     // Snaps 1, Workspaces 2, Layouts 3, …, while Snaps is listed): the

@@ -199,32 +199,7 @@ protected:
     }
 
     // Hands `address` to the running program through a second copy.
-    bool handOver(const std::string& address) {
-        const pid_t second =
-            startProcess({QUORVALE_PROGRAM, address}, ProcessSetup{withEntries(), home_ / "second", {}});
-        const auto status = second > 0 ? waitForEnd(second) : std::nullopt;
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-            ADD_FAILURE() << "the copy handing over " << address << " failed: " << contents(home_ / "second");
-            return false;
-        }
-        return true;
-    }
-
-    // Waits for the program's window titled `title` to show and take the
-    // keyboard; that window, or nothing once a failure has said which did
-    // not happen.
-    std::optional<std::uint32_t> focusedWindowTitled(const std::string& title, const std::string& after) {
-        std::optional<std::uint32_t> window;
-        if (!eventually([&] { return (window = programWindowTitled(title)).has_value(); }, 10000ms)) {
-            ADD_FAILURE() << after << ", no window titled \"" << title << "\" showed";
-            return std::nullopt;
-        }
-        if (!eventually([&] { return hasInputFocus(*window); })) {
-            ADD_FAILURE() << after << ", the window titled \"" << title << "\" never took the keyboard";
-            return std::nullopt;
-        }
-        return window;
-    }
+    bool handOver(const std::string& address) { return handOverAddress(address, withEntries()); }
 
     // Waits until no restore runs, as the agent bridge tells.
     bool restoreEnded() {

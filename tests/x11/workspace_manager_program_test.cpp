@@ -71,22 +71,6 @@ protected:
         if (!size) return std::nullopt;
         return std::pair<int, int>(size->width, size->height);
     }
-
-    // Waits for the program's window titled `title` to show and take the
-    // keyboard; that window, or nothing once a failure has said which did
-    // not happen.
-    std::optional<std::uint32_t> focusedWindowTitled(const std::string& title, const std::string& after) {
-        std::optional<std::uint32_t> window;
-        if (!eventually([&] { return (window = programWindowTitled(title)).has_value(); }, 10000ms)) {
-            ADD_FAILURE() << after << ", no window titled \"" << title << "\" showed";
-            return std::nullopt;
-        }
-        if (!eventually([&] { return hasInputFocus(*window); })) {
-            ADD_FAILURE() << after << ", the window titled \"" << title << "\" never took the keyboard";
-            return std::nullopt;
-        }
-        return window;
-    }
 };
 
 TEST_F(WorkspaceManagerProgramTest, ReturnExportsTheSavedWorkspacesAndEscapeClosesOnlyTheImportDialog) {
