@@ -405,7 +405,12 @@ int main(int argc, char** argv) {
                                 return delegate.windowLayoutManager();
                             },
                         })}});
-    views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger] {
+    // Who else uses a combination a form records: every form asks the same.
+    const auto findShortcutConflict = [&delegate] {
+        return shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
+                                      delegate.customLayoutStore());
+    };
+    views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger, findShortcutConflict] {
         return LayoutBuilderFormParts{
             .store = delegate.customLayoutStore(),
             .registry = delegate.shortcutRegistry(),
@@ -418,27 +423,24 @@ int main(int argc, char** argv) {
             .scheduler = scheduler,
             .defaults = defaults,
             .logger = logger,
-            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
-                                                   delegate.customLayoutStore()),
+            .findConflict = findShortcutConflict(),
         };
     });
-    views.addSpaceFormWindows([&delegate, &scheduler, &logger] {
+    views.addSpaceFormWindows([&delegate, &scheduler, &logger, findShortcutConflict] {
         return SpaceFormParts{
             .spaces = delegate.spaceManager(),
             .registry = delegate.shortcutRegistry(),
             .scheduler = scheduler,
             .logger = logger,
-            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
-                                                   delegate.customLayoutStore()),
+            .findConflict = findShortcutConflict(),
         };
     });
-    views.addWorkspaceManagerWindow([&delegate, &scheduler, &logger, &notifications] {
+    views.addWorkspaceManagerWindow([&delegate, &scheduler, &logger, &notifications, findShortcutConflict] {
         return WorkspaceManagerParts{
             .workspaces = delegate.workspaceService(),
             .spaces = delegate.spaceManager(),
             .registry = delegate.shortcutRegistry(),
-            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
-                                                   delegate.customLayoutStore()),
+            .findConflict = findShortcutConflict(),
             .notifications = notifications,
             .scheduler = scheduler,
             .logger = logger,
@@ -449,13 +451,13 @@ int main(int argc, char** argv) {
                 },
         };
     });
-    views.addWorkspaceEditorWindows([&delegate, &desktop, &views, &notifications, &defaults, &scheduler, &logger] {
+    views.addWorkspaceEditorWindows([&delegate, &desktop, &views, &notifications, &defaults, &scheduler, &logger,
+                                     findShortcutConflict] {
         return WorkspaceEditorParts{
             .workspaces = delegate.workspaceService(),
             .spaces = delegate.spaceManager(),
             .registry = delegate.shortcutRegistry(),
-            .findConflict = shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
-                                                   delegate.customLayoutStore()),
+            .findConflict = findShortcutConflict(),
             .registerShortcutImmediately =
                 [&delegate](const Workspace& workspace) {
                     delegate.shortcutService().registerWorkspaceShortcutImmediately(workspace);
