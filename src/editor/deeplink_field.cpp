@@ -1,8 +1,6 @@
 // The application row's and deeplink field's rules for one item: link control, symbol, placeholder, browse button, note, command mode and browsed values.
 #include "editor/deeplink_field.h"
 
-#include <array>
-
 #include "deeplinks/app_deeplink_profile.h"
 #include "editor/app_selection_item.h"
 #include "platform/text.h"
@@ -11,40 +9,11 @@ namespace quorvale {
 
 namespace {
 
-// The bytes a URL path may carry as they are (RFC 3986's pchar without the
-// percent sign): unreserved characters, "/", the sub-delimiters, ":" and
-// "@". Everything else, the blank, "%", "?", "#" and every byte of a
-// non-ASCII character included, is written as %XX, so that the path cannot
-// end early or gain a query or fragment.
-bool deeplinkFieldKeepsInPath(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '-': case '.': case '_': case '~': case '/':
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-        case ':': case '@':
-            return true;
-        default:
-            return false;
-    }
-}
-
-std::string deeplinkFieldEncodedPath(std::string_view path) {
-    static constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                              '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (deeplinkFieldKeepsInPath(c)) {
-            encoded.push_back(ch);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(hex[c >> 4]);
-            encoded.push_back(hex[c & 0x0F]);
-        }
-    }
-    return encoded;
-}
+// What a URL path may carry as it is besides the unreserved characters
+// (RFC 3986's pchar without the percent sign): "/", the sub-delimiters, ":"
+// and "@". The blank, "%", "?", "#" and every byte of a non-ASCII character
+// are escaped, so that the path cannot end early or gain a query or fragment.
+constexpr const char* deeplinkFieldPathCharacters = "/!$&'()*+,;=:@";
 
 }  // namespace
 
@@ -103,7 +72,7 @@ DeeplinkBrowseRequest DeeplinkFieldRules::browseRequest() const {
 std::string DeeplinkFieldRules::browsedValue(std::string_view path) const {
     if (const auto profile = AppDeeplinkProfile::forBundleID(item_.bundleID(), classes_);
         profile && !profile->schemePrefix.empty()) {
-        return profile->schemePrefix + deeplinkFieldEncodedPath(path);
+        return profile->schemePrefix + text::percentEncoded(path, deeplinkFieldPathCharacters);
     }
     return std::string(path);
 }

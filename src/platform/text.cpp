@@ -251,6 +251,28 @@ std::string firstCharacter(std::string_view s) {
     return toUtf8(u.tempSubString(0, end == icu::BreakIterator::DONE ? u.length() : end));
 }
 
+std::string percentEncoded(std::string_view text, std::string_view keptCharacters) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto kept = [keptCharacters](unsigned char byte) {
+        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+               byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+               (byte < 0x80 && keptCharacters.find(static_cast<char>(byte)) != std::string_view::npos);
+    };
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (kept(byte)) {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
 std::string currentLocale() {
     auto& state = localeState();
     std::lock_guard lock(state.mutex);

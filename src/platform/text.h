@@ -53,6 +53,12 @@ std::string countedNoun(long long count, std::string_view noun);
 std::string currentLocale();
 void setCurrentLocale(const std::string& localeId);
 
+// The bytes as an address (RFC 3986) may carry them: ASCII letters, digits,
+// "-", ".", "_", "~" and every byte of `keptCharacters` as they are; every
+// other byte, those of a non-ASCII character included, as "%" and two
+// upper-case hexadecimal digits.
+std::string percentEncoded(std::string_view text, std::string_view keptCharacters = {});
+
 // The value of one ASCII hexadecimal digit of a file format (UUIDs, colour
 // codes), -1 for any other byte. Not for user text: no other digits count.
 constexpr int hexDigitValue(char c) {

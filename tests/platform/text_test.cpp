@@ -204,6 +204,26 @@ TEST_F(TextTest, FirstCharacterKeepsAWholeUserPerceivedCharacter) {
     for (const auto& c : cases) EXPECT_EQ(text::firstCharacter(c.text), c.first) << c.text;
 }
 
+TEST(TextPercentEncodingTest, KeepsUnreservedAndTheGivenCharactersAndEscapesEveryOtherByte) {
+    const struct {
+        const char* text;
+        const char* kept;
+        const char* encoded;
+    } cases[] = {
+        {"", "", ""},
+        {"Az09-._~", "", "Az09-._~"},
+        {"a b/c?d#e%f", "", "a%20b%2Fc%3Fd%23e%25f"},
+        {"a b/c?d#e%f", "/", "a%20b/c%3Fd%23e%25f"},
+        // Line breaks and controls, and every byte of a non-ASCII character.
+        {"\r\n\t", "", "%0D%0A%09"},
+        {"caf\xC3\xA9", "", "caf%C3%A9"},
+        // A non-ASCII byte is escaped even when the kept characters hold it.
+        {"\xC3\xA9", "\xC3\xA9", "%C3%A9"},
+        {"/home/me/My Project&(1)", "/&()", "/home/me/My%20Project&(1)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::percentEncoded(c.text, c.kept), c.encoded) << c.text;
+}
+
 TEST(TextLocaleTest, ComesFromThePosixVariablesInPrecedenceOrder) {
     const struct {
         const char* lcAll;

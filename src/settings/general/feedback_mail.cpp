@@ -74,35 +74,20 @@ bool mayReport(const std::string& line, const std::vector<std::string>& deeplink
                         [&](const std::string& deeplink) { return line.find(deeplink) != std::string::npos; });
 }
 
-bool isUnreserved(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-           byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
-
-void appendEscaped(std::string& out, unsigned char byte) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    out += '%';
-    out += hex[byte >> 4];
-    out += hex[byte & 0x0F];
-}
-
 // RFC 6068's header values: UTF-8, everything but the unreserved bytes
 // escaped, and every line break (LF, CR or CR LF) as CR LF.
 std::string encodeHeaderValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size() * 3);
+    std::string lines;
+    lines.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(value[i]);
-        if (byte == '\r' || byte == '\n') {
-            out += "%0D%0A";
-            if (byte == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
-        } else if (isUnreserved(byte)) {
-            out += static_cast<char>(byte);
+        if (value[i] == '\r' || value[i] == '\n') {
+            lines += "\r\n";
+            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
         } else {
-            appendEscaped(out, byte);
+            lines += value[i];
         }
     }
-    return out;
+    return text::percentEncoded(lines);
 }
 
 bool isPlainMailbox(std::string_view address) {
