@@ -15,6 +15,21 @@ bool isIdPrefixOf(std::string_view id, std::string_view bundleID) {
     return bundleID == id || (bundleID.starts_with(id) && bundleID.size() > id.size() && bundleID[id.size()] == '.');
 }
 
+// The length of the "<scheme>" that starts `text` and is followed by ":"
+// (a letter, then letters, digits, "+", "-" or "."); none when it does not
+// start with one.
+std::optional<std::size_t> deeplinkEntriesSchemeLength(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isAlpha(text[0])) return std::nullopt;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
+    }
+    return colon;
+}
+
 std::vector<std::string> splitLabels(std::string_view host) {
     std::vector<std::string> labels;
     std::size_t start = 0;
@@ -30,14 +45,9 @@ std::vector<std::string> splitLabels(std::string_view host) {
 
 std::optional<DeeplinkUrl> DeeplinkUrl::parse(std::string_view text) {
     if (!url::isWellFormed(text)) return std::nullopt;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!isAlpha(text[0])) return std::nullopt;
-    for (std::size_t i = 1; i < colon; ++i) {
-        const char c = text[i];
-        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
-    }
+    const std::optional<std::size_t> schemeLength = deeplinkEntriesSchemeLength(text);
+    if (!schemeLength) return std::nullopt;
+    const std::size_t colon = *schemeLength;
     DeeplinkUrl url;
     url.text = std::string(text);
     url.scheme = std::string(text.substr(0, colon));
@@ -206,8 +216,14 @@ bool isInternalHost(std::string_view host) {
 }
 
 std::string loggableDeeplink(std::string_view text) {
-    if (!DeeplinkUrl::parse(text)) return std::string(text);
-    return std::string(text.substr(0, text.find_first_of("?#")));
+    // Whatever follows a scheme is cut, whether or not the address is well
+    // formed: a half-typed one, or one with a line break or a "|" in its
+    // query, carries its password all the same. Blanks before it are still
+    // the same address, which is saved trimmed.
+    const std::string core = text::trimmed(text);
+    if (core.empty() || !deeplinkEntriesSchemeLength(core)) return std::string(text);
+    const std::size_t start = text.find(core.front());
+    return std::string(text.substr(0, text.find_first_of("?#", start)));
 }
 
 }  // namespace quorvale

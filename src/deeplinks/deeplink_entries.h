@@ -92,9 +92,10 @@ std::string hostSiteLabel(std::string_view host);
 // localhost, 127.0.0.1, 0.0.0.0 and the private 192.168. and 10. ranges.
 bool isInternalHost(std::string_view host);
 
-// The deeplink as log lines may show it: an address without its query or
-// fragment, which can carry meeting passwords and access tokens; other
-// text unchanged.
+// The deeplink as log lines may show it: a text that starts with
+// "<scheme>:" (after white space) is cut at its first "?" or "#", well
+// formed or not, since a query or fragment can carry meeting passwords and
+// access tokens; other text unchanged.
 std::string loggableDeeplink(std::string_view text);
 
 }  // namespace quorvale

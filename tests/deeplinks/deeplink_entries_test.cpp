@@ -136,5 +136,26 @@ TEST(DeeplinkEntries, LogFormDropsQueryAndFragment) {
     EXPECT_EQ(loggableDeeplink("npm run dev"), "npm run dev");
 }
 
+// An address that is not well formed carries its secret all the same.
+TEST(DeeplinkEntries, LogFormCutsEveryTextThatStartsWithASchemeWellFormedOrNot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://meet.test/j/1?pwd=secret\n", "https://meet.test/j/1"},
+        {"https://meet.test/j/1?pwd=se|cret", "https://meet.test/j/1"},
+        {"https://meet.test/j/1?q={secret}", "https://meet.test/j/1"},
+        {"https://meet.test/j/1?pwd=%2", "https://meet.test/j/1"},
+        {"slack://open#token=%zz", "slack://open"},
+        {"https://meet.test/a b#secret", "https://meet.test/a b"},
+        {" \thttps://meet.test/j/1?pwd=secret ", " \thttps://meet.test/j/1"},
+        {"mailto:me@alpha.test?subject=secret", "mailto:me@alpha.test"},
+        // No scheme: left as it is.
+        {"echo a:b?secret", "echo a:b?secret"},
+        {"1http://x?y", "1http://x?y"},
+        {":x?y", ":x?y"},
+        {"~/Projects/a?b#c", "~/Projects/a?b#c"},
+        {"", ""},
+    };
+    for (const auto& [text, logged] : cases) EXPECT_EQ(loggableDeeplink(text), logged) << text;
+}
+
 }  // namespace
 }  // namespace quorvale
