@@ -74,6 +74,12 @@ bool DesktopApplicationClasses::isFolderCapable(const std::string& bundleID) con
     return !bundleID.empty() && saysCategory(applications_.installedApplication(bundleID), "FileManager");
 }
 
+bool DesktopApplicationClasses::declaresEditorDocuments(const std::string& bundleID) const {
+    if (bundleID.empty()) return false;
+    const auto installed = applications_.installedApplication(bundleID);
+    return saysCategory(installed, "TextEditor") || saysCategory(installed, "IDE");
+}
+
 const std::set<std::string>& KnownApplicationClasses::browserApps() const {
     static const std::set<std::string> ids{
         "com.apple.Safari", "org.mozilla.firefox", "com.google.Chrome", "com.brave.Browser", "com.microsoft.edgemac",

@@ -46,14 +46,15 @@ class Applications;
 
 // The classes as the desktop answers them: the known ids above, and what
 // each installed application's desktop entry says of itself (a
-// "WebBrowser", a "FileManager", a "TerminalEmulator"). The applications
-// must outlive it. Main thread.
+// "WebBrowser", a "FileManager", a "TerminalEmulator", a "TextEditor" or
+// an "IDE"). The applications must outlive it. Main thread.
 class DesktopApplicationClasses final : public ApplicationClassSource {
 public:
     explicit DesktopApplicationClasses(const Applications& applications) : applications_(applications) {}
     const std::set<std::string>& browserApps() const override;
     const std::set<std::string>& folderCapableApps() const override;
-    bool declaresEditorDocuments(const std::string&) const override { return false; }
+    // An installed application whose entry says "TextEditor" or "IDE".
+    bool declaresEditorDocuments(const std::string& bundleID) const override;
     bool isTerminal(const std::string& bundleID) const override;
     // A known id, or an installed application whose entry says so.
     bool isBrowser(const std::string& bundleID) const override;

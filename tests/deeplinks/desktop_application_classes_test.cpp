@@ -65,6 +65,8 @@ protected:
         desk.installApplication({"org.example.Files", "Files", "", "", {"System", "FileManager"}});
         desk.installApplication({"debian-xterm", "XTerm", "", "", {"System", "TerminalEmulator"}});
         desk.installApplication({"org.example.Plain", "Plain", "", "", {"Utility"}});
+        desk.installApplication({"org.example.Pad", "Pad", "", "", {"Utility", "TextEditor"}});
+        desk.installApplication({"org.example.Studio", "Studio", "", "", {"Development", "IDE"}});
     }
 
     sim::SimDesktop desk;
@@ -117,6 +119,22 @@ TEST_F(DesktopApplicationClassesTest, PredicatesFollowTheInstalledEntries) {
 
     EXPECT_TRUE(hasDeeplinkSupport("", "debian-xterm", classes));
     EXPECT_FALSE(hasDeeplinkSupport("", "org.example.Plain", classes));
+}
+
+// Editors open a project folder or file: they get the link and the browse
+// buttons, and the note that this is not verified for them.
+TEST_F(DesktopApplicationClassesTest, InstalledTextEditorsAndIdesTakeFoldersAndFilesAsAnExperiment) {
+    using namespace deeplink_field;
+    for (const char* id : {"org.example.Pad", "org.example.Studio"}) {
+        EXPECT_TRUE(classes.declaresEditorDocuments(id)) << id;
+        EXPECT_TRUE(hasDeeplinkSupport("", id, classes)) << id;
+        EXPECT_TRUE(acceptsPath(id, classes)) << id;
+        EXPECT_TRUE(isExperimental(id, classes)) << id;
+        EXPECT_EQ(iconName("", id, classes), "folder") << id;
+    }
+    for (const char* id : {"org.example.Plain", "org.example.Files", "org.example.Missing", ""}) {
+        EXPECT_FALSE(classes.declaresEditorDocuments(id)) << id;
+    }
 }
 
 }  // namespace
