@@ -149,6 +149,19 @@ void ShortcutRegistry::enable(const ShortcutName& name) {
     if (disabled_.erase(name.rawValue()) > 0) refreshHotKeys();
 }
 
+void ShortcutRegistry::holdBack(const ShortcutName& name) {
+    meet(name);
+    if (++heldBack_[name.rawValue()] == 1) refreshHotKeys();
+}
+
+void ShortcutRegistry::release(const ShortcutName& name) {
+    const auto held = heldBack_.find(name.rawValue());
+    if (held == heldBack_.end()) return;
+    if (--held->second > 0) return;
+    heldBack_.erase(held);
+    refreshHotKeys();
+}
+
 void ShortcutRegistry::onKeyDown(const ShortcutName& name, Handler handler) {
     meet(name);
     auto& list = handlers_[name.rawValue()];
@@ -234,7 +247,7 @@ void ShortcutRegistry::refreshHotKeys() {
     std::map<ComboKey, std::vector<std::string>> wanted;
     if (enabled_) {
         for (const auto& raw : handlerOrder_) {
-            if (disabled_.contains(raw)) continue;
+            if (disabled_.contains(raw) || heldBack_.contains(raw)) continue;
             if (const auto combination = stored(raw)) wanted[comboKey(*combination)].push_back(raw);
         }
     }

@@ -35,7 +35,8 @@ class UserDefaults;
 // entry, even `false`, is left as it is.
 //
 // A name's hot key is grabbed while the registry is enabled, the name has at
-// least one handler and a combination, and the name is not disabled. Names
+// least one handler and a combination, and the name is neither disabled nor
+// held back. Names
 // that share a combination share one hot key, and a press calls them all.
 // Every change of a stored combination posts `shortcutByNameDidChange` on the
 // given centre with the raw value under "name" (a std::string), after the hot
@@ -78,6 +79,14 @@ public:
     // combination stay.
     void disable(const ShortcutName& name);
     void enable(const ShortcutName& name);
+
+    // Lets go of the name's hot key while at least one hold-back of it has
+    // not been released: each of several windows that keep a name out of
+    // the grabs holds it back once and releases it once, and the last
+    // release takes the key again. Independent of disable() and enable();
+    // a release without a hold-back does nothing.
+    void holdBack(const ShortcutName& name);
+    void release(const ShortcutName& name);
 
     // Whether the name holds an entry of its own (not one seeded from its
     // default) with the combination's hot-key bits.
@@ -155,12 +164,13 @@ public:
     const HotKeys& hotKeys() const { return hotKeys_; }
 
     // What the platform answered for the name's combination, while the name
-    // should be grabbed (enabled, handlers, a combination, not disabled);
+    // should be grabbed (enabled, handlers, a combination, not disabled or
+    // held back);
     // nothing otherwise.
     std::optional<HotKeys::Result> registrationResult(const ShortcutName& name) const;
     // The name's combination while this program holds its hot key (what a
     // press of it does is the name's); nothing while it holds none: no
-    // combination, no handler, disabled, or another program has it.
+    // combination, no handler, disabled, held back, or another program has it.
     std::optional<Shortcut> heldShortcut(const ShortcutName& name);
 
 private:
@@ -209,6 +219,8 @@ private:
     std::unordered_map<std::string, std::vector<Handler>> handlers_;
     std::vector<std::string> handlerOrder_;
     std::unordered_set<std::string> disabled_;
+    // How many hold-backs of each name are not released yet (never zero).
+    std::unordered_map<std::string, int> heldBack_;
     std::map<ComboKey, Binding> bindings_;
     // Each combination keeps the id it got first, so ids stay small.
     std::map<ComboKey, std::uint32_t> hotKeyIds_;

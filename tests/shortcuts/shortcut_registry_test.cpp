@@ -299,6 +299,42 @@ TEST_F(ShortcutRegistryTest, DisableLetsGoUntilEnabled) {
     EXPECT_TRUE(hotKeys_.registered().empty());
 }
 
+// Two windows hold one name back; the first to close must not give the
+// key back while the other still shows, and the user's switch stays his.
+TEST_F(ShortcutRegistryTest, AHeldBackNameIsGrabbedAgainOnlyAtTheLastReleaseAndNeverWhileDisabled) {
+    const ShortcutName& name = ShortcutName::leftHalf();
+    registry_->setEnabled(true);
+    registry_->onKeyDown(name, [] {});
+    const auto grabbed = [&] { return registry_->heldShortcut(name).has_value(); };
+
+    registry_->release(name);  // nothing held: no count below zero
+    registry_->holdBack(name);
+    registry_->holdBack(name);
+    EXPECT_FALSE(grabbed());
+    EXPECT_FALSE(hotKeys_.press(kLeftHalfDefault));
+    registry_->release(name);
+    EXPECT_FALSE(grabbed());
+    registry_->release(name);
+    EXPECT_TRUE(grabbed());
+    registry_->release(name);
+    registry_->holdBack(name);
+    EXPECT_FALSE(grabbed()) << "an extra release left no credit behind";
+    registry_->release(name);
+
+    // Disabled by the user: a hold-back and its release leave it off, and
+    // enabling it during a hold-back does not grab it.
+    registry_->disable(name);
+    registry_->holdBack(name);
+    registry_->release(name);
+    EXPECT_FALSE(grabbed());
+    registry_->holdBack(name);
+    registry_->enable(name);
+    EXPECT_FALSE(grabbed());
+    registry_->release(name);
+    EXPECT_TRUE(grabbed());
+    EXPECT_EQ(registry_->getShortcut(name), Shortcut(123, kControlOption));
+}
+
 TEST_F(ShortcutRegistryTest, ResetGivesBackEachNamesOwnDefault) {
     const auto workspace = ShortcutName::workspace(Uuid::random());
     registry_->setShortcut(Shortcut(12, kControlOption), ShortcutName::quitApp());
