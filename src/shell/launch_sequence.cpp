@@ -163,6 +163,11 @@ void LaunchSequence::connectSpacesToWorkspaces() {
 }
 
 void LaunchSequence::startShortcuts() {
+    // A recorder's temporary names hold a combination only while its window
+    // is open; one a crash left behind would be given to the next new
+    // workspace, layout or space saved, so none survives into this run.
+    services_.shortcutRegistry().reset({ShortcutName::tempWorkspaceShortcut(), ShortcutName::tempLayoutShortcut(),
+                                        ShortcutName::tempSpaceShortcut()});
     services_.shortcutService().runShortcutMigrations();
     parts_.logger.info("Migrated existing shortcuts to the shortcut registry's format", serviceName);
     services_.shortcutRegistry().setEnabled(true);

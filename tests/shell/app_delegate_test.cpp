@@ -569,6 +569,21 @@ TEST_F(AppDelegateTest, ShortcutsWrittenIntoTheSettingsBeforeTheFirstStartAreKep
     EXPECT_FALSE(hotKeys.press(KeyCombination{124, kControlOption}));
 }
 
+// A crash leaves a recording in a temporary name; the next new workspace
+// saved would take it.
+TEST_F(AppDelegateTest, TheLaunchEmptiesTheTemporaryNamesARunBeforeLeftBehind) {
+    const std::string prefix = ShortcutRegistry::userDefaultsKeyPrefix;
+    const Shortcut left(38, kControlOption | modifier::shift);  // Ctrl+Alt+Shift+J
+    const std::vector<ShortcutName> temporary{ShortcutName::tempWorkspaceShortcut(), ShortcutName::tempLayoutShortcut(),
+                                              ShortcutName::tempSpaceShortcut()};
+    for (const ShortcutName& name : temporary) defaults.setObject(prefix + name.rawValue(), Json(left));
+    AppDelegate& d = launch();
+    for (const ShortcutName& name : temporary) {
+        EXPECT_FALSE(defaults.contains(prefix + name.rawValue())) << name.rawValue();
+        EXPECT_FALSE(d.shortcutRegistry().getShortcut(name)) << name.rawValue();
+    }
+}
+
 TEST_F(AppDelegateTest, DragToSnapSettingsAreLoggedOnlyWithAnObjectOfTheirKind) {
     launch();
     run();
