@@ -7,6 +7,7 @@
 #include "displays/display_identity.h"
 #include "displays/display_list.h"
 #include "displays/display_model_log.h"
+#include "logging/log_box.h"
 #include "logging/logging_service.h"
 
 namespace quorvale {
@@ -127,12 +128,10 @@ Rect FrameNormalizer::denormalizeFrame(const Rect& normalizedFrame, const Displa
 
     logger_.debug(
         [&] {
-            std::string rule;
-            for (int i = 0; i < 73; ++i) rule += "─";
             std::string m;
-            m += "┌" + rule + "\n";
+            m += logBoxRule("┌") + "\n";
             m += "│ DENORMALIZE FRAME\n";
-            m += "├" + rule + "\n";
+            m += logBoxRule("├") + "\n";
             m += "│ NORMALIZED FRAME:\n";
             m += "│ - X: " + formatNumber(normalizedFrame.minX()) + ", Y: " + formatNumber(normalizedFrame.minY()) +
                  ", Width: " + formatNumber(normalizedFrame.width()) +
@@ -146,7 +145,7 @@ Rect FrameNormalizer::denormalizeFrame(const Rect& normalizedFrame, const Displa
             m += "│ DENORMALIZED FRAME:\n";
             m += "│ - X: " + formatNumber(result.x()) + ", Y: " + formatNumber(result.y()) +
                  ", Width: " + formatNumber(result.width()) + ", Height: " + formatNumber(result.height()) + "\n";
-            m += "└" + rule;
+            m += logBoxRule("└");
             return m;
         },
         kDisplayModelLogSource, displayModelWorkspacesCategory());

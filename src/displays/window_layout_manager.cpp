@@ -10,9 +10,4 @@ WindowLayoutManager::WindowLayoutManager(Screens& screens, LoggingService& logge
       arrangements_(screens, list_, identity_, logger, clock),
       pairing_(logger) {}
 
-bool WindowLayoutManager::isVerticalArrangement(const std::vector<ScreenInfo>& screens) {
-    // The same question the display list answers for its own arrangement.
-    return DisplayList::isVerticallyStacked(screens);
-}
-
 }  // namespace quorvale

@@ -108,10 +108,6 @@ public:
     DisplayArrangementInfo captureCurrentDisplayArrangement() {
         return arrangements_.captureCurrentDisplayArrangement();
     }
-    // Whether some two screens, taken by their frames' minimum y, follow
-    // each other with overlapping horizontal ranges (stacked); false for
-    // fewer than two.
-    static bool isVerticalArrangement(const std::vector<ScreenInfo>& screens);
     CapturedArrangement captureArrangement(const std::vector<DisplayInfo>& displays,
                                            const std::vector<DisplayHardware>& hardware) {
         return arrangements_.captureArrangement(displays, hardware);

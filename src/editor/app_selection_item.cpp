@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <numeric>
 #include <utility>
 
@@ -87,6 +88,18 @@ AppSelectionItems selectionItemsInOrder(const std::vector<WindowInfo>& windows, 
 }  // namespace
 
 AppSelectionItem::AppSelectionItem(WindowInfo info) : id(Uuid::random()), windowInfo(std::move(info)) {}
+
+int selectedItemCount(const AppSelectionItems& items) {
+    return static_cast<int>(
+        std::count_if(items.begin(), items.end(), [](const auto& item) { return item->isSelected.get(); }));
+}
+
+AppSelectionItems selectedItems(const AppSelectionItems& items) {
+    AppSelectionItems selected;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(selected),
+                 [](const auto& item) { return item->isSelected.get(); });
+    return selected;
+}
 
 std::string appName(const WindowInfo& window, const ApplicationCatalogue& catalogue) {
     if (!window.appBundleIdentifier) return "Unknown App";

@@ -11,6 +11,8 @@
 
 #include "platform/published.h"
 #include "platform/uuid.h"
+// deeplinkKey: the one form of a window's deeplink key, a restore's too.
+#include "restore/restoration_context.h"
 #include "window/window_info.h"
 
 namespace quorvale {
@@ -56,15 +58,17 @@ public:
 
 using AppSelectionItems = std::vector<std::shared_ptr<AppSelectionItem>>;
 
+// How many of the items are selected.
+int selectedItemCount(const AppSelectionItems& items);
+// The selected items, in order.
+AppSelectionItems selectedItems(const AppSelectionItems& items);
+
 // "Unknown App" without an id; else the installed application's name; else
 // the last "."-separated piece of the id.
 std::string appName(const WindowInfo& window, const ApplicationCatalogue& catalogue);
 // The name, then " (Display <n>)" when the window's display is connected
 // (n: the 1-based place of its screen in the screen list).
 std::string displayLabel(const WindowInfo& window, const AppSelectionContext& context);
-
-// "<bundleID>|<windowIndex>".
-std::string deeplinkKey(const std::string& bundleID, std::int64_t windowIndex);
 
 // One item per window, the program's own left out (compared by id; a
 // window without one stays), every item selected, sorted: by name (NFC,

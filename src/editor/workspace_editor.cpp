@@ -2,9 +2,11 @@
 #include "editor/workspace_editor.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "displays/window_layout_manager.h"
+#include "logging/log_box.h"
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -12,6 +14,7 @@
 #include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
+#include "spaces/space_manager.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "workspaces/workspace_service.h"
 
@@ -21,52 +24,26 @@ namespace {
 
 using EditorCategory = LoggingService::LogCategory;
 
-const EditorCategory& editorWorkspacesCategory() {
-    static const EditorCategory category("workspaces");
-    return category;
-}
-const EditorCategory& editorUserInterfaceCategory() {
-    static const EditorCategory category("userInterface");
-    return category;
-}
-const EditorCategory& editorWindowPositioningCategory() {
-    static const EditorCategory category("windowPositioning");
-    return category;
-}
-const EditorCategory& editorScreenDetectionCategory() {
-    static const EditorCategory category("screenDetection");
-    return category;
-}
+const EditorCategory& editorWorkspacesCategory() { return LoggingService::categoryNamed("workspaces"); }
+const EditorCategory& editorUserInterfaceCategory() { return LoggingService::categoryNamed("userInterface"); }
+const EditorCategory& editorWindowPositioningCategory() { return LoggingService::categoryNamed("windowPositioning"); }
+const EditorCategory& editorScreenDetectionCategory() { return LoggingService::categoryNamed("screenDetection"); }
 
 constexpr const char* editorSaveWindowTitle = "Save Workspace";
 constexpr const char* editorEditWindowTitle = "Edit Workspace";
 constexpr const char* editorSaveDelegateServiceName = "SaveWorkspaceWindowDelegate";
 
-// The rules of the boxed Update Positions report: "┌"/"└" and 73 "─".
-std::string editorBoxBorder(const char* corner) {
-    std::string border = corner;
-    for (int i = 0; i < 73; ++i) border += "─";
-    return border;
-}
-
-int editorSelectedCount(const AppSelectionItems& items) {
-    return static_cast<int>(
-        std::count_if(items.begin(), items.end(), [](const auto& item) { return item->isSelected.get(); }));
-}
-
-AppSelectionItems editorKeptItems(const AppSelectionItems& items) {
-    AppSelectionItems kept;
-    std::copy_if(items.begin(), items.end(), std::back_inserter(kept),
-                 [](const auto& item) { return item->isSelected.get(); });
-    return kept;
-}
-
-// The first stored workspace with this optional id, as the service's update
-// matches it.
-const Workspace* editorStoredWorkspace(const WorkspaceService& service, const std::optional<Uuid>& id) {
-    const auto& list = service.workspaces.get();
-    const auto found = std::find_if(list.begin(), list.end(), [&](const Workspace& w) { return w.id == id; });
-    return found == list.end() ? nullptr : &*found;
+// Whether the service holds `record` as it stands, every field of it: an
+// update it refused leaves the old record under the same id.
+bool editorIsStored(const WorkspaceService& service, const Workspace& record) {
+    const Workspace* stored = storedWorkspace(service, record.id);
+    if (!stored) return false;
+    try {
+        return Json(*stored) == Json(record);
+    } catch (const std::domain_error&) {
+        // A number that is not finite: no store can hold it.
+        return false;
+    }
 }
 
 bool editorHasRetina(const std::vector<ScreenInfo>& screens) {
@@ -100,10 +77,9 @@ std::map<const AppSelectionItem*, std::int64_t> editorRenumberedIndices(const Ap
 // What the clean-up after a close needs, shared with it so that it can run
 // after the editor is gone.
 struct WorkspaceEditor::CloseState {
-    // The hot keys the form let go of and has not taken again yet.
-    std::vector<ShortcutName> suspended;
-    // Edit window: the workspace's registry entry when the window opened.
-    std::optional<Shortcut> openingShortcut;
+    // The hot keys the form holds back and has not released yet: the form's
+    // own list.
+    std::shared_ptr<std::vector<ShortcutName>> heldBack;
     bool saved = false;
 };
 
@@ -121,7 +97,6 @@ WorkspaceEditor::WorkspaceEditor(WorkspaceEditorParts parts, Workspace workspace
     : parts_(parts),
       form_(std::make_unique<WorkspaceForm>(std::move(parts), workspace)),
       closeState_(std::make_shared<CloseState>()) {
-    if (workspace.id) closeState_->openingShortcut = parts_.registry.getShortcut(form_->recorderName());
     parts_.logger.debug((workspace.displayArrangement ? "[✓] " : "[✗] ") + workspace.name, editServiceName,
                         editorWorkspacesCategory());
     connectForm();
@@ -129,7 +104,19 @@ WorkspaceEditor::WorkspaceEditor(WorkspaceEditorParts parts, Workspace workspace
 
 WorkspaceEditor::~WorkspaceEditor() = default;
 
+void WorkspaceEditor::setDismiss(std::function<void()> dismiss) {
+    if (!dismiss) {
+        dismiss_ = {};
+        return;
+    }
+    dismiss_ = [dismiss = std::move(dismiss)](const std::function<void()>& completion) {
+        dismiss();
+        if (completion) completion();
+    };
+}
+
 void WorkspaceEditor::connectForm() {
+    closeState_->heldBack = form_->heldBack_;
     form_->setHostActions({
         .save = [this] { save(); },
         .cancel = [this] { cancel(); },
@@ -148,7 +135,6 @@ void WorkspaceEditor::cameOnScreen() {
         prepareNewWorkspace();
     }
     form_->setUpOnAppear();
-    closeState_->suspended = form_->suspendedNames();
 }
 
 void WorkspaceEditor::prepareNewWorkspace() {
@@ -165,7 +151,7 @@ void WorkspaceEditor::prepareNewWorkspace() {
 
 void WorkspaceEditor::loadStoredRecord() {
     const Workspace& opened = *form_->existingWorkspace();
-    const Workspace* stored = opened.id ? editorStoredWorkspace(parts_.workspaces, opened.id) : nullptr;
+    const Workspace* stored = opened.id ? storedWorkspace(parts_.workspaces, opened.id) : nullptr;
     // A copy: showing the items may reach code that changes the stored list.
     const Workspace source = stored ? *stored : opened;
     AppSelectionItems items = buildAppSelectionItems(source.windowInfos, form_->itemContext());
@@ -176,35 +162,65 @@ void WorkspaceEditor::loadStoredRecord() {
 }
 
 void WorkspaceEditor::showItems(AppSelectionItems items) {
-    const int selected = editorSelectedCount(items);
+    const int selected = selectedItemCount(items);
     form_->appItems.set(std::move(items));
     form_->selectedCount.set(selected);
 }
 
 void WorkspaceEditor::leftScreen() {
     form_->restoreClearedShortcuts();
-    closeState_->suspended.clear();
-    if (isEdit()) return;
-    parts_.registry.reset({ShortcutName::tempWorkspaceShortcut()});
-    parts_.logger.debug("View disappeared, temporary shortcut reset", saveServiceName, editorUserInterfaceCategory());
+    if (!recordsUnderTemporaryName()) return;
+    emptyTemporaryName();
+    parts_.logger.debug("View disappeared, temporary shortcut reset", serviceName(), editorUserInterfaceCategory());
+}
+
+void WorkspaceEditor::emptyTemporaryName() { parts_.registry.reset({ShortcutName::tempWorkspaceShortcut()}); }
+
+bool WorkspaceEditor::refuseGoneSpace() {
+    const std::optional<Uuid>& chosen = *form_->selectedSpaceId;
+    if (!chosen || parts_.spaces.findSpace(*chosen)) return false;
+    form_->nameError.set(std::string(spaceGoneMessage));
+    parts_.logger.warning("The space chosen for workspace '" + *form_->name + "' was deleted meanwhile",
+                          serviceName(), editorWorkspacesCategory());
+    return true;
 }
 
 bool WorkspaceEditor::refuseClashingShortcut() {
+    // A workspace without an id keeps its stored fields (see saveChanges),
+    // and nothing binds them, so there is nothing to check.
+    if (isEdit() && recordsUnderTemporaryName()) return false;
     const ShortcutName& recorderName = form_->recorderName();
     const std::optional<Shortcut> recorded = parts_.registry.getShortcut(recorderName);
     if (!recorded) return false;
+    const Workspace* record = isEdit() ? storedWorkspace(parts_.workspaces, form_->existingWorkspace()->id) : nullptr;
+    const std::optional<Shortcut> stored =
+        record ? shortcutFromFields(record->shortcutKeyCode, record->shortcutModifiers) : std::nullopt;
+    // What it had and where it had it: a clash that was there before must
+    // not stop a rename, nor take the working hot key away.
+    if (record && record->spaceId == *form_->selectedSpaceId && stored &&
+        ShortcutConverter::toRegistryShortcut(*stored) == ShortcutConverter::toRegistryShortcut(*recorded)) {
+        return false;
+    }
     const KeyCombination candidate = ShortcutConverter::toRegistryShortcut(*recorded);
     const std::optional<ShortcutConflict> conflict = form_->findConflict(candidate, *form_->selectedSpaceId);
     if (!conflict) return false;
     // A new workspace's recording goes; an edited one's name gets back what
-    // it held when the window opened, unless that is the clashing one.
-    std::optional<Shortcut> kept = isEdit() ? closeState_->openingShortcut : std::nullopt;
-    if (kept && ShortcutConverter::toRegistryShortcut(*kept) == candidate) kept = std::nullopt;
-    parts_.registry.setShortcut(kept, recorderName);
-    form_->notice.set(shortcutConflictNotice(*conflict, candidate, kept));
-    parts_.logger.warning("🎹 WORKSPACE SHORTCUT CONFLICT: Shortcut conflicts with " + conflict->kind + " '" +
-                              conflict->name + "' in the chosen space, resetting shortcut",
-                          serviceName(), shortcutsLogCategory());
+    // its stored record holds, which still works in the space it is stored
+    // in, even when that is the combination that clashes in the chosen one.
+    setShortcutIfChanged(parts_.registry, stored, recorderName);
+    const bool keptAnother = stored && ShortcutConverter::toRegistryShortcut(*stored) != candidate;
+    form_->notice.set(shortcutConflictNotice(*conflict, candidate, keptAnother ? stored : std::nullopt));
+    parts_.logger.warning(WorkspaceForm::conflictLogLine(*conflict, " in the chosen space"), serviceName(),
+                          shortcutsLogCategory());
+    return true;
+}
+
+bool WorkspaceEditor::refuseUnstored(const Workspace& record) {
+    if (parts_.workspaces.isLoading.get() || editorIsStored(parts_.workspaces, record)) return false;
+    // The loading toast may not be on screen yet: only a result ends it.
+    parts_.toasts.finishLoadingError(notSavedMessage, 3.0);
+    form_->nameError.set(std::string(notSavedMessage));
+    parts_.logger.error("Workspace '" + record.name + "' was not stored", serviceName(), editorWorkspacesCategory());
     return true;
 }
 
@@ -217,15 +233,15 @@ void WorkspaceEditor::save() {
 }
 
 void WorkspaceEditor::saveNewWorkspace() {
-    if (refuseClashingShortcut()) return;
+    if (refuseGoneSpace() || refuseClashingShortcut()) return;
     const std::vector<ScreenInfo> screens = parts_.screens.screens();
     parts_.logger.info(std::string("Saving workspace: vertical=") +
-                           boolText(WindowLayoutManager::isVerticalArrangement(screens)) +
+                           boolText(WindowLayoutManager::isVerticallyStacked(screens)) +
                            ", hasRetina=" + boolText(editorHasRetina(screens)),
                        saveServiceName, editorWorkspacesCategory());
     parts_.toasts.showLoading("Capturing window information...");
 
-    const AppSelectionItems kept = editorKeptItems(*form_->appItems);
+    const AppSelectionItems kept = selectedItems(*form_->appItems);
     std::vector<WindowInfo> windows;
     for (const auto& item : kept) windows.push_back(item->windowInfo);
     logWindowReport(windows, screens);
@@ -251,10 +267,17 @@ void WorkspaceEditor::saveNewWorkspace() {
     if (!deeplinks.empty()) record.appDeeplinks = std::move(deeplinks);
 
     parts_.workspaces.addWorkspace(record);
+    if (refuseUnstored(record)) return;
     parts_.logger.info("Workspace '" + record.name + "' saved successfully with " +
                            std::to_string(record.windowInfos.size()) + " windows",
                        saveServiceName, editorWorkspacesCategory());
     parts_.toasts.finishLoadingSuccess(record.name + " saved", 3.0);
+    if (recorded) {
+        // The workspace's own name holds its combination from now on, also
+        // in a space that is not active, which nothing binds yet: an edit
+        // reads its shortcut from there.
+        parts_.registry.setShortcut(recorded, ShortcutName::workspace(*record.id));
+    }
     // The registration reads the temporary name, so it is emptied after.
     if (parts_.registerShortcutImmediately) parts_.registerShortcutImmediately(record);
     if (recorded) parts_.registry.reset({temporary});
@@ -300,20 +323,20 @@ void WorkspaceEditor::logWindowReport(const std::vector<WindowInfo>& windows,
 
 void WorkspaceEditor::saveChanges() {
     const Workspace& opened = *form_->existingWorkspace();
-    const Workspace* stored = editorStoredWorkspace(parts_.workspaces, opened.id);
+    const Workspace* stored = storedWorkspace(parts_.workspaces, opened.id);
     if (!stored) {
         form_->nameError.set(std::string(WorkspaceService::workspaceGoneMessage));
         parts_.logger.warning("Workspace '" + opened.name + "' was deleted while being edited", editServiceName,
                               editorWorkspacesCategory());
         return;
     }
-    if (refuseClashingShortcut()) return;
+    if (refuseGoneSpace() || refuseClashingShortcut()) return;
     // The stored record, not the copy the window opened with: a folder or a
     // layout given meanwhile stays.
     Workspace record = *stored;
     parts_.toasts.showLoading("Saving " + *form_->name + "...");
 
-    const AppSelectionItems kept = editorKeptItems(*form_->appItems);
+    const AppSelectionItems kept = selectedItems(*form_->appItems);
     const auto numbers = editorRenumberedIndices(kept);
     const auto renumbered = [&numbers](const AppSelectionItem& item) {
         const auto found = numbers.find(&item);
@@ -338,11 +361,11 @@ void WorkspaceEditor::saveChanges() {
 
     parts_.logger.debug("Updating workspace in service", editServiceName, editorWorkspacesCategory());
     parts_.workspaces.updateWorkspace(record);
-    if (record.id && parts_.registerShortcutImmediately) {
-        parts_.registerShortcutImmediately(record);
-        parts_.logger.debug("Triggered immediate shortcut registration for updated workspace", editServiceName,
-                            shortcutsLogCategory());
-    }
+    if (refuseUnstored(record)) return;
+    // No immediate registration: it would bind whatever
+    // "temp_workspace_shortcut" holds, which a save window open meanwhile
+    // may have recorded. The shortcut service rebinds every workspace from
+    // its record at each change of the list, this one included.
     parts_.logger.debug("Posting notification to refresh menu", editServiceName, editorUserInterfaceCategory());
     parts_.notifications.post(notification_names::refreshStatusMenu);
     parts_.logger.debug("Refresh menu notification posted", editServiceName, editorUserInterfaceCategory());
@@ -381,10 +404,11 @@ void WorkspaceEditor::takeRegistryShortcut(const Workspace& opened, Workspace& r
 
 void WorkspaceEditor::cancel() {
     if (isEdit()) {
+        if (recordsUnderTemporaryName()) emptyTemporaryName();
         dismissThenLog("Edit Workspace modal cancelled and dismissed", editorUserInterfaceCategory());
         return;
     }
-    parts_.registry.reset({ShortcutName::tempWorkspaceShortcut()});
+    emptyTemporaryName();
     parts_.logger.debug("Cancel clicked, temporary shortcut reset", saveServiceName, editorUserInterfaceCategory());
     dismissThenLog("Save Workspace modal cancelled and dismissed", editorWorkspacesCategory());
 }
@@ -403,8 +427,8 @@ void WorkspaceEditor::updatePositions() {
     const auto box = [this](const std::string& line) {
         parts_.logger.info(line, saveServiceName, editorWorkspacesCategory());
     };
-    const std::string top = editorBoxBorder("┌");
-    const std::string bottom = editorBoxBorder("└");
+    const std::string top = logBoxRule("┌");
+    const std::string bottom = logBoxRule("└");
     box(top);
     box("│ UPDATING WORKSPACE POSITIONS - STARTED");
     box(bottom);
@@ -412,7 +436,7 @@ void WorkspaceEditor::updatePositions() {
     const std::vector<ScreenInfo> screens = parts_.screens.screens();
     box("│ DISPLAY ARRANGEMENT:");
     box("│ - Total displays: " + std::to_string(screens.size()));
-    box(WindowLayoutManager::isVerticalArrangement(screens) ? "│ - Arrangement: Vertical"
+    box(WindowLayoutManager::isVerticallyStacked(screens) ? "│ - Arrangement: Vertical"
                                                             : "│ - Arrangement: Horizontal");
     box(std::string("│ - Has Retina displays: ") + boolText(editorHasRetina(screens)));
     for (std::size_t i = 0; i < screens.size(); ++i) {
@@ -442,37 +466,45 @@ void WorkspaceEditor::recaptureWindows() {
 }
 
 void WorkspaceEditor::dismissThenLog(const char* line, const LoggingService::LogCategory& category) {
-    // The dismissal may take the editor with it.
-    LoggingService& logger = parts_.logger;
-    const char* service = serviceName();
-    if (dismiss_) dismiss_();
-    logger.debug(line, service, category);
+    // The dismissal may take the editor with it: the line holds nothing of it.
+    std::function<void()> completion = [&logger = parts_.logger, line, service = serviceName(), &category] {
+        logger.debug(line, service, category);
+    };
+    if (!dismiss_) {
+        completion();
+        return;
+    }
+    // A copy: the dismissal may take this editor, and its own function, away.
+    const Dismissal dismiss = dismiss_;
+    dismiss(std::move(completion));
 }
 
 std::function<void()> WorkspaceEditor::cleanUpAfterClose() const {
     ShortcutRegistry& registry = parts_.registry;
     const std::shared_ptr<CloseState> state = closeState_;
-    const auto wakeSuspended = [&registry, state] {
-        for (const ShortcutName& name : std::exchange(state->suspended, {})) registry.enable(name);
+    const auto releaseHeldBack = [&registry, state] {
+        for (const ShortcutName& name : std::exchange(*state->heldBack, {})) registry.release(name);
     };
-    if (!isEdit()) {
+    if (recordsUnderTemporaryName()) {
         LoggingService& logger = parts_.logger;
-        return [wakeSuspended, &registry, &logger] {
-            wakeSuspended();
-            logger.debug("Window will close, resetting temporary shortcut", editorSaveDelegateServiceName,
-                         editorUserInterfaceCategory());
+        const bool saveWindow = !isEdit();
+        return [releaseHeldBack, &registry, &logger, saveWindow] {
+            releaseHeldBack();
+            if (saveWindow) {
+                logger.debug("Window will close, resetting temporary shortcut", editorSaveDelegateServiceName,
+                             editorUserInterfaceCategory());
+            }
             registry.reset({ShortcutName::tempWorkspaceShortcut()});
         };
     }
     const std::optional<Uuid> id = form_->existingWorkspace()->id;
-    if (!id) return wakeSuspended;
     WorkspaceService& workspaces = parts_.workspaces;
-    return [wakeSuspended, &registry, &workspaces, state, id] {
-        wakeSuspended();
+    return [releaseHeldBack, &registry, &workspaces, state, id] {
+        releaseHeldBack();
         if (state->saved) return;
-        const bool stillStored = editorStoredWorkspace(workspaces, id) != nullptr;
-        setShortcutIfChanged(registry, stillStored ? state->openingShortcut : std::nullopt,
-                             ShortcutName::workspace(*id));
+        // What the record holds now, as a recorder's refusal gives back: the
+        // registry entry follows the stored record, not this window.
+        setShortcutIfChanged(registry, storedWorkspaceShortcut(workspaces, id), ShortcutName::workspace(*id));
     };
 }
 

@@ -1,6 +1,7 @@
 // The "Save Workspace" and "Edit Workspace" windows' work: filling the form, saving a new or edited workspace, Update Positions, cancelling and the clean-up after a close.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +26,9 @@ class LogCategory;
 //
 // Saving a new workspace stores it with the chosen windows, space, options,
 // the kept windows' deeplinks and the combination recorded under
-// "temp_workspace_shortcut", binds that shortcut at once, empties the
-// temporary name, posts "RefreshStatusMenu" and closes the window.
+// "temp_workspace_shortcut", gives that combination to the workspace's own
+// registry name, binds it at once, empties the temporary name, posts
+// "RefreshStatusMenu" and closes the window.
 //
 // Saving an edit re-reads the stored record by id and changes only what the
 // form edits (name, windows renumbered per application from 0, options,
@@ -35,11 +37,18 @@ class LogCategory;
 // a folder given meanwhile stays. A workspace that is gone is an error shown
 // in the window, which stays open.
 //
+// Either save is refused, with an error under the name and nothing stored,
+// when the chosen space is gone, when the recorded combination (a changed
+// one, or one moved to another space) clashes in the chosen space, or when
+// the workspace service did not store the record (one it cannot encode).
+//
 // Main thread only.
 class WorkspaceEditor {
 public:
     static constexpr const char* saveServiceName = "SaveWorkspaceView";
     static constexpr const char* editServiceName = "EditWorkspaceView";
+    static constexpr const char* spaceGoneMessage = "The chosen space no longer exists. Choose another one.";
+    static constexpr const char* notSavedMessage = "This workspace could not be saved.";
 
     // The save window over `captured` (the option to close other windows
     // starts as `closeNonWorkspaceWindows`).
@@ -60,8 +69,8 @@ public:
     // edit window loads the list, deeplinks and options from the stored
     // record. Then the form's own set-up.
     void cameOnScreen();
-    // Each time it leaves the screen: the form's clean-up; the save window
-    // also empties its temporary name.
+    // Each time it leaves the screen: the form's clean-up; a form that
+    // records under the temporary name also empties it.
     void leftScreen();
 
     // The form's actions (see the class comment).
@@ -69,14 +78,23 @@ public:
     void cancel();
     void updatePositions();
 
-    // Closes the window (the window dismissal). Set by the window.
-    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+    // Closes the window (the window dismissal), then runs `completion`,
+    // which logs that the window was dismissed; the editor may be gone by
+    // then. Set by the window.
+    using Dismissal = std::function<void(std::function<void()> completion)>;
+    void setDismiss(Dismissal dismiss) { dismiss_ = std::move(dismiss); }
+    // The same for a dismissal that is over when it returns: the line is
+    // logged right after it.
+    void setDismiss(std::function<void()> dismiss);
+    // No dismissal (the window is going).
+    void setDismiss(std::nullptr_t) { dismiss_ = {}; }
 
     // What runs after every close of the window, however it closed: the hot
-    // keys the form let go of taken again; the save window's temporary name
-    // emptied; for an edit not saved, the workspace's registry entry given
-    // back what it held when the window opened (emptied when the workspace
-    // is gone). Holds no reference to the editor, which may be gone by then.
+    // keys the form held back released; the temporary name emptied when the
+    // form recorded under it; for an edit not saved, the workspace's
+    // registry entry given back the combination its stored record holds at
+    // that moment (emptied when the workspace is gone). Holds no reference
+    // to the editor, which may be gone by then.
     std::function<void()> cleanUpAfterClose() const;
 
 private:
@@ -91,9 +109,19 @@ private:
     void loadStoredRecord();
     // The list and its count, replaced together.
     void showItems(AppSelectionItems items);
+    // Whether the recorder works on "temp_workspace_shortcut".
+    bool recordsUnderTemporaryName() const { return !form_->recordsOwnName(); }
+    void emptyTemporaryName();
+    // Whether the chosen space is gone; then the error shows under the name.
+    bool refuseGoneSpace();
     // Whether the combination recorded for the workspace clashes in the
-    // space chosen now; a clash is taken back and named in the notice.
+    // space chosen now; a clash is taken back and named in the notice. An
+    // edit that keeps its stored combination and space is not checked.
     bool refuseClashingShortcut();
+    // Whether the service left `record` unstored (it refuses one it cannot
+    // encode); then the loading toast ends in that error, which also shows
+    // under the name. A service still loading stores it later, as it was asked.
+    bool refuseUnstored(const Workspace& record);
     void saveNewWorkspace();
     void saveChanges();
     // The per-window lines of a save.
@@ -108,7 +136,7 @@ private:
     std::vector<WindowInfo> captured_;
     std::unique_ptr<WorkspaceForm> form_;
     std::shared_ptr<CloseState> closeState_;
-    std::function<void()> dismiss_;
+    Dismissal dismiss_;
     // The save window builds its list at its first showing only.
     bool itemsBuilt_ = false;
     // The edit window's list holds a fresh capture.

@@ -18,26 +18,20 @@ namespace quorvale {
 
 namespace {
 
-const LoggingService::LogCategory& formUserInterfaceCategory() {
-    static const LoggingService::LogCategory category("userInterface");
-    return category;
-}
-
-int formSelectedCountOf(const AppSelectionItems& items) {
-    return static_cast<int>(
-        std::count_if(items.begin(), items.end(), [](const auto& item) { return item->isSelected.get(); }));
-}
-
-// The typed text as a log line may show it: an address loses its query and
-// fragment even with blanks around it, which the saved deeplink drops.
-std::string formLoggableTyped(const std::string& typed) {
-    const std::string core = text::trimmedBlanks(typed);
-    if (core.empty()) return typed;
-    const std::size_t start = typed.find(core);
-    return typed.substr(0, start) + loggableDeeplink(core) + typed.substr(start + core.size());
-}
+const LoggingService::LogCategory& formUserInterfaceCategory() { return LoggingService::categoryNamed("userInterface"); }
 
 }  // namespace
+
+const Workspace* storedWorkspace(const WorkspaceService& service, const std::optional<Uuid>& id) {
+    const auto& list = service.workspaces.get();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Workspace& w) { return w.id == id; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+std::optional<Shortcut> storedWorkspaceShortcut(const WorkspaceService& service, const std::optional<Uuid>& id) {
+    const Workspace* stored = storedWorkspace(service, id);
+    return stored ? shortcutFromFields(stored->shortcutKeyCode, stored->shortcutModifiers) : std::nullopt;
+}
 
 WorkspaceForm::WorkspaceForm(WorkspaceEditorParts parts, std::optional<Workspace> existing)
     : name(existing ? existing->name : std::string()),
@@ -76,6 +70,13 @@ RecorderConflictGuardParts WorkspaceForm::recorderParts() {
                                const ShortcutConflictQuery&) { return findConflict(candidate, recordingTargetSpace()); },
         .query = {},
         .showNotice = [this](std::optional<std::string> text) { notice.set(std::move(text)); },
+        // An edit's refused combination gives way to the stored record's,
+        // not to whatever the name held when this window opened. None (what
+        // the name held when the recording started) for the temporary name.
+        .workingShortcut = recordsOwnName()
+                               ? std::function<std::optional<Shortcut>()>(
+                                     [this] { return storedWorkspaceShortcut(parts_.workspaces, existing_->id); })
+                               : nullptr,
         .checked = [this](const std::optional<Shortcut>& shortcut,
                           const std::optional<ShortcutConflict>& conflict) { logRecording(shortcut, conflict); },
     };
@@ -88,6 +89,11 @@ std::optional<ShortcutConflict> WorkspaceForm::findConflict(const KeyCombination
     query.workspaceSpaceId = targetSpace;
     query.includeGlobalWorkspaces = true;
     return parts_.findConflict ? parts_.findConflict(candidate, query) : std::nullopt;
+}
+
+std::string WorkspaceForm::conflictLogLine(const ShortcutConflict& conflict, const std::string& where) {
+    return "🎹 WORKSPACE SHORTCUT CONFLICT: Shortcut conflicts with " + conflict.kind + " '" + conflict.name + "'" +
+           where + ", resetting shortcut";
 }
 
 void WorkspaceForm::logRecording(const std::optional<Shortcut>& shortcut,
@@ -104,9 +110,7 @@ void WorkspaceForm::logRecording(const std::optional<Shortcut>& shortcut,
         line("🎹 SHORTCUT CHANGE: " + mode + " - new shortcut recorded: " +
              ShortcutConverter::displayString(candidate).value_or(std::string()));
         if (conflict) {
-            parts_.logger.warning("🎹 WORKSPACE SHORTCUT CONFLICT: Shortcut conflicts with " + conflict->kind + " '" +
-                                      conflict->name + "', resetting shortcut",
-                                  serviceName, shortcutsLogCategory());
+            parts_.logger.warning(conflictLogLine(*conflict, ""), serviceName, shortcutsLogCategory());
         }
     }
     line("🎹 SHORTCUT CHANGE: " + mode + " onChange completed");
@@ -125,7 +129,7 @@ std::vector<SpaceChoice> WorkspaceForm::spaceChoices() const {
 bool WorkspaceForm::isSaveDisabled() const {
     if (name->empty()) return true;
     if (appItems->empty()) return false;
-    return formSelectedCountOf(*appItems) == 0;
+    return selectedItemCount(*appItems) == 0;
 }
 
 bool WorkspaceForm::validateName() {
@@ -164,7 +168,7 @@ std::string WorkspaceForm::selectionSummary() const {
     return "Selected: " + std::to_string(*selectedCount) + " of " + std::to_string(appItems->size()) + " apps";
 }
 
-void WorkspaceForm::recountSelection() { selectedCount.set(formSelectedCountOf(*appItems)); }
+void WorkspaceForm::recountSelection() { selectedCount.set(selectedItemCount(*appItems)); }
 
 void WorkspaceForm::setAllSelected(bool selected) {
     // A copy: a subscriber may replace the list while the flags change.
@@ -220,16 +224,14 @@ void WorkspaceForm::setDeeplink(std::size_t index, std::string text) {
             return "🔗 DeeplinkTextField SET: app=" + appName(window, parts_.catalogue) +
                    " bundleID=" + window.appBundleIdentifier.value_or("nil") +
                    " windowIndex=" + std::to_string(window.windowIndex) + " value='" +
-                   formLoggableTyped(*item->deeplink) + "'";
+                   loggableDeeplink(*item->deeplink) + "'";
         },
         serviceName, formUserInterfaceCategory());
 }
 
 std::vector<WindowInfo> WorkspaceForm::previewWindowInfos() const {
     std::vector<WindowInfo> windows;
-    for (const auto& item : *appItems) {
-        if (*item->isSelected) windows.push_back(item->windowInfo);
-    }
+    for (const auto& item : selectedItems(*appItems)) windows.push_back(item->windowInfo);
     return windows;
 }
 
@@ -323,16 +325,18 @@ void WorkspaceForm::suspendOtherSpacesShortcuts() {
         // Global workspaces work in every space, so theirs stay live.
         if (!workspace.id || !workspace.spaceId || workspace.spaceId == target) continue;
         ShortcutName shortcutName = ShortcutName::workspace(*workspace.id);
-        if (std::find(suspended_.begin(), suspended_.end(), shortcutName) != suspended_.end()) continue;
+        if (std::find(heldBack_->begin(), heldBack_->end(), shortcutName) != heldBack_->end()) continue;
         if (!parts_.registry.getShortcut(shortcutName)) continue;
-        parts_.registry.disable(shortcutName);
-        suspended_.push_back(std::move(shortcutName));
+        // Held back, not disabled: another editor window may hold the same
+        // name back, and the user's own switch is not this form's to touch.
+        parts_.registry.holdBack(shortcutName);
+        heldBack_->push_back(std::move(shortcutName));
     }
 }
 
 void WorkspaceForm::restoreClearedShortcuts() {
-    const std::vector<ShortcutName> names = std::exchange(suspended_, {});
-    for (const ShortcutName& shortcutName : names) parts_.registry.enable(shortcutName);
+    const std::vector<ShortcutName> names = std::exchange(*heldBack_, {});
+    for (const ShortcutName& shortcutName : names) parts_.registry.release(shortcutName);
 }
 
 }  // namespace quorvale

@@ -46,8 +46,9 @@ struct WorkspaceEditorParts {
     ShortcutRegistry& registry;
     // Who else uses a combination just recorded.
     ShortcutConflictLookup findConflict;
-    // Binds a just-saved workspace's shortcut now (the shortcut service's
-    // immediate registration). Never called for a workspace without an id.
+    // Binds a just-saved new workspace's shortcut now (the shortcut
+    // service's immediate registration, which reads what
+    // "temp_workspace_shortcut" holds). Never called for an edit.
     std::function<void(const Workspace&)> registerShortcutImmediately;
     // The windows on screen now, front to back, as a workspace saves them.
     std::function<std::vector<WindowInfo>()> captureWindows;
@@ -71,6 +72,13 @@ struct WorkspaceEditorParts {
     std::optional<std::string> ownBundleID;
 };
 
+// The first stored workspace with this optional id, as the service's update
+// matches it; null when there is none.
+const Workspace* storedWorkspace(const WorkspaceService& service, const std::optional<Uuid>& id);
+// The combination the stored record of the workspace holds now; none when
+// it holds none or is gone. What an edit's registry entry gives way to.
+std::optional<Shortcut> storedWorkspaceShortcut(const WorkspaceService& service, const std::optional<Uuid>& id);
+
 // One entry of the space menu.
 struct SpaceChoice {
     // None: the global space.
@@ -88,10 +96,12 @@ struct SpaceChoice {
 //
 // The recorder works on the registry name recorderName():
 // "temp_workspace_shortcut" in create mode (and in edit mode for a workspace
-// without an id), "workspace_<ID>" in edit mode. While the form is on
-// screen for a named space, the hot keys of the workspaces of other named
-// spaces are let go of in memory (their stored entries untouched) and taken
-// again when it leaves the screen or is destroyed.
+// without an id), "workspace_<ID>" in edit mode. A combination the recorder
+// refuses gives way to the stored record's in edit mode. While the form is
+// on screen for a named space, the hot keys of the workspaces of other named
+// spaces are held back in the registry (their stored entries untouched; see
+// ShortcutRegistry::holdBack) and released when it leaves the screen or is
+// destroyed.
 //
 // Main thread only.
 class WorkspaceForm {
@@ -208,8 +218,8 @@ public:
     void setUpOnAppear();
     // The form left the screen: every hot key it let go of is taken again.
     void restoreClearedShortcuts();
-    // What it let go of, for the editor's clean-up after a close.
-    const std::vector<ShortcutName>& suspendedNames() const { return suspended_; }
+    // What it holds back now.
+    const std::vector<ShortcutName>& suspendedNames() const { return *heldBack_; }
 
     // The recorder's target space: the saved one in edit mode, the chosen
     // one otherwise.
@@ -222,6 +232,9 @@ private:
 
     // Whether the recorder writes the edited workspace's own name.
     bool recordsOwnName() const;
+    // The warning that a recorded combination is refused, `where` told
+    // after the owner's name (" in the chosen space", or nothing).
+    static std::string conflictLogLine(const ShortcutConflict& conflict, const std::string& where);
     RecorderConflictGuardParts recorderParts();
     // Who else uses `candidate` for a workspace of `targetSpace` (none: the
     // global space), the edited workspace aside.
@@ -240,7 +253,9 @@ private:
     std::optional<Workspace> existing_;
     HostActions host_;
     RecorderConflictGuard recorder_;
-    std::vector<ShortcutName> suspended_;
+    // The names it holds back, shared with the editor's clean-up after a
+    // close, so that each is released exactly once by whichever comes first.
+    std::shared_ptr<std::vector<ShortcutName>> heldBack_ = std::make_shared<std::vector<ShortcutName>>();
     Subscription nameChanges_;
     // The delayed focus holds this weakly and does nothing once the form is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -114,6 +114,13 @@ const std::vector<LogCategory>& LoggingService::allCategories() {
     return categories;
 }
 
+const LogCategory& LoggingService::categoryNamed(std::string_view name) {
+    for (const LogCategory& known : allCategories()) {
+        if (known.rawValue() == name) return known;
+    }
+    return LogCategory::general();
+}
+
 const LogCategory& LoggingService::category(std::string_view serviceName) {
     const auto& table = serviceCategories();
     const auto found = table.find(serviceName);

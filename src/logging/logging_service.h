@@ -57,6 +57,10 @@ public:
     // The 18 categories the application knows, "general" first. The order is
     // the order in which settings list and walk them.
     static const std::vector<LogCategory>& allCategories();
+    // The known category of that name ("workspaces", "userInterface", …),
+    // for a line logged under another category than its service's; "general"
+    // for a name that is not one of them.
+    static const LogCategory& categoryNamed(std::string_view name);
 
     void debug(LogMessage message, std::string_view serviceName) const;
     void debug(LogMessage message, std::string_view serviceName, const LogCategory& category) const;

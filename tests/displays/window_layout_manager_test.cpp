@@ -344,7 +344,7 @@ TEST(WindowLayoutManagerArrangement, StackedScreensAreAVerticalArrangement) {
          {Rect(0, 0, 1000, 500), Rect(2000, 300, 1000, 500), Rect(0, 600, 1000, 500)}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WindowLayoutManager::isVerticalArrangement(screensAt(c.frames)), c.vertical) << c.what;
+        EXPECT_EQ(WindowLayoutManager::isVerticallyStacked(screensAt(c.frames)), c.vertical) << c.what;
     }
 }
 

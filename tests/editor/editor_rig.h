@@ -38,7 +38,7 @@ inline WindowInfo editorWindow(std::optional<std::string> bundleID, std::int64_t
 // Two side-by-side displays, three installed applications, the space
 // rig's services with a workspace service, and an editor whose window
 // closes as the program's does: dismissing it takes it off screen, then
-// the close clean-up runs.
+// the close clean-up runs, then the dismissal's completion.
 struct EditorRig {
     static constexpr const char* ownID = "org.quorvale.Quorvale";
 
@@ -95,9 +95,10 @@ struct EditorRig {
     WorkspaceEditor& show(std::unique_ptr<WorkspaceEditor> made) {
         editor = std::move(made);
         cleanUp = editor->cleanUpAfterClose();
-        editor->setDismiss([this] {
+        editor->setDismiss([this](std::function<void()> completion) {
             ++dismissals;
             close();
+            completion();
         });
         editor->cameOnScreen();
         return *editor;

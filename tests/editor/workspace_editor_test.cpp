@@ -338,8 +338,6 @@ TEST_F(WorkspaceEditorTest, AnEditIsWrittenOverTheStoredRecordSoChangesMadeMeanw
     EXPECT_EQ(rig.arrangementCaptures, 0);
     EXPECT_EQ(rig.toastMessages(), std::vector<std::string>{"Desk 2 updated"});
     EXPECT_EQ(refreshes(), 1u);
-    ASSERT_EQ(rig.registered.size(), 1u);
-    EXPECT_EQ(rig.registered[0].name, "Desk 2");
 }
 
 TEST_F(WorkspaceEditorTest, AnEditSavesTheShortcutTheRegistryHoldsForTheWorkspaceAndSaysWhereItLooked) {
@@ -371,7 +369,6 @@ TEST_F(WorkspaceEditorTest, AnEditSavesTheShortcutTheRegistryHoldsForTheWorkspac
         }
         expected.insert(expected.end(), {
                                             "[workspaces] Updating workspace in service",
-                                            "[shortcuts] Triggered immediate shortcut registration for updated workspace",
                                             "[userInterface] Posting notification to refresh menu",
                                             "[userInterface] Refresh menu notification posted",
                                             "[userInterface] Attempting to close window after save",

@@ -178,7 +178,7 @@ TEST_F(WorkspaceFormTest, TypingADeeplinkChangesOnlyItsWindowAndLogsItWithoutIts
     const auto lines = rig.log().linesContaining("🔗 DeeplinkTextField SET: ");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("[WorkspaceFormView] [userInterface] 🔗 DeeplinkTextField SET: app=Notes "
-                            "bundleID=org.example.Notes windowIndex=1 value=' https://meet.example/room '"),
+                            "bundleID=org.example.Notes windowIndex=1 value=' https://meet.example/room'"),
               std::string::npos)
         << lines[0];
     EXPECT_EQ(lines[0].find("secret"), std::string::npos);
@@ -381,6 +381,33 @@ TEST_F(WorkspaceFormTest, OtherSpacesHotKeysAreLetGoWhileTheFormShowsAndTakenBac
     rig.cleanUp = {};
     rig.editor.reset();
     EXPECT_EQ(liveNames(), (Names{"Mail", "Code", "Photos"}));
+}
+
+// Two open windows hold one hot key back: the first to close must not take
+// it again while the other still shows, and neither may undo the user's
+// own switching off.
+TEST_F(WorkspaceFormTest, AHotKeyTwoFormsHoldBackIsTakenAgainOnlyWhenBothAreGoneAndNeverWhenSwitchedOff) {
+    rig.registry().setEnabled(true);
+    const WorkspaceSpace work = rig.spaces.manager->addSpace("Work");
+    const WorkspaceSpace home = rig.spaces.manager->addSpace("Home");
+    const ShortcutName photos = ShortcutName::workspace(*rig.addWorkspace("Photos", home.id, editorKeyL).id);
+    rig.bind(photos);
+    rig.service().setActiveSpaceId(work.id);
+    for (const bool switchedOff : {false, true}) {
+        if (switchedOff) rig.registry().disable(photos);
+        WorkspaceEditor other(rig.parts(), {editorWindow("org.example.Browser")}, false);
+        std::function<void()> otherCleanUp = other.cleanUpAfterClose();
+        other.cameOnScreen();
+        rig.openSave({editorWindow("org.example.Notes")});
+        EXPECT_FALSE(rig.live(photos));
+        rig.close();
+        EXPECT_FALSE(rig.live(photos)) << "the other window still holds it back";
+        other.leftScreen();
+        otherCleanUp();
+        EXPECT_EQ(rig.live(photos), !switchedOff);
+    }
+    rig.registry().enable(photos);
+    EXPECT_TRUE(rig.live(photos));
 }
 
 }  // namespace
