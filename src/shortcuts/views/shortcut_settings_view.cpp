@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <utility>
+#include <vector>
 
 #include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut_preview.h"
@@ -19,6 +20,7 @@
 #include "shortcuts/views/shortcut_preview_view.h"
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
+#include "ui/views/focus_chain.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -312,12 +314,9 @@ void ShortcutSettingsView::rebuildGroups() {
     // Widgets join the focus chain as they are made, and the groups are made
     // again after the footer: Tab goes on from the filter to the rows, as
     // they stand, and only then to Clear All.
-    QWidget* previous = searchBar_->clearButton();
-    for (QWidget* control : groups_->findChildren<QWidget*>()) {
-        if ((control->focusPolicy() & Qt::TabFocus) == 0) continue;
-        QWidget::setTabOrder(previous, control);
-        previous = control;
-    }
+    std::vector<QWidget*> order{searchBar_->clearButton()};
+    for (QWidget* control : tabStops(groups_)) order.push_back(control);
+    chainTabOrder(order);
 }
 
 }  // namespace quorvale

@@ -11,6 +11,7 @@
 
 #include "shortcuts/views/name_recorder_section.h"
 #include "shortcuts/views/recorder_views.h"
+#include "ui/views/form_window.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -60,8 +61,7 @@ SpaceFormWindow::SpaceFormWindow(Styler& styler, std::shared_ptr<SpaceForm> form
 
 SpaceFormWindow::~SpaceFormWindow() {
     subscriptions_.clear();
-    // The section's recorder reports into the form, which goes with the members before ~QWidget runs.
-    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    deleteFormChildren(*this);
 }
 
 QLineEdit* SpaceFormWindow::nameField() const { return section_->nameField(); }
@@ -76,12 +76,7 @@ QPushButton* SpaceFormWindow::saveButton() const { return footer_->saveButton();
 
 void SpaceFormWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    // Keys typed while the window manager is still handing the window the
-    // focus go to the name field, not to the window, which would drop them.
-    if (!focusWidget()) nameField()->setFocus(Qt::OtherFocusReason);
-    // Each time it comes on screen, not when its window is restored.
-    form_->cameOnScreen();
+    formCameOnScreen(*this, *event, *nameField(), [this] { form_->cameOnScreen(); });
 }
 
 }  // namespace quorvale

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "ui/views/file_dialogs.h"
 #include "ui/views/qt_text.h"
 
 namespace quorvale {
@@ -26,9 +27,8 @@ QtBackupFileDialogs::~QtBackupFileDialogs() {
 }
 
 void QtBackupFileDialogs::present(QFileDialog* dialog, Done done) {
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    setUpWindowModalFileDialog(*dialog);
     dialog->setNameFilter(jsonFilter);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     open_ = dialog;
     // Answered exactly once: accepted with a file, or anything else (Cancel,
@@ -37,9 +37,9 @@ void QtBackupFileDialogs::present(QFileDialog* dialog, Done done) {
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
         Done reply = std::exchange(*answer, {});
         if (!reply) return;
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty()) {
-            reply(std::filesystem::path(files.front().toStdString()));
+        const std::optional<QString> chosen = chosenFile(*dialog, result);
+        if (chosen) {
+            reply(std::filesystem::path(chosen->toStdString()));
         } else {
             reply(std::nullopt);
         }
