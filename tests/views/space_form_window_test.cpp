@@ -81,13 +81,37 @@ TEST_F(SpaceFormWindowTest, AnEditWindowShowsTheSpacesNameAndSavesChanges) {
     EXPECT_EQ(sample.rig.stored(space.id)->name, "Workshop");
 }
 
-TEST_F(SpaceFormWindowTest, TheNameFieldTakesTheFocusOnceTheFormHasShownAMoment) {
-    SpaceFormSample sample(view);
-    sample.show();
-    sample.window().cancelButton()->setFocus();
-    EXPECT_EQ(sample.focusWidget(), sample.window().cancelButton());
-    sample.rig.scheduler().advance(fromSeconds(SpaceForm::nameFocusDelay));
-    EXPECT_EQ(sample.focusWidget(), sample.window().nameField());
+struct NameFocusCase {
+    const char* what;
+    // Done after the form showed, before its moment is up.
+    void (*meanwhile)(SpaceFormWindow& window);
+    // Whether the name field has the keyboard afterwards, else Cancel.
+    bool nameFocused;
+};
+
+TEST_F(SpaceFormWindowTest, TheNameFieldTakesTheFocusAMomentAfterShowingUnlessTheUserWentElsewhere) {
+    const NameFocusCase cases[] = {
+        {"nothing in the window has the keyboard", [](SpaceFormWindow& window) { window.nameField()->clearFocus(); },
+         true},
+        {"the user went to Cancel", [](SpaceFormWindow& window) { window.cancelButton()->setFocus(); }, false},
+        {"a refused save sends the user back to the name",
+         [](SpaceFormWindow& window) {
+             typeText(window.nameField(), " ");
+             window.cancelButton()->setFocus();
+             window.saveButton()->click();
+         },
+         true},
+    };
+    for (const NameFocusCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpaceFormSample sample(view);
+        sample.show();
+        EXPECT_EQ(sample.focusWidget(), sample.window().nameField());
+        c.meanwhile(sample.window());
+        sample.rig.scheduler().advance(fromSeconds(SpaceForm::nameFocusDelay));
+        EXPECT_EQ(sample.focusWidget(),
+                  c.nameFocused ? static_cast<QWidget*>(sample.window().nameField()) : sample.window().cancelButton());
+    }
 }
 
 }  // namespace

@@ -88,14 +88,22 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
     }));
     subscriptions_.push_back(fields_.nameError.subscribe([this](const auto&) { showHint(); }));
     subscriptions_.push_back(fields_.notice.subscribe([this](const auto&) { showHint(); }));
-    subscriptions_.push_back(fields_.nameFocusRequests.subscribe([this](std::uint64_t) {
-        nameField_->setFocus(Qt::OtherFocusReason);
-    }));
+    subscriptions_.push_back(fields_.nameFocusRequests.subscribe([this](std::uint64_t) { takeNameFocus(); }));
     subscriptions_.push_back(styler_.subscribeRestyle([this] { restyle(); }));
     restyle();
 }
 
 NameRecorderSection::~NameRecorderSection() = default;
+
+void NameRecorderSection::takeNameFocus() {
+    // A refusal sends the user back to the name whatever has the keyboard.
+    // The opening request comes a moment after the window showed: a control
+    // the user went to meanwhile keeps the keyboard.
+    const bool refused = fields_.nameError->has_value() || fields_.notice->has_value();
+    QWidget* focused = window()->focusWidget();
+    if (!refused && focused != nullptr && focused != nameField_) return;
+    nameField_->setFocus(Qt::OtherFocusReason);
+}
 
 void NameRecorderSection::showHint() {
     const NameRecorderHint hint = nameRecorderHint(*fields_.nameError, *fields_.notice, fields_.caption);

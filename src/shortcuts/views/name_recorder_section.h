@@ -28,8 +28,11 @@ class Styler;
 // error in red at 11 pt, within `errorWidth` points when given. A form may
 // add blocks of its own to box(). Bound to the form's `fields`: the name
 // field writes the name at each keystroke and follows it, the hint line
-// follows its sources, the field takes the focus at each request, and the
-// recorder reports to the form's guard. Colours follow the styler's
+// follows its sources, and the recorder reports to the form's guard. The
+// field takes the focus at each request while the hint shows a refusal;
+// otherwise (the request made a moment after the form showed) only while
+// the focus is still on the field or on nothing in the window, so that a
+// control the user already went to keeps the keyboard. Colours follow the styler's
 // restyles.
 class NameRecorderSection final : public QWidget {
 public:
@@ -44,6 +47,7 @@ public:
     KitGroupBox* box() const { return box_; }
 
 private:
+    void takeNameFocus();
     void showHint();
     void restyle();
 
