@@ -264,7 +264,7 @@ void KitSwitch::paintEvent(QPaintEvent*) {
     if (!isEnabled()) painter.setOpacity(0.5);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor off = withOpacity(styler_.color(KitToken::textSecondary), 0.35);
-    painter.setPen(hasFocus() ? QPen(styler_.color(KitToken::accent), 1.5) : QPen(Qt::NoPen));
+    painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? styler_.color(KitToken::accent) : off);
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const double knob = track.height() - 4;
@@ -272,6 +272,7 @@ void KitSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) styler_.paintFocusRing(painter, track, track.height() / 2, isChecked());
 }
 
 ToggleRow::ToggleRow(Styler& styler, std::string title, std::optional<std::string> caption, Published<bool>& isOn,

@@ -136,7 +136,8 @@ private:
     Subscription recoloured_;
 };
 
-// A painted on/off switch.
+// A painted on/off switch; with the keyboard focus it wears the styler's
+// focus ring.
 class KitSwitch final : public QAbstractButton {
 public:
     explicit KitSwitch(Styler& styler, QWidget* parent = nullptr);

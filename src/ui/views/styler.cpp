@@ -247,6 +247,20 @@ void Styler::setCompositing(bool running) {
 
 bool Styler::panelsShowMaterial() const { return options_.compositing && themes_.current->useVibrancy; }
 
+void Styler::paintFocusRing(QPainter& painter, const QRectF& rect, double cornerRadius, bool onAccent) const {
+    constexpr double ringWidth = 1.5;
+    // The pen's middle half its width inside, so that the whole ring lies within `rect`.
+    const double inset = ringWidth / 2;
+    const QRectF ring = rect.adjusted(inset, inset, -inset, -inset);
+    const double radius = std::max(0.0, cornerRadius - inset);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(onAccent ? accentForeground() : color(KitToken::accent), ringWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(ring, radius, radius);
+    painter.restore();
+}
+
 void Styler::paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius, PanelUse use) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -128,6 +128,11 @@ public:
     // panels of their own shape give their own corner radius.
     void paintPanel(QPainter& painter, const QRectF& rect, double cornerRadius = panelCornerRadius,
                     PanelUse use = PanelUse::content) const;
+    // The keyboard focus mark of a control that paints itself: a ring in
+    // the accent just inside `rect`, following its corners. Over an accent
+    // fill (`onAccent`) it is drawn in the accent's foreground, so that it
+    // still shows.
+    void paintFocusRing(QPainter& painter, const QRectF& rect, double cornerRadius, bool onAccent = false) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,8 @@
 #include "ui/views/window_motion.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
+#include <QMargins>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QRect>
@@ -201,6 +203,29 @@ std::function<void()> hiddenThen(QWidget* widget, std::function<void()> completi
     };
 }
 
+// Slides the content of `widget` `hidden` pixels up behind its top edge,
+// through its top contents margin, and lets its place shrink by as much. A
+// layout's own margins cannot go below zero, and a widget's go only while
+// it does not merge them with the screen's safe area (none on a desktop),
+// which takes the larger of each; that merging is back once at rest.
+void hideBehindTop(QWidget& widget, const QMargins& margins, int hidden) {
+    widget.setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, hidden <= 0);
+    widget.setContentsMargins(margins.left(), margins.top() - hidden, margins.right(), margins.bottom());
+}
+
+// Runs `hidden` from one value to the other along `timing` on the widget.
+QVariantAnimation* slideBehindTop(QWidget& widget, const QMargins& margins, int from, int to,
+                                  const TimedMotion& timing) {
+    auto* slide = new QVariantAnimation;
+    slide->setStartValue(from);
+    slide->setEndValue(to);
+    slide->setDuration(milliseconds(timing));
+    slide->setEasingCurve(toEasingCurve(timing.curve));
+    QObject::connect(slide, &QVariantAnimation::valueChanged, &widget,
+                     [&widget, margins](const QVariant& value) { hideBehindTop(widget, margins, value.toInt()); });
+    return slide;
+}
+
 // A widget's exit with nothing to animate (no widget, reduce motion, not
 // shown) happens at once: true when it did.
 bool leftAtOnce(QWidget* widget, bool reduce, std::function<void()>& completion) {
@@ -338,6 +363,46 @@ QPointer<QAbstractAnimation> WindowMotion::sinkOut(QWidget* widget, std::functio
     group->addAnimation(animateEffect(effect, 1.0, 0.0, milliseconds(motion::slideOut), toEasingCurve(motion::slideOut.curve)));
     group->addAnimation(animate(widget, "maximumHeight", widget->height(), 0, motion::slideOut));
     return start(widget, group, hiddenThen(widget, std::move(completion)), {});
+}
+
+QPointer<QAbstractAnimation> WindowMotion::dropIn(QWidget* widget, const TimedMotion& timing) const {
+    if (widget == nullptr) return nullptr;
+    stopRunning(widget);
+    const QWidget* place = widget->parentWidget();
+    if (reduced() || widget->layout() == nullptr || (place != nullptr && !place->isVisible())) {
+        settleWidget(*widget, true);
+        return nullptr;
+    }
+    const QMargins margins = widget->contentsMargins();
+    const int height = std::max(widget->sizeHint().height(), widget->minimumSizeHint().height());
+    QGraphicsOpacityEffect* effect = opacityEffect(*widget, 0.0);
+    hideBehindTop(*widget, margins, height);
+    widget->show();
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animateEffect(effect, 0.0, 1.0, milliseconds(timing), toEasingCurve(timing.curve)));
+    group->addAnimation(slideBehindTop(*widget, margins, height, 0, timing));
+    return start(widget, group, {}, [margins](QWidget& shown) {
+        hideBehindTop(shown, margins, 0);
+        settleWidget(shown, true);
+    });
+}
+
+QPointer<QAbstractAnimation> WindowMotion::liftOut(QWidget* widget, const TimedMotion& timing,
+                                                   std::function<void()> completion) const {
+    if (widget != nullptr && widget->layout() == nullptr) {
+        stopRunning(widget);
+        settleWidget(*widget, false);
+        if (completion) completion();
+        return nullptr;
+    }
+    if (leftAtOnce(widget, reduced(), completion)) return nullptr;
+    const QMargins margins = widget->contentsMargins();
+    QGraphicsOpacityEffect* effect = opacityEffect(*widget, 1.0);
+    auto* group = new QParallelAnimationGroup;
+    group->addAnimation(animateEffect(effect, 1.0, 0.0, milliseconds(timing), toEasingCurve(timing.curve)));
+    group->addAnimation(slideBehindTop(*widget, margins, 0, widget->height(), timing));
+    return start(widget, group, hiddenThen(widget, std::move(completion)),
+                 [margins](QWidget& hidden) { hideBehindTop(hidden, margins, 0); });
 }
 
 }  // namespace quorvale

@@ -107,6 +107,14 @@ public:
     QPointer<QAbstractAnimation> riseIn(QWidget* widget) const;
     // The reverse of riseIn; hides the widget, then runs `completion`.
     QPointer<QAbstractAnimation> sinkOut(QWidget* widget, std::function<void()> completion) const;
+    // Shows the widget sliding down out of the top edge of its place while
+    // it fades in, along `timing`; its place opens as it comes. What moves is
+    // the content of the widget's layout (a widget without one just shows).
+    // Shown at once while the widget's parent is not on screen.
+    QPointer<QAbstractAnimation> dropIn(QWidget* widget, const TimedMotion& timing) const;
+    // The reverse of dropIn; hides the widget, then runs `completion`.
+    QPointer<QAbstractAnimation> liftOut(QWidget* widget, const TimedMotion& timing,
+                                         std::function<void()> completion) const;
 
 private:
     bool reduced() const;
