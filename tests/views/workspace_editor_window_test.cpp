@@ -12,6 +12,7 @@
 #include "editor/views/workspace_app_row_view.h"
 #include "manager/views/window_preview_item_view.h"
 #include "views/fixtures/workspace_editor_samples.h"
+#include "ui/views/qt_text.h"
 #include "views/kit_rig.h"
 
 namespace quorvale::testing {
@@ -140,6 +141,41 @@ TEST_F(WorkspaceEditorWindowTest, BrowsingWritesTheChosenPathInTheApplicationsFo
     editor->browseButton()->click();
     EXPECT_EQ(rig.browseRequests.size(), 2u);
     EXPECT_EQ(*code->item().deeplink, "vscode://file//home/me/src");
+}
+
+TEST_F(WorkspaceEditorWindowTest, ABrowsedPathWithABlankIsStoredWithTheBlankEscapedAfterTheSchemePrefix) {
+    openThree();
+    WorkspaceEditorRig& rig = *sample.rig;
+    WorkspaceAppRowView* code = rowOf(editorTestCode);
+    code->linkButton()->click();
+    rig.chosenPath = "/home/me/My Projects";
+    code->deeplinkEditor()->browseButton()->click();
+    EXPECT_EQ(*code->item().deeplink, "vscode://file//home/me/My%20Projects");
+    EXPECT_EQ(code->deeplinkEditor()->field()->text(), "vscode://file//home/me/My%20Projects");
+}
+
+TEST_F(WorkspaceEditorWindowTest, AfterUpdatePositionsAnOpenEditorShowsTheTextOfTheWindowNowAtItsPlace) {
+    WorkspaceEditorWindow& window = openThree();
+    WorkspaceEditorRig& rig = *sample.rig;
+    WorkspaceAppRowView* second = window.rows()[1];
+    second->setExpanded(true);
+    typeText(second->deeplinkEditor()->field(), "https://example.com");
+    ASSERT_EQ(*second->item().deeplink, "https://example.com");
+
+    // The same windows: the typed text follows its window into the new list.
+    window.updatePositionsButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(second->isExpanded());
+    EXPECT_EQ(second->deeplinkEditor()->field()->text(), qText(*second->item().deeplink));
+    EXPECT_EQ(*second->item().deeplink, "https://example.com");
+
+    // A window that sorts first pushes another window to this place.
+    rig.onScreen.insert(rig.onScreen.begin(), rig.window("org.gnome.Nautilus", Rect(0.5, 0.5, 0.5, 0.5)));
+    window.updatePositionsButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(second->isExpanded());
+    EXPECT_EQ(second->deeplinkEditor()->field()->text(), qText(*second->item().deeplink));
+    EXPECT_NE(*second->item().deeplink, "https://example.com") << "the row kept the window that moved on";
 }
 
 TEST_F(WorkspaceEditorWindowTest, AnEditorOpenedOnACommandLeavesCommandModeAtTheFirstBrowseAndChoosesAtTheSecond) {

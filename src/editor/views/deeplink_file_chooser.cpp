@@ -1,9 +1,10 @@
-// The deeplink field's file chooser: Qt's own file dialog, modal to the editor window.
+// The deeplink field's file chooser: the program's file dialog, modal to the editor window.
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include "editor/views/workspace_editor_window.h"
+#include "ui/views/file_dialogs.h"
 #include "ui/views/qt_text.h"
 
 namespace quorvale {
@@ -31,18 +32,18 @@ public:
 
 DeeplinkFileChooser qtDeeplinkFileChooser() {
     return [](QWidget* parent, const DeeplinkBrowseRequest& request) -> std::optional<std::string> {
-        DeeplinkFileDialog dialog(parent, qText(request.message));
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.foldersOnly ? QFileDialog::Directory : QFileDialog::ExistingFile);
-        dialog.setOption(QFileDialog::ShowDirsOnly, request.foldersOnly);
-        dialog.setLabelText(QFileDialog::Accept, qText(request.prompt));
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        const QStringList chosen = dialog.selectedFiles();
-        if (chosen.isEmpty()) return std::nullopt;
+        // On the heap: closing the editor window while the dialog runs takes
+        // the dialog with it.
+        auto* dialog = new DeeplinkFileDialog(parent, qText(request.message));
+        setUpWindowModalFileDialog(*dialog);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(request.foldersOnly ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        dialog->setOption(QFileDialog::ShowDirsOnly, request.foldersOnly);
+        dialog->setLabelText(QFileDialog::Accept, qText(request.prompt));
+        const std::optional<QString> chosen = runFileDialog(dialog);
+        if (!chosen) return std::nullopt;
         // Absolute, without "~" or escapes: what the field's value is made of.
-        return QFileInfo(chosen.front()).absoluteFilePath().toStdString();
+        return QFileInfo(*chosen).absoluteFilePath().toStdString();
     };
 }
 

@@ -22,6 +22,7 @@
 #include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/styler.h"
+#include "ui/views/window_motion.h"
 
 namespace quorvale {
 
@@ -35,6 +36,7 @@ constexpr int appRowLinkHeight = appRowSymbolPixels + 2 * 8;
 constexpr double appRowLinkIdleOpacity = 0.45;
 constexpr int appRowEditorSide = 12;
 constexpr int appRowEditorBottom = 8;
+constexpr TimedMotion appRowEditorMotion{0.18, TimingCurve::easeInOut()};
 
 constexpr int deeplinkBoxSpacing = 6;
 constexpr int deeplinkBoxSideMargin = 8;
@@ -44,12 +46,29 @@ constexpr int deeplinkButtonSide = 18;
 constexpr double deeplinkBoxRadius = 6.0;
 constexpr double deeplinkBoxFillOpacity = 0.6;
 constexpr double deeplinkBoxLineOpacity = 0.08;
+constexpr double deeplinkFocusRadius = 4.0;
 constexpr const char* deeplinkBrowseSymbol = "folder.badge.plus";
 constexpr const char* deeplinkClearSymbol = "xmark.circle.fill";
 
-// A plain button showing one symbol.
-QToolButton* deeplinkSymbolButton(QWidget* parent) {
-    auto* button = new QToolButton(parent);
+// A plain button showing one symbol, ringed while it has the keyboard.
+class DeeplinkSymbolButton final : public QToolButton {
+public:
+    DeeplinkSymbolButton(const Styler& styler, QWidget* parent) : QToolButton(parent), styler_(styler) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        styler_.paintFocusRing(painter, QRectF(rect()), deeplinkFocusRadius);
+    }
+
+private:
+    const Styler& styler_;
+};
+
+QToolButton* deeplinkSymbolButton(const Styler& styler, QWidget* parent) {
+    auto* button = new DeeplinkSymbolButton(styler, parent);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(deeplinkButtonSide, deeplinkButtonSide);
@@ -85,8 +104,8 @@ DeeplinkEditorView::DeeplinkEditorView(const WorkspaceAppRowServices& services, 
       box_(new QWidget(this)),
       symbol_(new QLabel(box_)),
       field_(new QLineEdit(box_)),
-      browse_(deeplinkSymbolButton(box_)),
-      clear_(deeplinkSymbolButton(box_)),
+      browse_(deeplinkSymbolButton(services_.styler, box_)),
+      clear_(deeplinkSymbolButton(services_.styler, box_)),
       note_(plainLabel(DeeplinkFieldRules::experimentalNote, this)) {
     commandMode_ = DeeplinkFieldRules(*item_, services_.form.parts().classes).initialCommandMode();
 
@@ -102,12 +121,9 @@ DeeplinkEditorView::DeeplinkEditorView(const WorkspaceAppRowServices& services, 
     line->addWidget(symbol_);
     field_->setFrame(false);
     field_->setFont(Styler::font(11, KitWeight::regular));
-    field_->setAccessibleName(tr("Deeplink"));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     line->addWidget(field_, 1);
-    browse_->setAccessibleName(tr("Browse"));
     line->addWidget(browse_);
-    clear_->setAccessibleName(tr("Clear deeplink"));
     line->addWidget(clear_);
     column->addWidget(box_);
     note_->setFont(Styler::font(10, KitWeight::regular));
@@ -134,8 +150,14 @@ void DeeplinkEditorView::setItem(std::shared_ptr<AppSelectionItem> item) {
     showItem();
 }
 
+std::vector<QWidget*> DeeplinkEditorView::tabStops() const { return {field_, browse_, clear_}; }
+
 void DeeplinkEditorView::showItem() {
     const DeeplinkFieldRules rules(*item_, services_.form.parts().classes);
+    const QString label = qText(displayLabel(item_->windowInfo, services_.form.itemContext()));
+    field_->setAccessibleName(tr("Deeplink for %1").arg(label));
+    browse_->setAccessibleName(tr("Browse for %1").arg(label));
+    clear_->setAccessibleName(tr("Clear deeplink for %1").arg(label));
     const QString text = qText(*item_->deeplink);
     if (field_->text() != text) field_->setText(text);
     field_->setPlaceholderText(qText(rules.placeholder(commandMode_)));
@@ -205,7 +227,7 @@ WorkspaceAppRowView::WorkspaceAppRowView(const WorkspaceAppRowServices& services
       icon_(new QLabel(line_)),
       dot_(new QLabel(line_)),
       label_(plainLabel(QString(), line_)),
-      link_(deeplinkSymbolButton(line_)),
+      link_(deeplinkSymbolButton(services_.styler, line_)),
       switch_(new KitSwitch(services_.styler, line_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +251,6 @@ WorkspaceAppRowView::WorkspaceAppRowView(const WorkspaceAppRowServices& services
     // The padded symbol, all of it the button.
     link_->setFixedSize(appRowLinkWidth, appRowLinkHeight);
     link_->setToolTip(QString::fromUtf8(DeeplinkFieldRules::linkTooltip));
-    link_->setAccessibleName(tr("Deeplink"));
     link_->setAccessibleDescription(link_->toolTip());
     // Rows with and without it are as tall, and their switches line up.
     QSizePolicy linkPolicy = link_->sizePolicy();
@@ -265,7 +286,8 @@ void WorkspaceAppRowView::showItem() {
     const Color color = id ? AppColorUtility::appColor(*id, item_->windowInfo.frame, 1.0) : Color::white(0.5, 1.0);
     dot_->setPixmap(appRowDot(color, devicePixelRatioF()));
     labelText_ = qText(displayLabel(item_->windowInfo, services_.form.itemContext()));
-    switch_->setAccessibleName(labelText_);
+    switch_->setAccessibleName(tr("Include %1").arg(labelText_));
+    link_->setAccessibleName(tr("Deeplink for %1").arg(labelText_));
     line_->setAccessibleName(labelText_);
     showLabel();
     showLink();
@@ -293,18 +315,31 @@ void WorkspaceAppRowView::showSelection() {
 
 void WorkspaceAppRowView::setExpanded(bool expanded) {
     if (expanded == isExpanded()) return;
+    const WindowMotion motion([this] { return services_.styler.reduceMotion(); });
     if (!expanded) {
-        // Its own button may be what asked: it goes once that is done.
-        editor_->hide();
-        editor_->deleteLater();
+        const QPointer<DeeplinkEditorView> closing = editor_;
         editor_ = nullptr;
-        return;
+        // Its own button may be what asked: it goes once that is done.
+        transition_ = motion.liftOut(closing, appRowEditorMotion, [closing] {
+            if (closing) closing->deleteLater();
+        });
+    } else {
+        auto* holder = static_cast<QVBoxLayout*>(layout());
+        editor_ = new DeeplinkEditorView(services_, index_, item_, this);
+        editor_->setContentsMargins(appRowEditorSide, 0, appRowEditorSide, appRowEditorBottom);
+        holder->addWidget(editor_);
+        transition_ = motion.dropIn(editor_, appRowEditorMotion);
     }
-    auto* holder = static_cast<QVBoxLayout*>(layout());
-    editor_ = new DeeplinkEditorView(services_, index_, item_, this);
-    editor_->setContentsMargins(appRowEditorSide, 0, appRowEditorSide, appRowEditorBottom);
-    holder->addWidget(editor_);
-    editor_->show();
+    if (services_.controlsChanged) services_.controlsChanged();
+}
+
+std::vector<QWidget*> WorkspaceAppRowView::tabStops() const {
+    std::vector<QWidget*> stops{link_};
+    if (editor_) {
+        for (QWidget* control : editor_->tabStops()) stops.push_back(control);
+    }
+    stops.push_back(switch_);
+    return stops;
 }
 
 bool WorkspaceAppRowView::eventFilter(QObject* watched, QEvent* event) {

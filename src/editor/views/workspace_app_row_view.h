@@ -1,11 +1,13 @@
 // One captured window's row in the workspace editor's application list, and the deeplink editor it opens beneath it.
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct WorkspaceAppRowServices {
     ApplicationIcons& icons;
     WorkspaceForm& form;
     DeeplinkFileChooser chooseFile;
+    // Runs after a row made or dropped controls of its own (its deeplink
+    // editor), so that the window can put them in its Tab order.
+    std::function<void()> controlsChanged = {};
 };
 
 // The deeplink editor under an expanded row: the kind's symbol, the field
@@ -54,6 +59,8 @@ public:
     QToolButton* browseButton() const { return browse_; }
     QToolButton* clearButton() const { return clear_; }
     QLabel* note() const { return note_; }
+    // Its controls in Tab order: the field, browse, clear.
+    std::vector<QWidget*> tabStops() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,7 +90,10 @@ private:
 // switch. The switch sets the selection; a click anywhere else on the line
 // inverts it. The link button opens and closes the deeplink editor below.
 // Rows are identified by position: when the list is replaced the row is
-// given the item now at its position and keeps its editor open.
+// given the item now at its position and keeps its editor open. The editor
+// slides down from the row and fades in as it opens (0.18 s, ease in and
+// out), and back as it closes; at once under reduce motion. Every control
+// is named after the row's window ("Include Kate (Display 1)").
 class WorkspaceAppRowView final : public QWidget {
 public:
     static constexpr int iconSide = 20;
@@ -107,6 +117,11 @@ public:
     // Null while collapsed.
     DeeplinkEditorView* deeplinkEditor() const { return editor_; }
     void setExpanded(bool expanded);
+    // The editor's opening or closing under way, else null; for tests.
+    QAbstractAnimation* transition() const { return transition_.data(); }
+    // Its controls in Tab order: link, the editor's field, browse and
+    // clear, the switch.
+    std::vector<QWidget*> tabStops() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,6 +143,7 @@ private:
     QToolButton* link_;
     KitSwitch* switch_;
     QPointer<DeeplinkEditorView> editor_;
+    QPointer<QAbstractAnimation> transition_;
     QString labelText_;
     ItemClick click_;
     std::vector<Subscription> itemSubscriptions_;

@@ -22,6 +22,8 @@
 #include "shortcuts/views/name_recorder_section.h"
 #include "spaces/space_manager.h"
 #include "ui/kit_banner.h"
+#include "ui/views/focus_chain.h"
+#include "ui/views/form_window.h"
 #include "ui/views/grouping_tips.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
@@ -165,6 +167,7 @@ struct WorkspaceEditorWindow::Parts {
 
     NameRecorderSection* information = nullptr;
     QComboBox* spaceMenu = nullptr;
+    QWidget* restore = nullptr;
     std::vector<SpaceChoice> shownChoices;
     QFrame* columnDivider = nullptr;
 
@@ -225,7 +228,8 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
     leftColumn->setSpacing(0);
     leftColumn->addWidget(buildInformationSection(left));
     leftColumn->addStretch(1);
-    leftColumn->addWidget(buildRestoreSection(left));
+    p.restore = buildRestoreSection(left);
+    leftColumn->addWidget(p.restore);
     columns->addWidget(left);
 
     p.columnDivider = new QFrame(this);
@@ -257,7 +261,9 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
         [this] { editor_->form().savePressed(); }, this);
     outer->addWidget(p.footer);
 
-    editor_->setDismiss([this] { parts_->dismissal.dismissWindow(this, {}); });
+    editor_->setDismiss([this](std::function<void()> completion) {
+        parts_->dismissal.dismissWindow(this, std::move(completion));
+    });
 
     p.subscriptions.push_back(form.name.subscribe([this](const std::string&) { showSaveEnabled(); }));
     p.subscriptions.push_back(form.appItems.subscribe([this](const AppSelectionItems&) { showItems(); }));
@@ -275,15 +281,14 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
     p.previewQueued = false;
     rebuildPreview();
     restyle();
+    chainFocus();
 }
 
 WorkspaceEditorWindow::~WorkspaceEditorWindow() {
     parts_->subscriptions.clear();
     parts_->itemSubscriptions.clear();
-    editor_->setDismiss({});
-    // The rows, the recorder and the switches hold references into the form,
-    // which may go with the editor before ~QWidget runs.
-    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    editor_->setDismiss(nullptr);
+    deleteFormChildren(*this);
 }
 
 QWidget* WorkspaceEditorWindow::buildInformationSection(QWidget* parent) {
@@ -454,7 +459,8 @@ void WorkspaceEditorWindow::showItems() {
 
     // Rows stand for places in the list: the ones still there take the item
     // now at their place and keep their editors open.
-    const WorkspaceAppRowServices rowServices{p.services.styler, p.services.icons, form, p.services.chooseFile};
+    const WorkspaceAppRowServices rowServices{p.services.styler, p.services.icons, form, p.services.chooseFile,
+                                              [this] { chainFocus(); }};
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i < p.rows.size()) {
             p.rows[i]->setItem(items[i]);
@@ -481,6 +487,7 @@ void WorkspaceEditorWindow::showItems() {
     p.displayWarning->setVisible(form.displayWarning());
     showSummary();
     showSelection();
+    chainFocus();
 }
 
 void WorkspaceEditorWindow::showListScrolling() {
@@ -545,6 +552,7 @@ void WorkspaceEditorWindow::showMultiWindowNote() {
     // Under the header, above the mini-map.
     p.previewSection->insertWidget(1, p.multiWindow);
     p.multiWindow->setVisible(p.multiWindowLines.has_value());
+    chainFocus();
 }
 
 void WorkspaceEditorWindow::queuePreview() {
@@ -581,6 +589,29 @@ void WorkspaceEditorWindow::rebuildPreview() {
     p.preview = new WorkspacePreviewView(p.services.preview, std::move(input), p.previewHolder->parentWidget());
     p.previewHolder->addWidget(p.preview, 0, Qt::AlignCenter);
     p.preview->show();
+    chainFocus();
+}
+
+void WorkspaceEditorWindow::chainFocus() {
+    // Rows, banners, the mini-map and deeplink editors are made after the
+    // window: Tab is to reach them where they stand, not after the footer.
+    Parts& p = *parts_;
+    std::vector<QWidget*> order = tabStops(p.information);
+    const auto add = [&order](const std::vector<QWidget*>& controls) {
+        order.insert(order.end(), controls.begin(), controls.end());
+    };
+    add(tabStops(p.restore));
+    order.push_back(p.updatePositions);
+    add(tabStops(p.multiWindow));
+    add(tabStops(p.preview));
+    add(tabStops(p.displayWarning));
+    add(tabStops(p.tip));
+    for (WorkspaceAppRowView* row : p.rows) add(row->tabStops());
+    order.push_back(p.selectAll);
+    order.push_back(p.deselectAll);
+    order.push_back(p.footer->cancelButton());
+    order.push_back(p.footer->saveButton());
+    chainTabOrder(order);
 }
 
 void WorkspaceEditorWindow::restyle() {
@@ -619,13 +650,10 @@ WorkspacePreviewView* WorkspaceEditorWindow::preview() const { return parts_->pr
 
 void WorkspaceEditorWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    // Keys typed while the window manager is still handing the window the
-    // focus go to the name field, not to the window, which would drop them.
-    if (!focusWidget()) nameField()->setFocus(Qt::OtherFocusReason);
-    // Each time it comes on screen, not when its window is restored.
-    editor_->cameOnScreen();
-    parts_->displayWarning->setVisible(editor_->form().displayWarning());
+    formCameOnScreen(*this, *event, *nameField(), [this] {
+        editor_->cameOnScreen();
+        parts_->displayWarning->setVisible(editor_->form().displayWarning());
+    });
 }
 
 void WorkspaceEditorWindow::hideEvent(QHideEvent* event) {

@@ -104,6 +104,8 @@ private:
     void showMultiWindowNote();
     void queuePreview();
     void rebuildPreview();
+    // Puts the controls made since the window was built in their Tab order.
+    void chainFocus();
     void restyle();
 
     std::unique_ptr<Parts> parts_;
