@@ -107,6 +107,37 @@ TEST_F(WorkspaceEditorFocusTest, TabGoesThroughTheFormAsItReadsWithTheRowsAndAnO
     EXPECT_EQ(walked, expected);
 }
 
+// Shift+Tab from the name field goes round to Save at once (no stop of the
+// scrolling column in between).
+TEST_F(WorkspaceEditorFocusTest, ShiftTabFromTheNameGoesToSaveAtOnce) {
+    WorkspaceEditorWindow& window = open();
+    sample.form().name.set("Desk");
+    window.nameField()->setFocus(Qt::TabFocusReason);
+    pressKey(sample.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(sample.focusWidget(), window.saveButton());
+}
+
+// A row below the fold comes into view when the keyboard reaches it from the
+// left column.
+TEST_F(WorkspaceEditorFocusTest, ARowReachedByKeyboardComesIntoView) {
+    WorkspaceEditorRig& rig = *sample.rig;
+    std::vector<WindowInfo> windows;
+    for (int i = 0; i < 6; ++i) windows.push_back(rig.window(focusTestKate, Rect(0.1 * i, 0.0, 0.3, 0.3)));
+    sample.openSave(windows);
+    sample.show();
+    sample.activateWindow();
+    QApplication::processEvents();
+    WorkspaceEditorWindow& window = sample.window();
+    window.nameField()->setFocus(Qt::TabFocusReason);
+    QWidget* lastSwitch = window.rows().back()->selectionSwitch();
+    lastSwitch->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const int top = lastSwitch->mapTo(&window, QPoint(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LT(top + lastSwitch->height(), window.cancelButton()->mapTo(&window, QPoint(0, 0)).y())
+        << "the focused switch lies under the footer";
+}
+
 TEST_F(WorkspaceEditorFocusTest, ARowsControlsAreNamedAfterItsWindow) {
     open();
     WorkspaceAppRowView* code = rowOf(focusTestCode);

@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "editor/workspace_form.h"
 #include "platform/user_defaults.h"
 #include "workspaces/workspace_service.h"
 #include "x11/agent_line_client.h"
@@ -224,21 +223,16 @@ protected:
 
     // In the edit window `window`, opens the terminal's deeplink field,
     // types `command` into it and saves with Return, all by keyboard, from
-    // the name field that has the focus as the window opens. The rows come
-    // last in the order Tab walks, as they are made once the window shows,
-    // and the terminal's row is the last row (rows are ordered by name):
-    // Shift+Tab twice goes back past its switch to its link button, Space
-    // opens the field beneath it, and the field, made then, follows the
-    // row's switch.
+    // the name field that has the focus as the window opens.
     void typeTerminalCommand(std::uint32_t window, const std::string& command) {
         ASSERT_TRUE(hasInputFocus(window));
-        // The form hands its name field the keyboard a moment after it comes
-        // on screen, wherever the focus went meanwhile, and nothing outside
-        // the program shows when: the keys wait for that moment to pass.
-        const auto nameFocusDelay = std::chrono::duration<double>(WorkspaceForm::nameFocusDelay);
-        eventually([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(nameFocusDelay));
-        EXPECT_EQ(runToEnd({"xdotool", "key", "shift+Tab", "shift+Tab", "space"}), 0);
-        EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab"}), 0);
+        // From the name field backwards: Save, Cancel, Deselect All, Select
+        // All, then the last row's switch and link button; the rows are
+        // ordered by name, so the terminal's ("Editor Term") is last. Its
+        // field, once open, is the next stop after the link button.
+        EXPECT_EQ(runToEnd({"xdotool", "key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
+                            "shift+Tab", "space", "Tab"}),
+                  0);
         EXPECT_EQ(runToEnd({"xdotool", "type", command}), 0);
         press("Return");
     }
@@ -332,12 +326,9 @@ TEST_F(WorkspaceEditorProgramTest, ASavedWorkspaceComesBackAndRunsTheTerminalCom
     // terminal, and nothing reaches the client.
     const auto keysBefore = clientKeys();
     const pid_t restoredTerminal = terminal.front().pid;
-    bool ran = false;
-    for (int attempt = 0; attempt < 5 && !ran; ++attempt) {
-        ASSERT_TRUE(handOver(std::string("quorvale://workspace/restore?name=") + kWorkspaceName));
-        ran = eventually([&] { return contents(marker).find('\n') != std::string::npos; }, 10000ms);
-    }
-    ASSERT_TRUE(ran) << "the restore never ran the terminal's command";
+    ASSERT_TRUE(handOver(std::string("quorvale://workspace/restore?name=") + kWorkspaceName));
+    ASSERT_TRUE(eventually([&] { return contents(marker).find('\n') != std::string::npos; }, 20000ms))
+        << "the restore did not run the terminal's command";
     EXPECT_EQ(contents(marker), std::to_string(restoredTerminal) + "\n")
         << "the command ran in another process than the workspace's terminal (" << restoredTerminal << ")";
     ASSERT_TRUE(restoreEnded()) << "the address's restore did not end";

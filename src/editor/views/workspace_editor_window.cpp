@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -186,6 +187,7 @@ struct WorkspaceEditorWindow::Parts {
     QWidget* list = nullptr;
     QVBoxLayout* listColumn = nullptr;
     QScrollArea* listScroll = nullptr;
+    QScrollArea* rightScroll = nullptr;
     std::vector<WorkspaceAppRowView*> rows;
     QLabel* summary = nullptr;
     QPushButton* selectAll = nullptr;
@@ -237,6 +239,10 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
     columns->addWidget(p.columnDivider);
 
     auto* scroll = new QScrollArea(this);
+    p.rightScroll = scroll;
+    // The column scrolls by wheel and follows the focus (below); as a Tab
+    // stop of its own it would only be a step that shows nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -282,6 +288,17 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
     rebuildPreview();
     restyle();
     chainFocus();
+    // A control the keyboard reaches in the right column comes into view,
+    // also when it came from the left column or the footer, which the
+    // column's own Tab handling never sees.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        Parts& parts = *parts_;
+        if (now == nullptr || !parts.rightScroll->widget()->isAncestorOf(now)) return;
+        if (parts.listScroll != nullptr && parts.listScroll->widget()->isAncestorOf(now)) {
+            parts.listScroll->ensureWidgetVisible(now);
+        }
+        parts.rightScroll->ensureWidgetVisible(now);
+    });
 }
 
 WorkspaceEditorWindow::~WorkspaceEditorWindow() {
@@ -502,6 +519,7 @@ void WorkspaceEditorWindow::showListScrolling() {
         p.listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         p.listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         p.listScroll->setFixedHeight(editorListScrollHeight);
+        p.listScroll->setFocusPolicy(Qt::NoFocus);
         p.listScroll->viewport()->setAutoFillBackground(false);
         p.listScroll->setAccessibleName(tr(editorApplicationsTitle));
         p.listScroll->setWidget(p.list);
