@@ -167,34 +167,11 @@ QWidget* LayoutBuilderWindow::buildInformationSection(QWidget* parent,
                                            form_->nameRecorderFields(), std::nullopt, section);
     nameField_ = information_->nameField();
     recorder_ = information_->recorder();
-    KitGroupBox* box = information_->box();
-
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(12, 0, 12, 0);
-    dividerRow->addWidget(makeDivider(box));
-    box->column()->addLayout(dividerRow);
-
-    auto* spaceBlock = new QWidget(box);
-    styler_.apply(spaceBlock, KitStyle::row);
-    auto* spaceColumn = new QVBoxLayout(spaceBlock);
-    spaceColumn->setSpacing(blockSpacing);
-    auto* spaceRow = new QHBoxLayout;
-    spaceRow->addWidget(plainLabel(tr("Space"), spaceBlock));
-    spaceRow->addStretch(1);
-    spacePicker_ = new QComboBox(spaceBlock);
-    spacePicker_->setAccessibleName(tr("Space"));
-    spacePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    spacePicker_ = information_->addSpaceBlock(tr(spaceCaption));
     connect(spacePicker_, &QComboBox::activated, this, [this](int index) {
         const std::vector<BuilderSpaceItem> items = form_->spaceItems();
         if (index >= 0 && static_cast<std::size_t>(index) < items.size()) form_->selectedSpaceId.set(items[index].id);
     });
-    spaceRow->addWidget(spacePicker_);
-    spaceColumn->addLayout(spaceRow);
-    auto* caption = plainLabel(tr(spaceCaption), spaceBlock);
-    styler_.apply(caption, KitStyle::caption);
-    spaceColumn->addWidget(caption);
-    box->column()->addWidget(spaceBlock);
-
     column->addWidget(information_);
     return section;
 }

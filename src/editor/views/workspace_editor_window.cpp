@@ -93,15 +93,6 @@ QLabel* editorCaption(Styler& styler, const QString& text, QVBoxLayout* column, 
     return caption;
 }
 
-QPushButton* editorBorderlessButton(const char* title, QWidget* parent) {
-    auto* button = new QPushButton(QObject::tr(title), parent);
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setFont(Styler::font(11, KitWeight::regular));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(button->text());
-    return button;
-}
 
 // The mini-map's box: the window background in a rounded rectangle with the
 // card border inside its edge.
@@ -319,34 +310,13 @@ QWidget* WorkspaceEditorWindow::buildInformationSection(QWidget* parent) {
     p.information = new NameRecorderSection(styler, tr(WorkspaceForm::informationTitle), tr("Workspace name"),
                                             p.services.recorders, form.nameRecorderFields(),
                                             Styler::captionMaximumWidth, section);
-    KitGroupBox* box = p.information->box();
-
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(12, 0, 12, 0);
-    dividerRow->addWidget(makeDivider(box));
-    box->column()->addLayout(dividerRow);
-
-    auto* spaceBlock = new QWidget(box);
-    styler.apply(spaceBlock, KitStyle::row);
-    auto* spaceColumn = new QVBoxLayout(spaceBlock);
-    spaceColumn->setSpacing(editorBlockSpacing);
-    auto* spaceRow = new QHBoxLayout;
-    spaceRow->addWidget(plainLabel(tr("Space"), spaceBlock));
-    spaceRow->addStretch(1);
-    p.spaceMenu = new QComboBox(spaceBlock);
-    p.spaceMenu->setAccessibleName(tr("Space"));
-    p.spaceMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    p.spaceMenu = p.information->addSpaceBlock(tr(WorkspaceForm::spaceCaption));
     connect(p.spaceMenu, &QComboBox::activated, this, [this](int index) {
         const std::vector<SpaceChoice>& choices = parts_->shownChoices;
         if (index >= 0 && static_cast<std::size_t>(index) < choices.size()) {
             editor_->form().selectedSpaceId.set(choices[static_cast<std::size_t>(index)].id);
         }
     });
-    spaceRow->addWidget(p.spaceMenu);
-    spaceColumn->addLayout(spaceRow);
-    editorCaption(styler, tr(WorkspaceForm::spaceCaption), spaceColumn, spaceBlock);
-    box->column()->addWidget(spaceBlock);
-
     column->addWidget(p.information);
     return section;
 }
@@ -440,8 +410,8 @@ QWidget* WorkspaceEditorWindow::buildApplicationsSection(QWidget* parent) {
     p.summary->setAccessibleName(tr("Selection"));
     summaryRow->addWidget(p.summary);
     summaryRow->addStretch(1);
-    p.selectAll = editorBorderlessButton(editorSelectAllTitle, section);
-    p.deselectAll = editorBorderlessButton(editorDeselectAllTitle, section);
+    p.selectAll = makeBorderlessButton(tr(editorSelectAllTitle), section);
+    p.deselectAll = makeBorderlessButton(tr(editorDeselectAllTitle), section);
     connect(p.selectAll, &QPushButton::clicked, this, [this] { editor_->form().selectAll(); });
     connect(p.deselectAll, &QPushButton::clicked, this, [this] { editor_->form().deselectAll(); });
     summaryRow->addWidget(p.selectAll);
@@ -641,11 +611,8 @@ void WorkspaceEditorWindow::restyle() {
                                                   QSize(editorUpdateIconPixels, editorUpdateIconPixels),
                                                   styler.color(KitToken::textPrimary)));
     setTextColor(p.summary, styler.color(KitToken::textSecondary));
-    const QString link = "QPushButton { color: " + Styler::cssColor(styler.color(KitToken::accent)) +
-                         "; background: transparent; border: none; padding: 2px 4px; }"
-                         "QPushButton:focus { text-decoration: underline; }";
-    p.selectAll->setStyleSheet(link);
-    p.deselectAll->setStyleSheet(link);
+    showBorderlessButton(styler, p.selectAll);
+    showBorderlessButton(styler, p.deselectAll);
 }
 
 QLineEdit* WorkspaceEditorWindow::nameField() const { return parts_->information->nameField(); }

@@ -1,6 +1,7 @@
 // The item forms' opening section, drawn from the styler.
 #include "shortcuts/views/name_recorder_section.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "ui/views/kit_group_box.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -122,6 +124,37 @@ void NameRecorderSection::restyle() {
     setTextColor(requiredMark_, toQColor(systemHueColor(SystemHue::red, styler_.isDark())));
     // A restyle gives the caption style back to whatever carries it.
     showHint();
+}
+
+QComboBox* NameRecorderSection::addSpaceBlock(const QString& caption) {
+    auto* dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(12, 0, 12, 0);
+    dividerRow->addWidget(makeDivider(box_));
+    box_->column()->addLayout(dividerRow);
+
+    auto* block = new QWidget(box_);
+    styler_.apply(block, KitStyle::row);
+    auto* column = new QVBoxLayout(block);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(plainLabel(tr("Space"), block));
+    row->addStretch(1);
+    auto* menu = new QComboBox(block);
+    menu->setAccessibleName(tr("Space"));
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(menu);
+    column->addLayout(row);
+    // In a line of its own, so that the layout asks the wrapped caption's
+    // height for the width it really gets.
+    auto* captionLabel = plainLabel(caption, block);
+    styler_.apply(captionLabel, KitStyle::caption);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addWidget(captionLabel, 1);
+    line->addStretch(0);
+    column->addLayout(line);
+    box_->column()->addWidget(block);
+    return menu;
 }
 
 }  // namespace quorvale

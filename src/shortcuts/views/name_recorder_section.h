@@ -10,6 +10,7 @@
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "shortcuts/name_recorder_fields.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -45,6 +46,10 @@ public:
     QuorvaleChordwell* recorder() const { return recorder_; }
     QLabel* hintLabel() const { return hint_; }
     KitGroupBox* box() const { return box_; }
+    // Adds the block a form chooses its item's space in, under a divider:
+    // "Space" with the menu at the trailing edge, `caption` below. The
+    // caller fills the menu and follows its choices.
+    QComboBox* addSpaceBlock(const QString& caption);
 
 private:
     void takeNameFocus();

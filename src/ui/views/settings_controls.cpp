@@ -456,4 +456,20 @@ bool ItemClick::release(const QWidget& item, const QMouseEvent& event, Controls 
            !isOnControl(item, at, controls);
 }
 
+QPushButton* makeBorderlessButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setFont(Styler::font(11, KitWeight::regular));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(title);
+    return button;
+}
+
+void showBorderlessButton(const Styler& styler, QPushButton* button) {
+    button->setStyleSheet("QPushButton { color: " + Styler::cssColor(styler.color(KitToken::accent)) +
+                          "; background: transparent; border: none; padding: 2px 4px; }"
+                          "QPushButton:focus { text-decoration: underline; }");
+}
+
 }  // namespace quorvale

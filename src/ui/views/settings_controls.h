@@ -169,6 +169,11 @@ private:
     Subscription changes_;
 };
 
+// A borderless 11 pt button in the accent colour ("Select All" under a
+// list); showBorderlessButton gives it its colours, again at each restyle.
+QPushButton* makeBorderlessButton(const QString& title, QWidget* parent);
+void showBorderlessButton(const Styler& styler, QPushButton* button);
+
 // The list/grid switch of a settings page's header: a flat 28 × 24 button
 // that runs `toggle` when clicked; showViewStyleSwitch gives it its look.
 QToolButton* makeViewStyleSwitch(QWidget* parent, std::function<void()> toggle);

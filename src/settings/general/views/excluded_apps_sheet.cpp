@@ -26,15 +26,6 @@ namespace {
 constexpr const char* groupObjectName = "excludedAppsGroup";
 constexpr int emptyListMinimumHeight = 40;
 
-QPushButton* borderlessButton(const char* title, QWidget* parent) {
-    auto* button = new QPushButton(QObject::tr(title), parent);
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setFont(Styler::font(11, KitWeight::regular));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(button->text());
-    return button;
-}
 
 }  // namespace
 
@@ -133,8 +124,8 @@ ExcludedAppsSheet::ExcludedAppsSheet(Styler& styler, ApplicationIcons& icons, Ex
     count_->setFont(Styler::font(11, KitWeight::regular));
     actions->addWidget(count_);
     actions->addStretch(1);
-    excludeAll_ = borderlessButton(ExcludedApps::excludeAllTitle, content);
-    clearAll_ = borderlessButton(ExcludedApps::clearAllTitle, content);
+    excludeAll_ = makeBorderlessButton(QObject::tr(ExcludedApps::excludeAllTitle), content);
+    clearAll_ = makeBorderlessButton(QObject::tr(ExcludedApps::clearAllTitle), content);
     actions->addWidget(excludeAll_);
     actions->addWidget(clearAll_);
     column->addLayout(actions);
@@ -231,11 +222,8 @@ void ExcludedAppsSheet::restyle() {
         QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: 8px; }")
             .arg(QLatin1String(groupObjectName), Styler::cssColor(styler_.color(KitToken::backgroundCard)),
                  Styler::cssColor(styler_.color(KitToken::borderCard))));
-    const QString link = "QPushButton { color: " + Styler::cssColor(styler_.color(KitToken::accent)) +
-                         "; background: transparent; border: none; padding: 2px 4px; }"
-                         "QPushButton:focus { text-decoration: underline; }";
-    excludeAll_->setStyleSheet(link);
-    clearAll_->setStyleSheet(link);
+    showBorderlessButton(styler_, excludeAll_);
+    showBorderlessButton(styler_, clearAll_);
     update();
 }
 
