@@ -44,12 +44,6 @@ constexpr const char* tipMove = "Drag a pane to move, drag corners to resize";
 constexpr const char* tipDuplicateKey = "Ctrl";
 constexpr const char* tipDuplicate = "Drag to duplicate \u00B7 panes fill in order, use arrows to set priority";
 
-QLabel* sectionTitle(Styler& styler, const QString& text, QWidget* parent) {
-    auto* title = plainLabel(text, parent);
-    styler.apply(title, KitStyle::sectionTitle);
-    title->setAccessibleName(text);
-    return title;
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(sidePadding, edgePadding, sidePadding, edgePadding);
     rightColumn->setSpacing(sectionSpacing);
-    rightColumn->addWidget(sectionTitle(styler_, tr("Layout Builder"), right));
+    rightColumn->addWidget(makeSectionTitle(styler_, tr("Layout Builder"), right));
     rightColumn->addWidget(buildUsageTip(right));
     canvas_ = new LayoutBuilderCanvasView(styler_, colors, form_->panes, right);
     canvas_->setMinimumHeight(minimumCanvasHeight);
@@ -181,7 +175,7 @@ QWidget* LayoutBuilderWindow::buildApplySection(QWidget* parent) {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(sidePadding, 0, sidePadding, edgePadding);
     column->setSpacing(sectionSpacing);
-    column->addWidget(sectionTitle(styler_, tr("Apply Settings"), section));
+    column->addWidget(makeSectionTitle(styler_, tr("Apply Settings"), section));
     auto* box = new KitGroupBox(styler_, section);
     applyRow_ = new ToggleRow(styler_, "Apply to all displays", "Repeat this layout across every connected display.",
                               form_->applyToAllDisplays, false, box);

@@ -73,25 +73,6 @@ constexpr const char* editorTipRuns = "Runs a URL, file, or command when the wor
 constexpr const char* editorSelectAllTitle = "Select All";
 constexpr const char* editorDeselectAllTitle = "Deselect All";
 
-QLabel* editorSectionTitle(Styler& styler, const char* text, QWidget* parent) {
-    auto* title = plainLabel(QObject::tr(text), parent);
-    styler.apply(title, KitStyle::sectionTitle);
-    title->setAccessibleName(title->text());
-    return title;
-}
-
-// A caption in a line of its own, so that the layout asks its wrapped height
-// for the width it really gets.
-QLabel* editorCaption(Styler& styler, const QString& text, QVBoxLayout* column, QWidget* parent) {
-    auto* caption = plainLabel(text, parent);
-    styler.apply(caption, KitStyle::caption);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(0);
-    line->addWidget(caption, 1);
-    line->addStretch(0);
-    column->addLayout(line);
-    return caption;
-}
 
 
 // The mini-map's box: the window background in a rounded rectangle with the
@@ -329,7 +310,7 @@ QWidget* WorkspaceEditorWindow::buildRestoreSection(QWidget* parent) {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(editorSidePadding, 0, editorSidePadding, editorEdgePadding);
     column->setSpacing(editorLeftSpacing);
-    column->addWidget(editorSectionTitle(styler, editorRestoreTitle, section));
+    column->addWidget(makeSectionTitle(styler, QObject::tr(editorRestoreTitle), section));
     auto* box = new KitGroupBox(styler, section);
     box->setAccessibleName(tr(editorRestoreTitle));
     const auto addToggle = [&](const char* title, const char* caption, Published<bool>& flag) {
@@ -354,7 +335,7 @@ QWidget* WorkspaceEditorWindow::buildPreviewSection(QWidget* parent) {
     p.previewSection->setSpacing(editorSectionSpacing);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(editorSectionTitle(styler, editorPreviewTitle, section));
+    header->addWidget(makeSectionTitle(styler, QObject::tr(editorPreviewTitle), section));
     header->addStretch(1);
     p.updatePositions = new QPushButton(tr(editorUpdatePositionsTitle), section);
     p.updatePositions->setAccessibleName(p.updatePositions->text());
@@ -384,8 +365,8 @@ QWidget* WorkspaceEditorWindow::buildApplicationsSection(QWidget* parent) {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(editorSectionSpacing);
-    column->addWidget(editorSectionTitle(styler, editorApplicationsTitle, section));
-    p.explanation = editorCaption(styler, qText(form.explanation()), column, section);
+    column->addWidget(makeSectionTitle(styler, QObject::tr(editorApplicationsTitle), section));
+    p.explanation = addWrappingCaption(styler, qText(form.explanation()), column, section);
     p.tip = new KitBanner(styler, p.services.defaults, BannerStyle::tip, std::string(WorkspaceForm::deeplinkTipKey),
                           tipBannerContent(styler, editorTipTitle, false, {editorTipTap, editorTipRuns},
                                            editorTipSpacing),

@@ -144,15 +144,7 @@ QComboBox* NameRecorderSection::addSpaceBlock(const QString& caption) {
     menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(menu);
     column->addLayout(row);
-    // In a line of its own, so that the layout asks the wrapped caption's
-    // height for the width it really gets.
-    auto* captionLabel = plainLabel(caption, block);
-    styler_.apply(captionLabel, KitStyle::caption);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(0);
-    line->addWidget(captionLabel, 1);
-    line->addStretch(0);
-    column->addLayout(line);
+    addWrappingCaption(styler_, caption, column, block);
     box_->column()->addWidget(block);
     return menu;
 }

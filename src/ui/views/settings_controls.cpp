@@ -456,6 +456,24 @@ bool ItemClick::release(const QWidget& item, const QMouseEvent& event, Controls 
            !isOnControl(item, at, controls);
 }
 
+QLabel* makeSectionTitle(Styler& styler, const QString& text, QWidget* parent) {
+    auto* title = plainLabel(text, parent);
+    styler.apply(title, KitStyle::sectionTitle);
+    title->setAccessibleName(text);
+    return title;
+}
+
+QLabel* addWrappingCaption(Styler& styler, const QString& text, QVBoxLayout* column, QWidget* parent) {
+    auto* caption = plainLabel(text, parent);
+    styler.apply(caption, KitStyle::caption);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addWidget(caption, 1);
+    line->addStretch(0);
+    column->addLayout(line);
+    return caption;
+}
+
 QPushButton* makeBorderlessButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);

@@ -24,6 +24,7 @@ class QMouseEvent;
 class QPainter;
 class QRectF;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quorvale {
 
@@ -168,6 +169,13 @@ private:
     QLabel* caption_ = nullptr;
     Subscription changes_;
 };
+
+// A form section's title (15 pt medium, primary text), named for assistive
+// technology by its text.
+QLabel* makeSectionTitle(Styler& styler, const QString& text, QWidget* parent);
+// A caption under a form row, in a line of its own added to `column`, so
+// that the layout asks its wrapped height for the width it really gets.
+QLabel* addWrappingCaption(Styler& styler, const QString& text, QVBoxLayout* column, QWidget* parent);
 
 // A borderless 11 pt button in the accent colour ("Select All" under a
 // list); showBorderlessButton gives it its colours, again at each restyle.
