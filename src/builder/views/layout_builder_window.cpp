@@ -22,6 +22,7 @@
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/kit_group_box.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/form_window.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -121,9 +122,8 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
 
 LayoutBuilderWindow::~LayoutBuilderWindow() {
     subscriptions_.clear();
-    // The canvas, the switch and the opening section hold references into the form, which goes with the members
-    // before ~QWidget runs.
-    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    // The canvas, the switch and the opening section hold references into the form.
+    deleteFormChildren(*this);
 }
 
 QLabel* LayoutBuilderWindow::hintLabel() const { return information_->hintLabel(); }
