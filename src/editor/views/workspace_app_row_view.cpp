@@ -317,7 +317,9 @@ void WorkspaceAppRowView::setExpanded(bool expanded) {
     if (expanded == isExpanded()) return;
     const WindowMotion motion([this] { return services_.styler.reduceMotion(); });
     if (!expanded) {
-        const QPointer<DeeplinkEditorView> closing = editor_;
+        // As a plain widget: the completion may run while the editor is
+        // being destroyed, when it is no DeeplinkEditorView any more.
+        const QPointer<QWidget> closing = editor_.data();
         editor_ = nullptr;
         // Its own button may be what asked: it goes once that is done.
         transition_ = motion.liftOut(closing, appRowEditorMotion, [closing] {

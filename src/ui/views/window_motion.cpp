@@ -197,8 +197,13 @@ void settleWidget(QWidget& widget, bool visible) {
 // A completion that first hides the widget, if it is still there, so that
 // the caller finds it gone; it runs even when the widget was destroyed.
 std::function<void()> hiddenThen(QWidget* widget, std::function<void()> completion) {
-    return [guard = QPointer<QWidget>(widget), completion = std::move(completion)] {
-        if (guard) settleWidget(*guard, false);
+    // A widget being destroyed still answers through a QPointer until its
+    // QObject part goes; it is only told apart by its destroyed signal,
+    // which comes before the transition is stopped for it.
+    auto destroying = std::make_shared<bool>(false);
+    if (widget != nullptr) QObject::connect(widget, &QObject::destroyed, [destroying] { *destroying = true; });
+    return [guard = QPointer<QWidget>(widget), destroying, completion = std::move(completion)] {
+        if (guard && !*destroying) settleWidget(*guard, false);
         if (completion) completion();
     };
 }
