@@ -36,7 +36,7 @@ constexpr const char* editorSaveDelegateServiceName = "SaveWorkspaceWindowDelega
 // Whether the service holds `record` as it stands, every field of it: an
 // update it refused leaves the old record under the same id.
 bool editorIsStored(const WorkspaceService& service, const Workspace& record) {
-    const Workspace* stored = storedWorkspace(service, record.id);
+    const Workspace* stored = service.storedWorkspace(record.id);
     if (!stored) return false;
     try {
         return Json(*stored) == Json(record);
@@ -151,7 +151,7 @@ void WorkspaceEditor::prepareNewWorkspace() {
 
 void WorkspaceEditor::loadStoredRecord() {
     const Workspace& opened = *form_->existingWorkspace();
-    const Workspace* stored = opened.id ? storedWorkspace(parts_.workspaces, opened.id) : nullptr;
+    const Workspace* stored = opened.id ? parts_.workspaces.storedWorkspace(opened.id) : nullptr;
     // A copy: showing the items may reach code that changes the stored list.
     const Workspace source = stored ? *stored : opened;
     AppSelectionItems items = buildAppSelectionItems(source.windowInfos, form_->itemContext());
@@ -192,7 +192,7 @@ bool WorkspaceEditor::refuseClashingShortcut() {
     const ShortcutName& recorderName = form_->recorderName();
     const std::optional<Shortcut> recorded = parts_.registry.getShortcut(recorderName);
     if (!recorded) return false;
-    const Workspace* record = isEdit() ? storedWorkspace(parts_.workspaces, form_->existingWorkspace()->id) : nullptr;
+    const Workspace* record = isEdit() ? parts_.workspaces.storedWorkspace(form_->existingWorkspace()->id) : nullptr;
     const std::optional<Shortcut> stored =
         record ? shortcutFromFields(record->shortcutKeyCode, record->shortcutModifiers) : std::nullopt;
     // What it had and where it had it: a clash that was there before must
@@ -323,7 +323,7 @@ void WorkspaceEditor::logWindowReport(const std::vector<WindowInfo>& windows,
 
 void WorkspaceEditor::saveChanges() {
     const Workspace& opened = *form_->existingWorkspace();
-    const Workspace* stored = storedWorkspace(parts_.workspaces, opened.id);
+    const Workspace* stored = parts_.workspaces.storedWorkspace(opened.id);
     if (!stored) {
         form_->nameError.set(std::string(WorkspaceService::workspaceGoneMessage));
         parts_.logger.warning("Workspace '" + opened.name + "' was deleted while being edited", editServiceName,
@@ -504,7 +504,7 @@ std::function<void()> WorkspaceEditor::cleanUpAfterClose() const {
         if (state->saved) return;
         // What the record holds now, as a recorder's refusal gives back: the
         // registry entry follows the stored record, not this window.
-        setShortcutIfChanged(registry, storedWorkspaceShortcut(workspaces, id), ShortcutName::workspace(*id));
+        setShortcutIfChanged(registry, workspaces.storedShortcut(id), ShortcutName::workspace(*id));
     };
 }
 

@@ -22,17 +22,6 @@ const LoggingService::LogCategory& formUserInterfaceCategory() { return LoggingS
 
 }  // namespace
 
-const Workspace* storedWorkspace(const WorkspaceService& service, const std::optional<Uuid>& id) {
-    const auto& list = service.workspaces.get();
-    const auto found = std::find_if(list.begin(), list.end(), [&](const Workspace& w) { return w.id == id; });
-    return found == list.end() ? nullptr : &*found;
-}
-
-std::optional<Shortcut> storedWorkspaceShortcut(const WorkspaceService& service, const std::optional<Uuid>& id) {
-    const Workspace* stored = storedWorkspace(service, id);
-    return stored ? shortcutFromFields(stored->shortcutKeyCode, stored->shortcutModifiers) : std::nullopt;
-}
-
 WorkspaceForm::WorkspaceForm(WorkspaceEditorParts parts, std::optional<Workspace> existing)
     : name(existing ? existing->name : std::string()),
       selectedSpaceId(existing ? existing->spaceId : std::nullopt),
@@ -75,7 +64,7 @@ RecorderConflictGuardParts WorkspaceForm::recorderParts() {
         // the name held when the recording started) for the temporary name.
         .workingShortcut = recordsOwnName()
                                ? std::function<std::optional<Shortcut>()>(
-                                     [this] { return storedWorkspaceShortcut(parts_.workspaces, existing_->id); })
+                                     [this] { return parts_.workspaces.storedShortcut(existing_->id); })
                                : nullptr,
         .checked = [this](const std::optional<Shortcut>& shortcut,
                           const std::optional<ShortcutConflict>& conflict) { logRecording(shortcut, conflict); },

@@ -72,13 +72,6 @@ struct WorkspaceEditorParts {
     std::optional<std::string> ownBundleID;
 };
 
-// The first stored workspace with this optional id, as the service's update
-// matches it; null when there is none.
-const Workspace* storedWorkspace(const WorkspaceService& service, const std::optional<Uuid>& id);
-// The combination the stored record of the workspace holds now; none when
-// it holds none or is gone. What an edit's registry entry gives way to.
-std::optional<Shortcut> storedWorkspaceShortcut(const WorkspaceService& service, const std::optional<Uuid>& id);
-
 // One entry of the space menu.
 struct SpaceChoice {
     // None: the global space.

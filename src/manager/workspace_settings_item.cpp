@@ -63,10 +63,7 @@ WorkspaceSettingsItem::WorkspaceSettingsItem(WorkspaceSettingsItemParts parts, c
 
 Workspace WorkspaceSettingsItem::workspace() const {
     if (id_) {
-        const auto& stored = parts_.workspaces.workspaces.get();
-        const auto found =
-            std::find_if(stored.begin(), stored.end(), [&](const Workspace& w) { return w.id == id_; });
-        if (found != stored.end()) lastSeen_ = *found;
+        if (const Workspace* stored = parts_.workspaces.storedWorkspace(id_)) lastSeen_ = *stored;
     }
     return lastSeen_;
 }

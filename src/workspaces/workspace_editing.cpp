@@ -127,9 +127,8 @@ std::optional<Workspace> WorkspaceService::cloneWorkspace(Uuid id) {
         return std::nullopt;
     }
     const auto& current = workspaces.get();
-    const auto original = std::find_if(current.begin(), current.end(),
-                                       [&](const Workspace& stored) { return stored.id == id; });
-    if (original == current.end()) {
+    const Workspace* original = storedWorkspace(id);
+    if (!original) {
         logWarning("Failed to clone workspace: ID " + id.uuidString() + " not found.");
         return std::nullopt;
     }
@@ -145,16 +144,26 @@ std::optional<Workspace> WorkspaceService::cloneWorkspace(Uuid id) {
     return copy;
 }
 
+const Workspace* WorkspaceService::storedWorkspace(const std::optional<Uuid>& id) const {
+    const auto& current = workspaces.get();
+    const auto found =
+        std::find_if(current.begin(), current.end(), [&](const Workspace& workspace) { return workspace.id == id; });
+    return found == current.end() ? nullptr : &*found;
+}
+
+std::optional<Shortcut> WorkspaceService::storedShortcut(const std::optional<Uuid>& id) const {
+    const Workspace* stored = storedWorkspace(id);
+    return stored ? shortcutFromFields(stored->shortcutKeyCode, stored->shortcutModifiers) : std::nullopt;
+}
+
 std::optional<std::string> WorkspaceService::renameWorkspace(Uuid id, std::string name) {
     const std::string trimmedName = text::trimmed(name);
     if (trimmedName.empty()) return std::string(nameRequiredMessage);
     // The answer must be about the stored list, which a load still running
     // has not handed over yet.
     if (*isLoading) return std::string(stillLoadingMessage);
-    const auto& current = workspaces.get();
-    const auto stored = std::find_if(current.begin(), current.end(),
-                                     [&](const Workspace& workspace) { return workspace.id == id; });
-    if (stored == current.end()) {
+    const Workspace* stored = storedWorkspace(id);
+    if (!stored) {
         logWarning("Failed to rename workspace: ID " + id.uuidString() + " not found.");
         return std::string(workspaceGoneMessage);
     }

@@ -18,6 +18,7 @@
 #include "platform/published.h"
 #include "platform/settings_keys.h"
 #include "platform/uuid.h"
+#include "shortcuts/shortcut.h"
 #include "workspaces/workspace.h"
 
 namespace quorvale {
@@ -164,6 +165,13 @@ public:
     // UTF-8) costs only itself. Nothing when the array's structure is not
     // sound (cut off, not an array).
     static std::optional<DecodedWorkspaces> salvageWorkspaces(std::string_view data);
+
+    // The first stored workspace with the id (optional ids compared as
+    // they are), or null; valid until the list changes.
+    const Workspace* storedWorkspace(const std::optional<Uuid>& id) const;
+    // That workspace's combination as its record holds it; none when it has
+    // none or no workspace has the id.
+    std::optional<Shortcut> storedShortcut(const std::optional<Uuid>& id) const;
 
     // --- spaces ---
 
