@@ -60,6 +60,17 @@ TEST(LoggingServiceCategoryTest, ServiceNamesMapToTheirCategories) {
     }
 }
 
+// A line logged under another category than its service's names it; a
+// name that is no category (a typo) falls to "general", never to a new one.
+TEST(LoggingServiceCategoryTest, CategoriesAreFoundByTheirExactName) {
+    for (const LogCategory& known : LoggingService::allCategories()) {
+        EXPECT_EQ(LoggingService::categoryNamed(known.rawValue()), known) << known.rawValue();
+    }
+    for (const char* unknown : {"Workspaces", "userinterface", "workspace", ""}) {
+        EXPECT_EQ(LoggingService::categoryNamed(unknown), LogCategory::general()) << unknown;
+    }
+}
+
 TEST(LoggingServiceCategoryTest, KnownCategoriesInOrder) {
     const std::vector<std::string> expected{
         "general",       "system",        "windowSnapping", "windowPositioning", "windowCalculation",
