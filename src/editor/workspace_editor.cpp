@@ -104,17 +104,6 @@ WorkspaceEditor::WorkspaceEditor(WorkspaceEditorParts parts, Workspace workspace
 
 WorkspaceEditor::~WorkspaceEditor() = default;
 
-void WorkspaceEditor::setDismiss(std::function<void()> dismiss) {
-    if (!dismiss) {
-        dismiss_ = {};
-        return;
-    }
-    dismiss_ = [dismiss = std::move(dismiss)](const std::function<void()>& completion) {
-        dismiss();
-        if (completion) completion();
-    };
-}
-
 void WorkspaceEditor::connectForm() {
     closeState_->heldBack = form_->heldBack_;
     form_->setHostActions({

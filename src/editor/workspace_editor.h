@@ -1,7 +1,6 @@
 // The "Save Workspace" and "Edit Workspace" windows' work: filling the form, saving a new or edited workspace, Update Positions, cancelling and the clean-up after a close.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,12 +81,8 @@ public:
     // which logs that the window was dismissed; the editor may be gone by
     // then. Set by the window.
     using Dismissal = std::function<void(std::function<void()> completion)>;
+    // None: no dismissal (the window is going).
     void setDismiss(Dismissal dismiss) { dismiss_ = std::move(dismiss); }
-    // The same for a dismissal that is over when it returns: the line is
-    // logged right after it.
-    void setDismiss(std::function<void()> dismiss);
-    // No dismissal (the window is going).
-    void setDismiss(std::nullptr_t) { dismiss_ = {}; }
 
     // What runs after every close of the window, however it closed: the hot
     // keys the form held back released; the temporary name emptied when the

@@ -235,7 +235,10 @@ TEST_F(WorkspaceEditorRefusalTest, TheDismissedLineIsLoggedAsTheDismissalsComple
 
     // A dismissal that is over when it returns: the line follows it.
     rig.openSave({editorWindow("org.example.Notes")});
-    rig.editor->setDismiss([this] { rig.log().clear(); });
+    rig.editor->setDismiss([this](const std::function<void()>& completion) {
+        rig.log().clear();
+        completion();
+    });
     rig.form().cancelPressed();
     EXPECT_EQ(rig.log().linesContaining("Save Workspace modal cancelled and dismissed").size(), 1u);
 }
