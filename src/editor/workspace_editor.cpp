@@ -36,7 +36,7 @@ constexpr const char* editorSaveDelegateServiceName = "SaveWorkspaceWindowDelega
 // Whether the service holds `record` as it stands, every field of it: an
 // update it refused leaves the old record under the same id.
 bool editorIsStored(const WorkspaceService& service, const Workspace& record) {
-    const Workspace* stored = service.storedWorkspace(record.id);
+    const Workspace* stored = service.editedRecord(record);
     if (!stored) return false;
     try {
         return Json(*stored) == Json(record);
@@ -140,7 +140,7 @@ void WorkspaceEditor::prepareNewWorkspace() {
 
 void WorkspaceEditor::loadStoredRecord() {
     const Workspace& opened = *form_->existingWorkspace();
-    const Workspace* stored = opened.id ? parts_.workspaces.storedWorkspace(opened.id) : nullptr;
+    const Workspace* stored = parts_.workspaces.editedRecord(opened);
     // A copy: showing the items may reach code that changes the stored list.
     const Workspace source = stored ? *stored : opened;
     AppSelectionItems items = buildAppSelectionItems(source.windowInfos, form_->itemContext());
@@ -206,14 +206,34 @@ bool WorkspaceEditor::refuseClashingShortcut() {
 
 bool WorkspaceEditor::refuseUnstored(const Workspace& record) {
     if (parts_.workspaces.isLoading.get() || editorIsStored(parts_.workspaces, record)) return false;
-    // The loading toast may not be on screen yet: only a result ends it.
-    parts_.toasts.finishLoadingError(notSavedMessage, 3.0);
-    form_->nameError.set(std::string(notSavedMessage));
-    parts_.logger.error("Workspace '" + record.name + "' was not stored", serviceName(), editorWorkspacesCategory());
+    showNotSaved(record, notSavedMessage);
     return true;
 }
 
+void WorkspaceEditor::showNotSaved(const Workspace& record, const std::string& message) {
+    // The loading toast may not be on screen yet: only a result ends it.
+    parts_.toasts.finishLoadingError(message, 3.0);
+    form_->nameError.set(message);
+    parts_.logger.error("Workspace '" + record.name + "' was not stored", serviceName(), editorWorkspacesCategory());
+}
+
+void WorkspaceEditor::whenStored(const Workspace& record, std::function<void()> stored) {
+    savePending_ = true;
+    parts_.workspaces.whenSaved([this, alive = std::weak_ptr<int>(alive_), record,
+                                 stored = std::move(stored)](std::optional<std::string> failure) {
+        if (alive.expired()) return;
+        savePending_ = false;
+        // The window stays, with everything typed and chosen in it, so that
+        // the save can be tried again.
+        if (failure) return showNotSaved(record, notSavedPrefix + *failure);
+        stored();
+    });
+}
+
 void WorkspaceEditor::save() {
+    // One save at a time: a second press while the first is written would
+    // store the workspace twice.
+    if (savePending_) return;
     if (isEdit()) {
         saveChanges();
     } else {
@@ -257,6 +277,11 @@ void WorkspaceEditor::saveNewWorkspace() {
 
     parts_.workspaces.addWorkspace(record);
     if (refuseUnstored(record)) return;
+    whenStored(record, [this, record, recorded] { finishNewWorkspace(record, recorded); });
+}
+
+void WorkspaceEditor::finishNewWorkspace(const Workspace& record, const std::optional<Shortcut>& recorded) {
+    const ShortcutName& temporary = ShortcutName::tempWorkspaceShortcut();
     parts_.logger.info("Workspace '" + record.name + "' saved successfully with " +
                            std::to_string(record.windowInfos.size()) + " windows",
                        saveServiceName, editorWorkspacesCategory());
@@ -312,7 +337,7 @@ void WorkspaceEditor::logWindowReport(const std::vector<WindowInfo>& windows,
 
 void WorkspaceEditor::saveChanges() {
     const Workspace& opened = *form_->existingWorkspace();
-    const Workspace* stored = parts_.workspaces.storedWorkspace(opened.id);
+    const Workspace* stored = parts_.workspaces.editedRecord(opened);
     if (!stored) {
         form_->nameError.set(std::string(WorkspaceService::workspaceGoneMessage));
         parts_.logger.warning("Workspace '" + opened.name + "' was deleted while being edited", editServiceName,
@@ -349,8 +374,12 @@ void WorkspaceEditor::saveChanges() {
     if (positionsUpdated_) record.displayArrangement = parts_.captureDisplayArrangement();
 
     parts_.logger.debug("Updating workspace in service", editServiceName, editorWorkspacesCategory());
-    parts_.workspaces.updateWorkspace(record);
+    parts_.workspaces.updateEditedWorkspace(opened, record);
     if (refuseUnstored(record)) return;
+    whenStored(record, [this, record] { finishChanges(record); });
+}
+
+void WorkspaceEditor::finishChanges(const Workspace& record) {
     // No immediate registration: it would bind whatever
     // "temp_workspace_shortcut" holds, which a save window open meanwhile
     // may have recorded. The shortcut service rebinds every workspace from

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/workspace_form.h"
+#include "shortcuts/shortcut.h"
 #include "window/window_info.h"
 #include "workspaces/workspace.h"
 
@@ -40,6 +41,10 @@ class LogCategory;
 // when the chosen space is gone, when the recorded combination (a changed
 // one, or one moved to another space) clashes in the chosen space, or when
 // the workspace service did not store the record (one it cannot encode).
+// The window closes only once the list is written: a write that failed
+// (the list then goes back to what is stored) leaves the window open with
+// everything in it, its error under the name. Save does nothing while a
+// save is being written.
 //
 // Main thread only.
 class WorkspaceEditor {
@@ -48,6 +53,7 @@ public:
     static constexpr const char* editServiceName = "EditWorkspaceView";
     static constexpr const char* spaceGoneMessage = "The chosen space no longer exists. Choose another one.";
     static constexpr const char* notSavedMessage = "This workspace could not be saved.";
+    static constexpr const char* notSavedPrefix = "This workspace could not be saved: ";
 
     // The save window over `captured` (the option to close other windows
     // starts as `closeNonWorkspaceWindows`).
@@ -117,8 +123,17 @@ private:
     // encode); then the loading toast ends in that error, which also shows
     // under the name. A service still loading stores it later, as it was asked.
     bool refuseUnstored(const Workspace& record);
+    // The loading toast ends in `message`, which also shows under the name.
+    void showNotSaved(const Workspace& record, const std::string& message);
+    // Runs `stored` once the list holding `record` is written; a failed
+    // write is shown instead and the window stays.
+    void whenStored(const Workspace& record, std::function<void()> stored);
     void saveNewWorkspace();
+    // A new workspace is stored: its shortcut goes live, the window closes.
+    void finishNewWorkspace(const Workspace& record, const std::optional<Shortcut>& recorded);
     void saveChanges();
+    // An edit is stored: the menu is told, the window closes.
+    void finishChanges(const Workspace& record);
     // The per-window lines of a save.
     void logWindowReport(const std::vector<WindowInfo>& windows, const std::vector<ScreenInfo>& screens) const;
     // The edited workspace's registry entry copied into `record`, with its lines.
@@ -136,6 +151,10 @@ private:
     bool itemsBuilt_ = false;
     // The edit window's list holds a fresh capture.
     bool positionsUpdated_ = false;
+    // A save waits for its write.
+    bool savePending_ = false;
+    // What a write's outcome holds of the editor, which may be gone by then.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvale

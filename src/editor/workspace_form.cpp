@@ -127,8 +127,8 @@ bool WorkspaceForm::validateName() {
         refuseName(WorkspaceService::nameRequiredMessage);
         return false;
     }
-    const std::optional<Uuid> ignored = existing_ ? existing_->id : std::nullopt;
-    if (parts_.workspaces.isWorkspaceNameUnique(trimmedName, ignored, *selectedSpaceId)) {
+    const Workspace* edited = existing_ ? parts_.workspaces.editedRecord(*existing_) : nullptr;
+    if (parts_.workspaces.isWorkspaceNameUnique(trimmedName, edited, *selectedSpaceId)) {
         nameError.set(std::nullopt);
         return true;
     }

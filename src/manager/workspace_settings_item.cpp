@@ -144,16 +144,21 @@ void WorkspaceSettingsItem::setEditedName(std::string name) {
     if (renameError->has_value()) renameError.set(std::nullopt);
 }
 
-bool WorkspaceSettingsItem::commitRename() {
-    if (!*isEditing || !id_) return false;
-    if (std::optional<std::string> refused = parts_.workspaces.renameWorkspace(*id_, *editedName)) {
-        renameError.set(std::move(refused));
-        return false;
-    }
-    renameError.set(std::nullopt);
-    editedName.set(workspace().name);
-    isEditing.set(false);
-    return true;
+void WorkspaceSettingsItem::commitRename() {
+    // One rename at a time: a second Return while the first is written would
+    // find the name already given and close the field before the outcome.
+    if (!*isEditing || !id_ || renamePending_) return;
+    renamePending_ = true;
+    parts_.workspaces.renameWorkspace(
+        *id_, *editedName, [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> failure) {
+            if (alive.expired()) return;
+            renamePending_ = false;
+            // Refused or not stored: the field stays open on what was typed.
+            if (failure) return renameError.set(std::move(failure));
+            renameError.set(std::nullopt);
+            editedName.set(workspace().name);
+            isEditing.set(false);
+        });
 }
 
 void WorkspaceSettingsItem::cancelRename() {

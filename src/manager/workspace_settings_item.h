@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,9 +142,11 @@ public:
     // Opens the field on the stored name.
     void beginRename();
     void setEditedName(std::string name);
-    // Stores the name through the service (trimmed; refused when blank or
-    // taken, then the field stays open with the reason). True when stored.
-    bool commitRename();
+    // Stores the name through the service (trimmed). The field closes once
+    // the name is on disk; refused (blank, taken) or not written, it stays
+    // open on what was typed, with the reason in renameError. A commit
+    // while one is being written does nothing.
+    void commitRename();
     // Escape or Cancel: the field closes on the stored name, nothing saved.
     void cancelRename();
     // A card's field cancels when it loses the keyboard focus; a row's stays.
@@ -185,6 +188,10 @@ private:
     std::optional<RecorderConflictGuard> recorder_;
     ObserverToken shortcutChanges_;
     ObserverToken displayChanges_;
+    // A rename waits for its write.
+    bool renamePending_ = false;
+    // What a rename's outcome holds of the item, which may be gone by then.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvale

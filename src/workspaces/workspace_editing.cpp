@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "logging/logging_service.h"
@@ -40,10 +41,35 @@ void WorkspaceService::addWorkspace(Workspace workspace) {
 
 void WorkspaceService::updateWorkspace(Workspace workspace) {
     if (deferUntilLoaded([this, workspace] { updateWorkspace(workspace); })) return;
+    replaceStored(storedWorkspace(workspace.id), std::move(workspace));
+}
+
+const Workspace* WorkspaceService::editedRecord(const Workspace& opened) const {
+    if (opened.id) return storedWorkspace(opened.id);
+    // Nothing else names a record without an id: it is the one that still
+    // holds what the edit was opened on. Two such records alike are one
+    // and the same to the user.
+    const auto sameRecord = [&opened](const Workspace& stored) {
+        if (stored.id) return false;
+        try {
+            return Json(stored) == Json(opened);
+        } catch (const std::domain_error&) {
+            // A number that is not finite: it equals nothing, not even itself.
+            return false;
+        }
+    };
     const auto& current = workspaces.get();
-    const auto it = std::find_if(current.begin(), current.end(),
-                                 [&](const Workspace& stored) { return stored.id == workspace.id; });
-    if (it == current.end()) {
+    const auto found = std::find_if(current.begin(), current.end(), sameRecord);
+    return found == current.end() ? nullptr : &*found;
+}
+
+void WorkspaceService::updateEditedWorkspace(Workspace opened, Workspace workspace) {
+    if (deferUntilLoaded([this, opened, workspace] { updateEditedWorkspace(opened, workspace); })) return;
+    replaceStored(editedRecord(opened), std::move(workspace));
+}
+
+void WorkspaceService::replaceStored(const Workspace* stored, Workspace workspace) {
+    if (!stored) {
         logWarning("Failed to update workspace: ID " + idText(workspace.id) + " not found.");
         return;
     }
@@ -51,8 +77,9 @@ void WorkspaceService::updateWorkspace(Workspace workspace) {
         logError("Refusing to update workspace '" + workspace.name + "': " + *problem);
         return;
     }
+    const auto& current = workspaces.get();
     std::vector<Workspace> updated = current;
-    updated[static_cast<std::size_t>(it - current.begin())] = workspace;
+    updated[static_cast<std::size_t>(stored - current.data())] = workspace;
     workspaces.set(std::move(updated));
     saveWorkspaces();
     logInfo("Updated workspace: " + workspace.name);
@@ -156,38 +183,44 @@ std::optional<Shortcut> WorkspaceService::storedShortcut(const std::optional<Uui
     return stored ? shortcutFromFields(stored->shortcutKeyCode, stored->shortcutModifiers) : std::nullopt;
 }
 
-std::optional<std::string> WorkspaceService::renameWorkspace(Uuid id, std::string name) {
+void WorkspaceService::renameWorkspace(Uuid id, std::string name, SaveOutcome done) {
     const std::string trimmedName = text::trimmed(name);
-    if (trimmedName.empty()) return std::string(nameRequiredMessage);
+    if (trimmedName.empty()) return done(std::string(nameRequiredMessage));
     // The answer must be about the stored list, which a load still running
     // has not handed over yet.
-    if (*isLoading) return std::string(stillLoadingMessage);
+    if (*isLoading) return done(std::string(stillLoadingMessage));
     const Workspace* stored = storedWorkspace(id);
     if (!stored) {
         logWarning("Failed to rename workspace: ID " + id.uuidString() + " not found.");
-        return std::string(workspaceGoneMessage);
+        return done(std::string(workspaceGoneMessage));
     }
     // Its own name again is never refused, even where another workspace
     // already shares it (an import or a move can make such pairs).
-    if (stored->name == trimmedName) return std::nullopt;
-    if (!isWorkspaceNameUnique(trimmedName, id, stored->spaceId)) {
-        return std::string(nameTakenMessage(stored->spaceId.has_value()));
+    if (stored->name == trimmedName) return done(std::nullopt);
+    if (!isWorkspaceNameUnique(trimmedName, stored, stored->spaceId)) {
+        return done(std::string(nameTakenMessage(stored->spaceId.has_value())));
     }
     // The record as stored now, so that a folder, space or shortcut given
     // to it since the caller last drew it stays.
     Workspace renamed = *stored;
     renamed.name = trimmedName;
     updateWorkspace(std::move(renamed));
-    return std::nullopt;
+    // The name counts as given only once it is on disk: a failed write takes
+    // it back out of the list.
+    whenSaved([done = std::move(done)](std::optional<std::string> failure) {
+        done(failure ? std::optional(nameNotSavedPrefix + *failure) : std::nullopt);
+    });
 }
 
-bool WorkspaceService::isWorkspaceNameUnique(const std::string& name, const std::optional<Uuid>& editingWorkspaceId,
+bool WorkspaceService::isWorkspaceNameUnique(const std::string& name, const Workspace* editing,
                                              const std::optional<Uuid>& targetSpaceId) const {
     const std::string trimmedName = text::trimmed(name);
     if (trimmedName.empty()) return false;
     const std::string wanted = nameKey(trimmedName);
     for (const Workspace& workspace : workspaces.get()) {
-        if (editingWorkspaceId && workspace.id == editingWorkspaceId) continue;
+        // The record itself, which one without an id is too, and any copy
+        // under its id (deleted with it, so never apart from it).
+        if (editing && (&workspace == editing || (editing->id && workspace.id == editing->id))) continue;
         // A name must differ within its own space and from the global ones,
         // which show in every space.
         const bool inScope = workspace.spaceId == targetSpaceId || !workspace.spaceId;

@@ -219,6 +219,16 @@ public:
     // warning and saves nothing when there is none. A workspace that cannot
     // be encoded is refused with an error line.
     void updateWorkspace(Workspace workspace);
+    // The stored record an edit of `opened` (a copy taken from the list)
+    // writes over: the one with its id; for one without an id (an older or
+    // hand-edited store), the first stored record without an id that still
+    // holds exactly what `opened` holds. Null when there is none. Valid
+    // until the list changes.
+    const Workspace* editedRecord(const Workspace& opened) const;
+    // Writes `workspace` over editedRecord(opened), as updateWorkspace does
+    // over the record with its id; logs a warning and saves nothing when
+    // there is none.
+    void updateEditedWorkspace(Workspace opened, Workspace workspace);
     // Removes every workspace with the id and clears its global shortcut in
     // the registry. Saves even when nothing was removed.
     void deleteWorkspace(std::optional<Uuid> id);
@@ -235,9 +245,10 @@ public:
     void moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids);
     // Whether `name` (trimmed, case-insensitive) is free in the target space:
     // it must differ from the names of that space and of the global space.
-    // The workspace being edited never conflicts with itself; a blank name is
-    // never free.
-    bool isWorkspaceNameUnique(const std::string& name, const std::optional<Uuid>& editingWorkspaceId,
+    // `editing`, the stored record being edited (an element of `workspaces`,
+    // as editedRecord finds it; null for a new workspace), never conflicts
+    // with itself, with an id or without; a blank name is never free.
+    bool isWorkspaceNameUnique(const std::string& name, const Workspace* editing,
                                const std::optional<Uuid>& targetSpaceId) const;
 
     // The one copy and the one rename of a workspace, for every place that
@@ -250,14 +261,19 @@ public:
     // still loading.
     std::optional<Workspace> cloneWorkspace(Uuid id);
     // Renames the stored workspace `id` to `name` trimmed, changing nothing
-    // else in the stored record. Returns why it refused, or none when it
-    // stored the name: nameRequiredMessage for a blank name, the taken
-    // message for a name another workspace of its space or of the global
-    // space has (isWorkspaceNameUnique), workspaceGoneMessage when no
-    // workspace has that id, stillLoadingMessage while the stored list is
-    // still loading. Its own name again stores nothing and is never refused.
-    std::optional<std::string> renameWorkspace(Uuid id, std::string name);
+    // else in the stored record. Tells `done` exactly once: none when the
+    // name is stored, else why not. A refusal is told before the call
+    // returns: nameRequiredMessage for a blank name, the taken message for a
+    // name another workspace of its space or of the global space has
+    // (isWorkspaceNameUnique), workspaceGoneMessage when no workspace has
+    // that id, stillLoadingMessage while the stored list is still loading.
+    // A save that failed is told once the write ended, on the main queue,
+    // as nameNotSavedPrefix and the reason (the list has then gone back to
+    // what is stored, see whenSaved). Its own name again stores nothing and
+    // is never refused.
+    void renameWorkspace(Uuid id, std::string name, SaveOutcome done);
     static constexpr const char* nameRequiredMessage = "Name is required";
+    static constexpr const char* nameNotSavedPrefix = "The name could not be saved: ";
     static constexpr const char* workspaceGoneMessage = "This workspace no longer exists.";
     static constexpr const char* stillLoadingMessage = "The saved workspaces are still loading. Try again in a moment.";
     // The message for a name taken in the named space (true) or in the
@@ -297,6 +313,9 @@ private:
         std::string text;
         std::vector<std::size_t> leftOut;
     };
+    // Writes `workspace` over `stored` (an element of the list; null: none,
+    // which is warned about) and saves, unless it cannot be encoded.
+    void replaceStored(const Workspace* stored, Workspace workspace);
     // Safe on a background task, as loading is.
     EncodedList encodeList(const std::vector<Workspace>& list);
     // The reason when the list could not be stored.

@@ -42,7 +42,10 @@ inline WindowInfo editorWindow(std::optional<std::string> bundleID, std::int64_t
 struct EditorRig {
     static constexpr const char* ownID = "org.quorvale.Quorvale";
 
-    EditorRig() {
+    // `workspacesInFile`: the workspace list is written in the background to
+    // a file whose writes can fail (SpaceRig::storeWorkspacesInFile).
+    explicit EditorRig(bool workspacesInFile = false) {
+        if (workspacesInFile) spaces.storeWorkspacesInFile();
         desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
         desk.addScreen(Rect(1440, 0, 1920, 1080), std::nullopt, 2.0);
         desk.installApplication({"org.example.Notes", "Notes", "", "", {}});

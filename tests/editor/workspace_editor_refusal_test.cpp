@@ -211,6 +211,96 @@ TEST_F(WorkspaceEditorRefusalTest, ARecordTheServiceDidNotStoreIsAnErrorUnderThe
     }
 }
 
+// The workspace list is written in the background, as the program writes
+// it, to a file whose writes can be made to fail.
+struct WorkspaceEditorWriteFailureTest : ::testing::Test {
+    EditorRig rig{true};
+
+    // Which items are selected, by name, in the list's order.
+    std::vector<std::string> selectedNames() {
+        std::vector<std::string> names;
+        for (const auto& item : selectedItems(*rig.form().appItems)) {
+            names.push_back(appName(item->windowInfo, rig.catalogue));
+        }
+        return names;
+    }
+    // The failure the window shows under the name, which must be the write's.
+    void expectWriteFailureShown() {
+        const std::string why = rig.form().nameError->value_or("");
+        EXPECT_TRUE(why.starts_with(WorkspaceEditor::notSavedPrefix)) << why;
+        EXPECT_NE(why.find("the disk is full"), std::string::npos) << why;
+        ASSERT_FALSE(rig.toastMessages().empty());
+        EXPECT_EQ(rig.toastMessages().back(), why);
+    }
+};
+
+// The window closes on a stored workspace only: a write that fails keeps it
+// open with what was typed and chosen, and the list is what the disk holds.
+TEST_F(WorkspaceEditorWriteFailureTest, ANewWorkspaceWhoseWriteFailsKeepsTheWindowWithItsNameAndChosenWindows) {
+    rig.openSave({editorWindow("org.example.Notes"), editorWindow("org.example.Browser"),
+                  editorWindow("org.example.Editor")});
+    rig.form().name.set("Desk");
+    rig.form().rowClicked(1);
+    rig.record(editorKeyJ);
+    const std::vector<std::string> chosen = selectedNames();
+    ASSERT_EQ(chosen.size(), 2u);
+
+    rig.spaces.failWorkspaceWrites(true);
+    rig.form().savePressed();
+    EXPECT_EQ(rig.dismissals, 0) << "closed before the write ended";
+    // Pressed again while the first is written: no second workspace.
+    rig.form().savePressed();
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.dismissals, 0);
+    EXPECT_EQ(*rig.form().name, "Desk");
+    EXPECT_EQ(selectedNames(), chosen);
+    EXPECT_EQ(rig.form().appItems->size(), 3u);
+    expectWriteFailureShown();
+    EXPECT_TRUE(rig.service().workspaces->empty());
+    EXPECT_TRUE(rig.registered.empty());
+    EXPECT_EQ(rig.held(ShortcutName::tempWorkspaceShortcut()), editorKeyJ);
+
+    // Room on the disk again: the same window stores what it kept.
+    rig.spaces.failWorkspaceWrites(false);
+    rig.form().savePressed();
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.dismissals, 1);
+    ASSERT_EQ(rig.service().workspaces->size(), 1u);
+    const Workspace saved = rig.service().workspaces->front();
+    EXPECT_EQ(saved.name, "Desk");
+    EXPECT_EQ(saved.windowInfos.size(), 2u);
+    EXPECT_EQ(rig.held(ShortcutName::workspace(*saved.id)), editorKeyJ);
+    EXPECT_EQ(rig.toastMessages().back(), "Desk saved");
+}
+
+TEST_F(WorkspaceEditorWriteFailureTest, AnEditWhoseWriteFailsKeepsTheWindowWithTheEditAndTheStoredRecord) {
+    const Workspace desk = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
+                                           {editorWindow("org.example.Notes"), editorWindow("org.example.Browser")});
+    rig.scheduler().runUntilIdle();
+    rig.openEdit(desk);
+    rig.form().name.set("Office");
+    rig.form().rowClicked(0);
+    const std::vector<std::string> chosen = selectedNames();
+
+    rig.spaces.failWorkspaceWrites(true);
+    rig.form().savePressed();
+    EXPECT_EQ(rig.dismissals, 0) << "closed before the write ended";
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.dismissals, 0);
+    EXPECT_EQ(*rig.form().name, "Office");
+    EXPECT_EQ(selectedNames(), chosen);
+    expectWriteFailureShown();
+    EXPECT_EQ(rig.stored(desk.id)->name, "Desk");
+    EXPECT_EQ(rig.stored(desk.id)->windowInfos.size(), 2u);
+
+    rig.spaces.failWorkspaceWrites(false);
+    rig.form().savePressed();
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.dismissals, 1);
+    EXPECT_EQ(rig.stored(desk.id)->name, "Office");
+    EXPECT_EQ(rig.stored(desk.id)->windowInfos.size(), 1u);
+}
+
 // The line says the window was dismissed, so it comes once the dismissal
 // is over, however long that takes, and the editor may be gone by then.
 TEST_F(WorkspaceEditorRefusalTest, TheDismissedLineIsLoggedAsTheDismissalsCompletion) {

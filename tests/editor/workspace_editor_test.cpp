@@ -450,6 +450,40 @@ TEST_F(WorkspaceEditorTest, AWorkspaceWithoutAnIdIsEditedWithItsStoredShortcutFi
     EXPECT_FALSE(rig.log().contains("Looking for shortcut"));
 }
 
+// An older store's records have no id: the one edited is still itself, so
+// its own name is free to it, and another record's name is not.
+TEST_F(WorkspaceEditorTest, AWorkspaceWithoutAnIdSavesUnderItsOwnNameAndStillClashesWithAnothers) {
+    Workspace first;
+    first.name = "Old";
+    first.windowInfos = {at("org.example.Notes", 0, 0.1)};
+    Workspace second = first;
+    second.name = "Older";
+    rig.service().addWorkspace(first);
+    rig.service().addWorkspace(second);
+    rig.addWorkspace("Mail");
+
+    rig.openEdit(second);
+    for (const std::string taken : {"old", " MAIL"}) {
+        rig.form().name.set(taken);
+        rig.form().savePressed();
+        EXPECT_EQ(*rig.form().nameError, std::string(WorkspaceService::nameTakenMessage(false))) << taken;
+        EXPECT_EQ(rig.dismissals, 0) << taken;
+    }
+    rig.form().name.set("Older");
+    rig.form().skipLaunchMissingApps.set(true);
+    rig.form().savePressed();
+    EXPECT_EQ(*rig.form().nameError, std::nullopt);
+    EXPECT_EQ(rig.dismissals, 1);
+    const std::vector<Workspace>& stored = rig.service().workspaces.get();
+    ASSERT_EQ(stored.size(), 3u);
+    // Written over itself, not over the first record without an id.
+    EXPECT_EQ(stored[0].name, "Old");
+    EXPECT_FALSE(stored[0].skipLaunchMissingApps.has_value());
+    EXPECT_EQ(stored[1].name, "Older");
+    EXPECT_EQ(stored[1].skipLaunchMissingApps, true);
+    EXPECT_FALSE(stored[1].id.has_value());
+}
+
 TEST_F(WorkspaceEditorTest, AnEditsUpdatePositionsTakesTheFreshWindowsAndTheDisplaysTheyWereCapturedOn) {
     const Workspace desk = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
                                             {at("org.example.Notes", 0, 0.1), at("org.example.Browser", 0, 0.1)},

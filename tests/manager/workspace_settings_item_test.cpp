@@ -180,13 +180,58 @@ TEST_F(WorkspaceItemTest, RenamingGoesThroughTheServiceAndStaysOpenWithItsReason
         item->beginRename();
         EXPECT_EQ(*item->editedName, "Work");
         item->setEditedName(c.typed);
-        EXPECT_EQ(item->commitRename(), !c.error) << c.typed;
+        item->commitRename();
         EXPECT_EQ(*item->renameError, c.error) << c.typed;
         EXPECT_EQ(*item->isEditing, c.error.has_value()) << c.typed;
         EXPECT_EQ(storedWorkspace(*work.id)->name, c.stored) << c.typed;
         EXPECT_EQ(storedWorkspace(*work.id)->folder, "Projects") << c.typed;
         workspaces.deleteWorkspace(work.id);
     }
+}
+
+// A name is given only once it is on disk: a write that fails leaves the
+// field open on what was typed, with the reason, and the stored name.
+TEST(WorkspaceItemRename, ANameWhoseWriteFailsKeepsTheFieldOpenOnWhatWasTyped) {
+    testing::SpaceRig rig;
+    rig.make();
+    rig.storeWorkspacesInFile();
+    Workspace work;
+    work.id = Uuid::random();
+    work.name = "Work";
+    WorkspaceService& workspaces = rig.attachWorkspaceService({work});
+    sim::SimDesktop desk;
+    ApplicationCatalogue catalogue{desk};
+    WorkspaceSettingsItem item(WorkspaceSettingsItemParts{.workspaces = workspaces,
+                                                          .registry = rig.registry,
+                                                          .findConflict = {},
+                                                          .notifications = rig.notifications,
+                                                          .logger = rig.log.service(),
+                                                          .displayChangeReason = {},
+                                                          .editWorkspace = {},
+                                                          .applications = catalogue},
+                               work, Kind::row);
+    const auto storedName = [&] { return workspaces.storedWorkspace(work.id)->name; };
+
+    rig.failWorkspaceWrites(true);
+    item.beginRename();
+    item.setEditedName("Focus");
+    item.commitRename();
+    EXPECT_TRUE(*item.isEditing) << "closed before the write ended";
+    rig.scheduler.runUntilIdle();
+    EXPECT_TRUE(*item.isEditing);
+    EXPECT_EQ(*item.editedName, "Focus");
+    const std::string why = item.renameError->value_or("");
+    EXPECT_TRUE(why.starts_with(WorkspaceService::nameNotSavedPrefix)) << why;
+    EXPECT_NE(why.find("the disk is full"), std::string::npos) << why;
+    EXPECT_EQ(storedName(), "Work");
+
+    rig.failWorkspaceWrites(false);
+    item.commitRename();
+    rig.scheduler.runUntilIdle();
+    EXPECT_FALSE(*item.isEditing);
+    EXPECT_EQ(*item.renameError, std::nullopt);
+    EXPECT_EQ(storedName(), "Focus");
+    EXPECT_EQ(*item.editedName, "Focus");
 }
 
 TEST_F(WorkspaceItemTest, EscapeCancelsBothAndALossOfFocusCancelsOnlyTheCard) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -88,17 +89,35 @@ struct SpaceRig {
     // `workspaces` and, when given, an active space, handed to the manager.
     WorkspaceService& attachWorkspaceService(const std::vector<Workspace>& workspaces = {},
                                              const std::optional<Uuid>& activeSpace = std::nullopt) {
+        UserDefaults& store = workspaceFile ? *workspaceFile : workspaceDefaults;
         if (activeSpace) {
-            workspaceDefaults.setString(WorkspaceService::activeSpaceIdKeyV2, activeSpace->uuidString());
+            store.setString(WorkspaceService::activeSpaceIdKeyV2, activeSpace->uuidString());
         }
         WorkspaceServiceOptions options;
         options.backupFile = folder / "workspaces-backup.json";
-        workspaceService = std::make_unique<WorkspaceService>(nullptr, workspaceDefaults, notifications, registry,
-                                                              log.service(), options);
+        // As the program keeps it: loaded and written off the main queue.
+        if (workspaceFile) options.background = &scheduler;
+        workspaceService =
+            std::make_unique<WorkspaceService>(nullptr, store, notifications, registry, log.service(), options);
         for (const Workspace& workspace : workspaces) workspaceService->addWorkspace(workspace);
+        if (workspaceFile) scheduler.runUntilIdle();
         manager->setWorkspaceService(workspaceService.get());
         posted.clear();
         return *workspaceService;
+    }
+
+    // Before attachWorkspaceService: the workspace list is kept in a settings
+    // file of the scratch folder instead, loaded and written on background
+    // tasks of the rig's scheduler, and its writes can be made to fail.
+    void storeWorkspacesInFile() { workspaceFile.emplace(folder / "config" / "workspace-defaults.json"); }
+    // Every write of that file fails, as on a full disk, until told otherwise.
+    void failWorkspaceWrites(bool fail) {
+        if (fail) {
+            workspaceFile->setBeforeRenameHookForTesting(
+                [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
+        } else {
+            workspaceFile->setBeforeRenameHookForTesting({});
+        }
     }
 
     std::optional<Uuid> activeSpace() const { return workspaceService->activeSpaceId.get(); }
@@ -116,6 +135,7 @@ struct SpaceRig {
     UserDefaults registryDefaults;
     UserDefaults toastDefaults;
     UserDefaults workspaceDefaults;
+    std::optional<UserDefaults> workspaceFile;
     NotificationCenter notifications;
     sim::SimHotKeys hotKeys;
     ShortcutRegistry registry{hotKeys, registryDefaults, notifications, log.service()};

@@ -65,14 +65,15 @@ TEST(WorkspaceBackgroundLoad, RenameAndCloneDuringTheLoadAreRefusedAndChangeNoth
     const std::string stored = testing::listText(backgroundStoredList());
     rig.storeText(stored);
     WorkspaceService& service = rig.service();
-    EXPECT_EQ(service.renameWorkspace(kMailWithShortcut, "Post"), WorkspaceService::stillLoadingMessage);
+    EXPECT_EQ(testing::renameAnswer(service, kMailWithShortcut, "Post"), WorkspaceService::stillLoadingMessage);
     EXPECT_EQ(service.cloneWorkspace(kMailWithShortcut), std::nullopt);
 
     rig.scheduler.runUntilIdle();
 
     EXPECT_EQ(namesOf(service.workspaces.get()), (std::vector<std::string>{"Mail", "Code", "Notes"}));
     EXPECT_EQ(rig.storedText(), stored);
-    EXPECT_EQ(service.renameWorkspace(kMailWithShortcut, "Post"), std::nullopt);
+    EXPECT_EQ(testing::renameAnswer(service, kMailWithShortcut, "Post", [&] { rig.scheduler.runUntilIdle(); }),
+              std::nullopt);
 }
 
 TEST(WorkspaceBackgroundLoad, ChangesAskedForDuringTheLoadWaitForItAndSaveOnTopOfTheStoredList) {

@@ -15,6 +15,7 @@ namespace {
 using testing::WorkspaceRig;
 using testing::makeWorkspace;
 using testing::namesOf;
+using testing::renameAnswer;
 
 constexpr KeyCombination kCommandM{46, modifier::command};
 constexpr KeyCombination kCommandN{45, modifier::command};
@@ -82,6 +83,29 @@ TEST_F(WorkspaceEditing, UpdateReplacesByIdOrWarnsAndSavesNothing) {
                                                         " not found."));
     EXPECT_EQ(rig_.saveNotifications, saves + 2);
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Post", "Loose C", "Loose B"}));
+}
+
+// An older store's records have no id: an edit finds its own by what the
+// window was opened on, never another record without an id.
+TEST_F(WorkspaceEditing, AnEditOfARecordWithoutAnIdWritesOverThatRecordOnly) {
+    service().addWorkspace(makeWorkspace("Loose A", std::nullopt));
+    service().addWorkspace(makeWorkspace("Loose B", std::nullopt));
+    const Workspace opened = service().workspaces->at(1);
+    ASSERT_EQ(service().editedRecord(opened), &service().workspaces->at(1));
+
+    Workspace edited = opened;
+    edited.name = "Loose B2";
+    edited.folder = "Old";
+    service().updateEditedWorkspace(opened, edited);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Loose A", "Loose B2"}));
+    EXPECT_EQ(service().workspaces->at(1).folder, "Old");
+
+    // Opened on what is no longer stored: nothing is written over.
+    const int saves = rig_.saveNotifications;
+    EXPECT_EQ(service().editedRecord(opened), nullptr);
+    service().updateEditedWorkspace(opened, makeWorkspace("Ghost", std::nullopt));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Loose A", "Loose B2"}));
+    EXPECT_EQ(rig_.saveNotifications, saves);
 }
 
 TEST_F(WorkspaceEditing, UpdateWithoutIdWhenNoneIsStoredWarnsWithNil) {
@@ -282,7 +306,7 @@ TEST_F(WorkspaceEditing, RenameTrimsRefusesBlankOrTakenNamesAndKeepsEverythingEl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(service().renameWorkspace(c.id, c.name), c.refusal);
+        EXPECT_EQ(renameAnswer(service(), c.id, c.name), c.refusal);
         for (const Workspace& stored : service().workspaces.get()) {
             if (stored.id == c.id) {
                 EXPECT_EQ(stored.name, c.storedName);
@@ -294,16 +318,16 @@ TEST_F(WorkspaceEditing, RenameTrimsRefusesBlankOrTakenNamesAndKeepsEverythingEl
     const Workspace stale = service().workspaces->front();
     service().setFolderForWorkspaces("Jobs", {work});
     const int writes = rig_.saveNotifications;
-    EXPECT_EQ(service().renameWorkspace(*stale.id, "Desk"), std::nullopt);
+    EXPECT_EQ(renameAnswer(service(), *stale.id, "Desk"), std::nullopt);
     EXPECT_EQ(service().workspaces->front().folder, "Jobs");
     EXPECT_EQ(WorkspaceService::decodeWorkspaces(*rig_.storedText()).workspaces[0].name, "Desk");
     EXPECT_EQ(rig_.saveNotifications, writes + 1);
     // The same name again writes nothing.
-    EXPECT_EQ(service().renameWorkspace(work, " Desk"), std::nullopt);
+    EXPECT_EQ(renameAnswer(service(), work, " Desk"), std::nullopt);
     EXPECT_EQ(rig_.saveNotifications, writes + 1);
     // Nor is it refused where another workspace of its space shares it.
     service().addWorkspace(makeWorkspace("desk", Uuid::random(), space));
-    EXPECT_EQ(service().renameWorkspace(work, "Desk"), std::nullopt);
+    EXPECT_EQ(renameAnswer(service(), work, "Desk"), std::nullopt);
 }
 
 TEST_F(WorkspaceEditing, CloneOfAnUnknownIdChangesNothing) {
@@ -383,33 +407,43 @@ TEST(WorkspaceEditingFromTheList, EveryChangeAcceptsAnArgumentTakenFromTheLiveLi
 
 TEST(WorkspaceNameUniqueness, PerSpaceWithTheGlobalSpaceVisibleEverywhere) {
     const Uuid work = Uuid::random(), home = Uuid::random();
-    const Uuid mailInWork = Uuid::random(), globalMail = Uuid::random();
     WorkspaceRig rig;
     WorkspaceService& service = rig.service();
     service.workspaces.set({
-        makeWorkspace("mail", mailInWork, work),
+        makeWorkspace("mail", Uuid::random(), work),
         makeWorkspace(" Notes ", Uuid::random()),
         makeWorkspace("Caf\xC3\xA9", Uuid::random(), home),  // é precomposed
+        // Two records of an older store, which has no ids.
+        makeWorkspace("Legacy", std::nullopt),
+        makeWorkspace("Old", std::nullopt),
     });
+    const std::vector<Workspace>& stored = service.workspaces.get();
+    const Workspace* mailInWork = &stored[0];
+    const Workspace* notes = &stored[1];
+    const Workspace* legacy = &stored[3];
 
     struct Case {
         const char* what;
         std::string name;
-        std::optional<Uuid> editing;
+        const Workspace* editing;
         std::optional<Uuid> space;
         bool unique;
     };
     const Case cases[] = {
-        {"same name, same space, other case and blanks", "  Mail\t", std::nullopt, work, false},
-        {"same name in another space", "Mail", std::nullopt, home, true},
-        {"a space's name does not block the global space", "Mail", std::nullopt, std::nullopt, true},
-        {"a global name blocks every space", "notes", std::nullopt, home, false},
-        {"a global name blocks the global space", "NOTES", std::nullopt, std::nullopt, false},
+        {"same name, same space, other case and blanks", "  Mail\t", nullptr, work, false},
+        {"same name in another space", "Mail", nullptr, home, true},
+        {"a space's name does not block the global space", "Mail", nullptr, std::nullopt, true},
+        {"a global name blocks every space", "notes", nullptr, home, false},
+        {"a global name blocks the global space", "NOTES", nullptr, std::nullopt, false},
         {"the workspace being edited never conflicts with itself", "Mail", mailInWork, work, true},
-        {"another workspace's id does not excuse a conflict", "Mail", globalMail, work, false},
-        {"canonically equal texts conflict", "CAFE\xCC\x81", std::nullopt, home, false},  // E + combining acute
-        {"a name of blanks is never unique", " \t\n", std::nullopt, Uuid::random(), false},
-        {"the empty name is never unique", "", std::nullopt, std::nullopt, false},
+        {"another workspace being edited does not excuse a conflict", "Mail", notes, work, false},
+        {"one without an id never conflicts with itself", " legacy", legacy, std::nullopt, true},
+        {"one without an id still conflicts with another without one", "OLD", legacy, std::nullopt, false},
+        {"one without an id still conflicts with one with an id", "Notes", legacy, std::nullopt, false},
+        {"a new workspace conflicts with one without an id", "Legacy", nullptr, home, false},
+        {"canonically equal texts conflict", "CAFE\xCC\x81", nullptr, home, false},  // E + combining acute
+        {"a name of blanks is never unique", " \t\n", nullptr, Uuid::random(), false},
+        {"the empty name is never unique", "", nullptr, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

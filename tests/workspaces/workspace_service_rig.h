@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,23 @@ inline Workspace makeWorkspace(const std::string& name, std::optional<Uuid> id =
     workspace.windowInfos.push_back(window);
     workspace.spaceId = spaceId;
     return workspace;
+}
+
+// What a rename answered (none: the name is stored), once `settle` ran the
+// main queue for a service that writes in the background.
+inline std::optional<std::string> renameAnswer(WorkspaceService& service, Uuid id, std::string name,
+                                               const std::function<void()>& settle = {}) {
+    std::optional<std::optional<std::string>> answer;
+    service.renameWorkspace(id, std::move(name), [&answer](std::optional<std::string> told) {
+        EXPECT_FALSE(answer.has_value()) << "a rename answered twice";
+        answer = std::move(told);
+    });
+    if (settle) settle();
+    if (!answer) {
+        ADD_FAILURE() << "the rename never answered";
+        return "<no answer>";
+    }
+    return *answer;
 }
 
 inline std::vector<std::string> namesOf(const std::vector<Workspace>& workspaces) {

@@ -45,6 +45,7 @@ public:
     WorkspaceSettingsItem& item() { return *item_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) override;
+    bool isRenaming() const override { return *item_->isEditing; }
     void refresh();
 
     QWidget* previewArea() const { return previewArea_; }

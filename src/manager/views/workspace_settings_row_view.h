@@ -94,6 +94,7 @@ public:
     WorkspaceSettingsItem& item() { return *item_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) override;
+    bool isRenaming() const override { return *item_->isEditing; }
     void refresh();
 
     ItemIconTile* tile() const { return tile_; }

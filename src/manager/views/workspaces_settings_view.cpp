@@ -83,7 +83,10 @@ void WorkspaceItemCell::refresh(const Workspace& workspace, bool selected) {
     workspace_ = workspace;
     selected_ = selected;
     auto* selectable = dynamic_cast<SelectableWorkspaceItem*>(item_);
-    if (recordChanged || selectable == nullptr) {
+    // A rename's own change of the record, and a failed save's return to
+    // the stored one, must not close the field it is typed in.
+    const bool keepItem = selectable != nullptr && selectable->isRenaming();
+    if ((recordChanged && !keepItem) || selectable == nullptr) {
         rebuildItem();
     } else {
         selectable->setSelected(selected_);

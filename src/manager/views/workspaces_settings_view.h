@@ -44,6 +44,10 @@ class SelectableWorkspaceItem {
 public:
     virtual ~SelectableWorkspaceItem() = default;
     virtual void setSelected(bool selected) = 0;
+    // Its name field is open: it is kept when its record changes, so that
+    // what was typed stays until the name is stored or given up (it draws
+    // the record afresh itself).
+    virtual bool isRenaming() const { return false; }
 };
 
 // One workspace's place in the page: the row or card a factory built, held
