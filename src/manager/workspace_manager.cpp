@@ -181,7 +181,8 @@ void WorkspaceManager::exportWorkspaces() {
 }
 
 void WorkspaceManager::importFile(const std::filesystem::path& file) {
-    const auto fail = [&](const std::string& why) {
+    // Holds only the manager: it also tells a failed write, later.
+    const auto fail = [this](const std::string& why) {
         parts_.logger.error("Import failed: " + why, serviceName, managerWorkspacesCategory());
         showNotice(importFailedPrefix + why, WorkspaceManagerNoticeType::error);
     };
@@ -237,7 +238,15 @@ void WorkspaceManager::importFile(const std::filesystem::path& file) {
                    (clearedShortcuts == 1 ? " shortcut was already in use and was left out."
                                           : " shortcuts were already in use and were left out.");
     }
-    showNotice(std::move(message), WorkspaceManagerNoticeType::success);
+    if (added == 0) return showNotice(std::move(message), WorkspaceManagerNoticeType::success);
+    // Imported means written: the store writes in its own time, and a write
+    // that fails takes the list back to what is stored.
+    parts_.workspaces.whenSaved([this, alive = std::weak_ptr<bool>(alive_), message = std::move(message),
+                                 fail](std::optional<std::string> failure) mutable {
+        if (alive.expired()) return;
+        if (failure) return fail(importNotSavedPrefix + *failure);
+        showNotice(std::move(message), WorkspaceManagerNoticeType::success);
+    });
 }
 
 void WorkspaceManager::exportTo(const std::filesystem::path& file) {

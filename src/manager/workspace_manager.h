@@ -77,6 +77,8 @@ public:
     static constexpr const char* exportedMessage = "Workspaces exported successfully!";
     static constexpr const char* importedSuffix = " workspaces imported successfully!";
     static constexpr const char* importFailedPrefix = "Import failed: ";
+    // After importFailedPrefix, before the store's reason.
+    static constexpr const char* importNotSavedPrefix = "the workspaces could not be saved: ";
     static constexpr const char* exportFailedPrefix = "Export failed: ";
     static constexpr std::chrono::seconds noticeDuration{3};
 
@@ -133,7 +135,9 @@ public:
     // the file must be a bare array of workspace records that all read, or
     // nothing is added. Each goes in under a fresh id when
     // its id is taken (or missing), in the global space when its space is
-    // unknown, and without its shortcut when another item owns it.
+    // unknown, and without its shortcut when another item owns it. The
+    // notice tells the outcome once the list is written: an error when the
+    // write failed (the list is then back to what is stored).
     void importFile(const std::filesystem::path& file);
     // The export itself: the whole stored list, compact, written atomically;
     // refused while the stored list is still loading.

@@ -18,8 +18,12 @@ namespace quorvale::testing {
 // file choices wait in `pendingChoice` until the test answers them.
 struct WorkspaceManagerRig {
     // `withPresenter`: `manager` is made; a view makes its own instead.
-    explicit WorkspaceManagerRig(const std::vector<Workspace>& workspaces = {}, bool withPresenter = true) {
+    // `workspacesInFile`: the workspace list is written in the background to
+    // a file whose writes can fail (SpaceRig::storeWorkspacesInFile).
+    explicit WorkspaceManagerRig(const std::vector<Workspace>& workspaces = {}, bool withPresenter = true,
+                                 bool workspacesInFile = false) {
         spaces.make();
+        if (workspacesInFile) spaces.storeWorkspacesInFile();
         spaces.attachWorkspaceService(workspaces);
         if (withPresenter) manager = std::make_unique<WorkspaceManager>(parts(), dialogs());
     }

@@ -160,6 +160,35 @@ TEST(WorkspaceManagerItems, CloneIsTheServicesOneCopyAndEditOpensTheEditWindow) 
     EXPECT_TRUE(rig.spaces.log.logged("WorkspaceManagerView", "openEditWindow called for workspace: Mail"));
 }
 
+// Imported means written: the notice waits for the write, and one that
+// fails says so while the list shows what is stored.
+TEST(WorkspaceManagerImport, AnImportWhoseWriteFailsSaysSoAndListsWhatIsStored) {
+    WorkspaceManagerRig rig({makeWorkspace("Mail")}, true, true);
+    const std::filesystem::path file = rig.file("in.json");
+    atomicfile::write(file, Json(std::vector<Workspace>{makeWorkspace("Desk"), makeWorkspace("Code")}).dump());
+
+    rig.spaces.failWorkspaceWrites(true);
+    rig.manager->importWorkspaces();
+    rig.choose(file);
+    EXPECT_EQ(rig.noticeText(), std::nullopt) << "told before the write ended";
+    rig.spaces.scheduler.runUntilIdle();
+    const std::string told = rig.noticeText().value_or("");
+    EXPECT_TRUE(told.starts_with(std::string(WorkspaceManager::importFailedPrefix) +
+                                 WorkspaceManager::importNotSavedPrefix))
+        << told;
+    EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+    EXPECT_EQ(rig.manager->notice.get()->type, WorkspaceManagerNoticeType::error);
+    EXPECT_EQ(managerListedNames(*rig.manager), std::vector<std::string>{"Mail"});
+
+    rig.spaces.failWorkspaceWrites(false);
+    rig.manager->importWorkspaces();
+    rig.choose(file);
+    rig.spaces.scheduler.runUntilIdle();
+    EXPECT_EQ(rig.noticeText(), "2 workspaces imported successfully!");
+    EXPECT_EQ(rig.manager->notice.get()->type, WorkspaceManagerNoticeType::success);
+    EXPECT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Mail", "Desk", "Code"}));
+}
+
 class WorkspaceManagerFiles : public ::testing::Test {
 protected:
     Json exported() { return Json::parse(atomicfile::read(rig_.file("out.json")).value()); }
