@@ -240,6 +240,9 @@ int main(int argc, char** argv) {
     });
 
     Desktop desktop = x11->desktop(scheduler);
+    // Applications installed while the program runs are known by name and
+    // can be launched without a restart.
+    x11->followInstalledApplications(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
     X11HotKeys hotKeys(x11->connection());
     // Before any is registered: the start-up line, the menu and the palette

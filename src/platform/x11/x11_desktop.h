@@ -15,6 +15,7 @@
 
 namespace quorvale {
 
+class DesktopEntryFollower;
 class X11DesktopShared;
 
 // The real desktop on an X server with an EWMH window manager: screens from
@@ -41,6 +42,10 @@ public:
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     Desktop desktop(Scheduler& scheduler);
+    // From now on, an application installed, removed or changed while the
+    // program runs is known by its desktop entry (see DesktopEntryFollower),
+    // heard on `scheduler`'s main queue. Main thread; once.
+    void followInstalledApplications(Scheduler& scheduler);
     X11Connection& connection() { return *connection_; }
     X11Screens& screens() { return *screens_; }
     X11Accessibility& accessibility() { return *accessibility_; }
@@ -73,6 +78,8 @@ private:
     std::unique_ptr<X11Accessibility> accessibility_;
     std::unique_ptr<X11WindowServer> windowServer_;
     std::unique_ptr<X11Applications> applications_;
+    // Last: it hands readings to shared_ until it goes.
+    std::unique_ptr<DesktopEntryFollower> installedApplications_;
 };
 
 }  // namespace quorvale
