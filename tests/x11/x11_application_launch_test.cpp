@@ -125,7 +125,8 @@ TEST_F(X11ApplicationLaunchTest, AnApplicationInstalledAfterTheStartIsKnownAndLa
     Applications& apps = desk_->applications();
     const fs::path folder = dataHome_->folder() / "applications";
     fs::remove_all(folder);
-    desk_->followInstalledApplications(scheduler_);
+    const auto following = desk_->followInstalledApplications(scheduler_);
+    ASSERT_TRUE(following->following());
     ASSERT_FALSE(apps.installedApplication("org.quorvale.Launched"));
     // Each wait follows the folders on the main queue, as the program does:
     // a change, then the pause for a package manager to finish writing.

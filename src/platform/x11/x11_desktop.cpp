@@ -34,10 +34,7 @@ X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, NotificationCe
     });
 }
 
-X11Desktop::~X11Desktop() {
-    installedApplications_.reset();
-    connection_->setEventHandler(nullptr);
-}
+X11Desktop::~X11Desktop() { connection_->setEventHandler(nullptr); }
 
 void X11Desktop::noteSelectionOwner(const xcb_generic_event_t& event) {
     const int type = event.response_type & 0x7f;
@@ -60,10 +57,9 @@ Desktop X11Desktop::desktop(Scheduler& scheduler) {
     return Desktop{scheduler, *screens_, *accessibility_, *windowServer_, *applications_, notifications_};
 }
 
-void X11Desktop::followInstalledApplications(Scheduler& scheduler) {
-    if (installedApplications_) return;
+std::unique_ptr<DesktopEntryFollower> X11Desktop::followInstalledApplications(Scheduler& scheduler) {
     X11DesktopShared& shared = *shared_;
-    installedApplications_ = std::make_unique<DesktopEntryFollower>(
+    return std::make_unique<DesktopEntryFollower>(
         scheduler, DesktopEntryIndex::standardDirectories(), DesktopEntryIndex::standardLanguages(),
         [&shared](std::shared_ptr<const DesktopEntryIndex> entries) { shared.replaceEntries(std::move(entries)); },
         [&shared] { return shared.entriesRead(); });

@@ -42,10 +42,12 @@ public:
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     Desktop desktop(Scheduler& scheduler);
-    // From now on, an application installed, removed or changed while the
-    // program runs is known by its desktop entry (see DesktopEntryFollower),
-    // heard on `scheduler`'s main queue. Main thread; once.
-    void followInstalledApplications(Scheduler& scheduler);
+    // From now on, for as long as the returned object lives, an application
+    // installed, removed or changed while the program runs is known by its
+    // desktop entry (see DesktopEntryFollower), heard on `scheduler`'s main
+    // queue. Main thread; the object must go before this desktop and the
+    // scheduler's event loop.
+    [[nodiscard]] std::unique_ptr<DesktopEntryFollower> followInstalledApplications(Scheduler& scheduler);
     X11Connection& connection() { return *connection_; }
     X11Screens& screens() { return *screens_; }
     X11Accessibility& accessibility() { return *accessibility_; }
@@ -78,8 +80,6 @@ private:
     std::unique_ptr<X11Accessibility> accessibility_;
     std::unique_ptr<X11WindowServer> windowServer_;
     std::unique_ptr<X11Applications> applications_;
-    // Last: it hands readings to shared_ until it goes.
-    std::unique_ptr<DesktopEntryFollower> installedApplications_;
 };
 
 }  // namespace quorvale
