@@ -34,7 +34,7 @@ namespace {
 
 std::string dump(const Json& reply) {
     try {
-        return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return jsoncodec::encodeDocument(reply);
     } catch (const std::exception&) {
         return {};
     }

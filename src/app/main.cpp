@@ -43,6 +43,7 @@
 #include "platform/x11/desktop_document_opener.h"
 #include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_window_bounds.h"
+#include "platform/x11/desktop_entry_follower.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
@@ -240,6 +241,9 @@ int main(int argc, char** argv) {
     });
 
     Desktop desktop = x11->desktop(scheduler);
+    // Applications installed while the program runs are known by name and
+    // can be launched without a restart.
+    const auto installedApplications = x11->followInstalledApplications(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
     X11HotKeys hotKeys(x11->connection());
     // Before any is registered: the start-up line, the menu and the palette

@@ -163,7 +163,7 @@ std::string encodeExportFile(const WorkspaceExportData& data) {
     if (!data.customLayouts.empty()) j["customLayouts"] = data.customLayouts;
     if (data.settings) j["settings"] = *data.settings;
     // nlohmann's objects keep their keys sorted, at every level.
-    return j.dump(2) + "\n";
+    return jsoncodec::encodeDocument(j, 2) + "\n";
 }
 
 WorkspaceExportData decodeExportFile(const Json& document) {

@@ -109,7 +109,7 @@ std::optional<std::string> CustomLayoutStore::save() {
     try {
         Json array = Json::array();
         for (const auto& layout : layouts.get()) array.push_back(layout);
-        text = array.dump();
+        text = jsoncodec::encodeDocument(array);
     } catch (const std::exception& error) {
         failure = error.what();
     }

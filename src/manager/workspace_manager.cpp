@@ -259,7 +259,7 @@ void WorkspaceManager::exportTo(const std::filesystem::path& file) {
     try {
         Json array = Json::array();
         for (const Workspace& workspace : parts_.workspaces.workspaces.get()) array.push_back(Json(workspace));
-        text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+        text = jsoncodec::encodeDocument(array);
     } catch (const std::exception& error) {
         return fail(error.what());
     }

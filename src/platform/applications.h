@@ -80,6 +80,11 @@ public:
 
     // The installed application with this id; none when the desktop has none.
     virtual std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const = 0;
+    // Changes whenever the installed applications may have changed (one
+    // installed, removed or renamed while the program runs): what a cache
+    // keeps of installedApplication's answers holds while it stays the same.
+    // This default never changes.
+    virtual std::uint64_t installedApplicationsGeneration() const { return 0; }
     // The icon a window of a running application with this id carries, the
     // one whose size is closest to `preferredSide` pixels; none when no such
     // window carries one.

@@ -167,6 +167,10 @@ Json::value_t documentType(std::string_view text, std::size_t maxDepth) {
     return checker.outermostType();
 }
 
+std::string encodeDocument(const Json& document, int indent) {
+    return document.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 Json parseDocument(std::string_view text, std::size_t maxDepth) {
     Json parsed;
     DepthLimitedBuilder builder(parsed, maxDepth);

@@ -66,6 +66,13 @@ Json parseDocument(std::string_view text, std::size_t maxDepth = maxNestingDepth
 // only after holding a document many times its size.
 Json::value_t documentType(std::string_view text, std::size_t maxDepth = maxNestingDepth);
 
+// The one way core turns a record into text to store, export or send
+// (`indent` as Json::dump takes it: -1 for one line). A text in it that is
+// not valid UTF-8 is written with U+FFFD for each ill-formed byte rather
+// than failing the document, so that no writer refuses a record another
+// one kept. Throws only what a record's own encoding throws.
+std::string encodeDocument(const Json& document, int indent = -1);
+
 Json encodePoint(const Point& p);
 Json encodeSize(const Size& s);
 Json encodeRect(const Rect& r);

@@ -37,6 +37,12 @@ int localizedCompare(std::string_view a, std::string_view b, bool caseInsensitiv
 // Whether the bytes are well-formed UTF-8 (no stray, overlong or surrogate
 // sequences), as text read from outside must be before it counts as text.
 bool isValidUTF8(std::string_view s);
+// The bytes as valid UTF-8: each ill-formed sequence (a stray byte, an
+// overlong form, a surrogate, a cut-off character) becomes one U+FFFD and
+// the rest stays as it is. For text from outside that says it is UTF-8.
+std::string validUTF8(std::string_view bytes);
+// ISO 8859-1 (Latin-1) bytes as UTF-8: each byte is the code point of its value.
+std::string utf8FromLatin1(std::string_view bytes);
 
 // Number of user-perceived characters (grapheme clusters).
 std::size_t characterCount(std::string_view s);

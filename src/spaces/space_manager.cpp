@@ -364,7 +364,7 @@ void SpaceManager::saveSpaces() {
         const Json payload = SpacesPayload{storedSpaces()};
         // A name that is not valid UTF-8 gets replacement characters rather
         // than making every space unsaveable.
-        const std::string text = payload.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        const std::string text = jsoncodec::encodeDocument(payload, 2) + "\n";
         atomicfile::requireWithin(spacesFileURL(), text, maxFileBytes);
         atomicfile::write(spacesFileURL(), text);
         keepDamagedFile_ = false;

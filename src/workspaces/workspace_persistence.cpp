@@ -163,7 +163,7 @@ std::string unencodableWorkspaceCopy(const Workspace& workspace, const std::stri
         copy["name"] = workspace.name;
         copy["copyFailed"] = describeFailure(error);
     }
-    return copy.dump(2, ' ', false, Json::error_handler_t::replace);
+    return jsoncodec::encodeDocument(copy, 2);
 }
 
 }  // namespace
@@ -465,9 +465,7 @@ WorkspaceService::EncodedList WorkspaceService::encodeList(const std::vector<Wor
         }
     }
     try {
-        // Text that is not UTF-8 (a window title from an old X client) is
-        // written with replacement characters instead of failing the save.
-        encoded.text = array.dump(2, ' ', false, Json::error_handler_t::replace);
+        encoded.text = jsoncodec::encodeDocument(array, 2);
     } catch (const std::exception& error) {
         logError("Error encoding workspaces: " + describeFailure(error));
         encoded.text.clear();

@@ -142,6 +142,31 @@ TEST_F(SetupExportTest, AFailedExportKeepsTheOlderFile) {
     EXPECT_TRUE(log.contains("Failed to export: "));
 }
 
+// A window title captured as bytes that are not UTF-8 (a client that wrote
+// it in another encoding) is kept by the workspace store with U+FFFD for the
+// bad byte; the backup takes the record the same way instead of failing.
+TEST_F(SetupExportTest, AWorkspaceWhoseTitleIsNotUtf8IsExportedAsTheStoreKeepsIt) {
+    Workspace workspace = testing::makeWorkspace("Evenings");
+    workspace.windowInfos[0].windowTitle = "Caf\xE9";
+    home.workspaces.addWorkspace(workspace);
+    ASSERT_EQ(home.workspaces.workspaces.get().size(), 1u);
+
+    bool completed = false;
+    home.io.exportSetup(home.workspaces.workspaces.get(), {}, {}, true, file,
+                        [&](WorkspaceImportExportService::ExportResult result) {
+                            completed = true;
+                            EXPECT_TRUE(std::holds_alternative<std::filesystem::path>(result))
+                                << std::get<ExportError>(result).description();
+                        });
+    clock.runUntilIdle();
+    ASSERT_TRUE(completed);
+    const Json document = Json::parse(atomicfile::read(file).value_or("{}"));
+    ASSERT_EQ(document.at("workspaces").size(), 1u);
+    const Json& exported = document.at("workspaces").at(0);
+    EXPECT_EQ(exported.at("windowInfos").at(0).at("windowTitle"), "Caf\uFFFD");
+    EXPECT_FALSE(log.contains("Failed to export: "));
+}
+
 TEST(SetupExportFileNameTest, IsTheLocalTimeOfTheExport) {
     const char* previous = std::getenv("TZ");
     const std::string kept = previous ? previous : "";

@@ -126,6 +126,34 @@ TEST_F(TextTest, OnlyWellFormedUtf8CountsAsText) {
     for (const Case& c : cases) EXPECT_EQ(text::isValidUTF8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
+TEST_F(TextTest, IllFormedBytesBecomeReplacementCharactersAndTheRestStays) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9 \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"Caf\xE9", "Caf" + replacement},
+        {"ab\xC3", "ab" + replacement},                       // cut off at the end
+        {"\xE2\x82x", replacement + "x"},                     // cut off inside: one for the whole start
+        {"\xC0\xAF/", replacement + replacement + "/"},        // overlong
+        {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        const std::string made = text::validUTF8(c.bytes);
+        EXPECT_EQ(made, c.text) << ::testing::PrintToString(c.bytes);
+        EXPECT_TRUE(text::isValidUTF8(made));
+    }
+}
+
+TEST_F(TextTest, Latin1BytesAreTheirCodePoints) {
+    EXPECT_EQ(text::utf8FromLatin1("Caf\xE9"), "Caf\xC3\xA9");
+    EXPECT_EQ(text::utf8FromLatin1("\xA0\xFF x"), "\xC2\xA0\xC3\xBF x");
+    EXPECT_EQ(text::utf8FromLatin1(""), "");
+}
+
 TEST_F(TextTest, TrimmingBlanksTakesSpaceSeparatorsAndTabsButLeavesLineBreaks) {
     struct Case {
         std::string given;

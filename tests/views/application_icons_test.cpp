@@ -172,6 +172,23 @@ TEST_F(ApplicationIconsTest, AnUnknownIdIsAskedAgainAndAFoundIconOnlyOnce) {
     EXPECT_EQ(second->cacheKey(), first->cacheKey());
 }
 
+// A running application known only by its window until its desktop entry
+// is installed: the kept icon gives way to the one the entry names.
+TEST_F(ApplicationIconsTest, AnEntryInstalledLaterReplacesTheIconKeptBeforeIt) {
+    const QColor fileColour(0x12, 0xab, 0x34);
+    const std::string png = writePng("files.png", fileColour);
+    desk_.addApplication("org.example.Files", "Files");
+    ApplicationIcons icons(desk_);
+    const auto before = icons.icon("org.example.Files");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(at32(*before), at32(IconLoader::monogram("Files")));
+
+    desk_.installApplication({"org.example.Files", "File Manager", png, "/f.desktop"});
+    const auto after = icons.icon("org.example.Files");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(middle(at32(*after)), fileColour.rgb());
+}
+
 TEST_F(ApplicationIconsTest, AnIdNoApplicationHasGetsTheGenericApplicationIconNotAMonogram) {
     ApplicationIcons icons(desk_);
     const QImage generic = at32(ApplicationIcons::genericIcon());

@@ -89,6 +89,14 @@ TEST_F(DesktopEntries, NamesAreInTheUsersLanguageWhereTheEntryHasIt) {
     EXPECT_EQ(index().byId("firefox-esr")->name, "Firefox ESR");
 }
 
+// An entry written in another encoding than it should be still names its
+// application in text; the bytes that are not UTF-8 are replaced.
+TEST_F(DesktopEntries, NamesThatAreNotUtf8AreMadeText) {
+    write("user/applications/cafe.desktop", "[Desktop Entry]\nType=Application\nName=Caf\xE9\nName[fr]=Le Caf\xE9\n");
+    EXPECT_EQ(index().byId("cafe")->name, "Caf\uFFFD");
+    EXPECT_EQ(index({"fr"}).byId("cafe")->name, "Le Caf\uFFFD");
+}
+
 TEST_F(DesktopEntries, KeepTheirIconAndFile) {
     const DesktopEntryIndex entries = index();
     const DesktopEntry* firefox = entries.byId("firefox-esr");

@@ -5,7 +5,7 @@
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
-//       [--new-window-key]
+//       [--new-window-key] [--wm-name-type TYPE]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -35,6 +35,9 @@
 // a test sees which keys another program took first.
 // --new-window-key opens one more window (the next title, 40 pixels further
 // on) on Control+N, as an editor's "New Window" does.
+// --wm-name-type gives the title, byte for byte as given, to WM_NAME alone
+// with that type (STRING, COMPOUND_TEXT, UTF8_STRING) and leaves
+// _NET_WM_NAME out, as an older client does.
 // Closing a window (WM_DELETE_WINDOW) destroys that window alone; the client
 // exits when its last window is gone.
 
@@ -76,6 +79,7 @@ struct Options {
     bool recordPresses = false;
     bool recordKeys = false;
     bool newWindowKey = false;
+    std::string wmNameType;  // empty: STRING and _NET_WM_NAME both
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -211,6 +215,8 @@ Options parse(int argc, char** argv) {
             o.recordKeys = true;
         } else if (arg == "--new-window-key") {
             o.newWindowKey = true;
+        } else if (arg == "--wm-name-type") {
+            o.wmNameType = value();
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else {
@@ -253,8 +259,12 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
-    setText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, o.title);
-    setText(c, w, atom(c, "_NET_WM_NAME"), utf8, o.title);
+    if (o.wmNameType.empty()) {
+        setText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, o.title);
+        setText(c, w, atom(c, "_NET_WM_NAME"), utf8, o.title);
+    } else {
+        setText(c, w, XCB_ATOM_WM_NAME, atom(c, o.wmNameType.c_str()), o.title);
+    }
     std::string instance = o.wmClass;
     for (char& ch : instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     setText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + o.wmClass + '\0');

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/sim/sim_scheduler.h"
+#include "platform/x11/desktop_entry_follower.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -93,6 +95,8 @@ protected:
     }
 
     std::unique_ptr<ScratchDataHome> dataHome_;
+    // The main queue the installed applications are followed on.
+    sim::SimScheduler scheduler_;
 };
 
 TEST_F(X11ApplicationLaunchTest, LaunchesOnlyValidInstalledIdsAndReportsTheApplicationOnce) {
@@ -112,6 +116,64 @@ TEST_F(X11ApplicationLaunchTest, LaunchesOnlyValidInstalledIdsAndReportsTheAppli
     EXPECT_EQ(launched.outcome.error, "");
     ASSERT_TRUE(launched.outcome.application);
     EXPECT_EQ(launched.outcome.application->bundleIdentifier, "org.quorvale.Launched");
+}
+
+// An application installed while the program runs, in a folder that did not
+// exist when it started and then in one that did, is known by its entry's
+// name soon after, and launches by its id.
+TEST_F(X11ApplicationLaunchTest, AnApplicationInstalledAfterTheStartIsKnownAndLaunchesByItsId) {
+    Applications& apps = desk_->applications();
+    const fs::path folder = dataHome_->folder() / "applications";
+    fs::remove_all(folder);
+    const auto following = desk_->followInstalledApplications(scheduler_);
+    ASSERT_TRUE(following->following());
+    ASSERT_FALSE(apps.installedApplication("org.quorvale.Launched"));
+    // Each wait follows the folders on the main queue, as the program does:
+    // a change, then the pause for a package manager to finish writing.
+    const auto installed = [&](const std::string& id) {
+        return eventually(
+            [&] {
+                scheduler_.advance(DesktopEntryFollower::settleTime);
+                return apps.installedApplication(id).has_value();
+            },
+            std::chrono::milliseconds(1000));
+    };
+
+    fs::create_directories(folder);
+    dataHome_->addEntry("org.quorvale.Later", std::string("Type=Application\nName=Later On\nExec=\"") +
+                                                  QUORVALE_X11_TEST_CLIENT +
+                                                  "\" --class org.quorvale.Later --title Later\n");
+    ASSERT_TRUE(installed("org.quorvale.Later")) << "an entry in a new applications folder was not seen";
+    EXPECT_EQ(apps.installedApplication("org.quorvale.Later")->localizedName, "Later On");
+
+    Outcome launched;
+    ASSERT_TRUE(apps.openApplication("org.quorvale.Later", false, recordInto(launched)));
+    ASSERT_TRUE(eventually([&] { return callsOf(launched) > 0; }, std::chrono::milliseconds(10000)));
+    {
+        std::lock_guard lock(launched.mutex);
+        ASSERT_TRUE(launched.outcome.application) << launched.outcome.error;
+        EXPECT_EQ(launched.outcome.application->bundleIdentifier, "org.quorvale.Later");
+        EXPECT_EQ(launched.outcome.application->localizedName, "Later On");
+        stop(launched.outcome.application->pid);
+    }
+
+    // Into the folder that exists now, in a subfolder of it.
+    fs::create_directories(folder / "vendor");
+    std::ofstream(folder / "vendor" / "Tool.desktop") << "[Desktop Entry]\nType=Application\nName=Vendor Tool\n";
+    ASSERT_TRUE(installed("vendor-Tool")) << "an entry in a new subfolder was not seen";
+    EXPECT_EQ(apps.installedApplication("vendor-Tool")->localizedName, "Vendor Tool");
+
+    // And gone again once removed.
+    fs::remove(folder / "vendor" / "Tool.desktop");
+    EXPECT_TRUE(eventually(
+        [&] {
+            scheduler_.advance(DesktopEntryFollower::settleTime);
+            return !apps.installedApplication("vendor-Tool");
+        },
+        std::chrono::milliseconds(1000)));
+    // Nothing is left to run while the folders stay as they are.
+    scheduler_.advance(DesktopEntryFollower::settleTime * 2);
+    EXPECT_EQ(scheduler_.pendingTimerCount(), 0u);
 }
 
 // The threads of this test process now.

@@ -173,6 +173,37 @@ TEST_F(X11WindowCapture, OnlyThisProgramsProcessIsLeftOut) {
     EXPECT_EQ(recordTitled(records, "Other"), nullptr);
 }
 
+// Older clients name their windows in WM_NAME alone, in the encoding its
+// type says; the record holds the title as text, whatever the encoding.
+TEST_F(X11WindowCapture, TitlesInWmNameAloneAreCapturedAsTheTextTheirTypeSays) {
+    struct Case {
+        const char* type;
+        std::string bytes;
+        std::string title;
+        // WM_CLASS is a STRING, Latin-1 as well: the application it names.
+        std::string wmClass;
+        std::string application;
+    };
+    const Case cases[] = {
+        {"STRING", "Caf\xE9 Latin", "Caf\u00E9 Latin", "Caf\xE9", "Caf\u00E9"},
+        {"COMPOUND_TEXT", "Caf\xE9 \x1B%G\xE6\x97\xA5\x1B%@ compound", "Caf\u00E9 \u65E5 compound",
+         "LegacyCompound", "LegacyCompound"},
+        {"UTF8_STRING", "Caf\xC3\xA9 \xFF utf8", "Caf\u00E9 \uFFFD utf8", "LegacyUtf8", "LegacyUtf8"},
+    };
+    // Each an application of its own, so that each window is found by its
+    // process.
+    for (const Case& c : cases) {
+        launch({"--class", c.wmClass, "--wm-name-type", c.type, "--title", c.bytes, "--geometry", "400x300+200+200"});
+    }
+    const auto records = capture_->captureCurrentWindows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const WindowInfo* record = recordTitled(records, c.title);
+        ASSERT_NE(record, nullptr) << "no window captured with the title " << c.title;
+        EXPECT_EQ(record->appBundleIdentifier, c.application);
+    }
+}
+
 TEST_F(X11WindowCapture, MenuBarsAreUnsupportedAndTheSearchFindsNothing) {
     const Client c = launch({"--class", "CaptureAlpha", "--geometry", "400x300+100+100"});
     AXAttributeValue value;

@@ -753,6 +753,12 @@ void SimDesktop::installApplication(InstalledApplication application) {
     Lock lock(mutex_);
     std::string id = application.bundleIdentifier;
     installed_.insert_or_assign(std::move(id), std::move(application));
+    ++installedGeneration_;
+}
+
+std::uint64_t SimDesktop::installedApplicationsGeneration() const {
+    Lock lock(mutex_);
+    return installedGeneration_;
 }
 
 void SimDesktop::setWindowIcon(const std::string& bundleIdentifier, IconPixels icon) {

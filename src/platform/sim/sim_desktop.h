@@ -340,6 +340,8 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override;
     pid_t currentProcessId() const override;
     std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const override;
+    // Counts the installApplication calls.
+    std::uint64_t installedApplicationsGeneration() const override;
     // The icon set for the id, while an application with that id runs; the
     // preferred side is not looked at.
     std::optional<IconPixels> windowIcon(const std::string& bundleIdentifier, int preferredSide) const override;
@@ -407,6 +409,7 @@ private:
     std::uint32_t nextDisplayId_ = 1;
     std::deque<std::unique_ptr<SimApplication>> apps_;
     std::map<std::string, InstalledApplication> installed_;
+    std::uint64_t installedGeneration_ = 0;
     std::map<std::string, IconPixels> windowIcons_;
     std::deque<std::unique_ptr<SimWindow>> windows_;
     std::vector<SimWindow*> stacking_;  // front to back

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/text.h"
+
 namespace quorvale {
 
 namespace {
@@ -146,10 +148,12 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
         if (eq == std::string::npos) continue;
         const std::string key = trim(line.substr(0, eq));
         const std::string value = trim(line.substr(eq + 1));
+        // Names are shown and stored: an entry that says UTF-8 and is not
+        // one still gives text.
         if (key == "Name") {
-            entry.name = value;
+            entry.name = text::validUTF8(value);
         } else if (key.rfind("Name[", 0) == 0 && key.back() == ']') {
-            localizedNames[key.substr(5, key.size() - 6)] = value;
+            localizedNames[key.substr(5, key.size() - 6)] = text::validUTF8(value);
         } else if (key == "StartupWMClass") {
             entry.startupWMClass = value;
         } else if (key == "Icon") {

@@ -9,8 +9,8 @@
 
 namespace quorvale {
 
-X11AppLaunches::X11AppLaunches(const DesktopEntryIndex& entries, Finder finder, std::chrono::milliseconds patience)
-    : entries_(entries), finder_(std::move(finder)), patience_(patience) {}
+X11AppLaunches::X11AppLaunches(Entries entries, Finder finder, std::chrono::milliseconds patience)
+    : entries_(std::move(entries)), finder_(std::move(finder)), patience_(patience) {}
 
 X11AppLaunches::~X11AppLaunches() {
     std::unique_lock lock(watches_->mutex);
@@ -21,7 +21,8 @@ X11AppLaunches::~X11AppLaunches() {
 
 bool X11AppLaunches::launch(const std::string& bundleIdentifier, Applications::LaunchCompletion completion) {
     if (!isValidDesktopEntryId(bundleIdentifier)) return false;
-    const DesktopEntry* entry = entries_.byId(bundleIdentifier);
+    const std::shared_ptr<const DesktopEntryIndex> entries = entries_();
+    const DesktopEntry* entry = entries->byId(bundleIdentifier);
     if (!entry) return false;
     const std::vector<std::string> argv = desktopEntryExecArguments(entry->exec, {entry->icon, entry->name, entry->path.string()});
     if (argv.empty()) return false;

@@ -33,7 +33,10 @@ class X11AppLaunches {
 public:
     using Finder = std::function<std::optional<RunningApplication>(const std::string& bundleIdentifier)>;
 
-    X11AppLaunches(const DesktopEntryIndex& entries, Finder finder, std::chrono::milliseconds patience);
+    // The installed entries as they are at the moment of asking.
+    using Entries = std::function<std::shared_ptr<const DesktopEntryIndex>()>;
+
+    X11AppLaunches(Entries entries, Finder finder, std::chrono::milliseconds patience);
     // Ends the watches early; each still calls its completion once, with an
     // error. Returns once no thread uses this object or a completion any more.
     ~X11AppLaunches();
@@ -61,7 +64,7 @@ private:
     // Reports the launch's outcome; answers whether it reaped the program.
     bool watch(pid_t pid, const std::string& bundleIdentifier, const Applications::LaunchCompletion& completion);
 
-    const DesktopEntryIndex& entries_;
+    Entries entries_;
     Finder finder_;
     std::chrono::milliseconds patience_;
     PosixProcessSpawner spawner_;

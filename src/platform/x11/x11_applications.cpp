@@ -50,7 +50,7 @@ X11Applications::X11Applications(X11DesktopShared& shared, NotificationCenter& n
         lastActivePid_ = readWindowState(connection_, *active, X11WindowState::owner).pid;
     }
     launches_ = std::make_unique<X11AppLaunches>(
-        shared_.entries(),
+        [&shared] { return shared.entries(); },
         [this](const std::string& bundleIdentifier) -> std::optional<RunningApplication> {
             for (RunningApplication& app : runningApplications()) {
                 if (app.bundleIdentifier == bundleIdentifier) return std::move(app);
@@ -111,8 +111,11 @@ std::optional<RunningApplication> X11Applications::frontmostApplication() const 
 
 pid_t X11Applications::currentProcessId() const { return ::getpid(); }
 
+std::uint64_t X11Applications::installedApplicationsGeneration() const { return shared_.entriesGeneration(); }
+
 std::optional<InstalledApplication> X11Applications::installedApplication(const std::string& bundleIdentifier) const {
-    const DesktopEntry* entry = shared_.entries().byId(bundleIdentifier);
+    const std::shared_ptr<const DesktopEntryIndex> entries = shared_.entries();
+    const DesktopEntry* entry = entries->byId(bundleIdentifier);
     if (!entry) return std::nullopt;
     return InstalledApplication{entry->id, entry->name, entry->icon, entry->path.string(), entry->categories};
 }

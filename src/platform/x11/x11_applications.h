@@ -41,6 +41,8 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override;
     pid_t currentProcessId() const override;
     std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const override;
+    // Counts the readings of the desktop entries since the first.
+    std::uint64_t installedApplicationsGeneration() const override;
     std::optional<IconPixels> windowIcon(const std::string& bundleIdentifier, int preferredSide) const override;
     bool activate(pid_t pid) override;
     bool hide(pid_t pid) override;

@@ -74,6 +74,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     const auto wmDeleteWindow = requestAtom(conn, "WM_DELETE_WINDOW");
     const auto edid = requestAtom(conn, "EDID");
     const auto opaqueRegion = requestAtom(conn, "_NET_WM_OPAQUE_REGION");
+    const auto compoundText = requestAtom(conn, "COMPOUND_TEXT");
     const std::string trayName = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
     const auto tray = requestAtom(conn, trayName.c_str());
     const bool ewmhReady = ewmhCookies && xcb_ewmh_init_atoms_replies(self->ewmh_.get(), ewmhCookies, nullptr);
@@ -85,6 +86,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     self->atoms_.wmDeleteWindow = intern(conn, wmDeleteWindow);
     self->atoms_.edid = intern(conn, edid);
     self->atoms_.opaqueRegion = intern(conn, opaqueRegion);
+    self->atoms_.compoundText = intern(conn, compoundText);
     self->traySelection_ = intern(conn, tray);
     if (!ewmhReady) {
         self->ewmh_.reset();

@@ -40,6 +40,7 @@ struct X11ExtraAtoms {
     xcb_atom_t wmDeleteWindow = XCB_ATOM_NONE;
     xcb_atom_t edid = XCB_ATOM_NONE;
     xcb_atom_t opaqueRegion = XCB_ATOM_NONE;
+    xcb_atom_t compoundText = XCB_ATOM_NONE;
 };
 
 // Sends a 32-bit client message about `window` to `root`, as EWMH and ICCCM

@@ -4,6 +4,8 @@
 #include <xcb/xfixes.h>
 
 #include "platform/notification_names.h"
+#include "platform/x11/desktop_entry_follower.h"
+#include "platform/x11/desktop_entry_index.h"
 #include "platform/x11/x11_desktop_shared.h"
 
 namespace quorvale {
@@ -53,6 +55,14 @@ void X11Desktop::noteSelectionOwner(const xcb_generic_event_t& event) {
 
 Desktop X11Desktop::desktop(Scheduler& scheduler) {
     return Desktop{scheduler, *screens_, *accessibility_, *windowServer_, *applications_, notifications_};
+}
+
+std::unique_ptr<DesktopEntryFollower> X11Desktop::followInstalledApplications(Scheduler& scheduler) {
+    X11DesktopShared& shared = *shared_;
+    return std::make_unique<DesktopEntryFollower>(
+        scheduler, DesktopEntryIndex::standardDirectories(), DesktopEntryIndex::standardLanguages(),
+        [&shared](std::shared_ptr<const DesktopEntryIndex> entries) { shared.replaceEntries(std::move(entries)); },
+        [&shared] { return shared.entriesRead(); });
 }
 
 }  // namespace quorvale

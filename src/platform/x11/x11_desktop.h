@@ -15,6 +15,7 @@
 
 namespace quorvale {
 
+class DesktopEntryFollower;
 class X11DesktopShared;
 
 // The real desktop on an X server with an EWMH window manager: screens from
@@ -41,6 +42,12 @@ public:
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     Desktop desktop(Scheduler& scheduler);
+    // From now on, for as long as the returned object lives, an application
+    // installed, removed or changed while the program runs is known by its
+    // desktop entry (see DesktopEntryFollower), heard on `scheduler`'s main
+    // queue. Main thread; the object must go before this desktop and the
+    // scheduler's event loop.
+    [[nodiscard]] std::unique_ptr<DesktopEntryFollower> followInstalledApplications(Scheduler& scheduler);
     X11Connection& connection() { return *connection_; }
     X11Screens& screens() { return *screens_; }
     X11Accessibility& accessibility() { return *accessibility_; }

@@ -155,12 +155,27 @@ bool X11DesktopShared::isHidden(const X11WindowState& w) const {
     return w.hasState(connection_.ewmh()->_NET_WM_STATE_HIDDEN) || w.icccmState == kIconicState;
 }
 
-const DesktopEntryIndex& X11DesktopShared::entries() const {
-    std::call_once(entriesOnce_, [this] {
-        entries_ = std::make_unique<DesktopEntryIndex>(DesktopEntryIndex::standardDirectories(),
-                                                       DesktopEntryIndex::standardLanguages());
-    });
-    return *entries_;
+std::shared_ptr<const DesktopEntryIndex> X11DesktopShared::entries() const {
+    std::lock_guard lock(entriesMutex_);
+    if (!entries_) {
+        entries_ = std::make_shared<const DesktopEntryIndex>(DesktopEntryIndex::standardDirectories(),
+                                                             DesktopEntryIndex::standardLanguages());
+    }
+    return entries_;
+}
+
+bool X11DesktopShared::entriesRead() const {
+    std::lock_guard lock(entriesMutex_);
+    return entries_ != nullptr;
+}
+
+void X11DesktopShared::replaceEntries(std::shared_ptr<const DesktopEntryIndex> entries) {
+    {
+        std::lock_guard lock(entriesMutex_);
+        entries_ = std::move(entries);
+    }
+    entriesGeneration_.fetch_add(1);
+    forgetReads();
 }
 
 ApplicationIdentity X11DesktopShared::identityOf(const X11WindowState& w) const {
@@ -170,7 +185,7 @@ ApplicationIdentity X11DesktopShared::identityOf(const X11WindowState& w) const 
     hints.launchedDesktopFile = launchedDesktopFile(w.pid);
     hints.wmInstance = w.wmInstance;
     hints.wmClass = w.wmClass;
-    return entries().identify(hints);
+    return entries()->identify(hints);
 }
 
 void X11DesktopShared::requestActivation(xcb_window_t window) const {

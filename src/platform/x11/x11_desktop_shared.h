@@ -86,8 +86,17 @@ public:
     bool isUserWindow(const X11WindowState& window) const;
     bool isHidden(const X11WindowState& window) const;
     ApplicationIdentity identityOf(const X11WindowState& window) const;
-    // The installed desktop entries, read once on first use.
-    const DesktopEntryIndex& entries() const;
+    // The installed desktop entries: read on first use, then the reading
+    // replaceEntries handed over last. A caller keeps the reading it got for
+    // as long as it uses an entry of it.
+    std::shared_ptr<const DesktopEntryIndex> entries() const;
+    // Makes `entries` the reading every later call gets, and voids the
+    // window readings cached before, whose applications the older one named.
+    void replaceEntries(std::shared_ptr<const DesktopEntryIndex> entries);
+    // Whether the entries have been read yet.
+    bool entriesRead() const;
+    // How many readings replaceEntries has handed over.
+    std::uint64_t entriesGeneration() const { return entriesGeneration_.load(); }
 
     // Counts this program's writes: a cached read taken before the count
     // changed answers nothing any more.
@@ -143,8 +152,9 @@ private:
     Snapshot readSnapshot(unsigned fields) const;
 
     X11Connection& connection_;
-    mutable std::once_flag entriesOnce_;
-    mutable std::unique_ptr<DesktopEntryIndex> entries_;
+    mutable std::mutex entriesMutex_;
+    mutable std::shared_ptr<const DesktopEntryIndex> entries_;
+    std::atomic<std::uint64_t> entriesGeneration_{0};
     std::atomic<std::uint64_t> writes_{0};
 
     struct CachedSnapshot {

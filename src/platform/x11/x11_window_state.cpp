@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "platform/x11/x11_text_property.h"
 
 namespace quorvale {
 
@@ -21,15 +24,6 @@ std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     const int count = xcb_get_property_value_length(reply) / 4;
     return std::vector<std::uint32_t>(data, data + std::max(count, 0));
-}
-
-std::string text(const xcb_get_property_reply_t* reply) {
-    if (!reply || reply->format != 8) return {};
-    const auto* data = static_cast<const char*>(xcb_get_property_value(reply));
-    std::string value(data, static_cast<std::size_t>(std::max(xcb_get_property_value_length(reply), 0)));
-    // Some clients count the terminating zero in.
-    while (!value.empty() && value.back() == '\0') value.pop_back();
-    return value;
 }
 
 X11Extents extents(const xcb_get_property_reply_t* reply) {
@@ -170,20 +164,23 @@ std::vector<X11WindowState> readWindowStates(const X11Connection& c, const std::
         if (const auto values = cardinals(wmState.get()); !values.empty()) s.icccmState = values[0];
         s.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         for (std::uint32_t atom : cardinals(types.get())) s.windowTypes.push_back(atom);
-        s.netName = text(netName.get());
-        s.wmName = text(wmName.get());
+        // WM_NAME may be of any text type, a Latin-1 STRING from an older
+        // client among them: each is decoded by its type.
+        s.netName = textOfProperty(netName.get(), c);
+        s.wmName = textOfProperty(wmName.get(), c);
         if (wmClass && wmClass->format == 8) {
-            const std::string both = [&] {
-                const auto* data = static_cast<const char*>(xcb_get_property_value(wmClass.get()));
-                return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(wmClass.get())));
-            }();
+            const std::string_view both(static_cast<const char*>(xcb_get_property_value(wmClass.get())),
+                                        static_cast<std::size_t>(xcb_get_property_value_length(wmClass.get())));
             const auto zero = both.find('\0');
-            s.wmInstance = both.substr(0, zero);
-            if (zero != std::string::npos) s.wmClass = both.substr(zero + 1);
-            while (!s.wmClass.empty() && s.wmClass.back() == '\0') s.wmClass.pop_back();
+            s.wmInstance = utf8FromTextProperty(both.substr(0, zero), wmClass->type, c);
+            if (zero != std::string::npos) {
+                std::string_view second = both.substr(zero + 1);
+                while (!second.empty() && second.back() == '\0') second.remove_suffix(1);
+                s.wmClass = utf8FromTextProperty(second, wmClass->type, c);
+            }
         }
-        s.gtkApplicationId = text(gtkAppId.get());
-        s.kdeDesktopFile = text(kdeFile.get());
+        s.gtkApplicationId = textOfProperty(gtkAppId.get(), c);
+        s.kdeDesktopFile = textOfProperty(kdeFile.get(), c);
         if (hints && hints->format == 32 && hints->value_len > 0) {
             xcb_size_hints_t parsed;
             if (xcb_icccm_get_wm_size_hints_from_reply(&parsed, hints.get())) s.normalHints = parsed;

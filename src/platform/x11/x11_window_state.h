@@ -55,6 +55,8 @@ struct X11WindowState {
     std::optional<std::uint32_t> icccmState;  // WM_STATE: 1 normal, 3 iconic
     bool viewable = false;
     std::vector<xcb_atom_t> windowTypes;
+    // The texts below are valid UTF-8, whatever the client wrote (see
+    // utf8FromTextProperty).
     std::string netName;
     std::string wmName;
     std::string wmInstance;

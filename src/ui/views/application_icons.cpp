@@ -59,9 +59,16 @@ QIcon iconFromPixels(const IconPixels& pixels) {
 
 }  // namespace
 
-ApplicationIcons::ApplicationIcons(const Applications& applications) : applications_(applications) {}
+ApplicationIcons::ApplicationIcons(const Applications& applications)
+    : applications_(applications), cacheGeneration_(applications.installedApplicationsGeneration()) {}
 
 std::optional<QIcon> ApplicationIcons::icon(const std::string& bundleIdentifier) {
+    // An entry installed or changed since may name another icon.
+    if (const std::uint64_t generation = applications_.installedApplicationsGeneration();
+        generation != cacheGeneration_) {
+        cache_.clear();
+        cacheGeneration_ = generation;
+    }
     if (const auto cached = cache_.find(bundleIdentifier); cached != cache_.end()) return cached->second;
     std::optional<QIcon> found = find(bundleIdentifier);
     if (found) cache_.emplace(bundleIdentifier, *found);

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ class Applications;
 //
 // An id that no installed and no running application has gets no icon and
 // nothing is kept for it, so that it is asked again next time (it may have
-// been installed or started meanwhile).
+// been installed or started meanwhile). What is kept is forgotten when the
+// installed applications change.
 //
 // Main thread only.
 class ApplicationIcons {
@@ -40,6 +42,8 @@ private:
 
     const Applications& applications_;
     std::map<std::string, QIcon> cache_;
+    // Applications::installedApplicationsGeneration when cache_ was begun.
+    std::uint64_t cacheGeneration_ = 0;
 };
 
 }  // namespace quorvale
