@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -123,6 +124,20 @@ struct ImportResult {
     std::optional<ExportedSettings> settings;
 };
 
+// A deeplink of a workspace to add that may run as a command when the
+// workspace is restored (mayRunAsCommand).
+struct ImportedCommand {
+    std::string workspaceName;
+    // The text a terminal would be given, trimmed.
+    std::string command;
+    // Where it is: the workspace's place in the list it came in, and the
+    // deeplink's key there.
+    std::size_t workspace = 0;
+    std::string key;
+
+    friend bool operator==(const ImportedCommand&, const ImportedCommand&) = default;
+};
+
 // What an import adds once clashes are resolved.
 struct ResolvedImport {
     std::vector<WorkspaceSpace> spacesToCreate;
@@ -131,7 +146,11 @@ struct ResolvedImport {
     int clearedShortcutCount = 0;
     int renamedCount = 0;
     std::optional<ExportedSettings> settings;
-    int terminalCommandCount = 0;
+    // The deeplinks of workspacesToAdd that may run as commands, in order.
+    std::vector<ImportedCommand> terminalCommands;
+
+    // How many of workspacesToAdd carry such a deeplink.
+    int workspacesWithTerminalCommands() const;
 };
 
 struct ExportError {

@@ -67,8 +67,9 @@ std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_stri
 }  // namespace
 
 WorkspaceImportExportService::WorkspaceImportExportService(Scheduler& scheduler, UserDefaults& defaults,
-                                                           ShortcutRegistry& registry, LoggingService& logger)
-    : scheduler_(scheduler), defaults_(defaults), registry_(registry), logger_(logger) {}
+                                                           ShortcutRegistry& registry,
+                                                           const Applications& applications, LoggingService& logger)
+    : scheduler_(scheduler), defaults_(defaults), registry_(registry), applications_(applications), logger_(logger) {}
 
 std::string WorkspaceImportExportService::proposedFileName(Date now) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(now.unixSeconds()));
@@ -343,15 +344,7 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
         }
     }
 
-    for (const Workspace& workspace : out.workspacesToAdd) {
-        if (!workspace.appDeeplinks) continue;
-        for (const auto& [key, text] : *workspace.appDeeplinks) {
-            if (isTerminalCommandDeeplink(key, text)) {
-                ++out.terminalCommandCount;
-                break;
-            }
-        }
-    }
+    out.terminalCommands = importedCommands(out.workspacesToAdd, applications_);
 
     // The file's predefined shortcuts, narrowed to what a shortcut can be:
     // a known name, a real key, the modifier bits a hot key has.
@@ -373,7 +366,7 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
                    std::to_string(out.layoutsToAdd.size()) + " layouts, " +
                    std::to_string(out.spacesToCreate.size()) + " new spaces, " + std::to_string(out.renamedCount) +
                    " renamed, " + std::to_string(out.clearedShortcutCount) + " shortcuts cleared, " +
-                   std::to_string(out.terminalCommandCount) + " with terminal commands";
+                   std::to_string(out.workspacesWithTerminalCommands()) + " with terminal commands";
         },
         serviceName, workspacesCategory());
     return out;
@@ -381,33 +374,35 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
 
 // --- terminal commands ---
 
-namespace {
-
-bool isCommandEntry(const std::pair<const std::string, std::string>& entry) {
-    return isTerminalCommandDeeplink(entry.first, entry.second);
-}
-
-}  // namespace
-
-std::vector<WorkspaceImportExportService::TerminalCommand> WorkspaceImportExportService::terminalCommands(
-    const ResolvedImport& resolved) {
-    std::vector<TerminalCommand> out;
-    for (const Workspace& workspace : resolved.workspacesToAdd) {
+std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(const std::vector<Workspace>& workspaces,
+                                                                            const Applications& applications) {
+    std::vector<ImportedCommand> out;
+    for (std::size_t index = 0; index < workspaces.size(); ++index) {
+        const Workspace& workspace = workspaces[index];
         if (!workspace.appDeeplinks) continue;
-        for (const auto& entry : *workspace.appDeeplinks) {
-            if (isCommandEntry(entry)) out.push_back({workspace.name, std::string(text::trimmed(entry.second))});
+        for (const auto& [key, text] : *workspace.appDeeplinks) {
+            if (mayRunAsCommand(key, text, applications)) {
+                out.push_back({workspace.name, text::trimmed(text), index, key});
+            }
         }
     }
     return out;
 }
 
-void WorkspaceImportExportService::dropTerminalCommands(ResolvedImport& resolved) {
-    for (Workspace& workspace : resolved.workspacesToAdd) {
-        if (!workspace.appDeeplinks) continue;
-        std::erase_if(*workspace.appDeeplinks, isCommandEntry);
-        if (workspace.appDeeplinks->empty()) workspace.appDeeplinks.reset();
+void WorkspaceImportExportService::dropImportedCommands(std::vector<Workspace>& workspaces,
+                                                        const std::vector<ImportedCommand>& commands) {
+    for (const ImportedCommand& command : commands) {
+        if (command.workspace >= workspaces.size()) continue;
+        auto& links = workspaces[command.workspace].appDeeplinks;
+        if (!links) continue;
+        links->erase(command.key);
+        if (links->empty()) links.reset();
     }
-    resolved.terminalCommandCount = 0;
+}
+
+void WorkspaceImportExportService::dropTerminalCommands(ResolvedImport& resolved) {
+    dropImportedCommands(resolved.workspacesToAdd, resolved.terminalCommands);
+    resolved.terminalCommands.clear();
 }
 
 // --- applying ---

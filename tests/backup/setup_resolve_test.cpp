@@ -152,15 +152,16 @@ TEST_F(SetupResolveTest, ResolvesAgainstTheExistingSetup) {
     EXPECT_EQ(r.renamedCount, 4);
     EXPECT_EQ(r.clearedShortcutCount, 3);
     // "npm run dev" counts (once for its workspace); "cd ~/src" enters a
-    // folder, "~/src" is one, and an editor's text is no terminal's.
-    EXPECT_EQ(r.terminalCommandCount, 2);
+    // folder and "~/src" is one; a text that is neither path nor address
+    // counts whatever the application, since it can only be a command.
+    EXPECT_EQ(r.workspacesWithTerminalCommands(), 3);
 
     // Only predefined names, real keys and hot-key bits reach the settings.
     ASSERT_TRUE(r.settings && r.settings->shortcuts);
     EXPECT_EQ(*r.settings->shortcuts,
               (std::map<std::string, ExportedShortcut>{{"leftHalf", {123, modifier::hotKeyMask}}}));
     EXPECT_TRUE(log.contains("Resolved import: 4 workspaces, 3 layouts, 2 new spaces, 4 renamed, 3 shortcuts cleared, "
-                             "2 with terminal commands"));
+                             "3 with terminal commands"));
 }
 
 // Everything exported from one home and imported into a fresh one is the

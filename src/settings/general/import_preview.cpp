@@ -6,7 +6,7 @@
 namespace quorvale {
 
 ImportPreview::ImportPreview(const ResolvedImport& resolved)
-    : terminalCommands_(WorkspaceImportExportService::terminalCommands(resolved)) {
+    : terminalCommands_(resolved.terminalCommands) {
     const auto count = [](const auto& list) { return static_cast<int>(list.size()); };
     if (!resolved.workspacesToAdd.empty()) itemRows_.push_back({"MacWindow", "Workspaces", count(resolved.workspacesToAdd)});
     if (!resolved.layoutsToAdd.empty()) itemRows_.push_back({"Layout", "Custom Layouts", count(resolved.layoutsToAdd)});
@@ -14,8 +14,8 @@ ImportPreview::ImportPreview(const ResolvedImport& resolved)
     if (resolved.settings) itemRows_.push_back({"Settings", "Settings & Snaps", std::nullopt});
     hasItems_ = !itemRows_.empty();
 
-    if (resolved.terminalCommandCount > 0) {
-        reviewRows_.push_back({"Command", text::countedNoun(resolved.terminalCommandCount, "workspace") + " with terminal commands",
+    if (const int holding = resolved.workspacesWithTerminalCommands(); holding > 0) {
+        reviewRows_.push_back({"Command", text::countedNoun(holding, "workspace") + " with terminal commands",
                                "Commands run automatically on every restore"});
     }
     if (resolved.clearedShortcutCount > 0) {

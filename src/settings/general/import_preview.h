@@ -64,15 +64,13 @@ public:
     const std::vector<ReviewRow>& reviewRows() const { return reviewRows_; }
     // Each command a workspace to add would type into a terminal, listed so
     // that the user sees them before choosing to import them.
-    const std::vector<WorkspaceImportExportService::TerminalCommand>& terminalCommands() const {
-        return terminalCommands_;
-    }
+    const std::vector<ImportedCommand>& terminalCommands() const { return terminalCommands_; }
 
 private:
     bool hasItems_ = false;
     std::vector<ItemRow> itemRows_;
     std::vector<ReviewRow> reviewRows_;
-    std::vector<WorkspaceImportExportService::TerminalCommand> terminalCommands_;
+    std::vector<ImportedCommand> terminalCommands_;
 };
 
 }  // namespace quorvale
