@@ -138,6 +138,16 @@ struct ImportedCommand {
     friend bool operator==(const ImportedCommand&, const ImportedCommand&) = default;
 };
 
+// A predefined shortcut whose combination an import changes, as the user
+// reads it: "Center Third", "Ctrl+Alt+Shift+E" (or "none"), "Ctrl+Alt+F".
+struct ImportedShortcutChange {
+    std::string title;
+    std::string current;
+    std::string replacement;
+
+    friend bool operator==(const ImportedShortcutChange&, const ImportedShortcutChange&) = default;
+};
+
 // What an import adds once clashes are resolved.
 struct ResolvedImport {
     std::vector<WorkspaceSpace> spacesToCreate;
@@ -146,6 +156,9 @@ struct ResolvedImport {
     int clearedShortcutCount = 0;
     int renamedCount = 0;
     std::optional<ExportedSettings> settings;
+    // The settings' predefined shortcuts that will change, in the names'
+    // order; those the import would refuse are not among them.
+    std::vector<ImportedShortcutChange> shortcutChanges;
     // The deeplinks of workspacesToAdd that may run as commands, in order.
     std::vector<ImportedCommand> terminalCommands;
 

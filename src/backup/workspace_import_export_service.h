@@ -77,8 +77,9 @@ public:
     // clashing names suffixed " (Imported)", shortcuts already taken in the
     // same place cleared, layouts copied from a built-in template the user
     // already has skipped. The file's predefined shortcuts are narrowed to
-    // the names and bits a shortcut can have. Reads only its arguments and
-    // the installed applications.
+    // the names and bits a shortcut can have, and those whose combination
+    // changes are listed. Reads only its arguments, the shortcut registry
+    // and the installed applications.
     ResolvedImport resolveImport(const ImportResult& result, const std::vector<Workspace>& existingWorkspaces,
                                  const std::vector<WorkspaceSpace>& existingSpaces,
                                  const std::vector<CustomLayoutTemplate>& existingLayouts);

@@ -64,6 +64,40 @@ TEST(ImportPreviewTest, ShowsWhatIsAddedAndWhatToReview) {
     }
 }
 
+// The settings row says which shortcuts change; a long list stays short.
+TEST(ImportPreviewTest, SaysWhichShortcutsTheSettingsChange) {
+    const auto changes = [](int n) {
+        std::vector<ImportedShortcutChange> list;
+        for (int i = 1; i <= n; ++i) list.push_back({"Name " + std::to_string(i), "Ctrl+Alt+E", "Ctrl+Alt+F"});
+        return list;
+    };
+    struct Case {
+        const char* what;
+        bool settings;
+        int changes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no settings", false, 0, {}},
+        {"settings that change nothing", true, 0, {"No shortcut changes"}},
+        {"one change", true, 1, {"Name 1: Ctrl+Alt+E \u2192 Ctrl+Alt+F"}},
+        {"as many as are listed", true, 6,
+         {"Name 1: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 2: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 3: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 4: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 5: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 6: Ctrl+Alt+E \u2192 Ctrl+Alt+F"}},
+        {"more than are listed", true, 30,
+         {"Name 1: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 2: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 3: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 4: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 5: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 6: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "and 24 more"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResolvedImport r = counts(0, 0, 0, c.settings);
+        r.shortcutChanges = changes(c.changes);
+        EXPECT_EQ(ImportPreview(r).shortcutLines(), c.lines);
+    }
+}
+
 // Each command is listed with its workspace, one by one, and the switch
 // left off takes exactly those deeplinks out.
 TEST(ImportPreviewTest, ListsEachTerminalCommand) {

@@ -13,6 +13,14 @@ ImportPreview::ImportPreview(const ResolvedImport& resolved)
     if (!resolved.spacesToCreate.empty()) itemRows_.push_back({"MacWindowStack", "Spaces", count(resolved.spacesToCreate)});
     if (resolved.settings) itemRows_.push_back({"Settings", "Settings & Snaps", std::nullopt});
     hasItems_ = !itemRows_.empty();
+    if (resolved.settings) {
+        std::vector<std::string> changes;
+        for (const ImportedShortcutChange& change : resolved.shortcutChanges) {
+            changes.push_back(change.title + ": " + change.current + " \u2192 " + change.replacement);
+        }
+        shortcutLines_ = changes.empty() ? std::vector<std::string>{noShortcutChanges}
+                                         : text::cappedLines(changes, listedShortcutChanges);
+    }
 
     if (const int holding = resolved.workspacesWithTerminalCommands(); holding > 0) {
         reviewRows_.push_back({"Command", text::countedNoun(holding, "workspace") + " with terminal commands",
