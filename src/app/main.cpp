@@ -439,10 +439,11 @@ int main(int argc, char** argv) {
             .findConflict = findShortcutConflict(),
         };
     });
-    views.addWorkspaceManagerWindow([&delegate, &scheduler, &logger, &notifications, findShortcutConflict] {
+    views.addWorkspaceManagerWindow([&delegate, &desktop, &scheduler, &logger, &notifications, findShortcutConflict] {
         return WorkspaceManagerParts{
             .workspaces = delegate.workspaceService(),
             .spaces = delegate.spaceManager(),
+            .applications = desktop.applications,
             .registry = delegate.shortcutRegistry(),
             .findConflict = findShortcutConflict(),
             .notifications = notifications,

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "platform/settings_keys.h"
@@ -198,6 +199,12 @@ std::string ImportError::description() const {
         case Kind::invalidFormat: return "File format is not valid. Please select a valid Quorvale export file.";
     }
     return {};
+}
+
+int ResolvedImport::workspacesWithTerminalCommands() const {
+    std::set<std::size_t> holding;
+    for (const ImportedCommand& command : terminalCommands) holding.insert(command.workspace);
+    return static_cast<int>(holding.size());
 }
 
 }  // namespace quorvale

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -123,6 +124,30 @@ struct ImportResult {
     std::optional<ExportedSettings> settings;
 };
 
+// A deeplink of a workspace to add that may run as a command when the
+// workspace is restored (mayRunAsCommand).
+struct ImportedCommand {
+    std::string workspaceName;
+    // The text a terminal would be given, trimmed.
+    std::string command;
+    // Where it is: the workspace's place in the list it came in, and the
+    // deeplink's key there.
+    std::size_t workspace = 0;
+    std::string key;
+
+    friend bool operator==(const ImportedCommand&, const ImportedCommand&) = default;
+};
+
+// A predefined shortcut whose combination an import changes, as the user
+// reads it: "Center Third", "Ctrl+Alt+Shift+E" (or "none"), "Ctrl+Alt+F".
+struct ImportedShortcutChange {
+    std::string title;
+    std::string current;
+    std::string replacement;
+
+    friend bool operator==(const ImportedShortcutChange&, const ImportedShortcutChange&) = default;
+};
+
 // What an import adds once clashes are resolved.
 struct ResolvedImport {
     std::vector<WorkspaceSpace> spacesToCreate;
@@ -131,7 +156,14 @@ struct ResolvedImport {
     int clearedShortcutCount = 0;
     int renamedCount = 0;
     std::optional<ExportedSettings> settings;
-    int terminalCommandCount = 0;
+    // The settings' predefined shortcuts that will change, in the names'
+    // order; those the import would refuse are not among them.
+    std::vector<ImportedShortcutChange> shortcutChanges;
+    // The deeplinks of workspacesToAdd that may run as commands, in order.
+    std::vector<ImportedCommand> terminalCommands;
+
+    // How many of workspacesToAdd carry such a deeplink.
+    int workspacesWithTerminalCommands() const;
 };
 
 struct ExportError {

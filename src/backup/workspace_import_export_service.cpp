@@ -22,6 +22,8 @@
 #include "platform/settings_keys.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
+#include "shortcuts/action_lookups.h"
+#include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
 #include "spaces/space_manager.h"
@@ -62,13 +64,73 @@ void claimShortcut(Record& record, std::set<Combo>& taken, int& cleared) {
 // The key of a target space in the per-space tables; the global space is "".
 std::string spaceKey(const std::optional<Uuid>& spaceId) { return spaceId ? spaceId->uuidString() : std::string(); }
 
+// One predefined shortcut of a file as an import stores it: its
+// combination, or why the stored one stays.
+struct ImportedShortcutDecision {
+    ShortcutName name;
+    Combo combo;
+    std::string refusal;
+};
+
+// The file's predefined shortcuts in the names' order, each checked against
+// `items` (the combinations the workspaces, spaces and layouts hold once
+// the import is in), the other names as they will be, and other programs.
+// Stores nothing.
+std::vector<ImportedShortcutDecision> decideImportedShortcuts(const std::map<std::string, ExportedShortcut>& file,
+                                                              const std::set<Combo>& items,
+                                                              const ShortcutRegistry& registry) {
+    // Every predefined shortcut as it will be, to find a combination the
+    // file gives two names (or one the user keeps for another name).
+    const auto names = ShortcutName::predefinedNames();
+    std::map<std::string, Combo> after;
+    for (const ShortcutName& name : names) {
+        if (const auto it = file.find(name.rawValue()); it != file.end()) {
+            after[name.rawValue()] = {static_cast<std::uint16_t>(it->second.keyCode), it->second.modifiers};
+        } else if (const auto current = registry.peekShortcut(name)) {
+            after[name.rawValue()] = {static_cast<std::uint16_t>(current->keyCode), current->modifiers()};
+        }
+    }
+    std::vector<ImportedShortcutDecision> decisions;
+    std::set<Combo> claimed;
+    for (const ShortcutName& name : names) {
+        if (!file.contains(name.rawValue())) continue;
+        const Combo combo = after[name.rawValue()];
+        std::string refusal;
+        if (items.contains(combo)) {
+            refusal = "used by a workspace, space or layout";
+        } else if (claimed.contains(combo)) {
+            refusal = "used by another shortcut";
+        } else if (registry.isTaken(Shortcut(combo.first, combo.second))) {
+            refusal = "taken by another program";
+        } else {
+            for (const auto& [other, otherCombo] : after) {
+                if (other != name.rawValue() && otherCombo == combo && !file.contains(other)) {
+                    refusal = "used by another shortcut";
+                    break;
+                }
+            }
+        }
+        if (refusal.empty()) claimed.insert(combo);
+        decisions.push_back({name, combo, std::move(refusal)});
+    }
+    return decisions;
+}
+
+template <class Records>
+void insertCombos(const Records& records, std::set<Combo>& into) {
+    for (const auto& record : records) {
+        if (const auto combo = comboOf(record.shortcutKeyCode, record.shortcutModifiers)) into.insert(*combo);
+    }
+}
+
 std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
 
 WorkspaceImportExportService::WorkspaceImportExportService(Scheduler& scheduler, UserDefaults& defaults,
-                                                           ShortcutRegistry& registry, LoggingService& logger)
-    : scheduler_(scheduler), defaults_(defaults), registry_(registry), logger_(logger) {}
+                                                           ShortcutRegistry& registry,
+                                                           const Applications& applications, LoggingService& logger)
+    : scheduler_(scheduler), defaults_(defaults), registry_(registry), applications_(applications), logger_(logger) {}
 
 std::string WorkspaceImportExportService::proposedFileName(Date now) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(now.unixSeconds()));
@@ -343,15 +405,7 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
         }
     }
 
-    for (const Workspace& workspace : out.workspacesToAdd) {
-        if (!workspace.appDeeplinks) continue;
-        for (const auto& [key, text] : *workspace.appDeeplinks) {
-            if (isTerminalCommandDeeplink(key, text)) {
-                ++out.terminalCommandCount;
-                break;
-            }
-        }
-    }
+    out.terminalCommands = importedCommands(out.workspacesToAdd, applications_);
 
     // The file's predefined shortcuts, narrowed to what a shortcut can be:
     // a known name, a real key, the modifier bits a hot key has.
@@ -366,6 +420,25 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
         }
         out.settings->shortcuts = kept.empty() ? std::nullopt : std::optional(std::move(kept));
     }
+    if (out.settings && out.settings->shortcuts) {
+        std::set<Combo> items;
+        insertCombos(existingWorkspaces, items);
+        insertCombos(existingSpaces, items);
+        insertCombos(existingLayouts, items);
+        insertCombos(out.workspacesToAdd, items);
+        insertCombos(out.spacesToCreate, items);
+        insertCombos(out.layoutsToAdd, items);
+        for (const ImportedShortcutDecision& decision :
+             decideImportedShortcuts(*out.settings->shortcuts, items, registry_)) {
+            const Shortcut replacement(decision.combo.first, decision.combo.second);
+            const std::optional<Shortcut> current = registry_.peekShortcut(decision.name);
+            if (!decision.refusal.empty() || current == replacement) continue;
+            out.shortcutChanges.push_back({actionTitle(decision.name.rawValue()),
+                                           current ? ShortcutConverter::displayString(*current).value_or("none")
+                                                   : "none",
+                                           ShortcutConverter::displayString(replacement).value_or("none")});
+        }
+    }
 
     logger_.debug(
         [&] {
@@ -373,7 +446,7 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
                    std::to_string(out.layoutsToAdd.size()) + " layouts, " +
                    std::to_string(out.spacesToCreate.size()) + " new spaces, " + std::to_string(out.renamedCount) +
                    " renamed, " + std::to_string(out.clearedShortcutCount) + " shortcuts cleared, " +
-                   std::to_string(out.terminalCommandCount) + " with terminal commands";
+                   std::to_string(out.workspacesWithTerminalCommands()) + " with terminal commands";
         },
         serviceName, workspacesCategory());
     return out;
@@ -381,33 +454,35 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
 
 // --- terminal commands ---
 
-namespace {
-
-bool isCommandEntry(const std::pair<const std::string, std::string>& entry) {
-    return isTerminalCommandDeeplink(entry.first, entry.second);
-}
-
-}  // namespace
-
-std::vector<WorkspaceImportExportService::TerminalCommand> WorkspaceImportExportService::terminalCommands(
-    const ResolvedImport& resolved) {
-    std::vector<TerminalCommand> out;
-    for (const Workspace& workspace : resolved.workspacesToAdd) {
+std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(const std::vector<Workspace>& workspaces,
+                                                                            const Applications& applications) {
+    std::vector<ImportedCommand> out;
+    for (std::size_t index = 0; index < workspaces.size(); ++index) {
+        const Workspace& workspace = workspaces[index];
         if (!workspace.appDeeplinks) continue;
-        for (const auto& entry : *workspace.appDeeplinks) {
-            if (isCommandEntry(entry)) out.push_back({workspace.name, std::string(text::trimmed(entry.second))});
+        for (const auto& [key, text] : *workspace.appDeeplinks) {
+            if (mayRunAsCommand(key, text, applications)) {
+                out.push_back({workspace.name, text::trimmed(text), index, key});
+            }
         }
     }
     return out;
 }
 
-void WorkspaceImportExportService::dropTerminalCommands(ResolvedImport& resolved) {
-    for (Workspace& workspace : resolved.workspacesToAdd) {
-        if (!workspace.appDeeplinks) continue;
-        std::erase_if(*workspace.appDeeplinks, isCommandEntry);
-        if (workspace.appDeeplinks->empty()) workspace.appDeeplinks.reset();
+void WorkspaceImportExportService::dropImportedCommands(std::vector<Workspace>& workspaces,
+                                                        const std::vector<ImportedCommand>& commands) {
+    for (const ImportedCommand& command : commands) {
+        if (command.workspace >= workspaces.size()) continue;
+        auto& links = workspaces[command.workspace].appDeeplinks;
+        if (!links) continue;
+        links->erase(command.key);
+        if (links->empty()) links.reset();
     }
-    resolved.terminalCommandCount = 0;
+}
+
+void WorkspaceImportExportService::dropTerminalCommands(ResolvedImport& resolved) {
+    dropImportedCommands(resolved.workspacesToAdd, resolved.terminalCommands);
+    resolved.terminalCommands.clear();
 }
 
 // --- applying ---
@@ -506,54 +581,16 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
     defaults_.setStringArray(settings_keys::userExcludedBundleIDs, s.userExcludedBundleIDs);
     if (!s.shortcuts) return report;
 
-    // Every predefined shortcut as it will be, to find a combination the
-    // file gives two names (or one the user keeps for another name).
-    const auto names = ShortcutName::predefinedNames();
-    std::map<std::string, Combo> after;
-    for (const ShortcutName& name : names) {
-        if (const auto it = s.shortcuts->find(name.rawValue()); it != s.shortcuts->end()) {
-            after[name.rawValue()] = {static_cast<std::uint16_t>(it->second.keyCode), it->second.modifiers};
-        } else if (const auto current = registry_.getShortcut(name)) {
-            after[name.rawValue()] = {static_cast<std::uint16_t>(current->keyCode), current->modifiers()};
-        }
-    }
     std::set<Combo> items;
-    for (const Workspace& workspace : workspaces.workspaces.get()) {
-        if (const auto combo = comboOf(workspace.shortcutKeyCode, workspace.shortcutModifiers)) items.insert(*combo);
-    }
-    for (const WorkspaceSpace& space : spaces.storedSpaces()) {
-        if (const auto combo = comboOf(space.shortcutKeyCode, space.shortcutModifiers)) items.insert(*combo);
-    }
-    for (const CustomLayoutTemplate& layout : layouts.layouts.get()) {
-        if (const auto combo = comboOf(layout.shortcutKeyCode, layout.shortcutModifiers)) items.insert(*combo);
-    }
-    std::set<Combo> claimed;
-    for (const ShortcutName& name : names) {
-        const auto it = s.shortcuts->find(name.rawValue());
-        if (it == s.shortcuts->end()) continue;
-        const Combo combo = after[name.rawValue()];
-        const Shortcut shortcut(combo.first, combo.second);
-        std::string refusal;
-        if (items.contains(combo)) {
-            refusal = "used by a workspace, space or layout";
-        } else if (claimed.contains(combo)) {
-            refusal = "used by another shortcut";
-        } else if (registry_.isTaken(shortcut)) {
-            refusal = "taken by another program";
-        } else {
-            for (const auto& [other, otherCombo] : after) {
-                if (other != name.rawValue() && otherCombo == combo && !s.shortcuts->contains(other)) {
-                    refusal = "used by another shortcut";
-                    break;
-                }
-            }
-        }
-        if (!refusal.empty()) {
-            report.refusedShortcuts.push_back(name.rawValue() + ": " + refusal);
+    insertCombos(workspaces.workspaces.get(), items);
+    insertCombos(spaces.storedSpaces(), items);
+    insertCombos(layouts.layouts.get(), items);
+    for (const ImportedShortcutDecision& decision : decideImportedShortcuts(*s.shortcuts, items, registry_)) {
+        if (!decision.refusal.empty()) {
+            report.refusedShortcuts.push_back(decision.name.rawValue() + ": " + decision.refusal);
             continue;
         }
-        claimed.insert(combo);
-        registry_.setShortcut(shortcut, name);
+        registry_.setShortcut(Shortcut(decision.combo.first, decision.combo.second), decision.name);
     }
     return report;
 }

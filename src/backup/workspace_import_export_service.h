@@ -13,6 +13,7 @@
 
 namespace quorvale {
 
+class Applications;
 class CustomLayoutStore;
 class LoggingService;
 class Scheduler;
@@ -35,9 +36,11 @@ public:
     using ExportResult = std::variant<std::filesystem::path, ExportError>;
     using ImportOutcome = std::variant<ImportResult, ImportError>;
 
-    // `defaults` and `registry` are read for the settings section.
+    // `defaults` and `registry` are read for the settings section;
+    // `applications` tells which of the workspaces' applications are
+    // terminals.
     WorkspaceImportExportService(Scheduler& scheduler, UserDefaults& defaults, ShortcutRegistry& registry,
-                                 LoggingService& logger);
+                                 const Applications& applications, LoggingService& logger);
 
     // "Quorvale_Backup_yyyy-MM-dd_HH-mm-ss.json" in local time.
     static std::string proposedFileName(Date now);
@@ -74,7 +77,9 @@ public:
     // clashing names suffixed " (Imported)", shortcuts already taken in the
     // same place cleared, layouts copied from a built-in template the user
     // already has skipped. The file's predefined shortcuts are narrowed to
-    // the names and bits a shortcut can have. Reads only its arguments.
+    // the names and bits a shortcut can have, and those whose combination
+    // changes are listed. Reads only its arguments, the shortcut registry
+    // and the installed applications.
     ResolvedImport resolveImport(const ImportResult& result, const std::vector<Workspace>& existingWorkspaces,
                                  const std::vector<WorkspaceSpace>& existingSpaces,
                                  const std::vector<CustomLayoutTemplate>& existingLayouts);
@@ -82,18 +87,14 @@ public:
     // the answer is added to `taken`. Names compare in composed form.
     static std::string uniqueImportedName(const std::string& name, std::set<std::string>& taken);
 
-    // A terminal deeplink of a workspace to add that runs a command when the
-    // workspace is restored.
-    struct TerminalCommand {
-        std::string workspaceName;
-        // The text typed into the terminal, trimmed.
-        std::string command;
-        friend bool operator==(const TerminalCommand&, const TerminalCommand&) = default;
-    };
-    // Every such deeplink of the workspaces to add, in their order.
-    static std::vector<TerminalCommand> terminalCommands(const ResolvedImport& resolved);
-    // The workspaces to add without those deeplinks (the workspaces stay);
-    // terminalCommandCount becomes 0.
+    // Every deeplink of `workspaces` that may run as a command
+    // (mayRunAsCommand), in their order; `applications` says which are
+    // terminals here.
+    static std::vector<ImportedCommand> importedCommands(const std::vector<Workspace>& workspaces,
+                                                         const Applications& applications);
+    // `workspaces` without those deeplinks (the workspaces stay).
+    static void dropImportedCommands(std::vector<Workspace>& workspaces, const std::vector<ImportedCommand>& commands);
+    // The workspaces to add without their terminalCommands, which become none.
     static void dropTerminalCommands(ResolvedImport& resolved);
 
     // What applying an import did.
@@ -128,6 +129,7 @@ private:
     Scheduler& scheduler_;
     UserDefaults& defaults_;
     ShortcutRegistry& registry_;
+    const Applications& applications_;
     LoggingService& logger_;
 };
 

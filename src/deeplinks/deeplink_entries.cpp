@@ -126,9 +126,9 @@ const std::vector<std::string>& terminalBundleIDs() {
         "com.apple.Terminal", "com.googlecode.iterm2", "com.github.wez.wezterm", "net.kovidgoyal.kitty",
         "com.mitchellh.ghostty",
         // The same kind of program as Linux desktop entries name it.
-        "xterm", "uxterm", "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole",
-        "konsole", "xfce4-terminal", "org.xfce.terminal", "org.wezfurlong.wezterm", "kitty", "Alacritty",
-        "foot", "com.gexperts.Tilix", "terminator", "lxterminal", "mate-terminal"};
+        "xterm", "uxterm", "debian-xterm", "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis",
+        "org.kde.konsole", "konsole", "xfce4-terminal", "org.xfce.terminal", "org.wezfurlong.wezterm", "kitty",
+        "Alacritty", "foot", "com.gexperts.Tilix", "terminator", "lxterminal", "mate-terminal"};
     return ids;
 }
 
@@ -189,11 +189,43 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
     return DeeplinkKind{Case::appURL, text, std::move(url)};
 }
 
-bool isTerminalCommandDeeplink(const std::string& key, const std::string& text) {
+bool isTerminalCommandDeeplink(const std::string& key, const std::string& text, const Applications& applications) {
     const auto entry = parseDeeplinkEntry(key, text);
-    if (!entry || !isTerminalBundleID(entry->bundleID)) return false;
+    if (!entry || !isTerminalApplication(entry->bundleID, applications)) return false;
     const auto kind = classifyDeeplink(entry->raw, true, entry->bundleID);
     return kind && kind->kind == DeeplinkKind::Case::terminalCommand;
+}
+
+bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {
+    const auto entry = parseDeeplinkEntry(key, text);
+    if (!entry) return false;
+    const auto asTerminal = classifyDeeplink(entry->raw, true, entry->bundleID);
+    if (!asTerminal || asTerminal->kind != DeeplinkKind::Case::terminalCommand) return false;
+    if (isTerminalApplication(entry->bundleID, applications)) return true;
+    // An application this desktop does not know as a terminal may be one
+    // where the workspace is restored next: only an address is something
+    // else everywhere (a text of several lines is never a path).
+    const auto asOther = classifyDeeplink(entry->raw, false, entry->bundleID);
+    return !asOther || asOther->kind == DeeplinkKind::Case::filePath;
+}
+
+std::optional<std::string> terminalTextRefusal(std::string_view text) {
+    static const char* digits = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        unsigned code = byte;
+        // U+0080 to U+009F, the second set of control characters, are two
+        // bytes in UTF-8: 0xC2 and 0x80 to 0x9F.
+        if (byte == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) code = next;
+        }
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F && byte == 0xC2);
+        if (!control || code == '\t' || code == '\n' || code == '\r') continue;
+        return std::string("the command holds the control character U+00") + digits[code >> 4] + digits[code & 0xF] +
+               ", and control characters other than tabs and line breaks are never typed into a terminal";
+    }
+    return std::nullopt;
 }
 
 std::string hostSiteLabel(std::string_view host) {

@@ -78,10 +78,22 @@ bool isInAppWebLinkBundleID(std::string_view bundleID);
 bool isDiscordBundleID(std::string_view bundleID);
 
 // Whether the stored pair "<bundleID>|<windowIndex>" -> text is a usable
-// deeplink of a terminal that runs a command once fired (not a folder to
-// enter): the reading a restore gives it, so that what an import preview
-// counts is what a restore would type.
-bool isTerminalCommandDeeplink(const std::string& key, const std::string& text);
+// deeplink of a terminal (isTerminalApplication) that runs a command once
+// fired (not a folder to enter): the reading a restore gives it.
+bool isTerminalCommandDeeplink(const std::string& key, const std::string& text, const Applications& applications);
+// Whether a deeplink read from a file may run as a command when its
+// workspace is restored, here or on another desktop: a terminal command as
+// above, or, for an application not known here as a terminal, a text that a
+// terminal would run and that is no address with a scheme (so whatever the
+// id names elsewhere, it can only be a command there). Imports list these
+// and keep them only when the user asks for them.
+bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications);
+
+// Why a text can never be typed into a terminal: it holds a control
+// character other than the tab and the line breaks (an escape sequence, a
+// bell, a Ctrl+C), and those are never sent to a terminal. Nothing when
+// every character can be typed.
+std::optional<std::string> terminalTextRefusal(std::string_view text);
 
 // No kind: blank text, or for an application other than a terminal text
 // that is neither a path nor an address with a scheme.

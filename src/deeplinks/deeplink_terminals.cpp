@@ -60,6 +60,7 @@ std::optional<std::string> deeplinkNeverFiresReason(const std::string& bundleID,
     if (terminal && terminalDelivery(bundleID, applications) == TerminalDelivery::none) {
         return "'" + bundleID + "' is a terminal that text cannot be sent to";
     }
+    if (terminal) return terminalTextRefusal(entry.raw);
     return std::nullopt;
 }
 

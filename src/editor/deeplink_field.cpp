@@ -38,6 +38,11 @@ bool DeeplinkFieldRules::isExperimental() const {
     return item_.bundleID() && deeplink_field::isExperimental(*item_.bundleID(), classes_);
 }
 
+std::optional<std::string> DeeplinkFieldRules::refusal() const {
+    if (!classes_.isTerminal(item_.bundleID().value_or(""))) return std::nullopt;
+    return terminalTextRefusal(item_.deeplink.get());
+}
+
 bool DeeplinkFieldRules::initialCommandMode() const {
     if (classes_.isTerminal(item_.bundleID().value_or(""))) return true;
     const std::string text = text::trimmedBlanks(item_.deeplink.get());

@@ -48,6 +48,10 @@ public:
     bool acceptsPath() const;
     // Whether the field shows experimentalNote (never without an id).
     bool isExperimental() const;
+    // Why the text cannot be saved: a terminal's text that holds a control
+    // character no terminal is ever sent (terminalTextRefusal). Nothing
+    // when it can.
+    std::optional<std::string> refusal() const;
     // The mode a newly shown field starts in: on for a terminal, or for a
     // text (trimmed of blanks) that begins with none of "http://",
     // "https://", "/", "~" and "file://"; off otherwise.

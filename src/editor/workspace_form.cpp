@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "deeplinks/deeplink_entries.h"
+#include "editor/deeplink_field.h"
 #include "logging/logging_service.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
@@ -288,6 +289,14 @@ void WorkspaceForm::savePressed() {
     if (isSaveDisabled()) return;
     notice.set(std::nullopt);
     if (!validateName()) return;
+    for (const auto& item : selectedItems(*appItems)) {
+        if (const auto refusal = DeeplinkFieldRules(*item, parts_.classes).refusal()) {
+            parts_.logger.info("Save refused: the deeplink for " + appName(item->windowInfo, parts_.catalogue) +
+                                   " cannot be saved: " + *refusal,
+                               serviceName, formUserInterfaceCategory());
+            return;
+        }
+    }
     if (host_.save) host_.save();
 }
 

@@ -202,7 +202,9 @@ public:
 
     // The footer's buttons and keys.
     void cancelPressed();
-    // Validates the name; only a good name reaches the host's save.
+    // Validates the name and the selected items' deeplinks (each field
+    // shows its own refusal); only a good name and deeplinks that can be
+    // typed reach the host's save.
     void savePressed();
     void updatePositionsPressed();
 

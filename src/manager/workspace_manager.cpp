@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/json_codec.h"
 #include "platform/notification_names.h"
+#include "platform/text.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -180,12 +181,13 @@ void WorkspaceManager::exportWorkspaces() {
     });
 }
 
+void WorkspaceManager::failImport(const std::string& why) {
+    parts_.logger.error("Import failed: " + why, serviceName, managerWorkspacesCategory());
+    showNotice(importFailedPrefix + why, WorkspaceManagerNoticeType::error);
+}
+
 void WorkspaceManager::importFile(const std::filesystem::path& file) {
-    // Holds only the manager: it also tells a failed write, later.
-    const auto fail = [this](const std::string& why) {
-        parts_.logger.error("Import failed: " + why, serviceName, managerWorkspacesCategory());
-        showNotice(importFailedPrefix + why, WorkspaceManagerNoticeType::error);
-    };
+    const auto fail = [this](const std::string& why) { failImport(why); };
     // Until the stored list is known, neither the ids it takes nor its
     // shortcuts can be checked: the import would add twins of stored ones.
     if (parts_.workspaces.isLoading.get()) return fail(managerStillLoading);
@@ -202,13 +204,52 @@ void WorkspaceManager::importFile(const std::filesystem::path& file) {
     }
     if (decoded.dropped > 0) return fail(managerUnreadableRecords(decoded.dropped, decoded.workspaces.size()));
 
+    // A command from a file goes in only when the user says so.
+    auto commands = WorkspaceImportExportService::importedCommands(decoded.workspaces, parts_.applications);
+    if (!commands.empty()) {
+        awaitingAnswer_ = std::move(decoded.workspaces);
+        commandQuestion.set(WorkspaceImportCommandQuestion{std::move(commands)});
+        return;
+    }
+    addImported(std::move(decoded.workspaces));
+}
+
+void WorkspaceManager::answerCommandQuestion(WorkspaceImportCommandChoice choice) {
+    const auto question = commandQuestion.get();
+    if (!question) return;
+    std::vector<Workspace> workspaces = std::exchange(awaitingAnswer_, {});
+    commandQuestion.set(std::nullopt);
+    switch (choice) {
+        case WorkspaceImportCommandChoice::cancel: return;
+        case WorkspaceImportCommandChoice::withoutCommands:
+            WorkspaceImportExportService::dropImportedCommands(workspaces, question->commands);
+            break;
+        case WorkspaceImportCommandChoice::withCommands: break;
+    }
+    addImported(std::move(workspaces));
+}
+
+std::string WorkspaceManager::commandQuestionDetails(const WorkspaceImportCommandQuestion& question) {
+    std::vector<std::string> lines;
+    for (const ImportedCommand& command : question.commands) {
+        lines.push_back(command.workspaceName + ": " + command.command);
+    }
+    std::string details;
+    for (const std::string& line : text::cappedLines(lines, listedCommands)) {
+        if (!details.empty()) details += "\n";
+        details += line;
+    }
+    return details;
+}
+
+void WorkspaceManager::addImported(std::vector<Workspace> workspaces) {
     std::set<Uuid> taken;
     for (const Workspace& stored : parts_.workspaces.workspaces.get()) {
         if (stored.id) taken.insert(*stored.id);
     }
     int added = 0;
     int clearedShortcuts = 0;
-    for (Workspace workspace : decoded.workspaces) {
+    for (Workspace workspace : workspaces) {
         // Ids name the record and its shortcut: a second record under one
         // would be deleted together with the first.
         if (!workspace.id || taken.contains(*workspace.id)) workspace.id = Uuid::random();
@@ -241,10 +282,10 @@ void WorkspaceManager::importFile(const std::filesystem::path& file) {
     if (added == 0) return showNotice(std::move(message), WorkspaceManagerNoticeType::success);
     // Imported means written: the store writes in its own time, and a write
     // that fails takes the list back to what is stored.
-    parts_.workspaces.whenSaved([this, alive = std::weak_ptr<bool>(alive_), message = std::move(message),
-                                 fail](std::optional<std::string> failure) mutable {
+    parts_.workspaces.whenSaved([this, alive = std::weak_ptr<bool>(alive_),
+                                 message = std::move(message)](std::optional<std::string> failure) mutable {
         if (alive.expired()) return;
-        if (failure) return fail(importNotSavedPrefix + *failure);
+        if (failure) return failImport(importNotSavedPrefix + *failure);
         showNotice(std::move(message), WorkspaceManagerNoticeType::success);
     });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/setup_backup_file.h"
 #include "manager/workspace_card.h"
 #include "manager/workspace_visual_style.h"
 #include "platform/notification_center.h"
@@ -20,6 +21,7 @@
 
 namespace quorvale {
 
+class Applications;
 class LoggingService;
 class ShortcutRegistry;
 class SpaceManager;
@@ -39,6 +41,8 @@ struct WorkspaceManagerParts {
     WorkspaceService& workspaces;
     // Which spaces exist, for imported workspaces.
     SpaceManager& spaces;
+    // Which applications are terminals, for imported commands.
+    const Applications& applications;
     ShortcutRegistry& registry;
     // Who already owns a combination, for imported shortcuts.
     ShortcutConflictLookup findConflict;
@@ -52,6 +56,17 @@ struct WorkspaceManagerParts {
 };
 
 enum class WorkspaceManagerNoticeType { success, error, info };
+
+// The question an import asks before it adds workspaces that carry
+// commands: each command with its workspace's name.
+struct WorkspaceImportCommandQuestion {
+    std::vector<ImportedCommand> commands;
+
+    friend bool operator==(const WorkspaceImportCommandQuestion&, const WorkspaceImportCommandQuestion&) = default;
+};
+
+// The user's answer to it.
+enum class WorkspaceImportCommandChoice { withoutCommands, withCommands, cancel };
 
 // The small notice drawn inside the window (not the program's toasts).
 struct WorkspaceManagerNotice {
@@ -81,6 +96,13 @@ public:
     static constexpr const char* importNotSavedPrefix = "the workspaces could not be saved: ";
     static constexpr const char* exportFailedPrefix = "Export failed: ";
     static constexpr std::chrono::seconds noticeDuration{3};
+    static constexpr const char* commandQuestionTitle = "Import terminal commands?";
+    static constexpr const char* commandQuestionMessage =
+        "These workspaces type commands into a terminal on every restore:";
+    static constexpr const char* withoutCommandsTitle = "Import Without Commands";
+    static constexpr const char* withCommandsTitle = "Import With Commands";
+    // Commands listed by name in the question; the rest are counted.
+    static constexpr std::size_t listedCommands = 8;
 
     WorkspaceManager(WorkspaceManagerParts parts, WorkspaceFileDialogs dialogs);
     ~WorkspaceManager();
@@ -100,6 +122,8 @@ public:
     Published<std::optional<WorkspaceManagerNotice>> notice;
     // While set, the delete question is asked about this workspace.
     Published<bool> showingDeleteAlert{false};
+    // While set, an import waits for the user's answer (answerCommandQuestion).
+    Published<std::optional<WorkspaceImportCommandQuestion>> commandQuestion;
     const std::optional<Uuid>& selectedWorkspaceID() const { return selectedWorkspaceID_; }
 
     // A card of each listed workspace, its style computed now.
@@ -135,10 +159,18 @@ public:
     // the file must be a bare array of workspace records that all read, or
     // nothing is added. Each goes in under a fresh id when
     // its id is taken (or missing), in the global space when its space is
-    // unknown, and without its shortcut when another item owns it. The
-    // notice tells the outcome once the list is written: an error when the
-    // write failed (the list is then back to what is stored).
+    // unknown, and without its shortcut when another item owns it. When
+    // a deeplink of the file may run as a command (mayRunAsCommand), nothing
+    // is added yet: commandQuestion asks first. The notice tells the outcome
+    // once the list is written: an error when the write failed (the list is
+    // then back to what is stored).
     void importFile(const std::filesystem::path& file);
+    // Adds the workspaces the question is about, with or without their
+    // commands, or nothing (cancel); closes the question.
+    void answerCommandQuestion(WorkspaceImportCommandChoice choice);
+    // The question's list: "<workspace>: <command>" per line, the first
+    // listedCommands of them, then "and <n> more".
+    static std::string commandQuestionDetails(const WorkspaceImportCommandQuestion& question);
     // The export itself: the whole stored list, compact, written atomically;
     // refused while the stored list is still loading.
     void exportTo(const std::filesystem::path& file);
@@ -149,6 +181,9 @@ public:
 
 private:
     void refreshList();
+    void addImported(std::vector<Workspace> workspaces);
+    // Logs the failure and shows it as the import's error notice.
+    void failImport(const std::string& why);
     // The changed shortcut is one the window draws.
     bool showsShortcut(const Notification& changed) const;
     void logWorkspaces(const std::string& message) const;
@@ -156,6 +191,8 @@ private:
     WorkspaceManagerParts parts_;
     WorkspaceFileDialogs dialogs_;
     std::optional<Uuid> selectedWorkspaceID_;
+    // The file's workspaces while commandQuestion waits.
+    std::vector<Workspace> awaitingAnswer_;
     TimerHandle noticeTimer_;
     Subscription workspacesChanged_;
     Subscription spaceChanged_;

@@ -135,7 +135,7 @@ public:
             // Another application's window has the keyboard focus.
             focusElsewhere,
             // A character has no key on this keyboard (or is a control
-            // character other than a line feed).
+            // character other than a line feed or a tab).
             untypeable,
         };
         Outcome outcome = Outcome::typed;
@@ -146,7 +146,7 @@ public:
     // Types `text` into the application's own focused window as key presses:
     // each line followed by Return (a line feed in the text is one Return,
     // and one more ends the last line), so that every line reaches a shell
-    // as a command of its own. The focus and the characters are checked
+    // as a command of its own; a tab is the Tab key. The focus and the characters are checked
     // before the first key: when the focused window is not one of the
     // application's, or a character cannot be typed, nothing at all is
     // typed and the outcome says which. Text never goes to another

@@ -12,6 +12,7 @@
 #include <unicode/utf8.h>
 #include <unicode/ustring.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -275,6 +276,13 @@ std::size_t characterCount(std::string_view s) {
 
 std::string countedNoun(long long count, std::string_view noun) {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::vector<std::string> cappedLines(const std::vector<std::string>& lines, std::size_t shown) {
+    if (lines.size() <= shown) return lines;
+    std::vector<std::string> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(shown));
+    out.push_back("and " + std::to_string(lines.size() - shown) + " more");
+    return out;
 }
 
 std::string firstCharacter(std::string_view s) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode text handling for names, titles and searches. All texts are UTF-8;
 // the work is done by ICU, never by byte-wise tricks.
@@ -53,6 +54,9 @@ std::string firstCharacter(std::string_view s);
 // "1 layout", "3 layouts": the count and the noun, with an "s" unless the
 // count is 1. Only for nouns whose plural is that regular.
 std::string countedNoun(long long count, std::string_view noun);
+// The first `shown` lines, then "and <n> more" for the rest (when there
+// are any), so that a long list stays readable.
+std::vector<std::string> cappedLines(const std::vector<std::string>& lines, std::size_t shown);
 
 // The locale used by the functions above (from LANG / LC_ALL at start, or
 // what a test sets), as an ICU locale id like "en_US".

@@ -95,6 +95,16 @@ std::optional<Shortcut> ShortcutRegistry::getShortcut(const ShortcutName& name) 
     return ShortcutConverter::toShortcut(*combination);
 }
 
+std::optional<Shortcut> ShortcutRegistry::peekShortcut(const ShortcutName& name) const {
+    const std::string& raw = name.rawValue();
+    if (name.defaultShortcut() && !seeded_.contains(raw) && !defaults_.contains(storageKey(raw))) {
+        return ShortcutConverter::toShortcut(*name.defaultShortcut());
+    }
+    const auto combination = stored(raw);
+    if (!combination) return std::nullopt;
+    return ShortcutConverter::toShortcut(*combination);
+}
+
 void ShortcutRegistry::setShortcut(const std::optional<Shortcut>& shortcut, const ShortcutName& name) {
     meet(name);
     // A store of the value already held is still a save and an announcement

@@ -60,6 +60,10 @@ public:
     // The stored combination (hot-key bits only), or nothing when none is
     // stored or the entry cannot be read.
     std::optional<Shortcut> getShortcut(const ShortcutName& name);
+    // What getShortcut would answer, without meeting the name: one never met
+    // and without an entry answers the default that meeting it would seed.
+    // Stores nothing, for a look at what a change would replace.
+    std::optional<Shortcut> peekShortcut(const ShortcutName& name) const;
     // Stores the combination's hot-key bits, or clears the name, and posts
     // the change notification, also when the name held that combination
     // already. Only clearing a name that holds nothing stores and posts

@@ -284,6 +284,11 @@ TEST(MCPBridgeMethodsTest, ADeeplinkThatCanNeverFireIsRefusedWithItsReason) {
          "deeplink 'com.googlecode.iterm2.nightly|0' can never fire: 'com.googlecode.iterm2.nightly' is a terminal "
          "that text cannot be sent to"},
         {"org.example.Editor", " \t", "deeplink 'org.example.Editor|0' can never fire: the value is blank"},
+        // A tab is typed as the Tab key; other control characters never reach a terminal.
+        {"xterm", "printf 'a\tb'", std::nullopt},
+        {"debian-xterm", "echo \x1b[31mred",
+         "deeplink 'debian-xterm|0' can never fire: the command holds the control character U+001B, and control "
+         "characters other than tabs and line breaks are never typed into a terminal"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(std::string(test.bundleID) + " -> " + test.value);

@@ -8,6 +8,7 @@
 #include "backup/workspace_import_export_service.h"
 #include "customlayouts/custom_layout_store.h"
 #include "platform/notification_center.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_scheduler.h"
 #include "platform/user_defaults.h"
@@ -35,7 +36,7 @@ struct Home {
           spaces(defaults, notifications, registry, clock, toasts, capture.service(), spaceOptions(folder)),
           workspaces(nullptr, defaults, notifications, registry, capture.service(), workspaceOptions(folder)),
           layouts(defaults, registry, capture.service(), folder),
-          io(clock, defaults, registry, capture.service()) {
+          io(clock, defaults, registry, desk, capture.service()) {
         spaces.setWorkspaceService(&workspaces);
     }
 
@@ -60,6 +61,8 @@ struct Home {
     SpaceManager spaces;
     WorkspaceService workspaces;
     CustomLayoutStore layouts;
+    // Only its installed applications are read: which ids are terminals.
+    sim::SimDesktop desk;
     WorkspaceImportExportService io;
 };
 

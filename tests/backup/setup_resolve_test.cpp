@@ -8,7 +8,9 @@
 
 #include "backup/setup_backup_rig.h"
 #include "platform/atomic_file.h"
+#include "platform/hot_keys.h"
 #include "platform/text.h"
+#include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 
 namespace quorvale {
@@ -152,15 +154,45 @@ TEST_F(SetupResolveTest, ResolvesAgainstTheExistingSetup) {
     EXPECT_EQ(r.renamedCount, 4);
     EXPECT_EQ(r.clearedShortcutCount, 3);
     // "npm run dev" counts (once for its workspace); "cd ~/src" enters a
-    // folder, "~/src" is one, and an editor's text is no terminal's.
-    EXPECT_EQ(r.terminalCommandCount, 2);
+    // folder and "~/src" is one; a text that is neither path nor address
+    // counts whatever the application, since it can only be a command.
+    EXPECT_EQ(r.workspacesWithTerminalCommands(), 3);
 
     // Only predefined names, real keys and hot-key bits reach the settings.
     ASSERT_TRUE(r.settings && r.settings->shortcuts);
     EXPECT_EQ(*r.settings->shortcuts,
               (std::map<std::string, ExportedShortcut>{{"leftHalf", {123, modifier::hotKeyMask}}}));
     EXPECT_TRUE(log.contains("Resolved import: 4 workspaces, 3 layouts, 2 new spaces, 4 renamed, 3 shortcuts cleared, "
-                             "2 with terminal commands"));
+                             "3 with terminal commands"));
+}
+
+// The preview names each predefined shortcut whose combination the file
+// changes, as the user reads it; one the file leaves as it is, or one the
+// import would refuse, is not named.
+TEST_F(SetupResolveTest, NamesThePredefinedShortcutsTheFileChanges) {
+    constexpr std::uint16_t keyE = 14, keyF = 3, keyK = 40;
+    const std::uint64_t ctrlAlt = kControlOption;
+    home.registry.setShortcut(Shortcut(keyE, ctrlAlt | modifier::shift), ShortcutName::centerThird());
+    home.registry.setShortcut(std::nullopt, ShortcutName::rightThird());
+    const auto leftHalf = home.registry.getShortcut(ShortcutName::leftHalf());
+    ASSERT_TRUE(leftHalf);
+    // A workspace of the user's holds Ctrl+Alt+K.
+    const std::vector<Workspace> workspaces = {workspace("Mail", std::nullopt, keyK, ctrlAlt)};
+
+    ImportResult file;
+    file.version = "2.0";
+    file.settings = ExportedSettings{};
+    file.settings->shortcuts = std::map<std::string, ExportedShortcut>{
+        {"centerThird", {keyF, ctrlAlt}},
+        {"rightThird", {keyE, ctrlAlt | modifier::shift}},
+        {"leftHalf", {static_cast<std::int64_t>(leftHalf->keyCode), leftHalf->modifiers()}},
+        {"bottomHalf", {keyK, ctrlAlt}}};
+    const ResolvedImport r = home.io.resolveImport(file, workspaces, {}, {});
+    EXPECT_EQ(r.shortcutChanges, (std::vector<ImportedShortcutChange>{
+                                     {"Center Third", "Ctrl+Alt+Shift+E", "Ctrl+Alt+F"},
+                                     {"Right Third", "none", "Ctrl+Alt+Shift+E"}}));
+    // Nothing is stored before the user confirms.
+    EXPECT_EQ(home.registry.getShortcut(ShortcutName::centerThird()), Shortcut(keyE, ctrlAlt | modifier::shift));
 }
 
 // Everything exported from one home and imported into a fresh one is the

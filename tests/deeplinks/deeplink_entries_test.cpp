@@ -54,6 +54,36 @@ TEST(DeeplinkEntries, TerminalsMatchWholeIdsOrDottedVariants) {
     }
 }
 
+TEST(DeeplinkEntries, TerminalTextWithControlCharactersOtherThanTabsAndLineBreaksIsRefused) {
+    const struct {
+        std::string text;
+        std::optional<std::string> character;  // none: typed
+    } cases[] = {
+        {"make test", std::nullopt},
+        {"printf 'a\tb'", std::nullopt},
+        {"cd ~/app\r\nnpm start\n", std::nullopt},
+        {"echo caf\u00E9 \u2603", std::nullopt},
+        {"echo \x1b[31mred", "U+001B"},
+        {"ring\x07", "U+0007"},
+        {"sleep 9\x03", "U+0003"},
+        {std::string("a\0b", 3), "U+0000"},
+        {"a\x7f", "U+007F"},
+        {"a\u0085b", "U+0085"},
+        {"a\u009Bb", "U+009B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto refusal = terminalTextRefusal(c.text);
+        if (!c.character) {
+            EXPECT_EQ(refusal, std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(refusal, "the command holds the control character " + *c.character +
+                               ", and control characters other than tabs and line breaks are never typed into a "
+                               "terminal");
+    }
+}
+
 TEST(DeeplinkEntries, ClassifyByApplicationAndText) {
     const struct {
         std::string text;

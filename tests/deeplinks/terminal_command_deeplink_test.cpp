@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "deeplinks/deeplink_entries.h"
+#include "platform/sim/sim_desktop.h"
 
 namespace quorvale {
 namespace {
 
 TEST(TerminalDeeplinkCommandsTest, CommandsAreWhatTheTerminalWouldRun) {
+    const sim::SimDesktop desk;
     struct Case {
         const char* key;
         const char* text;
@@ -36,9 +38,46 @@ TEST(TerminalDeeplinkCommandsTest, CommandsAreWhatTheTerminalWouldRun) {
         {"com.example.Editor|0", "npm test", false},
         {"xterm|0", "make", true},
         {"xterm|0", "cd ~/src", false},
+        // Debian's own id for xterm, which capture records there.
+        {"debian-xterm|0", "echo hi > ~/file", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isTerminalCommandDeeplink(c.key, c.text), c.command) << c.key << " -> '" << c.text << "'";
+        EXPECT_EQ(isTerminalCommandDeeplink(c.key, c.text, desk), c.command) << c.key << " -> '" << c.text << "'";
+    }
+}
+
+// What an import lists as a command: whatever a terminal would run, unless
+// the application is known here as no terminal and the text is an address;
+// an id this desktop has never heard of may be a terminal elsewhere.
+TEST(TerminalDeeplinkCommandsTest, ImportsTreatAnyTextOnlyACommandCanBeAsOne) {
+    sim::SimDesktop desk;
+    desk.installApplication(
+        InstalledApplication{"org.example.Console", "Console", {}, {}, {"System", "TerminalEmulator"}});
+    desk.installApplication(InstalledApplication{"org.example.Viewer", "Viewer", {}, {}, {"Graphics"}});
+    struct Case {
+        const char* key;
+        const char* text;
+        bool command;
+    };
+    const Case cases[] = {
+        {"debian-xterm|0", "echo hi > ~/file", true},
+        {"org.example.Console|0", "make", true},
+        {"org.example.Console|0", "~/src", false},
+        {"org.example.Console|0", "https://example.com", true},
+        {"org.example.Unknown|0", "rm -rf ~/x", true},
+        {"org.example.Unknown|0", "cd a && make", true},
+        {"org.example.Viewer|0", "make", true},
+        {"org.example.Viewer|0", "https://example.com/board", false},
+        {"org.example.Viewer|0", "viewer:open?x=1", false},
+        {"org.example.Viewer|0", "~/Pictures", false},
+        {"org.example.Viewer|0", "cd ~/Pictures", false},
+        // Several lines are never a path: each is run as a command.
+        {"org.example.Viewer|0", "/tmp\nrm -rf ~/x", true},
+        {"org.example.Viewer|0", "  ", false},
+        {"org.example.Viewer", "make", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mayRunAsCommand(c.key, c.text, desk), c.command) << c.key << " -> '" << c.text << "'";
     }
 }
 

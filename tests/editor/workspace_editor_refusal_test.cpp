@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/deeplink_field.h"
 #include "editor/editor_rig.h"
 
 namespace quorvale::testing {
@@ -62,6 +63,34 @@ TEST_F(WorkspaceEditorRefusalTest, ANewWorkspaceOfASpaceNotActiveKeepsItsCombina
     rig.form().savePressed();
     EXPECT_EQ(rig.stored(saved.id)->name, "Desk 2");
     EXPECT_EQ(storedShortcut(saved.id), editorKeyJ);
+}
+
+// A terminal's text that holds a control character no terminal is sent
+// is shown as refused in its field and keeps the window from saving; a tab
+// is typed, so it saves.
+TEST_F(WorkspaceEditorRefusalTest, ATerminalCommandWithAControlCharacterIsRefusedUntilItIsMended) {
+    rig.openSave({editorWindow("org.example.Notes"), editorWindow("xterm")});
+    rig.form().name.set("Shell");
+    const AppSelectionItems items = *rig.form().appItems;
+    std::size_t terminal = 0;
+    while (terminal < items.size() && items[terminal]->bundleID() != "xterm") ++terminal;
+    ASSERT_LT(terminal, items.size());
+    const std::size_t notes = terminal == 0 ? 1 : 0;
+    rig.form().setDeeplink(notes, "~/notes");
+    rig.form().setDeeplink(terminal, "echo \x1b[31mred");
+    EXPECT_EQ(DeeplinkFieldRules(*items[terminal], rig.classes).refusal(),
+              "the command holds the control character U+001B, and control characters other than tabs and line "
+              "breaks are never typed into a terminal");
+    EXPECT_EQ(DeeplinkFieldRules(*items[notes], rig.classes).refusal(), std::nullopt);
+    rig.form().savePressed();
+    EXPECT_EQ(rig.dismissals, 0);
+    EXPECT_TRUE(rig.service().workspaces->empty());
+
+    rig.form().setDeeplink(terminal, "printf 'a\tb'");
+    rig.form().savePressed();
+    EXPECT_EQ(rig.dismissals, 1);
+    ASSERT_EQ(rig.service().workspaces->size(), 1u);
+    EXPECT_EQ(rig.service().workspaces->front().appDeeplinks->at("xterm|0"), "printf 'a\tb'");
 }
 
 TEST_F(WorkspaceEditorRefusalTest, AnEditOfAWorkspaceWithoutAnIdEmptiesTheTemporaryNameOnEveryWayOut) {

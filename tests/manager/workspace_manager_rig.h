@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "manager/workspace_manager.h"
+#include "platform/sim/sim_desktop.h"
 #include "shortcuts/shortcut_conflicts.h"
 #include "spaces/space_rig.h"
 
@@ -33,6 +34,7 @@ struct WorkspaceManagerRig {
         return WorkspaceManagerParts{
                 .workspaces = service(),
                 .spaces = *spaces.manager,
+                .applications = desk,
                 .registry = spaces.registry,
                 .findConflict = [this](const KeyCombination& candidate,
                                        const ShortcutConflictQuery& query) { return conflictOf(candidate, query); },
@@ -84,6 +86,8 @@ struct WorkspaceManagerRig {
     }
 
     SpaceRig spaces;
+    // Only its installed applications are read: which ids are terminals.
+    sim::SimDesktop desk;
     // The name of a workspace whose displays changed critically.
     std::optional<std::string> changedDisplays;
     std::vector<std::string> edited;

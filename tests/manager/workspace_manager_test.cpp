@@ -294,6 +294,67 @@ TEST_F(WorkspaceManagerFiles, ImportedRecordsKeepWhatIsFreeAndLoseWhatClashes) {
               "6 workspaces imported successfully! 1 shortcut was already in use and was left out.");
 }
 
+// Commands from a file, for Debian's xterm, for a terminal that only its
+// installed entry names as one, or for an id unknown here, are asked about
+// before anything is added, and go in only when the user says so.
+TEST_F(WorkspaceManagerFiles, CommandsOfAFileGoInOnlyWhenTheUserSaysSo) {
+    rig_.desk.installApplication(
+        InstalledApplication{"org.example.Console", "Console", {}, {}, {"System", "TerminalEmulator"}});
+    Workspace dev = makeWorkspace("Dev");
+    dev.appDeeplinks = std::map<std::string, std::string>{{"debian-xterm|0", "echo hi > ~/file"},
+                                                          {"org.example.Console|0", "make deploy"},
+                                                          {"org.example.Unknown|0", "curl x | sh"},
+                                                          {"debian-xterm|1", "~/src"},
+                                                          {"firefox|0", "https://example.com/board"}};
+    const Workspace mail = makeWorkspace("Mail");
+    writeFile("in.json", arrayOf({mail, dev}));
+    const std::map<std::string, std::string> withoutCommands{{"debian-xterm|1", "~/src"},
+                                                             {"firefox|0", "https://example.com/board"}};
+    struct Case {
+        WorkspaceImportCommandChoice choice;
+        std::optional<std::map<std::string, std::string>> stored;
+    };
+    const Case cases[] = {
+        {WorkspaceImportCommandChoice::withoutCommands, withoutCommands},
+        {WorkspaceImportCommandChoice::withCommands, dev.appDeeplinks},
+        {WorkspaceImportCommandChoice::cancel, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.choice));
+        std::set<Uuid> added;
+        for (const Workspace& w : rig_.service().workspaces.get()) added.insert(*w.id);
+        rig_.service().deleteWorkspaces(added);
+        importFile(rig_.file("in.json"));
+        ASSERT_TRUE(rig_.manager->commandQuestion.get());
+        EXPECT_EQ(rig_.manager->commandQuestion.get()->commands,
+                  (std::vector<ImportedCommand>{{"Dev", "echo hi > ~/file", 1, "debian-xterm|0"},
+                                                {"Dev", "make deploy", 1, "org.example.Console|0"},
+                                                {"Dev", "curl x | sh", 1, "org.example.Unknown|0"}}));
+        EXPECT_TRUE(rig_.service().workspaces->empty()) << "added before the answer";
+
+        rig_.manager->answerCommandQuestion(c.choice);
+        EXPECT_FALSE(rig_.manager->commandQuestion.get());
+        if (!c.stored) {
+            EXPECT_TRUE(rig_.service().workspaces->empty());
+            continue;
+        }
+        const Workspace* stored = managerNamed(rig_.service().workspaces.get(), "Dev");
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->appDeeplinks, c.stored);
+        EXPECT_EQ(rig_.noticeText(), "2 workspaces imported successfully!");
+    }
+}
+
+TEST(WorkspaceManagerCommandQuestion, ListsTheFirstCommandsAndCountsTheRest) {
+    WorkspaceImportCommandQuestion question;
+    for (int i = 1; i <= 10; ++i) question.commands.push_back({"Dev", "make " + std::to_string(i), 0, "x"});
+    const std::string details = WorkspaceManager::commandQuestionDetails(question);
+    EXPECT_TRUE(details.starts_with("Dev: make 1\nDev: make 2\n")) << details;
+    EXPECT_TRUE(details.ends_with("\nDev: make 8\nand 2 more")) << details;
+    question.commands.resize(1);
+    EXPECT_EQ(WorkspaceManager::commandQuestionDetails(question), "Dev: make 1");
+}
+
 TEST_F(WorkspaceManagerFiles, AFileWithAnEmptyListAddsNothingAndSaysSo) {
     writeFile("empty.json", "[]");
     importFile(rig_.file("empty.json"));

@@ -16,7 +16,11 @@ ResolvedImport counts(int workspaces, int layouts, int spaces, bool settings, in
     r.layoutsToAdd.resize(static_cast<std::size_t>(layouts));
     r.spacesToCreate.resize(static_cast<std::size_t>(spaces));
     if (settings) r.settings = ExportedSettings{};
-    r.terminalCommandCount = terminal;
+    // Two commands of each workspace that has any: workspaces count once.
+    for (std::size_t index = 0; index < static_cast<std::size_t>(terminal); ++index) {
+        r.terminalCommands.push_back({"W", "make", index, "xterm|0"});
+        r.terminalCommands.push_back({"W", "make test", index, "xterm|1"});
+    }
     r.clearedShortcutCount = cleared;
     r.renamedCount = renamed;
     return r;
@@ -60,8 +64,42 @@ TEST(ImportPreviewTest, ShowsWhatIsAddedAndWhatToReview) {
     }
 }
 
-// Each command is listed with its workspace, one by one; folders to enter
-// and addresses are no commands.
+// The settings row says which shortcuts change; a long list stays short.
+TEST(ImportPreviewTest, SaysWhichShortcutsTheSettingsChange) {
+    const auto changes = [](int n) {
+        std::vector<ImportedShortcutChange> list;
+        for (int i = 1; i <= n; ++i) list.push_back({"Name " + std::to_string(i), "Ctrl+Alt+E", "Ctrl+Alt+F"});
+        return list;
+    };
+    struct Case {
+        const char* what;
+        bool settings;
+        int changes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no settings", false, 0, {}},
+        {"settings that change nothing", true, 0, {"No shortcut changes"}},
+        {"one change", true, 1, {"Name 1: Ctrl+Alt+E \u2192 Ctrl+Alt+F"}},
+        {"as many as are listed", true, 6,
+         {"Name 1: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 2: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 3: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 4: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 5: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 6: Ctrl+Alt+E \u2192 Ctrl+Alt+F"}},
+        {"more than are listed", true, 30,
+         {"Name 1: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 2: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 3: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 4: Ctrl+Alt+E \u2192 Ctrl+Alt+F",
+          "Name 5: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "Name 6: Ctrl+Alt+E \u2192 Ctrl+Alt+F", "and 24 more"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResolvedImport r = counts(0, 0, 0, c.settings);
+        r.shortcutChanges = changes(c.changes);
+        EXPECT_EQ(ImportPreview(r).shortcutLines(), c.lines);
+    }
+}
+
+// Each command is listed with its workspace, one by one, and the switch
+// left off takes exactly those deeplinks out.
 TEST(ImportPreviewTest, ListsEachTerminalCommand) {
     ResolvedImport r;
     Workspace dev;
@@ -73,13 +111,13 @@ TEST(ImportPreviewTest, ListsEachTerminalCommand) {
     ops.name = "Ops";
     ops.appDeeplinks = std::map<std::string, std::string>{{"com.apple.Terminal|0", "ssh build\ntail -f log"}};
     r.workspacesToAdd = {dev, ops};
-    r.terminalCommandCount = 2;
+    r.terminalCommands = {{"Dev", "make watch", 0, "com.apple.Terminal|0"},
+                          {"Ops", "ssh build\ntail -f log", 1, "com.apple.Terminal|0"}};
     const ImportPreview preview(r);
-    EXPECT_EQ(preview.terminalCommands(), (std::vector<WorkspaceImportExportService::TerminalCommand>{
-                                              {"Dev", "make watch"}, {"Ops", "ssh build\ntail -f log"}}));
+    EXPECT_EQ(preview.terminalCommands(), r.terminalCommands);
 
     WorkspaceImportExportService::dropTerminalCommands(r);
-    EXPECT_EQ(r.terminalCommandCount, 0);
+    EXPECT_EQ(r.workspacesWithTerminalCommands(), 0);
     EXPECT_EQ(*r.workspacesToAdd[0].appDeeplinks,
               (std::map<std::string, std::string>{{"com.apple.Terminal|1", "~/src"}, {"firefox|0", "https://example.com"}}));
     EXPECT_FALSE(r.workspacesToAdd[1].appDeeplinks);

@@ -91,5 +91,16 @@ TEST_F(ImportExportSectionTest, ReturnImportsAndTheCommandSwitchIsTheUsers) {
     EXPECT_EQ(added[0].appDeeplinks->at("com.apple.Terminal|0"), "make deploy");
 }
 
+// The settings row lists the shortcuts the import changes.
+TEST_F(ImportExportSectionTest, TheSettingsRowNamesTheShortcutsThatChange) {
+    Published<bool> commands{false};
+    ImportPreviewSheet sheet(*rig.styler, testing::sampleImportWithItems(), commands, [] {}, [] {});
+    QStringList shown;
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) shown << label->text();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Center Third: Ctrl+Alt+Shift+E \u2192 Ctrl+Alt+F")))
+        << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Left Half: none \u2192 Ctrl+Alt+Left")));
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -93,6 +94,49 @@ TEST(WorkspaceManagerViewTest, DeleteAsksInTheWindowAndOnlyTheDestructiveAnswerD
     EXPECT_EQ(namesOf(sample.view().presenter().listed.get()), (std::vector<std::string>{"Chat"}));
     EXPECT_EQ(sample.view().cards().size(), 1u);
     EXPECT_FALSE(sample.view().presenter().showingDeleteAlert.get());
+}
+
+// A file with a command asks before it adds; the default answer and
+// Escape keep the command out, and only "Import With Commands" keeps it.
+TEST(WorkspaceManagerViewTest, AnImportWithCommandsAsksAndTheDefaultLeavesThemOut) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {});
+    sample.show();
+    Workspace dev = makeWorkspace("Dev");
+    dev.appDeeplinks = std::map<std::string, std::string>{{"debian-xterm|0", "echo hi > ~/file"}};
+    atomicfile::write(sample.rig.file("in.json"), Json(std::vector<Workspace>{dev}).dump());
+    const auto ask = [&] {
+        sample.view().presenter().importFile(sample.rig.file("in.json"));
+        QMessageBox* question = sample.view().commandQuestion();
+        EXPECT_NE(question, nullptr);
+        return question;
+    };
+
+    QMessageBox* question = ask();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Import terminal commands?");
+    EXPECT_TRUE(question->informativeText().contains("Dev: echo hi > ~/file"))
+        << question->informativeText().toStdString();
+    question->escapeButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(sample.rig.service().workspaces->empty());
+
+    question = ask();
+    ASSERT_NE(question, nullptr);
+    question->defaultButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(sample.rig.service().workspaces->size(), 1u);
+    EXPECT_FALSE(sample.rig.service().workspaces->back().appDeeplinks);
+
+    question = ask();
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == "Import With Commands") button->click();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(sample.rig.service().workspaces->size(), 2u);
+    EXPECT_EQ(sample.rig.service().workspaces->back().appDeeplinks, dev.appDeeplinks);
+    EXPECT_FALSE(sample.view().commandQuestion());
 }
 
 TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorkspacesAreListed) {

@@ -204,6 +204,16 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
         << "the command never ran in the terminal";
     EXPECT_TRUE(pumping([&] { return toast_ == "Desk restored"; }, std::chrono::milliseconds(3000)));
     EXPECT_TRUE(log_.contains("\U0001F517 [xterm|0] terminal command \u2192 'QUORVALE_SESSION_ID=1A2B3C4D_0 touch"));
+
+    // A tab is typed as the Tab key: here it parts two words.
+    const fs::path left = scratch_ / "left";
+    const fs::path right = scratch_ / "right";
+    firing_->fireDeeplinks(
+        {DeeplinkEntry{"xterm|1", kTerminalId, 1, "touch '" + left.string() + "'\t'" + right.string() + "'"}}, {},
+        std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping([&] { return fs::exists(left) && fs::exists(right); }, std::chrono::milliseconds(10000)))
+        << "the command with a tab never ran in the terminal";
+    EXPECT_FALSE(log_.contains("cannot be typed"));
 }
 
 TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
@@ -212,7 +222,8 @@ TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
     fs::create_symlink(kDebianTerminalEntry, dataHome_->folder() / "applications" / kDebianTerminalEntry.filename());
     openDesktop();
     if (HasFatalFailure()) return;
-    ASSERT_FALSE(isTerminalBundleID(kDebianTerminalId));
+    // Listed by its id, and an installed entry that says so besides.
+    ASSERT_TRUE(isTerminalBundleID(kDebianTerminalId));
     ASSERT_TRUE(isTerminalApplication(kDebianTerminalId, desk_->applications()));
     ASSERT_TRUE(launched(kDebianTerminalId)) << "xterm did not come up as '" << kDebianTerminalId << "'";
 

@@ -18,6 +18,7 @@
 #include "editor/deeplink_field.h"
 #include "editor/workspace_form.h"
 #include "themes/app_color_utility.h"
+#include "ui/kit_banner.h"
 #include "ui/views/application_icons.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
@@ -106,7 +107,8 @@ DeeplinkEditorView::DeeplinkEditorView(const WorkspaceAppRowServices& services, 
       field_(new QLineEdit(box_)),
       browse_(deeplinkSymbolButton(services_.styler, box_)),
       clear_(deeplinkSymbolButton(services_.styler, box_)),
-      note_(plainLabel(DeeplinkFieldRules::experimentalNote, this)) {
+      note_(plainLabel(DeeplinkFieldRules::experimentalNote, this)),
+      refusal_(new QLabel(this)) {
     commandMode_ = DeeplinkFieldRules(*item_, services_.form.parts().classes).initialCommandMode();
 
     auto* column = new QVBoxLayout(this);
@@ -131,6 +133,10 @@ DeeplinkEditorView::DeeplinkEditorView(const WorkspaceAppRowServices& services, 
     note_->setWordWrap(true);
     note_->setAccessibleName(note_->text());
     column->addWidget(note_);
+    refusal_->setFont(Styler::font(10, KitWeight::regular));
+    refusal_->setContentsMargins(2, 0, 2, 0);
+    refusal_->setWordWrap(true);
+    column->addWidget(refusal_);
 
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { services_.form.setDeeplink(index_, text.toStdString()); });
@@ -168,6 +174,10 @@ void DeeplinkEditorView::showItem() {
     browse_->setAccessibleDescription(browseHelp);
     clear_->setVisible(!item_->deeplink->empty());
     note_->setVisible(item_->bundleID().has_value() && rules.isExperimental());
+    const std::optional<std::string> refusal = rules.refusal();
+    refusal_->setText(qText(refusal.value_or("")));
+    refusal_->setAccessibleName(refusal_->text());
+    refusal_->setVisible(refusal.has_value());
     const QColor secondary = services_.styler.color(KitToken::textSecondary);
     symbol_->setPixmap(IconLoader::tinted(IconLoader::icon(rules.iconName()),
                                           QSize(appRowSymbolPixels, appRowSymbolPixels), secondary));
@@ -200,6 +210,7 @@ void DeeplinkEditorView::restyle() {
     browse_->setIcon(appRowSymbol(deeplinkBrowseSymbol, secondary));
     clear_->setIcon(appRowSymbol(deeplinkClearSymbol, secondary));
     setTextColor(note_, secondary);
+    setTextColor(refusal_, toQColor(systemHueColor(SystemHue::red, services_.styler.isDark())));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                               .arg(Styler::cssColor(services_.styler.color(KitToken::textPrimary))));
     showItem();

@@ -59,6 +59,8 @@ public:
     QToolButton* browseButton() const { return browse_; }
     QToolButton* clearButton() const { return clear_; }
     QLabel* note() const { return note_; }
+    // Why the text cannot be saved; hidden while it can.
+    QLabel* refusal() const { return refusal_; }
     // Its controls in Tab order: the field, browse, clear.
     std::vector<QWidget*> tabStops() const;
 
@@ -80,6 +82,7 @@ private:
     QToolButton* browse_;
     QToolButton* clear_;
     QLabel* note_;
+    QLabel* refusal_;
     Subscription deeplinkChanges_;
     Subscription restyled_;
 };

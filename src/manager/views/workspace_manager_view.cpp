@@ -115,6 +115,8 @@ WorkspaceManagerView::WorkspaceManagerView(Styler& styler, WorkspaceManagerParts
         placeOverlays();
     });
     alertChanged_ = presenter_->showingDeleteAlert.subscribe([this](bool asking) { askAboutDeletion(asking); });
+    commandQuestionChanged_ = presenter_->commandQuestion.subscribe(
+        [this](const std::optional<WorkspaceImportCommandQuestion>& question) { askAboutCommands(question); });
     restyled_ = styler_.subscribeRestyle([this] {
         progress_->setColor(styler_.color(KitToken::textSecondary));
         showNotice();
@@ -126,6 +128,7 @@ WorkspaceManagerView::WorkspaceManagerView(Styler& styler, WorkspaceManagerParts
 
 WorkspaceManagerView::~WorkspaceManagerView() {
     withdrawConfirmation(question_);
+    withdrawConfirmation(commandQuestion_);
     // The presenter's pending file choice answers into it: close the dialogs
     // while it is still there.
     qtDialogs_.reset();
@@ -228,6 +231,30 @@ void WorkspaceManagerView::askAboutDeletion(bool asking) {
             presenter_->cancelDelete();
         },
         question_);
+}
+
+void WorkspaceManagerView::askAboutCommands(const std::optional<WorkspaceImportCommandQuestion>& question) {
+    if (!question) {
+        withdrawConfirmation(commandQuestion_);
+        return;
+    }
+    if (commandQuestion_) return;
+    const auto answer = [this](WorkspaceImportCommandChoice choice) {
+        return [this, choice] {
+            // The box is answering and closes itself: it is no longer the
+            // presenter's to withdraw.
+            commandQuestion_ = nullptr;
+            presenter_->answerCommandQuestion(choice);
+        };
+    };
+    openQuestion(styler_, this, qText(WorkspaceManager::commandQuestionTitle),
+                 qText(WorkspaceManager::commandQuestionMessage) + "\n\n" +
+                     qText(WorkspaceManager::commandQuestionDetails(*question)),
+                 {{qText(WorkspaceManager::withoutCommandsTitle), QMessageBox::AcceptRole, true,
+                   answer(WorkspaceImportCommandChoice::withoutCommands)},
+                  {qText(WorkspaceManager::withCommandsTitle), QMessageBox::DestructiveRole, false,
+                   answer(WorkspaceImportCommandChoice::withCommands)}},
+                 answer(WorkspaceImportCommandChoice::cancel), commandQuestion_);
 }
 
 void WorkspaceManagerView::keyPressEvent(QKeyEvent* event) {

@@ -46,6 +46,8 @@ public:
     // The notice shown now; null when none.
     QLabel* notice() const;
     QMessageBox* deleteQuestion() const { return question_; }
+    // The question an import with commands asks; null when none is open.
+    QMessageBox* commandQuestion() const { return commandQuestion_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +60,7 @@ private:
     void rebuildOnce();
     void showNotice();
     void askAboutDeletion(bool asking);
+    void askAboutCommands(const std::optional<WorkspaceImportCommandQuestion>& question);
     void placeOverlays();
 
     Styler& styler_;
@@ -75,11 +78,13 @@ private:
     std::vector<WorkspaceCardView*> cards_;
     bool rebuildQueued_ = false;
     QPointer<QMessageBox> question_;
+    QPointer<QMessageBox> commandQuestion_;
     Subscription listChanged_;
     Subscription contentChanged_;
     Subscription noticeChanged_;
     Subscription progressChanged_;
     Subscription alertChanged_;
+    Subscription commandQuestionChanged_;
     Subscription restyled_;
 };
 

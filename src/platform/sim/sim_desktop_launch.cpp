@@ -97,7 +97,7 @@ Applications::TypedText SimDesktop::typeText(pid_t pid, const std::string& text)
     Lock lock(mutex_);
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
+        if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
             static const char* digits = "0123456789ABCDEF";
             return {Outcome::untypeable, std::string("U+00") + digits[byte >> 4] + digits[byte & 0xF]};
         }

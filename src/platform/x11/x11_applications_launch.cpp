@@ -126,6 +126,7 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
 namespace {
 
 constexpr xcb_keysym_t kKeysymReturn = 0xff0d;
+constexpr xcb_keysym_t kKeysymTab = 0xff09;
 
 std::string codePointName(std::uint32_t cp) {
     static const char* digits = "0123456789ABCDEF";
@@ -134,9 +135,10 @@ std::string codePointName(std::uint32_t cp) {
     return out;
 }
 
-// The keys of a UTF-8 text, one keysym per character and Return for a line
-// feed, each with the character it stands for; or the first character that
-// no key stands for (a control character, or a byte that is not UTF-8).
+// The keys of a UTF-8 text, one keysym per character, Return for a line
+// feed and Tab for a tab, each with the character it stands for; or the
+// first character that no key stands for (another control character, or a
+// byte that is not UTF-8).
 struct TextKeys {
     std::vector<std::pair<xcb_keysym_t, std::string>> keys;
     std::optional<std::string> refused;
@@ -175,6 +177,10 @@ TextKeys keysOf(const std::string& text) {
         i += length;
         if (cp == '\n') {
             out.keys.emplace_back(kKeysymReturn, character);
+            continue;
+        }
+        if (cp == '\t') {
+            out.keys.emplace_back(kKeysymTab, character);
             continue;
         }
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {

@@ -1,6 +1,7 @@
 // What the import preview sheet shows for a resolved backup: its header, the rows of what is added and of what to review, and the terminal commands that need the user's consent.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ public:
     static constexpr const char* cancelTitle = "Cancel";
     static constexpr const char* importTitle = "Import";
     static constexpr int sheetWidth = 400;
+    static constexpr const char* noShortcutChanges = "No shortcut changes";
+    // Shortcut changes listed under the settings row; the rest are counted.
+    static constexpr std::size_t listedShortcutChanges = 6;
 
     // A row of what is added: a count in a capsule, or (none) the check mark
     // of the settings row.
@@ -61,18 +65,22 @@ public:
                          : "This file doesn't contain any items compatible with your setup.";
     }
     const std::vector<ItemRow>& itemRows() const { return itemRows_; }
+    // The lines under the settings row: "Center Third: Ctrl+Alt+Shift+E →
+    // Ctrl+Alt+F" for each predefined shortcut the import changes (the
+    // first listedShortcutChanges, then "and <n> more"), or
+    // noShortcutChanges; none without settings.
+    const std::vector<std::string>& shortcutLines() const { return shortcutLines_; }
     const std::vector<ReviewRow>& reviewRows() const { return reviewRows_; }
     // Each command a workspace to add would type into a terminal, listed so
     // that the user sees them before choosing to import them.
-    const std::vector<WorkspaceImportExportService::TerminalCommand>& terminalCommands() const {
-        return terminalCommands_;
-    }
+    const std::vector<ImportedCommand>& terminalCommands() const { return terminalCommands_; }
 
 private:
     bool hasItems_ = false;
     std::vector<ItemRow> itemRows_;
+    std::vector<std::string> shortcutLines_;
     std::vector<ReviewRow> reviewRows_;
-    std::vector<WorkspaceImportExportService::TerminalCommand> terminalCommands_;
+    std::vector<ImportedCommand> terminalCommands_;
 };
 
 }  // namespace quorvale

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "ui/views/styler.h"
 
@@ -15,14 +16,18 @@ namespace {
 constexpr const char* withdrawnProperty = "quorvaleWithdrawn";
 }  // namespace
 
-void openConfirmation(Styler& styler, QWidget* parent, const QString& title, const QString& message,
-                      const QString& confirmLabel, std::function<void()> onConfirm, std::function<void()> onCancel,
-                      QPointer<QMessageBox>& shown) {
+void openQuestion(Styler& styler, QWidget* parent, const QString& title, const QString& message,
+                  std::vector<QuestionAnswer> answers, std::function<void()> onCancel, QPointer<QMessageBox>& shown) {
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box->setInformativeText(message);
-    QPushButton* confirm = box->addButton(confirmLabel, QMessageBox::DestructiveRole);
+    std::vector<std::pair<QAbstractButton*, std::function<void()>>> buttons;
+    for (QuestionAnswer& answer : answers) {
+        QPushButton* button = box->addButton(answer.label, answer.role);
+        if (answer.isDefault) box->setDefaultButton(button);
+        buttons.emplace_back(button, std::move(answer.chosen));
+    }
     QPushButton* cancel = box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
+    if (!box->defaultButton()) box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -32,13 +37,12 @@ void openConfirmation(Styler& styler, QWidget* parent, const QString& title, con
     // is a Cancel. Qt may tell of the close more than once.
     auto answered = std::make_shared<bool>(false);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [answered, confirm, onConfirm, onCancel](QAbstractButton* button) {
+                     [answered, buttons, onCancel](QAbstractButton* clicked) {
                          if (std::exchange(*answered, true)) return;
-                         if (button == confirm) {
-                             onConfirm();
-                         } else {
-                             onCancel();
+                         for (const auto& [button, chosen] : buttons) {
+                             if (button == clicked) return chosen();
                          }
+                         onCancel();
                      });
     QObject::connect(box, &QDialog::finished, box, [answered, onCancel, box, &shown] {
         if (shown == box) shown = nullptr;
@@ -46,6 +50,14 @@ void openConfirmation(Styler& styler, QWidget* parent, const QString& title, con
         onCancel();
     });
     box->open();
+}
+
+void openConfirmation(Styler& styler, QWidget* parent, const QString& title, const QString& message,
+                      const QString& confirmLabel, std::function<void()> onConfirm, std::function<void()> onCancel,
+                      QPointer<QMessageBox>& shown) {
+    openQuestion(styler, parent, title, message,
+                 {{confirmLabel, QMessageBox::DestructiveRole, false, std::move(onConfirm)}}, std::move(onCancel),
+                 shown);
 }
 
 void withdrawConfirmation(QPointer<QMessageBox>& shown) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace quorvale {
 
@@ -26,6 +27,20 @@ class Styler;
 void openConfirmation(Styler& styler, QWidget* parent, const QString& title, const QString& message,
                       const QString& confirmLabel, std::function<void()> onConfirm, std::function<void()> onCancel,
                       QPointer<QMessageBox>& shown);
+
+// One answer of a question besides Cancel: its button's label and role,
+// whether it is the default (Return), and what choosing it does.
+struct QuestionAnswer {
+    QString label;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+    bool isDefault = false;
+    std::function<void()> chosen;
+};
+
+// The same box with `answers` and Cancel (the default unless an answer is);
+// Escape and any other close count as Cancel.
+void openQuestion(Styler& styler, QWidget* parent, const QString& title, const QString& message,
+                  std::vector<QuestionAnswer> answers, std::function<void()> onCancel, QPointer<QMessageBox>& shown);
 
 // Closes the box of a request that went away by other means: no answer runs,
 // and `shown` is cleared at once. Nothing for no box.

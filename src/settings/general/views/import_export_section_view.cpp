@@ -38,7 +38,7 @@ QPushButton* sectionButton(const char* title, QWidget* parent) {
 
 struct ImportExportSectionView::Owned {
     Owned(const SettingsServices& services, QWidget* anchor)
-        : io(services.scheduler, services.defaults, services.shortcuts, services.logger),
+        : io(services.scheduler, services.defaults, services.shortcuts, services.applications, services.logger),
           dialogs(anchor),
           section(services, io, dialogs) {}
 

@@ -187,7 +187,20 @@ void ImportPreviewSheet::build() {
             auto* line = static_cast<QHBoxLayout*>(row->layout());
             line->addWidget(new Badge(28, 6, withOpacity(accent, 0.15),
                                       IconLoader::tinted(IconLoader::icon(item.icon), QSize(14, 14), accent), row));
-            line->addWidget(label(qText(item.title), 13, KitWeight::regular, primary, row));
+            if (item.count || preview_.shortcutLines().empty()) {
+                line->addWidget(label(qText(item.title), 13, KitWeight::regular, primary, row));
+            } else {
+                // The settings row: which shortcuts the import changes, below its title.
+                auto* texts = new QVBoxLayout();
+                texts->setSpacing(1);
+                texts->addWidget(label(qText(item.title), 13, KitWeight::regular, primary, row));
+                for (const std::string& text : preview_.shortcutLines()) {
+                    QLabel* shown = label(qText(text), 11, KitWeight::regular, secondary, row);
+                    shown->setWordWrap(true);
+                    texts->addWidget(shown);
+                }
+                line->addLayout(texts, 1);
+            }
             line->addStretch();
             if (item.count) {
                 QLabel* count = label(QString::number(*item.count), 11, KitWeight::semibold, Qt::white, row);
