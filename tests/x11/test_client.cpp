@@ -5,7 +5,7 @@
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
-//       [--new-window-key]
+//       [--new-window-key] [FILE]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -35,6 +35,9 @@
 // a test sees which keys another program took first.
 // --new-window-key opens one more window (the next title, 40 pixels further
 // on) on Control+N, as an editor's "New Window" does.
+// FILE, the one argument that is no option, is a document or folder the
+// client is asked to open, as a desktop entry's launch with a target appends
+// it: the client shows its windows as it does without one.
 // Closing a window (WM_DELETE_WINDOW) destroys that window alone; the client
 // exits when its last window is gone.
 
@@ -76,6 +79,7 @@ struct Options {
     bool recordPresses = false;
     bool recordKeys = false;
     bool newWindowKey = false;
+    std::string file;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -213,6 +217,8 @@ Options parse(int argc, char** argv) {
             o.newWindowKey = true;
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
+        } else if (!arg.starts_with("-") && o.file.empty()) {
+            o.file = arg;
         } else {
             usage(("unknown argument " + arg).c_str());
         }
