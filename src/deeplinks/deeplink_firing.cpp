@@ -127,6 +127,8 @@ void DeeplinkFiring::fireDeeplinks(std::vector<DeeplinkEntry> entries,
 
     double largest = 0;
     for (const auto& [bundleID, offset] : offsets) largest = std::max(largest, offset);
+    // Each application's last entry fires at its last offset, the next slot after it.
+    if (!offsets.empty()) lastSlotAt_ = std::max(lastSlotAt_, startedAt + fromSeconds(largest - staggerSeconds));
     // The toast holds no reference to this: it shows even when the rest is gone.
     parts_.scheduler.postAfter(fromSeconds(largest + toastAfterSeconds),
                                [finishToast = parts_.finishToast, toastMessage = std::move(toastMessage), toastDuration] {
@@ -148,7 +150,7 @@ void DeeplinkFiring::fireDeeplink(const DeeplinkEntry& entry, const DeeplinkKind
     std::optional<AXElement> element;
     if (const auto it = windowElements.find(windowKey); it != windowElements.end()) element = it->second;
     const auto application = runningApplication(entry.bundleID);
-    if (matchDeeplinkWindow(entry, windowKey, element, application)) return;
+    if (matchDeeplinkWindow(entry, kind, windowKey, element, application)) return;
 
     const std::string text = entry.normalizeDeeplinkScheme();
     if (text != entry.raw) {
@@ -193,20 +195,29 @@ void DeeplinkFiring::fireDeeplink(const DeeplinkEntry& entry, const DeeplinkKind
     }
 }
 
-bool DeeplinkFiring::matchDeeplinkWindow(const DeeplinkEntry& entry, const std::string& windowKey,
-                                         const std::optional<AXElement>& element,
+bool DeeplinkFiring::matchDeeplinkWindow(const DeeplinkEntry& entry, const DeeplinkKind& kind,
+                                         const std::string& windowKey, const std::optional<AXElement>& element,
                                          const std::optional<RunningApplication>& application) {
+    // A file manager opens a folder it shows already once more, as a tab or
+    // a window of its own: a path is looked for in the titles first.
+    std::optional<std::string> path;
+    if (kind.kind == DeeplinkKind::Case::filePath) path = expandedHome(kind.payload);
     if (element) {
         const std::string title = titleOf(*element);
         const AXError error = parts_.accessibility.performAction(*element, ax::raiseAction);
+        const bool shown = path && titleShowsPath(title, *path);
         debug("\U0001F517 [" + entry.key + "] snapshot HIT '" + windowKey + "' window='" + title + "' (AXRaise err=" +
-              std::to_string(static_cast<int>(error)) + ") \u2014 proceeding to dispatch");
-        return false;
+              std::to_string(static_cast<int>(error)) + ") \u2014 " +
+              (shown ? "it shows the path, skipped dispatch" : "proceeding to dispatch"));
+        return shown;
     }
     debug("\U0001F517 [" + entry.key + "] snapshot miss for '" + windowKey + "' (app running: " +
           (application ? "true" : "false") + ") \u2014 trying title-match then live AX");
     if (const auto hint = deeplinkTitleHint(entry.raw)) {
-        if (application && raiseWindowTitled(entry.bundleID, *hint)) {
+        const auto raised = [&] {
+            return path ? raiseWindowShowingPath(entry.bundleID, *path) : raiseWindowTitled(entry.bundleID, *hint);
+        };
+        if (application && raised()) {
             if (!isTerminalApplication(entry.bundleID, parts_.applications)) {
                 debug("\U0001F517 [" + entry.key + "] title-match HIT for '" + *hint +
                       "' \u2014 raised existing window, skipped dispatch");
@@ -237,19 +248,29 @@ bool DeeplinkFiring::matchDeeplinkWindow(const DeeplinkEntry& entry, const std::
 }
 
 bool DeeplinkFiring::raiseWindowTitled(const std::string& bundleID, const std::string& text) {
+    const std::string needle = text::lowercased(text);
+    return raiseFirstWindow(bundleID, text, [&needle](const std::string& title) {
+        const std::string lowered = text::lowercased(title);
+        const std::size_t at = lowered.find(needle);
+        if (needle.empty() || at == std::string::npos) return false;
+        const std::size_t after = at + needle.size();
+        return after >= lowered.size() || (lowered[after] != '-' && !letterAt(lowered, after));
+    });
+}
+
+bool DeeplinkFiring::raiseWindowShowingPath(const std::string& bundleID, const std::string& path) {
+    return raiseFirstWindow(bundleID, path, [&path](const std::string& title) { return titleShowsPath(title, path); });
+}
+
+bool DeeplinkFiring::raiseFirstWindow(const std::string& bundleID, const std::string& text,
+                                      const std::function<bool(const std::string& title)>& matches) {
     const auto app = runningApplication(bundleID);
     if (!app) return false;
-    const std::string needle = text::lowercased(text);
     for (const AXElement& window : probes_.findAllWindowElements(app->pid, bundleID)) {
         AXAttributeValue value;
         if (parts_.accessibility.copyAttributeValue(window, ax::title, value) != AXError::success) continue;
         const std::string* title = value.asString();
-        if (!title) continue;
-        const std::string lowered = text::lowercased(*title);
-        const std::size_t at = lowered.find(needle);
-        if (needle.empty() || at == std::string::npos) continue;
-        const std::size_t after = at + needle.size();
-        if (after < lowered.size() && (lowered[after] == '-' || letterAt(lowered, after))) continue;
+        if (!title || !matches(*title)) continue;
         parts_.accessibility.performAction(window, ax::raiseAction);
         parts_.applications.activate(app->pid);
         debug("\U0001F517 Raised window titled '" + *title + "' for '" + text + "' in " + bundleID);
@@ -334,6 +355,33 @@ void DeeplinkFiring::openPathWithApp(const DeeplinkEntry& entry, const std::stri
     }
     parts_.opener.openWithDefault(expanded);
     debug("\U0001F517 [" + entry.key + "] " + entry.bundleID + " not found \u2014 opened path with system default");
+}
+
+bool titleShowsPath(std::string_view title, std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    static constexpr std::string_view separators[] = {" - ", " \u2014 ", " \u2013 "};
+    const auto separatorEndsAt = [&](std::size_t end) {
+        return std::any_of(std::begin(separators), std::end(separators), [&](std::string_view separator) {
+            return end >= separator.size() && title.substr(end - separator.size(), separator.size()) == separator;
+        });
+    };
+    const auto separatorStartsAt = [&](std::size_t start) {
+        return std::any_of(std::begin(separators), std::end(separators), [&](std::string_view separator) {
+            return title.substr(start).starts_with(separator);
+        });
+    };
+    // A separator inside the name is the name's own: every place it stands is tried.
+    const auto standsAlone = [&](std::string_view part) {
+        if (part.empty()) return false;
+        for (std::size_t at = title.find(part); at != std::string_view::npos; at = title.find(part, at + 1)) {
+            const std::size_t end = at + part.size();
+            if ((at == 0 || separatorEndsAt(at)) && (end == title.size() || separatorStartsAt(end))) return true;
+        }
+        return false;
+    };
+    return standsAlone(path) || standsAlone(name);
 }
 
 std::string deeplinkScheduleSummary(const std::vector<DeeplinkEntry>& entries,

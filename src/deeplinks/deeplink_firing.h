@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,8 +55,12 @@ struct DeeplinkFiringParts {
 // after that the restore's completion toast shows.
 //
 // Text for terminals is only ever typed into the terminal's own focused
-// window (Applications::typeText); a terminal that is not running or does
-// not have the focus then gets nothing. Whether a tagged command still runs
+// window (Applications::typeText), once the other deeplinks have had their
+// slots and the focus has stopped moving: what they and the restore's
+// launches open takes the focus for a while. A terminal that is not running
+// gets nothing, nor one that another window keeps the focus from. A path
+// whose window shows it already (titleShowsPath) is not opened again.
+// Whether a tagged command still runs
 // is read from the process table on a background task. Log lines name
 // addresses without their query or fragment.
 //
@@ -69,9 +74,13 @@ public:
     static constexpr double staggerSeconds = 0.6;
     static constexpr double toastAfterSeconds = 0.3;
     static constexpr double keystrokeDelaySeconds = 0.15;
-    // Typing waits this many times keystrokeDelaySeconds at most for the
-    // terminal's window to have the focus, then drops the text.
+    // Typing waits for the focus to settle (quietSeconds without an
+    // activation, capSeconds at most), activates the terminal, and waits
+    // this many times keystrokeDelaySeconds at most for its window to have
+    // the focus. When another window holds it then, all of that starts over,
+    // focusRounds times in all; then the text is dropped.
     static constexpr int typingAttempts = 7;
+    static constexpr int focusRounds = 3;
     static constexpr double toolDelaySeconds = 0.3;
     static constexpr double quietSeconds = 0.4;
     static constexpr double capSeconds = 5.0;
@@ -95,10 +104,13 @@ public:
                       double offset);
 
     // True when the entry's link shows already and nothing is to be opened.
-    bool matchDeeplinkWindow(const DeeplinkEntry& entry, const std::string& windowKey,
+    bool matchDeeplinkWindow(const DeeplinkEntry& entry, const DeeplinkKind& kind, const std::string& windowKey,
                              const std::optional<AXElement>& element,
                              const std::optional<RunningApplication>& application);
     bool raiseWindowTitled(const std::string& bundleID, const std::string& text);
+    // Raises the application's first window whose title shows the path
+    // (titleShowsPath) and activates the application; false when none does.
+    bool raiseWindowShowingPath(const std::string& bundleID, const std::string& path);
 
     void openBrowserURL(const DeeplinkEntry& entry, const DeeplinkUrl& url, const std::optional<AXElement>& element);
     std::pair<bool, std::string> browserHasMatchingWindow(const std::optional<AXElement>& element,
@@ -138,17 +150,32 @@ private:
                                    const std::map<std::string, AXElement>& windowElements,
                                    const std::optional<std::string>& frontmostBundleID);
     std::string expandedHome(const std::string& path) const;
+    bool raiseFirstWindow(const std::string& bundleID, const std::string& text,
+                          const std::function<bool(const std::string& title)>& matches);
     void runWezTermSendText(std::string text, std::string logText);
     void lookAtTool(pid_t pid, std::string logText);
-    void typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft);
+    // The running terminal, or nothing once a warning has said its text is not sent.
+    std::optional<RunningApplication> terminalToTypeInto(const std::string& bundleID) const;
+    void typeOnceSettled(std::string bundleID, std::string text, int roundsLeft);
+    void typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft, int roundsLeft);
     void debug(const std::string& message) const;
     void info(const std::string& message) const;
     void warning(const std::string& message) const;
 
     DeeplinkFiringParts parts_;
     WindowProbes probes_;
+    // When the last slot of the deeplinks fired so far comes; typing waits
+    // for it.
+    MonoTime lastSlotAt_{};
 };
 
+// Whether a window titled `title` shows the file or folder at `path` (an
+// absolute path, "~" expanded): the path itself, or its last component,
+// stands in the title as the whole of it or as a part set off by " - ",
+// " — " or " – " ("Projects", "Projects - File Manager" for
+// "/home/u/Projects"). Exact: "projects", "Projects2" and "Old Projects" do
+// not show it, since a folder opened again is better than one not opened.
+bool titleShowsPath(std::string_view title, std::string_view path);
 // The finish's "Deeplinks scheduled" line.
 std::string deeplinkScheduleSummary(const std::vector<DeeplinkEntry>& entries,
                                     const std::map<std::string, AXElement>& windowElements, double delay);

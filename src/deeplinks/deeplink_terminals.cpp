@@ -136,7 +136,7 @@ void DeeplinkFiring::dispatchTerminalText(const std::string& bundleID, const std
             });
             return;
         case TerminalDelivery::keystrokes:
-            typeWhenFocused(bundleID, cleaned, typingAttempts);
+            typeOnceSettled(bundleID, cleaned, focusRounds);
             return;
         case TerminalDelivery::none:
             warning("\U0001F517 [" + bundleID + "] no inject API available \u2014 command not sent");
@@ -144,19 +144,47 @@ void DeeplinkFiring::dispatchTerminalText(const std::string& bundleID, const std
     }
 }
 
-void DeeplinkFiring::typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft) {
+std::optional<RunningApplication> DeeplinkFiring::terminalToTypeInto(const std::string& bundleID) const {
+    auto app = runningApplication(bundleID);
+    if (!app) warning("\U0001F517 [" + bundleID + "] not running \u2014 command not sent");
+    return app;
+}
+
+void DeeplinkFiring::typeOnceSettled(std::string bundleID, std::string text, int roundsLeft) {
+    // What the other deeplinks and the restore's launches open takes the
+    // focus for a while after they fire; once that has stopped, the terminal
+    // is brought forward for the keys.
+    const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
+    auto settled = [weak, bundleID, text, roundsLeft] {
+        const auto self = weak.lock();
+        if (!self) return;
+        const auto app = self->terminalToTypeInto(bundleID);
+        if (!app) return;
+        self->parts_.applications.activate(app->pid);
+        self->typeWhenFocused(bundleID, text, typingAttempts, roundsLeft);
+    };
+    auto waitForQuiet = [weak, settled = std::move(settled)] {
+        if (const auto self = weak.lock()) self->waitForActivationQuiescence(quietSeconds, capSeconds, settled);
+    };
+    const Duration untilLastSlot = lastSlotAt_ - parts_.scheduler.now();
+    if (untilLastSlot > Duration::zero()) {
+        parts_.scheduler.postAfter(untilLastSlot, std::move(waitForQuiet));
+    } else {
+        waitForQuiet();
+    }
+}
+
+void DeeplinkFiring::typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft, int roundsLeft) {
     const std::weak_ptr<DeeplinkFiring> weak = weak_from_this();
     parts_.scheduler.postAfter(fromSeconds(keystrokeDelaySeconds), [weak, bundleID = std::move(bundleID),
-                                                                     text = std::move(text), attemptsLeft]() mutable {
+                                                                     text = std::move(text), attemptsLeft,
+                                                                     roundsLeft]() mutable {
         const auto self = weak.lock();
         if (!self) return;
         // Looked up now, not when the deeplink fired: the keys go to the
         // terminal running at this moment or nowhere.
-        const auto app = self->runningApplication(bundleID);
-        if (!app) {
-            self->warning("\U0001F517 [" + bundleID + "] not running \u2014 command not sent");
-            return;
-        }
+        const auto app = self->terminalToTypeInto(bundleID);
+        if (!app) return;
         using Outcome = Applications::TypedText::Outcome;
         const Applications::TypedText typed = self->parts_.applications.typeText(app->pid, text);
         switch (typed.outcome) {
@@ -173,7 +201,15 @@ void DeeplinkFiring::typeWhenFocused(std::string bundleID, std::string text, int
         }
         // The window manager may still be moving the focus to it.
         if (attemptsLeft > 1) {
-            self->typeWhenFocused(std::move(bundleID), std::move(text), attemptsLeft - 1);
+            self->typeWhenFocused(std::move(bundleID), std::move(text), attemptsLeft - 1, roundsLeft);
+            return;
+        }
+        // Another window took the focus back: a window that came up late, as
+        // a slow application's does.
+        if (roundsLeft > 1) {
+            self->debug("\U0001F517 [" + bundleID + "] another window has the keyboard focus \u2014 activating '" +
+                        bundleID + "' again once the focus settles");
+            self->typeOnceSettled(std::move(bundleID), std::move(text), roundsLeft - 1);
             return;
         }
         self->warning("\U0001F517 [" + bundleID + "] another window has the keyboard focus \u2014 command not sent");

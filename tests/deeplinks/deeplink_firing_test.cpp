@@ -49,6 +49,19 @@ struct NoSpawner final : ProcessSpawner {
     std::vector<std::vector<std::string>> started;
 };
 
+// An application that takes the keyboard focus 0.05 s after the terminal
+// `from` gets it, each time until `untilSeconds` of virtual time, as a
+// window that comes up late does; for as long as the token lives.
+ObserverToken takesTheFocusBack(sim::SimDesktop& desk, sim::SimApplication& thief, const std::string& from,
+                                double untilSeconds) {
+    auto takeIt = [&desk, &thief, from, untilSeconds](const Notification& n) {
+        const auto* app = n.objectAs<RunningApplication>();
+        if (!app || app->bundleIdentifier != from || desk.scheduler().elapsedSeconds() >= untilSeconds) return;
+        desk.at(fromSeconds(0.05), [&desk, &thief] { desk.setFrontmost(thief); });
+    };
+    return desk.notifications().addObserver(notification_names::applicationActivated, std::move(takeIt));
+}
+
 // Firing at a simulated desktop, with no toast.
 DeeplinkFiringParts simFiringParts(sim::SimDesktop& desk, sim::SimInputEvents& input, sim::SimProcessTable& processes,
                                    DocumentOpener& opener, ProcessSpawner& spawner, testing::LogCapture& log) {
@@ -67,6 +80,28 @@ DeeplinkFiringParts simFiringParts(sim::SimDesktop& desk, sim::SimInputEvents& i
         .homeFolder = "/home/me",
     };
 }
+
+// A desktop of its own, for one case of a table: a terminal and an editor,
+// each with a window, and the firing at them.
+struct TerminalAndEditor {
+    TerminalAndEditor(sim::SimProcessTable& processes, DocumentOpener& opener, ProcessSpawner& spawner)
+        : firing(DeeplinkFiring::make(simFiringParts(desk, events, processes, opener, spawner, capture))) {
+        desk.addScreen(Rect(0, 0, 1440, 900));
+        xterm.addWindow(Rect(0, 0, 400, 300), "shell");
+        editor.addWindow(Rect(0, 0, 400, 300), "notes");
+    }
+    ~TerminalAndEditor() {
+        firing.reset();
+        desk.scheduler().runUntilIdle();
+    }
+
+    sim::SimDesktop desk;
+    testing::LogCapture capture;
+    sim::SimInputEvents events{desk.scheduler()};
+    std::shared_ptr<DeeplinkFiring> firing;
+    sim::SimApplication& xterm = desk.addApplication("xterm");
+    sim::SimApplication& editor = desk.addApplication("org.example.Editor");
+};
 
 struct FiringTest : ::testing::Test {
     FiringTest() { desk.addScreen(Rect(0, 0, 1440, 900)); }
@@ -217,22 +252,81 @@ TEST_F(FiringTest, TerminalCommandIsTaggedAndTypedIntoTheTerminal) {
     EXPECT_TRUE(logged("\U0001F517 [xterm|1] Quorvale session '1A2B3C4D_1' active for 'npm' \u2014 skipping"));
 }
 
-TEST_F(FiringTest, TerminalTextIsRefusedWhenAnotherApplicationHasTheFocus) {
+// The restore launched a file manager, and its folder's window comes up a
+// moment after the terminal came forward and takes the focus: the command
+// still reaches the terminal, once the other deeplinks have fired and the
+// focus has settled, and nothing reaches the file manager.
+TEST_F(FiringTest, ATerminalCommandWaitsForASlowlyLaunchingApplicationToTakeTheFocus) {
+    opener.installed = {"org.example.Files"};
     sim::SimApplication& xterm = desk.addApplication("xterm");
     xterm.addWindow(Rect(0, 0, 400, 300), "shell");
-    sim::SimApplication& editor = desk.addApplication("org.example.Editor");
-    editor.addWindow(Rect(0, 0, 400, 300), "notes");
-    // The editor takes the focus back between activation and typing.
-    desk.at(fromSeconds(0.1), [&] { desk.setFrontmost(editor); });
-    firing->fireDeeplinks({entry("xterm", 0, "cd ~/it's here")}, {}, std::nullopt, "Desk restored", std::nullopt, 1.5,
-                          {});
-    // It waits a while for the focus to come back, then gives up.
-    desk.scheduler().advance(DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds - 0.01);
+    sim::SimApplication* files = nullptr;
+    bool launched = false;
+    const ObserverToken launch = desk.notifications().addObserver(
+        notification_names::applicationActivated, [&](const Notification& n) {
+            const auto* app = n.objectAs<RunningApplication>();
+            if (launched || !app || app->bundleIdentifier != "xterm") return;
+            launched = true;
+            desk.at(fromSeconds(0.1), [&] {
+                files = &desk.addApplication("org.example.Files");
+                files->addWindow(Rect(500, 0, 400, 300), "Files");
+                desk.setFrontmost(*files);
+            });
+        });
+    firing->fireDeeplinks({entry("org.example.Files", 0, "~/Projects"), entry("org.example.Files", 1, "~/Archive"),
+                           entry("xterm", 0, "cd ~/app\nmake")},
+                          {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(10.0);
+    ASSERT_TRUE(files);
+    const auto typed = desk.typedTexts();
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].pid, xterm.pid());
+    EXPECT_EQ(typed[0].text, "cd ~/app\nQUORVALE_SESSION_ID=ws_0 make");
+    // After the file manager's last folder opened.
+    ASSERT_EQ(opener.opened.size(), 2u);
+    EXPECT_GT(toSeconds(typed[0].at), 0.6);
     EXPECT_FALSE(logged("command not sent"));
-    desk.scheduler().advance(1.0);
-    EXPECT_THAT(desk.typedTexts(), IsEmpty());
-    EXPECT_TRUE(logged("\U0001F517 [xterm|0] terminal command \u2192 'cd '/home/me/it'\\''s here''"));
-    EXPECT_TRUE(logged("\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent"));
+}
+
+// Another window that takes the focus back each time the terminal gets it:
+// the terminal is brought forward again once the focus settles, a bounded
+// number of times, and no key goes to the other window.
+TEST_F(FiringTest, TheTerminalIsActivatedAgainWhileAnotherWindowTakesTheFocusBackThenTheTextIsDropped) {
+    const struct {
+        const char* name;
+        double takesItBackUntil;  // virtual seconds
+        bool typed;
+    } cases[] = {
+        {"for a while", 1.0, true},
+        {"every time", 1e9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalAndEditor own(processes, opener, spawner);
+        sim::SimDesktop& local = own.desk;
+        testing::LogCapture& capture = own.capture;
+        const ObserverToken thief = takesTheFocusBack(local, own.editor, "xterm", c.takesItBackUntil);
+        own.firing->fireDeeplinks({entry("xterm", 0, "cd ~/it's here")}, {}, std::nullopt, "Desk restored",
+                                   std::nullopt, 1.5, {});
+        local.scheduler().advance(DeeplinkFiring::focusRounds *
+                                  (DeeplinkFiring::capSeconds +
+                                   DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds));
+        const auto typed = local.typedTexts();
+        EXPECT_TRUE(capture.contains("\U0001F517 [xterm|0] terminal command \u2192 'cd '/home/me/it'\\''s here''"));
+        EXPECT_TRUE(capture.contains("\U0001F517 [xterm] another window has the keyboard focus \u2014 activating "
+                                     "'xterm' again once the focus settles"));
+        if (c.typed) {
+            ASSERT_EQ(typed.size(), 1u);
+            EXPECT_EQ(typed[0].pid, own.xterm.pid());
+            EXPECT_FALSE(capture.contains("command not sent"));
+        } else {
+            EXPECT_THAT(typed, IsEmpty());
+            EXPECT_TRUE(
+                capture.contains("\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent"));
+            EXPECT_EQ(capture.linesContaining("activating 'xterm' again").size(),
+                      static_cast<std::size_t>(DeeplinkFiring::focusRounds - 1));
+        }
+    }
 }
 
 TEST_F(FiringTest, TerminalDeliveryByApplication) {
@@ -301,29 +395,24 @@ TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
     } cases[] = {
         {"a character the keyboard lacks", "echo caf\u00E9", false,
          "\U0001F517 [xterm] '\u00E9' cannot be typed on this keyboard \u2014 command not sent",
-         DeeplinkFiring::keystrokeDelaySeconds},
+         DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds},
         {"a control character", "printf 'a\x1b[1mb'", false,
          "\U0001F517 [xterm] 'U+001B' cannot be typed on this keyboard \u2014 command not sent",
-         DeeplinkFiring::keystrokeDelaySeconds},
+         DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds},
         {"another window focused", "ls", true,
          "\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent",
-         DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds},
+         DeeplinkFiring::focusRounds *
+             (DeeplinkFiring::capSeconds + DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::SimDesktop local;
-        local.addScreen(Rect(0, 0, 1440, 900));
+        TerminalAndEditor own(processes, opener, spawner);
+        sim::SimDesktop& local = own.desk;
+        testing::LogCapture& capture = own.capture;
         local.setKeyboardLacks({"\u00E9"});
-        testing::LogCapture capture;
-        sim::SimInputEvents events{local.scheduler()};
-        const auto localFiring =
-            DeeplinkFiring::make(simFiringParts(local, events, processes, opener, spawner, capture));
-        sim::SimApplication& xterm = local.addApplication("xterm");
-        xterm.addWindow(Rect(0, 0, 400, 300), "shell");
-        sim::SimApplication& editor = local.addApplication("org.example.Editor");
-        editor.addWindow(Rect(0, 0, 400, 300), "notes");
-        if (c.focusElsewhere) local.at(fromSeconds(0.1), [&] { local.setFrontmost(editor); });
-        localFiring->fireDeeplinks({entry("xterm", 0, c.command)}, {}, std::nullopt, "Desk restored", std::nullopt,
+        ObserverToken thief;
+        if (c.focusElsewhere) thief = takesTheFocusBack(local, own.editor, "xterm", 1e9);
+        own.firing->fireDeeplinks({entry("xterm", 0, c.command)}, {}, std::nullopt, "Desk restored", std::nullopt,
                                    1.5, {});
         local.scheduler().advance(c.loggedBy + 0.01);
         EXPECT_TRUE(capture.contains(c.warning));
@@ -333,7 +422,6 @@ TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
             if (line.find("command not sent") == std::string::npos) continue;
             EXPECT_NE(line.find(c.warning), std::string::npos) << line;
         }
-        local.scheduler().runUntilIdle();
     }
 }
 
@@ -356,6 +444,62 @@ TEST_F(FiringTest, BrowserOpensOnlyWhenNoWindowShowsTheSite) {
     for (const std::string& line : log.lines()) {
         EXPECT_EQ(line.find("token=abc"), std::string::npos) << line;
         EXPECT_EQ(line.find("k=v"), std::string::npos) << line;
+    }
+}
+
+// A file manager opens a folder it shows already once more, as a tab or a
+// window: a folder that the restored window, or another of the
+// application's, shows by its title is not opened again.
+TEST_F(FiringTest, AFolderThatAWindowShowsAlreadyIsNotOpenedAgain) {
+    opener.installed = {"org.example.Files"};
+    sim::SimApplication& files = desk.addApplication("org.example.Files");
+    sim::SimWindow& restored = files.addWindow(Rect(0, 0, 400, 300), "Projects");
+    files.addWindow(Rect(0, 0, 400, 300), "Music - File Manager");
+    files.addWindow(Rect(0, 0, 400, 300), "Old Projects Archive");
+    firing->fireDeeplinks({entry("org.example.Files", 0, "~/Projects"), entry("org.example.Files", 1, "/home/me/Music/"),
+                           entry("org.example.Files", 2, "~/Old")},
+                          {{"org.example.Files:0", restored.element()}}, std::nullopt, "Desk restored", std::nullopt,
+                          1.5, {});
+    desk.scheduler().advance(3.0);
+    using O = RecordingOpener::Opened;
+    // No window shows "Old": a title that has it in a longer name does not.
+    EXPECT_THAT(opener.opened, ElementsAre(O{"org.example.Files", "/home/me/Old", "1.20"}));
+    EXPECT_TRUE(logged("\U0001F517 [org.example.Files|0] snapshot HIT 'org.example.Files:0' window='Projects' (AXRaise "
+                       "err=0) \u2014 it shows the path, skipped dispatch"));
+    EXPECT_TRUE(logged("\U0001F517 [org.example.Files|1] title-match HIT for 'Music' \u2014 raised existing window, "
+                       "skipped dispatch"));
+}
+
+TEST(TitleShowsPath, APathShowsByItsNameOrItselfStandingAloneInTheTitle) {
+    const struct {
+        const char* title;
+        const char* path;
+        bool shows;
+    } cases[] = {
+        {"Projects", "/home/u/Projects", true},
+        {"Projects", "/home/u/Projects/", true},
+        {"Projects - File Manager", "/home/u/Projects", true},
+        {"Projects \u2014 Dolphin", "/home/u/Projects", true},
+        {"File Manager \u2013 Projects", "/home/u/Projects", true},
+        {"/home/u/Projects - Thunar", "/home/u/Projects", true},
+        {"notes.txt - Mousepad", "/home/u/notes.txt", true},
+        {"My - Stuff - Files", "/home/u/My - Stuff", true},
+        // The home folder by its name; "/" by itself.
+        {"u", "/home/u", true},
+        {"/", "/", true},
+        {"projects", "/home/u/Projects", false},
+        {"Projects2", "/home/u/Projects", false},
+        {"Old Projects Archive", "/home/u/Projects", false},
+        {"Projects-old - Files", "/home/u/Projects", false},
+        {"Projects: Files", "/home/u/Projects", false},
+        {"*notes.txt - Mousepad", "/home/u/notes.txt", false},
+        {"Stuff - Files", "/home/u/My - Stuff", false},
+        {"Home", "/home/u", false},
+        {"", "/home/u/Projects", false},
+        {"Files", "/", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(titleShowsPath(c.title, c.path), c.shows) << "'" << c.title << "' for " << c.path;
     }
 }
 

@@ -13,12 +13,10 @@
 #include <string>
 
 #include "deeplinks/deeplink_firing.h"
-#include "platform/process_spawner.h"
-#include "platform/process_table.h"
 #include "platform/qt/qt_scheduler.h"
-#include "platform/x11/desktop_document_opener.h"
 #include "platform/x11/x11_input_idle.h"
 #include "support/log_capture.h"
+#include "x11/x11_deeplink_firing.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -97,7 +95,7 @@ protected:
     // installed since.
     void openDesktop() {
         firing_.reset();
-        opener_.reset();
+        deeplinks_.reset();
         input_.reset();
         desk_.reset();
         std::string error;
@@ -111,21 +109,10 @@ protected:
         }
         if (!scheduler_) scheduler_ = std::make_unique<qt::QtScheduler>();
         input_ = std::make_unique<X11InputIdleTimes>(desk_->connection());
-        opener_ = std::make_unique<DesktopDocumentOpener>(desk_->applications(), spawner_, *scheduler_);
-        firing_ = DeeplinkFiring::make(DeeplinkFiringParts{
-            .applications = desk_->applications(),
-            .accessibility = desk_->accessibility(),
-            .windowServer = desk_->windowServer(),
-            .notifications = notifications_,
-            .scheduler = *scheduler_,
-            .input = *input_,
-            .processes = processes_,
-            .opener = *opener_,
-            .spawner = spawner_,
-            .finishToast = [this](std::string message, double) { toast_ = std::move(message); },
-            .logger = log_.service(),
-            .homeFolder = scratch_.string(),
-        });
+        deeplinks_ = std::make_unique<X11DeeplinkFiring>(
+            *desk_, notifications_, *scheduler_, *input_, log_.service(), scratch_.string(),
+            [this](std::string message, double) { toast_ = std::move(message); });
+        firing_ = deeplinks_->firing;
     }
 
     void TearDown() override {
@@ -134,7 +121,7 @@ protected:
         }
         if (scheduler_) scheduler_->waitForBackgroundWork();
         firing_.reset();
-        opener_.reset();
+        deeplinks_.reset();
         input_.reset();
         scheduler_.reset();
         if (desk_) {
@@ -184,9 +171,7 @@ protected:
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     std::unique_ptr<qt::QtScheduler> scheduler_;
     std::unique_ptr<X11InputIdleTimes> input_;
-    PosixProcessSpawner spawner_;
-    ProcProcessTable processes_;
-    std::unique_ptr<DesktopDocumentOpener> opener_;
+    std::unique_ptr<X11DeeplinkFiring> deeplinks_;
     LogCapture log_;
     std::string toast_;
     std::shared_ptr<DeeplinkFiring> firing_;

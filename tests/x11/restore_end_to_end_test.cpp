@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "ui/pipbloom/toast_manager.h"
 #include "workspaces/workspace_service_rig.h"
 #include "x11/restore_scene.h"
+#include "x11/x11_deeplink_firing.h"
 
 namespace quorvale::testing {
 namespace {
@@ -43,6 +45,11 @@ protected:
         toasts_ = std::make_unique<pipbloom::ToastManager>(*scheduler_, toastDefaults_, workspaces_.log.service());
         engine_ = std::make_unique<RestoreEngine>(workspaces_.service(), *desktop_, *input_, *layout_, *toasts_,
                                                   layoutLock_, workspaces_.log.service());
+        // The deeplinks fire after the restore, as the program wires them.
+        deeplinks_ = std::make_unique<X11DeeplinkFiring>(*desk_, notifications_, *scheduler_, *input_,
+                                                         workspaces_.log.service(), home_.string(),
+                                                         [](std::string, double) {});
+        engine_->entry->setDeeplinkDispatcher(deeplinks_->firing);
         restoring_ = workspaces_.service().isRestoring.subscribe([this](const bool& value) {
             if (value) started_ = true;
             if (!value && started_) finished_ = true;
@@ -61,6 +68,7 @@ protected:
         // Everything over the connection goes before it: the input watch
         // leaves the connection's listeners as it goes.
         engine_.reset();
+        deeplinks_.reset();
         toasts_.reset();
         layout_.reset();
         input_.reset();
@@ -88,6 +96,7 @@ protected:
     std::unique_ptr<WindowLayoutManager> layout_;
     std::unique_ptr<pipbloom::ToastManager> toasts_;
     std::unique_ptr<RestoreEngine> engine_;
+    std::unique_ptr<X11DeeplinkFiring> deeplinks_;
     Subscription restoring_;
     bool started_ = false;
     bool finished_ = false;
@@ -102,6 +111,57 @@ TEST_F(RestoreEndToEnd, MovedMinimisedClosedAndQuitWindowsComeBackInPlaceAndInOr
     ASSERT_TRUE(pumping([&] { return finished_; }, std::chrono::milliseconds(30000)))
         << "the restore did not finish; status: " << workspaces_.service().restorationStatusMessage.get();
     EXPECT_EQ(restoreMismatch(scene, scene.alpha.pid), "");
+}
+
+// The restore launches the application that quit, and its folder deeplink
+// opens it once more, late: its windows take the focus around the time the
+// terminal's command is due. The command still runs in the terminal, and no
+// key of it reaches the other application.
+TEST_F(RestoreEndToEnd, ARestoreThatRelaunchesAnApplicationStillTypesTheTerminalsCommand) {
+    if (std::system("command -v xterm >/dev/null 2>&1") != 0) GTEST_SKIP() << "xterm is not installed";
+    startChild({"xterm", "-class", kTerminalClass, "-title", "Term", "-e", "/bin/sh"});
+    const Client alpha = launch({"--class", kLaunchedId, "--title", "Alpha", "--windows", "2", "--geometry",
+                                 "500x350+1000+300"},
+                                2);
+    ASSERT_EQ(alpha.windows.size(), 2u);
+    std::vector<AXElement> terminal;
+    ASSERT_TRUE(eventually([&] { return (terminal = windowsOf(kTerminalId)).size() == 1; }, 10000ms))
+        << "the terminal's window did not come up as '" << kTerminalId << "'";
+    Workspace workspace = captured("Terminal and files");
+    ASSERT_EQ(workspace.windowInfos.size(), 3u);
+    const std::filesystem::path folder = home_ / "Projects";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path marker = home_ / "command-ran";
+    workspace.appDeeplinks = std::map<std::string, std::string>{
+        {std::string(kTerminalId) + "|0", "echo $PPID > " + marker.string()},
+        {std::string(kLaunchedId) + "|0", "~/Projects"},
+    };
+
+    // The terminal moves and the other application quits.
+    const Rect saved = frame(terminal.front());
+    ASSERT_EQ(setFrame(terminal.front(), Rect(saved.x() + 300, saved.y() + 200, saved.width(), saved.height())),
+              AXError::success);
+    ASSERT_TRUE(desk_->applications().terminate(alpha.pid));
+    ASSERT_TRUE(eventually([&] { return windowsOf(kLaunchedId).empty(); }, 10000ms)) << "Alpha did not quit";
+
+    workspaces_.service().restoreWorkspace(workspace, false);
+    ASSERT_TRUE(pumping([&] { return contents(marker).find('\n') != std::string::npos; },
+                        std::chrono::milliseconds(30000)))
+        << "the restore did not run the terminal's command; status: "
+        << workspaces_.service().restorationStatusMessage.get();
+    EXPECT_EQ(contents(marker), std::to_string(terminal.front().pid) + "\n")
+        << "the command ran in another process than the terminal";
+    // The folder was opened with the launched application, whose windows
+    // came up around the typing.
+    EXPECT_TRUE(workspaces_.log.contains("opened path '" + folder.string() + "' with " + kLaunchedId));
+    EXPECT_TRUE(pumping([&] { return windowsOf(kLaunchedId).size() == 4; }, std::chrono::milliseconds(10000)))
+        << windowsOf(kLaunchedId).size() << " windows of Alpha, not the 2 restored and the 2 of the folder";
+    X11Connection& x = desk_->connection();
+    const xcb_atom_t keys = x11Atom(x, "_QUORVALE_TEST_KEY_PRESSES");
+    for (const AXElement& window : windowsOf(kLaunchedId)) {
+        EXPECT_EQ(cardinalsOf(x, static_cast<xcb_window_t>(window.id), keys), std::vector<std::uint32_t>{})
+            << "keys reached " << titleOf(window);
+    }
 }
 
 }  // namespace

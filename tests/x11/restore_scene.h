@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,11 @@ namespace quorvale::testing {
 // from anything else.
 inline constexpr const char* kLaunchedId = "org.quorvale.RestoreAlpha";
 inline constexpr const char* kRunningId = "org.quorvale.RestoreBeta";
+// A terminal, by an entry that names it by the class its windows carry, so
+// that the system's own xterm entries cannot claim them; its categories make
+// it a terminal.
+inline constexpr const char* kTerminalId = "org.quorvale.RestoreTerm";
+inline constexpr const char* kTerminalClass = "QuorvaleRestoreTerm";
 
 // A restored frame may be off by this much per coordinate; exactly this passes.
 inline constexpr double kRestoreTolerance = 2.0;
@@ -54,10 +60,18 @@ protected:
 
     void TearDown() override {
         if (desk_) {
-            // Launched by a restore, so no child of the test's.
+            // Launched by a restore or opened again by a deeplink, so no
+            // child of the test's; processes of one class are one
+            // application, so each window's own process goes too.
+            std::set<pid_t> launched;
             for (const auto& app : desk_->applications().runningApplications()) {
-                if (app.bundleIdentifier == kLaunchedId) stop(app.pid);
+                if (app.bundleIdentifier == kLaunchedId) launched.insert(app.pid);
             }
+            for (const AXElement& window : windowsOf(kLaunchedId)) {
+                const pid_t owner = ownerOf(desk_->connection().xcb(), static_cast<xcb_window_t>(window.id));
+                if (owner > 0) launched.insert(owner);
+            }
+            for (const pid_t pid : launched) stop(pid);
         }
         desk_.reset();
         ProgramTest::TearDown();
@@ -72,7 +86,11 @@ protected:
         dataHome_->addEntry(kLaunchedId, std::string("Type=Application\nName=Restore Alpha\nExec=\"") +
                                              QUORVALE_X11_TEST_CLIENT + "\" --class " + kLaunchedId +
                                              " --title Relaunched --windows 2 --new-window-key" +
-                                             " --geometry 500x350+300+300\n");
+                                             " --geometry 500x350+300+300 --record-keys\n");
+        dataHome_->addEntry(kTerminalId, std::string("Type=Application\nName=Restore Term\nCategories=System;"
+                                                     "TerminalEmulator;\nStartupWMClass=") +
+                                             kTerminalClass + "\nExec=xterm -class " + kTerminalClass +
+                                             " -title Term -e /bin/sh\n");
         desk_.reset();
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
@@ -106,15 +124,7 @@ protected:
             return !list.empty() && list.front().windowNumber == scene.byTitle["Beta 2"].id;
         }));
 
-        LogCapture log;
-        UserDefaults captureDefaults;
-        WindowLayoutManager layout(desk_->screens(), log.service());
-        WindowCaptureService capture(desk_->windowServer(), desk_->accessibility(), desk_->applications(),
-                                     desk_->screens(), captureDefaults, layout, log.service());
-        scene.workspace.id = Uuid::random();
-        scene.workspace.name = "Two monitors";
-        scene.workspace.windowInfos = capture.captureCurrentWindows();
-        scene.workspace.displayArrangement = layout.captureCurrentDisplayArrangement();
+        scene.workspace = captured("Two monitors");
         ASSERT_EQ(scene.workspace.windowInfos.size(), 4u);
         auto records = scene.workspace.windowInfos;
         std::sort(records.begin(), records.end(),
@@ -128,6 +138,21 @@ protected:
         for (const Saved& s : scene.saved) {
             EXPECT_EQ(s.app, s.title.starts_with("Alpha") ? kLaunchedId : kRunningId) << s.title;
         }
+    }
+
+    // The windows on screen now, captured as a workspace named `name`.
+    Workspace captured(const std::string& name) {
+        LogCapture log;
+        UserDefaults captureDefaults;
+        WindowLayoutManager layout(desk_->screens(), log.service());
+        WindowCaptureService capture(desk_->windowServer(), desk_->accessibility(), desk_->applications(),
+                                     desk_->screens(), captureDefaults, layout, log.service());
+        Workspace workspace;
+        workspace.id = Uuid::random();
+        workspace.name = name;
+        workspace.windowInfos = capture.captureCurrentWindows();
+        workspace.displayArrangement = layout.captureCurrentDisplayArrangement();
+        return workspace;
     }
 
     // Beta 1 goes to the other monitor, larger, then down to the taskbar;

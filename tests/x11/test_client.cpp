@@ -5,7 +5,7 @@
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
-//       [--new-window-key] [--wm-name-type TYPE]
+//       [--new-window-key] [--wm-name-type TYPE] [FILE]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -38,6 +38,9 @@
 // --wm-name-type gives the title, byte for byte as given, to WM_NAME alone
 // with that type (STRING, COMPOUND_TEXT, UTF8_STRING) and leaves
 // _NET_WM_NAME out, as an older client does.
+// FILE, the one argument that is no option, is a document or folder the
+// client is asked to open, as a desktop entry's launch with a target appends
+// it: the client shows its windows as it does without one.
 // Closing a window (WM_DELETE_WINDOW) destroys that window alone; the client
 // exits when its last window is gone.
 
@@ -80,6 +83,7 @@ struct Options {
     bool recordKeys = false;
     bool newWindowKey = false;
     std::string wmNameType;  // empty: STRING and _NET_WM_NAME both
+    std::string file;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -219,6 +223,8 @@ Options parse(int argc, char** argv) {
             o.wmNameType = value();
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
+        } else if (!arg.starts_with("-") && o.file.empty()) {
+            o.file = arg;
         } else {
             usage(("unknown argument " + arg).c_str());
         }
