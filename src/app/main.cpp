@@ -43,6 +43,7 @@
 #include "platform/x11/desktop_document_opener.h"
 #include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_window_bounds.h"
+#include "platform/x11/x11_window_stacking.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
 
     Desktop desktop = x11->desktop(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
+    X11WindowStacking windowStacking(x11->connection(), scheduler);
     X11HotKeys hotKeys(x11->connection());
     // Before any is registered: the start-up line, the menu and the palette
     // then treat the window manager's own keys as held by another program.
@@ -318,6 +320,7 @@ int main(int argc, char** argv) {
             return screen ? screen->refreshRate() : 0.0;
         },
         .windowBounds = &windowBounds,
+        .windowStacking = &windowStacking,
     });
     CommandPaletteHost paletteHost(CommandPaletteHostParts{
         .services =
