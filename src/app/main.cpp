@@ -44,6 +44,7 @@
 #include "platform/x11/window_manager_keys.h"
 #include "platform/x11/x11_window_bounds.h"
 #include "platform/x11/desktop_entry_follower.h"
+#include "platform/x11/x11_window_stacking.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
@@ -245,6 +246,7 @@ int main(int argc, char** argv) {
     // can be launched without a restart.
     const auto installedApplications = x11->followInstalledApplications(scheduler);
     X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
+    X11WindowStacking windowStacking(x11->connection(), scheduler);
     X11HotKeys hotKeys(x11->connection());
     // Before any is registered: the start-up line, the menu and the palette
     // then treat the window manager's own keys as held by another program.
@@ -322,6 +324,7 @@ int main(int argc, char** argv) {
             return screen ? screen->refreshRate() : 0.0;
         },
         .windowBounds = &windowBounds,
+        .windowStacking = &windowStacking,
     });
     CommandPaletteHost paletteHost(CommandPaletteHostParts{
         .services =

@@ -9,6 +9,8 @@
 #include "platform/accessibility.h"
 #include "platform/screens.h"
 #include "platform/user_defaults.h"
+#include "platform/window_server.h"
+#include "platform/window_stacking.h"
 
 namespace quorvale {
 
@@ -99,8 +101,75 @@ void DividerDragController::end() {
     applyingTimeout_.cancel();
     applyingTimeout_ = {};
     if (!strips.get().empty()) strips.set({});
+    stripWindows_.clear();
+    stackingChanges_.reset();
     hidePreviews();
     map_.reset();
+}
+
+void DividerDragController::placeStripWindows(std::vector<std::uint64_t> windows) {
+    stripWindows_ = std::move(windows);
+    if (stripWindows_.empty() || !parts_.windowServer || !parts_.stacking) {
+        stackingChanges_.reset();
+        return;
+    }
+    if (!stackingChanges_.isActive()) {
+        std::weak_ptr<int> alive = alive_;
+        stackingChanges_ = parts_.stacking->subscribeChanges([this, alive] {
+            if (!alive.expired()) restackStrips();
+        });
+    }
+    restackStrips();
+}
+
+void DividerDragController::restackStrips() {
+    const std::vector<DividerStrip>& shown = strips.get();
+    if (stripWindows_.empty() || !parts_.windowServer || !parts_.stacking) return;
+    const auto entries = parts_.windowServer->onScreenWindows();
+    if (!entries) return;
+    std::vector<std::uint32_t> frontToBack;
+    frontToBack.reserve(entries->size());
+    for (const WindowServerEntry& entry : *entries) frontToBack.push_back(entry.windowNumber);
+    // Last first: each one placed goes below those placed above the same
+    // window before it, so the right-edge strips, which come last, end on top.
+    for (std::size_t i = std::min(shown.size(), stripWindows_.size()); i-- > 0;) {
+        if (stripWindows_[i] == 0) continue;
+        if (const auto below = frontmostDivided(shown[i], frontToBack)) {
+            parts_.stacking->placeAbove(stripWindows_[i], *below);
+        }
+    }
+}
+
+std::optional<std::uint32_t> DividerDragController::frontmostDivided(
+    const DividerStrip& strip, const std::vector<std::uint32_t>& frontToBack) const {
+    if (!map_) return std::nullopt;
+    const Rect* own = map_->frameOf(strip.ref);
+    if (own == nullptr) return std::nullopt;
+    // The neighbours that face the window across the gap; one that only
+    // lines up with the edge's extension (the far corner of a grid) lies
+    // beside the strip, not under it.
+    std::vector<AXWindowRef> divided{strip.ref};
+    if (const auto lists = map_->neighbors.find(strip.ref); lists != map_->neighbors.end()) {
+        for (const AXWindowRef& other : lists->second.on(strip.edge)) {
+            const Rect* frame = map_->frameOf(other);
+            if (frame == nullptr) continue;
+            const bool faces = strip.edge == Edge::right
+                                   ? frame->minY() < own->maxY() && frame->maxY() > own->minY()
+                                   : frame->minX() < own->maxX() && frame->maxX() > own->minX();
+            if (faces) divided.push_back(other);
+        }
+    }
+    std::optional<std::size_t> front;
+    for (const AXWindowRef& window : divided) {
+        const auto number = parts_.manager.windowNumber(window);
+        if (!number) continue;
+        const auto at = std::find(frontToBack.begin(), frontToBack.end(), *number);
+        if (at == frontToBack.end()) continue;
+        const auto index = static_cast<std::size_t>(at - frontToBack.begin());
+        if (!front || index < *front) front = index;
+    }
+    if (!front) return std::nullopt;
+    return frontToBack[*front];
 }
 
 void DividerDragController::layoutStrips() {

@@ -1,6 +1,7 @@
 // Divider mode of Layout Lock: strips over the gaps between tiled windows, their drag with live previews, and one application on release.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@ class LayoutLockManager;
 class LoggingService;
 class Screens;
 class UserDefaults;
+class WindowServer;
+class WindowStacking;
 
 // One draggable gap: the right or bottom edge of the window left of it or
 // above it. The rectangle is in accessibility space and covers the gap plus
@@ -39,6 +42,10 @@ struct DividerDragParts {
     const Screens& screens;
     LayoutLockManager& manager;
     LoggingService& logger;
+    // The stacking order the strips follow, and what places them in it.
+    // Without both the strip windows stay where their views put them.
+    const WindowServer* windowServer = nullptr;
+    WindowStacking* stacking = nullptr;
 };
 
 // The presenter of divider mode. The strip views show `strips` and forward
@@ -76,6 +83,14 @@ public:
     void updateMap(AdjacencyMap map);
     // The manager's reconciliation is over: previews go, presses count again.
     void finishApplying();
+    // The windows the view shows `strips` in, in the same order, by their
+    // native ids (0: none). A strip shows, and takes the pointer, only where
+    // its divider is visible: each window is stacked just above the
+    // frontmost of the tiled windows its strip divides, below any window
+    // raised over them, now and whenever the stacking order changes. Where
+    // two strips go above one window, a right-edge strip lies above a
+    // bottom-edge one. An empty list stops following the order.
+    void placeStripWindows(std::vector<std::uint64_t> windows);
     // Drops everything: drag (unapplied), strips, previews, map.
     void end();
 
@@ -114,6 +129,12 @@ private:
     struct MinSizes;
 
     void layoutStrips();
+    // Stacks each strip window above the frontmost window its strip divides.
+    void restackStrips();
+    // The window server number of the frontmost tiled window `strip`
+    // divides, among `frontToBack`.
+    std::optional<std::uint32_t> frontmostDivided(const DividerStrip& strip,
+                                                  const std::vector<std::uint32_t>& frontToBack) const;
     void prefetchMinSizes(std::vector<AXWindowRef> windows);
     // Pointer in accessibility space.
     Point pointer() const;
@@ -128,6 +149,8 @@ private:
     TimerHandle applyingTimeout_;
     double primaryHeight_ = 0;
     std::shared_ptr<MinSizes> minSizes_;
+    std::vector<std::uint64_t> stripWindows_;
+    Subscription stackingChanges_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -46,7 +46,14 @@ bool differsBy(const Rect& a, const Rect& b, double threshold) {
 LayoutLockManager::LayoutLockManager() = default;
 LayoutLockManager::LayoutLockManager(LayoutLockParts parts) : parts_(parts) {
     divider_ = std::make_unique<DividerDragController>(DividerDragParts{
-        parts_->scheduler, parts_->accessibility, parts_->screens, *this, parts_->logger});
+        .scheduler = parts_->scheduler,
+        .accessibility = parts_->accessibility,
+        .screens = parts_->screens,
+        .manager = *this,
+        .logger = parts_->logger,
+        .windowServer = parts_->windowServer,
+        .stacking = parts_->windowStacking,
+    });
     ghost_ = std::make_unique<GhostOverlayController>(GhostOverlayParts{
         .scheduler = parts_->scheduler,
         .accessibility = parts_->accessibility,
@@ -116,6 +123,7 @@ void LayoutLockManager::stopOnMain() {
     pendingBegin_.cancel();
     mouseUps_.reset();
     unwatchFrames();
+    windowNumbers_.clear();
     verification_.cancel();
     verification_ = {};
     pendingScan_.cancel();
@@ -150,6 +158,7 @@ void LayoutLockManager::beginSession(std::uint64_t generation, const std::vector
     if (!mouseUps_.isActive()) {
         parts_->logger.error("Failed to install event tap \u2014 accessibility permission required", serviceName);
     }
+    findWindowNumbers();
     watchFrames();
 
     const auto learned = parts_->learnedSizes.all();
@@ -229,15 +238,28 @@ bool LayoutLockManager::buttonHeld() const {
     return parts_->mouseEvents != nullptr && parts_->mouseEvents->anyButtonDown();
 }
 
-void LayoutLockManager::watchFrames() {
-    if (!map_ || !parts_->windowBounds || !parts_->windowServer) return;
+std::optional<std::uint32_t> LayoutLockManager::windowNumber(const AXWindowRef& window) const {
+    const auto found = windowNumbers_.find(window);
+    if (found == windowNumbers_.end()) return std::nullopt;
+    return found->second;
+}
+
+void LayoutLockManager::findWindowNumbers() {
+    windowNumbers_.clear();
+    if (!map_ || !parts_->windowServer) return;
     const auto entries = parts_->windowServer->onScreenWindows();
     if (!entries) return;
     for (const auto& [ref, window] : map_->windows) {
         pid_t pid = 0;
         if (parts_->accessibility.pidOf(ref.element, pid) != AXError::success) continue;
-        const auto number = nearestWindowNumber(*entries, pid, window.frame);
-        if (number && parts_->windowBounds->watch(*number)) watchedNumbers_.push_back(*number);
+        if (const auto number = nearestWindowNumber(*entries, pid, window.frame)) windowNumbers_[ref] = *number;
+    }
+}
+
+void LayoutLockManager::watchFrames() {
+    if (!map_ || !parts_->windowBounds || !parts_->windowServer) return;
+    for (const auto& [ref, number] : windowNumbers_) {
+        if (parts_->windowBounds->watch(number)) watchedNumbers_.push_back(number);
     }
     std::weak_ptr<int> alive = alive_;
     frameChanges_ = parts_->windowBounds->subscribeChanges([this, alive](std::uint32_t number) {

@@ -30,6 +30,7 @@ class Screens;
 class UserDefaults;
 class WindowBounds;
 class WindowServer;
+class WindowStacking;
 
 // What a running Layout Lock works with. Every reference must outlive it.
 struct LayoutLockParts {
@@ -51,6 +52,9 @@ struct LayoutLockParts {
     MouseEventMonitor* mouseEvents = nullptr;
     const WindowServer* windowServer = nullptr;
     WindowBounds* windowBounds = nullptr;
+    // Stacks the divider strips just above the tiled windows they divide.
+    // None (or no window server): they stay where their views put them.
+    WindowStacking* windowStacking = nullptr;
     // The main screen's highest refresh rate (0: unknown).
     std::function<double()> maximumFramesPerSecond = {};
 };
@@ -140,6 +144,10 @@ public:
     bool dividerMode() const { return dividerMode_; }
     // Drops the scan a release scheduled: a divider drag reconciles itself.
     void cancelPendingScan();
+    // The window server's number of a window of the group, found when the
+    // session began; none without a window server or for a window it did
+    // not list then.
+    std::optional<std::uint32_t> windowNumber(const AXWindowRef& window) const;
 
     static LayoutLockManager& shared();
     static void replaceShared(std::shared_ptr<LayoutLockManager> manager);
@@ -165,6 +173,8 @@ private:
     TilingCalculator::MinimumSizes minimumSizes() const;
     void showPill();
     void hidePill();
+    // Finds the window server's number of each window of the group.
+    void findWindowNumbers();
     // Follows the group's windows through the window bounds, while a session runs.
     void watchFrames();
     void unwatchFrames();
@@ -186,7 +196,8 @@ private:
     std::map<AXWindowRef, Size> observedMinSize_;
     Subscription mouseUps_;
     Subscription frameChanges_;
-    // The window server numbers of the group's windows, watched.
+    // The window server numbers of the group's windows, and those watched.
+    std::map<AXWindowRef, std::uint32_t> windowNumbers_;
     std::vector<std::uint32_t> watchedNumbers_;
     // The presses the frame changes are told apart by, and whether a button
     // went down since the last reconciliation: a change made under the mouse

@@ -117,6 +117,7 @@ LayoutLockManager& ServiceContainer::layoutLock() {
             .mouseEvents = parts_.mouseEvents,
             .windowServer = &parts_.desktop.windowServer,
             .windowBounds = parts_.windowBounds,
+            .windowStacking = parts_.windowStacking,
             .maximumFramesPerSecond = parts_.maximumFramesPerSecond,
         });
         LayoutLockManager::replaceShared(layoutLock_);

@@ -38,6 +38,7 @@ class MonitorMouseUpSource;
 class MouseUpSource;
 class MouseEventMonitor;
 class WindowBounds;
+class WindowStacking;
 class SnappingManager;
 class WindowLookup;
 struct RestoreEngine;
@@ -147,6 +148,9 @@ struct AppDelegateParts {
     // A resized window's live bounds for the ghost overlay. None: read from
     // the window server's list.
     WindowBounds* windowBounds = nullptr;
+    // Stacks Layout Lock's divider strips among the windows they divide.
+    // None: they stay where their windows were shown.
+    WindowStacking* windowStacking = nullptr;
 };
 
 // The program's one service container, built once by the delegate and kept

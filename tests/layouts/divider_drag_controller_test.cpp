@@ -8,6 +8,7 @@
 #include "layouts/sim_lock_parts.h"
 #include "layouts/learned_min_size_store.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_window_stacking.h"
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
 
@@ -254,6 +255,116 @@ TEST_F(StalledDividerTest, TheApplyingStateEndsAfterTwoSecondsWhenNothingElseEnd
     desk.scheduler().advance(0.2);
     EXPECT_FALSE(divider().applying());
     EXPECT_TRUE(previews().empty());
+}
+
+// The strips' windows stacked among the tiled windows: a 1440 × 900 screen
+// tiled two by two (top-left, top-right, bottom-left, bottom-right, each
+// of its own application, opened in that order), grouped in divider mode,
+// with the stacking the program uses.
+struct DividerStackingTest : ::testing::Test {
+    sim::SimDesktop desk;
+    sim::SimWindowStacking stacking{desk};
+    testing::LogCapture log;
+    UserDefaults defaults;
+    LearnedMinSizeStore learned{defaults, log.service()};
+    LayoutLockManager lock{testing::simLockParts(desk, defaults, learned, log.service(), nullptr, &stacking)};
+    std::vector<sim::SimWindow*> tiles;
+
+    void SetUp() override {
+        desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900));
+        const std::vector<Rect> frames = {Rect(0, 0, 716, 446), Rect(724, 0, 716, 446), Rect(0, 454, 716, 446),
+                                          Rect(724, 454, 716, 446)};
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            auto& app = desk.addApplication("org.example.Tile" + std::to_string(i), "Tile");
+            tiles.push_back(&app.addWindow(frames[i]));
+        }
+        std::vector<AXElement> elements;
+        for (const sim::SimWindow* tile : tiles) elements.push_back(tile->element());
+        lock.start(elements);
+        desk.scheduler().advance(1.0);
+        ASSERT_TRUE(lock.dividerMode());
+        ASSERT_EQ(divider().strips.get().size(), 4u);
+    }
+    DividerDragController& divider() { return *lock.dividerDrag(); }
+    // The strip windows as the view hands them over: native id 100 + the
+    // strip's index.
+    void showStripWindows() { divider().placeStripWindows({100, 101, 102, 103}); }
+    // The tile each strip window was last placed above (index into `tiles`;
+    // -1 when never or above no tile).
+    std::vector<int> placedAbove() const {
+        std::vector<int> out;
+        for (std::uint64_t id = 100; id < 104; ++id) {
+            const auto number = stacking.placedAbove(id);
+            int tile = -1;
+            for (std::size_t i = 0; number && i < tiles.size(); ++i) {
+                if (tiles[i]->number() == *number) tile = static_cast<int>(i);
+            }
+            out.push_back(tile);
+        }
+        return out;
+    }
+};
+
+// Strips in the order the controller publishes them: the bottom edges of
+// top-left and top-right, then the right edges of top-left and bottom-left.
+TEST_F(DividerStackingTest, EachStripGoesJustAboveTheFrontmostOfTheWindowsItDividesAsTheOrderChanges) {
+    ASSERT_EQ(divider().strips.get()[0].ref, AXWindowRef{tiles[0]->element()});
+    ASSERT_EQ(divider().strips.get()[3].ref, AXWindowRef{tiles[2]->element()});
+    showStripWindows();
+    // Opened last, bottom-right is in front of the others, then bottom-left.
+    EXPECT_EQ(placedAbove(), (std::vector<int>{2, 3, 1, 3}));
+
+    struct Step {
+        const char* raised;
+        int tile;
+        std::vector<int> placed;
+    };
+    const std::vector<Step> steps = {
+        {"top-left", 0, {0, 3, 0, 3}},
+        {"top-right", 1, {0, 1, 1, 3}},
+        {"bottom-left", 2, {2, 1, 1, 2}},
+    };
+    for (const Step& step : steps) {
+        desk.raise(*tiles[static_cast<std::size_t>(step.tile)]);
+        desk.scheduler().runUntilIdle();
+        EXPECT_EQ(placedAbove(), step.placed) << step.raised << " raised";
+    }
+}
+
+TEST_F(DividerStackingTest, AWindowRaisedOverTheTilesIsNeverOneAStripGoesAbove) {
+    showStripWindows();
+    const std::vector<int> before = placedAbove();
+    auto& settings = desk.addApplication("org.example.Settings", "Settings");
+    sim::SimWindow& cover = settings.addWindow(Rect(300, 200, 800, 500));
+    desk.scheduler().runUntilIdle();
+    desk.raise(cover);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(placedAbove(), before);
+    for (const auto& [own, below] : stacking.placings()) EXPECT_NE(below, cover.number()) << own;
+}
+
+TEST_F(DividerStackingTest, WhereTwoStripsGoAboveOneWindowTheRightEdgeStripIsPlacedOnTop) {
+    desk.raise(*tiles[0]);
+    desk.scheduler().runUntilIdle();
+    showStripWindows();
+    // Each placing goes directly above its window, under those placed above
+    // it before: the right-edge strips are placed first.
+    const auto& placings = stacking.placings();
+    ASSERT_EQ(placings.size(), 4u);
+    EXPECT_EQ(placings[1], (std::pair<std::uint64_t, std::uint32_t>{102, tiles[0]->number()}));
+    EXPECT_EQ(placings[3], (std::pair<std::uint64_t, std::uint32_t>{100, tiles[0]->number()}));
+}
+
+TEST_F(DividerStackingTest, NothingIsRestackedWithoutAChangeOfOrderNorOnceTheStripsAreGone) {
+    showStripWindows();
+    const std::size_t shown = stacking.placings().size();
+    desk.scheduler().advance(60.0);
+    EXPECT_EQ(stacking.placings().size(), shown);
+
+    lock.stop();
+    desk.raise(*tiles[0]);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(stacking.placings().size(), shown);
 }
 
 }  // namespace

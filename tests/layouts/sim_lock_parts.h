@@ -9,9 +9,12 @@
 namespace quorvale::testing {
 
 // The desktop stands in for every system part; `mouseUps` may be none (no
-// release is ever heard). What a test watches beyond that it adds itself.
+// release is ever heard). With `stacking`, the divider strips are stacked
+// among the desktop's windows as its window server lists them. What a test
+// watches beyond that it adds itself.
 inline LayoutLockParts simLockParts(sim::SimDesktop& desk, UserDefaults& defaults, LearnedMinSizeStore& learned,
-                                    LoggingService& logger, MouseUpSource* mouseUps = nullptr) {
+                                    LoggingService& logger, MouseUpSource* mouseUps = nullptr,
+                                    WindowStacking* stacking = nullptr) {
     return LayoutLockParts{
         .scheduler = desk.scheduler(),
         .accessibility = desk,
@@ -21,6 +24,8 @@ inline LayoutLockParts simLockParts(sim::SimDesktop& desk, UserDefaults& default
         .learnedSizes = learned,
         .mouseUps = mouseUps,
         .logger = logger,
+        .windowServer = stacking ? &desk : nullptr,
+        .windowStacking = stacking,
     };
 }
 

@@ -9,16 +9,19 @@
 #include <QPropertyAnimation>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "layouts/divider_drag_controller.h"
 #include "layouts/learned_min_size_store.h"
+#include "layouts/sim_lock_parts.h"
 #include "layouts/layout_lock_manager.h"
 #include "layouts/views/divider_strips_view.h"
 #include "layouts/views/drift_pill_view.h"
 #include "layouts/views/ghost_cards_view.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_window_stacking.h"
 #include "platform/user_defaults.h"
 #include "support/contrast.h"
 #include "support/log_capture.h"
@@ -79,8 +82,8 @@ struct LayoutLockViewsTest : ::testing::Test {
     LogCapture log;
     UserDefaults defaults;
     LearnedMinSizeStore learned{defaults, log.service()};
-    LayoutLockManager lock{LayoutLockParts{desk.scheduler(), desk, desk, desk, defaults, learned, nullptr,
-                                           log.service()}};
+    sim::SimWindowStacking stacking{desk};
+    LayoutLockManager lock{simLockParts(desk, defaults, learned, log.service(), nullptr, &stacking)};
     sim::SimApplication& editor = desk.addApplication("org.example.Editor", "Editor");
     sim::SimWindow* a = nullptr;
     sim::SimWindow* b = nullptr;
@@ -124,6 +127,18 @@ TEST_F(LayoutLockViewsTest, TheStripTakesTheMouseNotTheFocusAndItsDragResizesBot
     // The same window, moved to the new gap.
     ASSERT_EQ(strips->windows().size(), 1u);
     EXPECT_EQ(strips->windows()[0]->geometry(), QRect(811, 16, 18, 893));
+}
+
+TEST_F(LayoutLockViewsTest, TheStripIsStackedAboveTheWindowsItDividesNotAboveEveryWindow) {
+    ASSERT_EQ(strips->windows().size(), 1u);
+    DividerStripWindow* strip = strips->windows()[0];
+    EXPECT_FALSE(strip->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const auto native = static_cast<std::uint64_t>(strip->winId());
+    // B, opened last, is in front of A.
+    EXPECT_EQ(stacking.placedAbove(native), b->number());
+    desk.raise(*a);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(stacking.placedAbove(native), a->number());
 }
 
 TEST_F(LayoutLockViewsTest, StripsGoWhenLayoutLockStops) {

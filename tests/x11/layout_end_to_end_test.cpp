@@ -18,6 +18,7 @@
 #include "platform/user_defaults.h"
 #include "support/log_capture.h"
 #include "x11/x11_fixture.h"
+#include "x11/x11_lock_parts.h"
 
 namespace quorvale::testing {
 namespace {
@@ -34,20 +35,9 @@ protected:
         mouseUps_ = std::make_unique<MonitorMouseUpSource>(*mouse_);
         bounds_ = std::make_unique<X11WindowBounds>(desk_->connection(), desk_->screens(), desk_->windowServer(),
                                                     scheduler_);
-        // Wired as the program wires it.
-        lock_ = std::make_unique<LayoutLockManager>(LayoutLockParts{
-            .scheduler = scheduler_,
-            .accessibility = desktop_->accessibility,
-            .applications = desktop_->applications,
-            .screens = desktop_->screens,
-            .defaults = defaults_,
-            .learnedSizes = learned_,
-            .mouseUps = mouseUps_.get(),
-            .logger = log_.service(),
-            .mouseEvents = mouse_.get(),
-            .windowServer = &desktop_->windowServer,
-            .windowBounds = bounds_.get(),
-        });
+        LayoutLockParts parts = x11LockParts(*desktop_, defaults_, learned_, log_.service(), *mouse_, *mouseUps_);
+        parts.windowBounds = bounds_.get();
+        lock_ = std::make_unique<LayoutLockManager>(parts);
         layouts_ = std::make_unique<LayoutService>(*desktop_, defaults_, *lock_, log_.service(), LayoutService::Options{});
     }
 

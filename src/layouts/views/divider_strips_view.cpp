@@ -16,7 +16,9 @@ DividerStripWindow::DividerStripWindow(DividerDragController& controller, Styler
     : QWidget(nullptr), controller_(controller), styler_(styler), translucent_(styler.compositing()) {
     setObjectName(QStringLiteral("dividerStrip"));
     setWindowTitle(QStringLiteral("Quorvale divider"));
-    makeOverlayWindow(this, {.clickThrough = false, .translucent = translucent_});
+    // Stacked by the controller just above the windows it divides, never
+    // above a window that covers them.
+    makeOverlayWindow(this, {.clickThrough = false, .translucent = translucent_, .staysOnTop = false});
     setMouseTracking(true);
 }
 
@@ -104,6 +106,7 @@ void DividerStripsView::follow(const std::vector<DividerStrip>& strips) {
         windows_.pop_back();
     }
     const double height = controller_.primaryHeight();
+    std::vector<std::uint64_t> native;
     for (std::size_t i = 0; i < strips.size(); ++i) {
         if (i == windows_.size() || !windows_[i]) {
             auto* window = new DividerStripWindow(controller_, styler_);
@@ -116,9 +119,13 @@ void DividerStripsView::follow(const std::vector<DividerStrip>& strips) {
         DividerStripWindow* window = windows_[i].data();
         window->setStrip(strips[i]);
         window->setGeometry(toQtGlobal(flipToScreenSpace(strips[i].rect, height), screens_));
+        native.push_back(static_cast<std::uint64_t>(window->winId()));
+    }
+    // Placed before they are shown, so that none shows above a window that
+    // covers the tiled ones, not even for a moment.
+    controller_.placeStripWindows(std::move(native));
+    for (const auto& window : windows_) {
         if (!window->isVisible()) window->show();
-        // Each raised in turn: a right-edge strip lies above a bottom-edge one.
-        window->raise();
     }
 }
 

@@ -151,6 +151,7 @@ SimWindow& SimApplication::addWindow(const Rect& accessibilityFrame, const std::
     SimWindow& ref = *window;
     desktop_.windows_.push_back(std::move(window));
     desktop_.stacking_.insert(desktop_.stacking_.begin(), &ref);
+    desktop_.stackingChanged();
     return ref;
 }
 
@@ -421,6 +422,7 @@ void SimDesktop::raise(SimWindow& window) {
     auto it = std::find(stacking_.begin(), stacking_.end(), &window);
     if (it != stacking_.end()) stacking_.erase(it);
     stacking_.insert(stacking_.begin(), &window);
+    stackingChanged();
 }
 
 void SimDesktop::at(Duration delay, std::function<void()> fn) {
@@ -649,6 +651,15 @@ Subscription SimDesktop::observeFrames(WindowBounds::ChangeHandler observer) {
 void SimDesktop::frameChanged(const SimWindow& window) {
     if (frameObservers_.empty()) return;
     scheduler_.post([this, number = window.number_] { frameObservers_.notify(number); });
+}
+
+Subscription SimDesktop::observeStacking(std::function<void()> observer) {
+    return stackingChanges_.subscribe([observer = std::move(observer)](std::uint64_t) { observer(); });
+}
+
+void SimDesktop::stackingChanged() {
+    if (stackingChanges_.subscriberCount() == 0) return;
+    scheduler_.post([this] { stackingChanges_.set(stackingChanges_.get() + 1); });
 }
 
 void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AXAttributeValue& value) {

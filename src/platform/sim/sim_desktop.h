@@ -306,6 +306,9 @@ public:
     // Calls `observer` on the main queue after a window's frame changed,
     // whether a test set it or an accessibility write moved it.
     [[nodiscard]] Subscription observeFrames(WindowBounds::ChangeHandler observer);
+    // Calls `observer` on the main queue after the stacking order changed:
+    // a window added or raised.
+    [[nodiscard]] Subscription observeStacking(std::function<void()> observer);
 
     // Runs `fn` on the virtual timeline `delay` from now (as a task of its own).
     void at(Duration delay, std::function<void()> fn);
@@ -396,10 +399,14 @@ private:
     // Tells the frame observers, from the main queue, that the window moved
     // or was resized.
     void frameChanged(const SimWindow& window);
+    // Tells the stacking observers, from the main queue, that the order changed.
+    void stackingChanged();
 
     SimScheduler scheduler_;
     NotificationCenter notifications_;
     WindowBoundsHandlers frameObservers_;
+    // Counts the stacking changes told; main queue only.
+    Published<std::uint64_t> stackingChanges_;
     mutable std::recursive_mutex mutex_;
     std::deque<ScreenInfo> screens_;
     std::optional<std::size_t> mainScreen_{0};

@@ -192,6 +192,17 @@ void sendToWindowManager(xcb_connection_t* conn, xcb_window_t root, xcb_window_t
                    reinterpret_cast<const char*>(&message));
 }
 
+xcb_window_t X11Connection::topLevelAncestor(xcb_window_t window) const {
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        const auto tree = reply(xcb_query_tree_reply, xcb_query_tree(conn_, current));
+        if (!tree) return XCB_WINDOW_NONE;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return current;
+        current = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
 void X11Connection::sendToWindowManager(xcb_window_t window, xcb_atom_t type,
                                         const std::array<std::uint32_t, 5>& data) const {
     quorvale::sendToWindowManager(conn_, root_, window, type, data);

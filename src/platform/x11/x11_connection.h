@@ -133,6 +133,10 @@ public:
     bool takesDeleteWindow(const xcb_get_property_reply_t* protocols) const;
     // The same, asked of the server (one round trip).
     bool takesDeleteWindow(xcb_window_t window) const;
+    // The child of the root window that holds `window`: the window
+    // manager's frame around a client, or the window itself when nothing
+    // reparented it. None when the window is gone. One round trip per level.
+    xcb_window_t topLevelAncestor(xcb_window_t window) const;
     // The free function of the same name, on this connection.
     void sendToWindowManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
     void flush() const { xcb_flush(conn_); }

@@ -28,18 +28,6 @@ X11WindowBounds::~X11WindowBounds() {
     connection_.flush();
 }
 
-xcb_window_t X11WindowBounds::topLevelAncestor(xcb_window_t window) const {
-    xcb_connection_t* c = connection_.xcb();
-    xcb_window_t current = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        const auto tree = connection_.reply(xcb_query_tree_reply, xcb_query_tree(c, current));
-        if (!tree) return XCB_WINDOW_NONE;
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return current;
-        current = tree->parent;
-    }
-    return XCB_WINDOW_NONE;
-}
-
 bool X11WindowBounds::watch(std::uint32_t windowNumber) {
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -56,7 +44,7 @@ bool X11WindowBounds::watch(std::uint32_t windowNumber) {
         }
     }
     if (!serverBounds) return false;
-    const xcb_window_t frame = topLevelAncestor(static_cast<xcb_window_t>(windowNumber));
+    const xcb_window_t frame = connection_.topLevelAncestor(static_cast<xcb_window_t>(windowNumber));
     if (frame == XCB_WINDOW_NONE) return false;
     xcb_connection_t* c = connection_.xcb();
     const auto attributes = connection_.reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(c, frame));

@@ -57,7 +57,6 @@ private:
         int watches = 1;
     };
     void note(const xcb_generic_event_t& event);
-    xcb_window_t topLevelAncestor(xcb_window_t window) const;
 
     X11Connection& connection_;
     const X11Screens& screens_;

@@ -6,8 +6,9 @@
 namespace quorvale {
 
 void makeOverlayWindow(QWidget* window, OverlayOptions options) {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint;
+    if (options.staysOnTop) flags |= Qt::WindowStaysOnTopHint;
     if (options.clickThrough) flags |= Qt::WindowTransparentForInput;
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating);

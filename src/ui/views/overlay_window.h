@@ -11,6 +11,9 @@ struct OverlayOptions {
     // Whether a compositing manager runs: only then may the window let the
     // desktop show through it.
     bool translucent = false;
+    // Whether it floats above every window. Off for an overlay that belongs
+    // to other windows and is stacked among them by the program itself.
+    bool staysOnTop = true;
 };
 
 // Makes `window` (a widget without parent, not yet shown) an overlay:
@@ -19,8 +22,8 @@ struct OverlayOptions {
 //
 // On X11 the window bypasses the window manager (override-redirect), so
 // that it lands exactly where it is put, is not decorated or re-placed, and
-// shows on every virtual desktop; it is then stacked above the managed
-// windows each time it is shown.
+// shows on every virtual desktop; unless told otherwise, it is then stacked
+// above the managed windows each time it is shown.
 void makeOverlayWindow(QWidget* window, OverlayOptions options);
 
 }  // namespace quorvale

@@ -1,0 +1,50 @@
+// This program's overlays stacked among the managed windows on X11, and the window manager's stacking order heard changing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/published.h"
+#include "platform/scheduler.h"
+#include "platform/window_stacking.h"
+#include "platform/x11/x11_connection.h"
+
+namespace quorvale {
+
+// Stacks an override-redirect window of this program directly above the
+// window manager's frame of a client (ConfigureWindow with that frame as
+// sibling): the X server does it at once, without the window manager, which
+// keeps such windows where they are when it restacks its frames. The
+// window manager's order is heard through PropertyNotify of
+// _NET_CLIENT_LIST_STACKING on the root window, which the connection
+// selects anyway: nothing is polled, and while no window moves in the
+// stacking order nothing runs. A change is handed to the subscribers on the
+// scheduler's main queue, one call while one waits there.
+//
+// Main thread only; the event listener runs under the connection's event lock.
+class X11WindowStacking final : public WindowStacking {
+public:
+    X11WindowStacking(X11Connection& connection, Scheduler& scheduler);
+    ~X11WindowStacking() override;
+    X11WindowStacking(const X11WindowStacking&) = delete;
+    X11WindowStacking& operator=(const X11WindowStacking&) = delete;
+
+    bool placeAbove(std::uint64_t ownWindow, std::uint32_t windowNumber) override;
+    [[nodiscard]] Subscription subscribeChanges(std::function<void()> handler) override;
+
+private:
+    void note(const xcb_generic_event_t& event);
+
+    X11Connection& connection_;
+    Scheduler& scheduler_;
+    std::optional<X11Connection::ListenerId> listener_;
+    // Counts the changes told; its subscribers are this class's.
+    Published<std::uint64_t> changes_;
+    std::atomic<bool> changePending_{false};
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+}  // namespace quorvale
