@@ -40,7 +40,14 @@ bool DeeplinkFieldRules::isExperimental() const {
 
 std::optional<std::string> DeeplinkFieldRules::refusal() const {
     if (!classes_.isTerminal(item_.bundleID().value_or(""))) return std::nullopt;
-    return terminalTextRefusal(item_.deeplink.get());
+    std::optional<std::string> why = terminalTextRefusal(item_.deeplink.get());
+    // Under the field the reason stands alone, so it reads as a sentence;
+    // the bridge puts the same words after its own prefix.
+    if (why && !why->empty()) {
+        if ((*why)[0] >= 'a' && (*why)[0] <= 'z') (*why)[0] = static_cast<char>((*why)[0] - 'a' + 'A');
+        *why += ".";
+    }
+    return why;
 }
 
 bool DeeplinkFieldRules::initialCommandMode() const {

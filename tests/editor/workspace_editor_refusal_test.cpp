@@ -79,8 +79,8 @@ TEST_F(WorkspaceEditorRefusalTest, ATerminalCommandWithAControlCharacterIsRefuse
     rig.form().setDeeplink(notes, "~/notes");
     rig.form().setDeeplink(terminal, "echo \x1b[31mred");
     EXPECT_EQ(DeeplinkFieldRules(*items[terminal], rig.classes).refusal(),
-              "the command holds the control character U+001B, and control characters other than tabs and line "
-              "breaks are never typed into a terminal");
+              "The command holds the control character U+001B, and control characters other than tabs and line "
+              "breaks are never typed into a terminal.");
     EXPECT_EQ(DeeplinkFieldRules(*items[notes], rig.classes).refusal(), std::nullopt);
     rig.form().savePressed();
     EXPECT_EQ(rig.dismissals, 0);
