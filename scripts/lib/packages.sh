@@ -25,11 +25,12 @@ QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 # program opens addresses and files with xdg-open, and the deeplink tests see
 # it do so.
 # Under Mutter the program reads its keybindings with gsettings; the tests
-# play Mutter with the stock schemas' defaults.
+# play Mutter with the stock schemas' defaults. The tests draw with the DejaVu
+# fonts only, whatever else is installed (see TestHome::pinFonts).
 QUORVALE_TEST_PACKAGES=(
   xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer tint2
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
-  locales gdb xdg-utils libglib2.0-bin gsettings-desktop-schemas
+  locales gdb xdg-utils libglib2.0-bin gsettings-desktop-schemas fonts-dejavu-core
 )
 # The snap benchmark times a GTK application as well.
 QUORVALE_BENCH_PACKAGES=(gtk-3-examples)

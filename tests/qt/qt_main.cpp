@@ -1,9 +1,10 @@
-// The Qt tests' main: a throw-away home, a Qt GUI application on the offscreen platform, a decimal-comma locale.
+// The Qt tests' main: a throw-away home, a Qt GUI application on the offscreen platform with the pinned font, a decimal-comma locale.
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "support/test_font.h"
 #include "support/test_home.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     // as on a machine without a session.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home.path() / "no-bus").string()).c_str(), 1);
     QGuiApplication app(argc, argv);
+    quorvale::testing::useTestFont();
     if (!quorvale::testing::useCommaDecimalLocale()) return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -25,8 +25,22 @@ public:
     // folder at start and makes one in the shared temporary folder when none
     // is named, so this run's goes in its home; and drawing happens on Qt's
     // offscreen platform (the same screen on every machine, no display
-    // needed) unless the developer names another to watch.
+    // needed) unless the developer names another to watch. The fonts are
+    // pinned (see pinFonts).
     void prepareForQt() const;
+
+    // Text is measured in the views' tests, so what Qt draws with must not
+    // depend on the fonts a machine has (a desktop's packages bring Noto or
+    // Cantarell, which take over "sans-serif"): fontconfig reads a
+    // configuration of this home's that offers the DejaVu fonts of
+    // fonts-dejavu-core (which scripts/test installs) and nothing else, with
+    // fixed rendering settings. Programs started from the test inherit it.
+    // A Qt test program sets fontFamily at fontPointSize as its application
+    // font as well (support/test_font.h), since a platform theme may name
+    // another family or size.
+    void pinFonts() const;
+    static constexpr const char* fontFamily = "DejaVu Sans";
+    static constexpr int fontPointSize = 9;
 
 private:
     std::filesystem::path path_;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_font.h"
 #include "support/test_home.h"
 #include "views/fixtures/gallery.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     home.prepareForQt();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    quorvale::testing::useTestFont();
     std::filesystem::create_directories(output);
 
     QString rows;

@@ -1,4 +1,4 @@
-// The X11 tests' main: a throw-away home with one installed desktop entry, the C locale, and a watchdog for hung tests.
+// The X11 tests' main: a throw-away home with one installed desktop entry, the pinned fonts, the C locale, and a watchdog for hung tests.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
                                                                   "StartupWMClass=QuorvaleProbe\n";
     ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (home.path() / "system").c_str(), 1);
+    // The program and the clients it is tried against draw with the fonts
+    // the view tests are measured with.
+    home.pinFonts();
     ::setenv("LANG", "C", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");

@@ -1,4 +1,4 @@
-// The X11 view tests' main: Qt on the X server of the desktop the test is registered for, in a throw-away home.
+// The X11 view tests' main: Qt on the X server of the desktop the test is registered for, in a throw-away home, with the pinned font.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "support/test_font.h"
 #include "support/test_home.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     if (const char* display = std::getenv("DISPLAY"); !listing && display && *display) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         app = std::make_unique<QApplication>(argc, argv);
+        quorvale::testing::useTestFont();
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
