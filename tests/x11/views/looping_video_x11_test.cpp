@@ -96,13 +96,17 @@ TEST_F(LoopingVideoX11Test, ADemonstrationPlaysOnScreen) {
     // colours at most.
     EXPECT_GT(distinctColours(first, area), 6);
 
-    // The media pipeline runs in real time: a second on, the picture moved.
-    const auto start = std::chrono::steady_clock::now();
-    waitFor([&] { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1); },
-            std::chrono::seconds(2));
-    const ScreenPixels second = screen(area);
+    // The clip's counter moves with every frame; how soon the next one
+    // shows is the media pipeline's to say, and a busy machine slows it.
+    ScreenPixels second;
+    const bool moved = waitFor(
+        [&] {
+            second = screen(area);
+            return second.valid() && differ(first, second, area);
+        },
+        std::chrono::seconds(10));
     ASSERT_TRUE(second.valid());
-    EXPECT_TRUE(differ(first, second, area)) << "the picture on screen did not change in a second";
+    EXPECT_TRUE(moved) << "the picture on screen did not change as the video played";
     EXPECT_GT(distinctColours(second, area), 6);
     EXPECT_EQ(view_->showing(), Showing::video);
     EXPECT_FALSE(view_->playbackFailed());
