@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backup/backup_section_rig.h"
@@ -61,13 +62,9 @@ protected:
     // The section's rows come and go with its state, so the button's place
     // is asked again until the pointer is over it.
     void clickButton(QPushButton* button) {
-        QPoint centre;
-        ASSERT_TRUE(waitFor([&] {
-            centre = button->mapToGlobal(button->rect().center());
-            movePointer(centre);
-            return button->underMouse();
-        })) << "the pointer did not reach the button";
-        click(centre);
+        const std::optional<QPoint> centre = pointAt(button);
+        ASSERT_TRUE(centre) << "the pointer did not reach the button";
+        click(*centre);
         ASSERT_TRUE(waitFor([&] { return section_->isProcessing.get(); })) << "the click did not reach the button";
         movePointer(QPoint(3000, 1000));
     }

@@ -186,7 +186,11 @@ TEST_F(WorkspaceRowDeleteX11Test, AWorkspaceDeletedFromItsRowLeavesItsKeysToOthe
     }
     ASSERT_NE(confirm, nullptr) << "the delete question has no \"Delete\" button";
     ASSERT_TRUE(waitFor([&] { return confirm->isVisible(); }));
-    clickMiddleOf(confirm, confirm->rect());
+    // Where the box stands is the window manager's choice: openbox frames
+    // and places it after Qt shows it.
+    const std::optional<QPoint> onConfirm = pointAt(confirm);
+    ASSERT_TRUE(onConfirm) << "the pointer did not reach the \"Delete\" button";
+    click(*onConfirm);
     ASSERT_TRUE(waitFor([&] { return !stored(); })) << "the workspace is still stored after \"Delete\"";
 
     EXPECT_FALSE(registry_->getShortcut(ShortcutName::workspace(*work_.id)))

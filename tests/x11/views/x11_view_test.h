@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "x11/root_pixels.h"
@@ -150,6 +151,21 @@ protected:
                                                 {2, XCB_CURRENT_TIME, 0, 0, 0});
         desk_->connection().flush();
         ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); })) << "the test window did not get the focus";
+    }
+
+    // Moves the pointer to the middle of `widget` until Qt sees it there, and
+    // says where that is; nothing when it never got there. A window just
+    // shown stands where the window manager puts it (and at the size it
+    // allows), which Qt learns only from the events that follow, so the
+    // widget's place is asked again each time.
+    std::optional<QPoint> pointAt(QWidget* widget) {
+        QPoint centre;
+        const bool over = waitFor([&] {
+            centre = widget->mapToGlobal(widget->rect().center());
+            movePointer(centre);
+            return widget->underMouse();
+        });
+        return over ? std::optional<QPoint>(centre) : std::nullopt;
     }
 
     void click(QPoint at) {
