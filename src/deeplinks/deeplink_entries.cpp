@@ -189,13 +189,6 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
     return DeeplinkKind{Case::appURL, text, std::move(url)};
 }
 
-bool isTerminalCommandDeeplink(const std::string& key, const std::string& text, const Applications& applications) {
-    const auto entry = parseDeeplinkEntry(key, text);
-    if (!entry || !isTerminalApplication(entry->bundleID, applications)) return false;
-    const auto kind = classifyDeeplink(entry->raw, true, entry->bundleID);
-    return kind && kind->kind == DeeplinkKind::Case::terminalCommand;
-}
-
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {
     const auto entry = parseDeeplinkEntry(key, text);
     if (!entry) return false;

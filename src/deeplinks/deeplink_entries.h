@@ -77,13 +77,11 @@ bool isInAppWebLinkBundleID(std::string_view bundleID);
 // The chat applications whose web links are rewritten into "discord://-<path>".
 bool isDiscordBundleID(std::string_view bundleID);
 
-// Whether the stored pair "<bundleID>|<windowIndex>" -> text is a usable
-// deeplink of a terminal (isTerminalApplication) that runs a command once
-// fired (not a folder to enter): the reading a restore gives it.
-bool isTerminalCommandDeeplink(const std::string& key, const std::string& text, const Applications& applications);
-// Whether a deeplink read from a file may run as a command when its
-// workspace is restored, here or on another desktop: a terminal command as
-// above, or, for an application not known here as a terminal, a text that a
+// Whether the stored pair "<bundleID>|<windowIndex>" -> text, read from a
+// file, may run as a command when its workspace is restored, here or on
+// another desktop: for a terminal here (isTerminalApplication), a text it
+// runs once fired (not a folder to enter), the reading a restore gives it;
+// for an application not known here as a terminal, a text that a
 // terminal would run and that is no address with a scheme (so whatever the
 // id names elsewhere, it can only be a command there). Imports list these
 // and keep them only when the user asks for them.

@@ -35,14 +35,16 @@ TEST(TerminalDeeplinkCommandsTest, CommandsAreWhatTheTerminalWouldRun) {
         {"com.apple.Terminal|1|2", "make", false},
         {"com.apple.Terminal| 1", "make", false},
         {"com.apple.Terminal|99999999999999999999", "make", false},
-        {"com.example.Editor|0", "npm test", false},
+        // An application not known here as a terminal may be one where the
+        // workspace is restored: its text is listed as a command too.
+        {"com.example.Editor|0", "npm test", true},
         {"xterm|0", "make", true},
         {"xterm|0", "cd ~/src", false},
         // Debian's own id for xterm, which capture records there.
         {"debian-xterm|0", "echo hi > ~/file", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isTerminalCommandDeeplink(c.key, c.text, desk), c.command) << c.key << " -> '" << c.text << "'";
+        EXPECT_EQ(mayRunAsCommand(c.key, c.text, desk), c.command) << c.key << " -> '" << c.text << "'";
     }
 }
 
