@@ -48,6 +48,7 @@ struct LayoutsPageViewTest : ::testing::Test {
 
 TEST_F(LayoutsPageViewTest, TheStyleSwitchRebuildsTheGroupsAsCardsOrRows) {
     LayoutsSettingsView& page = window.open();
+    window.show();
     ASSERT_EQ(page.sections().size(), 2u);
     ASSERT_NE(page.sections()[0]->header(), nullptr);
     EXPECT_EQ(page.sections()[1]->header()->text(), "Default");
@@ -109,6 +110,7 @@ TEST_F(LayoutsPageViewTest, TheTipsLinesTakeTheBannersFontAndColoursAndTheKeyTag
 
 TEST_F(LayoutsPageViewTest, CtrlClickTogglesTheSelectionAndBringsTheBarInsteadOfTheFooter) {
     LayoutsSettingsView& page = window.open();
+    window.show();
     LayoutItemView* first = page.items()[0];
     click(first, Qt::NoModifier);
     EXPECT_TRUE(page.page().selection->empty()) << "a plain click selects nothing";
@@ -170,6 +172,7 @@ TEST_F(LayoutsPageViewTest, CtrlClickOnTheRecorderApplyOrTheMenuOperatesOnlyThat
 TEST_F(LayoutsPageViewTest, TheFooterAsksBeforeClearingAndRestoresWhileACopyIsMissing) {
     window.recorders.registry.setShortcut(Shortcut(18, 0x40000), ShortcutName::layout(play.id));
     LayoutsSettingsView& page = window.open();
+    window.show();
     EXPECT_TRUE(page.restoreButton()->isEnabled()) << "no built-in copies at all";
     page.clearAllButton()->click();
     ASSERT_NE(page.clearAllConfirmation(), nullptr);

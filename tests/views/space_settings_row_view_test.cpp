@@ -15,7 +15,12 @@ struct SpaceRowViewTest : ::testing::Test {
     ViewRig rig;
     SpacesPageSampleWindow window{rig};
     WorkspaceSpace home = window.add("Home");
-    SpacesSettingsView& page = window.open();
+    // Shown: a page makes rows only for what is on screen.
+    SpacesSettingsView& page = [this]() -> SpacesSettingsView& {
+        SpacesSettingsView& opened = window.open();
+        window.show();
+        return opened;
+    }();
 
     std::unique_ptr<SpaceSettingsRowView> makeRow() {
         return std::make_unique<SpaceSettingsRowView>(*rig.styler, *window.colors, window.recorders.services(),

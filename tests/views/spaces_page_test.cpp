@@ -63,6 +63,7 @@ struct SpacesPageViewTest : ::testing::Test {
 
 TEST_F(SpacesPageViewTest, RowsSitInTheirGroupsAndTheGlobalRowHasNoRecorderOrMenu) {
     SpacesSettingsView& page = window.open();
+    window.show();
     ASSERT_EQ(page.sections().size(), 2u);
     EXPECT_EQ(page.sections()[0]->header()->text(), "Work");
     EXPECT_EQ(page.sections()[1]->header()->text(), "Default");
@@ -125,6 +126,7 @@ TEST_F(SpacesPageViewTest, APlainClickSelectsButNotTheGlobalRowNorOnAControl) {
 TEST_F(SpacesPageViewTest, ClearAllEmptiesTheRecordersAndTheDeleteQuestionGoesThroughTheRow) {
     window.recorders.registry.setShortcut(Shortcut(18, 0x40000 | 0x80000), ShortcutName::space(home.id));
     SpacesSettingsView& page = window.open();
+    window.show();
     page.clearAllButton()->click();
     EXPECT_FALSE(window.recorders.registry.getShortcut(ShortcutName::space(home.id)).has_value());
 
@@ -147,6 +149,7 @@ TEST_F(SpacesPageViewTest, ClearAllEmptiesTheRecordersAndTheDeleteQuestionGoesTh
 TEST_F(SpacesPageViewTest, RowsStayThroughChangesThatLeaveThemInPlaceAndTheListIsBuiltAgainWhenOneMoves) {
     const WorkspaceSpace lab = window.add("Lab");
     SpacesSettingsView& page = window.open();
+    window.show();
     const Shortcut ctrlAlt1(18, 0x40000 | 0x80000);
     const auto stored = [&](const Uuid& id) {
         for (const WorkspaceSpace& space : window.spaces->storedSpaces()) {
@@ -201,6 +204,7 @@ TEST_F(SpacesPageViewTest, ClearAllBuildsTheListOnceNotOncePerSpace) {
     window.add("Lab");
     window.add("Den");
     SpacesSettingsView& page = window.open();
+    window.show();
     // Rows that leave wait for the event loop to delete them: until then
     // every row built is still the page's.
     const auto rowsBuilt = [&] {
@@ -216,6 +220,7 @@ TEST_F(SpacesPageViewTest, ClearAllBuildsTheListOnceNotOncePerSpace) {
 TEST_F(SpacesPageViewTest, ARefusedRecordingShowsTheNoticeUntilDismissedAndFilteringHidesTheBanners) {
     window.recorders.registry.setShortcut(Shortcut(40, 0x40000 | 0x80000), ShortcutName::saveWorkspace());
     SpacesSettingsView& page = window.open();
+    window.show();
     EXPECT_TRUE(page.noticeLine()->isHidden());
     SpaceSettingsRowView* homeRow = rowOf(page, home.id);
     window.recorders.registry.setShortcut(Shortcut(40, 0x40000 | 0x80000), ShortcutName::space(home.id));

@@ -169,6 +169,7 @@ TEST_F(WorkspacesPageViewTest, AnIdDroppedOnASectionMovesThatWorkspaceIntoItsGro
 
 TEST_F(WorkspacesPageViewTest, TheSwitchTogglesTheStyleAndARenameElsewhereLeavesTheOtherItemsAlone) {
     WorkspacesSettingsView& page = window.open();
+    window.show();
     EXPECT_EQ(page.styleButton()->toolTip(), "Switch to grid view");
     page.styleButton()->click();
     EXPECT_EQ(*page.page().viewStyle, ViewStyle::grid);
@@ -196,6 +197,7 @@ TEST_F(WorkspacesPageViewTest, AnEmptySpaceShowsOnlyTheEmptyStateAndItsButtonAdd
     const WorkspaceSpace office = window.items.spaces->addSpace("Office");
     for (const Workspace& w : {work, play, read}) window.items.workspaces->deleteWorkspace(w.id);
     WorkspacesSettingsView& page = window.open();
+    window.show();
     ASSERT_NE(page.emptyState(), nullptr);
     EXPECT_TRUE(page.headerRow()->isHidden());
     EXPECT_TRUE(page.searchBar()->isHidden());

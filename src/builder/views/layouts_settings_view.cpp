@@ -112,7 +112,6 @@ void LayoutsSettingsView::showStyleButton() {
 
 void LayoutsSettingsView::rebuild() {
     sections_.clear();
-    items_.clear();
     empty_ = nullptr;
     noResults_ = nullptr;
     QVBoxLayout* column = freshSettingsPageContent(column_, content_, 16);
@@ -122,48 +121,51 @@ void LayoutsSettingsView::rebuild() {
     searchBar_->setVisible(listed);
     tips_->setVisible(listed && page_->searchText->empty() && !tips_->presenter().dismissed.get());
 
-    const auto groups = page_->groups();
-    groupCount_ = groups.size();
+    groups_ = page_->groups();
+    groupCount_ = groups_.size();
     if (!listed) {
         empty_ = new SettingsEmptyState(styler_, "No Layouts", "Search",
                                         "Create a custom layout with the drag-and-drop editor.", "Add Layout",
                                         [this] { page_->add(); }, content_);
         column->addWidget(empty_);
-    } else if (groups.empty()) {
+    } else if (groups_.empty()) {
         noResults_ = new ContentUnavailableView(styler_, "No Results", "Search", page_->noResultsMessage(), content_);
         column->addWidget(noResults_);
     }
     const bool grid = *page_->viewStyle == LayoutsSettingsPage::ViewStyle::grid;
     const bool headers = LayoutsSettingsPage::showsGroupHeaders(groupCount_);
-    for (const auto& group : groups) {
-        auto* section = new GroupSectionView(styler_, group.key, LayoutsSettingsPage::groupTitle(group.key), headers,
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const std::string& key = groups_[g].key;
+        auto* section = new GroupSectionView(styler_, key, LayoutsSettingsPage::groupTitle(key), headers,
                                              page_->dropTargetFolder, content_);
-        section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
-        section->onDropText = [this](const std::string& key, const std::string& text) { page_->dropText(key, text); };
-        section->arrangeItems(grid);
-        for (const CustomLayoutTemplate& layout : group.items) {
-            const bool selected = page_->selection->count(layout.id) > 0;
-            LayoutItemView* item = nullptr;
-            if (grid) {
-                item = new LayoutCardView(styler_, colors_, recorders_, *page_, layout.id, selected, section->items());
-            } else {
-                item = new LayoutRowView(styler_, colors_, recorders_, *page_, layout.id, selected, section->items());
-            }
-            section->addItem(item);
-            new ItemDragSource(item, layout.id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
-            items_.push_back(item);
-        }
+        section->onRenameRequested = [this](const std::string& folder) { page_->requestRename(folder); };
+        section->onDropText = [this](const std::string& folder, const std::string& text) {
+            page_->dropText(folder, text);
+        };
         sections_.push_back(section);
         column->addWidget(section);
+        section->showItems(grid, groups_[g].items.size(), [this, g, grid](std::size_t index, QWidget* parent) {
+            const Uuid id = groups_[g].items[index].id;
+            const bool selected = page_->selection->count(id) > 0;
+            LayoutItemView* item = nullptr;
+            if (grid) {
+                item = new LayoutCardView(styler_, colors_, recorders_, *page_, id, selected, parent);
+            } else {
+                item = new LayoutRowView(styler_, colors_, recorders_, *page_, id, selected, parent);
+            }
+            new ItemDragSource(item, id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
+            return item;
+        });
     }
-    // Above the stretch at the end of the column.
-    column_->insertWidget(column_->count() - 1, content_);
+    placeSettingsPageContent(column_, content_);
     showBottomArea();
 }
 
+std::vector<LayoutItemView*> LayoutsSettingsView::items() const { return madeSectionItems<LayoutItemView>(sections_); }
+
 void LayoutsSettingsView::showSelection() {
     const UuidSet& selected = *page_->selection;
-    for (LayoutItemView* item : items_) item->setSelected(selected.count(item->id()) > 0);
+    for (LayoutItemView* item : items()) item->setSelected(selected.count(item->id()) > 0);
     showBottomArea();
 }
 

@@ -57,7 +57,9 @@ public:
     SettingsEmptyState* emptyState() const { return empty_; }
     QWidget* noResults() const { return noResults_; }
     const std::vector<GroupSectionView*>& sections() const { return sections_; }
-    const std::vector<LayoutItemView*>& items() const { return items_; }
+    // The rows or cards that have widgets now (those near the visible part
+    // of the page), in the page's order.
+    std::vector<LayoutItemView*> items() const;
     SettingsFooter* footer() const { return footer_; }
     QPushButton* clearAllButton() const { return clearAll_; }
     QPushButton* restoreButton() const { return restore_; }
@@ -93,7 +95,7 @@ private:
     SettingsEmptyState* empty_ = nullptr;
     QWidget* noResults_ = nullptr;
     std::vector<GroupSectionView*> sections_;
-    std::vector<LayoutItemView*> items_;
+    std::vector<FolderGroup<CustomLayoutTemplate>> groups_;
     std::size_t groupCount_ = 0;
     SettingsFooter* footer_ = nullptr;
     QPushButton* clearAll_ = nullptr;

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "manager/views/workspace_card_view.h"
+#include "ui/views/lazy_items.h"
 #include "settings/general/views/qt_backup_file_dialogs.h"
 #include "ui/views/confirmation_dialog.h"
 #include "ui/views/kit_spinner.h"
@@ -81,6 +82,8 @@ WorkspaceManagerView::WorkspaceManagerView(Styler& styler, WorkspaceManagerParts
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(16, 16, 16, 16);
     column_->setSpacing(12);
+    cards_ = new LazyItems({1, 12, 0}, content);
+    column_->addWidget(cards_);
     column_->addStretch(1);
     scroll->setWidget(content);
     listColumn->addWidget(scroll, 1);
@@ -152,19 +155,14 @@ void WorkspaceManagerView::rebuild() {
 
 void WorkspaceManagerView::rebuildOnce() {
     // A card may be the sender of the menu action that changed the list:
-    // it goes once that action is done, out of sight at once.
-    for (WorkspaceCardView* card : cards_) {
-        column_->removeWidget(card);
-        card->hide();
-        card->deleteLater();
-    }
-    cards_.clear();
+    // the list lets its cards go once that action is done.
     delete emptyState_;
     emptyState_ = nullptr;
 
     const std::vector<Workspace>& listed = presenter_->listed.get();
     const bool empty = listed.empty();
     if (empty) {
+        cards_->reset(0, {});
         emptyState_ = new ContentUnavailableView(styler_, WorkspaceManager::emptyTitle, WorkspaceManager::emptyIcon,
                                                  presenter_->emptyHint(), emptyPage_);
         emptyPage_->layout()->addWidget(emptyState_);
@@ -173,16 +171,25 @@ void WorkspaceManagerView::rebuildOnce() {
         pages_->setCurrentWidget(emptyPage_);
         return;
     }
-    QWidget* content = column_->parentWidget();
-    for (const Workspace& workspace : listed) {
-        auto* card = new WorkspaceCardView(
+    cards_->reset(listed.size(), [this](std::size_t index, QWidget* parent) -> QWidget* {
+        // Asked between a change and the rebuild it queues: a blank stands
+        // in until then.
+        const std::vector<Workspace>& shown = presenter_->listed.get();
+        if (index >= shown.size()) return nullptr;
+        const Workspace& workspace = shown[index];
+        return new WorkspaceCardView(
             styler_, presenter_->card(workspace),
-            [this, workspace](WorkspaceCardAction action) { presenter_->perform(action, workspace); }, content);
-        column_->insertWidget(column_->count() - 1, card);
-        card->show();
-        cards_.push_back(card);
-    }
+            [this, workspace](WorkspaceCardAction action) { presenter_->perform(action, workspace); }, parent);
+    });
     pages_->setCurrentWidget(listPage_);
+}
+
+std::vector<WorkspaceCardView*> WorkspaceManagerView::cards() const {
+    std::vector<WorkspaceCardView*> made;
+    for (const auto& [index, item] : cards_->madeItems()) {
+        if (auto* card = dynamic_cast<WorkspaceCardView*>(item)) made.push_back(card);
+    }
+    return made;
 }
 
 QLabel* WorkspaceManagerView::emptyHint() const {

@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace quorvale {
 
+class LazyItems;
+
 class KitSpinner;
 class QtBackupFileDialogs;
 class Styler;
@@ -37,7 +39,9 @@ public:
     ~WorkspaceManagerView() override;
 
     WorkspaceManager& presenter() { return *presenter_; }
-    const std::vector<WorkspaceCardView*>& cards() const { return cards_; }
+    // The cards that have widgets now (those near the visible part of the
+    // list), in the list's order.
+    std::vector<WorkspaceCardView*> cards() const;
     QPushButton* importButton() const { return import_; }
     QPushButton* exportButton() const { return export_; }
     // The empty state's hint; null while workspaces are listed.
@@ -75,7 +79,7 @@ private:
     QPushButton* export_;
     QLabel* notice_;
     KitSpinner* progress_;
-    std::vector<WorkspaceCardView*> cards_;
+    LazyItems* cards_ = nullptr;
     bool rebuildQueued_ = false;
     QPointer<QMessageBox> question_;
     QPointer<QMessageBox> commandQuestion_;

@@ -196,26 +196,46 @@ WorkspacesSettingsView::Shape WorkspacesSettingsView::shapeOf(const std::vector<
     shape.grid = *page_->viewStyle == ViewStyle::grid;
     for (const auto& group : groups) {
         std::vector<std::optional<Uuid>> ids;
+        ids.reserve(group.items.size());
         for (const Workspace& workspace : group.items) ids.push_back(workspace.id);
         shape.groups.emplace_back(group.key, std::move(ids));
     }
     return shape;
 }
 
+std::vector<FolderGroup<Workspace>> WorkspacesSettingsView::shownGroups() const {
+    auto groups = page_->groups();
+    // Without an id a workspace can be neither named to a row nor acted on.
+    for (auto& group : groups) std::erase_if(group.items, [](const Workspace& w) { return !w.id.has_value(); });
+    return groups;
+}
+
+std::vector<WorkspaceItemCell*> WorkspacesSettingsView::cells() const {
+    return madeSectionItems<WorkspaceItemCell>(sections_);
+}
+
+WorkspaceItemCell* WorkspacesSettingsView::makeCell(std::size_t group, std::size_t index, QWidget* parent) {
+    const Workspace& workspace = groups_[group].items[index];
+    const bool grid = shown_.grid;
+    return new WorkspaceItemCell(
+        styler_, *page_, grid ? makeCard_ : makeRow_, workspace, page_->selection->contains(*workspace.id), !grid,
+        [this] { return WorkspacesSettingsPage::showsGroupHeaders(groupCount_); }, parent);
+}
+
 void WorkspacesSettingsView::showStoredWorkspaces() {
-    const auto groups = page_->groups();
+    auto groups = shownGroups();
     if (shapeOf(groups) != shown_ || page_->listed().empty() != (empty_ != nullptr)) {
         rebuild();
         return;
     }
     // Every workspace in its place: only the changed ones get fresh items.
-    std::size_t at = 0;
+    groups_ = std::move(groups);
     const UuidSet& selected = *page_->selection;
-    for (const auto& group : groups) {
-        for (const Workspace& workspace : group.items) {
-            if (!workspace.id) continue;
-            if (at < cells_.size()) cells_[at]->refresh(workspace, selected.contains(*workspace.id));
-            ++at;
+    for (std::size_t g = 0; g < sections_.size() && g < groups_.size(); ++g) {
+        if (sections_[g]->lazyItems() == nullptr) continue;
+        for (const auto& [index, item] : sections_[g]->lazyItems()->madeItems()) {
+            const Workspace& workspace = groups_[g].items[index];
+            static_cast<WorkspaceItemCell*>(item)->refresh(workspace, selected.contains(*workspace.id));
         }
     }
     selectionFooter_->show();
@@ -223,7 +243,6 @@ void WorkspacesSettingsView::showStoredWorkspaces() {
 
 void WorkspacesSettingsView::rebuild() {
     sections_.clear();
-    cells_.clear();
     empty_ = nullptr;
     noResults_ = nullptr;
     QVBoxLayout* column = freshSettingsPageContent(column_, content_, 16);
@@ -233,47 +252,39 @@ void WorkspacesSettingsView::rebuild() {
     searchBar_->setVisible(listed);
     tips_->setVisible(listed && page_->showsTips() && !tips_->presenter().dismissed.get());
 
-    const auto groups = page_->groups();
-    shown_ = shapeOf(groups);
-    groupCount_ = groups.size();
+    groups_ = shownGroups();
+    shown_ = shapeOf(groups_);
+    groupCount_ = groups_.size();
     if (!listed) {
         empty_ = new SettingsEmptyState(styler_, WorkspacesSettingsPage::emptyTitle, "Search",
                                         WorkspacesSettingsPage::emptyDescription, WorkspacesSettingsPage::addTitle,
                                         [this] { page_->add(); }, content_);
         column->addWidget(empty_);
-    } else if (groups.empty()) {
+    } else if (groups_.empty()) {
         noResults_ = new ContentUnavailableView(styler_, "No Results", "Search", page_->noResultsMessage(), content_);
         column->addWidget(noResults_);
     }
-    const bool grid = shown_.grid;
     const bool headers = WorkspacesSettingsPage::showsGroupHeaders(groupCount_);
-    const UuidSet& selected = *page_->selection;
-    for (const auto& group : groups) {
-        auto* section = new GroupSectionView(styler_, group.key, WorkspacesSettingsPage::groupTitle(group.key), headers,
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const std::string& key = groups_[g].key;
+        auto* section = new GroupSectionView(styler_, key, WorkspacesSettingsPage::groupTitle(key), headers,
                                              page_->dropTargetFolder, content_);
-        section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
-        section->onDropText = [this](const std::string& key, const std::string& text) { page_->dropText(key, text); };
-        section->arrangeItems(grid);
-        for (const Workspace& workspace : group.items) {
-            // Without an id a workspace can be neither named to a row nor acted on.
-            if (!workspace.id) continue;
-            auto* cell = new WorkspaceItemCell(
-                styler_, *page_, grid ? makeCard_ : makeRow_, workspace, selected.contains(*workspace.id), !grid,
-                [this] { return WorkspacesSettingsPage::showsGroupHeaders(groupCount_); }, section->items());
-            section->addItem(cell);
-            cells_.push_back(cell);
-        }
+        section->onRenameRequested = [this](const std::string& folder) { page_->requestRename(folder); };
+        section->onDropText = [this](const std::string& folder, const std::string& text) {
+            page_->dropText(folder, text);
+        };
         sections_.push_back(section);
         column->addWidget(section);
+        section->showItems(shown_.grid, groups_[g].items.size(),
+                           [this, g](std::size_t index, QWidget* parent) { return makeCell(g, index, parent); });
     }
-    // Above the stretch at the end of the column.
-    column_->insertWidget(column_->count() - 1, content_);
+    placeSettingsPageContent(column_, content_);
     selectionFooter_->show();
 }
 
 void WorkspacesSettingsView::showSelection() {
     const UuidSet& selected = *page_->selection;
-    for (WorkspaceItemCell* cell : cells_) cell->refresh(cell->workspace(), selected.contains(cell->id()));
+    for (WorkspaceItemCell* cell : cells()) cell->refresh(cell->workspace(), selected.contains(cell->id()));
     selectionFooter_->show();
 }
 

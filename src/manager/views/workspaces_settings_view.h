@@ -122,7 +122,9 @@ public:
     SettingsEmptyState* emptyState() const { return empty_; }
     ContentUnavailableView* noResults() const { return noResults_; }
     const std::vector<GroupSectionView*>& sections() const { return sections_; }
-    const std::vector<WorkspaceItemCell*>& cells() const { return cells_; }
+    // The rows or cards that have widgets now (those near the visible part
+    // of the page), in the page's order.
+    std::vector<WorkspaceItemCell*> cells() const;
     SettingsFooter* footer() const { return footer_; }
     QPushButton* clearAllButton() const { return clearAll_; }
     BulkSelectionBar* selectionBar() const { return selectionFooter_->bar(); }
@@ -143,6 +145,9 @@ private:
         friend bool operator==(const Shape&, const Shape&) = default;
     };
     Shape shapeOf(const std::vector<FolderGroup<Workspace>>& groups) const;
+    // The page's groups without the workspaces that cannot be named to a row.
+    std::vector<FolderGroup<Workspace>> shownGroups() const;
+    WorkspaceItemCell* makeCell(std::size_t group, std::size_t index, QWidget* parent);
     void showStoredWorkspaces();
     void rebuild();
     void showSelection();
@@ -164,7 +169,8 @@ private:
     SettingsEmptyState* empty_ = nullptr;
     ContentUnavailableView* noResults_ = nullptr;
     std::vector<GroupSectionView*> sections_;
-    std::vector<WorkspaceItemCell*> cells_;
+    // What each section shows, id-less workspaces left out.
+    std::vector<FolderGroup<Workspace>> groups_;
     Shape shown_;
     std::size_t groupCount_ = 0;
     SettingsFooter* footer_ = nullptr;

@@ -129,12 +129,11 @@ void SpacesSettingsView::showStoredSpaces() {
         rebuild();
         return;
     }
-    for (SpaceSettingsRowView* row : rows_) row->refresh();
+    for (SpaceSettingsRowView* row : rows()) row->refresh();
 }
 
 void SpacesSettingsView::rebuild() {
     sections_.clear();
-    rows_.clear();
     noResults_ = nullptr;
     QVBoxLayout* column = freshSettingsPageContent(column_, content_, 16);
     showBanners();
@@ -150,28 +149,30 @@ void SpacesSettingsView::rebuild() {
         auto* section = new GroupSectionView(styler_, group.key, SpacesSettingsPage::groupTitle(group.key), headers,
                                              noDropTarget_, content_);
         section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
-        auto* cells = new QVBoxLayout(section->items());
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(8);
-        for (const WorkspaceSpace& space : group.items) {
-            const Uuid id = space.id;
-            auto* row = new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
-                                                 page_->selection->count(id) > 0,
-                                                 [this, id] { page_->toggleSelection(id); }, section->items());
-            cells->addWidget(row);
-            rows_.push_back(row);
-        }
         sections_.push_back(section);
         column->addWidget(section);
+        std::vector<Uuid> ids;
+        ids.reserve(group.items.size());
+        for (const WorkspaceSpace& space : group.items) ids.push_back(space.id);
+        const std::size_t count = ids.size();
+        section->showItems(false, count, [this, ids = std::move(ids)](std::size_t index, QWidget* parent) {
+            const Uuid id = ids[index];
+            return new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
+                                            page_->selection->count(id) > 0,
+                                            [this, id] { page_->toggleSelection(id); }, parent);
+        });
     }
-    // Above the stretch at the end of the column.
-    column_->insertWidget(column_->count() - 1, content_);
+    placeSettingsPageContent(column_, content_);
     selectionFooter_->show();
+}
+
+std::vector<SpaceSettingsRowView*> SpacesSettingsView::rows() const {
+    return madeSectionItems<SpaceSettingsRowView>(sections_);
 }
 
 void SpacesSettingsView::showSelection() {
     const UuidSet& selected = *page_->selection;
-    for (SpaceSettingsRowView* row : rows_) row->setSelected(selected.count(row->row().id()) > 0);
+    for (SpaceSettingsRowView* row : rows()) row->setSelected(selected.count(row->row().id()) > 0);
     selectionFooter_->show();
 }
 

@@ -60,7 +60,9 @@ public:
     // Null while the filter leaves spaces to show.
     ContentUnavailableView* noResults() const { return noResults_; }
     const std::vector<GroupSectionView*>& sections() const { return sections_; }
-    const std::vector<SpaceSettingsRowView*>& rows() const { return rows_; }
+    // The rows that have widgets now (those near the visible part of the
+    // page), in the page's order.
+    std::vector<SpaceSettingsRowView*> rows() const;
     SettingsFooter* footer() const { return footer_; }
     QPushButton* clearAllButton() const { return clearAll_; }
     BulkSelectionBar* selectionBar() const { return selectionFooter_->bar(); }
@@ -95,7 +97,6 @@ private:
     QWidget* content_ = nullptr;
     ContentUnavailableView* noResults_ = nullptr;
     std::vector<GroupSectionView*> sections_;
-    std::vector<SpaceSettingsRowView*> rows_;
     ListShape shown_;
     SettingsFooter* footer_ = nullptr;
     QPushButton* clearAll_ = nullptr;

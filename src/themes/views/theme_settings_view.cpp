@@ -193,8 +193,7 @@ void ThemesSettingsView::rebuild() {
         }
         column->addWidget(grid_);
     }
-    // Above the stretch at the end of the column.
-    column_->insertWidget(column_->count() - 1, content_);
+    placeSettingsPageContent(column_, content_);
 }
 
 void ThemesSettingsView::showDeleteConfirmation() {

@@ -5,7 +5,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -86,29 +85,13 @@ GroupSectionView::~GroupSectionView() {
 
 QWidget* GroupSectionView::items() const { return items_; }
 
-void GroupSectionView::arrangeItems(bool grid) {
-    if (grid) {
-        grid_ = new QGridLayout(items());
-        grid_->setContentsMargins(0, 0, 0, 0);
-        grid_->setVerticalSpacing(12);
-        for (int column = 0; column < 2; ++column) {
-            grid_->setColumnStretch(column, 1);
-            grid_->setColumnMinimumWidth(column, 10);
-        }
-        return;
-    }
-    auto* rows = new QVBoxLayout(items());
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
-}
-
-void GroupSectionView::addItem(QWidget* item) {
-    if (grid_ != nullptr) {
-        grid_->addWidget(item, itemCount_ / 2, itemCount_ % 2, Qt::AlignTop);
-    } else if (items()->layout() != nullptr) {
-        items()->layout()->addWidget(item);
-    }
-    ++itemCount_;
+LazyItems& GroupSectionView::showItems(bool grid, std::size_t count, LazyItems::Factory make) {
+    auto* column = new QVBoxLayout(items());
+    column->setContentsMargins(0, 0, 0, 0);
+    lazy_ = new LazyItems(grid ? LazyItems::Arrangement{2, 12, 12} : LazyItems::Arrangement{1, 8, 0}, items());
+    column->addWidget(lazy_);
+    lazy_->reset(count, std::move(make));
+    return *lazy_;
 }
 
 bool GroupSectionView::isTargeted() const { return dropTarget_.get() == key_; }

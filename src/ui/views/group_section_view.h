@@ -8,16 +8,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/published.h"
 #include "platform/uuid.h"
+#include "ui/views/lazy_items.h"
 
-class QGridLayout;
 class QLabel;
-class QVBoxLayout;
 
 namespace quorvale {
 
+class LazyItems;
 class Styler;
 
 // One group: its header (only when the page shows headers; "Default" for
@@ -41,11 +42,13 @@ public:
     // Null without a header.
     QLabel* header() const { return header_; }
     QWidget* items() const;
-    // Lays the items out as a list, 8 apart, or as a grid of two columns
-    // sharing the width (each at least 10 wide), rows 12 apart, each item
-    // at the top of its cell. Once, before the first addItem.
-    void arrangeItems(bool grid);
-    void addItem(QWidget* item);
+    // Shows `count` items as a list, 8 apart, or as a grid of two columns
+    // sharing the width, rows 12 apart, each item at the top of its cell;
+    // `make` makes the widget of an item when it comes near the visible
+    // part of the page (see LazyItems). Once.
+    LazyItems& showItems(bool grid, std::size_t count, LazyItems::Factory make);
+    // Null before showItems.
+    LazyItems* lazyItems() const { return lazy_; }
 
     // A double-click on a named header.
     std::function<void(const std::string& key)> onRenameRequested;
@@ -69,13 +72,24 @@ private:
     Published<std::optional<std::string>>& dropTarget_;
     QLabel* header_ = nullptr;
     Container* items_;
-    QGridLayout* grid_ = nullptr;
-    int itemCount_ = 0;
+    LazyItems* lazy_ = nullptr;
     double progress_ = 0.0;
     QPointer<QVariantAnimation> fade_;
     Subscription targetChanges_;
     Subscription restyled_;
 };
+
+// The item widgets that `sections` have now (those near the visible part of
+// the page), section by section in item order, as the type their page made.
+template <class Item>
+std::vector<Item*> madeSectionItems(const std::vector<GroupSectionView*>& sections) {
+    std::vector<Item*> made;
+    for (const GroupSectionView* section : sections) {
+        if (section->lazyItems() == nullptr) continue;
+        for (const auto& entry : section->lazyItems()->madeItems()) made.push_back(static_cast<Item*>(entry.second));
+    }
+    return made;
+}
 
 // Makes `source` a drag source of `id` as plain text (the upper-case UUID)
 // while `enabled()` says so; a press that moves past the desktop's drag

@@ -53,6 +53,15 @@ QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content
     return column;
 }
 
+void placeSettingsPageContent(QVBoxLayout* pageColumn, QWidget* content) {
+    pageColumn->insertWidget(pageColumn->count() - 1, content);
+    if (!pageColumn->parentWidget()->isVisible()) return;
+    pageColumn->activate();
+    // Shown now rather than on the loop's next turn: its own layout runs
+    // as it shows, which gives every list inside its place.
+    content->show();
+}
+
 SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* line = new QHBoxLayout(header);

@@ -38,9 +38,13 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner);
 // Replaces a page's rebuilt part: `content`, when set, leaves the page
 // column (hidden now, deleted later: one of its handlers may be running)
 // and a fresh widget takes its name. Returns the fresh widget's column,
-// `spacing` apart (none: the style's); the caller fills it, then inserts
-// `content` into the page column.
+// `spacing` apart (none: the style's); the caller fills it, then hands
+// `content` to placeSettingsPageContent.
 QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content, std::optional<int> spacing);
+// Puts the page's fresh content in its place, above the stretch that ends the
+// column, and lays it out at once, so that the lists in it make the widgets
+// of their first screen before anything is painted.
+void placeSettingsPageContent(QVBoxLayout* pageColumn, QWidget* content);
 
 // A page's header row: its title in the section title style, then a stretch;
 // the page adds its buttons to `line` after it.

@@ -1,0 +1,288 @@
+// Makes, places and lets go of the widgets of a long list as its scroll area moves.
+#include "ui/views/lazy_items.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace quorvale {
+
+namespace {
+
+// The height `item` asks for at `width`: its height for that width when it
+// has one (and the width is known yet), else its size hint, within its
+// minimum and maximum.
+int heightOf(const QWidget& item, int width) {
+    int height = -1;
+    if (width > 0 && item.hasHeightForWidth()) height = item.heightForWidth(width);
+    if (height < 0) height = item.sizeHint().height();
+    height = std::max(height, item.minimumSizeHint().height());
+    return std::clamp(height, item.minimumHeight(), item.maximumHeight());
+}
+
+}  // namespace
+
+LazyItems::LazyItems(Arrangement arrangement, QWidget* parent) : QWidget(parent), arrangement_(arrangement) {
+    arrangement_.columns = std::max(1, arrangement_.columns);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+LazyItems::~LazyItems() = default;
+
+void LazyItems::reset(std::size_t count, Factory make) {
+    // Hiding an item can move the focus, which asks for a placing: the old
+    // items are out of the list and the factory gone before that.
+    const auto old = std::exchange(made_, {});
+    make_ = nullptr;
+    for (const auto& [index, item] : old) {
+        item->removeEventFilter(this);
+        item->hide();
+        item->deleteLater();
+    }
+    count_ = count;
+    make_ = std::move(make);
+    itemHeights_.assign(count_, -1);
+    estimate_ = -1;
+    topsDirty_ = true;
+    place();
+    updateGeometry();
+}
+
+QWidget* LazyItems::madeItem(std::size_t index) const {
+    const auto found = made_.find(index);
+    return found == made_.end() ? nullptr : found->second;
+}
+
+QWidget* LazyItems::reveal(std::size_t index) {
+    if (index >= count_) return nullptr;
+    findScrollArea();
+    refreshTops();
+    const std::size_t row = index / static_cast<std::size_t>(arrangement_.columns);
+    if (auto* area = qobject_cast<QScrollArea*>(scrollArea_.data()); area != nullptr && area->widget() != nullptr) {
+        const QPoint top = mapTo(area->widget(), QPoint(0, rowTop(row)));
+        const int height = tops_[row + 1] - tops_[row];
+        area->ensureVisible(top.x(), top.y() + height / 2, 0, height / 2 + 1);
+    }
+    place();
+    return madeItem(index);
+}
+
+QSize LazyItems::sizeHint() const { return minimumSizeHint(); }
+
+QSize LazyItems::minimumSizeHint() const {
+    int widest = 0;
+    for (const auto& [index, item] : made_) widest = std::max(widest, item->minimumSizeHint().width());
+    const int columns = arrangement_.columns;
+    return {widest * columns + arrangement_.columnSpacing * (columns - 1), totalHeight()};
+}
+
+bool LazyItems::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ParentChange:
+        case QEvent::LayoutDirectionChange:
+            if (event->type() == QEvent::ParentChange) scrollArea_ = nullptr;
+            place();
+            break;
+        default: break;
+    }
+    return QWidget::event(event);
+}
+
+void LazyItems::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placed_ = true;
+    place();
+}
+
+void LazyItems::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    place();
+}
+
+bool LazyItems::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == viewport_.data()) {
+        if (type == QEvent::Resize) place();
+    } else if (watched == watchedContent_.data()) {
+        // A QScrollArea scrolls by moving its widget.
+        if (type == QEvent::Move || type == QEvent::Resize) place();
+    } else if (type == QEvent::LayoutRequest && !placeQueued_) {
+        // An item asks for another height: measured on the next turn, once
+        // its layout has settled.
+        placeQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                placeQueued_ = false;
+                measuredWidth_ = -1;
+                place();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::size_t LazyItems::rowCount() const {
+    const auto columns = static_cast<std::size_t>(arrangement_.columns);
+    return (count_ + columns - 1) / columns;
+}
+
+int LazyItems::columnWidth() const {
+    const int columns = arrangement_.columns;
+    return std::max(0, (width() - arrangement_.columnSpacing * (columns - 1)) / columns);
+}
+
+void LazyItems::refreshTops() const {
+    if (!topsDirty_) return;
+    topsDirty_ = false;
+    const std::size_t rows = rowCount();
+    const auto columns = static_cast<std::size_t>(arrangement_.columns);
+    tops_.assign(rows + 1, 0);
+    int top = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        tops_[row] = top;
+        int height = -1;
+        for (std::size_t index = row * columns; index < std::min(count_, (row + 1) * columns); ++index) {
+            height = std::max(height, itemHeights_[index]);
+        }
+        if (height < 0) height = std::max(0, estimate_);
+        top += height + (row + 1 < rows ? arrangement_.rowSpacing : 0);
+    }
+    tops_[rows] = top;
+}
+
+int LazyItems::rowTop(std::size_t row) const {
+    refreshTops();
+    return tops_[std::min(row, tops_.size() - 1)];
+}
+
+int LazyItems::totalHeight() const {
+    refreshTops();
+    return tops_.back();
+}
+
+void LazyItems::findScrollArea() {
+    if (scrollArea_ != nullptr) return;
+    if (watchedContent_ != nullptr) watchedContent_->removeEventFilter(this);
+    if (viewport_ != nullptr) viewport_->removeEventFilter(this);
+    watchedContent_ = nullptr;
+    viewport_ = nullptr;
+    QWidget* below = this;
+    for (QWidget* above = parentWidget(); above != nullptr; below = above, above = above->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(above);
+        if (area == nullptr) continue;
+        scrollArea_ = area;
+        viewport_ = area->viewport();
+        viewport_->installEventFilter(this);
+        // `below` is the viewport; the widget it scrolls lies under it.
+        for (QWidget* w = this; w != nullptr && w != below; w = w->parentWidget()) {
+            if (w->parentWidget() == below) watchedContent_ = w;
+        }
+        if (watchedContent_ != nullptr) watchedContent_->installEventFilter(this);
+        return;
+    }
+}
+
+std::pair<int, int> LazyItems::wantedBand() const {
+    if (!placed_) return {0, 1};
+    if (viewport_ == nullptr) return {INT_MIN, INT_MAX};
+    const QWidget* viewport = viewport_;
+    const int top = mapFrom(viewport, QPoint(0, 0)).y();
+    const int height = std::max(viewport->height(), 1);
+    // A screen above and below, so that a scroll by a page or a Tab into
+    // the next row finds widgets there.
+    return {top - height, top + 2 * height};
+}
+
+bool LazyItems::measure(std::size_t index, QWidget* item) {
+    const int height = heightOf(*item, columnWidth());
+    if (estimate_ < 0) {
+        estimate_ = height;
+        topsDirty_ = true;
+    }
+    if (itemHeights_[index] == height) return false;
+    itemHeights_[index] = height;
+    topsDirty_ = true;
+    return true;
+}
+
+void LazyItems::dropFarItems(std::size_t firstRow, std::size_t endRow) {
+    const auto columns = static_cast<std::size_t>(arrangement_.columns);
+    const QWidget* focus = QApplication::focusWidget();
+    for (auto at = made_.begin(); at != made_.end();) {
+        const std::size_t row = at->first / columns;
+        QWidget* item = at->second;
+        const bool holdsFocus = focus != nullptr && (item == focus || item->isAncestorOf(focus));
+        if ((row >= firstRow && row < endRow) || holdsFocus) {
+            ++at;
+            continue;
+        }
+        item->removeEventFilter(this);
+        item->hide();
+        item->deleteLater();
+        at = made_.erase(at);
+    }
+}
+
+void LazyItems::place() {
+    if (placing_ || !make_) return;
+    placing_ = true;
+    findScrollArea();
+    const int before = totalHeight();
+    const int width = columnWidth();
+    if (width != measuredWidth_) {
+        measuredWidth_ = width;
+        for (auto& [index, item] : made_) measure(index, item);
+    }
+    const auto columns = static_cast<std::size_t>(arrangement_.columns);
+    std::size_t firstRow = 0;
+    std::size_t endRow = 0;
+    // Rows made here may be taller or shorter than estimated, which moves
+    // the band's rows: a few passes settle it.
+    for (int pass = 0; pass < 4; ++pass) {
+        const auto [from, to] = wantedBand();
+        refreshTops();
+        const std::size_t rows = rowCount();
+        firstRow = static_cast<std::size_t>(std::upper_bound(tops_.begin() + 1, tops_.end(), from) -
+                                            (tops_.begin() + 1));
+        endRow = static_cast<std::size_t>(
+            std::lower_bound(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(rows), to) - tops_.begin());
+        // The first row always, to learn the rows' height from.
+        if (made_.empty() && estimate_ < 0 && rows > 0) endRow = std::max<std::size_t>(endRow, firstRow + 1);
+        bool changed = false;
+        for (std::size_t index = firstRow * columns; index < std::min(count_, endRow * columns); ++index) {
+            if (made_.contains(index)) continue;
+            QWidget* item = make_(index, this);
+            if (item == nullptr) item = new QWidget(this);
+            if (item->parentWidget() != this) item->setParent(this);
+            made_.emplace(index, item);
+            item->installEventFilter(this);
+            changed = measure(index, item) || changed;
+        }
+        if (!changed) break;
+    }
+    dropFarItems(firstRow, endRow);
+
+    refreshTops();
+    const int full = width;
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    for (auto& [index, item] : made_) {
+        const int column = static_cast<int>(index % columns);
+        int x = column * (full + arrangement_.columnSpacing);
+        if (mirrored) x = this->width() - x - full;
+        const int height = std::max(0, itemHeights_[index]);
+        item->setGeometry(x, tops_[index / columns], full, height);
+        if (item->isHidden()) item->show();
+    }
+    placing_ = false;
+    if (totalHeight() != before) updateGeometry();
+}
+
+}  // namespace quorvale

@@ -1,0 +1,96 @@
+// A list or grid of any number of items that has widgets only for the items near the visible part of its scroll area.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAbstractScrollArea;
+
+namespace quorvale {
+
+// Lays `count` items out in rows of `columns` (a list when 1), the columns
+// sharing the width, each item at the top of its cell with the height it
+// asks for at that width. Only the items within one screen of the visible
+// part of the enclosing scroll area have widgets: the factory makes them
+// when they come near and they are deleted (later, as a clicked one may be
+// answering) once they are far, unless they hold the keyboard focus (a
+// rename or a recording in progress). Rows never made take the height of
+// the first item made, so that a page costs the same to build at 10 and
+// at 10,000 items. Lies anywhere inside a QScrollArea's widget; outside of
+// one every item is made. Main thread; sizes in logical pixels.
+class LazyItems final : public QWidget {
+public:
+    using Factory = std::function<QWidget*(std::size_t index, QWidget* parent)>;
+
+    struct Arrangement {
+        int columns = 1;
+        int rowSpacing = 8;
+        int columnSpacing = 12;
+    };
+
+    explicit LazyItems(Arrangement arrangement, QWidget* parent = nullptr);
+    ~LazyItems() override;
+
+    // Forgets every item and its widget. The first item's widget is made at
+    // once, to learn a row's height; the others once this has its place.
+    void reset(std::size_t count, Factory make);
+    std::size_t count() const { return count_; }
+
+    // The widget of item `index` when it has one, else null.
+    QWidget* madeItem(std::size_t index) const;
+    // Every widget there is, by item index.
+    const std::map<std::size_t, QWidget*>& madeItems() const { return made_; }
+    // Scrolls the enclosing area to item `index` and gives its widget
+    // (null for an index past the end).
+    QWidget* reveal(std::size_t index);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::size_t rowCount() const;
+    int columnWidth() const;
+    int rowTop(std::size_t row) const;
+    int totalHeight() const;
+    void findScrollArea();
+    // The band of this widget's own y that should have widgets.
+    std::pair<int, int> wantedBand() const;
+    void place();
+    bool measure(std::size_t index, QWidget* item);
+    void refreshTops() const;
+    void dropFarItems(std::size_t firstRow, std::size_t endRow);
+
+    Arrangement arrangement_;
+    std::size_t count_ = 0;
+    Factory make_;
+    std::map<std::size_t, QWidget*> made_;
+    // Per item: its measured height, or -1 until it has had a widget.
+    std::vector<int> itemHeights_;
+    int estimate_ = -1;
+    int measuredWidth_ = -1;
+    mutable std::vector<int> tops_;
+    mutable bool topsDirty_ = true;
+    // Plain widgets: they are asked while being torn down, when they are
+    // no longer of their own type.
+    QPointer<QWidget> scrollArea_;
+    QPointer<QWidget> viewport_;
+    QPointer<QWidget> watchedContent_;
+    // Until its layout gives it a place, every list of a page would think
+    // itself at the top: only a first item is made, to learn the height.
+    bool placed_ = false;
+    bool placing_ = false;
+    bool placeQueued_ = false;
+};
+
+}  // namespace quorvale

@@ -1,0 +1,157 @@
+// A long list in a scroll area: widgets only near what is shown, made as it scrolls and let go behind it, kept while they hold the focus, measured heights moving the rows after them, and the grid's columns either way round.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ui/views/lazy_items.h"
+
+namespace quorvale::testing {
+namespace {
+
+constexpr int kRowHeight = 30;
+
+// A fixed-height item that counts how many were ever made.
+QWidget* makeRow(std::size_t index, QWidget* parent, int& made, int height = kRowHeight) {
+    ++made;
+    auto* row = new QLabel(QString::number(index), parent);
+    row->setFixedHeight(height);
+    return row;
+}
+
+struct LazyItemsTest : ::testing::Test {
+    QWidget window;
+    QScrollArea* scroll = nullptr;
+    LazyItems* items = nullptr;
+    int made = 0;
+
+    explicit LazyItemsTest(LazyItems::Arrangement arrangement = {1, 10, 0}) {
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        // Something above the list, as a page's header is.
+        auto* header = new QLabel(QStringLiteral("Header"), content);
+        header->setFixedHeight(100);
+        column->addWidget(header);
+        items = new LazyItems(arrangement, content);
+        column->addWidget(items);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
+        window.resize(300, 400);
+    }
+
+    void show() {
+        window.show();
+        QApplication::processEvents();
+    }
+    void scrollTo(int value) {
+        scroll->verticalScrollBar()->setValue(value);
+        QApplication::processEvents();
+        // The widgets let go are deleted on the loop's next turn.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::size_t lowestMade() const { return items->madeItems().begin()->first; }
+    std::size_t highestMade() const { return items->madeItems().rbegin()->first; }
+};
+
+TEST_F(LazyItemsTest, TenThousandItemsHaveWidgetsOnlyNearWhatIsShownAndFollowTheScroll) {
+    items->reset(10000, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    show();
+    EXPECT_EQ(items->height(), 10000 * kRowHeight + 9999 * 10) << "every row counts in the height";
+    // 400 shown, and a screen below: about 800 px of 40 px rows.
+    EXPECT_LE(items->madeItems().size(), 25u);
+    EXPECT_EQ(lowestMade(), 0u);
+    EXPECT_LE(made, 30);
+
+    scrollTo(scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(highestMade(), 9999u);
+    EXPECT_GT(lowestMade(), 9960u) << "the first rows were let go";
+    EXPECT_LE(items->madeItems().size(), 35u);
+    EXPECT_EQ(items->children().size(), items->madeItems().size()) << "and deleted";
+    const QWidget* last = items->madeItem(9999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(last->geometry(), QRect(0, 9999 * (kRowHeight + 10), items->width(), kRowHeight));
+
+    // Back to the top: the first rows are made anew.
+    scrollTo(0);
+    ASSERT_NE(items->madeItem(0), nullptr);
+    EXPECT_EQ(items->madeItem(0)->geometry().top(), 0);
+}
+
+TEST_F(LazyItemsTest, AnItemHoldingTheFocusIsKeptWhenScrolledFarAwayAndResetLetsEveryItemGo) {
+    items->reset(1000, [this](std::size_t index, QWidget* parent) -> QWidget* {
+        ++made;
+        auto* field = new QLineEdit(QString::number(index), parent);
+        field->setFixedHeight(kRowHeight);
+        return field;
+    });
+    show();
+    window.activateWindow();
+    auto* field = static_cast<QLineEdit*>(items->madeItem(2));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->setText(QStringLiteral("typed"));
+    scrollTo(scroll->verticalScrollBar()->maximum());
+    ASSERT_EQ(items->madeItem(2), field) << "a rename in progress survives the scroll";
+    EXPECT_EQ(field->text(), "typed");
+    EXPECT_EQ(items->madeItem(3), nullptr);
+
+    items->reset(3, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    scrollTo(0);
+    EXPECT_EQ(items->count(), 3u);
+    EXPECT_EQ(items->madeItems().size(), 3u);
+    EXPECT_EQ(items->children().size(), 3u);
+}
+
+TEST_F(LazyItemsTest, AnItemTallerThanTheRestMovesTheRowsAfterItAndRevealMakesAFarItem) {
+    items->reset(500, [this](std::size_t index, QWidget* parent) {
+        return makeRow(index, parent, made, index == 1 ? 3 * kRowHeight : kRowHeight);
+    });
+    show();
+    ASSERT_NE(items->madeItem(2), nullptr);
+    EXPECT_EQ(items->madeItem(1)->height(), 3 * kRowHeight);
+    EXPECT_EQ(items->madeItem(2)->y(), kRowHeight + 10 + 3 * kRowHeight + 10);
+    EXPECT_EQ(items->height(), 499 * kRowHeight + 3 * kRowHeight + 499 * 10);
+
+    QWidget* far = items->reveal(400);
+    ASSERT_NE(far, nullptr);
+    const QRect shown(items->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+    EXPECT_TRUE(shown.contains(far->geometry())) << "scrolled into view";
+    EXPECT_EQ(items->reveal(500), nullptr) << "past the end";
+}
+
+struct LazyGridTest : LazyItemsTest {
+    LazyGridTest() : LazyItemsTest({2, 12, 12}) {}
+};
+
+TEST_F(LazyGridTest, ColumnsShareTheWidthAndSwapSidesRightToLeft) {
+    items->reset(7, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    show();
+    const int column = (items->width() - 12) / 2;
+    ASSERT_EQ(items->madeItems().size(), 7u);
+    EXPECT_EQ(items->madeItem(0)->geometry(), QRect(0, 0, column, kRowHeight));
+    EXPECT_EQ(items->madeItem(1)->geometry(), QRect(column + 12, 0, column, kRowHeight));
+    EXPECT_EQ(items->madeItem(6)->geometry().topLeft(), QPoint(0, 3 * (kRowHeight + 12)));
+    EXPECT_EQ(items->height(), 4 * kRowHeight + 3 * 12);
+
+    items->setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    EXPECT_EQ(items->madeItem(0)->geometry().right(), items->width() - 1);
+    EXPECT_EQ(items->madeItem(1)->geometry().left(), 0);
+}
+
+}  // namespace
+}  // namespace quorvale::testing
