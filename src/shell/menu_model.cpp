@@ -76,6 +76,10 @@ MenuItem MenuItem::separatorItem() {
     return item;
 }
 
+std::vector<MenuItem> MenuItem::submenuItems() const {
+    return submenuWhenOpened ? submenuWhenOpened() : submenu;
+}
+
 bool MenuItem::shownEnabled() const {
     if (separator) return false;
     if (hasSubmenu()) return true;

@@ -1,6 +1,7 @@
 // The status menu as a value tree: items with their action, key equivalent, icon, state and submenu, which a view renders.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,10 +114,16 @@ struct MenuItem {
     // The items of the item's submenu, titled like the item; empty when it
     // has none.
     std::vector<MenuItem> submenu;
+    // Instead: makes the submenu's items when it opens, for a list that
+    // would cost every opening of the menu too much (thousands of
+    // workspaces).
+    std::function<std::vector<MenuItem>()> submenuWhenOpened;
 
     static MenuItem separatorItem();
 
-    bool hasSubmenu() const { return !submenu.empty(); }
+    bool hasSubmenu() const { return !submenu.empty() || submenuWhenOpened != nullptr; }
+    // The submenu's items, made now when they are made on opening.
+    std::vector<MenuItem> submenuItems() const;
     // The menu enables its items automatically: an item without an action
     // is shown disabled unless it opens a submenu.
     bool shownEnabled() const;

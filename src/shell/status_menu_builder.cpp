@@ -125,12 +125,20 @@ void StatusMenuBuilder::addWorkspacesSection(Menu& menu) {
         MenuItem more;
         more.title = "More Workspaces";
         more.icon = statusMenuIcon("ellipsis.circle", "More Workspaces");
-        for (std::size_t i = 0; i < workspaces.size(); ++i) {
-            const auto& workspace = workspaces[i];
-            if (i >= directWorkspaceLimit) {
-                more.submenu.push_back(makeWorkspaceMenuItem(workspace));
-                continue;
+        // The rest as the list stands when the submenu opens: thousands of
+        // items built at every opening of the menu held the main thread
+        // (and the hot keys) for a second.
+        more.submenuWhenOpened = [parts = parts_] {
+            StatusMenuBuilder builder(parts);
+            const auto all = parts.workspaces.workspacesForActiveSpace();
+            Menu rest;
+            for (std::size_t i = directWorkspaceLimit; i < all.size(); ++i) {
+                rest.push_back(builder.makeWorkspaceMenuItem(all[i]));
             }
+            return rest;
+        };
+        for (std::size_t i = 0; i < directWorkspaceLimit; ++i) {
+            const auto& workspace = workspaces[i];
             menu.push_back(makeWorkspaceMenuItem(workspace));
             if (workspace.customLayout) {
                 MenuItem layoutLine;

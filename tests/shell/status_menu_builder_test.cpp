@@ -218,6 +218,18 @@ TEST_F(StatusMenuBuilderTest, SixWorkspacesStandDirectlyAndASeventhOpensMoreWork
     }
 }
 
+TEST_F(StatusMenuBuilderTest, MoreWorkspacesListsTheWorkspacesAsTheyStandWhenItOpens) {
+    addWorkspaces(8);
+    Menu section;
+    rig.builder().addWorkspacesSection(section);
+    ASSERT_EQ(section[7].title, "More Workspaces");
+    EXPECT_TRUE(section[7].submenu.empty()) << "nothing beyond the first six is built with the menu";
+    rig.base.workspaces->addWorkspace(makeWorkspace("W9"));
+    std::vector<std::string> titles;
+    for (const MenuItem& item : section[7].submenuItems()) titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"W7", "W8", "W9"}));
+}
+
 TEST_F(StatusMenuBuilderTest, WorkspaceItemsCarryTheirWorkspace) {
     addWorkspaces(1);
     Menu section;
@@ -235,8 +247,9 @@ TEST_F(StatusMenuBuilderTest, ACriticalDisplayChangeDisablesTheRestoreItem) {
     rig.builder().addWorkspacesSection(section);
     EXPECT_EQ(menuRow(section[1]), "W1 [restoreSavedWorkspaceMenuItem:] {MacWindow}");
     EXPECT_EQ(menuRow(section[2]), "W2 {Warning} (disabled)");
-    EXPECT_EQ(section[7].submenu.size(), 1u);
-    EXPECT_EQ(menuRow(section[7].submenu[0]), "W7 {Warning} (disabled)");
+    const Menu more = section[7].submenuItems();
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_EQ(menuRow(more[0]), "W7 {Warning} (disabled)");
 
     // Listed without the overflow too, still held back.
     StatusMenuRig few;

@@ -33,7 +33,7 @@ inline std::string menuRow(const MenuItem& item) {
     if (!item.shownEnabled()) row += " (disabled)";
     if (item.hasSubmenu()) {
         row += " >";
-        for (const auto& sub : item.submenu) row += " " + menuRow(sub) + ";";
+        for (const auto& sub : item.submenuItems()) row += " " + menuRow(sub) + ";";
     }
     return row;
 }

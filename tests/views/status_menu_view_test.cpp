@@ -95,6 +95,27 @@ TEST_F(StatusMenuViewTest, SubmenusNestAndReportTheirOwnItems) {
     EXPECT_EQ(std::get<Workspace>(chosen[0].representedObject).name, "Studio");
 }
 
+TEST_F(StatusMenuViewTest, ASubmenuMadeWhenOpenedIsMadeAtItsFirstOpeningOnly) {
+    MenuItem more = plain("More Workspaces", StatusMenuAction::none);
+    int made = 0;
+    more.submenuWhenOpened = [&made] {
+        ++made;
+        return Menu{plain("Studio", StatusMenuAction::restoreSavedWorkspace)};
+    };
+    render({more});
+
+    QAction* opener = itemActions(menu).at(0);
+    ASSERT_NE(opener->menu(), nullptr);
+    EXPECT_TRUE(opener->isEnabled());
+    EXPECT_EQ(made, 0) << "nothing is made while the menu alone opens";
+    for (int opening = 0; opening < 2; ++opening) emit opener->menu()->aboutToShow();
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(opener->menu()->actions().size(), 1);
+    opener->menu()->actions().front()->trigger();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].title, "Studio");
+}
+
 TEST_F(StatusMenuViewTest, ASecondRenderingReplacesItemsAndSubmenus) {
     MenuItem more = plain("More Workspaces", StatusMenuAction::none);
     more.submenu = {plain("Studio", StatusMenuAction::restoreSavedWorkspace)};
@@ -145,6 +166,7 @@ TEST_F(StatusMenuViewTest, TheWholeMenuShowsEveryShortcutItsModelGives) {
     QAction* more = actionTitled(menu, QStringLiteral("More Workspaces"));
     ASSERT_NE(more, nullptr);
     ASSERT_NE(more->menu(), nullptr);
+    emit more->menu()->aboutToShow();
     EXPECT_EQ(more->menu()->actions().size(), 1);
 }
 

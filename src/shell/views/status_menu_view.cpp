@@ -83,7 +83,14 @@ void fill(QMenu& target, const Menu& menu, const MenuRenderOptions& options, con
         if (item.hasSubmenu()) {
             auto* submenu = new QMenu(&target);
             submenu->setTitle(actionText(item, target, options.indentationStep));
-            fill(*submenu, item.submenu, options, chosen);
+            if (item.submenuWhenOpened) {
+                QObject::connect(submenu, &QMenu::aboutToShow, submenu,
+                                 [submenu, make = item.submenuWhenOpened, options, chosen] {
+                                     if (submenu->isEmpty()) fill(*submenu, make(), options, chosen);
+                                 });
+            } else {
+                fill(*submenu, item.submenu, options, chosen);
+            }
             action = target.addMenu(submenu);
         } else {
             QString text = actionText(item, target, options.indentationStep);
