@@ -17,7 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/user_defaults.h"
 #include "support/memory_bounds.h"
-#include "workspaces/workspace.h"
+#include "support/stored_workspaces.h"
 #include "workspaces/workspace_service.h"
 #include "x11/program_fixture.h"
 
@@ -28,30 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kWorkspaces = 10000;
-
-// Ten windows each, with titles and deeplinks: about 60 MB of JSON.
-std::string storedList() {
-    const Uuid display = Uuid::random();
-    std::vector<Workspace> list;
-    for (int i = 0; i < kWorkspaces; ++i) {
-        Workspace w;
-        w.id = Uuid::random();
-        w.name = "Workspace " + std::to_string(i);
-        w.appDeeplinks = std::map<std::string, std::string>{};
-        for (int k = 0; k < 10; ++k) {
-            WindowInfo window;
-            window.frame = Rect{Point{0.1 * k, 0.05 * k}, Size{0.5, 0.75}};
-            window.monitorID = display;
-            window.appBundleIdentifier = "com.example.app" + std::to_string(k);
-            window.zOrder = k;
-            window.windowTitle = "Document " + std::to_string(i) + "-" + std::to_string(k) + " — Editor";
-            w.windowInfos.push_back(window);
-            (*w.appDeeplinks)[*window.appBundleIdentifier + "|0"] = "https://example.com/" + std::to_string(k);
-        }
-        list.push_back(std::move(w));
-    }
-    return Json(list).dump(2, ' ', false, Json::error_handler_t::replace);
-}
 
 // Every file under `folder`, by its path, with its bytes.
 std::map<fs::path, std::string> filesIn(const fs::path& folder) {
@@ -75,12 +51,8 @@ TEST_F(LargeStoreProgramTest, SigtermDuringTheLoadOfTenThousandWorkspacesEndsAtO
     const fs::path bridge = home_ / ".local" / "share" / "quorvale" / "mcp.sock";
     ASSERT_TRUE(eventually([&] { return fs::is_socket(bridge); }, 15000ms));
     ASSERT_TRUE(terminateProgram());
-    {
-        UserDefaults store(config / "defaults.json");
-        const std::string list = storedList();
-        store.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
-        ASSERT_TRUE(store.synchronize());
-    }
+    // Ten windows each, with titles and deeplinks: about 60 MB of JSON.
+    ASSERT_TRUE(storeWorkspaceList(config / "defaults.json", kWorkspaces));
     const fs::path values = UserDefaults::valuesFolderFor(config / "defaults.json");
     const auto before = filesIn(values);
     ASSERT_EQ(before.size(), 1u);

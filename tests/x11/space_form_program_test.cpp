@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hot_keys.h"
 #include "x11/program_fixture.h"
 
 namespace quorvale::testing {
@@ -22,8 +23,10 @@ constexpr const char* kAddSpaceKeys = "ctrl+alt+n";
 // no default on them.
 constexpr const char* kNewSpaceKeys = "ctrl+alt+shift+k";
 constexpr std::uint16_t kNewSpaceKeyCode = 40;
+constexpr std::uint64_t kNewSpaceModifiers = modifier::control | modifier::option | modifier::shift;
 constexpr const char* kHomeKeys = "ctrl+alt+p";
 constexpr std::uint16_t kHomeKeyCode = 35;
+constexpr std::uint64_t kHomeModifiers = modifier::control | modifier::option;
 constexpr const char* kHomeId = "6C1D2E3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F";
 constexpr int kSpaceFormSize = 500;
 
@@ -74,7 +77,7 @@ TEST_F(SpaceFormProgramTest, ASpaceAddedInTheFormWithARecordedShortcutIsSwitched
         << Json{{"spaces", Json::array({Json{{"id", kHomeId},
                                              {"name", "Home"},
                                              {"shortcutKeyCode", kHomeKeyCode},
-                                             {"shortcutModifiers", kControlOption}}})}}
+                                             {"shortcutModifiers", kHomeModifiers}}})}}
                .dump();
     EXPECT_EQ(runToEnd({"xdotool", "mousemove", "400", "400"}), 0);
     program_ = startInHome(home_ / "errors");
@@ -107,7 +110,7 @@ TEST_F(SpaceFormProgramTest, ASpaceAddedInTheFormWithARecordedShortcutIsSwitched
     ASSERT_TRUE(eventually([&] { return !(desk = storedSpace("Desk")).is_null(); }))
         << "after " << way << ", no space \"Desk\" is stored: " << contents(configFolder() / "spaces.json");
     EXPECT_EQ(desk.value("shortcutKeyCode", 0), kNewSpaceKeyCode) << desk.dump();
-    EXPECT_EQ(desk.value("shortcutModifiers", std::uint64_t{0}), kControlOption | modifier::shift) << desk.dump();
+    EXPECT_EQ(desk.value("shortcutModifiers", std::uint64_t{0}), kNewSpaceModifiers) << desk.dump();
     const std::string deskId = desk.value("id", "");
     // A new space becomes the active one.
     EXPECT_TRUE(eventuallyActive(deskId)) << contents(configFolder() / "defaults.json");
