@@ -42,6 +42,10 @@ WindowSnappingService::WindowSnappingService(WindowMover& windowMover, ScreenDet
       logger_(logger) {
     workspaceObserver_ = notifications.addObserver(notification_names::applicationActivated,
                                                    [this](const Notification&) { applicationActivated(); });
+    // What is active already when the program starts sends no notification:
+    // without this, a snap key typed in the program's own window right
+    // after start would find no application to act on.
+    applicationActivated();
 }
 
 // Whether an application is this program itself. Processes, not application

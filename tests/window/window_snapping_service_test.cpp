@@ -52,6 +52,17 @@ TEST_F(SnappingTest, WithThisProgramFrontmostTheLastOtherApplicationIsMeant) {
     EXPECT_TRUE(rig.log.contains("Frontmost app is Quorvale — using last active app"));
 }
 
+TEST_F(SnappingTest, AnApplicationActiveBeforeTheProgramStartedIsMeantFromItsOwnWindow) {
+    rig.desk.setFrontmost(*editor);
+    // Started now, with the editor in front and no activation to come.
+    WindowControl started{rig.desktop, rig.defaults, rig.layoutLock, rig.log.service()};
+    self->addWindow(Rect(300, 300, 600, 400), "Settings");
+    rig.desk.setFrontmost(*self);
+    started.snapping.snap(SnapPosition::leftHalf);
+    rig.desk.scheduler().runUntilIdle();
+    EXPECT_EQ(window->screenFrame(), Rect(0, 0, 720, 875));
+}
+
 TEST_F(SnappingTest, NothingMovesWhenThereIsNoOtherApplicationToActOn) {
     struct Case {
         const char* name;
