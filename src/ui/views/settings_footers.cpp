@@ -25,6 +25,17 @@ QFrame* makeDivider(QWidget* parent) {
     return line;
 }
 
+QScrollArea* makeListScrollArea(int height, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setFixedHeight(height);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
 SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     auto* scroll = new QScrollArea(owner);
     scroll->setFrameShape(QFrame::NoFrame);
