@@ -1,4 +1,4 @@
-// Lists of thousands in the workspace editor: widgets for about a screenful, the last one made once scrolled to, and the editor's rows walked by Tab as they are made and opened again as they were left.
+// Lists of thousands in the workspace editor, the excluded apps sheet and the import preview: widgets for about a screenful, the last one made once scrolled to, and the editor's rows walked by Tab as they are made and opened again as they were left.
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "editor/views/workspace_app_row_view.h"
+#include "settings/general/views/excluded_apps_sheet.h"
+#include "ui/views/lazy_items.h"
+#include "views/fixtures/excluded_apps_samples.h"
+#include "views/fixtures/import_preview_samples.h"
 #include "views/fixtures/workspace_editor_samples.h"
 #include "views/kit_rig.h"
 
@@ -59,6 +63,44 @@ public:
 
 private:
     WorkspaceEditorSample sample_;
+};
+
+// The sheet over `count` stored applications that are not installed.
+class ExcludedList final : public LongList {
+public:
+    ExcludedList(ViewRig& view, std::size_t count) {
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < count; ++i) ids.push_back("com.example.tool" + std::to_string(i));
+        world_.defaults.setStringArray("userExcludedBundleIDs", ids);
+        sheet_ = std::make_unique<ExcludedAppsSheet>(*view.styler, world_.icons, world_.parts());
+        sheet_->show();
+        QApplication::processEvents();
+    }
+    std::map<std::size_t, QWidget*> made() override {
+        std::map<std::size_t, QWidget*> rows;
+        for (ExclusionRowView* row : sheet_->rows()) rows.emplace(row->index(), row);
+        return rows;
+    }
+
+private:
+    ExcludedAppsWorld world_;
+    std::unique_ptr<ExcludedAppsSheet> sheet_;
+};
+
+// The preview of a backup whose `count` workspaces each carry a command.
+class CommandList final : public LongList {
+public:
+    CommandList(ViewRig& view, std::size_t count)
+        : sheet_(*view.styler, sampleImportWithCommands(count), commands_, [] {}, [] {}) {
+        sheet_.setWindowModality(Qt::NonModal);
+        sheet_.show();
+        QApplication::processEvents();
+    }
+    std::map<std::size_t, QWidget*> made() override { return sheet_.commandRows()->madeItems(); }
+
+private:
+    Published<bool> commands_{false};
+    ImportPreviewSheet sheet_;
 };
 
 struct LongListCase {
@@ -117,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, LongListTest,
     ::testing::Values(
         LongListCase{"EditorRows", 2000,
-                     [](ViewRig& view, std::size_t count) { return std::make_unique<EditorList>(view, count); }}),
+                     [](ViewRig& view, std::size_t count) { return std::make_unique<EditorList>(view, count); }},
+        LongListCase{"ExcludedApps", 5000,
+                     [](ViewRig& view, std::size_t count) { return std::make_unique<ExcludedList>(view, count); }},
+        LongListCase{"ImportCommands", 10000,
+                     [](ViewRig& view, std::size_t count) { return std::make_unique<CommandList>(view, count); }}),
     [](const ::testing::TestParamInfo<LongListCase>& shown) { return std::string(shown.param.name); });
 
 TEST(LongEditorList, TabWalksEveryRowInOrderAsTheRowsAreMadeAndShiftTabFromBelowComesToTheLastRow) {
