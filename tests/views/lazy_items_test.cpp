@@ -1,4 +1,4 @@
-// A long list in a scroll area: widgets only near what is shown, made as it scrolls and let go behind it, kept while they hold the focus, measured heights moving the rows after them, and the grid's columns either way round.
+// A long list in a scroll area: widgets only near what is shown, made as it scrolls and let go behind it, kept while they hold the focus, measured heights moving the rows after them, a count changed in place, ends kept for Tab, and the grid's columns either way round.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "ui/views/lazy_items.h"
@@ -131,6 +132,77 @@ TEST_F(LazyItemsTest, AnItemTallerThanTheRestMovesTheRowsAfterItAndRevealMakesAF
     const QRect shown(items->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
     EXPECT_TRUE(shown.contains(far->geometry())) << "scrolled into view";
     EXPECT_EQ(items->reveal(500), nullptr) << "past the end";
+}
+
+TEST_F(LazyItemsTest, SetCountKeepsTheWidgetsOfTheItemsStillThereAndLetsGoOfTheRest) {
+    int madeRounds = 0;
+    items->onItemsMade = [&] { ++madeRounds; };
+    items->reset(5, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    show();
+    ASSERT_EQ(items->madeItems().size(), 5u);
+    const std::map<std::size_t, QWidget*> before = items->madeItems();
+    const int madeBefore = made;
+    const int roundsBefore = madeRounds;
+    EXPECT_GT(roundsBefore, 0);
+
+    items->setCount(3);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(made, madeBefore) << "the items still there were made again";
+    for (std::size_t index = 0; index < 3; ++index) EXPECT_EQ(items->madeItem(index), before.at(index));
+    EXPECT_EQ(items->madeItem(3), nullptr);
+    EXPECT_EQ(items->children().size(), 3u) << "the items past the end are not deleted";
+    EXPECT_EQ(items->height(), 3 * kRowHeight + 2 * 10);
+    EXPECT_EQ(madeRounds, roundsBefore) << "told of widgets made when none were";
+
+    items->setCount(6);
+    ASSERT_EQ(items->madeItems().size(), 6u);
+    EXPECT_EQ(items->madeItem(0), before.at(0));
+    EXPECT_EQ(made, madeBefore + 3);
+    EXPECT_EQ(madeRounds, roundsBefore + 1);
+    EXPECT_EQ(items->madeItem(5)->geometry(), QRect(0, 5 * (kRowHeight + 10), items->width(), kRowHeight));
+}
+
+// The band's rows are found from a row's height, which the first item made
+// tells: until then every row is as flat as its spacing.
+struct LazyFlatListTest : LazyItemsTest {
+    LazyFlatListTest() : LazyItemsTest({1, 0, 0}) {}
+};
+
+TEST_F(LazyFlatListTest, RowsWithoutSpacingAreMadeOnlyNearWhatIsShownBeforeAndAfterTheListHasItsPlace) {
+    const auto make = [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); };
+    items->reset(10000, make);
+    EXPECT_EQ(made, 1) << "made before the list had its place";
+    show();
+    // 400 shown, and a screen below: about 800 px of 30 px rows.
+    EXPECT_LE(made, 30);
+    made = 0;
+    items->reset(10000, make);
+    EXPECT_LE(made, 30) << "made again on a list that has its place";
+    EXPECT_LE(items->madeItems().size(), 30u);
+}
+
+struct LazyEndsTest : LazyItemsTest {
+    LazyEndsTest() : LazyItemsTest({.columns = 1, .rowSpacing = 10, .columnSpacing = 0, .keepsEnds = true}) {}
+};
+
+TEST_F(LazyEndsTest, TheFirstAndLastItemsKeepTheirWidgetsWhereverTheListIsScrolled) {
+    items->reset(1000, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    show();
+    ASSERT_NE(items->madeItem(999), nullptr);
+    EXPECT_EQ(items->madeItem(999)->geometry(), QRect(0, 999 * (kRowHeight + 10), items->width(), kRowHeight));
+    EXPECT_LE(items->madeItems().size(), 27u);
+
+    scrollTo(scroll->verticalScrollBar()->maximum() / 2);
+    EXPECT_NE(items->madeItem(0), nullptr);
+    EXPECT_NE(items->madeItem(999), nullptr);
+    EXPECT_NE(items->madeItem(500), nullptr);
+    EXPECT_EQ(items->madeItem(1), nullptr);
+    EXPECT_EQ(items->madeItem(998), nullptr);
+
+    items->setCount(600);
+    ASSERT_NE(items->madeItem(599), nullptr) << "the new last item";
+    EXPECT_EQ(items->madeItem(999), nullptr);
 }
 
 struct LazyGridTest : LazyItemsTest {

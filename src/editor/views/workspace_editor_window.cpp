@@ -29,6 +29,7 @@
 #include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/kit_group_box.h"
+#include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
@@ -156,11 +157,14 @@ struct WorkspaceEditorWindow::Parts {
     QLabel* explanation = nullptr;
     KitBanner* tip = nullptr;
     KitGroupBox* listBox = nullptr;
+    // Holds the rows; moves into the list's scroll region and back.
     QWidget* list = nullptr;
-    QVBoxLayout* listColumn = nullptr;
+    LazyItems* rows = nullptr;
+    // By place in the list: whether its row's deeplink editor is open, also
+    // while the row has no widget.
+    std::vector<bool> expanded;
     QScrollArea* listScroll = nullptr;
     QScrollArea* rightScroll = nullptr;
-    std::vector<WorkspaceAppRowView*> rows;
     QLabel* summary = nullptr;
     QPushButton* selectAll = nullptr;
     QPushButton* deselectAll = nullptr;
@@ -377,10 +381,14 @@ QWidget* WorkspaceEditorWindow::buildApplicationsSection(QWidget* parent) {
     p.listBox->setAccessibleName(tr(editorApplicationsTitle));
     p.list = new QWidget(p.listBox);
     p.list->setAutoFillBackground(false);
-    p.listColumn = new QVBoxLayout(p.list);
-    p.listColumn->setContentsMargins(0, 0, 0, 0);
-    p.listColumn->setSpacing(0);
-    p.listColumn->addStretch(1);
+    auto* listColumn = new QVBoxLayout(p.list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    p.rows = new LazyItems({.columns = 1, .rowSpacing = 0, .columnSpacing = 0, .keepsEnds = true}, p.list);
+    p.rows->reset(0, [this](std::size_t index, QWidget* into) { return makeRow(index, into); });
+    p.rows->onItemsMade = [this] { chainFocus(); };
+    listColumn->addWidget(p.rows);
+    listColumn->addStretch(1);
     p.listBox->column()->addWidget(p.list);
     column->addWidget(p.listBox);
 
@@ -420,33 +428,43 @@ void WorkspaceEditorWindow::showSelectedSpace() {
     p.spaceMenu->setCurrentIndex(index);
 }
 
+QWidget* WorkspaceEditorWindow::makeRow(std::size_t index, QWidget* parent) {
+    Parts& p = *parts_;
+    WorkspaceForm& form = editor_->form();
+    const AppSelectionItems& items = *form.appItems;
+    if (index >= items.size()) return nullptr;
+    const WorkspaceAppRowServices rowServices{p.services.styler, p.services.icons, form, p.services.chooseFile,
+                                              [this] { rowControlsChanged(); }};
+    auto* row = new WorkspaceAppRowView(rowServices, index, items[index], parent);
+    // Scrolled back to, a row opens as it was left; not yet shown, at once.
+    if (index < p.expanded.size() && p.expanded[index]) row->setExpanded(true);
+    return row;
+}
+
+void WorkspaceEditorWindow::rowControlsChanged() {
+    Parts& p = *parts_;
+    for (const auto& [index, item] : p.rows->madeItems()) {
+        if (const auto* row = dynamic_cast<WorkspaceAppRowView*>(item); row != nullptr && index < p.expanded.size()) {
+            p.expanded[index] = row->isExpanded();
+        }
+    }
+    chainFocus();
+}
+
 void WorkspaceEditorWindow::showItems() {
     Parts& p = *parts_;
     WorkspaceForm& form = editor_->form();
     const AppSelectionItems& items = *form.appItems;
 
+    // Into the scroll region first, so that the rows made are those it shows.
+    showListScrolling();
     // Rows stand for places in the list: the ones still there take the item
     // now at their place and keep their editors open.
-    const WorkspaceAppRowServices rowServices{p.services.styler, p.services.icons, form, p.services.chooseFile,
-                                              [this] { chainFocus(); }};
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i < p.rows.size()) {
-            p.rows[i]->setItem(items[i]);
-            continue;
-        }
-        auto* row = new WorkspaceAppRowView(rowServices, i, items[i], p.list);
-        p.listColumn->insertWidget(static_cast<int>(i), row);
-        row->show();
-        p.rows.push_back(row);
+    for (WorkspaceAppRowView* row : rows()) {
+        if (row->index() < items.size()) row->setItem(items[row->index()]);
     }
-    while (p.rows.size() > items.size()) {
-        WorkspaceAppRowView* row = p.rows.back();
-        p.rows.pop_back();
-        p.listColumn->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    showListScrolling();
+    p.expanded.resize(items.size(), false);
+    p.rows->setCount(items.size());
 
     p.itemSubscriptions.clear();
     for (const std::shared_ptr<AppSelectionItem>& item : items) {
@@ -464,14 +482,8 @@ void WorkspaceEditorWindow::showListScrolling() {
     if (scrolls == (p.listScroll != nullptr)) return;
     if (scrolls) {
         p.listBox->column()->removeWidget(p.list);
-        p.listScroll = new QScrollArea(p.listBox);
-        p.listScroll->setFrameShape(QFrame::NoFrame);
-        p.listScroll->setWidgetResizable(true);
-        p.listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        p.listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        p.listScroll->setFixedHeight(editorListScrollHeight);
+        p.listScroll = makeListScrollArea(editorListScrollHeight, p.listBox);
         p.listScroll->setFocusPolicy(Qt::NoFocus);
-        p.listScroll->viewport()->setAutoFillBackground(false);
         p.listScroll->setAccessibleName(tr(editorApplicationsTitle));
         p.listScroll->setWidget(p.list);
         p.listBox->column()->addWidget(p.listScroll);
@@ -575,7 +587,7 @@ void WorkspaceEditorWindow::chainFocus() {
     add(tabStops(p.preview));
     add(tabStops(p.displayWarning));
     add(tabStops(p.tip));
-    for (WorkspaceAppRowView* row : p.rows) add(row->tabStops());
+    for (WorkspaceAppRowView* row : rows()) add(row->tabStops());
     order.push_back(p.selectAll);
     order.push_back(p.deselectAll);
     order.push_back(p.footer->cancelButton());
@@ -610,7 +622,13 @@ QPushButton* WorkspaceEditorWindow::cancelButton() const { return parts_->footer
 
 QPushButton* WorkspaceEditorWindow::saveButton() const { return parts_->footer->saveButton(); }
 
-std::vector<WorkspaceAppRowView*> WorkspaceEditorWindow::rows() const { return parts_->rows; }
+std::vector<WorkspaceAppRowView*> WorkspaceEditorWindow::rows() const {
+    std::vector<WorkspaceAppRowView*> made;
+    for (const auto& [index, item] : parts_->rows->madeItems()) {
+        if (auto* row = dynamic_cast<WorkspaceAppRowView*>(item)) made.push_back(row);
+    }
+    return made;
+}
 
 WorkspacePreviewView* WorkspaceEditorWindow::preview() const { return parts_->preview; }
 

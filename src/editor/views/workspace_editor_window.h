@@ -77,7 +77,8 @@ public:
     QPushButton* deselectAllButton() const;
     QPushButton* cancelButton() const;
     QPushButton* saveButton() const;
-    // The application rows, in list order.
+    // The application rows that have widgets now (those near the visible
+    // part of the list), in list order.
     std::vector<WorkspaceAppRowView*> rows() const;
     WorkspacePreviewView* preview() const;
 
@@ -97,6 +98,9 @@ private:
     // The rows, the list's scroll region and what follows the selection,
     // after the list was replaced.
     void showItems();
+    QWidget* makeRow(std::size_t index, QWidget* parent);
+    // A row opened or closed its deeplink editor.
+    void rowControlsChanged();
     void showListScrolling();
     void showSaveEnabled();
     void showSummary();

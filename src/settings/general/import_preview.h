@@ -34,6 +34,10 @@ public:
     static constexpr const char* noShortcutChanges = "No shortcut changes";
     // Shortcut changes listed under the settings row; the rest are counted.
     static constexpr std::size_t listedShortcutChanges = 6;
+    // Up to this many terminal commands show whole; more scroll in
+    // scrollingCommandsHeight px.
+    static constexpr std::size_t commandsShownWhole = 4;
+    static constexpr int scrollingCommandsHeight = 220;
 
     // A row of what is added: a count in a capsule, or (none) the check mark
     // of the settings row.
@@ -74,6 +78,7 @@ public:
     // Each command a workspace to add would type into a terminal, listed so
     // that the user sees them before choosing to import them.
     const std::vector<ImportedCommand>& terminalCommands() const { return terminalCommands_; }
+    bool commandsScroll() const { return terminalCommands_.size() > commandsShownWhole; }
 
 private:
     bool hasItems_ = false;

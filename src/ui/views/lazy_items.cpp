@@ -40,11 +40,7 @@ void LazyItems::reset(std::size_t count, Factory make) {
     // items are out of the list and the factory gone before that.
     const auto old = std::exchange(made_, {});
     make_ = nullptr;
-    for (const auto& [index, item] : old) {
-        item->removeEventFilter(this);
-        item->hide();
-        item->deleteLater();
-    }
+    for (const auto& [index, item] : old) letGo(item);
     count_ = count;
     make_ = std::move(make);
     itemHeights_.assign(count_, -1);
@@ -52,6 +48,25 @@ void LazyItems::reset(std::size_t count, Factory make) {
     topsDirty_ = true;
     place();
     updateGeometry();
+}
+
+void LazyItems::setCount(std::size_t count) {
+    for (auto at = made_.lower_bound(count); at != made_.end();) {
+        QWidget* item = at->second;
+        at = made_.erase(at);
+        letGo(item);
+    }
+    count_ = count;
+    itemHeights_.resize(count_, -1);
+    topsDirty_ = true;
+    place();
+    updateGeometry();
+}
+
+void LazyItems::letGo(QWidget* item) {
+    item->removeEventFilter(this);
+    item->hide();
+    item->deleteLater();
 }
 
 QWidget* LazyItems::madeItem(std::size_t index) const {
@@ -87,7 +102,9 @@ bool LazyItems::event(QEvent* event) {
         case QEvent::Show:
         case QEvent::ParentChange:
         case QEvent::LayoutDirectionChange:
-            if (event->type() == QEvent::ParentChange) scrollArea_ = nullptr;
+            // Shown again, it may lie in another scroll area: an ancestor
+            // moved there while it was hidden.
+            if (event->type() != QEvent::LayoutDirectionChange) scrollArea_ = nullptr;
             place();
             break;
         default: break;
@@ -213,6 +230,15 @@ bool LazyItems::measure(std::size_t index, QWidget* item) {
     return true;
 }
 
+bool LazyItems::makeItem(std::size_t index) {
+    QWidget* item = make_(index, this);
+    if (item == nullptr) item = new QWidget(this);
+    if (item->parentWidget() != this) item->setParent(this);
+    made_.emplace(index, item);
+    item->installEventFilter(this);
+    return measure(index, item);
+}
+
 void LazyItems::dropFarItems(std::size_t firstRow, std::size_t endRow) {
     const auto columns = static_cast<std::size_t>(arrangement_.columns);
     const QWidget* focus = QApplication::focusWidget();
@@ -220,14 +246,13 @@ void LazyItems::dropFarItems(std::size_t firstRow, std::size_t endRow) {
         const std::size_t row = at->first / columns;
         QWidget* item = at->second;
         const bool holdsFocus = focus != nullptr && (item == focus || item->isAncestorOf(focus));
-        if ((row >= firstRow && row < endRow) || holdsFocus) {
+        const bool end = arrangement_.keepsEnds && (at->first == 0 || at->first + 1 == count_);
+        if ((row >= firstRow && row < endRow) || holdsFocus || end) {
             ++at;
             continue;
         }
-        item->removeEventFilter(this);
-        item->hide();
-        item->deleteLater();
         at = made_.erase(at);
+        letGo(item);
     }
 }
 
@@ -244,6 +269,7 @@ void LazyItems::place() {
     const auto columns = static_cast<std::size_t>(arrangement_.columns);
     std::size_t firstRow = 0;
     std::size_t endRow = 0;
+    bool madeAny = false;
     // Rows made here may be taller or shorter than estimated, which moves
     // the band's rows: a few passes settle it.
     for (int pass = 0; pass < 4; ++pass) {
@@ -254,17 +280,23 @@ void LazyItems::place() {
                                             (tops_.begin() + 1));
         endRow = static_cast<std::size_t>(
             std::lower_bound(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(rows), to) - tops_.begin());
-        // The first row always, to learn the rows' height from.
-        if (made_.empty() && estimate_ < 0 && rows > 0) endRow = std::max<std::size_t>(endRow, firstRow + 1);
+        // Until an item is measured every row counts as flat, and the band
+        // would take all of them or none: the first row alone, to learn the
+        // rows' height from.
+        if (estimate_ < 0 && rows > 0) {
+            firstRow = 0;
+            endRow = 1;
+        }
         bool changed = false;
-        for (std::size_t index = firstRow * columns; index < std::min(count_, endRow * columns); ++index) {
-            if (made_.contains(index)) continue;
-            QWidget* item = make_(index, this);
-            if (item == nullptr) item = new QWidget(this);
-            if (item->parentWidget() != this) item->setParent(this);
-            made_.emplace(index, item);
-            item->installEventFilter(this);
-            changed = measure(index, item) || changed;
+        const auto want = [&](std::size_t index) {
+            if (made_.contains(index)) return;
+            changed = makeItem(index) || changed;
+            madeAny = true;
+        };
+        for (std::size_t index = firstRow * columns; index < std::min(count_, endRow * columns); ++index) want(index);
+        if (arrangement_.keepsEnds && count_ > 0) {
+            want(0);
+            want(count_ - 1);
         }
         if (!changed) break;
     }
@@ -283,6 +315,7 @@ void LazyItems::place() {
     }
     placing_ = false;
     if (totalHeight() != before) updateGeometry();
+    if (madeAny && onItemsMade) onItemsMade();
 }
 
 }  // namespace quorvale

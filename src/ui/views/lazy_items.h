@@ -19,9 +19,9 @@ namespace quorvale {
 // part of the enclosing scroll area have widgets: the factory makes them
 // when they come near and they are deleted (later, as a clicked one may be
 // answering) once they are far, unless they hold the keyboard focus (a
-// rename or a recording in progress). Rows never made take the height of
-// the first item made, so that a page costs the same to build at 10 and
-// at 10,000 items. Lies anywhere inside a QScrollArea's widget; outside of
+// rename or a recording in progress) or are ends the arrangement keeps.
+// Rows never made take the height of the first item made, so that a page
+// costs the same to build at 10 and at 10,000 items. Lies anywhere inside a QScrollArea's widget; outside of
 // one every item is made. Main thread; sizes in logical pixels.
 class LazyItems final : public QWidget {
 public:
@@ -31,6 +31,10 @@ public:
         int columns = 1;
         int rowSpacing = 8;
         int columnSpacing = 12;
+        // The first and last items keep their widgets wherever the list is
+        // scrolled: Tab coming into a list of controls from above or below
+        // finds the item it should, and brings it into view.
+        bool keepsEnds = false;
     };
 
     explicit LazyItems(Arrangement arrangement, QWidget* parent = nullptr);
@@ -39,6 +43,10 @@ public:
     // Forgets every item and its widget. The first item's widget is made at
     // once, to learn a row's height; the others once this has its place.
     void reset(std::size_t count, Factory make);
+    // Changes the number of items and keeps the factory: the items still in
+    // the list keep their widgets and heights, those past its end go. For a
+    // list whose widgets stand for places rather than for items.
+    void setCount(std::size_t count);
     std::size_t count() const { return count_; }
 
     // The widget of item `index` when it has one, else null.
@@ -48,6 +56,11 @@ public:
     // Scrolls the enclosing area to item `index` and gives its widget
     // (null for an index past the end).
     QWidget* reveal(std::size_t index);
+
+    // Runs after widgets were made, once they are placed and in
+    // madeItems(): a window that chains its Tab order through the items
+    // chains it again.
+    std::function<void()> onItemsMade;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -69,7 +82,10 @@ private:
     void place();
     bool measure(std::size_t index, QWidget* item);
     void refreshTops() const;
+    // Makes the widget of item `index`: true when its height was not known.
+    bool makeItem(std::size_t index);
     void dropFarItems(std::size_t firstRow, std::size_t endRow);
+    void letGo(QWidget* item);
 
     Arrangement arrangement_;
     std::size_t count_ = 0;

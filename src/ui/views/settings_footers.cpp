@@ -25,6 +25,28 @@ QFrame* makeDivider(QWidget* parent) {
     return line;
 }
 
+QWidget* underDivider(QWidget* row, bool first, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!first) column->addWidget(makeDivider(holder));
+    row->setParent(holder);
+    column->addWidget(row);
+    return holder;
+}
+
+QScrollArea* makeListScrollArea(int height, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setFixedHeight(height);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
 SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     auto* scroll = new QScrollArea(owner);
     scroll->setFrameShape(QFrame::NoFrame);

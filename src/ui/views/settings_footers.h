@@ -25,6 +25,14 @@ class Styler;
 
 // The kit's thin horizontal line between rows and above bars.
 QFrame* makeDivider(QWidget* parent);
+// `row` under a divider unless it is the `first` of its list, moved into a
+// holder as tall as both: the item of a divided list that a LazyItems
+// makes one at a time. `row` is the holder's child.
+QWidget* underDivider(QWidget* row, bool first, QWidget* parent);
+// A long list's scroll region in a group box, `height` tall: frameless,
+// scrolling up and down only with its bar always shown, the box showing
+// through. The caller gives it its widget.
+QScrollArea* makeListScrollArea(int height, QWidget* parent);
 
 // A settings page's scrolling column: a frameless vertical scroll area that
 // lets the window's background show, and the column of sections inside it.

@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "ui/views/application_icons.h"
+#include "ui/views/focus_chain.h"
+#include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
@@ -32,6 +34,7 @@ constexpr int emptyListMinimumHeight = 40;
 ExclusionRowView::ExclusionRowView(Styler& styler, ApplicationIcons& icons, const ExclusionItem& item,
                                    ExcludedApps& presenter, std::size_t index, QWidget* parent)
     : QWidget(parent),
+      styler_(styler),
       presenter_(presenter),
       index_(index),
       name_(qText(item.appName)),
@@ -60,7 +63,13 @@ ExclusionRowView::ExclusionRowView(Styler& styler, ApplicationIcons& icons, cons
     showName();
     showItem(item);
     connect(switch_, &QAbstractButton::toggled, this, [this](bool on) { presenter_.setExcluded(index_, on); });
+    // Rows are made as the list scrolls, after the sheet took its colours:
+    // the name takes its own.
+    restyled_ = styler_.subscribeRestyle([this] { restyle(); });
+    restyle();
 }
+
+void ExclusionRowView::restyle() { setTextColor(nameLabel_, styler_.color(KitToken::textPrimary)); }
 
 void ExclusionRowView::showItem(const ExclusionItem& item) {
     const QSignalBlocker quiet(switch_);
@@ -162,7 +171,34 @@ void ExcludedAppsSheet::showItems() {
         buildList();
         return;
     }
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->showItem(items[i]);
+    for (const auto& [index, holder] : rows_->madeItems()) {
+        if (ExclusionRowView* row = rowIn(holder)) row->showItem(items[index]);
+    }
+}
+
+ExclusionRowView* ExcludedAppsSheet::rowIn(QWidget* holder) {
+    // Beside its divider; the row's class has no meta-object of its own to
+    // find it by.
+    for (QObject* child : holder->children()) {
+        if (auto* row = dynamic_cast<ExclusionRowView*>(child)) return row;
+    }
+    return nullptr;
+}
+
+std::vector<ExclusionRowView*> ExcludedAppsSheet::rows() const {
+    std::vector<ExclusionRowView*> made;
+    if (rows_ == nullptr) return made;
+    for (const auto& [index, holder] : rows_->madeItems()) {
+        if (ExclusionRowView* row = rowIn(holder)) made.push_back(row);
+    }
+    return made;
+}
+
+void ExcludedAppsSheet::chainRows() {
+    // The rows follow Done, the key the sheet opens on, in list order.
+    std::vector<QWidget*> order{footer_->saveButton()};
+    for (ExclusionRowView* row : rows()) order.push_back(row->toggle());
+    chainTabOrder(order);
 }
 
 void ExcludedAppsSheet::buildList() {
@@ -171,10 +207,12 @@ void ExcludedAppsSheet::buildList() {
     listScroll_ = nullptr;
     list_ = nullptr;
     empty_ = nullptr;
-    rows_.clear();
+    rows_ = nullptr;
 
     const std::vector<ExclusionItem>& items = presenter_.items.get();
-    list_ = new QWidget;
+    // In the sheet from the start: the list makes its first row at once, and
+    // a row draws its icon for the screen of the window it is in.
+    list_ = new QWidget(group_);
     auto* stack = new QVBoxLayout(list_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -185,26 +223,21 @@ void ExcludedAppsSheet::buildList() {
         styler_.apply(empty_, KitStyle::row);
         stack->addWidget(empty_);
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) stack->addWidget(makeDivider(list_));
-        auto* row = new ExclusionRowView(styler_, icons_, items[i], presenter_, i, list_);
-        rows_.push_back(row);
-        stack->addWidget(row);
-    }
+    rows_ = new LazyItems({.columns = 1, .rowSpacing = 0, .columnSpacing = 0, .keepsEnds = true}, list_);
+    rows_->reset(items.size(), [this](std::size_t index, QWidget* parent) -> QWidget* {
+        const std::vector<ExclusionItem>& shown = presenter_.items.get();
+        auto* row = new ExclusionRowView(styler_, icons_, shown[index], presenter_, index, parent);
+        return underDivider(row, index == 0, parent);
+    });
+    rows_->onItemsMade = [this] { chainRows(); };
+    stack->addWidget(rows_);
     if (presenter_.listScrolls()) {
         stack->addStretch(1);
-        listScroll_ = new QScrollArea(group_);
-        listScroll_->setFrameShape(QFrame::NoFrame);
-        listScroll_->setWidgetResizable(true);
-        listScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        listScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        listScroll_->setFixedHeight(scrollingListHeight);
+        listScroll_ = makeListScrollArea(scrollingListHeight, group_);
         listScroll_->setWidget(list_);
-        listScroll_->viewport()->setAutoFillBackground(false);
         list_->setAutoFillBackground(false);
         groupLayout_->addWidget(listScroll_);
     } else {
-        list_->setParent(group_);
         list_->setMinimumHeight(emptyListMinimumHeight);
         groupLayout_->addWidget(list_);
     }

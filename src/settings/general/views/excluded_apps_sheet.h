@@ -21,6 +21,7 @@ namespace quorvale {
 
 class ApplicationIcons;
 class KitSwitch;
+class LazyItems;
 class ModalFooter;
 class Styler;
 
@@ -31,6 +32,8 @@ public:
     ExclusionRowView(Styler& styler, ApplicationIcons& icons, const ExclusionItem& item, ExcludedApps& presenter,
                      std::size_t index, QWidget* parent = nullptr);
     KitSwitch* toggle() const { return switch_; }
+    // Its place in the presenter's list.
+    std::size_t index() const { return index_; }
     // Shows the row's switch as the item has it.
     void showItem(const ExclusionItem& item);
 
@@ -40,16 +43,20 @@ protected:
 
 private:
     void showName();
+    void restyle();
 
+    Styler& styler_;
     ExcludedApps& presenter_;
     std::size_t index_;
     QString name_;
     QLabel* nameLabel_;
     KitSwitch* switch_;
+    Subscription restyled_;
 };
 
 // The sheet, 500 wide, as tall as its content: title, caption, the rows in a
-// group box (scrolling in 320 px beyond eight rows, "No apps available."
+// group box (scrolling in 320 px beyond eight rows, with widgets only for
+// those near what is shown, and the first and last; "No apps available."
 // when there are none), the count line with "Exclude All" and "Clear All",
 // and the footer's "Cancel" (Escape) and "Done" (Return). It loads the rows
 // once, when made; Done stores the choice, Cancel or closing the dialog
@@ -64,7 +71,9 @@ public:
     ~ExcludedAppsSheet() override;
 
     ExcludedApps& presenter() { return presenter_; }
-    const std::vector<ExclusionRowView*>& rows() const { return rows_; }
+    // The rows that have widgets now (those near the visible part of the
+    // list), in list order.
+    std::vector<ExclusionRowView*> rows() const;
     QLabel* emptyLabel() const { return empty_; }
     QLabel* countLabel() const { return count_; }
     // The inner scroll area of a long list; none while the list shows whole.
@@ -76,6 +85,9 @@ public:
 private:
     void buildList();
     void showItems();
+    // The row a holder of the list shows.
+    static ExclusionRowView* rowIn(QWidget* holder);
+    void chainRows();
     void restyle();
 
     Styler& styler_;
@@ -88,7 +100,7 @@ private:
     QWidget* list_ = nullptr;
     QScrollArea* listScroll_ = nullptr;
     QLabel* empty_ = nullptr;
-    std::vector<ExclusionRowView*> rows_;
+    LazyItems* rows_ = nullptr;
     std::vector<Uuid> shownIds_;
     QLabel* count_;
     QPushButton* excludeAll_;

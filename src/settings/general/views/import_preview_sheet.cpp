@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -15,8 +16,10 @@
 #include "ui/kit_banner.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -237,10 +240,14 @@ void ImportPreviewSheet::build() {
         }
     }
     commandsSwitch_ = nullptr;
+    commands_ = nullptr;
     if (!preview_.terminalCommands().empty()) {
         QVBoxLayout* rows = section(styler_, ImportPreview::commandsHeader, details, content_);
-        for (const auto& command : preview_.terminalCommands()) {
-            QWidget* row = rowWidget(content_, 2);
+        commands_ = new LazyItems({1, 0, 0}, content_);
+        commands_->reset(preview_.terminalCommands().size(), [this, primary, secondary](std::size_t index,
+                                                                                         QWidget* parent) {
+            const ImportedCommand& command = preview_.terminalCommands()[index];
+            QWidget* row = rowWidget(parent, 2);
             auto* line = static_cast<QHBoxLayout*>(row->layout());
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
@@ -251,7 +258,23 @@ void ImportPreviewSheet::build() {
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             texts->addWidget(text);
             line->addLayout(texts, 1);
-            addRow(rows, row, content_);
+            return underDivider(row, index == 0, parent);
+        });
+        if (preview_.commandsScroll()) {
+            QScrollArea* scroll = makeListScrollArea(ImportPreview::scrollingCommandsHeight, content_);
+            // Its bar clear of the box's rounded corner and border.
+            scroll->setContentsMargins(0, 4, 4, 0);
+            auto* list = new QWidget(scroll);
+            auto* stack = new QVBoxLayout(list);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->addWidget(commands_);
+            stack->addStretch(1);
+            scroll->setWidget(list);
+            // The box's colour behind the rows: the scroll area fills it in.
+            list->setAutoFillBackground(false);
+            rows->addWidget(scroll);
+        } else {
+            rows->addWidget(commands_);
         }
         QWidget* row = rowWidget(content_, 0);
         auto* toggle = new ToggleRow(styler_, ImportPreview::commandsSwitchTitle, ImportPreview::commandsSwitchCaption,

@@ -16,12 +16,15 @@ class QVBoxLayout;
 namespace quorvale {
 
 class KitSwitch;
+class LazyItems;
 class Styler;
 
-// 400 wide, as tall as its content. It changes nothing and closes nothing
-// by itself: "Cancel", Escape and the window's close button call
-// `onCancel`; "Import" and Return call `onImport` while there is something
-// to add. The switch for the terminal commands writes `importCommands`.
+// 400 wide, as tall as its content; more terminal commands than
+// ImportPreview::commandsShownWhole scroll, with widgets only for those
+// near what is shown. It changes nothing and closes nothing by itself:
+// "Cancel", Escape and the window's close button call `onCancel`; "Import"
+// and Return call `onImport` while there is something to add. The switch
+// for the terminal commands writes `importCommands`.
 class ImportPreviewSheet final : public QDialog {
 public:
     ImportPreviewSheet(Styler& styler, const ResolvedImport& resolved, Published<bool>& importCommands,
@@ -33,6 +36,9 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     // Null when no workspace carries a terminal command.
     KitSwitch* commandsSwitch() const { return commandsSwitch_; }
+    // The terminal commands' rows, which have widgets only near the visible
+    // part of their scroll region; null without commands.
+    LazyItems* commandRows() const { return commands_; }
 
     void reject() override;
 
@@ -51,6 +57,7 @@ private:
     QPushButton* import_ = nullptr;
     QPushButton* cancel_ = nullptr;
     KitSwitch* commandsSwitch_ = nullptr;
+    LazyItems* commands_ = nullptr;
     Subscription restyled_;
 };
 
