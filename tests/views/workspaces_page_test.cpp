@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -225,6 +227,43 @@ TEST_F(WorkspacesPageViewTest, ShowingThePageRunsTheShortcutPassOnce) {
     EXPECT_EQ(window.items.recorders.registry.getShortcut(ShortcutName::workspace(*keyed.id)),
               Shortcut(18, 0x40000 | 0x80000));
     (void)page;
+}
+
+// Widgets made once the window is on screen (rows scrolled to, a filter's
+// fresh groups) take the window's look like those made before it showed:
+// the style sheet's polish alone gave them black text on the dark page.
+// The name in a real row, which takes its colour from the page.
+const QLabel* nameLabel(const WorkspaceItemCell* cell) {
+    return dynamic_cast<const WorkspaceSettingsRowView&>(*cell->item()).nameLabel();
+}
+
+TEST(WorkspacesPageLookTest, RowsMadeAfterTheWindowShowsTakeItsDarkText) {
+    ViewRig rig;
+    rig.setDark(true);
+    WorkspacesPageSampleWindow window{rig};
+    for (int i = 0; i < 200; ++i) window.add("Workspace " + std::to_string(i));
+    WorkspacesSettingsView& page = window.open(true);
+    window.resize(640, 720);
+    window.show();
+    QApplication::processEvents();
+    const QColor text = nameLabel(page.cells().front())->palette().color(QPalette::WindowText);
+    ASSERT_GT(text.lightness(), 128) << "light text on the dark page to begin with";
+
+    QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(nameLabel(page.cells().back())->text(), "Workspace 199");
+    EXPECT_EQ(nameLabel(page.cells().back())->palette().color(QPalette::WindowText), text) << "a row scrolled to";
+
+    page.page().searchText.set("Workspace 19");
+    QApplication::processEvents();
+    ASSERT_FALSE(page.cells().empty());
+    EXPECT_EQ(nameLabel(page.cells().front())->palette().color(QPalette::WindowText), text) << "a filter's row";
+
+    rig.setDark(false);
+    QApplication::processEvents();
+    EXPECT_LT(nameLabel(page.cells().front())->palette().color(QPalette::WindowText).lightness(), 128)
+        << "and it follows the look's change";
 }
 
 }  // namespace

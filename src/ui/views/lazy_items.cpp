@@ -11,6 +11,8 @@
 #include <climits>
 #include <utility>
 
+#include "ui/views/styler.h"
+
 namespace quorvale {
 
 namespace {
@@ -234,6 +236,7 @@ bool LazyItems::makeItem(std::size_t index) {
     QWidget* item = make_(index, this);
     if (item == nullptr) item = new QWidget(this);
     if (item->parentWidget() != this) item->setParent(this);
+    adoptParentPalette(item);
     made_.emplace(index, item);
     item->installEventFilter(this);
     return measure(index, item);

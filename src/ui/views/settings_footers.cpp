@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/views/icon_loader.h"
+#include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
@@ -65,6 +66,11 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
 QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content, std::optional<int> spacing) {
     if (content != nullptr) {
         pageColumn->removeWidget(content);
+        // Its lists would still make items, from the page's new groups,
+        // until the deletion comes round.
+        for (QWidget* child : content->findChildren<QWidget*>()) {
+            if (auto* list = dynamic_cast<LazyItems*>(child)) list->reset(0, {});
+        }
         content->hide();
         content->deleteLater();
     }
@@ -79,6 +85,7 @@ void placeSettingsPageContent(QVBoxLayout* pageColumn, QWidget* content) {
     pageColumn->insertWidget(pageColumn->count() - 1, content);
     if (!pageColumn->parentWidget()->isVisible()) return;
     pageColumn->activate();
+    adoptParentPalette(content);
     // Shown now rather than on the loop's next turn: its own layout runs
     // as it shows, which gives every list inside its place.
     content->show();

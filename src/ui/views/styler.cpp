@@ -214,6 +214,12 @@ void Styler::applyNow(QWidget* widget, KitStyle style) const {
     }
 }
 
+void adoptParentPalette(QWidget* widget) {
+    widget->ensurePolished();
+    // No role of its own: every role from its parent, and down to its children.
+    widget->setPalette(QPalette());
+}
+
 void Styler::styleWindow(QWidget* window) {
     window->setPalette(palette());
     // Stored one up, so that 0 (no property) means never styled.

@@ -60,6 +60,13 @@ QColor withOpacity(QColor color, double opacity);
 // channel straight (not premultiplied).
 QColor blended(const QColor& from, const QColor& to, double share);
 
+// For `widget`, made under a window that is on screen already: the style
+// sheet's polish would give it the application's palette rather than its
+// parent's (in a dark look, black text on a dark page). Polished now and
+// resolved again, it takes its parent's palette as the widgets made before
+// the window showed did, and follows the window's restyles from then on.
+void adoptParentPalette(QWidget* widget);
+
 struct StylerOptions {
     // Whether a compositing manager runs, so that a window can show the
     // desktop through it. Without one, panels are always opaque.
