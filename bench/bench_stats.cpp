@@ -1,9 +1,10 @@
-// Quantiles, summaries and ratios of timing samples, printed without the locale.
+// Quantiles, summaries and ratios of timing samples, printed without the locale, and the counts of a command line.
 #include "bench_stats.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 namespace quorvale::bench {
 
@@ -46,6 +47,16 @@ std::string describe(const Summary& summary, int decimals) {
 std::string ratio(const Summary& numerator, const Summary& denominator) {
     if (numerator.count == 0 || denominator.count == 0 || denominator.median <= 0) return "-";
     return "x" + fixed(numerator.median / denominator.median, 2);
+}
+
+void readCounts(int argc, char** argv, const std::map<std::string_view, int*>& counts) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto count = counts.find(arg);
+        if (count == counts.end()) throw std::runtime_error("unknown argument " + std::string(arg));
+        if (i + 1 >= argc) throw std::runtime_error("missing number after " + std::string(arg));
+        *count->second = std::max(1, std::stoi(argv[++i]));
+    }
 }
 
 }  // namespace quorvale::bench

@@ -1,9 +1,11 @@
-// Medians and spreads of timing samples, and the locale-free texts the
-// benchmarks print them with.
+// Medians and spreads of timing samples, the locale-free texts the
+// benchmarks print them with, and the counts their command lines set.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvale::bench {
@@ -29,5 +31,10 @@ std::string describe(const Summary& summary, int decimals = 2);
 
 // "x2.41": the ratio of the medians; "-" when either set is empty.
 std::string ratio(const Summary& numerator, const Summary& denominator);
+
+// Reads a command line of "--name N" options, each N into the count its
+// name maps to, raised to at least 1. Throws std::runtime_error for a name
+// it does not know or a missing number.
+void readCounts(int argc, char** argv, const std::map<std::string_view, int*>& counts);
 
 }  // namespace quorvale::bench

@@ -109,20 +109,7 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto number = [&] {
-            if (i + 1 >= argc) throw std::runtime_error("missing number after " + std::string(arg));
-            return std::max(1, std::stoi(argv[++i]));
-        };
-        if (arg == "--rounds") {
-            options.rounds = number();
-        } else if (arg == "--per-round") {
-            options.perRound = number();
-        } else {
-            throw std::runtime_error("unknown argument " + std::string(arg));
-        }
-    }
+    bench::readCounts(argc, argv, {{"--rounds", &options.rounds}, {"--per-round", &options.perRound}});
     return options;
 }
 

@@ -138,7 +138,7 @@ std::vector<WindowInfo> filtered(std::vector<WindowInfo> windows, const Json& pa
 
 namespace {
 
-const Workspace& findWorkspace(const std::vector<Workspace>& workspaces, const std::string& name) {
+const Workspace& findWorkspace(const SharedList<Workspace>& workspaces, const std::string& name) {
     for (const Workspace& workspace : workspaces) {
         if (text::equalsIgnoringCase(workspace.name, name)) return workspace;
     }

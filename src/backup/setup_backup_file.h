@@ -13,6 +13,7 @@
 #include "platform/date.h"
 #include "platform/json_codec.h"
 #include "platform/settings_keys.h"
+#include "platform/shared_list.h"
 #include "spaces/workspace_space.h"
 #include "window/defaults_manager.h"
 #include "workspaces/workspace.h"
@@ -113,17 +114,6 @@ std::string encodeExportFile(const WorkspaceExportData& data);
 // DecodingError (or the parser's error) when `document` is not one.
 WorkspaceExportData decodeExportFile(const Json& document);
 
-// What reading a file gave.
-struct ImportResult {
-    std::vector<Workspace> workspaces;
-    std::vector<WorkspaceSpace> spaces;
-    std::vector<CustomLayoutTemplate> customLayouts;
-    // The file's "version", or "legacy" for the bare list of workspaces.
-    std::string version;
-    std::optional<Date> exportDate;
-    std::optional<ExportedSettings> settings;
-};
-
 // A deeplink of a workspace to add that may run as a command when the
 // workspace is restored (mayRunAsCommand).
 struct ImportedCommand {
@@ -138,6 +128,31 @@ struct ImportedCommand {
     friend bool operator==(const ImportedCommand&, const ImportedCommand&) = default;
 };
 
+// A deeplink whose text alone says it may run as a command (commandChance):
+// always, or only where `bundleID` is a terminal here. What can be learnt of
+// a file's commands off the main thread, which alone asks the applications.
+struct CommandCandidate {
+    ImportedCommand command;
+    std::string bundleID;
+    bool onTerminalOnly = false;
+
+    friend bool operator==(const CommandCandidate&, const CommandCandidate&) = default;
+};
+
+// What reading a file gave.
+struct ImportResult {
+    std::vector<Workspace> workspaces;
+    std::vector<WorkspaceSpace> spaces;
+    std::vector<CustomLayoutTemplate> customLayouts;
+    // The file's "version", or "legacy" for the bare list of workspaces.
+    std::string version;
+    std::optional<Date> exportDate;
+    std::optional<ExportedSettings> settings;
+    // The workspaces' command candidates, once found where the file was
+    // read; none: resolving finds them.
+    std::optional<std::vector<CommandCandidate>> commandCandidates;
+};
+
 // A predefined shortcut whose combination an import changes, as the user
 // reads it: "Center Third", "Ctrl+Alt+Shift+E" (or "none"), "Ctrl+Alt+F".
 struct ImportedShortcutChange {
@@ -148,11 +163,15 @@ struct ImportedShortcutChange {
     friend bool operator==(const ImportedShortcutChange&, const ImportedShortcutChange&) = default;
 };
 
-// What an import adds once clashes are resolved.
+// What an import adds once clashes are resolved. Copies share the
+// workspaces: the preview and its confirmation pass it along whole.
 struct ResolvedImport {
     std::vector<WorkspaceSpace> spacesToCreate;
     std::vector<CustomLayoutTemplate> layoutsToAdd;
-    std::vector<Workspace> workspacesToAdd;
+    SharedList<Workspace> workspacesToAdd;
+    // Why each of workspacesToAdd cannot be encoded (none: it can), by
+    // place, once checked off the main thread; none: applying checks them.
+    std::optional<std::vector<std::optional<std::string>>> workspaceProblems;
     int clearedShortcutCount = 0;
     int renamedCount = 0;
     std::optional<ExportedSettings> settings;

@@ -156,7 +156,7 @@ WorkspaceExportData WorkspaceImportExportService::makeExportData(std::vector<Wor
     return data;
 }
 
-void WorkspaceImportExportService::exportSetup(std::vector<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
+void WorkspaceImportExportService::exportSetup(SharedList<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
                                                std::vector<CustomLayoutTemplate> layouts, bool showToastNotifications,
                                                std::filesystem::path location,
                                                std::function<void(ExportResult)> completion) {
@@ -166,13 +166,17 @@ void WorkspaceImportExportService::exportSetup(std::vector<Workspace> workspaces
                    std::to_string(spaces.size()) + " spaces, " + std::to_string(layouts.size()) + " layouts";
         },
         serviceName, workspacesCategory());
-    WorkspaceExportData data =
-        makeExportData(std::move(workspaces), std::move(spaces), std::move(layouts), showToastNotifications);
+    // The settings are read here, on the main thread; the workspaces, shared
+    // with the list they came from, are copied into the file's form by the
+    // task, as a copy of thousands of them takes too long for the main
+    // thread.
+    WorkspaceExportData data = makeExportData({}, std::move(spaces), std::move(layouts), showToastNotifications);
     // The work holds a copy of this service (references to what outlives
     // it), so that the window that asked may close while the file is written.
     scheduler_.runInBackground(
-        [io = *this, data = std::move(data), location = std::move(location),
+        [io = *this, data = std::move(data), workspaces = std::move(workspaces), location = std::move(location),
          completion = std::move(completion)]() mutable {
+            data.workspaces = workspaces.toVector();
             ExportResult result = io.writeExport(std::move(data), location);
             io.scheduler_.post([completion = std::move(completion), result = std::move(result)]() mutable {
                 completion(std::move(result));
@@ -218,7 +222,8 @@ WorkspaceImportExportService::ImportOutcome WorkspaceImportExportService::readIm
         return *error;
     }
     ImportOutcome outcome = parseImportData(std::get<std::string>(bytes));
-    if (const auto* result = std::get_if<ImportResult>(&outcome)) {
+    if (auto* result = std::get_if<ImportResult>(&outcome)) {
+        result->commandCandidates = commandCandidates(result->workspaces);
         logger_.info(
             [&] {
                 return "Parsed import: " + std::to_string(result->workspaces.size()) + " workspaces, " +
@@ -288,7 +293,8 @@ WorkspaceImportExportService::ImportOutcome WorkspaceImportExportService::parseI
     try {
         WorkspaceExportData file = decodeExportFile(document);
         return ImportResult{std::move(file.workspaces), std::move(file.spaces), std::move(file.customLayouts),
-                            std::move(file.version),    file.exportDate,       std::move(file.settings)};
+                            std::move(file.version),    file.exportDate,       std::move(file.settings),
+                            std::nullopt};
     } catch (const std::exception&) {
         // The older form below.
     }
@@ -318,10 +324,18 @@ std::string WorkspaceImportExportService::uniqueImportedName(const std::string& 
 }
 
 ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& result,
-                                                           const std::vector<Workspace>& existingWorkspaces,
+                                                           const SharedList<Workspace>& existingWorkspaces,
                                                            const std::vector<WorkspaceSpace>& existingSpaces,
                                                            const std::vector<CustomLayoutTemplate>& existingLayouts) {
-    ResolvedImport out;
+    return finishResolving(resolveRecords(result, existingWorkspaces, existingSpaces, existingLayouts),
+                           existingWorkspaces, existingSpaces, existingLayouts);
+}
+
+WorkspaceImportExportService::ResolvedRecords WorkspaceImportExportService::resolveRecords(
+    const ImportResult& result, const SharedList<Workspace>& existingWorkspaces,
+    const std::vector<WorkspaceSpace>& existingSpaces, const std::vector<CustomLayoutTemplate>& existingLayouts) {
+    ResolvedRecords records;
+    ResolvedImport& out = records.resolved;
 
     // Spaces: one of the same name is reused (its shortcut and folder win);
     // otherwise a new one, never renamed, without the file's folder.
@@ -393,6 +407,8 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
                 combos[spaceKey(workspace.spaceId)].insert(*combo);
             }
         }
+        std::vector<Workspace> added;
+        added.reserve(result.workspaces.size());
         for (Workspace workspace : result.workspaces) {
             workspace.id = Uuid::random();
             workspace.spaceId = targetSpace(workspace.spaceId);
@@ -401,11 +417,16 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
             if (name != workspace.name) ++out.renamedCount;
             workspace.name = name;
             claimShortcut(workspace, combos[key], out.clearedShortcutCount);
-            out.workspacesToAdd.push_back(std::move(workspace));
+            added.push_back(std::move(workspace));
         }
+        // Found where the file was read, under the file's names: each takes
+        // its workspace's name as resolved.
+        records.candidates = result.commandCandidates ? *result.commandCandidates : commandCandidates(added);
+        for (CommandCandidate& candidate : records.candidates) {
+            candidate.command.workspaceName = added.at(candidate.command.workspace).name;
+        }
+        out.workspacesToAdd = std::move(added);
     }
-
-    out.terminalCommands = importedCommands(out.workspacesToAdd, applications_);
 
     // The file's predefined shortcuts, narrowed to what a shortcut can be:
     // a known name, a real key, the modifier bits a hot key has.
@@ -420,6 +441,15 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
         }
         out.settings->shortcuts = kept.empty() ? std::nullopt : std::optional(std::move(kept));
     }
+    return records;
+}
+
+ResolvedImport WorkspaceImportExportService::finishResolving(ResolvedRecords records,
+                                                             const SharedList<Workspace>& existingWorkspaces,
+                                                             const std::vector<WorkspaceSpace>& existingSpaces,
+                                                             const std::vector<CustomLayoutTemplate>& existingLayouts) {
+    ResolvedImport out = std::move(records.resolved);
+    out.terminalCommands = importedCommands(records.candidates, applications_);
     if (out.settings && out.settings->shortcuts) {
         std::set<Combo> items;
         insertCombos(existingWorkspaces, items);
@@ -456,28 +486,69 @@ ResolvedImport WorkspaceImportExportService::resolveImport(const ImportResult& r
 
 std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(const std::vector<Workspace>& workspaces,
                                                                             const Applications& applications) {
-    std::vector<ImportedCommand> out;
+    return importedCommands(commandCandidates(workspaces), applications);
+}
+
+std::vector<CommandCandidate> WorkspaceImportExportService::commandCandidates(
+    const std::vector<Workspace>& workspaces) {
+    std::vector<CommandCandidate> out;
     for (std::size_t index = 0; index < workspaces.size(); ++index) {
         const Workspace& workspace = workspaces[index];
         if (!workspace.appDeeplinks) continue;
         for (const auto& [key, text] : *workspace.appDeeplinks) {
-            if (mayRunAsCommand(key, text, applications)) {
-                out.push_back({workspace.name, text::trimmed(text), index, key});
-            }
+            const CommandChance chance = commandChance(key, text);
+            if (chance == CommandChance::never) continue;
+            const auto entry = parseDeeplinkEntry(key, text);
+            out.push_back({{workspace.name, text::trimmed(text), index, key},
+                           entry ? entry->bundleID : std::string(),
+                           chance == CommandChance::onTerminal});
         }
     }
     return out;
 }
 
+std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(
+    const std::vector<CommandCandidate>& candidates, const Applications& applications) {
+    std::vector<ImportedCommand> out;
+    for (const CommandCandidate& candidate : candidates) {
+        if (candidate.onTerminalOnly && !isTerminalApplication(candidate.bundleID, applications)) continue;
+        out.push_back(candidate.command);
+    }
+    return out;
+}
+
+namespace {
+
+void dropLinks(Workspace& workspace, const std::string& key) {
+    auto& links = workspace.appDeeplinks;
+    if (!links) return;
+    links->erase(key);
+    if (links->empty()) links.reset();
+}
+
+}  // namespace
+
 void WorkspaceImportExportService::dropImportedCommands(std::vector<Workspace>& workspaces,
                                                         const std::vector<ImportedCommand>& commands) {
     for (const ImportedCommand& command : commands) {
-        if (command.workspace >= workspaces.size()) continue;
-        auto& links = workspaces[command.workspace].appDeeplinks;
-        if (!links) continue;
-        links->erase(command.key);
-        if (links->empty()) links.reset();
+        if (command.workspace < workspaces.size()) dropLinks(workspaces[command.workspace], command.key);
     }
+}
+
+void WorkspaceImportExportService::dropImportedCommands(SharedList<Workspace>& workspaces,
+                                                        const std::vector<ImportedCommand>& commands) {
+    // Only the workspaces that hold a command are copied.
+    std::map<std::size_t, Workspace> changed;
+    for (const ImportedCommand& command : commands) {
+        if (command.workspace >= workspaces.size()) continue;
+        auto copy = changed.find(command.workspace);
+        if (copy == changed.end()) copy = changed.emplace(command.workspace, workspaces[command.workspace]).first;
+        dropLinks(copy->second, command.key);
+    }
+    if (changed.empty()) return;
+    std::vector<SharedList<Workspace>::Entry> entries = workspaces.entries();
+    for (auto& [index, workspace] : changed) entries[index] = std::make_shared<const Workspace>(std::move(workspace));
+    workspaces = SharedList<Workspace>::fromEntries(std::move(entries));
 }
 
 void WorkspaceImportExportService::dropTerminalCommands(ResolvedImport& resolved) {
@@ -521,29 +592,41 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
             report.failedItems.push_back("space " + name + ": not stored");
         }
     }
-    for (CustomLayoutTemplate& layout : resolved.layoutsToAdd) {
-        const std::string name = layout.name;
+    if (!resolved.layoutsToAdd.empty()) {
+        std::vector<std::string> names;
         std::vector<CustomLayoutTemplate> list = layouts.layouts.get();
-        list.push_back(std::move(layout));
+        for (CustomLayoutTemplate& layout : resolved.layoutsToAdd) {
+            names.push_back(layout.name);
+            list.push_back(std::move(layout));
+        }
         layouts.layouts.set(std::move(list));
-        // A failed save puts the list back to what is stored, without it.
+        // A failed save puts the list back to what is stored, without them.
         if (const auto failure = layouts.save()) {
-            report.failedItems.push_back("layout " + name + ": " + *failure);
+            for (const std::string& name : names) report.failedItems.push_back("layout " + name + ": " + *failure);
         } else {
-            ++report.layoutsAdded;
+            report.layoutsAdded = static_cast<int>(names.size());
         }
     }
-    for (Workspace& workspace : resolved.workspacesToAdd) {
-        const std::optional<Uuid> id = workspace.id;
-        const std::string name = workspace.name;
-        workspaces.addWorkspace(std::move(workspace));
-        // While the stored list still loads the addition waits for it.
-        const auto& list = workspaces.workspaces.get();
-        if (workspaces.isLoading.get() ||
-            std::any_of(list.begin(), list.end(), [&](const Workspace& w) { return w.id == id; })) {
-            ++report.workspacesAdded;
-        } else {
-            report.failedItems.push_back("workspace " + name + ": cannot be saved");
+    if (!resolved.workspacesToAdd.empty()) {
+        std::vector<std::pair<std::optional<Uuid>, std::string>> added;
+        for (const Workspace& workspace : resolved.workspacesToAdd) added.emplace_back(workspace.id, workspace.name);
+        workspaces.addWorkspaces(std::move(resolved.workspacesToAdd), false, std::move(resolved.workspaceProblems));
+        std::set<Uuid> stored;
+        bool storedWithoutId = false;
+        for (const Workspace& workspace : workspaces.workspaces.get()) {
+            if (workspace.id) {
+                stored.insert(*workspace.id);
+            } else {
+                storedWithoutId = true;
+            }
+        }
+        for (const auto& [id, name] : added) {
+            // While the stored list still loads the addition waits for it.
+            if (workspaces.isLoading.get() || (id ? stored.contains(*id) : storedWithoutId)) {
+                ++report.workspacesAdded;
+            } else {
+                report.failedItems.push_back("workspace " + name + ": cannot be saved");
+            }
         }
     }
     if (!resolved.settings) return report;

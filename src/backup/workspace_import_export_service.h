@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/setup_backup_file.h"
+#include "platform/shared_list.h"
 
 namespace quorvale {
 
@@ -46,9 +47,9 @@ public:
     static std::string proposedFileName(Date now);
 
     // Main thread: `showToastNotifications` is the toast switch as it is
-    // now. Writes in the background and completes on the main queue, exactly
-    // once.
-    void exportSetup(std::vector<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
+    // now. Copies the workspaces into the file's form, encodes and writes in
+    // the background and completes on the main queue, exactly once.
+    void exportSetup(SharedList<Workspace> workspaces, std::vector<WorkspaceSpace> spaces,
                      std::vector<CustomLayoutTemplate> layouts, bool showToastNotifications,
                      std::filesystem::path location, std::function<void(ExportResult)> completion);
     // The file's content: the records as given, the settings as in force
@@ -63,7 +64,8 @@ public:
     // Reads and parses in the background; completes on the main queue,
     // exactly once.
     void importSetup(std::filesystem::path location, std::function<void(ImportOutcome)> completion);
-    // The read and parse, on the calling thread.
+    // The read and parse, on the calling thread, with the workspaces'
+    // command candidates.
     ImportOutcome readImport(const std::filesystem::path& location);
     // The file's bytes, refusing a symbolic link, anything but a regular
     // file (a pipe is never waited on) and a file beyond maxImportFileSize.
@@ -80,20 +82,42 @@ public:
     // the names and bits a shortcut can have, and those whose combination
     // changes are listed. Reads only its arguments, the shortcut registry
     // and the installed applications.
-    ResolvedImport resolveImport(const ImportResult& result, const std::vector<Workspace>& existingWorkspaces,
+    ResolvedImport resolveImport(const ImportResult& result, const SharedList<Workspace>& existingWorkspaces,
                                  const std::vector<WorkspaceSpace>& existingSpaces,
                                  const std::vector<CustomLayoutTemplate>& existingLayouts);
+    // resolveImport in two halves, for a file of thousands of records: the
+    // records, on any thread (it reads its arguments and nothing else), with
+    // the command candidates of their deeplinks; then, on the main thread,
+    // the settings' shortcuts against the registry and the commands among
+    // those candidates. Both halves take the same existing records.
+    struct ResolvedRecords {
+        ResolvedImport resolved;
+        std::vector<CommandCandidate> candidates;
+    };
+    static ResolvedRecords resolveRecords(const ImportResult& result, const SharedList<Workspace>& existingWorkspaces,
+                                          const std::vector<WorkspaceSpace>& existingSpaces,
+                                          const std::vector<CustomLayoutTemplate>& existingLayouts);
+    ResolvedImport finishResolving(ResolvedRecords records, const SharedList<Workspace>& existingWorkspaces,
+                                   const std::vector<WorkspaceSpace>& existingSpaces,
+                                   const std::vector<CustomLayoutTemplate>& existingLayouts);
     // `name`, else "<name> (Imported)", else "<name> (Imported 2)", 3, …;
     // the answer is added to `taken`. Names compare in composed form.
     static std::string uniqueImportedName(const std::string& name, std::set<std::string>& taken);
 
     // Every deeplink of `workspaces` that may run as a command
     // (mayRunAsCommand), in their order; `applications` says which are
-    // terminals here.
+    // terminals here. Main thread.
     static std::vector<ImportedCommand> importedCommands(const std::vector<Workspace>& workspaces,
+                                                         const Applications& applications);
+    // The same in two halves, for thousands of workspaces: what their texts
+    // alone say, on any thread, then on the main thread the commands among
+    // those candidates.
+    static std::vector<CommandCandidate> commandCandidates(const std::vector<Workspace>& workspaces);
+    static std::vector<ImportedCommand> importedCommands(const std::vector<CommandCandidate>& candidates,
                                                          const Applications& applications);
     // `workspaces` without those deeplinks (the workspaces stay).
     static void dropImportedCommands(std::vector<Workspace>& workspaces, const std::vector<ImportedCommand>& commands);
+    static void dropImportedCommands(SharedList<Workspace>& workspaces, const std::vector<ImportedCommand>& commands);
     // The workspaces to add without their terminalCommands, which become none.
     static void dropTerminalCommands(ResolvedImport& resolved);
 
@@ -117,11 +141,13 @@ public:
         }
     };
     // The confirmed import, in this order: creates the spaces with their
-    // ids, appends each layout to the layout store and saves it, adds the
-    // workspaces, writes the settings whose values are in range and stores
-    // each predefined shortcut that no other shortcut of the program uses.
-    // Each record stands alone: one that does not go in is reported and the
-    // rest still do. Nothing is rolled back.
+    // ids, appends the layouts to the layout store in one save, adds the
+    // workspaces in one change of the list and one save, writes the
+    // settings whose values are in range and stores each predefined
+    // shortcut that no other shortcut of the program uses. A space or
+    // workspace that does not go in is reported and the rest still do; a
+    // failed save of the layouts reports each of them. Nothing is rolled
+    // back.
     ApplyReport applyResolvedImport(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces,
                                     CustomLayoutStore& layouts);
 

@@ -23,7 +23,7 @@ ShortcutCycling::~ShortcutCycling() {
 }
 
 void ShortcutCycling::cycleWorkspaces() {
-    const std::vector<Workspace> list = services_.workspaceService.workspacesForActiveSpace();
+    const SharedList<Workspace> list = services_.workspaceService.workspacesForActiveSpace();
     if (list.size() < 2) {
         logDebug("Cycle: only " + std::to_string(list.size()) + " workspace(s) in active space — nothing to cycle");
         return;
@@ -92,7 +92,7 @@ void ShortcutCycling::commitWorkspaceCycle() {
     const Uuid pending = *std::exchange(pendingWorkspaceId_, std::nullopt);
     // Afresh: the workspace may have been deleted or moved to another space
     // while Control was held, and then nothing is restored.
-    const std::vector<Workspace> list = services_.workspaceService.workspacesForActiveSpace();
+    const SharedList<Workspace> list = services_.workspaceService.workspacesForActiveSpace();
     const auto found =
         std::find_if(list.begin(), list.end(), [&](const Workspace& w) { return w.id == pending; });
     if (found == list.end()) return;

@@ -108,6 +108,9 @@ void LayoutBuilderForm::cameOnScreen() {
 void LayoutBuilderForm::requestNameFocus() { nameFocusRequests.set(*nameFocusRequests + 1); }
 
 void LayoutBuilderForm::saveLayout() {
+    // One save at a time: a second press while a store that writes in the
+    // background still writes the first would store the layout twice.
+    if (savePending_) return;
     const std::string trimmedName = text::trimmedBlanks(*name);
     std::vector<Rect> rects;
     rects.reserve(panes->size());
@@ -140,13 +143,12 @@ void LayoutBuilderForm::saveLayout() {
         auto list = parts_.store.layouts.get();
         list.push_back(record);
         parts_.store.layouts.set(std::move(list));
-        if (const std::optional<std::string> failure = parts_.store.save()) {
-            notice.set(saveFailedPrefix + *failure);
-            return;
-        }
-        if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
-        if (recorded) parts_.registry.reset({ShortcutName::tempLayoutShortcut()});
-        parts_.logger.info("Saved new layout " + record.name, serviceName);
+        parts_.store.save();
+        whenStored([this, record, recorded] {
+            if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
+            if (recorded) parts_.registry.reset({ShortcutName::tempLayoutShortcut()});
+            parts_.logger.info("Saved new layout " + record.name, serviceName);
+        }, [](const std::string&) {});
     } else {
         const std::optional<Shortcut> recorded = parts_.registry.getShortcut(recorderName());
         CustomLayoutTemplate record;
@@ -159,23 +161,38 @@ void LayoutBuilderForm::saveLayout() {
                 setLayoutShortcut(stored, recorded);
                 record = stored;
             });
-        switch (outcome.kind) {
-        case CustomLayoutStore::UpdateOutcome::Kind::notFound:
+        if (outcome.kind == CustomLayoutStore::UpdateOutcome::Kind::notFound) {
             parts_.logger.warning("Layout " + existing_->name + " was deleted while being edited", serviceName);
             notice.set(std::string(layoutDeleted));
             return;
-        case CustomLayoutStore::UpdateOutcome::Kind::saveFailed:
+        }
+        whenStored([this, record] {
+            if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
+            parts_.logger.info("Saved changes to layout " + record.name, serviceName);
+        }, [this, recorded](const std::string&) {
             // The store gave the layout's name its stored combination back;
             // the window stays open with what was recorded in it.
             setShortcutIfChanged(parts_.registry, recorded, recorderName());
-            notice.set(saveFailedPrefix + outcome.failure);
-            return;
-        case CustomLayoutStore::UpdateOutcome::Kind::saved: break;
-        }
-        if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
-        parts_.logger.info("Saved changes to layout " + record.name, serviceName);
+        });
     }
-    dismiss();
+}
+
+void LayoutBuilderForm::whenStored(std::function<void()> stored, std::function<void(const std::string&)> failed) {
+    // A store that writes in the background tells later, the window staying
+    // open meanwhile; one that writes at once has told already.
+    savePending_ = true;
+    parts_.store.whenSaved([this, alive = std::weak_ptr<int>(alive_), stored = std::move(stored),
+                            failed = std::move(failed)](const std::optional<std::string>& failure) {
+        if (alive.expired()) return;
+        savePending_ = false;
+        if (failure) {
+            failed(*failure);
+            notice.set(saveFailedPrefix + *failure);
+            return;
+        }
+        stored();
+        dismiss();
+    });
 }
 
 void LayoutBuilderForm::cancel() { dismiss(); }

@@ -165,13 +165,19 @@ private:
     RecorderConflictGuardParts recorderParts();
     void requestNameFocus();
     void dismiss();
+    // Once the store tells how the save just asked ended: `stored`, then
+    // the window closes; or `failed` with the reason, which the notice says.
+    void whenStored(std::function<void()> stored, std::function<void(const std::string&)> failed);
 
     LayoutBuilderFormParts parts_;
     std::optional<CustomLayoutTemplate> existing_;
     RecorderConflictGuard recorder_;
     std::function<void()> dismiss_;
     Subscription nameChanges_;
-    // The delayed focus holds this weakly and does nothing once the form is gone.
+    // A save waits for the store's answer.
+    bool savePending_ = false;
+    // The delayed focus and the store's answer hold this weakly and do
+    // nothing once the form is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

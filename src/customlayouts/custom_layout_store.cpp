@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "logging/logging_service.h"
 #include "platform/atomic_file.h"
@@ -16,6 +17,8 @@
 namespace quorvale {
 
 namespace {
+
+constexpr const char* keepFailure = "the unreadable stored list could not be kept";
 
 std::set<std::string> builtInKeys(const std::vector<CustomLayoutTemplate>& layouts) {
     std::set<std::string> keys;
@@ -38,10 +41,19 @@ std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layou
 }
 
 CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
-                                     std::filesystem::path quarantineFolder)
+                                     std::filesystem::path quarantineFolder, Scheduler* background)
     : defaults_(defaults), registry_(registry), logger_(logger), quarantineFolder_(std::move(quarantineFolder)) {
+    if (background) {
+        saves_ = std::make_unique<Saves>(
+            *background, "layout save",
+            [this](const std::vector<CustomLayoutTemplate>& list, std::uint64_t generation) {
+                return writeInBackground(list, generation);
+            });
+    }
     load();
 }
+
+CustomLayoutStore::~CustomLayoutStore() { waitForSaves(); }
 
 const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) {
     switch (t) {
@@ -55,35 +67,43 @@ const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) {
     return ShortcutName::applyLayoutMainRight();
 }
 
-void CustomLayoutStore::load() {
+CustomLayoutStore::StoredList CustomLayoutStore::readStored() const {
+    StoredList stored;
     const auto data = defaults_.data(key);
     if (!data) {
-        layouts.set({});
-        return;
+        stored.layouts.emplace();
+        return stored;
     }
     Json array;
     try {
         array = jsoncodec::parseDocument(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     } catch (const std::exception& error) {
         logger_.error(std::string("Stored custom layouts are not readable: ") + error.what(), serviceName);
-        unreadStoredBytes_ = *data;
-        return;
+        stored.unreadBytes = *data;
+        return stored;
     }
     if (!array.is_array()) {
         logger_.error("Stored custom layouts are not a list", serviceName);
-        unreadStoredBytes_ = *data;
-        return;
+        stored.unreadBytes = *data;
+        return stored;
     }
-    std::vector<CustomLayoutTemplate> read;
+    stored.layouts.emplace();
     for (std::size_t i = 0; i < array.size(); ++i) {
         try {
-            read.push_back(array[i].get<CustomLayoutTemplate>());
+            stored.layouts->push_back(array[i].get<CustomLayoutTemplate>());
         } catch (const std::exception& error) {
             logger_.error("Skipping unreadable custom layout " + std::to_string(i) + ": " + error.what(), serviceName);
-            unreadStoredBytes_ = *data;
+            stored.unreadBytes = *data;
         }
     }
-    layouts.set(std::move(read));
+    return stored;
+}
+
+void CustomLayoutStore::load() { takeStored(readStored()); }
+
+void CustomLayoutStore::takeStored(StoredList stored) {
+    if (stored.unreadBytes) unreadStoredBytes_ = std::move(stored.unreadBytes);
+    if (stored.layouts) layouts.set(std::move(*stored.layouts));
 }
 
 bool CustomLayoutStore::quarantineStoredBytes() {
@@ -103,23 +123,70 @@ bool CustomLayoutStore::quarantineStoredBytes() {
     }
 }
 
-std::optional<std::string> CustomLayoutStore::save() {
-    std::string text;
-    std::optional<std::string> failure;
+std::optional<std::string> CustomLayoutStore::encode(const std::vector<CustomLayoutTemplate>& list, std::string& text) {
     try {
         Json array = Json::array();
-        for (const auto& layout : layouts.get()) array.push_back(layout);
+        for (const auto& layout : list) array.push_back(layout);
         text = jsoncodec::encodeDocument(array);
+        return std::nullopt;
     } catch (const std::exception& error) {
-        failure = error.what();
+        return error.what();
     }
-    if (!failure && !quarantineStoredBytes()) failure = "the unreadable stored list could not be kept";
+}
+
+std::optional<std::string> CustomLayoutStore::save() {
+    if (saves_) {
+        saveInBackground();
+        return std::nullopt;
+    }
+    std::string text;
+    std::optional<std::string> failure = encode(layouts.get(), text);
+    if (!failure && !quarantineStoredBytes()) failure = keepFailure;
     if (!failure) failure = defaults_.setDataAndWrite(key, UserDefaults::Data(text.begin(), text.end()));
+    lastSaveFailure_ = failure;
     if (!failure) return std::nullopt;
     // The list shows what a restart would find.
-    logger_.error("Not saving custom layouts: " + *failure + ". The list goes back to what is stored.", serviceName);
+    logSaveFailure(*failure);
     load();
     return failure;
+}
+
+void CustomLayoutStore::logSaveFailure(const std::string& failure) const {
+    logger_.error("Not saving custom layouts: " + failure + ". The list goes back to what is stored.", serviceName);
+}
+
+void CustomLayoutStore::saveInBackground() {
+    // Rare (after a damaged load) and small: kept here, where the bytes are.
+    if (!quarantineStoredBytes()) {
+        logSaveFailure(keepFailure);
+        load();
+        saves_->refuse(keepFailure);
+        return;
+    }
+    saves_->ask(layouts.get());
+}
+
+CustomLayoutStore::Saves::Written CustomLayoutStore::writeInBackground(const std::vector<CustomLayoutTemplate>& list,
+                                                                       std::uint64_t generation) {
+    std::string text;
+    std::optional<std::string> failure = encode(list, text);
+    if (!failure) failure = defaults_.setDataAndWrite(key, UserDefaults::Data(text.begin(), text.end()));
+    if (!failure) return {};
+    logSaveFailure(*failure);
+    // What is stored, read here rather than on the main thread: the list
+    // goes back to it, unless a later list waits to be written.
+    return {failure, [this, generation, stored = readStored()]() mutable {
+                if (saves_->isLatest(generation)) takeStored(std::move(stored));
+            }};
+}
+
+void CustomLayoutStore::whenSaved(SaveOutcome done) {
+    if (!saves_) return done(lastSaveFailure_);
+    saves_->whenWritten(std::move(done));
+}
+
+void CustomLayoutStore::waitForSaves() {
+    if (saves_) saves_->wait();
 }
 
 void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {
@@ -187,13 +254,23 @@ CustomLayoutStore::UpdateOutcome CustomLayoutStore::update(const Uuid& id,
     // A failed save may leave the unsaved edit in the list (stored bytes that
     // do not read are not reloaded): the list goes back to what it was.
     if (failure) layouts.set(before);
+    registerHeldShortcut(id);
+    if (saves_) {
+        // Told only while the store lives: its writes end before it goes.
+        whenSaved([this, id](const std::optional<std::string>& failed) {
+            if (failed) registerHeldShortcut(id);
+        });
+    }
+    if (failure) return {UpdateOutcome::Kind::saveFailed, *failure};
+    return {UpdateOutcome::Kind::saved, {}};
+}
+
+void CustomLayoutStore::registerHeldShortcut(const Uuid& id) {
     std::optional<Shortcut> kept;
     for (const CustomLayoutTemplate& held : layouts.get()) {
         if (held.id == id) kept = layoutRegistryShortcut(held);
     }
     setShortcutIfChanged(registry_, kept, ShortcutName::layout(id));
-    if (failure) return {UpdateOutcome::Kind::saveFailed, *failure};
-    return {UpdateOutcome::Kind::saved, {}};
 }
 
 CustomLayoutStore::UpdateOutcome CustomLayoutStore::update(CustomLayoutTemplate layout) {

@@ -1,14 +1,17 @@
 // The user layouts: the stored list, its seeding with the built-in copies, and the operations on it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "layouts/layout_template.h"
+#include "platform/latest_writes.h"
 #include "platform/published.h"
 #include "platform/uuid.h"
 #include "shortcuts/shortcut.h"
@@ -39,6 +42,13 @@ std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layou
 // replaces them, so one damaged record never costs the others. A save that
 // cannot keep those bytes first does not write.
 //
+// With a background scheduler, a save encodes and writes the list on a
+// background task of it, as the program keeps thousands of layouts: save()
+// and update() return once the write is asked, and whenSaved() tells how it
+// ended. Of saves asked while one is written, only the latest is written
+// after it. A write that fails puts the list back to what is stored, in one
+// step of the main queue, unless a later save was asked meanwhile.
+//
 // Main thread only, like the views that observe `layouts`.
 class CustomLayoutStore {
 public:
@@ -47,14 +57,28 @@ public:
     static constexpr const char* serviceName = "CustomLayoutStore";
 
     // Loads the stored list now. Quarantine files go into `quarantineFolder`.
+    // `background`: where saves are written (see above); none, at once.
     CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
-                      std::filesystem::path quarantineFolder);
+                      std::filesystem::path quarantineFolder, Scheduler* background = nullptr);
+    // Waits for the saves already asked for.
+    ~CustomLayoutStore();
+    CustomLayoutStore(const CustomLayoutStore&) = delete;
+    CustomLayoutStore& operator=(const CustomLayoutStore&) = delete;
 
     Published<std::vector<CustomLayoutTemplate>> layouts;
 
     // Stores the list at once; when that fails, the list goes back to what
-    // is stored, and the reason is returned.
+    // is stored, and the reason is returned. With a background scheduler it
+    // asks the write and returns nothing; whenSaved tells the outcome.
     std::optional<std::string> save();
+    // Told, on the main thread, whether the list as it is now was stored:
+    // nothing when it was, else the reason (the list is then back to what
+    // is stored). At once without a background scheduler or when every save
+    // asked has ended. Main thread.
+    using SaveOutcome = std::function<void(const std::optional<std::string>& failure)>;
+    void whenSaved(SaveOutcome done);
+    // Returns once every save asked for so far is written. Main thread.
+    void waitForSaves();
     // Once per installation: copies the built-ins that have no copy yet to
     // the front, carrying over the shortcut of each one's predefined name.
     void seedDefaultLayoutsIfNeeded();
@@ -79,6 +103,9 @@ public:
     // combination of the record the list holds then: the changed record's
     // once saved; the stored one's after a failed save, which puts the list
     // back to what is stored. No stored layout with that id: nothing changes.
+    // With a background scheduler the outcome is `saved` once the write is
+    // asked; a write that fails later gives the name the stored record's
+    // combination back when the list goes back (see whenSaved).
     UpdateOutcome update(const Uuid& id, const std::function<void(CustomLayoutTemplate&)>& change);
     // The stored layout with the record's id becomes the record.
     UpdateOutcome update(CustomLayoutTemplate layout);
@@ -113,6 +140,27 @@ public:
     static const ShortcutName& predefinedName(LayoutTemplate t);
 
 private:
+    using Saves = LatestWrites<std::vector<CustomLayoutTemplate>>;
+    // What is stored, as read.
+    struct StoredList {
+        // None when the stored value is no list: the list stays as it is.
+        std::optional<std::vector<CustomLayoutTemplate>> layouts;
+        // The stored bytes, when some of them could not be read.
+        std::optional<std::vector<std::uint8_t>> unreadBytes;
+    };
+    // Safe on a background task: reads only the user defaults and logs.
+    StoredList readStored() const;
+    void takeStored(StoredList stored);
+    // `list` as stored text into `text`; the reason when it cannot be.
+    static std::optional<std::string> encode(const std::vector<CustomLayoutTemplate>& list, std::string& text);
+    void logSaveFailure(const std::string& failure) const;
+    void saveInBackground();
+    // On the writer task: writes `list`, the one save `generation` asked
+    // for, and says what the main thread does with what it found.
+    Saves::Written writeInBackground(const std::vector<CustomLayoutTemplate>& list, std::uint64_t generation);
+    // The layout's registry name holds the combination of the record the
+    // list holds (none without one).
+    void registerHeldShortcut(const Uuid& id);
     void load();
     void replaceIfChanged(std::vector<CustomLayoutTemplate> list);
     bool quarantineStoredBytes();
@@ -123,6 +171,9 @@ private:
     std::filesystem::path quarantineFolder_;
     // The stored bytes that did not read whole, until they are kept safe.
     std::optional<std::vector<std::uint8_t>> unreadStoredBytes_;
+    std::unique_ptr<Saves> saves_;
+    // Without a background scheduler: how the latest save ended.
+    std::optional<std::string> lastSaveFailure_;
 };
 
 }  // namespace quorvale

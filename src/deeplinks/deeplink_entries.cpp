@@ -189,17 +189,27 @@ std::optional<DeeplinkKind> classifyDeeplink(std::string_view input, bool isTerm
     return DeeplinkKind{Case::appURL, text, std::move(url)};
 }
 
-bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {
+CommandChance commandChance(const std::string& key, const std::string& text) {
     const auto entry = parseDeeplinkEntry(key, text);
-    if (!entry) return false;
+    if (!entry) return CommandChance::never;
     const auto asTerminal = classifyDeeplink(entry->raw, true, entry->bundleID);
-    if (!asTerminal || asTerminal->kind != DeeplinkKind::Case::terminalCommand) return false;
-    if (isTerminalApplication(entry->bundleID, applications)) return true;
+    if (!asTerminal || asTerminal->kind != DeeplinkKind::Case::terminalCommand) return CommandChance::never;
     // An application this desktop does not know as a terminal may be one
     // where the workspace is restored next: only an address is something
     // else everywhere (a text of several lines is never a path).
     const auto asOther = classifyDeeplink(entry->raw, false, entry->bundleID);
-    return !asOther || asOther->kind == DeeplinkKind::Case::filePath;
+    return !asOther || asOther->kind == DeeplinkKind::Case::filePath ? CommandChance::always
+                                                                     : CommandChance::onTerminal;
+}
+
+bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {
+    switch (commandChance(key, text)) {
+        case CommandChance::never: return false;
+        case CommandChance::always: return true;
+        case CommandChance::onTerminal: break;
+    }
+    const auto entry = parseDeeplinkEntry(key, text);
+    return entry && isTerminalApplication(entry->bundleID, applications);
 }
 
 std::optional<std::string> terminalTextRefusal(std::string_view text) {

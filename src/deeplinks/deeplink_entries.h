@@ -87,6 +87,12 @@ bool isDiscordBundleID(std::string_view bundleID);
 // and keep them only when the user asks for them.
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications);
 
+// What the pair alone says of mayRunAsCommand, without asking the
+// applications (so on any thread): never; only where its application is a
+// terminal here; or whatever the application.
+enum class CommandChance { never, onTerminal, always };
+CommandChance commandChance(const std::string& key, const std::string& text);
+
 // Why a text can never be typed into a terminal: it holds a control
 // character other than the tab and the line breaks (an escape sequence, a
 // bell, a Ctrl+C), and those are never sent to a terminal. Nothing when

@@ -1,7 +1,9 @@
 // The workspace manager window's list, delete question, clone, edit, import, export and notice.
 #include "manager/workspace_manager.h"
 
+#include <algorithm>
 #include <any>
+#include <map>
 #include <exception>
 #include <set>
 #include <utility>
@@ -63,16 +65,27 @@ WorkspaceManager::~WorkspaceManager() {
     noticeTimer_.cancel();
 }
 
-bool WorkspaceManager::showsShortcut(const Notification& changed) const {
+bool WorkspaceManager::showsShortcut(const Notification& changed) {
     const auto entry = changed.userInfo.find("name");
     if (entry == changed.userInfo.end()) return false;
     const std::string* name = std::any_cast<std::string>(&entry->second);
     if (name == nullptr) return false;
     if (*name == ShortcutName::saveWorkspace().rawValue()) return true;
-    for (const Workspace& workspace : listed.get()) {
-        if (workspace.id && *name == ShortcutName::workspace(*workspace.id).rawValue()) return true;
+    // The id a workspace's name ends in, looked up among the listed ones'
+    // ids: an import sets a shortcut per workspace, and going through the
+    // list each time would cost its length per shortcut.
+    constexpr std::size_t idLength = 36;
+    if (name->size() < idLength) return false;
+    const std::optional<Uuid> id = Uuid::parse(std::string_view(*name).substr(name->size() - idLength));
+    if (!id || ShortcutName::workspace(*id).rawValue() != *name) return false;
+    if (listedIdsRevision_ != listed.revision()) {
+        listedIds_.clear();
+        for (const Workspace& workspace : listed.get()) {
+            if (workspace.id) listedIds_.insert(*workspace.id);
+        }
+        listedIdsRevision_ = listed.revision();
     }
-    return false;
+    return listedIds_.contains(*id);
 }
 
 void WorkspaceManager::refreshList() {
@@ -161,7 +174,8 @@ void WorkspaceManager::importWorkspaces() {
     }
     dialogs_.chooseImportFile([this, alive = std::weak_ptr<bool>(alive_)](std::optional<std::filesystem::path> file) {
         if (alive.expired()) return;
-        if (file) importFile(*file);
+        // The import turns the progress off once it is done.
+        if (file) return importFile(*file);
         showProgress.set(false);
     });
 }
@@ -176,7 +190,8 @@ void WorkspaceManager::exportWorkspaces() {
     dialogs_.chooseExportLocation(proposedFileName, [this, alive = std::weak_ptr<bool>(alive_)](
                                                         std::optional<std::filesystem::path> file) {
         if (alive.expired()) return;
-        if (file) exportTo(*file);
+        // The export turns the progress off once it is written.
+        if (file) return exportTo(*file);
         showProgress.set(false);
     });
 }
@@ -186,38 +201,80 @@ void WorkspaceManager::failImport(const std::string& why) {
     showNotice(importFailedPrefix + why, WorkspaceManagerNoticeType::error);
 }
 
-void WorkspaceManager::importFile(const std::filesystem::path& file) {
-    const auto fail = [this](const std::string& why) { failImport(why); };
-    // Until the stored list is known, neither the ids it takes nor its
-    // shortcuts can be checked: the import would add twins of stored ones.
-    if (parts_.workspaces.isLoading.get()) return fail(managerStillLoading);
+WorkspaceManager::ReadImport WorkspaceManager::readImport(const std::filesystem::path& file) {
     // A link, a pipe, anything but a regular file and anything too large is
     // refused before it is read.
     auto bytes = WorkspaceImportExportService::readImportFile(file);
-    if (const auto* error = std::get_if<ImportError>(&bytes)) return fail(error->description());
-
-    WorkspaceService::DecodedWorkspaces decoded;
+    if (const auto* error = std::get_if<ImportError>(&bytes)) return error->description();
+    ImportedFile imported;
     try {
-        decoded = WorkspaceService::decodeWorkspaces(std::get<std::string>(bytes));
+        imported.decoded = WorkspaceService::decodeWorkspaces(std::get<std::string>(bytes));
     } catch (const std::exception&) {
-        return fail("the file is not a list of workspaces");
+        return std::string("the file is not a list of workspaces");
     }
-    if (decoded.dropped > 0) return fail(managerUnreadableRecords(decoded.dropped, decoded.workspaces.size()));
+    if (imported.decoded.dropped > 0) return imported;
+    // Also done here, where it costs the main thread nothing: what the
+    // list would refuse, and which deeplinks may be commands.
+    imported.problems = WorkspaceService::encodingProblems(imported.decoded.workspaces);
+    imported.candidates = WorkspaceImportExportService::commandCandidates(imported.decoded.workspaces);
+    return imported;
+}
+
+void WorkspaceManager::importFile(const std::filesystem::path& file) {
+    // Until the stored list is known, neither the ids it takes nor its
+    // shortcuts can be checked: the import would add twins of stored ones.
+    if (parts_.workspaces.isLoading.get()) {
+        showProgress.set(false);
+        return failImport(managerStillLoading);
+    }
+    // Reading and decoding a file of thousands of workspaces takes far
+    // longer than the main thread may be held.
+    runWithProgress<ReadImport>(
+        "workspace import", [file] { return readImport(file); },
+        [this](ReadImport read) { importRead(std::move(read)); });
+}
+
+template <class Result>
+void WorkspaceManager::runWithProgress(std::string label, std::function<Result()> work,
+                                       std::function<void(Result)> done) {
+    showProgress.set(true);
+    // The task holds nothing of the window, which may close meanwhile.
+    Scheduler& scheduler = parts_.scheduler;
+    scheduler.runInBackground(
+        [&scheduler, work = std::move(work), done = std::move(done), alive = std::weak_ptr<bool>(alive_), this] {
+            scheduler.post([result = work(), done, alive, this]() mutable {
+                if (alive.expired()) return;
+                done(std::move(result));
+                showProgress.set(false);
+            });
+        },
+        std::move(label));
+}
+
+void WorkspaceManager::importRead(ReadImport read) {
+    if (const auto* why = std::get_if<std::string>(&read)) return failImport(*why);
+    ImportedFile& file = std::get<ImportedFile>(read);
+    WorkspaceService::DecodedWorkspaces& decoded = file.decoded;
+    if (decoded.dropped > 0) return failImport(managerUnreadableRecords(decoded.dropped, decoded.workspaces.size()));
+    // A failed save reloads the stored list meanwhile.
+    if (parts_.workspaces.isLoading.get()) return failImport(managerStillLoading);
 
     // A command from a file goes in only when the user says so.
-    auto commands = WorkspaceImportExportService::importedCommands(decoded.workspaces, parts_.applications);
+    auto commands = WorkspaceImportExportService::importedCommands(file.candidates, parts_.applications);
     if (!commands.empty()) {
         awaitingAnswer_ = std::move(decoded.workspaces);
+        awaitingProblems_ = std::move(file.problems);
         commandQuestion.set(WorkspaceImportCommandQuestion{std::move(commands)});
         return;
     }
-    addImported(std::move(decoded.workspaces));
+    addImported(std::move(decoded.workspaces), std::move(file.problems));
 }
 
 void WorkspaceManager::answerCommandQuestion(WorkspaceImportCommandChoice choice) {
     const auto question = commandQuestion.get();
     if (!question) return;
     std::vector<Workspace> workspaces = std::exchange(awaitingAnswer_, {});
+    WorkspaceService::EncodingProblems problems = std::exchange(awaitingProblems_, {});
     commandQuestion.set(std::nullopt);
     switch (choice) {
         case WorkspaceImportCommandChoice::cancel: return;
@@ -226,7 +283,7 @@ void WorkspaceManager::answerCommandQuestion(WorkspaceImportCommandChoice choice
             break;
         case WorkspaceImportCommandChoice::withCommands: break;
     }
-    addImported(std::move(workspaces));
+    addImported(std::move(workspaces), std::move(problems));
 }
 
 std::string WorkspaceManager::commandQuestionDetails(const WorkspaceImportCommandQuestion& question) {
@@ -242,14 +299,30 @@ std::string WorkspaceManager::commandQuestionDetails(const WorkspaceImportComman
     return details;
 }
 
-void WorkspaceManager::addImported(std::vector<Workspace> workspaces) {
+void WorkspaceManager::addImported(std::vector<Workspace> workspaces, WorkspaceService::EncodingProblems problems) {
     std::set<Uuid> taken;
     for (const Workspace& stored : parts_.workspaces.workspaces.get()) {
         if (stored.id) taken.insert(*stored.id);
     }
-    int added = 0;
+    // Nothing stored changes while the records are made ready, so whether
+    // an item owns a combination is asked once per combination; the file's
+    // own earlier workspaces that keep theirs are asked apart.
+    std::map<std::pair<std::uint16_t, std::uint64_t>, bool> ownedByStored;
+    ShortcutOwners keptEarlier;
+    const auto owned = [&](const KeyCombination& candidate) {
+        const auto key = std::pair(candidate.keyCode, candidate.modifiers);
+        auto found = ownedByStored.find(key);
+        if (found == ownedByStored.end()) {
+            const bool stored = parts_.findConflict(candidate, ShortcutConflictQuery{}).has_value();
+            found = ownedByStored.emplace(key, stored).first;
+        }
+        return found->second ||
+               findShortcutConflict(parts_.registry, candidate, keptEarlier, ShortcutConflictQuery{}).has_value();
+    };
+    const int added = static_cast<int>(workspaces.size());
     int clearedShortcuts = 0;
-    for (Workspace workspace : workspaces) {
+    for (std::size_t i = 0; i < workspaces.size(); ++i) {
+        Workspace& workspace = workspaces[i];
         // Ids name the record and its shortcut: a second record under one
         // would be deleted together with the first.
         if (!workspace.id || taken.contains(*workspace.id)) workspace.id = Uuid::random();
@@ -257,22 +330,22 @@ void WorkspaceManager::addImported(std::vector<Workspace> workspaces) {
         if (workspace.spaceId && !parts_.spaces.storedSpace(*workspace.spaceId)) workspace.spaceId.reset();
 
         std::optional<Shortcut> shortcut = shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers);
-        if (shortcut && parts_.findConflict &&
-            parts_.findConflict(ShortcutConverter::toRegistryShortcut(*shortcut), ShortcutConflictQuery{})) {
+        if (shortcut && parts_.findConflict && owned(ShortcutConverter::toRegistryShortcut(*shortcut))) {
             shortcut.reset();
             ++clearedShortcuts;
         }
-        // Added without a shortcut, then given the kept one the way every
-        // shortcut is set: in the record and in the registry.
-        setShortcutFields(workspace, std::nullopt);
-        const Uuid id = *workspace.id;
-        parts_.workspaces.addWorkspace(std::move(workspace));
-        if (shortcut) {
-            parts_.workspaces.updateWorkspaceShortcut(id, static_cast<std::uint16_t>(shortcut->keyCode),
-                                                      shortcut->modifiers());
+        // Key 0 without modifiers is how a shortcut is cleared, not set.
+        if (shortcut && shortcut->keyCode == 0 && shortcut->modifiers() == 0) shortcut.reset();
+        // The kept one goes into the record and the registry, as every
+        // shortcut is set.
+        setShortcutFields(workspace, shortcut);
+        // One the list refuses owns nothing.
+        const bool refused = i < problems.size() && problems[i];
+        if (shortcut && !refused) {
+            keptEarlier.workspaces.push_back({workspace.id, workspace.name, shortcut, workspace.spaceId});
         }
-        ++added;
     }
+    parts_.workspaces.addWorkspaces(std::move(workspaces), true, std::move(problems));
     std::string message = std::to_string(added) + importedSuffix;
     if (clearedShortcuts > 0) {
         message += " " + std::to_string(clearedShortcuts) +
@@ -290,27 +363,36 @@ void WorkspaceManager::addImported(std::vector<Workspace> workspaces) {
     });
 }
 
+void WorkspaceManager::failExport(const std::string& why) {
+    parts_.logger.error("Export failed: " + why, serviceName, managerWorkspacesCategory());
+    showNotice(exportFailedPrefix + why, WorkspaceManagerNoticeType::error);
+}
+
 void WorkspaceManager::exportTo(const std::filesystem::path& file) {
-    const auto fail = [&](const std::string& why) {
-        parts_.logger.error("Export failed: " + why, serviceName, managerWorkspacesCategory());
-        showNotice(exportFailedPrefix + why, WorkspaceManagerNoticeType::error);
-    };
-    if (parts_.workspaces.isLoading.get()) return fail(managerStillLoading);
-    std::string text;
-    try {
-        Json array = Json::array();
-        for (const Workspace& workspace : parts_.workspaces.workspaces.get()) array.push_back(Json(workspace));
-        text = jsoncodec::encodeDocument(array);
-    } catch (const std::exception& error) {
-        return fail(error.what());
+    if (parts_.workspaces.isLoading.get()) {
+        showProgress.set(false);
+        return failExport(managerStillLoading);
     }
-    try {
-        // Atomic: a failed write leaves whatever was at that place whole.
-        atomicfile::write(file, text);
-    } catch (const std::exception& error) {
-        return fail(error.what());
-    }
-    showNotice(exportedMessage, WorkspaceManagerNoticeType::success);
+    // Encoding thousands of workspaces takes far longer than the main
+    // thread may be held: the list as it is now (shared, not copied) is
+    // encoded and written on a task of its own.
+    runWithProgress<std::optional<std::string>>(
+        "workspace export",
+        [file, list = parts_.workspaces.workspaces.get()]() -> std::optional<std::string> {
+            try {
+                Json array = Json::array();
+                for (const Workspace& workspace : list) array.push_back(Json(workspace));
+                // Atomic: a failed write leaves whatever was at that place whole.
+                atomicfile::write(file, jsoncodec::encodeDocument(array));
+                return std::nullopt;
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        },
+        [this](std::optional<std::string> failure) {
+            if (failure) return failExport(*failure);
+            showNotice(exportedMessage, WorkspaceManagerNoticeType::success);
+        });
 }
 
 void WorkspaceManager::showNotice(std::string message, WorkspaceManagerNoticeType type) {

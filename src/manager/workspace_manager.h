@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "backup/setup_backup_file.h"
@@ -18,6 +20,7 @@
 #include "platform/scheduler.h"
 #include "shortcuts/shortcut_conflicts.h"
 #include "workspaces/workspace.h"
+#include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
@@ -25,7 +28,6 @@ class Applications;
 class LoggingService;
 class ShortcutRegistry;
 class SpaceManager;
-class WorkspaceService;
 
 // The two file choices of the window: where to write an export and which
 // file to import. Each call returns at once and calls `done` later on the
@@ -110,8 +112,9 @@ public:
     WorkspaceManager& operator=(const WorkspaceManager&) = delete;
 
     // The active space's own workspaces (the global ones only while the
-    // global space is active), in stored order.
-    Published<std::vector<Workspace>> listed;
+    // global space is active), in stored order, shared with the service's
+    // list.
+    Published<SharedList<Workspace>> listed;
     // Changes at each display configuration change and each change of a
     // listed workspace's shortcut or of the save shortcut the empty state
     // names: the cards are built again, so that each computes its status
@@ -157,11 +160,15 @@ public:
     void exportWorkspaces();
     // The import itself: refused while the stored list is still loading;
     // the file must be a bare array of workspace records that all read, or
-    // nothing is added. Each goes in under a fresh id when
+    // nothing is added. The file is read and decoded on a background task
+    // of the scheduler, with showProgress on, and handed back in one step of
+    // the main queue. Each goes in under a fresh id when
     // its id is taken (or missing), in the global space when its space is
-    // unknown, and without its shortcut when another item owns it. When
+    // unknown, and without its shortcut when another item owns it (one the
+    // file gave an earlier workspace too). When
     // a deeplink of the file may run as a command (mayRunAsCommand), nothing
-    // is added yet: commandQuestion asks first. The notice tells the outcome
+    // is added yet: commandQuestion asks first. All are added in one change
+    // of the list and one save. The notice tells the outcome
     // once the list is written: an error when the write failed (the list is
     // then back to what is stored).
     void importFile(const std::filesystem::path& file);
@@ -171,7 +178,9 @@ public:
     // The question's list: "<workspace>: <command>" per line, the first
     // listedCommands of them, then "and <n> more".
     static std::string commandQuestionDetails(const WorkspaceImportCommandQuestion& question);
-    // The export itself: the whole stored list, compact, written atomically;
+    // The export itself: the whole stored list as it is now, compact,
+    // encoded and written atomically on a background task of the scheduler
+    // (showProgress on meanwhile), the notice shown once it is written;
     // refused while the stored list is still loading.
     void exportTo(const std::filesystem::path& file);
 
@@ -180,19 +189,42 @@ public:
     void showNotice(std::string message, WorkspaceManagerNoticeType type);
 
 private:
+    // What an import's background task made of the file: its records,
+    // whether each can be stored, and what their deeplinks alone say of
+    // commands.
+    struct ImportedFile {
+        WorkspaceService::DecodedWorkspaces decoded;
+        WorkspaceService::EncodingProblems problems;
+        std::vector<CommandCandidate> candidates;
+    };
+    // The file, or why it holds no list to import.
+    using ReadImport = std::variant<ImportedFile, std::string>;
+    static ReadImport readImport(const std::filesystem::path& file);
+    void importRead(ReadImport read);
+    // Runs `work` on a background task of the scheduler with showProgress
+    // on, and hands its result to `done` in one step of the main queue,
+    // unless the window went meanwhile; the progress goes off after it.
+    template <class Result>
+    void runWithProgress(std::string label, std::function<Result()> work, std::function<void(Result)> done);
+    void failExport(const std::string& why);
     void refreshList();
-    void addImported(std::vector<Workspace> workspaces);
+    void addImported(std::vector<Workspace> workspaces, WorkspaceService::EncodingProblems problems);
     // Logs the failure and shows it as the import's error notice.
     void failImport(const std::string& why);
     // The changed shortcut is one the window draws.
-    bool showsShortcut(const Notification& changed) const;
+    bool showsShortcut(const Notification& changed);
     void logWorkspaces(const std::string& message) const;
 
     WorkspaceManagerParts parts_;
     WorkspaceFileDialogs dialogs_;
     std::optional<Uuid> selectedWorkspaceID_;
-    // The file's workspaces while commandQuestion waits.
+    // The listed workspaces' ids, as of the list's revision.
+    std::unordered_set<Uuid> listedIds_;
+    std::optional<std::uint64_t> listedIdsRevision_;
+    // The file's workspaces, and their encoding problems, while
+    // commandQuestion waits.
     std::vector<Workspace> awaitingAnswer_;
+    WorkspaceService::EncodingProblems awaitingProblems_;
     TimerHandle noticeTimer_;
     Subscription workspacesChanged_;
     Subscription spaceChanged_;

@@ -1,6 +1,7 @@
 // The Workspaces page's lists, selection, groups, bulk actions and shortcut pass, all through the workspace service and the shortcut registry.
 #include "manager/workspaces_settings_page.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -37,9 +38,9 @@ WorkspacesSettingsPage::WorkspacesSettingsPage(WorkspacesSettingsPageParts parts
     listChanges_ = parts_.workspaces.workspaces.subscribe([this](const auto&) { pruneSelection(); });
 }
 
-std::vector<Workspace> WorkspacesSettingsPage::listed() const { return parts_.workspaces.workspacesForActiveSpace(); }
+SharedList<Workspace> WorkspacesSettingsPage::listed() const { return parts_.workspaces.workspacesForActiveSpace(); }
 
-std::vector<Workspace> WorkspacesSettingsPage::filtered() const { return keptByName(listed(), *searchText); }
+SharedList<Workspace> WorkspacesSettingsPage::filtered() const { return keptByName(listed(), *searchText); }
 
 std::vector<FolderGroup<Workspace>> WorkspacesSettingsPage::groups() const { return groupedByFolder(filtered()); }
 
@@ -63,7 +64,10 @@ UuidSet WorkspacesSettingsPage::selectableIds() const {
     return ids;
 }
 
-bool WorkspacesSettingsPage::isSelectable(const Uuid& id) const { return selectableIds().contains(id); }
+bool WorkspacesSettingsPage::isSelectable(const Uuid& id) const {
+    const SharedList<Workspace> shown = listed();
+    return std::any_of(shown.begin(), shown.end(), [&id](const Workspace& workspace) { return workspace.id == id; });
+}
 
 void WorkspacesSettingsPage::pruneSelection() {
     if (selection->empty()) return;
@@ -123,7 +127,8 @@ void WorkspacesSettingsPage::migrateWorkspaceShortcuts() {
     if (parts_.shortcutPassDone) return;
     parts_.shortcutPassDone = true;
     ShortcutRegistry::Batch batch(parts_.registry);
-    const std::vector<Workspace> all = parts_.workspaces.workspaces.get();
+    // The list as it is now: setting shortcuts may publish a new one.
+    const SharedList<Workspace> all = parts_.workspaces.workspaces.get();
     for (const Workspace& workspace : all) {
         const std::optional<Shortcut> stored = shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers);
         if (!workspace.id || !stored) continue;

@@ -92,10 +92,10 @@ public:
     // --- what is listed ---
 
     // The active space's workspaces, then the global ones, in store order.
-    std::vector<Workspace> listed() const;
+    SharedList<Workspace> listed() const;
     // The listed ones whose name contains the filter (case-insensitive, in
     // the current locale); all of them for an empty filter.
-    std::vector<Workspace> filtered() const;
+    SharedList<Workspace> filtered() const;
     // The filtered ones by folder: named groups by key, the ungrouped last.
     std::vector<FolderGroup<Workspace>> groups() const;
     // The tips are left out while filtering.

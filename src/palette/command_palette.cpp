@@ -108,7 +108,8 @@ struct CommandPalette::Catalogue {
     // The global space first, then the user's, sorted.
     std::vector<WorkspaceSpace> spaces;
     std::vector<std::string> spaceNames;
-    std::vector<Workspace> workspaces;
+    // Shared with the workspace service's list.
+    SharedList<Workspace> workspaces;
     std::vector<std::string> workspaceNames;
     std::vector<CustomLayoutTemplate> layouts;
     std::vector<std::string> layoutNames;
@@ -360,9 +361,9 @@ std::shared_ptr<const CommandPalette::Listing> CommandPalette::listing() const {
 
 namespace {
 
-template <class Record>
-std::vector<Record> pick(const std::vector<Record>& records, const std::vector<std::size_t>& places) {
-    std::vector<Record> out;
+template <class Records>
+std::vector<typename Records::value_type> pick(const Records& records, const std::vector<std::size_t>& places) {
+    std::vector<typename Records::value_type> out;
     out.reserve(places.size());
     for (const std::size_t place : places) out.push_back(records[place]);
     return out;

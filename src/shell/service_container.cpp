@@ -332,8 +332,11 @@ ShortcutService& ServiceContainer::shortcutService() {
 CustomLayoutStore& ServiceContainer::customLayoutStore() {
     if (!customLayoutStore_) {
         ShortcutRegistry& registry = shortcutRegistry();
+        // Written in the background: thousands of layouts take longer to
+        // encode and write than the main thread may be held.
         customLayoutStore_ = std::make_unique<CustomLayoutStore>(parts_.defaults, registry, parts_.logger,
-                                                                 AppPaths().homeConfigFolder());
+                                                                 AppPaths().homeConfigFolder(),
+                                                                 &parts_.desktop.scheduler);
     }
     return *customLayoutStore_;
 }

@@ -7,16 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/shared_list.h"
 #include "platform/text.h"
 
 namespace quorvale {
 
 // One group of a page: its key (the folder text in composed form, "" for the
-// items without one) and its items in the order they came.
+// items without one) and its items in the order they came, shared with the
+// list they came from.
 template <class Item>
 struct FolderGroup {
     std::string key;
-    std::vector<Item> items;
+    SharedList<Item> items;
 };
 
 // The items by `folder` (an optional text member): the named groups sorted
@@ -26,21 +28,31 @@ struct FolderGroup {
 // are taken in composed form (NFC), so an accent typed two ways is one group;
 // nothing is trimmed or folded. Empty input, no groups.
 template <class Item>
-std::vector<FolderGroup<Item>> groupedByFolder(const std::vector<Item>& items) {
-    std::map<std::string, std::vector<Item>> named;
-    std::vector<Item> ungrouped;
-    for (const Item& item : items) {
-        const std::optional<std::string>& folder = item.folder;
+std::vector<FolderGroup<Item>> groupedByFolder(const SharedList<Item>& items) {
+    using Entry = typename SharedList<Item>::Entry;
+    // Each folder text is composed once: a page has thousands of items in a
+    // handful of folders.
+    std::map<std::string, std::string> keys;
+    std::map<std::string, std::vector<Entry>> named;
+    std::vector<Entry> ungrouped;
+    for (const Entry& item : items.entries()) {
+        const std::optional<std::string>& folder = item->folder;
         if (folder && !folder->empty()) {
-            named[text::nfc(*folder)].push_back(item);
+            auto key = keys.find(*folder);
+            if (key == keys.end()) key = keys.emplace(*folder, text::nfc(*folder)).first;
+            named[key->second].push_back(item);
         } else {
             ungrouped.push_back(item);
         }
     }
     std::vector<FolderGroup<Item>> groups;
-    for (auto& [key, members] : named) groups.push_back({key, std::move(members)});
-    if (!ungrouped.empty()) groups.push_back({"", std::move(ungrouped)});
+    for (auto& [key, members] : named) groups.push_back({key, SharedList<Item>::fromEntries(std::move(members))});
+    if (!ungrouped.empty()) groups.push_back({"", SharedList<Item>::fromEntries(std::move(ungrouped))});
     return groups;
+}
+template <class Item>
+std::vector<FolderGroup<Item>> groupedByFolder(std::vector<Item> items) {
+    return groupedByFolder(SharedList<Item>(std::move(items)));
 }
 
 // Whether a record's folder is the one called `name`, read in composed form
@@ -58,6 +70,11 @@ std::vector<Item> keptByName(std::vector<Item> items, const std::string& filter)
     if (filter.empty()) return items;
     std::erase_if(items, [&](const Item& item) { return !text::containsIgnoringCase(item.name, filter); });
     return items;
+}
+template <class Item>
+SharedList<Item> keptByName(const SharedList<Item>& items, const std::string& filter) {
+    if (filter.empty()) return items;
+    return items.filtered([&](const Item& item) { return text::containsIgnoringCase(item.name, filter); });
 }
 
 }  // namespace quorvale

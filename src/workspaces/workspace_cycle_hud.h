@@ -7,6 +7,7 @@
 
 #include "platform/color.h"
 #include "platform/published.h"
+#include "platform/shared_list.h"
 #include "platform/uuid.h"
 #include "ui/cycle_hud.h"
 #include "workspaces/workspace.h"
@@ -24,7 +25,7 @@ struct WorkspaceCycleHUDState {
     static Color defaultActiveColor();
 
     // In display order.
-    Published<std::vector<Workspace>> workspaces;
+    Published<SharedList<Workspace>> workspaces;
     Published<std::optional<Uuid>> pendingWorkspaceId;
     // The theme's accent at the last press.
     Published<Color> activeColor{defaultActiveColor()};

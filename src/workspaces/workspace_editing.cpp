@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "logging/logging_service.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/text.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -24,6 +26,10 @@ std::string idText(const std::optional<Uuid>& id) { return id ? id->uuidString()
 // lower-cased without locale, then NFC.
 std::string nameKey(std::string_view name) { return text::nfc(text::lowercased(text::trimmed(name))); }
 
+bool listedIn(const Workspace& workspace, const std::set<Uuid>& ids) {
+    return workspace.id && ids.contains(*workspace.id);
+}
+
 }  // namespace
 
 void WorkspaceService::addWorkspace(Workspace workspace) {
@@ -32,11 +38,54 @@ void WorkspaceService::addWorkspace(Workspace workspace) {
         logError("Refusing to add workspace '" + workspace.name + "': " + *problem);
         return;
     }
-    std::vector<Workspace> updated = workspaces.get();
-    updated.push_back(workspace);
-    workspaces.set(std::move(updated));
+    const std::string name = workspace.name;
+    workspaces.set(workspaces->appending(std::move(workspace)));
     saveWorkspaces();
-    logInfo("Added workspace: " + workspace.name + " (total: " + std::to_string(workspaces->size()) + ")");
+    logInfo("Added workspace: " + name + " (total: " + std::to_string(workspaces->size()) + ")");
+}
+
+WorkspaceService::EncodingProblems WorkspaceService::encodingProblems(const SharedList<Workspace>& list) {
+    EncodingProblems problems;
+    problems.reserve(list.size());
+    for (const Workspace& workspace : list) problems.push_back(encodingProblem(workspace));
+    return problems;
+}
+
+void WorkspaceService::addWorkspaces(SharedList<Workspace> added, bool registerShortcuts,
+                                     std::optional<EncodingProblems> problems) {
+    const auto afterLoad = [this, added, registerShortcuts, problems] {
+        addWorkspaces(added, registerShortcuts, problems);
+    };
+    if (deferUntilLoaded(afterLoad)) return;
+    if (!problems || problems->size() != added.size()) problems = encodingProblems(added);
+    std::vector<SharedList<Workspace>::Entry> kept;
+    std::vector<std::pair<ShortcutName, Shortcut>> shortcuts;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const Workspace& workspace = added[i];
+        if (const auto& problem = (*problems)[i]) {
+            logError("Refusing to add workspace '" + workspace.name + "': " + *problem);
+            continue;
+        }
+        kept.push_back(added.entry(i));
+        if (registerShortcuts && workspace.id && workspace.shortcutKeyCode && workspace.shortcutModifiers) {
+            shortcuts.emplace_back(ShortcutName::workspace(*workspace.id),
+                                   Shortcut(*workspace.shortcutKeyCode, *workspace.shortcutModifiers));
+        }
+    }
+    if (kept.empty()) return;
+    const std::size_t count = kept.size();
+    workspaces.set(workspaces->appending(SharedList<Workspace>::fromEntries(std::move(kept))));
+    saveWorkspaces();
+    logInfo("Added " + std::to_string(count) + " workspaces (total: " + std::to_string(workspaces->size()) + ")");
+    if (shortcuts.empty()) return;
+    {
+        const ShortcutRegistry::Batch batch(shortcutRegistry_);
+        for (const auto& [name, shortcut] : shortcuts) shortcutRegistry_.setShortcut(shortcut, name);
+    }
+    // The registry keeps its entries in a store of its own.
+    shortcutRegistry_.synchronize();
+    logInfo("Registered the shortcuts of " + std::to_string(shortcuts.size()) + " added workspaces");
+    notifications_.post(notification_names::refreshStatusMenu);
 }
 
 void WorkspaceService::updateWorkspace(Workspace workspace) {
@@ -49,10 +98,16 @@ const Workspace* WorkspaceService::editedRecord(const Workspace& opened) const {
     // Nothing else names a record without an id: it is the one that still
     // holds what the edit was opened on. Two such records alike are one
     // and the same to the user.
-    const auto sameRecord = [&opened](const Workspace& stored) {
-        if (stored.id) return false;
+    std::optional<Json> openedJson;
+    const auto sameRecord = [&opened, &openedJson](const Workspace& stored) {
+        // Records whose names or window counts differ cannot encode alike:
+        // only the few that pass are encoded and compared whole.
+        if (stored.id || stored.name != opened.name || stored.windowInfos.size() != opened.windowInfos.size()) {
+            return false;
+        }
         try {
-            return Json(stored) == Json(opened);
+            if (!openedJson) openedJson = Json(opened);
+            return Json(stored) == *openedJson;
         } catch (const std::domain_error&) {
             // A number that is not finite: it equals nothing, not even itself.
             return false;
@@ -78,11 +133,12 @@ void WorkspaceService::replaceStored(const Workspace* stored, Workspace workspac
         return;
     }
     const auto& current = workspaces.get();
-    std::vector<Workspace> updated = current;
-    updated[static_cast<std::size_t>(stored - current.data())] = workspace;
-    workspaces.set(std::move(updated));
+    std::size_t index = 0;
+    while (&current[index] != stored) ++index;
+    const std::string name = workspace.name;
+    workspaces.set(current.replacing(index, std::move(workspace)));
     saveWorkspaces();
-    logInfo("Updated workspace: " + workspace.name);
+    logInfo("Updated workspace: " + name);
 }
 
 void WorkspaceService::clearRegisteredShortcut(const Uuid& id) {
@@ -100,9 +156,7 @@ void WorkspaceService::deleteWorkspace(std::optional<Uuid> id) {
     // As the bulk delete does: a deleted workspace's hot key must not stay
     // grabbed, nor its entry come back to a new workspace's registration.
     clearRegisteredShortcut(*id);
-    std::vector<Workspace> updated = workspaces.get();
-    std::erase_if(updated, [&](const Workspace& workspace) { return workspace.id == id; });
-    workspaces.set(std::move(updated));
+    workspaces.set(workspaces->filtered([&](const Workspace& workspace) { return workspace.id != id; }));
     saveWorkspaces();
     logInfo("Deleted workspace with ID: " + id->uuidString());
 }
@@ -110,41 +164,30 @@ void WorkspaceService::deleteWorkspace(std::optional<Uuid> id) {
 void WorkspaceService::deleteWorkspaces(std::set<Uuid> ids) {
     if (deferUntilLoaded([this, ids] { deleteWorkspaces(ids); })) return;
     for (const Uuid& id : ids) clearRegisteredShortcut(id);
-    std::vector<Workspace> updated = workspaces.get();
-    std::erase_if(updated,
-                  [&](const Workspace& workspace) { return workspace.id && ids.contains(*workspace.id); });
-    workspaces.set(std::move(updated));
+    workspaces.set(workspaces->filtered([&](const Workspace& workspace) { return !listedIn(workspace, ids); }));
     saveWorkspaces();
 }
 
 void WorkspaceService::setFolderForWorkspaces(std::optional<std::string> folder, std::set<Uuid> ids) {
     if (deferUntilLoaded([this, folder, ids] { setFolderForWorkspaces(folder, ids); })) return;
-    std::vector<Workspace> updated = workspaces.get();
-    for (Workspace& workspace : updated) {
-        if (workspace.id && ids.contains(*workspace.id)) workspace.folder = folder;
-    }
-    workspaces.set(std::move(updated));
+    workspaces.set(workspaces->editing([&](const Workspace& workspace) { return listedIn(workspace, ids); },
+                                       [&](Workspace& workspace) { workspace.folder = folder; }));
     saveWorkspaces();
 }
 
 void WorkspaceService::renameWorkspaceFolder(std::string oldName, std::string newName) {
     if (deferUntilLoaded([this, oldName, newName] { renameWorkspaceFolder(oldName, newName); })) return;
     const std::optional<std::string> replacement = newName.empty() ? std::nullopt : std::optional(newName);
-    std::vector<Workspace> updated = workspaces.get();
-    for (Workspace& workspace : updated) {
-        if (isInFolder(workspace.folder, oldName)) workspace.folder = replacement;
-    }
-    workspaces.set(std::move(updated));
+    workspaces.set(workspaces->editing(
+        [&](const Workspace& workspace) { return isInFolder(workspace.folder, oldName); },
+        [&](Workspace& workspace) { workspace.folder = replacement; }));
     saveWorkspaces();
 }
 
 void WorkspaceService::moveWorkspacesToSpace(std::optional<Uuid> spaceId, std::set<Uuid> ids) {
     if (deferUntilLoaded([this, spaceId, ids] { moveWorkspacesToSpace(spaceId, ids); })) return;
-    std::vector<Workspace> updated = workspaces.get();
-    for (Workspace& workspace : updated) {
-        if (workspace.id && ids.contains(*workspace.id)) workspace.spaceId = spaceId;
-    }
-    workspaces.set(std::move(updated));
+    workspaces.set(workspaces->editing([&](const Workspace& workspace) { return listedIn(workspace, ids); },
+                                       [&](Workspace& workspace) { workspace.spaceId = spaceId; }));
     saveWorkspaces();
 }
 

@@ -401,7 +401,7 @@ void WorkspaceService::saveWorkspaces() {
     for (const Workspace& workspace : workspaces.get()) {
         logger_.debug([&] { return "  Saving workspace: " + workspace.name; }, serviceName);
         if (!workspace.shortcutKeyCode || !workspace.shortcutModifiers) {
-            logDebug("    No shortcut assigned");
+            logger_.debug("    No shortcut assigned", serviceName);
             continue;
         }
         const std::uint16_t keyCode = *workspace.shortcutKeyCode;
@@ -429,13 +429,7 @@ void WorkspaceService::saveWorkspaces() {
     }
     // The list shows what is stored, so a record that could not be saved
     // does not linger until the next launch silently drops it.
-    if (!encoded.leftOut.empty()) {
-        std::vector<Workspace> kept = workspaces.get();
-        for (auto it = encoded.leftOut.rbegin(); it != encoded.leftOut.rend(); ++it) {
-            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*it));
-        }
-        workspaces.set(std::move(kept));
-    }
+    if (!encoded.leftOut.empty()) workspaces.set(without(workspaces.get(), encoded.leftOut));
     reportSavedShortcuts();
     lastSaveFailure_ = writeList(encoded, workspaces->empty());
     if (lastSaveFailure_) {
@@ -445,7 +439,20 @@ void WorkspaceService::saveWorkspaces() {
     notifications_.post(notification_names::workspacesDidChange);
 }
 
-WorkspaceService::EncodedList WorkspaceService::encodeList(const std::vector<Workspace>& list) {
+SharedList<Workspace> WorkspaceService::without(const SharedList<Workspace>& list,
+                                                const std::vector<std::size_t>& leftOut) {
+    std::vector<SharedList<Workspace>::Entry> kept;
+    for (std::size_t i = 0, next = 0; i < list.size(); ++i) {
+        if (next < leftOut.size() && leftOut[next] == i) {
+            ++next;
+        } else {
+            kept.push_back(list.entry(i));
+        }
+    }
+    return SharedList<Workspace>::fromEntries(std::move(kept));
+}
+
+WorkspaceService::EncodedList WorkspaceService::encodeList(const SharedList<Workspace>& list) {
     // Each record alone: one that cannot be written (a number that is not
     // finite) is left out rather than failing the save of all the others,
     // which would leave every later change unsaved too. It is copied into a
@@ -489,12 +496,12 @@ std::optional<std::string> WorkspaceService::writeList(const EncodedList& encode
 void WorkspaceService::reportSavedShortcuts() {
     for (const Workspace& workspace : workspaces.get()) {
         if (!workspace.id) continue;
-        const ShortcutName name = ShortcutName::workspace(*workspace.id);
         logger_.debug([&] { return "  Workspace ID: " + workspace.id->uuidString(); }, serviceName);
-        // Asked inside the line: a lookup per workspace is worth it only
-        // when the line is kept.
+        // Named and asked inside the line: a name and a lookup per workspace
+        // are worth it only when the line is kept.
         logger_.debug(
             [&] {
+                const ShortcutName name = ShortcutName::workspace(*workspace.id);
                 if (const auto registered = shortcutRegistry_.getShortcut(name)) {
                     return "    Registry shortcut for " + name.rawValue() + ": keyCode=" +
                            std::to_string(registered->keyCode) +

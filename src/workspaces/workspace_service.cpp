@@ -1,8 +1,8 @@
 // Building the workspace service, its active space, and workspaces by space.
 #include "workspaces/workspace_service.h"
 
+#include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -34,8 +34,12 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
     // without this they pile up for good.
     atomicfile::removeStaleTemporaries(backupFile_);
     if (options.background) {
-        saves_ = std::make_unique<BackgroundSaves>(*options.background);
-        startBackgroundLoad(*options.background);
+        background_ = options.background;
+        saves_ = std::make_unique<Saves>(*background_, "workspace save",
+                                         [this](const SharedList<Workspace>& list, std::uint64_t generation) {
+                                             return writeInBackground(list, generation);
+                                         });
+        startBackgroundLoad(*background_);
     } else {
         LoadedWorkspaces loaded = loadWorkspaces(nullptr);
         if (registerShortcutsAtLoad_ && loaded.fromStoredList) registerShortcutsAtLoad(loaded.workspaces);
@@ -55,68 +59,15 @@ struct WorkspaceService::BackgroundLoad {
     std::vector<std::function<void()>> waiting;
 };
 
-// Saves written by one background task at a time, which writes the latest
-// list asked for until none waits.
-struct WorkspaceService::BackgroundSaves {
-    explicit BackgroundSaves(Scheduler& on) : scheduler(on), writing(on.makeGroup("workspace saves")) {}
-
-    Scheduler& scheduler;
-    std::unique_ptr<TaskGroup> writing;
-    std::mutex mutex;
-    // A writer task runs (guarded by `mutex`).
-    bool writerRuns = false;
-    // The list the next write takes and the save that asked for it; none
-    // when no save waits.
-    std::optional<std::pair<std::vector<Workspace>, std::uint64_t>> latest;
-    // Counts the saves asked for, so that a write's findings are applied
-    // only to the list it wrote. Main thread.
-    std::uint64_t asked = 0;
-    // The latest save whose write ended, and how. Main thread.
-    std::uint64_t finished = 0;
-    std::optional<std::string> lastFailure;
-    // Who waits for the saves up to a count. Main thread.
-    std::vector<std::pair<std::uint64_t, SaveOutcome>> waiting;
-    // What the main queue's follow-ups of a write hold of the service.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-};
-
 WorkspaceService::~WorkspaceService() {
     cancelLoading();
     waitForSaves();
 }
 
-void WorkspaceService::saveInBackground() {
-    const std::uint64_t asked = ++saves_->asked;
-    {
-        std::lock_guard lock(saves_->mutex);
-        saves_->latest.emplace(workspaces.get(), asked);
-        if (saves_->writerRuns) return;
-        saves_->writerRuns = true;
-    }
-    saves_->writing->enter();
-    saves_->scheduler.runInBackground(
-        [this] {
-            for (;;) {
-                std::vector<Workspace> list;
-                std::uint64_t generation = 0;
-                {
-                    std::lock_guard lock(saves_->mutex);
-                    if (!saves_->latest) {
-                        saves_->writerRuns = false;
-                        break;
-                    }
-                    list = std::move(saves_->latest->first);
-                    generation = saves_->latest->second;
-                    saves_->latest.reset();
-                }
-                writeInBackground(std::move(list), generation);
-            }
-            saves_->writing->leave();
-        },
-        "workspace save");
-}
+void WorkspaceService::saveInBackground() { saves_->ask(workspaces.get()); }
 
-void WorkspaceService::writeInBackground(std::vector<Workspace> list, std::uint64_t generation) {
+WorkspaceService::Saves::Written WorkspaceService::writeInBackground(const SharedList<Workspace>& list,
+                                                                     std::uint64_t generation) {
     EncodedList encoded = encodeList(list);
     std::optional<std::string> failure;
     if (encoded.text.empty()) {
@@ -124,62 +75,36 @@ void WorkspaceService::writeInBackground(std::vector<Workspace> list, std::uint6
     } else {
         failure = writeList(encoded, list.size() == encoded.leftOut.size());
     }
-    std::optional<std::vector<Workspace>> kept;
-    if (!failure && !encoded.leftOut.empty()) {
-        kept.emplace();
-        for (std::size_t i = 0, next = 0; i < list.size(); ++i) {
-            if (next < encoded.leftOut.size() && encoded.leftOut[next] == i) {
-                ++next;
-            } else {
-                kept->push_back(std::move(list[i]));
-            }
-        }
-    }
-    saves_->scheduler.post([this, alive = std::weak_ptr<bool>(saves_->alive), generation, failure,
-                            kept = std::move(kept)]() mutable {
-        if (alive.expired()) return;
-        saves_->finished = generation;
-        saves_->lastFailure = failure;
-        // Only when no later save is asked for: a later save finds the
-        // same records, or the list lost them; and a later list is the
-        // one a later write stores or fails to.
-        if (saves_->asked == generation) {
-            if (failure) {
-                saveFailed(*failure);
-            } else if (kept) {
-                workspaces.set(std::move(*kept));
-            }
-        }
-        std::vector<SaveOutcome> told;
-        std::erase_if(saves_->waiting, [&](auto& waiter) {
-            if (waiter.first > generation) return false;
-            told.push_back(std::move(waiter.second));
-            return true;
-        });
-        for (const SaveOutcome& done : told) done(failure);
-    });
+    std::optional<SharedList<Workspace>> kept;
+    if (!failure && !encoded.leftOut.empty()) kept = without(list, encoded.leftOut);
+    return {failure, [this, generation, failure, kept = std::move(kept)] {
+                // Only when no later save is asked for: a later save finds the
+                // same records, or the list lost them; and a later list is the
+                // one a later write stores or fails to.
+                if (!saves_->isLatest(generation)) return;
+                if (failure) {
+                    saveFailed(*failure);
+                } else if (kept) {
+                    workspaces.set(*kept);
+                }
+            }};
 }
 
 void WorkspaceService::waitForSaves() {
-    if (saves_) saves_->writing->wait();
+    if (saves_) saves_->wait();
 }
 
 void WorkspaceService::whenSaved(SaveOutcome done) {
     if (deferUntilLoaded([this, done] { whenSaved(done); })) return;
-    if (!saves_) {
-        done(lastSaveFailure_);
-    } else if (saves_->finished >= saves_->asked) {
-        done(saves_->lastFailure);
-    } else {
-        saves_->waiting.emplace_back(saves_->asked, std::move(done));
-    }
+    if (!saves_) return done(lastSaveFailure_);
+    saves_->whenWritten(std::move(done));
 }
 
 void WorkspaceService::saveFailed(const std::string& reason) {
     logError("Error saving workspaces: " + reason + ". The list goes back to what is stored.");
     notifications_.post(notification_names::workspacesSaveFailed, reason);
-    if (saves_) {
-        startBackgroundLoad(saves_->scheduler);
+    if (background_) {
+        startBackgroundLoad(*background_);
         return;
     }
     LoadedWorkspaces stored = loadWorkspaces(nullptr);
@@ -236,28 +161,26 @@ void WorkspaceService::logInfo(const std::string& message) const { logger_.info(
 void WorkspaceService::logWarning(const std::string& message) const { logger_.warning(message, serviceName); }
 void WorkspaceService::logError(const std::string& message) const { logger_.error(message, serviceName); }
 
-std::vector<Workspace> WorkspaceService::workspacesInSpace(const std::optional<Uuid>& spaceId) const {
-    std::vector<Workspace> out;
-    for (const Workspace& workspace : workspaces.get()) {
-        if (workspace.spaceId == spaceId) out.push_back(workspace);
-    }
-    return out;
+SharedList<Workspace> WorkspaceService::workspacesInSpace(const std::optional<Uuid>& spaceId) const {
+    return workspaces->filtered([&](const Workspace& workspace) { return workspace.spaceId == spaceId; });
 }
 
-std::vector<Workspace> WorkspaceService::workspacesForActiveSpace() const {
+SharedList<Workspace> WorkspaceService::workspacesForActiveSpace() const {
     const std::optional<Uuid>& active = activeSpaceId.get();
     if (!active) return workspacesInSpace(std::nullopt);
-    std::vector<Workspace> out = workspacesInSpace(active);
+    std::vector<SharedList<Workspace>::Entry> out;
     std::unordered_set<Uuid> listed;
-    for (const Workspace& workspace : out) {
-        if (workspace.id) listed.insert(*workspace.id);
+    for (const auto& entry : workspaces->entries()) {
+        if (entry->spaceId != active) continue;
+        out.push_back(entry);
+        if (entry->id) listed.insert(*entry->id);
     }
-    for (const Workspace& workspace : workspaces.get()) {
-        if (workspace.spaceId) continue;
-        if (workspace.id && listed.contains(*workspace.id)) continue;
-        out.push_back(workspace);
+    for (const auto& entry : workspaces->entries()) {
+        if (entry->spaceId) continue;
+        if (entry->id && listed.contains(*entry->id)) continue;
+        out.push_back(entry);
     }
-    return out;
+    return SharedList<Workspace>::fromEntries(std::move(out));
 }
 
 void WorkspaceService::setActiveSpaceId(std::optional<Uuid> spaceId) {
@@ -277,16 +200,9 @@ void WorkspaceService::persistActiveSpaceId() {
 
 void WorkspaceService::reassignWorkspacesOfDeletedSpace(Uuid spaceId) {
     if (deferUntilLoaded([this, spaceId] { reassignWorkspacesOfDeletedSpace(spaceId); })) return;
-    std::vector<Workspace> updated = workspaces.get();
-    bool changed = false;
-    for (Workspace& workspace : updated) {
-        if (workspace.spaceId == spaceId) {
-            workspace.spaceId.reset();
-            changed = true;
-        }
-    }
-    if (changed) {
-        workspaces.set(std::move(updated));
+    const auto inSpace = [&spaceId](const Workspace& workspace) { return workspace.spaceId == spaceId; };
+    if (std::any_of(workspaces->begin(), workspaces->end(), inSpace)) {
+        workspaces.set(workspaces->editing(inSpace, [](Workspace& workspace) { workspace.spaceId.reset(); }));
         saveWorkspaces();
         logInfo("Reassigned children of deleted space " + spaceId.uuidString() + " to Default");
     }

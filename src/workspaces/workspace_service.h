@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "platform/date.h"
+#include "platform/latest_writes.h"
 #include "platform/published.h"
 #include "platform/settings_keys.h"
+#include "platform/shared_list.h"
 #include "platform/uuid.h"
 #include "shortcuts/shortcut.h"
 #include "workspaces/workspace.h"
@@ -48,8 +50,8 @@ struct WorkspaceServiceOptions {
     // When set, the whole list is never encoded or decoded on the main
     // thread: the stored list is read and decoded on a background task of
     // this scheduler and handed over on its main queue in one step, and
-    // each save encodes and writes a copy of the list on a background
-    // task of it. None: loads and saves are done before the call returns.
+    // each save encodes and writes the list as it was asked on a
+    // background task of it. None: loads and saves are done before the call returns.
     Scheduler* background = nullptr;
 };
 
@@ -97,9 +99,11 @@ public:
     WorkspaceService& operator=(const WorkspaceService&) = delete;
 
     // The saved workspaces in stored order. Code that replaces the list
-    // without one of the operations below (an import) calls saveWorkspaces()
-    // right after.
-    Published<std::vector<Workspace>> workspaces;
+    // without one of the operations below calls saveWorkspaces() right
+    // after. Each change shares every record it leaves alone with the list
+    // before it, so that a change of one workspace costs a pointer per
+    // workspace, and a save or a reader may keep the list it read.
+    Published<SharedList<Workspace>> workspaces;
     // True until a background load hands the stored list over.
     Published<bool> isLoading{false};
     // True while a restore is under way.
@@ -128,8 +132,9 @@ public:
     // quarantine file, then left out of the save and dropped from the list
     // with an error line, so that it can never make the others unsaveable.
     //
-    // With a background scheduler the list is copied, workspacesDidChange
-    // posted at once, and the copy written by a background task; of saves
+    // With a background scheduler the list is kept as it is (its records
+    // shared, not copied), workspacesDidChange posted at once, and that list
+    // written by a background task; of saves
     // asked for while one is written only the latest is written after it.
     // Dropping a record that cannot be encoded then waits for the main
     // queue, and is left to the next save when the list changed meanwhile.
@@ -176,11 +181,11 @@ public:
     // --- spaces ---
 
     // The workspaces whose space is `spaceId` (none: the global ones), in
-    // stored order.
-    std::vector<Workspace> workspacesInSpace(const std::optional<Uuid>& spaceId) const;
+    // stored order, shared with the list.
+    SharedList<Workspace> workspacesInSpace(const std::optional<Uuid>& spaceId) const;
     // The active space's workspaces, then the global ones not already listed
     // by id; with no active space, the global ones.
-    std::vector<Workspace> workspacesForActiveSpace() const;
+    SharedList<Workspace> workspacesForActiveSpace() const;
     // Publishes, stores and announces (spaceDidChange) a new active space;
     // the current one again changes nothing.
     void setActiveSpaceId(std::optional<Uuid> spaceId);
@@ -215,6 +220,21 @@ public:
     // Appends as given (no id is assigned, duplicates are kept). A workspace
     // that cannot be encoded is refused with an error line.
     void addWorkspace(Workspace workspace);
+    // Why each workspace cannot be encoded (none: it can), by place. Safe
+    // on any thread: an import asks it on the task that read its file, as
+    // encoding thousands of workspaces takes far longer than the main thread
+    // may be held.
+    using EncodingProblems = std::vector<std::optional<std::string>>;
+    static EncodingProblems encodingProblems(const SharedList<Workspace>& workspaces);
+    // The workspaces of an import, appended as given in one publication and
+    // one save; each that cannot be encoded is refused with an error line,
+    // as addWorkspace refuses it, by `problems` as encodingProblems found
+    // them for these records (none: they are encoded here). With
+    // `registerShortcuts`, each added one's shortcut (both fields set) also
+    // goes into the registry, as updateWorkspaceShortcut puts it there, in
+    // one binding pass, and refreshStatusMenu is posted once.
+    void addWorkspaces(SharedList<Workspace> workspaces, bool registerShortcuts,
+                       std::optional<EncodingProblems> problems = std::nullopt);
     // Replaces the first stored workspace with the same optional id; logs a
     // warning and saves nothing when there is none. A workspace that cannot
     // be encoded is refused with an error line.
@@ -235,6 +255,9 @@ public:
     // Clears each id's global shortcut, then removes those workspaces. Saves
     // even when nothing was removed.
     void deleteWorkspaces(std::set<Uuid> ids);
+    // Why the workspace cannot be written, or nothing when it can. Safe on
+    // any thread.
+    static std::optional<std::string> encodingProblem(const Workspace& workspace);
     // Sets (none: clears) the folder of each listed workspace, as given.
     void setFolderForWorkspaces(std::optional<std::string> folder, std::set<Uuid> ids);
     // Every workspace in folder `oldName` (matched as the page groups them,
@@ -307,7 +330,7 @@ private:
         bool fromStoredList = false;
     };
     struct BackgroundLoad;
-    struct BackgroundSaves;
+    using Saves = LatestWrites<SharedList<Workspace>>;
     // The list's text, and the records left out of it (in the list's order).
     struct EncodedList {
         std::string text;
@@ -317,15 +340,18 @@ private:
     // which is warned about) and saves, unless it cannot be encoded.
     void replaceStored(const Workspace* stored, Workspace workspace);
     // Safe on a background task, as loading is.
-    EncodedList encodeList(const std::vector<Workspace>& list);
+    EncodedList encodeList(const SharedList<Workspace>& list);
+    // `list` without the records at `leftOut` (ascending places).
+    static SharedList<Workspace> without(const SharedList<Workspace>& list, const std::vector<std::size_t>& leftOut);
     // The reason when the list could not be stored.
     std::optional<std::string> writeList(const EncodedList& encoded, bool listEmpty);
     // After a save: the failure told and the list given back what is stored.
     void saveFailed(const std::string& reason);
     void reportSavedShortcuts();
     void saveInBackground();
-    // On the writer task: writes `list`, the one save `generation` asked for.
-    void writeInBackground(std::vector<Workspace> list, std::uint64_t generation);
+    // On the writer task: writes `list`, the one save `generation` asked
+    // for, and says what the main thread does with what it found.
+    Saves::Written writeInBackground(const SharedList<Workspace>& list, std::uint64_t generation);
     // Safe on a background task: it uses only the user defaults, the
     // backup and quarantine files and the log. Throws LoadCancelled.
     LoadedWorkspaces loadWorkspaces(const std::atomic<bool>* cancelled);
@@ -347,8 +373,6 @@ private:
     void registerShortcutsAtLoad(const std::vector<Workspace>& loaded);
     void persistActiveSpaceId();
     void clearRegisteredShortcut(const Uuid& id);
-    // Why the workspace cannot be written, or nothing when it can.
-    static std::optional<std::string> encodingProblem(const Workspace& workspace);
 
     void logDebug(const std::string& message) const;
     void logInfo(const std::string& message) const;
@@ -366,7 +390,9 @@ private:
     bool registerShortcutsAtLoad_;
     RestorationHandler restorationHandler_;
     std::shared_ptr<BackgroundLoad> load_;
-    std::unique_ptr<BackgroundSaves> saves_;
+    // None: loads and saves are done at once.
+    Scheduler* background_ = nullptr;
+    std::unique_ptr<Saves> saves_;
     // Without a background scheduler: how the latest save ended.
     std::optional<std::string> lastSaveFailure_;
 };

@@ -83,9 +83,7 @@ void WorkspaceService::updateWorkspaceShortcut(Uuid id, std::uint16_t keyCode, s
         workspace.shortcutModifiers = modifiers;
     }
 
-    std::vector<Workspace> updated = current;
-    updated[index] = std::move(workspace);
-    workspaces.set(std::move(updated));
+    workspaces.set(current.replacing(index, std::move(workspace)));
     logDebug("Updated workspace in memory");
 
     logDebug("Saving to persistent storage");
@@ -148,19 +146,16 @@ std::vector<std::string> WorkspaceService::clearShortcuts(std::set<Uuid> ids) {
     if (deferUntilLoaded([this, ids] { clearShortcuts(ids); })) return {};
     std::vector<std::string> cleared;
     std::vector<ShortcutName> registryNames;
-    std::vector<Workspace> updated = workspaces.get();
+    const auto inRecord = [](const Workspace& workspace) {
+        return workspace.shortcutKeyCode || workspace.shortcutModifiers;
+    };
     bool recordsChanged = false;
-    for (Workspace& workspace : updated) {
+    for (const Workspace& workspace : workspaces.get()) {
         if (!workspace.id || !ids.contains(*workspace.id)) continue;
         const ShortcutName registryName = ShortcutName::workspace(*workspace.id);
-        const bool inRecord = workspace.shortcutKeyCode || workspace.shortcutModifiers;
         const bool inRegistry = shortcutRegistry_.getShortcut(registryName).has_value();
-        if (!inRecord && !inRegistry) continue;
-        if (inRecord) {
-            workspace.shortcutKeyCode.reset();
-            workspace.shortcutModifiers.reset();
-            recordsChanged = true;
-        }
+        if (!inRecord(workspace) && !inRegistry) continue;
+        if (inRecord(workspace)) recordsChanged = true;
         if (inRegistry) registryNames.push_back(registryName);
         cleared.push_back(workspace.name);
     }
@@ -169,7 +164,14 @@ std::vector<std::string> WorkspaceService::clearShortcuts(std::set<Uuid> ids) {
         return cleared;
     }
     if (recordsChanged) {
-        workspaces.set(std::move(updated));
+        workspaces.set(workspaces->editing(
+            [&](const Workspace& workspace) {
+                return workspace.id && ids.contains(*workspace.id) && inRecord(workspace);
+            },
+            [](Workspace& workspace) {
+                workspace.shortcutKeyCode.reset();
+                workspace.shortcutModifiers.reset();
+            }));
         saveWorkspaces();
         userDefaults_.synchronize();
     }

@@ -39,8 +39,9 @@ private:
     Done pending_;
 };
 
-// The section's parts from one home, its file dialogs the caller's.
-inline BackupSectionParts sectionParts(Home& home, BackupFileDialogs& dialogs) {
+// The section's parts from one home, its file dialogs the caller's, and
+// its scheduler the home's unless one is given.
+inline BackupSectionParts sectionParts(Home& home, BackupFileDialogs& dialogs, Scheduler* scheduler = nullptr) {
     return BackupSectionParts{.io = home.io,
                               .workspaces = home.workspaces,
                               .spaces = home.spaces,
@@ -48,7 +49,7 @@ inline BackupSectionParts sectionParts(Home& home, BackupFileDialogs& dialogs) {
                               .toasts = home.toasts,
                               .defaults = home.defaults,
                               .notifications = home.notifications,
-                              .scheduler = home.scheduler,
+                              .scheduler = scheduler ? *scheduler : home.scheduler,
                               .logger = home.log.service(),
                               .dialogs = dialogs};
 }

@@ -28,7 +28,11 @@ struct LayoutBuilderRig {
     static constexpr const char* globalIdText = "0B5D9C3E-7A41-4F2B-8C6D-1E9F2A3B4C5D";
     static Uuid globalId() { return *Uuid::parse(globalIdText); }
 
-    LayoutBuilderRig() {
+    // `layoutsWriteInBackground`: the layout store writes on background
+    // tasks of the desktop's scheduler, as the program's does.
+    explicit LayoutBuilderRig(bool layoutsWriteInBackground = false)
+        : layouts(layoutDefaults, registry, log().service(), scratch.path(),
+                  layoutsWriteInBackground ? &scheduler() : nullptr) {
         window.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
         spaceDefaults.setString(SpaceManager::defaultSpaceFallbackUUIDKey, globalIdText);
         SpaceManagerOptions spaceOptions;
@@ -115,7 +119,7 @@ struct LayoutBuilderRig {
     sim::SimHotKeys hotKeys;
     ShortcutRegistry registry{hotKeys, registryDefaults, notifications(), log().service()};
     pipbloom::ToastManager toasts{scheduler(), toastDefaults, log().service()};
-    CustomLayoutStore layouts{layoutDefaults, registry, log().service(), scratch.path()};
+    CustomLayoutStore layouts;
     std::unique_ptr<SpaceManager> spaces;
     std::unique_ptr<WorkspaceService> workspaces;
     std::shared_ptr<LayoutBuilderForm> form;

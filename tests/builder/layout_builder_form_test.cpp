@@ -260,6 +260,40 @@ TEST_F(LayoutBuilderFormTest, AFailedSaveKeepsTheWindowOpenWithEverythingInItAnd
     }
 }
 
+// The program's store writes in the background: the window stays open
+// until the write ended, closes once it is stored, and a failed write keeps
+// it open with the reason, as a store that writes at once does.
+TEST(LayoutBuilderFormInBackground, TheWindowClosesOnlyOnceTheLayoutIsStored) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        LayoutBuilderRig rig(true);
+        std::optional<CustomLayoutTemplate> existing;
+        if (editing) existing = rig.addLayout("Wide");
+        rig.scheduler().runUntilIdle();
+        LayoutBuilderForm& form = rig.open(existing);
+        form.name.set("Wider");
+        rig.layoutDefaults.setBeforeRenameHookForTesting(
+            [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
+        form.saveLayout();
+        EXPECT_EQ(rig.dismissals, 0) << "closed before the write ended";
+        rig.scheduler().runUntilIdle();
+        rig.layoutDefaults.setBeforeRenameHookForTesting({});
+        EXPECT_EQ(rig.dismissals, 0);
+        EXPECT_TRUE(form.hint().text.starts_with(LayoutBuilderForm::saveFailedPrefix)) << form.hint().text;
+        EXPECT_EQ(rig.layouts.layouts->size(), editing ? 1u : 0u);
+        EXPECT_TRUE(rig.registered.empty());
+
+        form.saveLayout();
+        form.saveLayout();  // pressed again while the first is written
+        EXPECT_EQ(rig.dismissals, 0);
+        rig.scheduler().runUntilIdle();
+        EXPECT_EQ(rig.dismissals, 1);
+        ASSERT_EQ(rig.layouts.layouts->size(), 1u);
+        EXPECT_EQ(rig.layouts.layouts->front().name, "Wider");
+        EXPECT_EQ(rig.registered.size(), 1u);
+    }
+}
+
 TEST_F(LayoutBuilderFormTest, AFailedSaveOfAnEditThenACloseLeavesTheStoredLayoutAndShortcut) {
     const CustomLayoutTemplate layout = rig.addLayout("Wide", std::nullopt, kJ);
     LayoutBuilderForm& form = rig.open(layout);

@@ -189,17 +189,60 @@ TEST(WorkspaceManagerImport, AnImportWhoseWriteFailsSaysSoAndListsWhatIsStored) 
     EXPECT_EQ(managerListedNames(*rig.manager), (std::vector<std::string>{"Mail", "Desk", "Code"}));
 }
 
+// A file is read on a background task; the records go in as one change of
+// the list and one save, after whatever the user changed meanwhile, and
+// with them their shortcuts, one of which the file gives twice.
+TEST(WorkspaceManagerImport, AFileReadInTheBackgroundGoesInAtOnceAfterAChangeMadeMeanwhile) {
+    WorkspaceManagerRig rig({makeWorkspace("Mail")}, true, true);
+    std::vector<Workspace> records = {makeWorkspace("Desk"), makeWorkspace("Code"), makeWorkspace("Chat")};
+    setShortcutFields(records[0], Shortcut(kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers));
+    setShortcutFields(records[2], Shortcut(kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers));
+    const std::filesystem::path file = rig.file("in.json");
+    atomicfile::write(file, Json(records).dump());
+    int publications = 0;
+    const Subscription counting = rig.service().workspaces.subscribe([&](const auto&) { ++publications; });
+    int saves = 0;
+    const ObserverToken saved = rig.spaces.notifications.addObserver(notification_names::workspacesDidChange,
+                                                                     [&](const Notification&) { ++saves; });
+
+    rig.manager->importFile(file);
+    EXPECT_TRUE(rig.manager->showProgress.get());
+    rig.service().addWorkspace(makeWorkspace("Meanwhile"));
+    rig.spaces.scheduler.runUntilIdle();
+
+    EXPECT_FALSE(rig.manager->showProgress.get());
+    EXPECT_EQ(publications, 2) << "the import was not one change of the list";
+    EXPECT_EQ(saves, 2) << "the import was not one save";
+    const std::vector<std::string> all = {"Mail", "Meanwhile", "Desk", "Code", "Chat"};
+    EXPECT_EQ(namesOf(rig.service().workspaces.get()), all);
+    UserDefaults reread(rig.spaces.folder / "config" / "workspace-defaults.json");
+    const auto stored = reread.data(WorkspaceService::userDefaultsKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(std::string(stored->begin(), stored->end())).workspaces), all);
+    const auto& list = rig.service().workspaces.get();
+    EXPECT_EQ(rig.spaces.registry.getShortcut(ShortcutName::workspace(*list[2].id)),
+              Shortcut(kManagerFreeKeys.keyCode, kManagerFreeKeys.modifiers));
+    EXPECT_FALSE(list[4].shortcutKeyCode) << "the file's second use of a combination was kept";
+    EXPECT_FALSE(rig.spaces.registry.getShortcut(ShortcutName::workspace(*list[4].id)));
+    EXPECT_EQ(rig.noticeText(), "3 workspaces imported successfully! 1 shortcut was already in use and was left out.");
+}
+
 class WorkspaceManagerFiles : public ::testing::Test {
 protected:
     Json exported() { return Json::parse(atomicfile::read(rig_.file("out.json")).value()); }
+    // The file is written, and read, on a background task: the progress
+    // shows until the outcome is handed back.
     void exportFile() {
         rig_.manager->exportWorkspaces();
         rig_.choose(rig_.file("out.json"));
+        rig_.spaces.scheduler.runUntilIdle();
+        EXPECT_FALSE(rig_.manager->showProgress.get());
     }
     void importFile(const std::filesystem::path& path) {
         rig_.manager->importWorkspaces();
         EXPECT_TRUE(rig_.manager->showProgress.get());
         rig_.choose(path);
+        rig_.spaces.scheduler.runUntilIdle();
         EXPECT_FALSE(rig_.manager->showProgress.get());
     }
     void writeFile(const std::string& name, const std::string& text) { atomicfile::write(rig_.file(name), text); }
@@ -428,6 +471,7 @@ TEST_F(WorkspaceManagerFiles, AnExportThatCannotBeWrittenSaysWhyAndLeavesThePlac
         SCOPED_TRACE(target.string());
         rig_.manager->exportWorkspaces();
         rig_.choose(target);
+        rig_.spaces.scheduler.runUntilIdle();
         ASSERT_TRUE(rig_.manager->notice.get());
         EXPECT_EQ(rig_.manager->notice.get()->type, WorkspaceManagerNoticeType::error);
         EXPECT_TRUE(rig_.noticeText()->starts_with("Export failed: ")) << *rig_.noticeText();

@@ -12,7 +12,7 @@ using Review = ImportPreview::ReviewRow;
 ResolvedImport counts(int workspaces, int layouts, int spaces, bool settings, int terminal = 0, int cleared = 0,
                       int renamed = 0) {
     ResolvedImport r;
-    r.workspacesToAdd.resize(static_cast<std::size_t>(workspaces));
+    r.workspacesToAdd = std::vector<Workspace>(static_cast<std::size_t>(workspaces));
     r.layoutsToAdd.resize(static_cast<std::size_t>(layouts));
     r.spacesToCreate.resize(static_cast<std::size_t>(spaces));
     if (settings) r.settings = ExportedSettings{};

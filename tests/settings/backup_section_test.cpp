@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "backup/backup_section_rig.h"
 #include "platform/atomic_file.h"
 #include "platform/json_codec.h"
+#include "platform/notification_names.h"
+#include "platform/sim/forwarding_scheduler.h"
 
 namespace quorvale {
 namespace {
@@ -181,16 +187,65 @@ TEST_F(BackupSectionTest, AnExportFinishedAfterItsPageWentStillSaysHowItWent) {
 // import went in only in part.
 TEST_F(BackupSectionTest, APartialImportIsNoSuccess) {
     ResolvedImport resolved;
-    resolved.workspacesToAdd.push_back(testing::makeWorkspace("Fine"));
     Workspace broken = testing::makeWorkspace("Broken");
     broken.windowInfos[0].frame = Rect(std::nan(""), 0, 1, 1);
-    resolved.workspacesToAdd.push_back(broken);
+    resolved.workspacesToAdd = {testing::makeWorkspace("Fine"), broken};
     mine.section.applyImport(resolved);
     clock.runUntilIdle();
     EXPECT_EQ(mine.home.workspaces.workspaces.get().size(), 1u);
     EXPECT_EQ(mine.toasts,
               (std::vector<ShownToast>{{"Import incomplete: 1 workspace imported \u00B7 1 not applied", ToastStyle::error}}));
     EXPECT_EQ(mine.section.errorMessage.get(), "Import incomplete. Not applied: workspace Broken: cannot be saved.");
+}
+
+// The simulated scheduler, telling the test when a background task of a
+// label starts, on the main thread, so that the test can change what the
+// task works on meanwhile.
+class WatchedScheduler final : public sim::ForwardingScheduler {
+public:
+    WatchedScheduler(sim::SimScheduler& clock, std::string label, std::function<void()> started)
+        : ForwardingScheduler(clock), label_(std::move(label)), started_(std::move(started)) {}
+    void runInBackground(std::function<void()> fn, std::string label) override {
+        if (label == label_ && started_) std::exchange(started_, {})();
+        ForwardingScheduler::runInBackground(std::move(fn), std::move(label));
+    }
+
+private:
+    std::string label_;
+    std::function<void()> started_;
+};
+
+// The file is resolved on a background task: a workspace of the same name
+// stored meanwhile still gets the imported one renamed, and confirming
+// adds every workspace in one change of the list and one save.
+TEST_F(BackupSectionTest, ANameStoredWhileTheFileIsResolvedStillRenamesTheImportedOne) {
+    mine.home.workspaces.addWorkspace(testing::makeWorkspace("Code"));
+    mine.home.workspaces.addWorkspace(testing::makeWorkspace("Mail"));
+    const auto file = scratch.path() / "setup.json";
+    mine.exportTo(file);
+
+    testing::Home& home = other.home;
+    WatchedScheduler watched(clock, "import resolve",
+                             [&] { home.workspaces.addWorkspace(testing::makeWorkspace("Code")); });
+    BackupSection section(testing::sectionParts(home, other.dialogs, &watched));
+    section.importWorkspaces();
+    other.dialogs.answer(file);
+    clock.runUntilIdle();
+    ASSERT_TRUE(section.pendingResolvedImport.get());
+    EXPECT_EQ(testing::namesOf(section.pendingResolvedImport.get()->workspacesToAdd),
+              (std::vector<std::string>{"Code (Imported)", "Mail"}));
+
+    int publications = 0;
+    const Subscription counting = home.workspaces.workspaces.subscribe([&](const auto&) { ++publications; });
+    int saves = 0;
+    const ObserverToken saved =
+        home.notifications.addObserver(notification_names::workspacesDidChange, [&](const Notification&) { ++saves; });
+    section.confirmImport(*section.pendingResolvedImport.get());
+    clock.runUntilIdle();
+    EXPECT_EQ(testing::namesOf(home.workspaces.workspaces.get()),
+              (std::vector<std::string>{"Code", "Code (Imported)", "Mail"}));
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(saves, 1);
 }
 
 TEST(BackupSummaryTest, CountsEachKindWithItsPlural) {

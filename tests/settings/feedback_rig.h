@@ -43,7 +43,7 @@ struct FeedbackRig {
     LogCapture log;
     pipbloom::ToastManager toasts{desk.scheduler(), defaults, log.service()};
     sim::SimUrlOpener opener{desk.scheduler()};
-    Published<std::vector<Workspace>> workspaces;
+    Published<SharedList<Workspace>> workspaces;
     std::optional<std::string> version = "0.4.1";
     std::optional<std::string> build = "311";
     std::string supportEmail = "support@quorvale.app";

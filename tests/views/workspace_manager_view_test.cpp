@@ -107,6 +107,8 @@ TEST(WorkspaceManagerViewTest, AnImportWithCommandsAsksAndTheDefaultLeavesThemOu
     atomicfile::write(sample.rig.file("in.json"), Json(std::vector<Workspace>{dev}).dump());
     const auto ask = [&] {
         sample.view().presenter().importFile(sample.rig.file("in.json"));
+        // The file is read on a background task and handed back.
+        sample.rig.spaces.scheduler.runUntilIdle();
         QMessageBox* question = sample.view().commandQuestion();
         EXPECT_NE(question, nullptr);
         return question;
@@ -154,6 +156,8 @@ TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorks
     EXPECT_TRUE(sample.rig.pendingChoice) << "Return did not start Export";
     EXPECT_EQ(sample.rig.proposedName, "Quorvale_Workspaces.json");
     sample.rig.choose(sample.rig.file("out.json"));
+    // Written on a background task, which hands the outcome back.
+    sample.rig.spaces.scheduler.runUntilIdle();
     ASSERT_NE(sample.view().notice(), nullptr);
     EXPECT_EQ(sample.view().notice()->text(), "Workspaces exported successfully!");
     sample.rig.spaces.scheduler.advance(3.1);
@@ -209,6 +213,7 @@ TEST(WorkspaceManagerViewTest, AnImportBuildsTheCardsOnceOnTheNextTurnOfTheEvent
     }
     atomicfile::write(sample.rig.file("in.json"), file.dump());
     sample.view().presenter().importFile(sample.rig.file("in.json"));
+    sample.rig.spaces.scheduler.runUntilIdle();
     EXPECT_EQ(built(), 1u) << "cards were built while the import announced its changes";
 
     QApplication::processEvents();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,41 @@ TEST(WorkspaceBackgroundSave, AWorkspaceThatCannotBeEncodedLeavesTheListOnceWrit
     EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(*rig.storedText()).workspaces),
               std::vector<std::string>{"Mail"});
     EXPECT_TRUE(rig.log.contains("Quarantined workspace 'Broken' that cannot be encoded"));
+}
+
+// An import's records: one change of the list and one save, each record
+// checked for encoding where the caller found it (none given: here), and
+// the shortcuts in the registry; asked during the load, after it.
+TEST(WorkspaceBackgroundSave, AnImportIsOneChangeOneSaveAndItsShortcutsAfterTheLoad) {
+    for (const bool checkedElsewhere : {false, true}) {
+        SCOPED_TRACE(checkedElsewhere);
+        BackgroundRig rig;
+        rig.storeText(testing::listText({makeWorkspace("Mail")}));
+        WorkspaceService& service = rig.service();
+        int publications = 0;
+        const Subscription counting = service.workspaces.subscribe([&](const auto&) { ++publications; });
+        const Uuid deskId = Uuid::random();
+        Workspace desk = makeWorkspace("Desk", deskId);
+        setShortcutFields(desk, Shortcut(46, modifier::command | modifier::option));
+        Workspace broken = makeWorkspace("Broken");
+        broken.windowInfos[0].frame.origin.x = std::numeric_limits<double>::quiet_NaN();
+        const SharedList<Workspace> added = {desk, broken, makeWorkspace("Code")};
+        std::optional<WorkspaceService::EncodingProblems> problems;
+        if (checkedElsewhere) problems = WorkspaceService::encodingProblems(added);
+
+        service.addWorkspaces(added, true, problems);
+        EXPECT_TRUE(service.workspaces->empty()) << "added before the stored list was known";
+        rig.scheduler.runUntilIdle();
+
+        EXPECT_EQ(publications, 2) << "the load's hand-over, then the import";
+        EXPECT_EQ(rig.saveNotifications, 2);
+        EXPECT_EQ(rig.menuRefreshNotifications, 1);
+        const std::vector<std::string> names = {"Mail", "Desk", "Code"};
+        EXPECT_EQ(namesOf(service.workspaces.get()), names);
+        EXPECT_EQ(namesOf(WorkspaceService::decodeWorkspaces(*rig.storedText()).workspaces), names);
+        EXPECT_EQ(rig.registered(deskId), Shortcut(46, modifier::command | modifier::option));
+        EXPECT_TRUE(rig.log.contains("Refusing to add workspace 'Broken': "));
+    }
 }
 
 }  // namespace

@@ -417,7 +417,8 @@ TEST(WorkspaceNameUniqueness, PerSpaceWithTheGlobalSpaceVisibleEverywhere) {
         makeWorkspace("Legacy", std::nullopt),
         makeWorkspace("Old", std::nullopt),
     });
-    const std::vector<Workspace>& stored = service.workspaces.get();
+    // The records themselves: editing names one by its place in the list.
+    const SharedList<Workspace>& stored = service.workspaces.get();
     const Workspace* mailInWork = &stored[0];
     const Workspace* notes = &stored[1];
     const Workspace* legacy = &stored[3];

@@ -2,6 +2,7 @@
 #include "settings/general/backup_section.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "customlayouts/custom_layout_store.h"
@@ -181,10 +182,10 @@ void BackupSection::importWorkspaces() {
 }
 
 void BackupSection::handleImportResult(WorkspaceImportExportService::ImportOutcome outcome) {
-    parts_.scheduler.post([this, alive = std::weak_ptr<bool>(alive_), outcome = std::move(outcome)] {
+    parts_.scheduler.post([this, alive = std::weak_ptr<bool>(alive_), outcome = std::move(outcome)]() mutable {
         if (const auto live = alive.lock(); !live || !*live) return;
-        isProcessing = false;
         if (const auto* error = std::get_if<ImportError>(&outcome)) {
+            isProcessing = false;
             if (error->kind == ImportError::Kind::userCancelled) {
                 parts_.logger.debug("Import cancelled by user", serviceName, workspacesCategory());
                 return;
@@ -192,14 +193,53 @@ void BackupSection::handleImportResult(WorkspaceImportExportService::ImportOutco
             fail("Import failed: " + error->description(), "Import failed");
             return;
         }
+        // The progress stays on until the preview shows.
         parts_.logger.info("File parsed, resolving conflicts", serviceName, workspacesCategory());
-        ResolvedImport resolved =
-            parts_.io.resolveImport(std::get<ImportResult>(outcome), parts_.workspaces.workspaces.get(),
-                                    spacesWithoutGlobal(parts_.spaces), parts_.layouts.layouts.get());
-        importTerminalCommands = false;
-        pendingResolvedImport = std::move(resolved);
-        showingImportPreview = true;
+        resolveInBackground(std::make_shared<const ImportResult>(std::move(std::get<ImportResult>(outcome))));
     });
+}
+
+// What an import is resolved against: the stored records as they were
+// when the resolving began, and how many changes each list had seen.
+struct BackupSection::Existing {
+    SharedList<Workspace> workspaces;
+    std::vector<WorkspaceSpace> spaces;
+    std::vector<CustomLayoutTemplate> layouts;
+    std::array<std::uint64_t, 3> revisions{};
+};
+
+std::array<std::uint64_t, 3> BackupSection::storedRevisions() const {
+    return {parts_.workspaces.workspaces.revision(), parts_.spaces.storedSpacesRevision(),
+            parts_.layouts.layouts.revision()};
+}
+
+void BackupSection::resolveInBackground(std::shared_ptr<const ImportResult> result) {
+    auto existing = std::make_shared<const Existing>(Existing{parts_.workspaces.workspaces.get(),
+                                                              spacesWithoutGlobal(parts_.spaces),
+                                                              parts_.layouts.layouts.get(), storedRevisions()});
+    // Renaming and giving fresh ids to thousands of records takes longer
+    // than the main thread may be held: a task does it, and the main thread
+    // adds what needs the registry and the installed applications.
+    Scheduler& scheduler = parts_.scheduler;
+    scheduler.runInBackground(
+        [&scheduler, alive = std::weak_ptr<bool>(alive_), result, existing, this] {
+            auto records =
+                WorkspaceImportExportService::resolveRecords(*result, existing->workspaces, existing->spaces,
+                                                             existing->layouts);
+            scheduler.post([this, alive, result, existing, records = std::move(records)]() mutable {
+                if (const auto live = alive.lock(); !live || !*live) return;
+                // A list changed meanwhile: resolved again, against it as it
+                // is now, so that nothing added can clash with it.
+                if (existing->revisions != storedRevisions()) return resolveInBackground(result);
+                ResolvedImport resolved = parts_.io.finishResolving(std::move(records), existing->workspaces,
+                                                                    existing->spaces, existing->layouts);
+                isProcessing = false;
+                importTerminalCommands = false;
+                pendingResolvedImport = std::move(resolved);
+                showingImportPreview = true;
+            });
+        },
+        "import resolve");
 }
 
 void BackupSection::confirmImport(ResolvedImport resolved) {
@@ -217,6 +257,26 @@ void BackupSection::cancelImport() {
 // --- applying ---
 
 void BackupSection::applyImport(ResolvedImport resolved) {
+    if (resolved.workspacesToAdd.empty() || resolved.workspaceProblems) return applyChecked(std::move(resolved));
+    // Whether each workspace can be stored is found by encoding it, which
+    // for thousands takes far longer than the main thread may be held: a
+    // task does it (the workspaces shared, not copied) and hands the import
+    // back to be applied in one step.
+    isProcessing = true;
+    Scheduler& scheduler = parts_.scheduler;
+    scheduler.runInBackground(
+        [&scheduler, alive = std::weak_ptr<bool>(alive_), resolved = std::move(resolved), this]() mutable {
+            resolved.workspaceProblems = WorkspaceService::encodingProblems(resolved.workspacesToAdd);
+            scheduler.post([this, alive, resolved = std::move(resolved)]() mutable {
+                if (const auto live = alive.lock(); !live || !*live) return;
+                isProcessing = false;
+                applyChecked(std::move(resolved));
+            });
+        },
+        "import check");
+}
+
+void BackupSection::applyChecked(ResolvedImport resolved) {
     parts_.logger.info(
         "Performing import: " + std::to_string(resolved.workspacesToAdd.size()) + " workspaces, " +
             std::to_string(resolved.layoutsToAdd.size()) + " layouts, " +
@@ -228,6 +288,8 @@ void BackupSection::applyImport(ResolvedImport resolved) {
         resolved.settings ? std::optional(resolved.settings->showToastNotifications) : std::nullopt;
     const Snapshot before(parts_.defaults);
     const bool addsWorkspaces = !resolved.workspacesToAdd.empty();
+    std::vector<std::string> layoutNames;
+    for (const CustomLayoutTemplate& layout : resolved.layoutsToAdd) layoutNames.push_back(layout.name);
     auto report =
         parts_.io.applyResolvedImport(std::move(resolved), parts_.workspaces, parts_.spaces, parts_.layouts);
     if (report.settingsApplied) {
@@ -235,20 +297,35 @@ void BackupSection::applyImport(ResolvedImport resolved) {
         // Before the summary, so that the summary follows the imported switch.
         if (toastSwitch) parts_.toasts.setEnabled(*toastSwitch);
     }
-    if (!addsWorkspaces) {
-        finishImport(report, cleared);
-        return;
-    }
-    // The workspace store writes in its own time; the outcome is told once
-    // what was added is stored, or went back because it could not be.
-    parts_.workspaces.whenSaved([this, alive = std::weak_ptr<bool>(alive_), report = std::move(report),
-                                 cleared](std::optional<std::string> failure) mutable {
+    // The stores write in their own time; the outcome is told once what was
+    // added is stored, or went back because it could not be: the layouts'
+    // write first, then the workspaces'.
+    const auto tellWorkspaces = [this, alive = std::weak_ptr<bool>(alive_), addsWorkspaces,
+                                 cleared](WorkspaceImportExportService::ApplyReport told) {
         if (const auto live = alive.lock(); !live || !*live) return;
-        if (failure && report.workspacesAdded > 0) {
-            report.failedItems.push_back(text::countedNoun(report.workspacesAdded, "workspace") + " not saved: " + *failure);
-            report.workspacesAdded = 0;
+        if (!addsWorkspaces) return finishImport(told, cleared);
+        parts_.workspaces.whenSaved([this, alive, told = std::move(told),
+                                     cleared](std::optional<std::string> failure) mutable {
+            if (const auto live = alive.lock(); !live || !*live) return;
+            if (failure && told.workspacesAdded > 0) {
+                told.failedItems.push_back(text::countedNoun(told.workspacesAdded, "workspace") + " not saved: " +
+                                           *failure);
+                told.workspacesAdded = 0;
+            }
+            finishImport(told, cleared);
+        });
+    };
+    if (layoutNames.empty()) return tellWorkspaces(std::move(report));
+    parts_.layouts.whenSaved([report = std::move(report), layoutNames = std::move(layoutNames),
+                              tellWorkspaces](std::optional<std::string> failure) mutable {
+        // A store that writes at once has reported its failure already.
+        if (failure && report.layoutsAdded > 0) {
+            for (const std::string& name : layoutNames) {
+                report.failedItems.push_back("layout " + name + ": " + *failure);
+            }
+            report.layoutsAdded = 0;
         }
-        finishImport(report, cleared);
+        tellWorkspaces(std::move(report));
     });
 }
 

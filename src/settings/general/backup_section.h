@@ -1,6 +1,8 @@
 // The "Import & Export" section of the General page: exporting the setup to a backup file, reading one back into a preview, and applying what the user confirms.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +91,10 @@ public:
     // The preview's "Cancel": closes it; nothing is written.
     void cancelImport();
     // Writes spaces, layouts, workspaces, then the settings and shortcuts,
-    // and says how it went in one toast.
+    // and says how it went in one toast. With workspaces not yet checked
+    // for encoding, a background task checks them first (isProcessing on
+    // meanwhile), and everything is written in one later step of the main
+    // queue.
     void applyImport(ResolvedImport resolved);
 
     // "2 workspaces, 1 layout, settings imported · 1 shortcut cleared",
@@ -103,6 +108,13 @@ private:
     static void reportExportOutcome(const WorkspaceImportExportService::ExportResult& result, LoggingService& logger,
                                     pipbloom::ToastManager& toasts);
     struct Snapshot;
+    struct Existing;
+    // Resolves the file's records against the stored ones on a background
+    // task, then shows the preview, with isProcessing on meanwhile.
+    void resolveInBackground(std::shared_ptr<const ImportResult> result);
+    std::array<std::uint64_t, 3> storedRevisions() const;
+    // applyImport once every workspace is checked.
+    void applyChecked(ResolvedImport resolved);
     void finishImport(const WorkspaceImportExportService::ApplyReport& report, int clearedShortcuts);
     void postSettingChanges(const Snapshot& before);
     void fail(const std::string& line, const std::string& toast);

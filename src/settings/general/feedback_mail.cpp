@@ -53,7 +53,7 @@ std::string displayLines(const Screens& screens) {
 // Every text a log line could show of the saved deeplinks: each as saved and
 // trimmed, and an address without its query and fragment, as the deeplink
 // log lines quote it.
-std::vector<std::string> deeplinkTexts(const std::vector<Workspace>& workspaces) {
+std::vector<std::string> deeplinkTexts(const SharedList<Workspace>& workspaces) {
     std::vector<std::string> texts;
     for (const Workspace& workspace : workspaces) {
         if (!workspace.appDeeplinks) continue;
@@ -158,7 +158,7 @@ std::vector<std::string> FeedbackMail::reportableEntries() const {
 }
 
 std::string FeedbackMail::diagnosticsReport() const {
-    const std::vector<Workspace>& workspaces = parts_.workspaces.get();
+    const SharedList<Workspace>& workspaces = parts_.workspaces.get();
     const auto spaceScoped = std::count_if(workspaces.begin(), workspaces.end(),
                                            [](const Workspace& workspace) { return workspace.spaceId.has_value(); });
 

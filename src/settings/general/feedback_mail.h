@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/published.h"
+#include "platform/shared_list.h"
 #include "workspaces/workspace.h"
 
 namespace quorvale {
@@ -32,7 +33,7 @@ class Tallywick;
 struct FeedbackMailParts {
     UserDefaults& defaults;
     // The saved workspaces (counted, and their deeplinks kept out of the report).
-    const Published<std::vector<Workspace>>& workspaces;
+    const Published<SharedList<Workspace>>& workspaces;
     const Screens& screens;
     const tallywick::Tallywick& logModule;
     pipbloom::ToastManager& toasts;

@@ -1,0 +1,142 @@
+// Tests of the layout store that writes in the background: a change made while a write runs is kept, and a failed write puts the list and the edited layout's shortcut back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "customlayouts/custom_layout_store.h"
+#include "platform/notification_center.h"
+#include "platform/sim/sim_hot_keys.h"
+#include "platform/sim/sim_scheduler.h"
+#include "platform/user_defaults.h"
+#include "shortcuts/shortcut_registry.h"
+#include "support/log_capture.h"
+#include "support/scratch_folder.h"
+
+namespace quorvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LayoutStoreBackgroundTest : ::testing::Test {
+    testing::ScratchFolder scratch;
+    sim::SimScheduler scheduler;
+    sim::SimHotKeys hotKeys;
+    UserDefaults registryDefaults;
+    NotificationCenter center;
+    testing::LogCapture log;
+    ShortcutRegistry registry{hotKeys, registryDefaults, center, log.service()};
+    UserDefaults onDisk{scratch.path() / "defaults.json"};
+    CustomLayoutStore store{onDisk, registry, log.service(), scratch.path() / "kept", &scheduler};
+
+    ~LayoutStoreBackgroundTest() override { store.waitForSaves(); }
+
+    static CustomLayoutTemplate layout(std::string name) {
+        CustomLayoutTemplate l;
+        l.id = Uuid::random();
+        l.name = std::move(name);
+        l.panes = {Rect(0, 0, 1, 1)};
+        return l;
+    }
+
+    // The names as a fresh store over the same file reads them.
+    std::vector<std::string> storedNames() {
+        UserDefaults reread(scratch.path() / "defaults.json");
+        CustomLayoutStore fresh(reread, registry, log.service(), scratch.path() / "kept");
+        std::vector<std::string> names;
+        for (const auto& l : fresh.layouts.get()) names.push_back(l.name);
+        return names;
+    }
+
+    void failWrites(bool fail) {
+        if (fail) {
+            onDisk.setBeforeRenameHookForTesting([](const fs::path&) { throw std::runtime_error("the disk is full"); });
+        } else {
+            onDisk.setBeforeRenameHookForTesting({});
+        }
+    }
+
+    // What whenSaved tells, once the queue has run dry.
+    std::optional<std::string> outcome() {
+        std::optional<std::optional<std::string>> told;
+        store.whenSaved([&](std::optional<std::string> failure) { told = std::move(failure); });
+        scheduler.runUntilIdle();
+        if (!told) {
+            ADD_FAILURE() << "whenSaved never told";
+            return "<no answer>";
+        }
+        return *told;
+    }
+};
+
+TEST_F(LayoutStoreBackgroundTest, SavesAreWrittenOffTheCallAndAChangeMadeWhileOneIsWrittenIsKept) {
+    store.layouts.set({layout("A")});
+    EXPECT_EQ(store.save(), std::nullopt);
+    EXPECT_TRUE(storedNames().empty()) << "written before the call returned";
+
+    // While the first write runs, the main thread adds a layout and saves.
+    bool changedMeanwhile = false;
+    onDisk.setBeforeRenameHookForTesting([&](const fs::path&) {
+        if (std::exchange(changedMeanwhile, true)) return;
+        scheduler.runOnMainSync([&] {
+            std::vector<CustomLayoutTemplate> list = store.layouts.get();
+            list.push_back(layout("B"));
+            store.layouts.set(std::move(list));
+            store.save();
+        });
+    });
+    EXPECT_EQ(outcome(), std::nullopt);
+    ASSERT_TRUE(changedMeanwhile);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(store.layouts.get().size(), 2u) << "the first write's outcome took the later change back";
+}
+
+TEST_F(LayoutStoreBackgroundTest, AFailedWritePutsTheListAndTheEditedShortcutBackAndSaysWhy) {
+    auto mine = layout("Mine");
+    setLayoutShortcut(mine, Shortcut(7, 0x100000));
+    store.layouts.set({mine});
+    store.save();
+    ASSERT_EQ(outcome(), std::nullopt);
+    registry.setShortcut(Shortcut(7, 0x100000), ShortcutName::layout(mine.id));
+
+    failWrites(true);
+    const auto asked = store.update(mine.id, [](CustomLayoutTemplate& l) {
+        l.name = "Yours";
+        setLayoutShortcut(l, Shortcut(8, 0x100000));
+    });
+    EXPECT_EQ(asked.kind, CustomLayoutStore::UpdateOutcome::Kind::saved) << "the outcome is told later";
+    EXPECT_EQ(registry.getShortcut(ShortcutName::layout(mine.id)), Shortcut(8, 0x100000));
+    const std::optional<std::string> failure = outcome();
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("the disk is full"), std::string::npos) << *failure;
+    EXPECT_EQ(store.layouts.get(), std::vector<CustomLayoutTemplate>{mine});
+    EXPECT_EQ(store.layouts.get()[0].name, "Mine");
+    EXPECT_EQ(registry.getShortcut(ShortcutName::layout(mine.id)), Shortcut(7, 0x100000));
+}
+
+// A write that fails while a later change waits to be written takes
+// nothing back: the later list is the one the next write stores.
+TEST_F(LayoutStoreBackgroundTest, AFailedWriteLeavesAChangeMadeMeanwhileToTheNextWrite) {
+    store.layouts.set({layout("A")});
+    store.save();
+    bool failedOnce = false;
+    onDisk.setBeforeRenameHookForTesting([&](const fs::path&) {
+        if (std::exchange(failedOnce, true)) return;
+        scheduler.runOnMainSync([&] {
+            store.layouts.set({layout("A"), layout("B")});
+            store.save();
+        });
+        throw std::runtime_error("the disk is full");
+    });
+    EXPECT_TRUE(outcome()) << "the list asked for first was not stored";
+    ASSERT_TRUE(failedOnce);
+    EXPECT_EQ(store.layouts.get().size(), 2u) << "the failure took the later change back";
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(outcome(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvale
