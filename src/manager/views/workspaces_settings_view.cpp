@@ -206,7 +206,7 @@ WorkspacesSettingsView::Shape WorkspacesSettingsView::shapeOf(const std::vector<
 std::vector<FolderGroup<Workspace>> WorkspacesSettingsView::shownGroups() const {
     auto groups = page_->groups();
     // Without an id a workspace can be neither named to a row nor acted on.
-    for (auto& group : groups) std::erase_if(group.items, [](const Workspace& w) { return !w.id.has_value(); });
+    for (auto& group : groups) group.items = group.items.filtered([](const Workspace& w) { return w.id.has_value(); });
     return groups;
 }
 
