@@ -249,7 +249,9 @@ TEST_F(X11ApplicationLaunchTest, AReleaseGoesOutAfterTheFocusMovedSoThatNoKeySta
     const Client own = launch({"--title", "Own"});
     const Client other = launch({"--title", "Other"});
     Applications& apps = desk_->applications();
-    ASSERT_TRUE(apps.activate(own.pid));
+    // The window manager may hand the focus to the newest window after the
+    // activation went out: activate again until the focus stays.
+    ASSERT_TRUE(eventually([&] { return focusIsOn(own) || (apps.activate(own.pid) && false); }));
     // A press refused while the focus is still on its way sends nothing.
     ASSERT_TRUE(eventually([&] { return apps.postKeyEvent(own.pid, 45, kCommand, true); }));
 
