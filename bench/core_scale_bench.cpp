@@ -376,7 +376,7 @@ void timeWorkspacesPage(Program& p, Steps& steps, int round, const Uuid& otherSp
     WorkspacesSettingsPage& page = *p.workspacesPage;
     timeListing(steps, "Workspaces page", page, [&] { auto made = p.makeWorkspacesPage(); }, "Workspace 42");
 
-    const std::vector<Workspace> listed = page.listed();
+    const SharedList<Workspace> listed = page.listed();
     const Workspace victim = listed.at(static_cast<std::size_t>(round * 7) % listed.size());
     steps.untimed([&] { page.toggleSelection(*victim.id); });
     steps.time("Workspaces page: delete 1 selected", [&] { page.deleteSelection(); });
@@ -405,7 +405,9 @@ void timeWorkspacesPage(Program& p, Steps& steps, int round, const Uuid& otherSp
 
 void timeWorkspaceService(Program& p, Steps& steps, int round) {
     WorkspaceService& service = *p.workspaces;
-    const std::vector<Workspace> all = service.workspaces.get();
+    // Shared, not converted: a plain copy made here would be freed inside
+    // the next timed change.
+    const SharedList<Workspace> all = service.workspaces.get();
     const Workspace& sample = all.at(static_cast<std::size_t>(round * 19 + 4) % all.size());
 
     Workspace added = sample;

@@ -128,6 +128,10 @@ const LogCategory& LoggingService::category(std::string_view serviceName) {
     return allCategories()[found->second];
 }
 
+bool LoggingService::keepsDebug(std::string_view serviceName) const {
+    return module_.shouldLog(tallywick::LogLevel::debug, category(serviceName));
+}
+
 void LoggingService::debug(LogMessage message, std::string_view serviceName) const {
     module_.log(message, tallywick::LogLevel::debug, serviceName, category(serviceName));
 }

@@ -62,6 +62,10 @@ public:
     // for a name that is not one of them.
     static const LogCategory& categoryNamed(std::string_view name);
 
+    // Whether a debug line of the service would be kept now: for a caller
+    // that would otherwise go through thousands of records to build lines
+    // that are dropped.
+    bool keepsDebug(std::string_view serviceName) const;
     void debug(LogMessage message, std::string_view serviceName) const;
     void debug(LogMessage message, std::string_view serviceName, const LogCategory& category) const;
     void info(LogMessage message, std::string_view serviceName) const;

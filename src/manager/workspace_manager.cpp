@@ -5,7 +5,6 @@
 #include <any>
 #include <map>
 #include <exception>
-#include <set>
 #include <utility>
 #include <variant>
 
@@ -300,7 +299,7 @@ std::string WorkspaceManager::commandQuestionDetails(const WorkspaceImportComman
 }
 
 void WorkspaceManager::addImported(std::vector<Workspace> workspaces, WorkspaceService::EncodingProblems problems) {
-    std::set<Uuid> taken;
+    std::unordered_set<Uuid> taken;
     for (const Workspace& stored : parts_.workspaces.workspaces.get()) {
         if (stored.id) taken.insert(*stored.id);
     }

@@ -398,23 +398,7 @@ void WorkspaceService::writeWorkspacesBackup(std::string_view data) {
 void WorkspaceService::saveWorkspaces() {
     if (deferUntilLoaded([this] { saveWorkspaces(); })) return;
     logInfo("Attempting to save " + std::to_string(workspaces->size()) + " workspaces...");
-    for (const Workspace& workspace : workspaces.get()) {
-        logger_.debug([&] { return "  Saving workspace: " + workspace.name; }, serviceName);
-        if (!workspace.shortcutKeyCode || !workspace.shortcutModifiers) {
-            logger_.debug("    No shortcut assigned", serviceName);
-            continue;
-        }
-        const std::uint16_t keyCode = *workspace.shortcutKeyCode;
-        const std::uint64_t modifiers = *workspace.shortcutModifiers;
-        logger_.debug(
-            [&] {
-                return "    Shortcut: keyCode=" + std::to_string(keyCode) + ", modifiers=" + std::to_string(modifiers);
-            },
-            serviceName);
-        if (const auto text = shortcutDisplayString(keyCode, modifiers)) {
-            logger_.debug([&] { return "    Display string: " + *text; }, serviceName);
-        }
-    }
+    reportSavedWorkspaces();
     if (saves_) {
         saveInBackground();
         reportSavedShortcuts();
@@ -493,7 +477,31 @@ std::optional<std::string> WorkspaceService::writeList(const EncodedList& encode
     return std::nullopt;
 }
 
+void WorkspaceService::reportSavedWorkspaces() {
+    // A line per workspace, gone through only when the lines are kept: a
+    // save of thousands would spend milliseconds on lines that are dropped.
+    if (!logger_.keepsDebug(serviceName)) return;
+    for (const Workspace& workspace : workspaces.get()) {
+        logger_.debug([&] { return "  Saving workspace: " + workspace.name; }, serviceName);
+        if (!workspace.shortcutKeyCode || !workspace.shortcutModifiers) {
+            logDebug("    No shortcut assigned");
+            continue;
+        }
+        const std::uint16_t keyCode = *workspace.shortcutKeyCode;
+        const std::uint64_t modifiers = *workspace.shortcutModifiers;
+        logger_.debug(
+            [&] {
+                return "    Shortcut: keyCode=" + std::to_string(keyCode) + ", modifiers=" + std::to_string(modifiers);
+            },
+            serviceName);
+        if (const auto text = shortcutDisplayString(keyCode, modifiers)) {
+            logger_.debug([&] { return "    Display string: " + *text; }, serviceName);
+        }
+    }
+}
+
 void WorkspaceService::reportSavedShortcuts() {
+    if (!logger_.keepsDebug(serviceName)) return;
     for (const Workspace& workspace : workspaces.get()) {
         if (!workspace.id) continue;
         logger_.debug([&] { return "  Workspace ID: " + workspace.id->uuidString(); }, serviceName);

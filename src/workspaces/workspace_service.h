@@ -347,6 +347,9 @@ private:
     std::optional<std::string> writeList(const EncodedList& encoded, bool listEmpty);
     // After a save: the failure told and the list given back what is stored.
     void saveFailed(const std::string& reason);
+    // The debug lines of a save: each workspace, and each one's shortcut
+    // as the registry holds it.
+    void reportSavedWorkspaces();
     void reportSavedShortcuts();
     void saveInBackground();
     // On the writer task: writes `list`, the one save `generation` asked
