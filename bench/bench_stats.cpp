@@ -1,9 +1,10 @@
-// Quantiles, summaries and ratios of timing samples, printed without the locale.
+// Quantiles, summaries and ratios of timing samples, printed without the locale; the load average.
 #include "bench_stats.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 
 namespace quorvale::bench {
 
@@ -46,6 +47,18 @@ std::string describe(const Summary& summary, int decimals) {
 std::string ratio(const Summary& numerator, const Summary& denominator) {
     if (numerator.count == 0 || denominator.count == 0 || denominator.median <= 0) return "-";
     return "x" + fixed(numerator.median / denominator.median, 2);
+}
+
+std::string pad(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 }  // namespace quorvale::bench

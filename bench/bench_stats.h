@@ -1,5 +1,5 @@
-// Medians and spreads of timing samples, and the locale-free texts the
-// benchmarks print them with.
+// Medians and spreads of timing samples, the locale-free texts the
+// benchmarks print them with, and the machine's load beside them.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +29,11 @@ std::string describe(const Summary& summary, int decimals = 2);
 
 // "x2.41": the ratio of the medians; "-" when either set is empty.
 std::string ratio(const Summary& numerator, const Summary& denominator);
+
+// `text` with spaces added up to `width` characters, for a table's column.
+std::string pad(std::string text, std::size_t width);
+
+// "0.52 0.58 0.59": the system's load averages over 1, 5 and 15 minutes.
+std::string loadAverage();
 
 }  // namespace quorvale::bench
