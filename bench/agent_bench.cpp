@@ -54,7 +54,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -73,6 +72,7 @@ using quorvale::bench::Children;
 using quorvale::bench::ScratchFolder;
 using quorvale::bench::fixed;
 using quorvale::bench::freshProgramHome;
+using quorvale::bench::loadAverage;
 using Clock = std::chrono::steady_clock;
 
 int connectTo(const std::filesystem::path& path) {
@@ -226,14 +226,6 @@ int intArgument(int argc, char** argv, const char* name, int fallback) {
         if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
     }
     return fallback;
-}
-
-// "0.52 0.58 0.59": the system's load averages over 1, 5 and 15 minutes.
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 const char* textArgument(int argc, char** argv, const char* name, const char* fallback) {

@@ -1,9 +1,10 @@
-// Quantiles, summaries and ratios of timing samples, printed without the locale, and the counts of a command line.
+// Quantiles, summaries and ratios of timing samples, printed without the locale; the counts of a command line and the load average.
 #include "bench_stats.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 namespace quorvale::bench {
@@ -57,6 +58,18 @@ void readCounts(int argc, char** argv, const std::map<std::string_view, int*>& c
         if (i + 1 >= argc) throw std::runtime_error("missing number after " + std::string(arg));
         *count->second = std::max(1, std::stoi(argv[++i]));
     }
+}
+
+std::string pad(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 }  // namespace quorvale::bench

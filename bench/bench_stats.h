@@ -1,5 +1,6 @@
 // Medians and spreads of timing samples, the locale-free texts the
-// benchmarks print them with, and the counts their command lines set.
+// benchmarks print them with, the counts their command lines set and the
+// machine's load beside them.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +37,11 @@ std::string ratio(const Summary& numerator, const Summary& denominator);
 // name maps to, raised to at least 1. Throws std::runtime_error for a name
 // it does not know or a missing number.
 void readCounts(int argc, char** argv, const std::map<std::string_view, int*>& counts);
+
+// `text` with spaces added up to `width` characters, for a table's column.
+std::string pad(std::string text, std::size_t width);
+
+// "0.52 0.58 0.59": the system's load averages over 1, 5 and 15 minutes.
+std::string loadAverage();
 
 }  // namespace quorvale::bench

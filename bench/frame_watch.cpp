@@ -1,4 +1,4 @@
-// Following one client window's ConfigureNotify events, moving it directly, typing keys through XTEST.
+// Following one client window's ConfigureNotify events, moving it directly, typing keys and clicking through XTEST.
 #include "frame_watch.h"
 
 #include <xcb/xtest.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/x11/x11_connection.h"
 
@@ -281,11 +282,37 @@ bool FrameWatch::grabShortcut(std::uint32_t keysym) {
     return !error;
 }
 
+void FrameWatch::pointTo(std::int32_t x, std::int32_t y) {
+    xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+    xcb_flush(conn_);
+}
+
+void FrameWatch::click(std::chrono::milliseconds hold) {
+    xcb_test_fake_input(conn_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (hold.count() > 0) {
+        xcb_flush(conn_);
+        std::this_thread::sleep_for(hold);
+    }
+    xcb_test_fake_input(conn_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(conn_);
+}
+
 xcb_window_t FrameWatch::activeWindow() {
     X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         conn_, xcb_get_property(conn_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) != 4) return XCB_WINDOW_NONE;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+bool FrameWatch::keyboardFree() {
+    X11Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        conn_,
+        xcb_grab_keyboard(conn_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) return false;
+    xcb_ungrab_keyboard(conn_, XCB_CURRENT_TIME);
+    xcb_flush(conn_);
+    return true;
 }
 
 std::vector<ConfigureEvent> FrameWatch::takeTrace() {

@@ -1,7 +1,7 @@
 // The benchmark's own view of the X server: a connection of its own that
 // follows one client window through the window manager's ConfigureNotify
-// events, sends bare _NET_MOVERESIZE_WINDOW requests and types keys through
-// XTest. Its clock readings are taken when an event is read off the
+// events, sends bare _NET_MOVERESIZE_WINDOW requests, and types keys and
+// clicks through XTest. Its clock readings are taken when an event is read off the
 // connection, which the benchmark does as soon as the server sends it.
 #pragma once
 
@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::uint32_t kControlL = 0xffe3;
 inline constexpr std::uint32_t kAltL = 0xffe9;
 inline constexpr std::uint32_t kLeft = 0xff51;
+inline constexpr std::uint32_t kUp = 0xff52;
+inline constexpr std::uint32_t kReturn = 0xff0d;
 
 inline double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -124,6 +126,13 @@ public:
     // Grabs Ctrl+Alt+`keysym` on the root, as any program with a shortcut
     // does; false when the key is missing or another client holds it.
     bool grabShortcut(std::uint32_t keysym);
+    // Moves the pointer to (x, y) on the root, in pixels; sent at once.
+    void pointTo(std::int32_t x, std::int32_t y);
+    // Presses the first button where the pointer is and lets go of it
+    // `hold` later, blocking meanwhile; at once, in one write, for none. A
+    // menu that opens on the press takes a release that comes with it for a
+    // click beside it, and closes.
+    void click(std::chrono::milliseconds hold = std::chrono::milliseconds(0));
     // Sends `requestFrame(frame)` the moment the next press of the grabbed
     // shortcut is read: the least any program that moves windows on a key
     // does, and what a focused client does in answer to the grab (a GTK
@@ -131,6 +140,10 @@ public:
     void moveOnShortcut(const RootRect& frame) { moveOnShortcut_ = frame; }
     // The window the window manager names active (_NET_ACTIVE_WINDOW).
     xcb_window_t activeWindow();
+    // Whether no client holds the keyboard grabbed (an open menu does), so
+    // that a shortcut typed now reaches the client that grabbed it: grabs it
+    // for a moment to see.
+    bool keyboardFree();
 
     // Every configure event read since the last call, oldest first; kept
     // only while `trace` is on.
@@ -138,6 +151,9 @@ public:
     std::vector<ConfigureEvent> takeTrace();
 
     bool isBroken() const { return xcb_connection_has_error(conn_) != 0; }
+    // The connection's socket, to wait on beside other sources; `drain`
+    // reads what it brought.
+    int fileDescriptor() const { return xcb_get_file_descriptor(conn_); }
 
 private:
     FrameWatch() = default;

@@ -1,4 +1,4 @@
-// Workspace lists of a heavy user's size, and a program's settings holding one.
+// Workspace and layout lists of a heavy user's size, and a program's settings holding them.
 #include "heavy_workspaces.h"
 
 #include <map>
@@ -6,11 +6,30 @@
 #include <stdexcept>
 #include <string>
 
+#include "customlayouts/custom_layout_store.h"
+#include "layouts/layout_template.h"
 #include "platform/paths.h"
 #include "platform/user_defaults.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale::bench {
+
+namespace {
+
+void write(UserDefaults& store, const char* key, const Json& list) {
+    const std::string text = list.dump(2, ' ', false, Json::error_handler_t::replace);
+    store.setData(key, UserDefaults::Data(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::filesystem::path settingsFileOf(const std::filesystem::path& home) {
+    const AppPaths paths([&](const std::string& name) -> std::optional<std::string> {
+        if (name == "HOME") return home.string();
+        return std::nullopt;
+    });
+    return paths.defaultsFile();
+}
 
 std::vector<Workspace> heavyWorkspaceList(int count) {
     const Uuid display = Uuid::random();
@@ -58,15 +77,30 @@ std::vector<Workspace> heavyWorkspaceList(int count) {
 }
 
 void storeHeavyWorkspaceList(const std::filesystem::path& home, int count) {
-    const AppPaths paths([&](const std::string& name) -> std::optional<std::string> {
-        if (name == "HOME") return home.string();
-        return std::nullopt;
-    });
-    UserDefaults store(paths.defaultsFile());
+    UserDefaults store(settingsFileOf(home));
     // As the workspace service writes it.
-    const std::string text = Json(heavyWorkspaceList(count)).dump(2, ' ', false, Json::error_handler_t::replace);
-    store.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(text.begin(), text.end()));
-    if (!store.synchronize()) throw std::runtime_error("cannot write " + paths.defaultsFile().string());
+    write(store, WorkspaceService::userDefaultsKey, Json(heavyWorkspaceList(count)));
+    if (!store.synchronize()) throw std::runtime_error("cannot write " + settingsFileOf(home).string());
+}
+
+void storeLayoutList(const std::filesystem::path& home, int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const int panes = 3 + i % 3;
+        CustomLayoutTemplate layout;
+        layout.id = Uuid::random();
+        layout.name = "Layout " + std::to_string(i);
+        layout.templateDescription = std::to_string(panes) + " columns";
+        for (int p = 0; p < panes; ++p) {
+            layout.panes.push_back(Rect{Point{static_cast<double>(p) / panes, 0}, Size{1.0 / panes, 1}});
+        }
+        if (i % 4 == 0) layout.folder = "Folder " + std::to_string(i % 7);
+        list.push_back(layout);
+    }
+    UserDefaults store(settingsFileOf(home));
+    write(store, CustomLayoutStore::key, list);
+    store.setBool(CustomLayoutStore::seededKey, true);
+    if (!store.synchronize()) throw std::runtime_error("cannot write " + settingsFileOf(home).string());
 }
 
 }  // namespace quorvale::bench

@@ -223,21 +223,20 @@ std::string describeWrites(const std::map<std::string, int>& writes) {
     return std::to_string(total) + (files.empty() ? "" : " (" + files + ")");
 }
 
-std::string pad(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text + " ";
-}
+// A column of the table: padded to `width`, and a space always after it.
+std::string column(std::string text, std::size_t width) { return pad(std::move(text), width) + " "; }
 
 void printRow(const std::string& who, const Counters& before, const Counters& after, double idleSeconds,
               const std::string& writes) {
     if (!before.read || !after.read) {
-        std::printf("%s(ended during the window)\n", pad(who, 16).c_str());
+        std::printf("%s(ended during the window)\n", column(who, 16).c_str());
         return;
     }
     const long long wakeUps = after.contextSwitches - before.contextSwitches;
     const double perMinute = static_cast<double>(wakeUps) * 60.0 / idleSeconds;
-    std::printf("%s%s%s%s%s\n", pad(who, 16).c_str(), pad(std::to_string(wakeUps), 10).c_str(),
-                pad(fixed(perMinute, 1), 12).c_str(), pad(fixed(after.cpuMilliseconds - before.cpuMilliseconds, 0), 8).c_str(),
+    std::printf("%s%s%s%s%s\n", column(who, 16).c_str(), column(std::to_string(wakeUps), 10).c_str(),
+                column(fixed(perMinute, 1), 12).c_str(),
+                column(fixed(after.cpuMilliseconds - before.cpuMilliseconds, 0), 8).c_str(),
                 writes.c_str());
 }
 
@@ -276,8 +275,8 @@ int main(int argc, char** argv) {
 
     std::printf("idle window of %s s after %s s of start; wake-ups = context switches of all threads\n",
                 fixed(options.idleSeconds, 0).c_str(), fixed(options.settleSeconds, 0).c_str());
-    std::printf("%s%s%s%s%s\n", pad("", 16).c_str(), pad("wake-ups", 10).c_str(), pad("per minute", 12).c_str(),
-                pad("cpu ms", 8).c_str(), "file writes");
+    std::printf("%s%s%s%s%s\n", column("", 16).c_str(), column("wake-ups", 10).c_str(),
+                column("per minute", 12).c_str(), column("cpu ms", 8).c_str(), "file writes");
     printRow("program", programBefore, programAfter, options.idleSeconds, describeWrites(idleWrites));
     printRow("idle X client", clientBefore, clientAfter, options.idleSeconds, "-");
     std::printf("file writes of the first start (exec + %s s): %s\n", fixed(options.settleSeconds, 0).c_str(),

@@ -544,11 +544,6 @@ std::vector<Row> benchClient(Bench& bench, const std::string& client) {
     return rows;
 }
 
-std::string pad(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
 void remarkOn(const Row& r, const std::string& kind, const Series& s, std::vector<std::string>& out) {
     const std::string who = r.client + ", " + r.figure + ", " + kind + ": ";
     const std::size_t tried = s.milliseconds.size() + static_cast<std::size_t>(s.failures);

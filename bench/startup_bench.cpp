@@ -34,7 +34,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,8 +52,8 @@
 #include "platform/x11/x11_desktop.h"
 #include "platform/key_codes.h"
 #include "platform/x11/x11_hot_keys.h"
-#include "platform/x11/x11_window_state.h"
 #include "shortcuts/shortcut_name.h"
+#include "tray_panel.h"
 
 namespace {
 
@@ -73,13 +72,6 @@ constexpr auto kRunLimit = 5s;
 constexpr int kHeavyWorkspaces = 10000;
 constexpr auto kTapEvery = 1500us;
 constexpr auto kTrayEvery = 4ms;
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 // The program's default key combinations as the baseline's arguments:
 // keysym and X modifier mask, as X11HotKeys grabs them on a usual keymap.
@@ -100,43 +92,6 @@ std::vector<std::string> defaultCombinations() {
         out.emplace_back(text);
     }
     return out;
-}
-
-xcb_window_t trayOwner(xcb_connection_t* c) {
-    const char* name = "_NET_SYSTEM_TRAY_S0";
-    X11Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    if (!atom) return XCB_WINDOW_NONE;
-    X11Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
-    return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
-}
-
-// Every window of process `pid` inside the windows `tops`, read with
-// whether it is viewable.
-std::vector<X11WindowState> windowsOf(const X11Connection& x, const std::vector<xcb_window_t>& tops, pid_t pid) {
-    std::vector<xcb_window_t> inside, pending(tops);
-    while (!pending.empty()) {
-        const xcb_window_t parent = pending.back();
-        pending.pop_back();
-        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), parent), nullptr));
-        if (!tree) continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        const int count = xcb_query_tree_children_length(tree.get());
-        inside.insert(inside.end(), children, children + count);
-        pending.insert(pending.end(), children, children + count);
-    }
-    std::vector<X11WindowState> found;
-    for (X11WindowState& state : readWindowStates(x, inside, X11WindowState::owner | X11WindowState::states)) {
-        if (state.error == AXError::success && state.pid == pid) found.push_back(std::move(state));
-    }
-    return found;
-}
-
-// Whether a window of `pid` shows inside the panel's windows.
-bool trayShows(const X11Connection& x, const std::vector<xcb_window_t>& panel, pid_t pid) {
-    const std::vector<X11WindowState> icons = windowsOf(x, panel, pid);
-    return std::any_of(icons.begin(), icons.end(), [](const X11WindowState& icon) { return icon.viewable; });
 }
 
 struct Kind {
@@ -162,8 +117,8 @@ struct Bench {
     Children children;
     fs::path scratch;
     std::vector<std::string> baselineArgv;
-    // The tray panel's windows, which take the icons in.
-    std::vector<xcb_window_t> panel;
+    // The tray panel, when tint2 started.
+    std::optional<TrayPanel> panel;
 };
 
 // The test client focused and back at the start frame, with nothing left to read.
@@ -187,7 +142,7 @@ void run(Bench& bench, Kind& kind) {
         options = freshProgramHome(kind.freshHome ? freshHome->path() : kind.keptHome->path());
         argv = {kind.program};
     }
-    const bool tray = !kind.program.empty() && !bench.panel.empty();
+    const bool tray = !kind.program.empty() && bench.panel;
 
     const Clock::time_point t0 = Clock::now();
     const pid_t pid = bench.children.start(argv, options);
@@ -203,7 +158,7 @@ void run(Bench& bench, Kind& kind) {
             nextTap = now + kTapEvery;
         }
         if (tray && !trayAt && now >= nextTray) {
-            if (trayShows(bench.x11.connection(), bench.panel, pid)) trayAt = Clock::now();
+            if (bench.panel->shows(bench.x11.connection(), pid)) trayAt = Clock::now();
             nextTray = Clock::now() + kTrayEvery;
         }
         Clock::time_point until = deadline;
@@ -233,11 +188,6 @@ void run(Bench& bench, Kind& kind) {
     // Presses still queued in the program, or the window manager's answer
     // to the snap, settle before the next run.
     bench.watch.settle(std::nullopt, 100ms, 2s);
-}
-
-std::string pad(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
 }
 
 }  // namespace
@@ -275,20 +225,8 @@ int main(int argc, char** argv) {
     // Short names: the program's socket lives under each HOME, and a Unix
     // socket's path has room for 107 bytes only.
     ScratchFolder own(scratch, "startup");
-    // A panel with only the tray, as the tray tests run it.
-    const fs::path tint2rc = own.path() / "tint2rc";
-    std::ofstream(tint2rc) << "panel_items = S\npanel_size = 100% 32\npanel_position = bottom center horizontal\n"
-                              "panel_dock = 0\nstrut_policy = none\nwm_menu = 0\nautohide = 0\n"
-                              "systray_icon_size = 22\n";
-    const pid_t tint2 = helpers.start({"tint2", "-c", tint2rc.string()});
-    for (int i = 0; i < 500 && !trayOwner(x11->connection().xcb()); ++i) std::this_thread::sleep_for(10ms);
-    std::vector<xcb_window_t> panel;
-    if (trayOwner(x11->connection().xcb()) != XCB_WINDOW_NONE) {
-        for (const X11WindowState& state : windowsOf(x11->connection(), {x11->connection().root()}, tint2)) {
-            panel.push_back(state.window);
-        }
-    }
-    const bool haveTray = !panel.empty();
+    std::optional<TrayPanel> panel = TrayPanel::start(helpers, x11->connection(), own.path());
+    const bool haveTray = panel.has_value();
 
     const pid_t client =
         helpers.start({QUORVALE_X11_TEST_CLIENT, "--title", "Startup bench", "--geometry", "800x600+700+300"});

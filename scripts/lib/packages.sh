@@ -32,8 +32,9 @@ QUORVALE_TEST_PACKAGES=(
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
   locales gdb xdg-utils libglib2.0-bin gsettings-desktop-schemas fonts-dejavu-core
 )
-# The snap benchmark times a GTK application as well.
-QUORVALE_BENCH_PACKAGES=(gtk-3-examples)
+# The snap benchmark times a GTK application as well; the lists benchmark
+# sees the program's windows painted through X Damage.
+QUORVALE_BENCH_PACKAGES=(gtk-3-examples libxcb-damage0-dev)
 # scripts/record-demonstrations films the program on a desktop of its own
 # (with a compositing manager, as most desktops have, and a root colour set
 # by hsetroot, which it shows): a terminal and a GTK application to move,

@@ -1,4 +1,4 @@
-// The most memory a process has held at once, as the kernel counts it, and a file that costs much to parse, for tests that bound it.
+// The memory a process holds and has held at most, as the kernel counts it, and a file that costs much to parse, for tests and benchmarks that bound it.
 #pragma once
 
 #include <sys/types.h>
@@ -11,11 +11,11 @@
 
 namespace quorvale::testing {
 
-// The resident peak ("VmHWM") of process `pid`, 0 for this one, in bytes;
-// nothing once it has ended or when the kernel does not say.
-inline std::optional<std::uint64_t> peakResidentBytes(pid_t pid = 0) {
+// The field `field` ("VmHWM:", "VmRSS:") of process `pid`'s status, 0 for
+// this one, in bytes; nothing once it has ended or when the kernel does not
+// say.
+inline std::optional<std::uint64_t> statusBytes(pid_t pid, const std::string& field) {
     std::ifstream status(pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status");
-    const std::string field = "VmHWM:";
     for (std::string line; std::getline(status, line);) {
         if (line.compare(0, field.size(), field) != 0) continue;
         const auto digits = line.find_first_of("0123456789");
@@ -26,6 +26,12 @@ inline std::optional<std::uint64_t> peakResidentBytes(pid_t pid = 0) {
     }
     return std::nullopt;
 }
+
+// The resident peak ("VmHWM") of process `pid`, 0 for this one, in bytes.
+inline std::optional<std::uint64_t> peakResidentBytes(pid_t pid = 0) { return statusBytes(pid, "VmHWM:"); }
+
+// What process `pid` holds resident now ("VmRSS"), 0 for this one, in bytes.
+inline std::optional<std::uint64_t> residentBytes(pid_t pid = 0) { return statusBytes(pid, "VmRSS:"); }
 
 // Starts this process's resident peak afresh from what it holds now; false
 // when the kernel does not allow it.

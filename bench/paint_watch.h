@@ -1,0 +1,91 @@
+// The benchmark's view of one process's windows being painted: X Damage on
+// every window of the process that the server holds, the ones it makes later
+// included, read on a connection of the benchmark's own. Its clock readings
+// are taken when an event is read off the connection, which the benchmark
+// does as soon as the server sends it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x11_connection.h"
+
+namespace quorvale::bench {
+
+class PaintWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Connects to $DISPLAY and follows process `pid`'s windows, as the
+    // server knows their client (XRes): those outside the window manager's
+    // care (menus, tooltips, windows not yet shown) and those it manages,
+    // not one embedded elsewhere (a tray icon). nullptr, with the reason in
+    // `error`, when no server answers or it lacks Damage or XRes.
+    static std::unique_ptr<PaintWatch> open(pid_t pid, std::string* error);
+    ~PaintWatch();
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    // Reads whatever arrived, without blocking.
+    void drain();
+    // Waits for the server until `until`, then reads what came.
+    void waitUntil(Clock::time_point until);
+    // The connection's socket, to wait on beside other sources; `drain`
+    // reads what it brought.
+    int fileDescriptor() const { return x_->fileDescriptor(); }
+    bool isBroken() const { return x_->isBroken(); }
+
+    // When the last damage to one of the windows was read, since `forget`.
+    const std::optional<Clock::time_point>& lastDamage() const { return lastDamage_; }
+    // When one of the process's windows outside the window manager's care
+    // (a menu) last went off the screen, since `forget`.
+    const std::optional<Clock::time_point>& lastOverlayClosed() const { return lastOverlayClosed_; }
+    // The height of the tallest of those on the screen now, in pixels; 0
+    // for none.
+    int tallestOverlay() const;
+    void forget();
+
+    // Reads events until `quiet` passed without damage, or `limit` from
+    // now; false when the limit came first.
+    bool calm(Clock::duration quiet, Clock::duration limit);
+
+private:
+    // An event about the windows as it was read, kept for after the read:
+    // what it asks of the server cannot be asked while events are read.
+    struct Seen {
+        Clock::time_point at;
+        std::uint8_t type = 0;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        std::uint32_t damage = 0;
+        bool overrideRedirect = false;
+    };
+
+    PaintWatch() = default;
+    // Follows those of `windows` that the process owns: all of them when
+    // `topLevel`, else those the window manager manages (WM_STATE).
+    void follow(const std::vector<xcb_window_t>& windows, bool topLevel);
+    void handle(const Seen& seen);
+
+    std::unique_ptr<X11Connection> x_;
+    std::uint8_t damageEvent_ = 0;
+    pid_t pid_ = 0;
+    std::vector<Seen> seen_;
+    // The windows followed, with their damage objects.
+    std::map<xcb_window_t, std::uint32_t> damages_;
+    // The followed windows the window manager does not manage that are on
+    // the screen, with their heights.
+    std::map<xcb_window_t, int> overlays_;
+    std::optional<Clock::time_point> lastDamage_;
+    std::optional<Clock::time_point> lastOverlayClosed_;
+};
+
+}  // namespace quorvale::bench
