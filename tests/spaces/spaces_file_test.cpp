@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,9 +26,17 @@ const char* const idB = "9D3E5F70-1A2B-4C3D-8E4F-5A6B7C8D9E0F";
 // of it. `written` is the "spaces" array of the file rewritten at start; none
 // means the file was damaged: nothing loads, it is set aside byte for byte
 // and nothing is written in its place.
+// Every start of the test program registers each case and copies it several
+// times, so the file's text (8 MiB in one case) is shared, not copied.
 struct FileCase {
+    FileCase(const char* caseLabel, std::optional<std::string> text, std::vector<std::string> names,
+             std::optional<std::string> rewritten)
+        : label(caseLabel),
+          fileText(text ? std::make_shared<const std::string>(std::move(*text)) : nullptr),
+          loadedNames(std::move(names)),
+          written(std::move(rewritten)) {}
     const char* label;
-    std::optional<std::string> fileText;
+    std::shared_ptr<const std::string> fileText;
     std::vector<std::string> loadedNames;
     std::optional<std::string> written;
 };
@@ -52,7 +61,7 @@ TEST_P(SpacesFileTest, LoadsAndRewritesAtStart) {
         EXPECT_FALSE(std::filesystem::exists(rig.file)) << "the damaged file was written over";
         const auto kept = rig.setAsideFiles();
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(atomicfile::read(kept[0]), c.fileText);
+        EXPECT_EQ(atomicfile::read(kept[0]), *c.fileText);
         EXPECT_EQ(rig.log.linesContaining("Failed to load spaces.json: ").size(), 1u);
         EXPECT_TRUE(rig.log.contains("Set the damaged spaces.json aside as " + kept[0].string()));
     }
