@@ -25,7 +25,9 @@
 // "Painted" is seen from outside through X Damage on every window of the
 // process (those it makes on the way included): the last damage read before
 // 400 ms without one, from the moment the request was sent; the quiet is not
-// counted. A main thread busy building a page draws nothing, which would
+// counted. It includes the settings window's page transition, which moves
+// the arriving page in over about 0.45 s by design; "first frame" is the
+// first damage, when the arriving page, laid out whole, is first shown. A main thread busy building a page draws nothing, which would
 // pass for quiet: the quiet counts only once a bridge request sent during it
 // has been answered (see QuietCheck). With each request, at the same moment,
 // ctrl+alt+Left is typed through XTest and a cheap bridge request
@@ -255,7 +257,7 @@ struct Series {
 
 // One kind's figures at one size, and when to stop repeating it.
 struct Figures {
-    Series painted, key, bridge;
+    Series firstFrame, painted, key, bridge;
     int keysLost = 0;
     int runs = 0;
     Clock::duration spent{};
@@ -265,7 +267,7 @@ struct Figures {
 
 // What one request brought; nothing where the figure went past the limit.
 struct Outcome {
-    std::optional<double> painted, key, bridge;
+    std::optional<double> firstFrame, painted, key, bridge;
     // The press moved nothing though the program was seen free after it.
     bool keyLost = false;
     bool overLimit() const { return !painted || (!key && !keyLost) || !bridge; }
@@ -760,6 +762,7 @@ Outcome Session::measure(PaintWatch& paint, const std::function<void()>& request
     }
     if (!answerRead) answer = answered.get();
     if (painted) out.painted = millisecondsBetween(t0, *painted);
+    if (painted && paint.firstDamage()) out.firstFrame = millisecondsBetween(t0, *paint.firstDamage());
     if (moved) out.key = millisecondsBetween(*typed, *moved);
     if (answer) out.bridge = millisecondsBetween(t0, *answer);
     if (key == Key::none) out.key = out.bridge = 0;
@@ -859,8 +862,8 @@ std::string mebibytes(const std::optional<std::uint64_t>& bytes) {
 
 void printHeader() {
     std::printf("ms from the request, median [p10-p90]; hot key: from its press to the snapped window's configure\n");
-    std::printf("%s%s%s%s%s%s\n", pad("items", 8).c_str(), pad("", 22).c_str(), pad("painted", 22).c_str(),
-                pad("hot key", 22).c_str(), pad("bridge", 18).c_str(), "n");
+    std::printf("%s%s%s%s%s%s%s\n", pad("items", 8).c_str(), pad("", 22).c_str(), pad("first frame", 22).c_str(),
+                pad("painted", 22).c_str(), pad("hot key", 22).c_str(), pad("bridge", 18).c_str(), "n");
 }
 
 // One size's rows, printed as soon as it is done: a run at 10,000 is long.
@@ -868,8 +871,9 @@ void printSize(const SizeReport& r, const Options& options) {
     for (std::size_t k = 0; k < kKindCount; ++k) {
         const Figures& f = r.figures[k];
         const bool floor = kKinds[k].kind == Kind::bareList;
-        std::printf("%s%s%s%s%s%d\n", pad(k == 0 ? std::to_string(r.size) : "", 8).c_str(),
-                    pad(kKinds[k].name, 22).c_str(), pad(cell(f.painted, options), 22).c_str(),
+        std::printf("%s%s%s%s%s%s%d\n", pad(k == 0 ? std::to_string(r.size) : "", 8).c_str(),
+                    pad(kKinds[k].name, 22).c_str(), pad(cell(f.firstFrame, options), 22).c_str(),
+                    pad(cell(f.painted, options), 22).c_str(),
                     pad(floor ? "" : cell(f.key, options), 22).c_str(),
                     pad(floor ? "" : cell(f.bridge, options), 18).c_str(), f.runs);
     }
@@ -932,6 +936,7 @@ SizeReport benchSize(Bench& bench, int size) {
                 continue;
             }
             ++f.runs;
+            f.firstFrame.record(out->firstFrame);
             f.painted.record(out->painted);
             if (out->keyLost) {
                 ++f.keysLost;

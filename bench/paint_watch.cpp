@@ -101,6 +101,7 @@ void PaintWatch::handle(const Seen& seen) {
     if (seen.type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
         // Emptied at once, so that the next drawing is told again.
         xcb_damage_subtract(x_->xcb(), seen.damage, XCB_NONE, XCB_NONE);
+        if (!firstDamage_) firstDamage_ = seen.at;
         lastDamage_ = seen.at;
     } else if (seen.type == XCB_CREATE_NOTIFY) {
         follow({seen.window}, true);
@@ -146,6 +147,7 @@ int PaintWatch::tallestOverlay() const {
 }
 
 void PaintWatch::forget() {
+    firstDamage_.reset();
     lastDamage_.reset();
     lastOverlayClosed_.reset();
 }

@@ -44,7 +44,9 @@ public:
     int fileDescriptor() const { return x_->fileDescriptor(); }
     bool isBroken() const { return x_->isBroken(); }
 
-    // When the last damage to one of the windows was read, since `forget`.
+    // When the first and the last damage to one of the windows were read,
+    // since `forget`.
+    const std::optional<Clock::time_point>& firstDamage() const { return firstDamage_; }
     const std::optional<Clock::time_point>& lastDamage() const { return lastDamage_; }
     // When one of the process's windows outside the window manager's care
     // (a menu) last went off the screen, since `forget`.
@@ -84,6 +86,7 @@ private:
     // The followed windows the window manager does not manage that are on
     // the screen, with their heights.
     std::map<xcb_window_t, int> overlays_;
+    std::optional<Clock::time_point> firstDamage_;
     std::optional<Clock::time_point> lastDamage_;
     std::optional<Clock::time_point> lastOverlayClosed_;
 };
