@@ -46,14 +46,14 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_children.h"
+#include "bench_desktop.h"
 #include "bench_stats.h"
 #include "frame_watch.h"
-#include "platform/notification_center.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/test_home.h"
 
@@ -88,31 +88,29 @@ struct Options {
     std::string other;
 };
 
-[[noreturn]] void usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "quorvale_bench_onboarding: %s\nusage: quorvale_bench_onboarding [--rounds N] [--seconds S] "
-                 "[--scratch DIR] [--other PATH]\n",
-                 why.c_str());
-    std::exit(2);
-}
-
+// The folders and paths by hand; the counts through readCounts. Exits with a
+// usage line on anything else.
 Options parse(int argc, char** argv) {
     Options o;
+    std::vector<char*> counts{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) usage("missing value for " + arg);
-        const std::string value = argv[++i];
-        if (arg == "--rounds") {
-            o.rounds = std::max(1, std::atoi(value.c_str()));
-        } else if (arg == "--seconds") {
-            o.seconds = std::max(1, std::atoi(value.c_str()));
-        } else if (arg == "--scratch") {
-            o.scratch = value;
-        } else if (arg == "--other") {
-            o.other = fs::absolute(value).string();
+        if (arg == "--scratch" && i + 1 < argc) {
+            o.scratch = argv[++i];
+        } else if (arg == "--other" && i + 1 < argc) {
+            o.other = fs::absolute(argv[++i]).string();
         } else {
-            usage("unknown argument " + arg);
+            counts.push_back(argv[i]);
         }
+    }
+    try {
+        readCounts(static_cast<int>(counts.size()), counts.data(), {{"--rounds", &o.rounds}, {"--seconds", &o.seconds}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr,
+                     "quorvale_bench_onboarding: %s\nusage: quorvale_bench_onboarding [--rounds N] [--seconds S] "
+                     "[--scratch DIR] [--other PATH]\n",
+                     e.what());
+        std::exit(2);
     }
     return o;
 }
@@ -236,15 +234,6 @@ std::optional<xcb_window_t> onboardingWindow(X11Desktop& x11, pid_t pid) {
         }
     }
     return std::nullopt;
-}
-
-template <class Condition>
-bool waitFor(Condition condition, Clock::duration limit) {
-    for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
 }
 
 // Reads damage until the band has been left alone for `quiet`, or `limit`
@@ -395,20 +384,15 @@ int main(int argc, char** argv) {
     const testing::TestHome home("quorvale-bench-onboarding-home");
     home.pinFonts();
     QCoreApplication app(argc, argv);
-    NotificationCenter notifications;
-    std::string error;
-    auto x11 = X11Desktop::open(notifications, {}, &error);
-    auto keys = x11 ? FrameWatch::open(&error) : nullptr;
-    if (!x11 || !keys) {
-        std::fprintf(stderr, "quorvale_bench_onboarding: %s\n", error.c_str());
-        return 1;
-    }
+    const std::unique_ptr<BenchDesktop> desktop = BenchDesktop::open("quorvale_bench_onboarding");
+    if (!desktop) return 1;
+    X11Desktop& x11 = *desktop->x11;
     const std::string loadBefore = loadAverage();
     Children children;
     // Short names: the program's socket lives under each HOME, and a Unix
     // socket's path has room for 107 bytes only.
     ScratchFolder own(options.scratch, "onboarding");
-    Bench bench{options, *x11, *keys, children, own.path()};
+    Bench bench{options, x11, *desktop->keys, children, own.path()};
 
     std::vector<std::string> programs{QUORVALE_PROGRAM};
     if (!options.other.empty()) programs.push_back(options.other);
