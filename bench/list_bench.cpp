@@ -87,6 +87,7 @@
 #include <vector>
 
 #include "bench_children.h"
+#include "bench_desktop.h"
 #include "bench_stats.h"
 #include "frame_watch.h"
 #include "heavy_workspaces.h"
@@ -306,15 +307,6 @@ std::optional<xcb_window_t> windowTitled(X11Desktop& x11, pid_t pid, const std::
         }
     }
     return std::nullopt;
-}
-
-template <class Condition>
-bool waitFor(Condition condition, Clock::duration limit) {
-    for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
 }
 
 // The answer to one bridge request, read on a thread of its own so that the
@@ -1026,20 +1018,15 @@ int main(int argc, char** argv) {
     const testing::TestHome home("quorvale-bench-list-home");
     home.pinFonts();
     QCoreApplication app(argc, argv);
-    NotificationCenter notifications;
-    std::string error;
-    auto x11 = X11Desktop::open(notifications, {}, &error);
-    auto keys = x11 ? FrameWatch::open(&error) : nullptr;
-    if (!x11 || !keys) {
-        std::fprintf(stderr, "quorvale_bench_list: %s\n", error.c_str());
-        return 1;
-    }
+    const std::unique_ptr<BenchDesktop> desktop = BenchDesktop::open("quorvale_bench_list");
+    if (!desktop) return 1;
+    X11Desktop& x11 = *desktop->x11;
     const std::string loadBefore = loadAverage();
     Children children;
     // Short names: the program's socket lives under each HOME, and a Unix
     // socket's path has room for 107 bytes only.
     ScratchFolder own(options.scratch, "lists");
-    Bench bench{options, *x11, *keys, children, TrayPanel::start(children, x11->connection(), own.path()), 0, 0,
+    Bench bench{options, x11, *desktop->keys, children, TrayPanel::start(children, x11.connection(), own.path()), 0, 0,
                 XCB_WINDOW_NONE, XCB_WINDOW_NONE, {}, fs::read_symlink("/proc/self/exe").string()};
     bench.options.scratch = own.path();
     if (!bench.tray) std::printf("(no tray: tint2 did not start; Manage Workspaces is left out)\n");

@@ -1,4 +1,4 @@
-// The demonstration video's fallbacks offscreen: the still frame for a missing or unplayable video, the placeholder with nothing, and the picture filling the view.
+// The demonstration video offscreen: its frames drawn in their colours, cropped and scaled to the view; the still frame for a missing or unplayable video, the placeholder with nothing, and the picture filling the view.
 #include <QApplication>
 #include <QColor>
 #include <QDeadlineTimer>
@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -79,6 +81,60 @@ protected:
     ViewRig rig_;
     QTemporaryDir dir_;
 };
+
+// The frames are converted from the decoder's Y'CbCr by the module itself: a
+// frame drawn at any size shows what the clip's still frame (its first frame,
+// as ffmpeg converts it) shows at the same place, cropped about the middle to
+// the view's proportions. The clip is colour bars with a counter; only the
+// counter moves.
+TEST_F(LoopingVideoViewTest, AVideoFrameShowsTheClipsColoursCroppedAndScaledToTheView) {
+    const fs::path clip = fs::path(QUORVALE_TEST_SOURCE_DIR) / "x11" / "views" / "fixtures";
+    fs::copy_file(clip / "demonstration.mp4", folder() / "snap.mp4");
+    const QImage still = QImage(QString::fromStdString((clip / "demonstration.png").string()))
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(still.size(), QSize(320, 180));
+    const QRect counter(245, 50, 75, 75);
+    // Whether the still is one colour around `at`, so that compression and
+    // scaling leave the sample alone.
+    const auto plain = [&](QPoint at, int reach) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const QPoint near = at + QPoint(dx, dy);
+                if (!still.rect().contains(near) || counter.contains(near)) return false;
+                const QColor a = still.pixelColor(at), b = still.pixelColor(near);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 12) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    for (const QSize size : {QSize(320, 180), QSize(160, 90), QSize(240, 180)}) {
+        const auto view = show("snap", size);
+        const QDeadlineTimer deadline(10000);
+        while (view->showing() != Showing::video && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        ASSERT_EQ(view->showing(), Showing::video) << "no frame arrived; playback failed: " << view->playbackFailed();
+        const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const double scale = std::max(size.width() / 320.0, size.height() / 180.0);
+        const QPointF offset((320 - size.width() / scale) / 2, (180 - size.height() / scale) / 2);
+        int compared = 0;
+        for (int y = 12; y < size.height() - 12; y += 6) {
+            for (int x = 12; x < size.width() - 12; x += 6) {
+                const QPoint source = (offset + QPointF(x + 0.5, y + 0.5) / scale).toPoint();
+                if (!plain(source, static_cast<int>(2 / scale) + 2)) continue;
+                const QColor want = still.pixelColor(source), got = shown.pixelColor(x, y);
+                const int off = std::max({std::abs(want.red() - got.red()), std::abs(want.green() - got.green()),
+                                          std::abs(want.blue() - got.blue())});
+                ASSERT_LE(off, 10) << size.width() << "x" << size.height() << " at " << x << "," << y << ": "
+                                   << got.name().toStdString() << " for " << want.name().toStdString();
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 100) << size.width() << "x" << size.height();
+    }
+}
 
 TEST_F(LoopingVideoViewTest, WithoutItsVideoTheStillFrameShows) {
     writeStill("snap", QSize(160, 90));

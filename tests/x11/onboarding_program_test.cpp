@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,15 @@ protected:
             }
         }
         return std::nullopt;
+    }
+
+    // Whether the program has `library` mapped into its memory now.
+    bool programMaps(const std::string& library) {
+        std::ifstream maps("/proc/" + std::to_string(program_) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find(library) != std::string::npos) return true;
+        }
+        return false;
     }
 
     bool completedInSettings() {
@@ -97,7 +107,7 @@ TEST_F(OnboardingProgramTest, ShowsAtTheFirstStartIsWalkedToItsEndByKeyboardAndN
         << "the walk-through showed again after it was finished";
 }
 
-TEST_F(OnboardingProgramTest, QuittingWhileADemonstrationPlaysEndsTheProgramAndOnboardingStaysUnfinished) {
+TEST_F(OnboardingProgramTest, QtMultimediaLoadsWithTheFirstDemonstrationAndQuittingWhileItPlaysLeavesOnboardingUnfinished) {
     program_ = startInHome(home_ / "errors");
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(eventually([&] { return onboardingWindow().has_value(); }, 15000ms));
@@ -105,8 +115,13 @@ TEST_F(OnboardingProgramTest, QuittingWhileADemonstrationPlaysEndsTheProgramAndO
         const auto front = desk_->applications().frontmostApplication();
         return front && front->pid == program_;
     }));
+    // Started with its windows and its walk-through showing, the program has
+    // not loaded the media libraries: only a demonstration needs them.
+    EXPECT_FALSE(programMaps("libQt6Multimedia")) << "Qt Multimedia was loaded before any demonstration showed";
     // On to the first demonstration.
     EXPECT_EQ(runToEnd({"xdotool", "key", "Return", "Return"}), 0);
+    EXPECT_TRUE(eventually([&] { return programMaps("libQt6Multimedia"); }, 15000ms))
+        << "the first demonstration did not load Qt Multimedia to play";
     ASSERT_TRUE(terminateProgram()) << "the program did not end promptly on SIGTERM while onboarding showed";
     EXPECT_FALSE(completedInSettings());
 }

@@ -1,20 +1,20 @@
-// The looping demonstration video: the player behind a video sink, the still frame and placeholder it falls back to, and drawing a picture aspect-filled in a rounded rectangle.
+// The looping demonstration video: the module's player started after the first paint, the still frame and placeholder it falls back to, and drawing a picture aspect-filled in a rounded rectangle.
 #include "shell/views/looping_video_view.h"
 
 #include <QBrush>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QTransform>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoSink>
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "platform/paths.h"
+#include "shell/views/demonstration_player.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/styler.h"
 
@@ -62,7 +62,7 @@ LoopingVideoView::LoopingVideoView(Styler& styler, const std::string& name, cons
     restyle();
     if (folder) {
         if (const fs::path still = *folder / (name + ".png"); isFile(still)) still_ = QImage(qtPath(still));
-        if (const fs::path video = *folder / (name + ".mp4"); isFile(video)) play(video);
+        if (const fs::path video = *folder / (name + ".mp4"); isFile(video)) video_ = video;
     }
     showCurrent();
 }
@@ -102,40 +102,25 @@ void LoopingVideoView::restyle() {
     update();
 }
 
-void LoopingVideoView::play(const fs::path& file) {
-    player_ = new QMediaPlayer(this);
-    if (!player_->isAvailable()) {
-        giveUpPlayback();
-        return;
-    }
-    sink_ = new QVideoSink(this);
-    // Only a video sink and no audio output: the demonstration is silent
-    // whatever the file holds.
-    player_->setVideoSink(sink_);
-    player_->setLoops(QMediaPlayer::Infinite);
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (failed_ || !frame.isValid()) return;
-        frame_ = frame;
-        showCurrent();
-    });
-    connect(player_, &QMediaPlayer::errorOccurred, this, [this] { giveUpPlayback(); });
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia) giveUpPlayback();
-    });
-    player_->setSource(QUrl::fromLocalFile(qtPath(file)));
-    player_->play();
+void LoopingVideoView::play() {
+    // Several paints may come before the first start does.
+    if (video_.empty() || failed_) return;
+    const fs::path video = std::exchange(video_, fs::path());
+    player_ = startDemonstration(video, {.frameArrived =
+                                             [this] {
+                                                 hasFrame_ = true;
+                                                 showCurrent();
+                                             },
+                                         .failed = [this] { giveUpPlayback(); }});
+    if (!player_) giveUpPlayback();
 }
 
 void LoopingVideoView::giveUpPlayback() {
     if (failed_) return;
     failed_ = true;
-    frame_ = QVideoFrame();
-    // The pipeline has nothing more to do: let it go, from outside the
-    // player's own signal.
-    if (player_ != nullptr) player_->deleteLater();
-    if (sink_ != nullptr) sink_->deleteLater();
-    player_ = nullptr;
-    sink_ = nullptr;
+    hasFrame_ = false;
+    // A failed player has nothing more to do; it goes with the view, not
+    // from inside its own call.
     showCurrent();
 }
 
@@ -145,21 +130,31 @@ void LoopingVideoView::showCurrent() {
 }
 
 LoopingVideoView::Showing LoopingVideoView::showing() const {
-    if (frame_.isValid()) return Showing::video;
+    if (hasFrame_ && !failed_) return Showing::video;
     if (!still_.isNull()) return Showing::stillFrame;
     return Showing::placeholder;
 }
 
 void LoopingVideoView::paintEvent(QPaintEvent*) {
+    // The player starts once this first picture is on its way, so that
+    // the page around it shows first.
+    if (!video_.empty()) QTimer::singleShot(0, this, [this] { play(); });
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Converted here, so that frames nobody sees cost nothing.
-    QImage picture = frame_.isValid() ? frame_.toImage() : QImage();
-    if (picture.isNull()) picture = still_;
-    if (picture.isNull()) {
+    if (showing() == Showing::video) {
+        // Converted here, so that frames nobody sees cost nothing, and at
+        // the size shown, so that painting them scales nothing.
+        const double ratio = devicePixelRatioF();
+        const QImage frame = player_->picture(QSize(qRound(width() * ratio), qRound(height() * ratio)));
+        if (!frame.isNull()) {
+            paintFrame(painter, frame);
+            return;
+        }
+    }
+    if (still_.isNull()) {
         paintPlaceholderBox(painter);
     } else {
-        paintPicture(painter, picture);
+        paintPicture(painter, still_);
     }
 }
 
@@ -176,6 +171,16 @@ void LoopingVideoView::paintPicture(QPainter& painter, const QImage& picture) co
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
     painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+}
+
+void LoopingVideoView::paintFrame(QPainter& painter, const QImage& frame) const {
+    // One frame pixel to a device pixel: the brush only rounds the corners.
+    const double ratio = devicePixelRatioF();
+    QBrush brush(frame);
+    if (ratio != 1.0) brush.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
 }
 
 void LoopingVideoView::paintPlaceholderBox(QPainter& painter) const {

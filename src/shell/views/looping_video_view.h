@@ -2,37 +2,41 @@
 #pragma once
 
 #include <QImage>
-#include <QVideoFrame>
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/published.h"
 
 class QLabel;
-class QMediaPlayer;
-class QVideoSink;
 
 namespace quorvale {
 
+class DemonstrationPlayer;
 class Styler;
 
-// Plays "<name>.mp4" without sound, over and over, from the moment it is
-// made until it is destroyed; a new view starts the video from its
+// Plays "<name>.mp4" without sound, over and over, from just after it is
+// first painted until it is destroyed; a new view starts the video from its
 // beginning. The picture fills the view keeping its proportions, cropped
 // where it overflows, inside a rounded rectangle.
 //
 // It is never an empty or black box: until the first video frame arrives,
 // and for good once the file cannot be played (a player error, no media
-// backend), it shows the still frame "<name>.png" beside the video (its
-// first frame); without a still frame, it shows a "Video coming soon"
-// placeholder.
+// backend or no demonstration module), it shows the still frame
+// "<name>.png" beside the video (its first frame); without a still frame,
+// it shows a "Video coming soon" placeholder.
 //
-// The frames are painted by the widget itself from a video sink rather than
-// by a QVideoWidget: Qt 6.4 draws a QVideoWidget in a native child window of
-// its own, which neither QWidget::grab nor the rounded clip reaches.
+// The video plays in the demonstration module (see DemonstrationPlayer),
+// loaded at the first demonstration, so that the program neither links nor
+// loads Qt Multimedia before one shows, and a player starting never holds
+// the main thread: the page is drawn first, with its still frame. The
+// frames are painted by the widget itself, each converted once at the size
+// it is shown, rather than by a QVideoWidget: Qt 6.4 draws a QVideoWidget in
+// a native child window of its own, which neither QWidget::grab nor the
+// rounded clip reaches.
 //
 // Main thread only.
 class LoopingVideoView final : public QWidget {
@@ -56,8 +60,9 @@ public:
     static std::optional<std::filesystem::path> installedFolder();
 
     Showing showing() const;
-    // Whether the player gave up on the video: the file is unplayable or no
-    // media backend plays it. Playback is not tried again by this view.
+    // Whether the player gave up on the video: the file is unplayable, or no
+    // media backend or demonstration module plays it. Playback is not tried
+    // again by this view.
     bool playbackFailed() const { return failed_; }
 
     QSize sizeHint() const override { return preferredSize; }
@@ -68,10 +73,11 @@ protected:
 private:
     void buildPlaceholder();
     void restyle();
-    void play(const std::filesystem::path& file);
+    void play();
     void giveUpPlayback();
     void showCurrent();
     void paintPicture(QPainter& painter, const QImage& picture) const;
+    void paintFrame(QPainter& painter, const QImage& frame) const;
     void paintPlaceholderBox(QPainter& painter) const;
 
     Styler& styler_;
@@ -80,9 +86,11 @@ private:
     QWidget* placeholder_ = nullptr;
     QLabel* placeholderSymbol_ = nullptr;
     QLabel* placeholderText_ = nullptr;
-    QMediaPlayer* player_ = nullptr;
-    QVideoSink* sink_ = nullptr;
-    QVideoFrame frame_;
+    // The video to play once the view is painted; empty when there is none
+    // or it was started.
+    std::filesystem::path video_;
+    std::unique_ptr<DemonstrationPlayer> player_;
+    bool hasFrame_ = false;
     bool failed_ = false;
     Subscription restyled_;
 };
