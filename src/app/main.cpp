@@ -1,4 +1,4 @@
-// The program's entry: the display and the one copy per display settled before Qt, then the app wired up.
+// The program's entry: the display and the one copy per display settled, the hot keys live and answered before Qt starts, then the views and the rest wired up.
 #include <QApplication>
 #include <QScreen>
 #include <QSocketNotifier>

@@ -144,20 +144,20 @@ TEST(QtScheduler, BeforeTheEventLoopTheStartRunsWhatWasPostedInOrderWhileTimersW
     EXPECT_THAT(order, ElementsAre("first", "from a task, on main", "left for the loop", "after the hand-over"));
 }
 
-TEST(QtScheduler, ATasksHopToTheMainThreadBeforeTheEventLoopReturnsOnceTheStartRanIt) {
+TEST(QtScheduler, BeforeTheEventLoopATasksHopToTheMainThreadRunsAfterWhatWasPostedBeforeIt) {
     QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
-    std::atomic<bool> finished{false};
-    std::atomic<bool> sawMain{false};
+    std::vector<std::string> order;
+    s.post([&] { order.push_back("posted"); });
+    std::atomic<bool> returned{false};
     s.runInBackground([&] {
-        bool ranOnMain = false;
-        s.runOnMainSync([&] { ranOnMain = s.isMainThread(); });
-        sawMain = ranOnMain;
-        finished = true;
+        s.runOnMainSync([&] { order.push_back(s.isMainThread() ? "hop, on main" : "hop, elsewhere"); });
+        returned = true;
     });
+    // The start serves the queue as it goes; nothing else would.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!finished && std::chrono::steady_clock::now() < giveUp) s.runEarlyWork();
-    ASSERT_TRUE(finished);
-    EXPECT_TRUE(sawMain);
+    while (!returned && std::chrono::steady_clock::now() < giveUp) s.runEarlyWork();
+    ASSERT_TRUE(returned);
+    EXPECT_THAT(order, ElementsAre("posted", "hop, on main"));
 }
 
 TEST(QtScheduler, AWatchedSocketWrittenFromAnotherThreadIsHeardOnTheMainThread) {
