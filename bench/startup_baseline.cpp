@@ -1,7 +1,9 @@
 // The least a program that moves windows on its keys does at start: connect,
 // grab the key combinations, and on a press move the active window with one
 // _NET_MOVERESIZE_WINDOW. The start-up benchmark times it from exec to the
-// first move, as it times the program.
+// first move, as it times the program. It is built twice: bare, and linked
+// with the program's libraries, which the loader then maps and initialises
+// before main as it does for the program.
 //
 //   quorvale_bench_startup_baseline X,Y,W,H KEYSYM:MODIFIERS...
 //

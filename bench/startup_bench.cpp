@@ -1,7 +1,9 @@
 // Start-up on a real X server: from the exec of the program to its hot keys
 // being live, against a minimal XCB program (startup_baseline.cpp) that grabs
-// the same key combinations and moves the active window on a press; and from
-// the exec to the program's tray icon shown in a tint2 panel.
+// the same key combinations and moves the active window on a press, built
+// twice: bare, and linked with every library the program links (loaded and
+// initialised before its main runs, as the program's are); and from the exec
+// to the program's tray icon shown in a tint2 panel.
 //
 // Keys live is seen from outside, the same way for both: from the exec on,
 // ctrl+alt+Left is typed through XTest every 1.5 ms (press and release in one
@@ -12,7 +14,7 @@
 // _NET_SYSTEM_TRAY_S0), polled every 4 ms.
 //
 // The kinds take turns in each round, whichever went first last time going
-// last: the baseline, the program on a fresh HOME (a first start,
+// last: the two baselines, the program on a fresh HOME (a first start,
 // which writes its settings), the program on a HOME it has started in
 // before, the same with no key typed (the tray icon as a user sees it,
 // without the program answering a press every 1.5 ms meanwhile), and the
@@ -34,10 +36,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,10 +98,30 @@ std::vector<std::string> defaultCombinations() {
     return out;
 }
 
+// The shared libraries the loader maps for an executable, each with the
+// ones it needs in turn, by name; empty when it cannot be asked. The linked
+// baseline is only a fair measure while the loader maps the same for it as
+// for the program.
+std::set<std::string> loadedLibraries(const std::string& path) {
+    // In this mode the loader lists what it would map and runs nothing.
+    const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + path + "' 2>/dev/null";
+    std::set<std::string> names;
+    FILE* listing = ::popen(command.c_str(), "r");
+    if (!listing) return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, listing)) {
+        char name[512];
+        if (std::sscanf(line, " %511s", name) == 1 && std::strchr(name, '/') == nullptr) names.emplace(name);
+    }
+    ::pclose(listing);
+    return names;
+}
+
 struct Kind {
     std::string name;
-    // The program's path; the baseline when empty.
+    // The program's path; a baseline, started as `baselineArgv`, when empty.
     std::string program;
+    std::vector<std::string> baselineArgv;
     bool freshHome = false;
     // Keys typed from the exec on; without, only the tray icon is timed.
     bool typeKeys = true;
@@ -116,7 +140,6 @@ struct Bench {
     pid_t client;
     Children children;
     fs::path scratch;
-    std::vector<std::string> baselineArgv;
     // The tray panel, when tint2 started.
     std::optional<TrayPanel> panel;
 };
@@ -136,7 +159,7 @@ void run(Bench& bench, Kind& kind) {
     const ClientArea from = resetWindow(bench);
     std::optional<ScratchFolder> freshHome;
     Children::Options options;
-    std::vector<std::string> argv = bench.baselineArgv;
+    std::vector<std::string> argv = kind.baselineArgv;
     if (!kind.program.empty()) {
         if (kind.freshHome) freshHome.emplace(bench.scratch, "first");
         options = freshProgramHome(kind.freshHome ? freshHome->path() : kind.keptHome->path());
@@ -245,23 +268,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<std::string> baselineArgv{
-        QUORVALE_BENCH_STARTUP_BASELINE,
-        std::to_string(kBaselineFrame.x) + "," + std::to_string(kBaselineFrame.y) + "," +
-            std::to_string(kBaselineFrame.width) + "," + std::to_string(kBaselineFrame.height)};
+    const std::string frame = std::to_string(kBaselineFrame.x) + "," + std::to_string(kBaselineFrame.y) + "," +
+                              std::to_string(kBaselineFrame.width) + "," + std::to_string(kBaselineFrame.height);
     const std::vector<std::string> combinations = defaultCombinations();
-    baselineArgv.insert(baselineArgv.end(), combinations.begin(), combinations.end());
-    Bench bench{*watch, *x11, window, client, {}, own.path(), baselineArgv, panel};
+    auto baselineArgv = [&](const char* path) {
+        std::vector<std::string> line{path, frame};
+        line.insert(line.end(), combinations.begin(), combinations.end());
+        return line;
+    };
+    Bench bench{*watch, *x11, window, client, {}, own.path(), panel};
 
-    std::vector<Kind> kinds{{"baseline (xcb)", "", false, true, nullptr, {}, {}, 0, 0, {}}};
+    // The ratios are to the linked baseline: what is left above it is the
+    // program's own start, not the loading of its libraries.
+    std::vector<Kind> kinds{
+        {"baseline (xcb)", "", baselineArgv(QUORVALE_BENCH_STARTUP_BASELINE), false, true, nullptr, {}, {}, 0, 0, {}},
+        {"baseline (linked)", "", baselineArgv(QUORVALE_BENCH_STARTUP_BASELINE_LINKED), false, true, nullptr, {}, {}, 0,
+         0, {}}};
+    constexpr std::size_t kLinkedBaseline = 1;
     auto addProgram = [&](const std::string& name, const std::string& path) {
         auto home = std::make_shared<ScratchFolder>(own.path(), "kept");
-        kinds.push_back({name + ", first start", path, true, true, home, {}, {}, 0, 0, {}});
-        kinds.push_back({name + ", later start", path, false, true, home, {}, {}, 0, 0, {}});
-        kinds.push_back({name + ", no keys typed", path, false, false, home, {}, {}, 0, 0, {}});
+        kinds.push_back({name + ", first start", path, {}, true, true, home, {}, {}, 0, 0, {}});
+        kinds.push_back({name + ", later start", path, {}, false, true, home, {}, {}, 0, 0, {}});
+        kinds.push_back({name + ", no keys typed", path, {}, false, false, home, {}, {}, 0, 0, {}});
         auto heavy = std::make_shared<ScratchFolder>(own.path(), "heavy");
         storeHeavyWorkspaceList(heavy->path(), kHeavyWorkspaces);
-        kinds.push_back({name + ", 10k workspaces", path, false, true, heavy, {}, {}, 0, 0, {}});
+        kinds.push_back({name + ", 10k workspaces", path, {}, false, true, heavy, {}, {}, 0, 0, {}});
     };
     addProgram("program", QUORVALE_PROGRAM);
     if (!other.empty()) addProgram("other", other);
@@ -275,14 +306,19 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < kinds.size(); ++k) run(bench, kinds[(r + k) % kinds.size()]);
     }
 
-    std::printf("milliseconds from exec, median [p10-p90]; ratio = program median / baseline median\n");
-    std::printf("%s%s%s%s\n", pad("", 24).c_str(), pad("keys live", 26).c_str(), pad("ratio", 10).c_str(),
-                "tray icon");
-    const Summary baseline = summarize(kinds[0].keys);
-    for (const Kind& k : kinds) {
+    std::printf("milliseconds from exec, median [p10-p90]; ratio = median / the linked baseline's median "
+                "(and / the bare one's)\n");
+    std::printf("%s%s%s%s%s\n", pad("", 24).c_str(), pad("keys live", 26).c_str(), pad("ratio", 10).c_str(),
+                pad("(xcb)", 10).c_str(), "tray icon");
+    const Summary bare = summarize(kinds[0].keys);
+    const Summary linked = summarize(kinds[kLinkedBaseline].keys);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const Kind& k = kinds[i];
         const Summary keys = summarize(k.keys);
-        std::printf("%s%s%s%s\n", pad(k.name, 24).c_str(), pad(describe(keys, 1), 26).c_str(),
-                    pad(k.program.empty() || !k.typeKeys ? "" : ratio(keys, baseline), 10).c_str(),
+        const bool compared = k.typeKeys && i != 0 && i != kLinkedBaseline;
+        std::printf("%s%s%s%s%s\n", pad(k.name, 24).c_str(), pad(describe(keys, 1), 26).c_str(),
+                    pad(compared ? ratio(keys, linked) : "", 10).c_str(),
+                    pad(k.typeKeys && i != 0 ? ratio(keys, bare) : "", 10).c_str(),
                     k.program.empty() ? "" : describe(summarize(k.tray), 1).c_str());
     }
     std::printf("(%d rounds of the kinds in turn; a key press every %.1f ms from the exec; tray polled every "
@@ -298,6 +334,14 @@ int main(int argc, char** argv) {
         if (haveTray && k.trayMissed) {
             std::printf("  %s: no tray icon within 5 s in %d runs\n", k.name.c_str(), k.trayMissed);
         }
+    }
+    const std::set<std::string> programNeeds = loadedLibraries(QUORVALE_PROGRAM);
+    const std::set<std::string> baselineNeeds = loadedLibraries(QUORVALE_BENCH_STARTUP_BASELINE_LINKED);
+    for (const std::string& name : programNeeds) {
+        if (!baselineNeeds.contains(name)) std::printf("  the linked baseline lacks %s\n", name.c_str());
+    }
+    for (const std::string& name : baselineNeeds) {
+        if (!programNeeds.contains(name)) std::printf("  the linked baseline also loads %s\n", name.c_str());
     }
     std::printf("  load average before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
     return 0;

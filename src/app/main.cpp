@@ -1,4 +1,4 @@
-// The program's entry: the display and the one copy per display settled before Qt, then the app wired up.
+// The program's entry: the display and the one copy per display settled, the hot keys live and answered before Qt starts, then the views and the rest wired up.
 #include <QApplication>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "app/program_views.h"
 #include "app/single_instance.h"
 #include "app/url_handover.h"
+#include "app/views_on_first_use.h"
 #include "bindings/shortcut_owners.h"
 #include "bindings/shortcut_service.h"
 #include "customlayouts/layout_service.h"
@@ -180,20 +183,35 @@ int main(int argc, char** argv) {
     if (const auto status = prepare(x11, instance, urls)) return *status;
 
     // Under Mutter its own keys come from gsettings, one process per schema:
-    // they are read while Qt starts, and are in place before the first key
-    // is registered.
+    // they are read while the services are built, and are in place before
+    // the first key is registered.
     std::future<std::vector<WindowManagerKey>> windowManagerKeysRead = std::async(std::launch::async, [&x11] {
         return windowManagerKeys(x11->connection(), [](const std::vector<std::string>& query) {
             return PosixProcessSpawner::readOutput(query, std::chrono::seconds(2));
         });
     });
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Quorvale");
-    QApplication::setQuitOnLastWindowClosed(false);
-    quitOnTerminationSignals(app);
+    // Qt's application comes once the hot keys are live and a key pressed
+    // meanwhile has been acted on: the keys, the services behind them and
+    // the X connection need none (see the scheduler's own main queue
+    // below). Whatever needs it before then (the views) starts it at once.
+    std::optional<QApplication> app;
+    // Start at login is an autostart entry that runs this very executable; the settings
+    // window, which the delegate's window manager keeps, works on it.
+    std::optional<LoginItemManager> loginItems;
+    const auto startQt = [&app, &argc, argv, &loginItems] {
+        if (app) return;
+        app.emplace(argc, argv);
+        QApplication::setApplicationName("Quorvale");
+        QApplication::setQuitOnLastWindowClosed(false);
+        quitOnTerminationSignals(*app);
+        loginItems.emplace(LoginItemManager::entryPath(AppPaths()),
+                           QCoreApplication::applicationFilePath().toStdString(), LoggingService::shared());
+    };
 
-    qt::QtScheduler scheduler;
+    // Until Qt's application exists the main queue is the scheduler's own,
+    // run by the start below.
+    qt::QtScheduler scheduler(qt::QtScheduler::MainQueue::ownUntilEventLoop);
     NotificationCenter& notifications = NotificationCenter::defaultCenter();
     // The one store of the program's settings; every service is handed it.
     UserDefaults& defaults = UserDefaults::standard();
@@ -216,6 +234,333 @@ int main(int argc, char** argv) {
         logger.error([&] { return "Settings: " + problem; }, "AppDelegate");
         std::fprintf(stderr, "quorvale: settings: %s\n", problem.c_str());
     });
+
+    // Until the event loop runs, the start reads the X events itself; a
+    // background task that read them asks for a pass through the main queue.
+    x11->setWakeUp([&scheduler, &x11] { scheduler.post([&x11] { x11->processPendingEvents(); }); });
+
+    Desktop desktop = x11->desktop(scheduler);
+    X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
+    X11WindowStacking windowStacking(x11->connection(), scheduler);
+    X11HotKeys hotKeys(x11->connection());
+    // Before any is registered: the start-up line, the menu and the palette
+    // then treat the window manager's own keys as held by another program.
+    hotKeys.setWindowManagerKeys(windowManagerKeysRead.get());
+    // Control's release ends a cycle whoever has the keyboard, so it is
+    // read from the server's key state rather than from our own windows.
+    X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
+    X11InputIdleTimes inputIdle(x11->connection());
+    // Drag-to-snap follows the left button whichever window has the pointer.
+    X11MouseEvents mouseEvents(x11->connection(), desktop.screens, scheduler);
+    PosixProcessSpawner spawner;
+    XdgUrlOpener urlOpener(scheduler, spawner);
+    DesktopDocumentOpener documentOpener(desktop.applications, spawner, scheduler);
+    ProcProcessTable processTable;
+
+    // The views come after the hot keys, one step per turn of the main queue
+    // once the keys are live (see the end of the start). Until then the
+    // delegate reaches them through stand-ins; one that is used early (a
+    // palette or cycle key pressed during the start) builds them at once.
+    std::optional<ProgramViews> views;
+    std::optional<QtStatusBar> qtStatusBar;
+    std::optional<CycleHUDPanelFactory> workspaceCyclePanels, spaceCyclePanels;
+    std::vector<std::function<void()>> viewSteps;
+    std::size_t viewStepsRun = 0;
+    bool viewsReady = false;
+    const auto buildViews = [&viewSteps, &viewStepsRun, &startQt] {
+        startQt();
+        while (viewStepsRun < viewSteps.size()) viewSteps[viewStepsRun++]();
+    };
+    const auto programViews = [&views, &buildViews]() -> ProgramViews& {
+        buildViews();
+        return *views;
+    };
+    // Windows made over a service that came before the views wait for them.
+    std::vector<std::function<void(ProgramViews&)>> awaitingViews;
+    const auto withViews = [&views, &viewsReady, &awaitingViews](std::function<void(ProgramViews&)> use) {
+        if (viewsReady) {
+            use(*views);
+        } else {
+            awaitingViews.push_back(std::move(use));
+        }
+    };
+    StatusBarOnFirstUse statusBar([&qtStatusBar, &buildViews]() -> StatusBar& {
+        buildViews();
+        return *qtStatusBar;
+    });
+    WindowFactoryOnFirstUse windowFactory(
+        [&programViews]() -> SecondaryWindowFactory& { return programViews().windowFactory(); });
+    // Set once the palette's window is made.
+    std::function<void()> togglePalette;
+
+    AppDelegate delegate(AppDelegateParts{
+        .desktop = desktop,
+        .defaults = defaults,
+        .logger = logger,
+        .logModule = tallywick::Tallywick::shared(),
+        .hotKeys = hotKeys,
+        .modifierMonitor = modifierMonitor,
+        .inputIdle = inputIdle,
+        .urlOpener = urlOpener,
+        .statusBar = statusBar,
+        .environment = processEnvironment(),
+        .ownBundleID = std::string(kOwnApplicationId),
+        .layoutLock = nullptr,
+        .workspacesBackupFile = std::nullopt,
+        .spacesFile = std::nullopt,
+        .agentSocketFile = std::nullopt,
+        // The log is off unless turned on: standard error is where a user
+        // learns that clients of the bridge will find nobody.
+        .agentBridgeOff = [](const std::string& line) { std::fprintf(stderr, "quorvale: %s\n", line.c_str()); },
+        .makeWorkspaceCyclePanel = [&workspaceCyclePanels, &buildViews](Size size) {
+            buildViews();
+            return (*workspaceCyclePanels)(size);
+        },
+        .makeSpaceCyclePanel = [&spaceCyclePanels, &buildViews](Size size) {
+            buildViews();
+            return (*spaceCyclePanels)(size);
+        },
+        .accentHex = [&programViews] { return programViews().themes().accentHex(); },
+        .systemAccent = [&programViews]() -> std::optional<Color> {
+            return programViews().appearance().accentColor();
+        },
+        .runPermissionAlert = runPermissionAlert,
+        .quit = quitProgram,
+        .toggleCommandPalette = [&togglePalette, &buildViews] {
+            buildViews();
+            if (togglePalette) togglePalette();
+        },
+        .windowFactory = &windowFactory,
+        .makeToastWindow = [&withViews](pipbloom::ToastManager& toasts) {
+            withViews([&toasts](ProgramViews& made) { made.makeToastWindow(toasts); });
+        },
+        .processTable = &processTable,
+        .documentOpener = &documentOpener,
+        .spawner = &spawner,
+        .mouseEvents = &mouseEvents,
+        .makeFootprintWindow = [&withViews](FootprintWindow& footprint) {
+            withViews([&footprint](ProgramViews& made) { made.makeFootprintWindow(footprint); });
+        },
+        .makeLayoutLockWindows = [&withViews, &desktop](LayoutLockManager& manager) {
+            withViews([&manager, &desktop](ProgramViews& made) {
+                made.makeLayoutLockWindows(manager, desktop.accessibility);
+            });
+        },
+        .maximumFramesPerSecond = [] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->refreshRate() : 0.0;
+        },
+        .windowBounds = &windowBounds,
+        .windowStacking = &windowStacking,
+    });
+    std::optional<CommandPaletteHost> paletteHost;
+    // The look first: the tray icon's badge and menu take the styler's
+    // colours when the launch makes it, before the toast window exists.
+    viewSteps.push_back([&] {
+        views.emplace(ProgramViewsParts{
+            .x11 = *x11,
+            .screens = desktop.screens,
+            .applications = desktop.applications,
+            .defaults = defaults,
+            .notifications = notifications,
+            .scheduler = scheduler,
+            .logger = logger,
+        });
+        qtStatusBar.emplace(views->styler(), scheduler);
+        workspaceCyclePanels = views->workspaceCyclePanels();
+        spaceCyclePanels = views->spaceCyclePanels();
+    });
+    // The palette's window, made once the services it lists exist.
+    viewSteps.push_back([&] {
+        paletteHost.emplace(CommandPaletteHostParts{
+            .services =
+                [&delegate, &desktop, &notifications, &scheduler, &logger] {
+                    return CommandPaletteServices{delegate.spaceManager(),       delegate.workspaceService(),
+                                                  delegate.customLayoutStore(),  delegate.shortcutRegistry(),
+                                                  desktop.applications,          notifications,
+                                                  scheduler,                     logger,
+                                                  &delegate.windowControl().snapping, &delegate.layoutService()};
+                },
+            .styler = views->styler(),
+            .colors = views->themeColors(),
+            .logger = logger,
+            .showSettings = [&delegate] { delegate.services().windowManager().showSettings(); },
+            .openEditor =
+                [&delegate](PaletteExternalAction request) { delegate.services().windowManager().openFromPalette(request); },
+            .checkForUpdates = {},
+            .quit = quitProgram,
+        });
+        togglePalette = [&paletteHost] { paletteHost->showCommandPalette(); };
+    });
+    // The secondary windows' entries, and the windows that waited for the views.
+    viewSteps.push_back([&] {
+        views->addAboutWindow(aboutVersionLine(QUORVALE_VERSION, std::nullopt), [&urlOpener, &logger](std::string path) {
+            const WebsiteConfiguration& website = FeatureFlags::website();
+            website.openURL(website.baseURL + path, urlOpener, logger);
+        });
+        views->addSettingsWindow(
+            [&] {
+                return SettingsServices{
+                    .defaults = defaults,
+                    .notifications = notifications,
+                    .scheduler = scheduler,
+                    .logger = logger,
+                    .logModule = tallywick::Tallywick::shared(),
+                    .shortcuts = delegate.shortcutRegistry(),
+                    .shortcutBridge = delegate.shortcutBridge(),
+                    .refreshShortcuts = [&delegate] { delegate.shortcutService().refreshShortcuts(); },
+                    .runShortcutMigrations = [&delegate] { delegate.shortcutService().runShortcutMigrations(); },
+                    .snapping = delegate.windowControl().snapping,
+                    .previousFrontmostApp = [&delegate] { return delegate.previousFrontmostApp.get(); },
+                    .toasts = delegate.toastManager(),
+                    .workspaces = delegate.workspaceService(),
+                    .spaces = delegate.spaceManager(),
+                    .layouts = delegate.customLayoutStore(),
+                    .layoutLock = delegate.layoutLock(),
+                    .learnedSizes = delegate.learnedSizes(),
+                    .themes = views->themes(),
+                    .loginItems = *loginItems,
+                    .screens = desktop.screens,
+                    .applications = desktop.applications,
+                    .urlOpener = urlOpener,
+                    .refreshStatusItemAppearance = [&delegate] { delegate.statusMenu().refreshStatusItemAppearance(); },
+                    .ownBundleID = std::string(kOwnApplicationId),
+                    .version = std::string(QUORVALE_VERSION),
+                    .build = std::nullopt,
+                };
+            },
+            {{"general", views->generalSettingsPage(FeatureFlags::website().supportEmail)},
+             {"hotkeys", views->snapsSettingsPage()},
+             {"layouts", views->layoutsSettingsPage({
+                             .addLayout = [&delegate] { delegate.services().windowManager().showAddLayoutPopup(); },
+                             .editLayout = [&delegate](const CustomLayoutTemplate& layout) {
+                                 delegate.services().windowManager().showEditLayoutPopup(layout);
+                             },
+                             .applyLayout = [&delegate](const CustomLayoutTemplate& layout) {
+                                 delegate.layoutService().applyCustomTemplate(layout);
+                             },
+                             .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
+                         })},
+             // One import window for the program, made here and shared by the Themes page.
+             {"themes", views->themesSettingsPage(views->importThemeWindowHook(defaults))},
+             {"spaces", views->spacesSettingsPage({
+                            .addSpace = [&delegate] { delegate.services().windowManager().showAddSpacePopup(); },
+                            .editSpace = [&delegate](const WorkspaceSpace& space) {
+                                delegate.services().windowManager().showEditSpacePopup(space);
+                            },
+                        })},
+             {"workspaces", views->workspacesSettingsPage({
+                                .beginAddWorkspace = [&delegate] { delegate.services().saveCurrentWorkspace(); },
+                                .editWorkspace = [&delegate](const Workspace& workspace) {
+                                    delegate.services().windowManager().showEditWorkspacePopup(workspace);
+                                },
+                                .displayMonitor = [&delegate]() -> DisplayChangeMonitorService& {
+                                    return delegate.displayChangeMonitor();
+                                },
+                                .layoutManager = [&delegate]() -> WindowLayoutManager& {
+                                    return delegate.windowLayoutManager();
+                                },
+                            })}});
+        // Who else uses a combination a form records: every form asks the same.
+        const auto findShortcutConflict = [&delegate] {
+            return shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
+                                          delegate.customLayoutStore());
+        };
+        views->addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger, findShortcutConflict] {
+            return LayoutBuilderFormParts{
+                .store = delegate.customLayoutStore(),
+                .registry = delegate.shortcutRegistry(),
+                .registerLayoutShortcutImmediately =
+                    [&delegate](const CustomLayoutTemplate& layout) {
+                        delegate.shortcutService().registerLayoutShortcutImmediately(
+                            LayoutShortcutSource::itemFor(layout));
+                    },
+                .spaces = delegate.spaceManager(),
+                .scheduler = scheduler,
+                .defaults = defaults,
+                .logger = logger,
+                .findConflict = findShortcutConflict(),
+            };
+        });
+        views->addSpaceFormWindows([&delegate, &scheduler, &logger, findShortcutConflict] {
+            return SpaceFormParts{
+                .spaces = delegate.spaceManager(),
+                .registry = delegate.shortcutRegistry(),
+                .scheduler = scheduler,
+                .logger = logger,
+                .findConflict = findShortcutConflict(),
+            };
+        });
+        views->addWorkspaceManagerWindow([&delegate, &desktop, &scheduler, &logger, &notifications, findShortcutConflict] {
+            return WorkspaceManagerParts{
+                .workspaces = delegate.workspaceService(),
+                .spaces = delegate.spaceManager(),
+                .applications = desktop.applications,
+                .registry = delegate.shortcutRegistry(),
+                .findConflict = findShortcutConflict(),
+                .notifications = notifications,
+                .scheduler = scheduler,
+                .logger = logger,
+                .displayChangeReason = WorkspaceVisualStyle::reasonOf(delegate.displayChangeMonitor()),
+                .editWorkspace =
+                    [&delegate](const Workspace& workspace) {
+                        delegate.services().windowManager().showEditWorkspacePopup(workspace);
+                    },
+            };
+        });
+        views->addWorkspaceEditorWindows([&delegate, &desktop, &views, &notifications, &defaults, &scheduler, &logger,
+                                         findShortcutConflict] {
+            return WorkspaceEditorParts{
+                .workspaces = delegate.workspaceService(),
+                .spaces = delegate.spaceManager(),
+                .registry = delegate.shortcutRegistry(),
+                .findConflict = findShortcutConflict(),
+                .registerShortcutImmediately =
+                    [&delegate](const Workspace& workspace) {
+                        delegate.shortcutService().registerWorkspaceShortcutImmediately(workspace);
+                    },
+                .captureWindows = [&delegate] { return delegate.services().captureCurrentWindows(); },
+                .captureDisplayArrangement =
+                    [&delegate] { return delegate.windowLayoutManager().captureCurrentDisplayArrangement(); },
+                .hasCriticalDisplayChanges =
+                    [&delegate](const Workspace& workspace) {
+                        return delegate.displayChangeMonitor().hasCriticalChanges(workspace.displayArrangement);
+                    },
+                .screens = desktop.screens,
+                .layoutManager = delegate.windowLayoutManager(),
+                .catalogue = views->applicationCatalogue(),
+                .classes = views->applicationClasses(),
+                .toasts = delegate.toastManager(),
+                .notifications = notifications,
+                .defaults = defaults,
+                .scheduler = scheduler,
+                .logger = logger,
+                .ownBundleID = std::string(kOwnApplicationId),
+            };
+        });
+        views->addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
+            const SnappingManager* snapping = delegate.snappingManager();
+            return OnboardingServices{
+                .scheduler = scheduler,
+                .defaults = defaults,
+                .permissions = delegate.permissionManager(),
+                .logger = logger,
+                .dragSnapModifiers = snapping ? snapping->snapModifiers() : std::nullopt,
+            };
+        });
+        viewsReady = true;
+        for (auto& use : std::exchange(awaitingViews, {})) use(*views);
+    });
+    // The hot keys first: Qt's application, the views, the status item, the
+    // toasts and the observers come after, behind whatever a key pressed
+    // during the start asks for.
+    delegate.startHotKeys();
+    // A key pressed since the grab is acted on now; the snap it asks for
+    // runs on a background task while Qt starts.
+    x11->processPendingEvents();
+    scheduler.runEarlyWork();
+    startQt();
+    scheduler.handToEventLoop();
 
     // The X connection's events are read on the main thread; a background
     // task that waited on the connection may have read them already, and
@@ -241,265 +586,10 @@ int main(int argc, char** argv) {
         });
     });
 
-    Desktop desktop = x11->desktop(scheduler);
     // Applications installed while the program runs are known by name and
     // can be launched without a restart.
     const auto installedApplications = x11->followInstalledApplications(scheduler);
-    X11WindowBounds windowBounds(x11->connection(), x11->screens(), x11->windowServer(), scheduler);
-    X11WindowStacking windowStacking(x11->connection(), scheduler);
-    X11HotKeys hotKeys(x11->connection());
-    // Before any is registered: the start-up line, the menu and the palette
-    // then treat the window manager's own keys as held by another program.
-    hotKeys.setWindowManagerKeys(windowManagerKeysRead.get());
-    // Control's release ends a cycle whoever has the keyboard, so it is
-    // read from the server's key state rather than from our own windows.
-    X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);
-    X11InputIdleTimes inputIdle(x11->connection());
-    // Drag-to-snap follows the left button whichever window has the pointer.
-    X11MouseEvents mouseEvents(x11->connection(), desktop.screens, scheduler);
-    PosixProcessSpawner spawner;
-    XdgUrlOpener urlOpener(scheduler, spawner);
-    DesktopDocumentOpener documentOpener(desktop.applications, spawner, scheduler);
-    ProcProcessTable processTable;
-
-    // The look comes first: the tray icon's badge and menu take the styler's
-    // colours when the launch makes it, before the toast window exists.
-    ProgramViews views(ProgramViewsParts{
-        .x11 = *x11,
-        .screens = desktop.screens,
-        .applications = desktop.applications,
-        .defaults = defaults,
-        .notifications = notifications,
-        .scheduler = scheduler,
-        .logger = logger,
-    });
-    QtStatusBar statusBar(views.styler(), scheduler);
-    // Start at login is an autostart entry that runs this very executable; the settings
-    // window, which the delegate's window manager keeps, works on it.
-    LoginItemManager loginItems(LoginItemManager::entryPath(AppPaths()),
-                                QCoreApplication::applicationFilePath().toStdString(), logger);
-    // The palette's window is made once the services it lists exist.
-    std::function<void()> togglePalette;
-
-    AppDelegate delegate(AppDelegateParts{
-        .desktop = desktop,
-        .defaults = defaults,
-        .logger = logger,
-        .logModule = tallywick::Tallywick::shared(),
-        .hotKeys = hotKeys,
-        .modifierMonitor = modifierMonitor,
-        .inputIdle = inputIdle,
-        .urlOpener = urlOpener,
-        .statusBar = statusBar,
-        .environment = processEnvironment(),
-        .ownBundleID = std::string(kOwnApplicationId),
-        .layoutLock = nullptr,
-        .workspacesBackupFile = std::nullopt,
-        .spacesFile = std::nullopt,
-        .agentSocketFile = std::nullopt,
-        // The log is off unless turned on: standard error is where a user
-        // learns that clients of the bridge will find nobody.
-        .agentBridgeOff = [](const std::string& line) { std::fprintf(stderr, "quorvale: %s\n", line.c_str()); },
-        .makeWorkspaceCyclePanel = views.workspaceCyclePanels(),
-        .makeSpaceCyclePanel = views.spaceCyclePanels(),
-        .accentHex = [&views] { return views.themes().accentHex(); },
-        .systemAccent = [&views]() -> std::optional<Color> { return views.appearance().accentColor(); },
-        .runPermissionAlert = runPermissionAlert,
-        .quit = quitProgram,
-        .toggleCommandPalette = [&togglePalette] {
-            if (togglePalette) togglePalette();
-        },
-        .windowFactory = &views.windowFactory(),
-        .makeToastWindow = [&views](pipbloom::ToastManager& toasts) { views.makeToastWindow(toasts); },
-        .processTable = &processTable,
-        .documentOpener = &documentOpener,
-        .spawner = &spawner,
-        .mouseEvents = &mouseEvents,
-        .makeFootprintWindow = [&views](FootprintWindow& footprint) { views.makeFootprintWindow(footprint); },
-        .makeLayoutLockWindows = [&views, &desktop](LayoutLockManager& manager) {
-            views.makeLayoutLockWindows(manager, desktop.accessibility);
-        },
-        .maximumFramesPerSecond = [] {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            return screen ? screen->refreshRate() : 0.0;
-        },
-        .windowBounds = &windowBounds,
-        .windowStacking = &windowStacking,
-    });
-    CommandPaletteHost paletteHost(CommandPaletteHostParts{
-        .services =
-            [&delegate, &desktop, &notifications, &scheduler, &logger] {
-                return CommandPaletteServices{delegate.spaceManager(),       delegate.workspaceService(),
-                                              delegate.customLayoutStore(),  delegate.shortcutRegistry(),
-                                              desktop.applications,          notifications,
-                                              scheduler,                     logger,
-                                              &delegate.windowControl().snapping, &delegate.layoutService()};
-            },
-        .styler = views.styler(),
-        .colors = views.themeColors(),
-        .logger = logger,
-        .showSettings = [&delegate] { delegate.services().windowManager().showSettings(); },
-        .openEditor =
-            [&delegate](PaletteExternalAction request) { delegate.services().windowManager().openFromPalette(request); },
-        .checkForUpdates = {},
-        .quit = quitProgram,
-    });
-    togglePalette = [&paletteHost] { paletteHost.showCommandPalette(); };
-    views.addAboutWindow(aboutVersionLine(QUORVALE_VERSION, std::nullopt), [&urlOpener, &logger](std::string path) {
-        const WebsiteConfiguration& website = FeatureFlags::website();
-        website.openURL(website.baseURL + path, urlOpener, logger);
-    });
-    views.addSettingsWindow(
-        [&] {
-            return SettingsServices{
-                .defaults = defaults,
-                .notifications = notifications,
-                .scheduler = scheduler,
-                .logger = logger,
-                .logModule = tallywick::Tallywick::shared(),
-                .shortcuts = delegate.shortcutRegistry(),
-                .shortcutBridge = delegate.shortcutBridge(),
-                .refreshShortcuts = [&delegate] { delegate.shortcutService().refreshShortcuts(); },
-                .runShortcutMigrations = [&delegate] { delegate.shortcutService().runShortcutMigrations(); },
-                .snapping = delegate.windowControl().snapping,
-                .previousFrontmostApp = [&delegate] { return delegate.previousFrontmostApp.get(); },
-                .toasts = delegate.toastManager(),
-                .workspaces = delegate.workspaceService(),
-                .spaces = delegate.spaceManager(),
-                .layouts = delegate.customLayoutStore(),
-                .layoutLock = delegate.layoutLock(),
-                .learnedSizes = delegate.learnedSizes(),
-                .themes = views.themes(),
-                .loginItems = loginItems,
-                .screens = desktop.screens,
-                .applications = desktop.applications,
-                .urlOpener = urlOpener,
-                .refreshStatusItemAppearance = [&delegate] { delegate.statusMenu().refreshStatusItemAppearance(); },
-                .ownBundleID = std::string(kOwnApplicationId),
-                .version = std::string(QUORVALE_VERSION),
-                .build = std::nullopt,
-            };
-        },
-        {{"general", views.generalSettingsPage(FeatureFlags::website().supportEmail)},
-         {"hotkeys", views.snapsSettingsPage()},
-         {"layouts", views.layoutsSettingsPage({
-                         .addLayout = [&delegate] { delegate.services().windowManager().showAddLayoutPopup(); },
-                         .editLayout = [&delegate](const CustomLayoutTemplate& layout) {
-                             delegate.services().windowManager().showEditLayoutPopup(layout);
-                         },
-                         .applyLayout = [&delegate](const CustomLayoutTemplate& layout) {
-                             delegate.layoutService().applyCustomTemplate(layout);
-                         },
-                         .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
-                     })},
-         // One import window for the program, made here and shared by the Themes page.
-         {"themes", views.themesSettingsPage(views.importThemeWindowHook(defaults))},
-         {"spaces", views.spacesSettingsPage({
-                        .addSpace = [&delegate] { delegate.services().windowManager().showAddSpacePopup(); },
-                        .editSpace = [&delegate](const WorkspaceSpace& space) {
-                            delegate.services().windowManager().showEditSpacePopup(space);
-                        },
-                    })},
-         {"workspaces", views.workspacesSettingsPage({
-                            .beginAddWorkspace = [&delegate] { delegate.services().saveCurrentWorkspace(); },
-                            .editWorkspace = [&delegate](const Workspace& workspace) {
-                                delegate.services().windowManager().showEditWorkspacePopup(workspace);
-                            },
-                            .displayMonitor = [&delegate]() -> DisplayChangeMonitorService& {
-                                return delegate.displayChangeMonitor();
-                            },
-                            .layoutManager = [&delegate]() -> WindowLayoutManager& {
-                                return delegate.windowLayoutManager();
-                            },
-                        })}});
-    // Who else uses a combination a form records: every form asks the same.
-    const auto findShortcutConflict = [&delegate] {
-        return shortcutConflictLookup(delegate.shortcutRegistry(), delegate.spaceManager(),
-                                      delegate.customLayoutStore());
-    };
-    views.addLayoutBuilderWindows([&delegate, &scheduler, &defaults, &logger, findShortcutConflict] {
-        return LayoutBuilderFormParts{
-            .store = delegate.customLayoutStore(),
-            .registry = delegate.shortcutRegistry(),
-            .registerLayoutShortcutImmediately =
-                [&delegate](const CustomLayoutTemplate& layout) {
-                    delegate.shortcutService().registerLayoutShortcutImmediately(
-                        LayoutShortcutSource::itemFor(layout));
-                },
-            .spaces = delegate.spaceManager(),
-            .scheduler = scheduler,
-            .defaults = defaults,
-            .logger = logger,
-            .findConflict = findShortcutConflict(),
-        };
-    });
-    views.addSpaceFormWindows([&delegate, &scheduler, &logger, findShortcutConflict] {
-        return SpaceFormParts{
-            .spaces = delegate.spaceManager(),
-            .registry = delegate.shortcutRegistry(),
-            .scheduler = scheduler,
-            .logger = logger,
-            .findConflict = findShortcutConflict(),
-        };
-    });
-    views.addWorkspaceManagerWindow([&delegate, &desktop, &scheduler, &logger, &notifications, findShortcutConflict] {
-        return WorkspaceManagerParts{
-            .workspaces = delegate.workspaceService(),
-            .spaces = delegate.spaceManager(),
-            .applications = desktop.applications,
-            .registry = delegate.shortcutRegistry(),
-            .findConflict = findShortcutConflict(),
-            .notifications = notifications,
-            .scheduler = scheduler,
-            .logger = logger,
-            .displayChangeReason = WorkspaceVisualStyle::reasonOf(delegate.displayChangeMonitor()),
-            .editWorkspace =
-                [&delegate](const Workspace& workspace) {
-                    delegate.services().windowManager().showEditWorkspacePopup(workspace);
-                },
-        };
-    });
-    views.addWorkspaceEditorWindows([&delegate, &desktop, &views, &notifications, &defaults, &scheduler, &logger,
-                                     findShortcutConflict] {
-        return WorkspaceEditorParts{
-            .workspaces = delegate.workspaceService(),
-            .spaces = delegate.spaceManager(),
-            .registry = delegate.shortcutRegistry(),
-            .findConflict = findShortcutConflict(),
-            .registerShortcutImmediately =
-                [&delegate](const Workspace& workspace) {
-                    delegate.shortcutService().registerWorkspaceShortcutImmediately(workspace);
-                },
-            .captureWindows = [&delegate] { return delegate.services().captureCurrentWindows(); },
-            .captureDisplayArrangement =
-                [&delegate] { return delegate.windowLayoutManager().captureCurrentDisplayArrangement(); },
-            .hasCriticalDisplayChanges =
-                [&delegate](const Workspace& workspace) {
-                    return delegate.displayChangeMonitor().hasCriticalChanges(workspace.displayArrangement);
-                },
-            .screens = desktop.screens,
-            .layoutManager = delegate.windowLayoutManager(),
-            .catalogue = views.applicationCatalogue(),
-            .classes = views.applicationClasses(),
-            .toasts = delegate.toastManager(),
-            .notifications = notifications,
-            .defaults = defaults,
-            .scheduler = scheduler,
-            .logger = logger,
-            .ownBundleID = std::string(kOwnApplicationId),
-        };
-    });
-    views.addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
-        const SnappingManager* snapping = delegate.snappingManager();
-        return OnboardingServices{
-            .scheduler = scheduler,
-            .defaults = defaults,
-            .permissions = delegate.permissionManager(),
-            .logger = logger,
-            .dragSnapModifiers = snapping ? snapping->snapModifiers() : std::nullopt,
-        };
-    });
-    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
+    QObject::connect(&*app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     // Resume from suspend drives the automatic restore: the login manager
     // says so on the system bus; where there is none (a container, a CI
     // machine) the wall clock's jump past the monotonic one stands in.
@@ -508,10 +598,6 @@ int main(int argc, char** argv) {
             scheduler, notifications,
             [&scheduler](std::function<void()> jumped) { return watchWallClockJumps(scheduler, std::move(jumped)); });
     logger.info([&] { return "Resume from suspend is noticed by: " + sleepWake->mechanism(); }, "AppDelegate");
-    // The hot keys first: the status item, the toasts and the observers
-    // come once the loop runs, behind whatever a key pressed during the
-    // start asks for.
-    delegate.startHotKeys();
     // Escape in the settings window closes it, unless something in it takes
     // the key first.
     EscapeKeyMonitor escapeKeys(delegate.services().windowManager());
@@ -540,15 +626,23 @@ int main(int argc, char** argv) {
         while (auto connection = instance->acceptConnection()) handOver.accept(std::move(*connection));
     });
 
-    // The rest of the launch one step per turn of the main queue: a key
-    // pressed meanwhile is read between two steps, and its action queued
-    // ahead of the next.
-    delegate.finishLaunchingInTurns([&scheduler, &delegate, &trayAbsence, &urls] {
-        trayAbsence.start();
-        if (!urls.empty()) scheduler.post([&delegate, &urls] { delegate.openURLs(urls); });
-    });
-
+    // The views, then the rest of the launch, one step per turn of the main
+    // queue: a key pressed meanwhile is read between two steps, and its
+    // action queued ahead of the next. A key pressed since the grab is read
+    // now, its action ahead of them all.
+    std::function<void()> nextStartStep = [&] {
+        if (viewStepsRun < viewSteps.size()) {
+            viewSteps[viewStepsRun++]();
+            scheduler.post(nextStartStep);
+            return;
+        }
+        delegate.finishLaunchingInTurns([&scheduler, &delegate, &trayAbsence, &urls] {
+            trayAbsence.start();
+            if (!urls.empty()) scheduler.post([&delegate, &urls] { delegate.openURLs(urls); });
+        });
+    };
     x11->processPendingEvents();
+    scheduler.post(nextStartStep);
     const int status = QApplication::exec();
     delegate.shortcutRegistry().setEnabled(false);
     // A cycle still running ends while the application exists: the shared
@@ -563,8 +657,10 @@ int main(int argc, char** argv) {
     defaults.coalesceWritesOn(nullptr);
     // The toast window follows the delegate's toast manager, and the
     // footprint window drag-to-snap's footprint, so they go first.
-    views.closeLayoutLockWindows();
-    views.closeFootprintWindow();
-    views.closeToastWindow();
+    if (views) {
+        views->closeLayoutLockWindows();
+        views->closeFootprintWindow();
+        views->closeToastWindow();
+    }
     return status;
 }

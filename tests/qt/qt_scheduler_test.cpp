@@ -1,4 +1,4 @@
-// Tests of the real scheduler on Qt's event loop: posting back, sync, groups, serial queues, timers.
+// Tests of the real scheduler on Qt's event loop: posting back, sync, groups, serial queues, timers, and its own main queue before the loop.
 #include "platform/qt/qt_scheduler.h"
 
 #include <poll.h>
@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvale::qt {
@@ -112,6 +115,49 @@ TEST(QtScheduler, CancelledTimerNeverFires) {
     s.postAfter(std::chrono::milliseconds(5), [&] { laterFired = true; });
     ASSERT_TRUE(spinUntil([&] { return laterFired; }));
     EXPECT_FALSE(cancelledFired);
+}
+
+TEST(QtScheduler, BeforeTheEventLoopTheStartRunsWhatWasPostedInOrderWhileTimersWaitForTheLoop) {
+    QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
+    std::vector<std::string> order;
+    bool timerFired = false;
+    s.post([&] { order.push_back("first"); });
+    s.postAfter(std::chrono::milliseconds(0), [&] { timerFired = true; });
+    std::atomic<bool> posted{false};
+    s.runInBackground([&] {
+        s.post([&] { order.push_back(s.isMainThread() ? "from a task, on main" : "from a task, elsewhere"); });
+        posted = true;
+    });
+    while (!posted) std::this_thread::yield();
+    // Nothing runs by itself: not even the event loop reaches it.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(order.empty());
+
+    s.runEarlyWork();
+    EXPECT_THAT(order, ElementsAre("first", "from a task, on main"));
+    EXPECT_FALSE(timerFired);
+
+    s.post([&] { order.push_back("left for the loop"); });
+    s.handToEventLoop();
+    s.post([&] { order.push_back("after the hand-over"); });
+    ASSERT_TRUE(spinUntil([&] { return timerFired && order.size() == 4; }));
+    EXPECT_THAT(order, ElementsAre("first", "from a task, on main", "left for the loop", "after the hand-over"));
+}
+
+TEST(QtScheduler, BeforeTheEventLoopATasksHopToTheMainThreadRunsAfterWhatWasPostedBeforeIt) {
+    QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
+    std::vector<std::string> order;
+    s.post([&] { order.push_back("posted"); });
+    std::atomic<bool> returned{false};
+    s.runInBackground([&] {
+        s.runOnMainSync([&] { order.push_back(s.isMainThread() ? "hop, on main" : "hop, elsewhere"); });
+        returned = true;
+    });
+    // The start serves the queue as it goes; nothing else would.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned && std::chrono::steady_clock::now() < giveUp) s.runEarlyWork();
+    ASSERT_TRUE(returned);
+    EXPECT_THAT(order, ElementsAre("posted", "hop, on main"));
 }
 
 TEST(QtScheduler, AWatchedSocketWrittenFromAnotherThreadIsHeardOnTheMainThread) {

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -174,8 +175,52 @@ private:
 
 }  // namespace
 
-QtScheduler::QtScheduler() : context_(std::make_unique<QObject>()), pool_(std::make_unique<QThreadPool>()) {
+QtScheduler::QtScheduler(MainQueue mainQueue)
+    : context_(std::make_unique<QObject>()),
+      pool_(std::make_unique<QThreadPool>()),
+      early_(mainQueue == MainQueue::ownUntilEventLoop) {
     pool_->setMaxThreadCount(64);
+}
+
+bool QtScheduler::postEarly(std::function<void()>& fn, bool needsEventLoop) {
+    std::lock_guard lock(earlyMutex_);
+    if (!early_) return false;
+    earlyWork_.push_back({std::move(fn), needsEventLoop});
+    return true;
+}
+
+void QtScheduler::postToEventLoop(std::function<void()> fn) {
+    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+void QtScheduler::runEarlyWork() {
+    std::deque<EarlyItem> waiting;
+    {
+        std::lock_guard lock(earlyMutex_);
+        if (!early_) return;
+        waiting.swap(earlyWork_);
+    }
+    std::deque<EarlyItem> kept;
+    for (EarlyItem& item : waiting) {
+        if (item.needsEventLoop) {
+            kept.push_back(std::move(item));
+        } else {
+            item.fn();
+        }
+    }
+    // What was posted meanwhile goes after what was kept back.
+    std::lock_guard lock(earlyMutex_);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) earlyWork_.push_front(std::move(*it));
+}
+
+void QtScheduler::handToEventLoop() {
+    // Held throughout: a post from another thread meanwhile waits, and then
+    // goes to the event loop behind everything that waited here.
+    std::lock_guard lock(earlyMutex_);
+    if (!early_) return;
+    early_ = false;
+    for (EarlyItem& item : earlyWork_) postToEventLoop(std::move(item.fn));
+    earlyWork_.clear();
 }
 
 QtScheduler::~QtScheduler() { waitForBackgroundWork(); }
@@ -201,20 +246,22 @@ MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
 Date QtScheduler::wallNow() const { return Date::fromSystemClock(std::chrono::system_clock::now()); }
 
 void QtScheduler::post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+    if (postEarly(fn, false)) return;
+    postToEventLoop(std::move(fn));
 }
 
 TimerHandle QtScheduler::postAfter(Duration delay, std::function<void()> fn) {
     auto state = std::make_shared<TimerHandle::State>();
     const int ms = toMilliseconds(delay);
     QObject* context = context_.get();
-    post([context, ms, state, fn = std::move(fn)]() mutable {
+    std::function<void()> start = [context, ms, state, fn = std::move(fn)]() mutable {
         QTimer::singleShot(ms, Qt::PreciseTimer, context, [state, fn = std::move(fn)] {
             if (state->cancelled) return;
             state->fired = true;
             fn();
         });
-    });
+    };
+    if (!postEarly(start, true)) postToEventLoop(std::move(start));
     return TimerHandle(state);
 }
 
@@ -224,7 +271,7 @@ TimerHandle QtScheduler::scheduleRepeating(Duration interval, std::function<void
     state->repeating = true;
     const int ms = std::max(1, toMilliseconds(interval));
     QObject* context = context_.get();
-    post([context, ms, state, fn = std::move(fn)]() mutable {
+    std::function<void()> start = [context, ms, state, fn = std::move(fn)]() mutable {
         auto* timer = new QTimer(context);
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(ms);
@@ -237,7 +284,8 @@ TimerHandle QtScheduler::scheduleRepeating(Duration interval, std::function<void
             fn();
         });
         timer->start();
-    });
+    };
+    if (!postEarly(start, true)) postToEventLoop(std::move(start));
     return TimerHandle(state);
 }
 
@@ -247,6 +295,22 @@ void QtScheduler::runOnMainSync(std::function<void()> fn) {
         return;
     }
     std::exception_ptr failure;
+    // While the main queue is the scheduler's own the hop waits in it, so
+    // that it runs after what was posted before it.
+    std::promise<void> ran;
+    std::function<void()> hop = [&] {
+        try {
+            fn();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ran.set_value();
+    };
+    if (postEarly(hop, false)) {
+        ran.get_future().wait();
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
     QMetaObject::invokeMethod(
         context_.get(),
         [&] {

@@ -1,7 +1,10 @@
 // The program's scheduler on real time: Qt's event loop as the main queue, a wide thread pool behind it.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/scheduler.h"
 
@@ -16,9 +19,24 @@ namespace quorvale::qt {
 //
 // Background tasks may block for long stretches (a restore waits on its
 // groups), so the pool is wide rather than sized to the cores.
+//
+// The program starts before its QApplication exists (the hot keys come
+// first), so its main queue can start as the scheduler's own: what is
+// posted waits there in order, the main thread runs it with runEarlyWork(),
+// and handToEventLoop() passes what is left to Qt's event loop once the
+// application exists. A timer's start waits for the event loop, and so does
+// a hop to the main thread (runOnMainSync) that runEarlyWork() does not
+// reach first; watching a descriptor needs the event loop.
 class QtScheduler final : public Scheduler {
 public:
-    QtScheduler();
+    enum class MainQueue {
+        // Qt's event loop from the start; the QCoreApplication exists.
+        eventLoop,
+        // The scheduler's own until handToEventLoop().
+        ownUntilEventLoop,
+    };
+
+    explicit QtScheduler(MainQueue mainQueue = MainQueue::eventLoop);
     ~QtScheduler() override;
     QtScheduler(const QtScheduler&) = delete;
     QtScheduler& operator=(const QtScheduler&) = delete;
@@ -44,9 +62,32 @@ public:
     // otherwise wait for a loop that no longer runs, and never end.
     void waitForBackgroundWork();
 
+    // While the main queue is the scheduler's own: runs, on the main
+    // thread, the work posted before the call that needs no event loop, in
+    // order; later work and timers' starts keep waiting. Does nothing once
+    // the queue is the event loop's.
+    void runEarlyWork();
+    // The main queue is Qt's event loop from now on: what still waits is
+    // posted to it first, in order. Call it on the main thread once the
+    // QCoreApplication exists; later calls do nothing.
+    void handToEventLoop();
+
 private:
+    struct EarlyItem {
+        std::function<void()> fn;
+        // A timer's start: it waits for the event loop.
+        bool needsEventLoop = false;
+    };
+    // Posts to the scheduler's own queue while it is one; false once the
+    // main queue is the event loop's.
+    bool postEarly(std::function<void()>& fn, bool needsEventLoop);
+    void postToEventLoop(std::function<void()> fn);
+
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QThreadPool> pool_;
+    std::mutex earlyMutex_;
+    bool early_ = false;
+    std::deque<EarlyItem> earlyWork_;
 };
 
 }  // namespace quorvale::qt
