@@ -450,6 +450,9 @@ ResolvedImport WorkspaceImportExportService::finishResolving(ResolvedRecords rec
                                                              const std::vector<CustomLayoutTemplate>& existingLayouts) {
     ResolvedImport out = std::move(records.resolved);
     out.terminalCommands = importedCommands(records.candidates, applications_);
+    // A candidate per deeplink of thousands of workspaces: freed on a task.
+    scheduler_.runInBackground([candidates = std::move(records.candidates)]() mutable { candidates.clear(); },
+                               "import release");
     if (out.settings && out.settings->shortcuts) {
         std::set<Combo> items;
         insertCombos(existingWorkspaces, items);
@@ -510,8 +513,18 @@ std::vector<CommandCandidate> WorkspaceImportExportService::commandCandidates(
 std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(
     const std::vector<CommandCandidate>& candidates, const Applications& applications) {
     std::vector<ImportedCommand> out;
+    // A file of thousands of workspaces names a few applications: each is
+    // looked up once.
+    std::map<std::string, bool> terminals;
     for (const CommandCandidate& candidate : candidates) {
-        if (candidate.onTerminalOnly && !isTerminalApplication(candidate.bundleID, applications)) continue;
+        if (candidate.onTerminalOnly) {
+            auto known = terminals.find(candidate.bundleID);
+            if (known == terminals.end()) {
+                known =
+                    terminals.emplace(candidate.bundleID, isTerminalApplication(candidate.bundleID, applications)).first;
+            }
+            if (!known->second) continue;
+        }
         out.push_back(candidate.command);
     }
     return out;
