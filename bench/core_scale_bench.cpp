@@ -18,6 +18,13 @@
 // The imports read files of `--import` workspaces (10,000 by default): the
 // manager's bare array, and a setup backup of the stored setup (at most
 // 7,500 of the workspaces: more would be over the size an import reads).
+//
+// Then each import whole, from the call to its records on disk: the
+// manager's file, and a setup backup of `--import` workspaces (five windows
+// each, so that 10,000 stay below the size an import reads) and 100 layouts,
+// each against one save of the lists it writes (the goal: at most twice
+// that), with the longest main-thread step meanwhile (the goal: 50 ms, the
+// hot keys' answer).
 // Run by hand only (bench/run).
 //
 //   build/<dir>/bench/quorvale_bench_core [--rounds N] [--import N]
@@ -75,6 +82,10 @@ constexpr double kBudgetMs = 50;
 // (80 MB) is over the 64 MB an import reads: the backup holds as many as
 // stay below it.
 constexpr int kBackupWorkspaces = 7500;
+// The whole backup import's file: its workspaces lighter, so that 10,000 fit.
+constexpr std::size_t kWholeBackupWindows = 5;
+constexpr int kWholeBackupLayouts = 100;
+constexpr double kWholeImportGoal = 2;
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -91,7 +102,7 @@ public:
         return sim_.postAfter(delay, timed(std::move(fn)));
     }
     TimerHandle scheduleRepeating(Duration interval, std::function<void()> fn) override {
-        return sim_.scheduleRepeating(interval, timed(std::move(fn)));
+        return sim_.scheduleRepeating(interval, timed(std::move(fn), false));
     }
     void runOnMainSync(std::function<void()> fn) override { sim_.runOnMainSync(timed(std::move(fn))); }
 
@@ -100,10 +111,16 @@ public:
     double takeLongestItem() { return std::exchange(longest_, 0.0); }
 
 private:
-    std::function<void()> timed(std::function<void()> fn) {
-        return [this, fn = std::move(fn)] {
+    // An item run once lets go of its captures inside the timing: a list
+    // freed on the main thread holds it as long as one built there.
+    std::function<void()> timed(std::function<void()> fn, bool once = true) {
+        return [this, fn = std::move(fn), once]() mutable {
             const auto start = std::chrono::steady_clock::now();
-            fn();
+            if (once) {
+                std::exchange(fn, {})();
+            } else {
+                fn();
+            }
             longest_ = std::max(longest_, millisecondsSince(start));
         };
     }
@@ -510,6 +527,152 @@ void timeBackup(Program& p, Steps& steps, const fs::path& importFile) {
     });
 }
 
+// Each import from the call to its records on disk, one save of the lists
+// it wrote, and the longest main-thread step meanwhile (a view's call or a
+// main-queue item), per round.
+class WholeImports {
+public:
+    struct Round {
+        double whole = 0;
+        double save = 0;
+        double longestStep = 0;
+    };
+    void record(const std::string& label, Round round) {
+        if (!rounds_.contains(label)) order_.push_back(label);
+        rounds_[label].push_back(round);
+    }
+    // Returns how many imports miss a goal.
+    int print() const {
+        std::printf("  %s %s %s %s %s\n", bench::pad("import (median [p10-p90] ms)", 46).c_str(),
+                    bench::pad("whole", 26).c_str(), bench::pad("one save of the lists", 26).c_str(),
+                    bench::pad("ratio", 8).c_str(), "longest main-thread step");
+        int missed = 0;
+        for (const std::string& label : order_) {
+            std::vector<double> whole, save, longest;
+            for (const Round& round : rounds_.at(label)) {
+                whole.push_back(round.whole);
+                save.push_back(round.save);
+                longest.push_back(round.longestStep);
+            }
+            const bench::Summary wholeSummary = bench::summarize(whole);
+            const bench::Summary saveSummary = bench::summarize(save);
+            const bench::Summary longestSummary = bench::summarize(longest);
+            const bool misses = wholeSummary.median > kWholeImportGoal * saveSummary.median ||
+                                longestSummary.median > kBudgetMs;
+            if (misses) ++missed;
+            std::printf("  %s %s %s %s %s%s\n", bench::pad(label, 46).c_str(),
+                        bench::pad(bench::describe(wholeSummary, 0), 26).c_str(),
+                        bench::pad(bench::describe(saveSummary, 0), 26).c_str(),
+                        bench::pad(bench::ratio(wholeSummary, saveSummary), 8).c_str(),
+                        bench::describe(longestSummary, 2).c_str(), misses ? " OVER" : "");
+        }
+        return missed;
+    }
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, std::vector<Round>> rounds_;
+};
+
+// Times the main thread's own calls within a whole import: each call, and
+// the main-queue items run until nothing is left but the writes.
+class MainThreadSteps {
+public:
+    explicit MainThreadSteps(TimingScheduler& scheduler) : scheduler_(scheduler) { scheduler_.takeLongestItem(); }
+    void call(const std::function<void()>& action) {
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        longest_ = std::max(longest_, millisecondsSince(start));
+        scheduler_.runUntilIdle();
+    }
+    double longest() { return std::max(longest_, scheduler_.takeLongestItem()); }
+
+private:
+    TimingScheduler& scheduler_;
+    double longest_ = 0;
+};
+
+// Until every save asked for is on disk and told on the main queue.
+void waitForWrites(Program& p) {
+    p.workspaces->waitForSaves();
+    p.layouts->waitForSaves();
+    p.scheduler.runUntilIdle();
+}
+
+double timeOneSave(Program& p, bool layoutsToo) {
+    const auto start = std::chrono::steady_clock::now();
+    if (layoutsToo) p.layouts->save();
+    p.workspaces->saveWorkspaces();
+    waitForWrites(p);
+    return millisecondsSince(start);
+}
+
+void timeWholeManagerImport(Program& p, WholeImports& whole, const fs::path& file, int count) {
+    const std::set<Uuid> before = idsNotIn(p.workspaces->workspaces.get());
+    const std::size_t storedBefore = p.workspaces->workspaces->size();
+    waitForWrites(p);
+    WholeImports::Round round;
+    MainThreadSteps steps(p.scheduler);
+    const auto start = std::chrono::steady_clock::now();
+    steps.call([&] { p.manager->importFile(file); });
+    waitForWrites(p);
+    round.whole = millisecondsSince(start);
+    round.longestStep = steps.longest();
+    if (p.workspaces->workspaces->size() != storedBefore + static_cast<std::size_t>(count)) {
+        throw std::runtime_error("the manager's import did not add its workspaces");
+    }
+    round.save = timeOneSave(p, false);
+    whole.record("Manager: " + std::to_string(count) + " workspaces", round);
+    p.workspaces->deleteWorkspaces(idsNotIn(p.workspaces->workspaces.get(), before));
+    waitForWrites(p);
+}
+
+void timeWholeBackupImport(Program& p, WholeImports& whole, const fs::path& file) {
+    BackupSection& section = *p.backup;
+    const std::set<Uuid> workspacesBefore = idsNotIn(p.workspaces->workspaces.get());
+    const std::set<Uuid> layoutsBefore = idsNotIn(p.layouts->layouts.get());
+    waitForWrites(p);
+    WholeImports::Round round;
+    MainThreadSteps steps(p.scheduler);
+    const auto start = std::chrono::steady_clock::now();
+    steps.call([&] { section.importWorkspaces(); });
+    steps.call([&] { std::exchange(p.dialogs.pending, {})(file); });
+    const auto resolved = section.pendingResolvedImport.get();
+    if (!resolved) throw std::runtime_error("the whole backup import did not resolve: " + section.errorMessage.get());
+    const std::size_t workspaces = resolved->workspacesToAdd.size();
+    const std::size_t layouts = resolved->layoutsToAdd.size();
+    steps.call([&] { section.confirmImport(*resolved); });
+    waitForWrites(p);
+    round.whole = millisecondsSince(start);
+    round.longestStep = steps.longest();
+    if (p.workspaces->workspaces->size() != workspacesBefore.size() + workspaces ||
+        p.layouts->layouts->size() != layoutsBefore.size() + layouts) {
+        throw std::runtime_error("the whole backup import did not add its records");
+    }
+    round.save = timeOneSave(p, true);
+    whole.record("Backup: " + std::to_string(workspaces) + " workspaces + " + std::to_string(layouts) + " layouts",
+                 round);
+    p.workspaces->deleteWorkspaces(idsNotIn(p.workspaces->workspaces.get(), workspacesBefore));
+    p.layouts->deleteLayouts(idsNotIn(p.layouts->layouts.get(), layoutsBefore));
+    waitForWrites(p);
+}
+
+// A setup backup of `count` workspaces of kWholeBackupWindows windows and
+// kWholeBackupLayouts layouts, every record new to the stored setup.
+void writeWholeBackup(Program& p, int count, const fs::path& file) {
+    std::vector<Workspace> workspaces = bench::heavyWorkspaceList(count);
+    for (std::size_t i = 0; i < workspaces.size(); ++i) {
+        Workspace& workspace = workspaces[i];
+        workspace.name = "Imported " + std::to_string(i);
+        workspace.windowInfos.resize(std::min(workspace.windowInfos.size(), kWholeBackupWindows));
+    }
+    std::vector<CustomLayoutTemplate> layouts = heavyLayoutList(kWholeBackupLayouts);
+    for (CustomLayoutTemplate& layout : layouts) layout.name = "Imported " + layout.name;
+    const auto written =
+        p.io.writeExport(p.io.makeExportData(std::move(workspaces), {}, std::move(layouts), true), file);
+    if (std::holds_alternative<ExportError>(written)) throw std::runtime_error("the backup could not be written");
+}
+
 int run(const Options& options) {
     const fs::path root = fs::temp_directory_path() / ("quorvale-bench-core-" + std::to_string(::getpid()));
     struct Cleanup {
@@ -570,6 +733,20 @@ int run(const Options& options) {
                 bench::fixed(static_cast<double>(fs::file_size(backupFile)) / (1024 * 1024), 1).c_str(), options.rounds);
     const int over = steps.print();
     std::printf("%d steps over %.0f ms\n", over, kBudgetMs);
+
+    const fs::path wholeBackupFile = root / "import-whole-backup.json";
+    writeWholeBackup(p, options.importCount, wholeBackupFile);
+    WholeImports whole;
+    for (int round = 0; round < options.rounds; ++round) {
+        std::printf("whole imports, round %d of %d\n", round + 1, options.rounds);
+        std::fflush(stdout);
+        timeWholeManagerImport(p, whole, managerFile, options.importCount);
+        timeWholeBackupImport(p, whole, wholeBackupFile);
+    }
+    std::printf("\nwhole imports over %d workspaces and %d layouts, %d rounds (load %s):\n", kWorkspaces, kLayouts,
+                options.rounds, bench::loadAverage().c_str());
+    const int missed = whole.print();
+    std::printf("%d imports miss a goal\n", missed);
     return 0;
 }
 

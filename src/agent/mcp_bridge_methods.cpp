@@ -475,15 +475,19 @@ Json MCPBridgeService::captureWorkspace(const Json& params) {
     workspace.name = name;
     workspace.windowInfos = filtered(capture_->captureCurrentWindows(), params);
     workspace.displayArrangement = parts_.layoutManager.captureCurrentDisplayArrangement();
+    // The capture takes the place of a workspace of that name in one change
+    // of the list: a store written between a delete and an add would hold
+    // neither.
+    std::optional<Uuid> replaced;
     for (const Workspace& existing : parts_.workspaces.workspaces.get()) {
         if (text::equalsIgnoringCase(existing.name, name)) {
-            parts_.workspaces.deleteWorkspace(existing.id);
+            replaced = existing.id;
             break;
         }
     }
     const std::string id = workspace.id->uuidString();
     const std::size_t count = workspace.windowInfos.size();
-    parts_.workspaces.addWorkspace(std::move(workspace));
+    parts_.workspaces.replaceWorkspace(replaced, std::move(workspace));
     return Json{{"success", true}, {"id", id}, {"name", name}, {"windowCount", count}};
 }
 

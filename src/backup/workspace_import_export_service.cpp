@@ -450,6 +450,9 @@ ResolvedImport WorkspaceImportExportService::finishResolving(ResolvedRecords rec
                                                              const std::vector<CustomLayoutTemplate>& existingLayouts) {
     ResolvedImport out = std::move(records.resolved);
     out.terminalCommands = importedCommands(records.candidates, applications_);
+    // A candidate per deeplink of thousands of workspaces: freed on a task.
+    scheduler_.runInBackground([candidates = std::move(records.candidates)]() mutable { candidates.clear(); },
+                               "import release");
     if (out.settings && out.settings->shortcuts) {
         std::set<Combo> items;
         insertCombos(existingWorkspaces, items);
@@ -510,8 +513,18 @@ std::vector<CommandCandidate> WorkspaceImportExportService::commandCandidates(
 std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(
     const std::vector<CommandCandidate>& candidates, const Applications& applications) {
     std::vector<ImportedCommand> out;
+    // A file of thousands of workspaces names a few applications: each is
+    // looked up once.
+    std::map<std::string, bool> terminals;
     for (const CommandCandidate& candidate : candidates) {
-        if (candidate.onTerminalOnly && !isTerminalApplication(candidate.bundleID, applications)) continue;
+        if (candidate.onTerminalOnly) {
+            auto known = terminals.find(candidate.bundleID);
+            if (known == terminals.end()) {
+                known =
+                    terminals.emplace(candidate.bundleID, isTerminalApplication(candidate.bundleID, applications)).first;
+            }
+            if (!known->second) continue;
+        }
         out.push_back(candidate.command);
     }
     return out;
@@ -580,57 +593,56 @@ std::optional<std::string> spacingRefusal(double value) {
 WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyResolvedImport(
     ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces, CustomLayoutStore& layouts) {
     ApplyReport report;
-    // Spaces first: the layouts and workspaces below name them by id.
-    for (WorkspaceSpace& space : resolved.spacesToCreate) {
-        const Uuid id = space.id;
-        const std::string name = space.name;
-        spaces.insertSpaceIfMissing(std::move(space));
-        const auto& stored = spaces.storedSpaces();
-        if (std::any_of(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == id; })) {
-            ++report.spacesAdded;
-        } else {
-            report.failedItems.push_back("space " + name + ": not stored");
+    // Each store takes its records in one change and one write, so that a
+    // kill while it is written leaves none of them in it or all. Spaces
+    // first: the layouts and workspaces below name them by id.
+    if (!resolved.spacesToCreate.empty()) {
+        std::vector<std::pair<Uuid, std::string>> asked;
+        for (const WorkspaceSpace& space : resolved.spacesToCreate) asked.emplace_back(space.id, space.name);
+        spaces.insertSpacesIfMissing(std::move(resolved.spacesToCreate));
+        std::set<Uuid> stored;
+        for (const WorkspaceSpace& space : spaces.storedSpaces()) stored.insert(space.id);
+        for (const auto& [id, name] : asked) {
+            if (stored.contains(id)) {
+                ++report.spacesAdded;
+            } else {
+                report.failedItems.push_back("space " + name + ": not stored");
+            }
         }
     }
     if (!resolved.layoutsToAdd.empty()) {
         std::vector<std::string> names;
-        std::vector<CustomLayoutTemplate> list = layouts.layouts.get();
-        for (CustomLayoutTemplate& layout : resolved.layoutsToAdd) {
-            names.push_back(layout.name);
-            list.push_back(std::move(layout));
-        }
-        layouts.layouts.set(std::move(list));
+        for (const CustomLayoutTemplate& layout : resolved.layoutsToAdd) names.push_back(layout.name);
         // A failed save puts the list back to what is stored, without them.
-        if (const auto failure = layouts.save()) {
+        if (const auto failure = layouts.addLayouts(std::move(resolved.layoutsToAdd))) {
             for (const std::string& name : names) report.failedItems.push_back("layout " + name + ": " + *failure);
         } else {
             report.layoutsAdded = static_cast<int>(names.size());
         }
     }
     if (!resolved.workspacesToAdd.empty()) {
-        std::vector<std::pair<std::optional<Uuid>, std::string>> added;
-        for (const Workspace& workspace : resolved.workspacesToAdd) added.emplace_back(workspace.id, workspace.name);
-        workspaces.addWorkspaces(std::move(resolved.workspacesToAdd), false, std::move(resolved.workspaceProblems));
-        std::set<Uuid> stored;
-        bool storedWithoutId = false;
-        for (const Workspace& workspace : workspaces.workspaces.get()) {
-            if (workspace.id) {
-                stored.insert(*workspace.id);
+        // The list refuses exactly the workspaces that cannot be encoded and
+        // adds the rest, now or once it has loaded: which go in is known
+        // without looking through thousands of stored ones.
+        const SharedList<Workspace>& added = resolved.workspacesToAdd;
+        auto& problems = resolved.workspaceProblems;
+        if (!problems || problems->size() != added.size()) problems = WorkspaceService::encodingProblems(added);
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if ((*problems)[i]) {
+                report.failedItems.push_back("workspace " + added[i].name + ": cannot be saved");
             } else {
-                storedWithoutId = true;
-            }
-        }
-        for (const auto& [id, name] : added) {
-            // While the stored list still loads the addition waits for it.
-            if (workspaces.isLoading.get() || (id ? stored.contains(*id) : storedWithoutId)) {
                 ++report.workspacesAdded;
-            } else {
-                report.failedItems.push_back("workspace " + name + ": cannot be saved");
             }
         }
+        workspaces.addWorkspaces(std::move(resolved.workspacesToAdd), false, std::move(problems));
     }
     if (!resolved.settings) return report;
     report.settingsApplied = true;
+    // The settings and the predefined shortcuts (whose entries the program
+    // keeps in the same store) reach the file in one write, and the hot keys
+    // are brought in step once.
+    const UserDefaults::ChangeGroup group(defaults_);
+    const ShortcutRegistry::Batch batch(registry_);
 
     const ExportedSettings& s = *resolved.settings;
     const auto refuse = [&report](const char* key, const std::string& why) {

@@ -141,13 +141,14 @@ public:
         }
     };
     // The confirmed import, in this order: creates the spaces with their
-    // ids, appends the layouts to the layout store in one save, adds the
-    // workspaces in one change of the list and one save, writes the
+    // ids in one save, appends the layouts to the layout store in one save,
+    // adds the workspaces in one change of the list and one save, writes the
     // settings whose values are in range and stores each predefined
-    // shortcut that no other shortcut of the program uses. A space or
-    // workspace that does not go in is reported and the rest still do; a
-    // failed save of the layouts reports each of them. Nothing is rolled
-    // back.
+    // shortcut that no other shortcut of the program uses, those two in one
+    // write of the settings. A kill while a store is written leaves none of
+    // the import's records in it or all. A space or workspace that does not
+    // go in is reported and the rest still do; a failed save of the layouts
+    // reports each of them. Nothing is rolled back.
     ApplyReport applyResolvedImport(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces,
                                     CustomLayoutStore& layouts);
 

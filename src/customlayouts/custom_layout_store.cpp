@@ -2,6 +2,7 @@
 #include "customlayouts/custom_layout_store.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -293,6 +294,16 @@ std::optional<CustomLayoutTemplate> CustomLayoutStore::cloneLayout(const Uuid& i
     layouts.set(std::move(list));
     save();
     return copy;
+}
+
+std::optional<std::string> CustomLayoutStore::addLayouts(std::vector<CustomLayoutTemplate> added) {
+    if (added.empty()) return std::nullopt;
+    std::vector<CustomLayoutTemplate> list;
+    list.reserve(layouts->size() + added.size());
+    list.insert(list.end(), layouts->begin(), layouts->end());
+    list.insert(list.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    layouts.set(std::move(list));
+    return save();
 }
 
 std::size_t CustomLayoutStore::layoutShortcutCount() {

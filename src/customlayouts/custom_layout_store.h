@@ -114,6 +114,10 @@ public:
     // without a shortcut, everything else kept, appended and saved. Nothing
     // for an id the store does not hold.
     std::optional<CustomLayoutTemplate> cloneLayout(const Uuid& id);
+    // Appends the records as they are in one change of the list and one
+    // save, so that a write that is cut off stores none of them or all; the
+    // outcome is save()'s.
+    std::optional<std::string> addLayouts(std::vector<CustomLayoutTemplate> added);
     // How many shortcuts clearAllLayoutShortcuts would remove: the built-in
     // layouts' predefined names that hold one, and the layouts (all spaces)
     // with a shortcut in their record or under their registry name.

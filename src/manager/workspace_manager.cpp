@@ -260,6 +260,9 @@ void WorkspaceManager::importRead(ReadImport read) {
 
     // A command from a file goes in only when the user says so.
     auto commands = WorkspaceImportExportService::importedCommands(file.candidates, parts_.applications);
+    // A candidate per deeplink of thousands of workspaces: freed on a task.
+    parts_.scheduler.runInBackground([candidates = std::move(file.candidates)]() mutable { candidates.clear(); },
+                                     "import release");
     if (!commands.empty()) {
         awaitingAnswer_ = std::move(decoded.workspaces);
         awaitingProblems_ = std::move(file.problems);

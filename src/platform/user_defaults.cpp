@@ -818,6 +818,8 @@ void UserDefaults::writeAfterChange(bool atOnce) {
     Scheduler* scheduler = nullptr;
     {
         std::unique_lock lock(mutex_);
+        // The group's end writes it, with the rest of the group.
+        if (groups_ > 0 && !atOnce) return;
         if (!coalesceOn_ || atOnce) {
             persistLocked(lock, true);
         } else if (!writePosted_) {
@@ -1013,6 +1015,27 @@ UserDefaults::Written UserDefaults::writeSnapshot(const Snapshot& snapshot) cons
     return result;
 }
 
+UserDefaults::ChangeGroup::ChangeGroup(UserDefaults& store) : store_(store) {
+    std::lock_guard lock(store_.mutex_);
+    if (store_.groups_++ == 0) store_.groupThread_ = std::this_thread::get_id();
+}
+
+UserDefaults::ChangeGroup::~ChangeGroup() {
+    bool pending = false;
+    {
+        std::lock_guard lock(store_.mutex_);
+        if (--store_.groups_ > 0) return;
+        store_.groupThread_ = {};
+        pending = store_.dirty_;
+    }
+    store_.writeDone_.notify_all();
+    if (pending) store_.writeAfterChange();
+}
+
+bool UserDefaults::heldByGroupLocked() const {
+    return groups_ > 0 && groupThread_ != std::this_thread::get_id();
+}
+
 // Never throws: a setting that cannot be saved must not take its caller
 // down. The failure is kept for lastWriteError() and retried by the next
 // change or synchronize(). The files are written with the lock released, so
@@ -1020,16 +1043,17 @@ UserDefaults::Written UserDefaults::writeSnapshot(const Snapshot& snapshot) cons
 // list's write; one write at a time, and the changes made meanwhile are
 // written by the same writer before it ends.
 void UserDefaults::persistLocked(std::unique_lock<std::mutex>& lock, bool wait) {
-    if (writing_) {
+    if (writing_ || heldByGroupLocked()) {
         if (!wait) return;
-        writeDone_.wait(lock, [this] { return !writing_; });
+        writeDone_.wait(lock, [this] { return !writing_ && !heldByGroupLocked(); });
     }
     if (!file_) {
         dirty_ = false;
         return;
     }
     writing_ = true;
-    while (dirty_) {
+    // A group begun on another thread meanwhile is written whole when it ends.
+    while (dirty_ && !heldByGroupLocked()) {
         if (readOnly_) {
             lastWriteError_ = readOnlyReason_;
             if (!writeFailureReported_) writeFailureUnreported_ = true;

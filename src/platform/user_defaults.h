@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -150,6 +151,24 @@ public:
     // The one-line text for a user: "cannot save the settings to <file>: <reason>".
     static std::string writeFailureNotice(const std::filesystem::path& file, const std::string& reason);
 
+    // While one lives, the changes made meanwhile reach the file together
+    // or not at all: a write asked on another thread (a background save of
+    // a large value) waits for its end, one without waiting is left to it,
+    // and when the last group ends what is pending is written as any change
+    // is (posted, or at once). A write its own thread asks for inside it
+    // (synchronize, setDataAndWrite) still writes at once. For the several
+    // keys of one import; keep it to a few quick changes, as writers wait.
+    class ChangeGroup {
+    public:
+        explicit ChangeGroup(UserDefaults& store);
+        ~ChangeGroup();
+        ChangeGroup(const ChangeGroup&) = delete;
+        ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+    private:
+        UserDefaults& store_;
+    };
+
     // Tests: stands for a crash between writing the new file and the rename.
     void setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook hook);
 
@@ -198,9 +217,15 @@ private:
     void reportWriteFailure();
     void reportLoadProblems() const;
 
+    // Whether a change group keeps the file from being written by this thread.
+    bool heldByGroupLocked() const;
+
     mutable std::mutex mutex_;
+    // Told when a write ends and when the last change group does.
     std::condition_variable writeDone_;
     bool writing_ = false;
+    int groups_ = 0;
+    std::thread::id groupThread_;
     std::optional<std::filesystem::path> file_;
     // Every stored value but the large ones.
     Json values_ = Json::object();

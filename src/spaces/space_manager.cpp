@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -240,10 +241,17 @@ WorkspaceSpace SpaceManager::addSpace(std::string name) {
     return space;
 }
 
-void SpaceManager::insertSpaceIfMissing(WorkspaceSpace space) {
-    if (storedSpace(space.id)) return;
+void SpaceManager::insertSpaceIfMissing(WorkspaceSpace space) { insertSpacesIfMissing({std::move(space)}); }
+
+void SpaceManager::insertSpacesIfMissing(std::vector<WorkspaceSpace> spaces) {
     std::vector<WorkspaceSpace> stored = storedSpaces();
-    stored.push_back(space);
+    std::set<Uuid> taken;
+    for (const WorkspaceSpace& space : stored) taken.insert(space.id);
+    const std::size_t before = stored.size();
+    for (WorkspaceSpace& space : spaces) {
+        if (taken.insert(space.id).second) stored.push_back(std::move(space));
+    }
+    if (stored.size() == before) return;
     setStoredSpaces(std::move(stored));
     saveSpaces();
     postChanges();

@@ -134,6 +134,10 @@ public:
     virtual WorkspaceSpace addSpace(std::string name);
     // Appends the record as it is unless a stored space has its id.
     virtual void insertSpaceIfMissing(WorkspaceSpace space);
+    // The same for each record, in order (the first of two with one id
+    // wins), all in one save and one announcement: a kill while the file is
+    // written leaves none of them stored or all.
+    virtual void insertSpacesIfMissing(std::vector<WorkspaceSpace> spaces);
     // Refuses (false) the global space and ids not stored. Otherwise removes
     // the space, moves its workspaces and layouts to the global space, leaves
     // it if it was active and clears its global shortcut "space_<ID>".

@@ -82,8 +82,9 @@ void WorkspaceService::addWorkspaces(SharedList<Workspace> added, bool registerS
         const ShortcutRegistry::Batch batch(shortcutRegistry_);
         for (const auto& [name, shortcut] : shortcuts) shortcutRegistry_.setShortcut(shortcut, name);
     }
-    // The registry keeps its entries in a store of its own.
-    shortcutRegistry_.synchronize();
+    // The entries are written as any change of the registry's store is: a
+    // write asked for here would wait for one under way, such as the list's
+    // own save, on the main thread.
     logInfo("Registered the shortcuts of " + std::to_string(shortcuts.size()) + " added workspaces");
     notifications_.post(notification_names::refreshStatusMenu);
 }
@@ -159,6 +160,24 @@ void WorkspaceService::deleteWorkspace(std::optional<Uuid> id) {
     workspaces.set(workspaces->filtered([&](const Workspace& workspace) { return workspace.id != id; }));
     saveWorkspaces();
     logInfo("Deleted workspace with ID: " + id->uuidString());
+}
+
+void WorkspaceService::replaceWorkspace(std::optional<Uuid> replaced, Workspace workspace) {
+    if (deferUntilLoaded([this, replaced, workspace] { replaceWorkspace(replaced, workspace); })) return;
+    if (const auto problem = encodingProblem(workspace)) {
+        logError("Refusing to add workspace '" + workspace.name + "': " + *problem);
+        return;
+    }
+    const std::string name = workspace.name;
+    SharedList<Workspace> list = workspaces.get();
+    if (replaced) {
+        clearRegisteredShortcut(*replaced);
+        list = list.filtered([&](const Workspace& stored) { return stored.id != replaced; });
+    }
+    workspaces.set(list.appending(std::move(workspace)));
+    saveWorkspaces();
+    logInfo("Added workspace: " + name + (replaced ? " in place of " + replaced->uuidString() : std::string()) +
+            " (total: " + std::to_string(workspaces->size()) + ")");
 }
 
 void WorkspaceService::deleteWorkspaces(std::set<Uuid> ids) {

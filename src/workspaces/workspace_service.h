@@ -235,6 +235,12 @@ public:
     // one binding pass, and refreshStatusMenu is posted once.
     void addWorkspaces(SharedList<Workspace> workspaces, bool registerShortcuts,
                        std::optional<EncodingProblems> problems = std::nullopt);
+    // Takes every workspace with the id `replaced` away (its global shortcut
+    // cleared in the registry, as deleteWorkspace clears it) and appends
+    // `workspace`, in one publication and one save, so that a store written
+    // meanwhile never holds neither. None: only appends. A workspace that
+    // cannot be encoded is refused with an error line, and nothing changes.
+    void replaceWorkspace(std::optional<Uuid> replaced, Workspace workspace);
     // Replaces the first stored workspace with the same optional id; logs a
     // warning and saves nothing when there is none. A workspace that cannot
     // be encoded is refused with an error line.

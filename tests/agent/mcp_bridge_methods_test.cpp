@@ -1,6 +1,7 @@
 // The bridge's methods on a simulated desktop: a golden reply per method, and the tables of the logs filter, deeplink keys, captures and new windows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -343,6 +344,7 @@ TEST(MCPBridgeMethodsTest, CaptureTrimsBlanksFiltersAndReplacesTheFirstWorkspace
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         AgentScene rig;
+        const std::uint64_t revision = rig.workspaces().workspaces.revision();
         const Json reply = rig.result("capture_workspace", test.params);
         const auto& stored = rig.workspaces().workspaces.get();
         if (!test.stored) {
@@ -357,6 +359,7 @@ TEST(MCPBridgeMethodsTest, CaptureTrimsBlanksFiltersAndReplacesTheFirstWorkspace
         EXPECT_EQ(stored.back().windowInfos.size(), test.windows);
         // "Desk" replaced the saved one (and dropped its deeplinks); the others were added.
         EXPECT_EQ(stored.size(), *test.stored == "Desk" ? 1u : 2u);
+        EXPECT_EQ(rig.workspaces().workspaces.revision(), revision + 1) << "not one change of the list";
         EXPECT_FALSE(stored.back().appDeeplinks.has_value());
     }
 }

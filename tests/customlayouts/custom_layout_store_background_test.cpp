@@ -1,6 +1,7 @@
 // Tests of the layout store that writes in the background: a change made while a write runs is kept, and a failed write puts the list and the edited layout's shortcut back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -136,6 +137,29 @@ TEST_F(LayoutStoreBackgroundTest, AFailedWriteLeavesAChangeMadeMeanwhileToTheNex
     EXPECT_EQ(store.layouts.get().size(), 2u) << "the failure took the later change back";
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(outcome(), std::nullopt);
+}
+
+// An import's layouts: one change of the list and one write, so that the
+// store holds all of them or, when the write fails, none.
+TEST_F(LayoutStoreBackgroundTest, AddedLayoutsAreOneChangeAndOneWriteAndAllGoBackWhenItFails) {
+    store.layouts.set({layout("A")});
+    store.save();
+    ASSERT_EQ(outcome(), std::nullopt);
+    int writes = 0;
+    onDisk.setBeforeRenameHookForTesting([&](const fs::path&) { ++writes; });
+    const std::uint64_t revision = store.layouts.revision();
+
+    EXPECT_EQ(store.addLayouts({layout("B"), layout("C")}), std::nullopt);
+    EXPECT_EQ(store.layouts.revision(), revision + 1);
+    EXPECT_EQ(outcome(), std::nullopt);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "C"}));
+
+    failWrites(true);
+    store.addLayouts({layout("D"), layout("E")});
+    EXPECT_TRUE(outcome());
+    EXPECT_EQ(store.layouts.get().size(), 3u) << "the list kept layouts that are not stored";
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Tests of when the settings file is written: only for a change, once per turn of the main queue, never lost at exit.
+// Tests of when the settings file is written: only for a change, once per turn of the main queue, a change group
+// whole, never lost at exit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,6 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/sim/sim_scheduler.h"
@@ -139,6 +143,63 @@ TEST_F(UserDefaultsWritesTest, WritesStillPendingAreMadeAtExit) {
         }
         EXPECT_EQ(fileJson(), (Json{{"gap", 8}, {"theme", "dark"}}));
     }
+}
+
+TEST_F(UserDefaultsWritesTest, TheChangesOfAGroupAreOneWriteAfterItEnds) {
+    struct Case {
+        const char* how;
+        bool coalesced;
+    };
+    for (const Case c : {Case{"written at every change", false}, Case{"written once per turn", true}}) {
+        SCOPED_TRACE(c.how);
+        fs::remove_all(folder_);
+        writes_ = 0;
+        sim::SimScheduler scheduler;
+        auto defaults = open();
+        if (c.coalesced) defaults->coalesceWritesOn(&scheduler);
+        {
+            const UserDefaults::ChangeGroup group(*defaults);
+            defaults->setInteger("gap", 8);
+            scheduler.runUntilIdle();
+            defaults->setString("theme", "dark");
+            EXPECT_EQ(writes_, 0) << "written before the group ended";
+            EXPECT_EQ(defaults->integer("gap"), 8) << "reads see the change at once";
+        }
+        scheduler.runUntilIdle();
+        EXPECT_EQ(writes_, 1);
+        EXPECT_EQ(fileJson(), (Json{{"gap", 8}, {"theme", "dark"}}));
+        defaults->coalesceWritesOn(nullptr);
+    }
+}
+
+// The workspace list's save writes the whole store from a background task:
+// begun while an import's settings change, it must not store half of them.
+TEST_F(UserDefaultsWritesTest, AWriteFromAnotherThreadDuringAGroupStoresAllOfItOrNone) {
+    sim::SimScheduler scheduler;
+    auto defaults = open();
+    defaults->coalesceWritesOn(&scheduler);
+    // Whether each write of the store's file held the group's two keys.
+    std::vector<std::pair<bool, bool>> written;
+    defaults->setBeforeRenameHookForTesting([&](const fs::path& temporary) {
+        const Json file = Json::parse(atomicfile::read(temporary).value());
+        written.emplace_back(file.contains("gap"), file.contains("theme"));
+    });
+    std::thread saver;
+    {
+        const UserDefaults::ChangeGroup group(*defaults);
+        defaults->setInteger("gap", 8);
+        saver = std::thread([&] { defaults->setData("list", UserDefaults::Data(40'000, 3)); });
+        // The list is set before its write is asked.
+        while (!defaults->contains("list")) std::this_thread::yield();
+        defaults->setString("theme", "dark");
+    }
+    saver.join();
+    scheduler.runUntilIdle();
+    ASSERT_FALSE(written.empty());
+    for (const auto& [gap, theme] : written) EXPECT_EQ(gap, theme) << "a write held half of the group";
+    const Json file = fileJson();
+    EXPECT_TRUE(file.contains("gap") && file.contains("theme") && file.contains("list")) << file.dump();
+    defaults->coalesceWritesOn(nullptr);
 }
 
 }  // namespace

@@ -423,6 +423,35 @@ TEST(SpaceManagerEditTest, InsertKeepsTheRecordAndSkipsKnownIds) {
     EXPECT_EQ(rig.posted, bothPosts);
 }
 
+// An import's spaces: one change of the list, one write, one announcement,
+// so that the file never holds some of them.
+TEST(SpaceManagerEditTest, InsertingSeveralIsOneChangeOneWriteAndOneAnnouncement) {
+    SpaceRig rig;
+    const WorkspaceSpace a = makeSpace("A");
+    SpaceManager& manager = makeWith(rig, {a});
+    std::vector<Names> seen;
+    const Subscription sub = manager.subscribeStoredSpaces([&](const auto& spaces) { seen.push_back(namesOf(spaces)); });
+    rig.writeFile("sentinel");
+
+    WorkspaceSpace sameIdAsA = makeSpace("Not A");
+    sameIdAsA.id = a.id;
+    manager.insertSpacesIfMissing({sameIdAsA});
+    EXPECT_EQ(rig.fileText(), "sentinel") << "nothing new, nothing written";
+    EXPECT_TRUE(rig.posted.empty());
+    EXPECT_TRUE(seen.empty());
+
+    const WorkspaceSpace b = makeSpace("B", "Clients");
+    WorkspaceSpace twinOfB = makeSpace("B again");
+    twinOfB.id = b.id;
+    const WorkspaceSpace c = makeSpace("C");
+    manager.insertSpacesIfMissing({b, sameIdAsA, c, twinOfB});
+
+    EXPECT_EQ(namesOf(manager.storedSpaces()), (Names{"A", "B", "C"}));
+    EXPECT_EQ(seen, (std::vector<Names>{{"A", "B", "C"}}));
+    EXPECT_EQ(rig.writtenSpaces(), Json(manager.storedSpaces()));
+    EXPECT_EQ(rig.posted, bothPosts);
+}
+
 TEST(SpaceManagerEditTest, UpdateReplacesTheWholeRecordOrDoesNothing) {
     SpaceRig rig;
     const WorkspaceSpace a = makeSpace("A", "Work");

@@ -1,7 +1,9 @@
 // Tests of editing workspaces: adding, updating, deleting with shortcuts, folders, spaces.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -137,6 +139,36 @@ TEST_F(WorkspaceEditing, DeletingOneRemovesEveryCopyAndItsShortcutAndHotKey) {
     EXPECT_FALSE(grabbed(kCommandM));
     EXPECT_TRUE(grabbed(kCommandN));
     EXPECT_TRUE(rig_.registered(other).has_value());
+}
+
+// The bridge's capture under a taken name: the store never holds neither
+// record, and a capture that cannot be stored leaves the old one alone.
+TEST_F(WorkspaceEditing, ReplacingTakesTheOldRecordAndItsHotKeyAwayAndAddsTheNewInOneSave) {
+    const Uuid old = Uuid::random();
+    const Uuid other = Uuid::random();
+    service().addWorkspace(makeWorkspace("Mail", old));
+    service().addWorkspace(makeWorkspace("Code", other));
+    giveShortcut(old, kCommandM);
+    ASSERT_TRUE(grabbed(kCommandM));
+
+    Workspace broken = makeWorkspace("Mail", Uuid::random());
+    broken.windowInfos[0].frame.origin.x = std::numeric_limits<double>::quiet_NaN();
+    const int saves = rig_.saveNotifications;
+    service().replaceWorkspace(old, broken);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Mail", "Code"}));
+    EXPECT_EQ(service().workspaces->at(0).id, old);
+    EXPECT_TRUE(grabbed(kCommandM)) << "a refused capture took the old workspace's hot key";
+    EXPECT_EQ(rig_.saveNotifications, saves);
+
+    const Uuid fresh = Uuid::random();
+    const std::uint64_t revision = service().workspaces.revision();
+    service().replaceWorkspace(old, makeWorkspace("Mail", fresh));
+    EXPECT_EQ(service().workspaces.revision(), revision + 1);
+    EXPECT_EQ(rig_.saveNotifications, saves + 1);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Code", "Mail"}));
+    EXPECT_EQ(service().workspaces->at(1).id, fresh);
+    EXPECT_FALSE(rig_.registered(old).has_value());
+    EXPECT_FALSE(grabbed(kCommandM));
 }
 
 TEST_F(WorkspaceEditing, DeletingAnUnknownIdStillSavesAndLogs) {

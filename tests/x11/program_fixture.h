@@ -381,9 +381,14 @@ protected:
 
     // Chooses Settings in the tray menu: from the bottom, Quit, Check for
     // Updates, Help, then Settings.
-    bool chooseSettingsInTrayMenu() {
+    bool chooseSettingsInTrayMenu() { return chooseFromTrayMenuBottom(4); }
+    // Chooses Manage Workspaces in the tray menu: from the bottom, Quit,
+    // Check for Updates, Help, Settings, then Manage Workspaces.
+    bool chooseManageWorkspacesInTrayMenu() { return chooseFromTrayMenuBottom(5); }
+    // The item `upward` steps up from the menu's bottom.
+    bool chooseFromTrayMenuBottom(int upward) {
         if (!openTrayMenu()) return false;
-        for (int i = 0; i < 4; ++i) press("Up");
+        for (int i = 0; i < upward; ++i) press("Up");
         press("Return");
         return true;
     }

@@ -56,15 +56,6 @@ protected:
         ASSERT_TRUE(settings.synchronize());
     }
 
-    // Chooses Manage Workspaces in the tray menu: from the bottom, Quit,
-    // Check for Updates, Help, Settings, then Manage Workspaces.
-    bool chooseManageWorkspacesInTrayMenu() {
-        if (!openTrayMenu()) return false;
-        for (int i = 0; i < 5; ++i) press("Up");
-        press("Return");
-        return true;
-    }
-
     std::optional<std::pair<int, int>> sizeOf(std::uint32_t window) {
         xcb_connection_t* c = desk_->connection().xcb();
         X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));

@@ -233,6 +233,14 @@ void BackupSection::resolveInBackground(std::shared_ptr<const ImportResult> resu
                 if (existing->revisions != storedRevisions()) return resolveInBackground(result);
                 ResolvedImport resolved = parts_.io.finishResolving(std::move(records), existing->workspaces,
                                                                     existing->spaces, existing->layouts);
+                // The file's records and the lists resolved against are
+                // thousands of records: freed on a task, not here.
+                parts_.scheduler.runInBackground(
+                    [result = std::move(result), existing = std::move(existing)]() mutable {
+                        result.reset();
+                        existing.reset();
+                    },
+                    "import release");
                 isProcessing = false;
                 importTerminalCommands = false;
                 pendingResolvedImport = std::move(resolved);
