@@ -374,7 +374,9 @@ void SpaceManager::saveSpaces() {
         // than making every space unsaveable.
         const std::string text = jsoncodec::encodeDocument(payload, 2) + "\n";
         atomicfile::requireWithin(spacesFileURL(), text, maxFileBytes);
-        atomicfile::write(spacesFileURL(), text);
+        // Every start rewrites the file in its present form; a file already
+        // in it is left alone, so that nothing is written unless it changed.
+        if (!holdsAlready(text)) atomicfile::write(spacesFileURL(), text);
         keepDamagedFile_ = false;
     } catch (const std::exception& error) {
         logError("Failed to save spaces.json: " + std::string(error.what()));
@@ -382,6 +384,15 @@ void SpaceManager::saveSpaces() {
         scheduler_.post([&toasts = toasts_, message = "Could not save spaces: " + std::string(error.what())] {
             toasts.show(message, pipbloom::ToastStyle::error, 5.0);
         });
+    }
+}
+
+bool SpaceManager::holdsAlready(const std::string& text) const {
+    try {
+        return atomicfile::read(spacesFileURL(), maxFileBytes) == text;
+    } catch (const std::exception&) {
+        // Unreadable as it stands: the write says what is wrong with it.
+        return false;
     }
 }
 

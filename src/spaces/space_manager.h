@@ -171,6 +171,8 @@ public:
     virtual void saveSpaces();
     // After a failed save: the spaces the file holds.
     void revertToFile();
+    // Whether the file reads exactly `text`; false when it cannot be read.
+    bool holdsAlready(const std::string& text) const;
     // The spaces the file holds (none when it is missing), without copies
     // of the global space; throws when it cannot be read or decoded.
     std::vector<WorkspaceSpace> readSpacesFile() const;

@@ -1,5 +1,6 @@
 // Tests of the spaces file: its form, where it lives, damaged files set aside and never overwritten.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +160,27 @@ TEST(SpacesFileTest, WithoutAnOverrideTheFileLivesInTheHomeConfigFolder) {
     EXPECT_EQ(standard.spacesFileURL(), standardFile);
     EXPECT_TRUE(std::filesystem::exists(standardFile));
     std::filesystem::remove(standardFile);
+}
+
+// A start writes the file only when its present form differs: one already
+// in that form is not replaced (an atomic write would give it a new inode).
+TEST(SpacesFileTest, AFileAlreadyInItsPresentFormIsNotWrittenAgainAtStart) {
+    SpaceRig rig;
+    SpaceManager& first = rig.make();
+    first.addSpace("A");
+    const std::optional<std::string> written = rig.fileText();
+    ASSERT_TRUE(written);
+
+    SpaceRig again;
+    again.writeFile(*written);
+    struct stat before {};
+    ASSERT_EQ(::stat(again.file.c_str(), &before), 0);
+    again.make();
+
+    struct stat after {};
+    ASSERT_EQ(::stat(again.file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(again.fileText(), written);
 }
 
 // A damaged file stays set aside; the user's first change writes the new
