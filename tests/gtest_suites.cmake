@@ -1,7 +1,7 @@
 # Writes a ctest file with one test per GoogleTest suite of a test binary,
 # run after the binary is linked:
 #
-#   cmake -D BINARY=… -D OUTPUT=… -D PREFIX=… -D LABEL=… [-D ENVIRONMENT=…] -P gtest_suites.cmake
+#   cmake -D BINARY=… -D OUTPUT=… -D PREFIX=… -D LABEL=… [-D ENVIRONMENT=NAME=VALUE|…] -P gtest_suites.cmake
 #
 # A process per suite rather than per case: a sanitizer binary takes most of
 # a second to start, longer than most of its cases take to run.
@@ -10,6 +10,8 @@ execute_process(COMMAND "${BINARY}" --gtest_list_tests
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${BINARY} --gtest_list_tests failed (${status}):\n${errors}${listing}")
 endif()
+
+string(REPLACE "|" ";" ENVIRONMENT "${ENVIRONMENT}")
 
 # Suites stand at the start of a line, ending in a dot; their cases follow, indented.
 string(REPLACE ";" "\\;" listing "${listing}")

@@ -58,6 +58,13 @@ void TestHome::prepareForQt() const {
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     pinFonts();
+    shareMediaRegistry();
+}
+
+void TestHome::shareMediaRegistry() const {
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("quorvale-tests-gstreamer-registry-" + std::to_string(::getuid()) + ".bin");
+    ::setenv("GST_REGISTRY", registry.c_str(), 0);
 }
 
 void TestHome::pinFonts() const {

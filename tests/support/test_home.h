@@ -26,7 +26,8 @@ public:
     // is named, so this run's goes in its home; and drawing happens on Qt's
     // offscreen platform (the same screen on every machine, no display
     // needed) unless the developer names another to watch. The fonts are
-    // pinned (see pinFonts).
+    // pinned (see pinFonts) and the media registry shared (see
+    // shareMediaRegistry).
     void prepareForQt() const;
 
     // Text is measured in the views' tests, so what Qt draws with must not
@@ -41,6 +42,15 @@ public:
     void pinFonts() const;
     static constexpr const char* fontFamily = "DejaVu Sans";
     static constexpr int fontPointSize = 9;
+
+    // GStreamer keeps what it found of the machine's media plugins in a
+    // registry under HOME, which a throw-away home lacks: every test process,
+    // and every program a test starts, would load each plugin again before
+    // its first video, seconds on a busy machine with a desktop's plugins.
+    // One registry per user in the temporary folder serves every run
+    // (GStreamer checks it against the plugins and replaces it whole); a
+    // registry the developer names is kept.
+    void shareMediaRegistry() const;
 
 private:
     std::filesystem::path path_;

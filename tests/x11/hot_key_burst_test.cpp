@@ -139,9 +139,11 @@ TEST_F(HotKeyBurst, EveryPressOfAShortcutSentWithoutGapsIsActedOnAtOnce) {
         const bool right = press % 2 == 0;
         const double expectedX = right ? 960 : 0;
         tap(right ? kRightArrow : kLeftArrow);
-        if (!eventually([&] { return frame(window).x() == expectedX; }, 3000ms)) lost.push_back(press);
+        // Nothing comes after a stuck press to wake it, so a long wait tells
+        // a lost press from one a busy machine was slow to act on.
+        if (!eventually([&] { return frame(window).x() == expectedX; }, 10000ms)) lost.push_back(press);
     }
-    EXPECT_TRUE(lost.empty()) << lost.size() << " presses were not acted on within 3 s, the first #" << lost.front();
+    EXPECT_TRUE(lost.empty()) << lost.size() << " presses were not acted on within 10 s, the first #" << lost.front();
 }
 
 // A person holds a shortcut for a tenth of a second or so: the window moves

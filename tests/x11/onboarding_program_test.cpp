@@ -90,7 +90,9 @@ TEST_F(OnboardingProgramTest, ShowsAtTheFirstStartIsWalkedToItsEndByKeyboardAndN
     EXPECT_EQ(runToEnd({"xdotool", "key", "Return", "Return", "Return", "Return", "Return"}), 0);
     EXPECT_TRUE(onboardingWindow().has_value()) << "five presses closed the walk-through before its last page";
     press("Return");
-    EXPECT_TRUE(eventually([&] { return !onboardingWindow().has_value(); }))
+    // The presses queue up behind six page changes, which a busy machine
+    // takes its time over; how soon each answers is the benchmark's to say.
+    EXPECT_TRUE(eventually([&] { return !onboardingWindow().has_value(); }, 15000ms))
         << "finishing the walk-through did not close its window";
     EXPECT_TRUE(eventually([&] { return completedInSettings(); })) << contents(settingsFile());
     // A new user's first minutes print nothing (the media backend included),

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     // The program and the clients it is tried against draw with the fonts
     // the view tests are measured with.
     home.pinFonts();
+    home.shareMediaRegistry();
     ::setenv("LANG", "C", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_MESSAGES");

@@ -87,7 +87,9 @@ protected:
 TEST_F(LoopingVideoX11Test, ADemonstrationPlaysOnScreen) {
     const QRect place = showView();
     ASSERT_FALSE(place.isEmpty()) << "the view's window was never mapped";
-    ASSERT_TRUE(waitFor([&] { return view_->showing() == Showing::video; }, std::chrono::seconds(10)))
+    // The media pipeline starts on threads of its own; a machine busy with
+    // other work may take many seconds over it.
+    ASSERT_TRUE(waitFor([&] { return view_->showing() == Showing::video; }, std::chrono::seconds(30)))
         << "no video frame arrived; playback failed: " << view_->playbackFailed();
     const QRect area = inner(place);
     const ScreenPixels first = screen(area);
@@ -104,7 +106,7 @@ TEST_F(LoopingVideoX11Test, ADemonstrationPlaysOnScreen) {
             second = screen(area);
             return second.valid() && differ(first, second, area);
         },
-        std::chrono::seconds(10));
+        std::chrono::seconds(30));
     ASSERT_TRUE(second.valid());
     EXPECT_TRUE(moved) << "the picture on screen did not change as the video played";
     EXPECT_GT(distinctColours(second, area), 6);

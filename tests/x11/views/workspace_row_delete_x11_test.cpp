@@ -2,6 +2,7 @@
 // program holds no grab on it, so pressing it restores nothing.
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +38,19 @@ constexpr const char* kRestoreKeysTyped = "ctrl+alt+shift+k";
 // one has arrived, the one before it has been handled too.
 constexpr KeyCombination kSentinelKeys{38, modifier::control | modifier::option | modifier::shift};
 constexpr const char* kSentinelKeysTyped = "ctrl+alt+shift+j";
+
+// Counts the mouse buttons a widget sees pressed and released, so that a
+// click that changed nothing tells whether it reached the widget at all.
+class ClickCounter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        presses += event->type() == QEvent::MouseButtonPress;
+        releases += event->type() == QEvent::MouseButtonRelease;
+        return QObject::eventFilter(watched, event);
+    }
+    int presses = 0;
+    int releases = 0;
+};
 
 class WorkspaceRowDeleteX11Test : public X11ViewTest {
 protected:
@@ -190,8 +204,12 @@ TEST_F(WorkspaceRowDeleteX11Test, AWorkspaceDeletedFromItsRowLeavesItsKeysToOthe
     // and places it after Qt shows it.
     const std::optional<QPoint> onConfirm = pointAt(confirm);
     ASSERT_TRUE(onConfirm) << "the pointer did not reach the \"Delete\" button";
+    ClickCounter clicks;
+    confirm->installEventFilter(&clicks);
     click(*onConfirm);
-    ASSERT_TRUE(waitFor([&] { return !stored(); })) << "the workspace is still stored after \"Delete\"";
+    ASSERT_TRUE(waitFor([&] { return !stored(); }))
+        << "the workspace is still stored after \"Delete\", which saw " << clicks.presses << " press(es) and "
+        << clicks.releases << " release(s)";
 
     EXPECT_FALSE(registry_->getShortcut(ShortcutName::workspace(*work_.id)))
         << "the deleted workspace's name still holds a shortcut";

@@ -157,10 +157,16 @@ protected:
     // says where that is; nothing when it never got there. A window just
     // shown stands where the window manager puts it (and at the size it
     // allows), which Qt learns only from the events that follow, so the
-    // widget's place is asked again each time.
+    // widget's place is asked again each time, and a click is aimed only once
+    // the server has the window mapped where Qt believes it stands: before
+    // that, the pointer may cross the widget while the window is still on
+    // its way, and the press land on whatever lies below.
     std::optional<QPoint> pointAt(QWidget* widget) {
         QPoint centre;
         const bool over = waitFor([&] {
+            QWidget* window = widget->window();
+            const auto id = static_cast<xcb_window_t>(window->winId());
+            if (!viewable(id) || rootPosition(id) != window->mapToGlobal(QPoint(0, 0))) return false;
             centre = widget->mapToGlobal(widget->rect().center());
             movePointer(centre);
             return widget->underMouse();
