@@ -362,6 +362,7 @@ std::function<void(std::optional<ThemeDefinition>)> ProgramViews::importThemeWin
     auto controller = std::make_shared<ImportThemeWindowController>(ImportThemeWindowParts{
         .styler = styler_,
         .themes = themes_,
+        .scheduler = scheduler_,
         .appearance = appearance_,
         .defaults = defaults,
         .screens = screens_,

@@ -1,18 +1,22 @@
-// The import window's wiring: typing reaches the sheet and the preview follows, Import saves and closes, a refusal
-// takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps one window.
+// The import window's wiring: typing reaches the sheet and the preview follows, a paste past the limit is refused
+// whole, Import saves and closes, a refusal takes the usage banner's place, Escape closes only the window it
+// reaches, and the controller keeps one window.
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim_desktop.h"
 #include "shell/views/qt_window_factory.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
 #include "views/fixtures/import_theme_samples.h"
 #include "views/kit_rig.h"
 
@@ -64,6 +68,7 @@ TEST(ImportThemeSheetViewTest, TypedTextReachesTheSheetAndThePreviewCaptionAndBu
     typeText(view->editor(), QString::fromStdString(sampleDarkThemeJSON));
     EXPECT_EQ(*view->sheet().jsonText, sampleDarkThemeJSON);
     EXPECT_TRUE(view->saveButton()->isEnabled());
+    rig.scheduler.advance(ImportThemeSheet::previewPause);
     EXPECT_EQ(view->caption()->text(), "Harbour Night (needs Dark style)");
     // The mock-up is drawn in the typed theme's window colour, which the
     // grey Default one never shows.
@@ -89,6 +94,38 @@ TEST(ImportThemeSheetViewTest, ARefusalTakesTheUsageBannersPlaceUntilTheNextSave
     view->saveButton()->click();
     EXPECT_FALSE(view->errorBanner()->isVisible());
     ASSERT_EQ(rig.importedNames(), std::vector<std::string>{"Harbour Night"});
+}
+
+TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWasAndSaysWhyAboveIt) {
+    ViewRig rig;
+    const std::string typed = R"({"name":)";
+    auto view = makeImportThemeSheetView(rig, std::nullopt, typed);
+    view->show();
+    view->editor()->setFocus();
+    view->editor()->moveCursor(QTextCursor::End);
+    const std::size_t limit = ThemeManager::maxThemeFileBytes;
+
+    // A theme on one line with a note that takes it just past the limit
+    // together with what the editor holds; "é" is two bytes.
+    const std::string head = R"("Huge","dark":{"accent":"#FF0000"},"note":")";
+    const std::string tail = "\"}";
+    const std::size_t room = limit - typed.size() - head.size() - tail.size();
+    const std::string fits = head + std::string(room - 2, 'x') + "é" + tail;
+    const std::string over = head + std::string(room - 1, 'x') + "é" + tail;
+    QGuiApplication::clipboard()->setText(qText(over));
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->editor()->toPlainText(), qText(typed));
+    EXPECT_EQ(*view->sheet().jsonText, typed);
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    EXPECT_FALSE(view->usageBanner()->isVisible());
+    EXPECT_EQ(view->errorLabel()->text(),
+              "That text is 1,048,577 bytes; this field takes at most 1,048,576 bytes. The field is unchanged.");
+
+    QGuiApplication::clipboard()->setText(qText(fits));
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->sheet().jsonText->size(), limit);
+    rig.scheduler.advance(ImportThemeSheet::previewPause);
+    EXPECT_EQ(view->caption()->text(), "Huge (needs Dark style)");
 }
 
 TEST(ImportThemeSheetViewTest, CopyPromptCopiesTakesNoFocusAndADismissedBannerTakesItAwayForLaterSheets) {
@@ -136,6 +173,7 @@ struct ControllerRig {
     ImportThemeWindowController controller{ImportThemeWindowParts{
         .styler = *rig.styler,
         .themes = *rig.manager,
+        .scheduler = rig.scheduler,
         .appearance = rig.appearance,
         .defaults = rig.defaults,
         .screens = desk,

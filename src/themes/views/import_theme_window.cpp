@@ -21,6 +21,7 @@
 #include "shell/window_manager.h"
 #include "ui/kit_banner.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -173,6 +174,7 @@ ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& default
 
     subscriptions_.push_back(sheet_->jsonText.subscribe([this](const std::string&) { showText(); }));
     subscriptions_.push_back(sheet_->errorMessage.subscribe([this](const auto&) { showError(); }));
+    subscriptions_.push_back(sheet_->previewedTheme.subscribe([this](const auto&) { showPreview(); }));
     subscriptions_.push_back(sheet_->didCopyPrompt.subscribe([this](bool) { copy_->setText(qText(sheet_->copyButtonTitle())); }));
     // A light/dark change may change what the caption says a theme needs.
     subscriptions_.push_back(sheet_->parts().themes.subscribeChanges([this] { showPreview(); }));
@@ -180,6 +182,7 @@ ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& default
 
     showText();
     showError();
+    showPreview();
     restyle();
     editor_->setFocus(Qt::OtherFocusReason);
 }
@@ -232,7 +235,8 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
     editorBox_->setMinimumHeight(minimumEditorHeight);
     auto* boxLayout = new QVBoxLayout(editorBox_);
     boxLayout->setContentsMargins(1, 1, 1, 1);
-    editor_ = new QPlainTextEdit(editorBox_);
+    editor_ = new LimitedPlainTextEdit(
+        ImportThemeSheet::textLimit.unit, [this](std::size_t size) { return sheet_->admitsText(size); }, editorBox_);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setAccessibleName(tr(ImportThemeSheet::editorTitle));
     editor_->setPlaceholderText(tr(ImportThemeSheet::editorPlaceholder));
@@ -279,7 +283,6 @@ void ImportThemeSheetView::showText() {
     const QString text = qText(*sheet_->jsonText);
     if (editor_->toPlainText() != text) editor_->setPlainText(text);
     footer_->setSaveDisabled(sheet_->isSaveDisabled());
-    showPreview();
 }
 
 void ImportThemeSheetView::showError() {
@@ -332,7 +335,7 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     }
 
     auto sheet = std::make_unique<ImportThemeSheet>(
-        ImportThemeSheetParts{parts_.themes, parts_.appearance, parts_.writeClipboard}, std::move(editing));
+        ImportThemeSheetParts{parts_.themes, parts_.appearance, parts_.writeClipboard, parts_.scheduler}, std::move(editing));
     sheet->setDismiss([window = frame_] {
         if (window) window->close();
     });

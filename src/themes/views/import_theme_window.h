@@ -22,6 +22,7 @@ namespace quorvale {
 class Appearance;
 class KitBanner;
 class ModalFooter;
+class Scheduler;
 class Screens;
 class Styler;
 class ThemeManager;
@@ -29,9 +30,11 @@ class UserDefaults;
 class WidgetSecondaryWindow;
 
 // The window's content, 680 × 440: the usage banner with Copy Prompt (or
-// the last save's error in its place), the JSON editor beside the live
-// preview, and the footer with Cancel and Import or Save. The editor writes
-// the sheet at every keystroke; the preview, caption and button follow it.
+// the last save's error, or a refused paste's, in its place), the JSON
+// editor beside the live preview, and the footer with Cancel and Import or
+// Save. The editor writes the sheet at every keystroke and the button
+// follows it; the preview and caption follow the sheet's reading of it.
+// The editor refuses a paste or drop past the sheet's limit whole.
 // Escape cancels wherever the focus is in the window; Return saves unless
 // the editor takes it for a new line. Colours come from the styler, so a
 // theme change restyles it at once.
@@ -89,6 +92,7 @@ private:
 struct ImportThemeWindowParts {
     Styler& styler;
     ThemeManager& themes;
+    Scheduler& scheduler;
     const Appearance& appearance;
     // Where the usage banner's dismissal is kept.
     UserDefaults& defaults;
