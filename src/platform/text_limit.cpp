@@ -20,9 +20,9 @@ std::string grouped(std::size_t value) {
     return out;
 }
 
-// Bytes in binary megabytes with one decimal, or kilobytes below one
-// megabyte, a whole number without it: "5 MB", "5.2 MB", "640 KB".
-std::string inMegabytes(std::size_t bytes) {
+}  // namespace
+
+std::string byteSizeText(std::size_t bytes) {
     constexpr double kilobyte = 1024.0;
     constexpr double megabyte = kilobyte * kilobyte;
     const double value = static_cast<double>(bytes);
@@ -31,13 +31,11 @@ std::string inMegabytes(std::size_t bytes) {
     return number + (value < megabyte ? " KB" : " MB");
 }
 
-}  // namespace
-
 std::string TextLimit::refusal(std::size_t size) const {
     constexpr std::string_view unchanged = " The field is unchanged.";
     if (unit == Unit::bytes) {
-        std::string said = inMegabytes(size);
-        std::string most = inMegabytes(maximum);
+        std::string said = byteSizeText(size);
+        std::string most = byteSizeText(maximum);
         // Just past the limit, the rounded sizes would read the same.
         if (said == most) {
             said = grouped(size) + " bytes";

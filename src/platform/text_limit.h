@@ -29,6 +29,10 @@ struct TextLimit {
     friend bool operator==(const TextLimit&, const TextLimit&) = default;
 };
 
+// A size in bytes as people read it: binary kilobytes below a megabyte,
+// else megabytes, with one decimal unless it is zero: "640 KB", "5.2 MB".
+std::string byteSizeText(std::size_t bytes);
+
 // Names and deeplinks. Qt's line field already held at most 32,767
 // characters, cutting a longer paste short without a word; no name or
 // address a person types comes near it.

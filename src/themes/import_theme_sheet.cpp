@@ -27,9 +27,24 @@ std::string ImportThemeSheet::windowTitle() const { return editing_ ? editTitle 
 
 std::string ImportThemeSheet::saveTitle() const { return editing_ ? saveButtonTitle : importButtonTitle; }
 
-bool ImportThemeSheet::isSaveDisabled() const { return text::trimmed(*jsonText).empty(); }
+bool ImportThemeSheet::isSaveDisabled() const {
+    // Asked at every keystroke, of up to a megabyte: text that starts, after
+    // ASCII blanks, with a visible ASCII character is answered without
+    // reading the rest.
+    const std::string& typed = *jsonText;
+    const auto first = typed.find_first_not_of(" \t\n\r\v\f");
+    if (first == std::string::npos) return true;
+    if (static_cast<unsigned char>(typed[first]) < 0x80) return false;
+    return text::trimmed(typed).empty();
+}
 
 std::string ImportThemeSheet::copyButtonTitle() const { return *didCopyPrompt ? copiedTitle : copyPromptTitle; }
+
+std::optional<std::string> ImportThemeSheet::unshownNotice() const {
+    if (jsonText->size() <= shownTextLimit) return std::nullopt;
+    return byteSizeText(jsonText->size()) + " of text, too long to show here. " + saveTitle() +
+           " reads it as it stands; Cancel to start again.";
+}
 
 std::optional<ThemeDefinition> ImportThemeSheet::readPreviewTheme(const std::string& typed) {
     if (!text::isValidUTF8(typed)) return std::nullopt;

@@ -75,6 +75,10 @@ public:
     static constexpr Duration previewPause = std::chrono::milliseconds(250);
     // The most the editor holds: what a theme file may hold.
     static constexpr TextLimit textLimit{ThemeManager::maxThemeFileBytes, TextLimit::Unit::bytes};
+    // The most the editor shows: text up to it is laid out within a few
+    // milliseconds, and a theme takes a few KiB (the prompt asking for one,
+    // under 5). Longer text is kept and imported as it stands, unshown.
+    static constexpr std::size_t shownTextLimit = 16 * 1024;
 
     // `editing`: the imported theme to edit, whose JSON fills the editor;
     // none for an import, which starts empty.
@@ -104,6 +108,10 @@ public:
     bool isSaveDisabled() const;
     // "Copy Prompt", or "Copied" once copied.
     std::string copyButtonTitle() const;
+    // What the editor shows in place of text longer than shownTextLimit,
+    // "1.2 MB of text, too long to show here. Import reads it as it stands;
+    // Cancel to start again."; none for text it shows.
+    std::optional<std::string> unshownNotice() const;
 
     // The preview of the text as last read (previewedTheme).
     ImportThemePreview preview() const;

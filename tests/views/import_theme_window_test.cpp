@@ -121,11 +121,22 @@ TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWas
     EXPECT_EQ(view->errorLabel()->text(),
               "That text is 1,048,577 bytes; this field takes at most 1,048,576 bytes. The field is unchanged.");
 
+    // Up to the limit the sheet takes it; the editor stands for text that
+    // long with a notice instead of laying it out.
     QGuiApplication::clipboard()->setText(qText(fits));
     pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(view->sheet().jsonText->size(), limit);
+    EXPECT_EQ(*view->sheet().jsonText, typed + fits);
+    EXPECT_TRUE(view->editor()->isReadOnly());
+    EXPECT_EQ(view->editor()->toPlainText(),
+              "1 MB of text, too long to show here. Import reads it as it stands; Cancel to start again.");
     rig.scheduler.advance(ImportThemeSheet::previewPause);
     EXPECT_EQ(view->caption()->text(), "Huge (needs Dark style)");
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+
+    // Text short enough to show takes the notice's place, editable again.
+    view->sheet().jsonText.set(sampleDarkThemeJSON);
+    EXPECT_FALSE(view->editor()->isReadOnly());
+    EXPECT_EQ(view->editor()->toPlainText(), qText(sampleDarkThemeJSON));
 }
 
 TEST(ImportThemeSheetViewTest, CopyPromptCopiesTakesNoFocusAndADismissedBannerTakesItAwayForLaterSheets) {

@@ -69,6 +69,11 @@ private:
     Styler& styler_;
 };
 
+std::string stdText(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 QLabel* columnTitle(const char* text, QWidget* parent, std::vector<QLabel*>& titles) {
     auto* title = plainLabel(QObject::tr(text), parent);
     title->setFont(Styler::font(13, kit::mediumWeight));
@@ -236,7 +241,13 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
     auto* boxLayout = new QVBoxLayout(editorBox_);
     boxLayout->setContentsMargins(1, 1, 1, 1);
     editor_ = new LimitedPlainTextEdit(
-        ImportThemeSheet::textLimit.unit, [this](std::size_t size) { return sheet_->admitsText(size); }, editorBox_);
+        LimitedPlainTextEdit::Rules{
+            .unit = ImportThemeSheet::textLimit.unit,
+            .admits = [this](std::size_t size) { return sheet_->admitsText(size); },
+            .shownLimit = ImportThemeSheet::shownTextLimit,
+            .holdUnshown = [this](const QString& whole) { sheet_->jsonText.set(stdText(whole)); },
+        },
+        editorBox_);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setAccessibleName(tr(ImportThemeSheet::editorTitle));
     editor_->setPlaceholderText(tr(ImportThemeSheet::editorPlaceholder));
@@ -247,8 +258,9 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-        const QByteArray typed = editor_->toPlainText().toUtf8();
-        sheet_->jsonText.set(std::string(typed.constData(), static_cast<std::size_t>(typed.size())));
+        // The notice standing for unshown text is not the text.
+        if (editor_->isReadOnly()) return;
+        sheet_->jsonText.set(stdText(editor_->toPlainText()));
     });
     boxLayout->addWidget(editor_);
     layout->addWidget(editorBox_, 1);
@@ -280,8 +292,15 @@ QWidget* ImportThemeSheetView::buildPreviewColumn() {
 }
 
 void ImportThemeSheetView::showText() {
-    const QString text = qText(*sheet_->jsonText);
-    if (editor_->toPlainText() != text) editor_->setPlainText(text);
+    if (const std::optional<std::string> notice = sheet_->unshownNotice()) {
+        editor_->setReadOnly(true);
+        editor_->setPlainText(qText(*notice));
+    } else {
+        const QString text = qText(*sheet_->jsonText);
+        const bool wasNotice = editor_->isReadOnly();
+        editor_->setReadOnly(false);
+        if (wasNotice || editor_->toPlainText() != text) editor_->setPlainText(text);
+    }
     footer_->setSaveDisabled(sheet_->isSaveDisabled());
 }
 

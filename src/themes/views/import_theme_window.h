@@ -34,7 +34,9 @@ class WidgetSecondaryWindow;
 // editor beside the live preview, and the footer with Cancel and Import or
 // Save. The editor writes the sheet at every keystroke and the button
 // follows it; the preview and caption follow the sheet's reading of it.
-// The editor refuses a paste or drop past the sheet's limit whole.
+// The editor refuses a paste or drop past the sheet's limit whole; text
+// too long to show is kept by the sheet, and the editor, read-only, shows
+// the sheet's notice in its place.
 // Escape cancels wherever the focus is in the window; Return saves unless
 // the editor takes it for a new line. Colours come from the styler, so a
 // theme change restyles it at once.

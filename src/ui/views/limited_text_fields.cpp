@@ -36,17 +36,25 @@ std::size_t textSize(const QString& text, TextLimit::Unit unit) {
     return bytes;
 }
 
-LimitedPlainTextEdit::LimitedPlainTextEdit(TextLimit::Unit unit, std::function<bool(std::size_t)> admits,
-                                           QWidget* parent)
-    : QPlainTextEdit(parent), unit_(unit), admits_(std::move(admits)) {}
+LimitedPlainTextEdit::LimitedPlainTextEdit(Rules rules, QWidget* parent)
+    : QPlainTextEdit(parent), rules_(std::move(rules)) {}
 
 void LimitedPlainTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !source->hasText()) return;
+    const QString incoming = source->text();
+    const QString whole = toPlainText();
     // What is selected gives way to what comes in.
-    const QString selected = textCursor().selection().toPlainText();
-    const std::size_t after = textSize(toPlainText(), unit_) - textSize(selected, unit_) +
-                              textSize(source->text(), unit_);
-    if (admits_ && !admits_(after)) return;
+    const QTextCursor cursor = textCursor();
+    const QString selected = cursor.selection().toPlainText();
+    const std::size_t after =
+        textSize(whole, rules_.unit) - textSize(selected, rules_.unit) + textSize(incoming, rules_.unit);
+    if (rules_.admits && !rules_.admits(after)) return;
+    if (after > rules_.shownLimit && rules_.holdUnshown) {
+        const qsizetype start = cursor.selectionStart();
+        const qsizetype end = cursor.selectionEnd();
+        rules_.holdUnshown(whole.left(start) + incoming + whole.mid(end));
+        return;
+    }
     QPlainTextEdit::insertFromMimeData(source);
 }
 

@@ -20,17 +20,29 @@ std::size_t textSize(const QString& text, TextLimit::Unit unit);
 // text before taking it. `admits` is asked with that length; when it says
 // no, the editor is left exactly as it was (no part of the text goes in, so
 // nothing large is ever laid out) and the one who answered shows why.
-// Main thread only.
+//
+// Qt lays out a whole paragraph at every change, in time that grows with
+// the square of a long line's length (a megabyte of JSON on one line took
+// 44 s): text longer than `shownLimit` is handed whole to `holdUnshown`
+// instead of going in, for its owner to keep and stand for. Main thread
+// only.
 class LimitedPlainTextEdit final : public QPlainTextEdit {
 public:
-    LimitedPlainTextEdit(TextLimit::Unit unit, std::function<bool(std::size_t)> admits, QWidget* parent = nullptr);
+    struct Rules {
+        TextLimit::Unit unit = TextLimit::Unit::bytes;
+        std::function<bool(std::size_t)> admits;
+        std::size_t shownLimit = 0;
+        // The editor's text as the paste or drop would have made it.
+        std::function<void(const QString&)> holdUnshown;
+    };
+
+    explicit LimitedPlainTextEdit(Rules rules, QWidget* parent = nullptr);
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    TextLimit::Unit unit_;
-    std::function<bool(std::size_t)> admits_;
+    Rules rules_;
 };
 
 // Makes a line field refuse any edit that would take it past `limit`: the
