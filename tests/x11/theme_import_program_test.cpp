@@ -135,6 +135,24 @@ protected:
         return sum / static_cast<double>(pixels.size());
     }
 
+    // Opens the settings window by its address and turns it to the Themes
+    // page; the window, or nothing once a failure has said which step did
+    // not happen.
+    std::optional<std::uint32_t> openThemesPage() {
+        if (!openSettingsByAddress()) {
+            ADD_FAILURE() << "the settings address was not handed over";
+            return std::nullopt;
+        }
+        const std::optional<std::uint32_t> settings = settingsWindowInFront();
+        if (!settings) return std::nullopt;
+        clickSidebarEntry(*settings, kThemesEntry);
+        if (!eventually([&] { return programWindowTitled("Themes") == settings; })) {
+            ADD_FAILURE() << "a click on the Themes entry did not retitle the settings window";
+            return std::nullopt;
+        }
+        return settings;
+    }
+
     // Clicks the Themes page's "Import Theme…" in the settings window shown
     // there; the import window once it is in front at its size, or nothing
     // once a failure has said which did not happen.
@@ -200,12 +218,8 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
     ASSERT_TRUE(builder) << kNewLayoutKeys << " never opened a window titled \"New Layout\"";
     EXPECT_EQ(runToEnd({"xdotool", "windowmove", "--sync", std::to_string(*builder), "2400", "200"}), 0);
 
-    ASSERT_TRUE(openSettingsByAddress());
-    const std::optional<std::uint32_t> settings = settingsWindowInFront();
+    const std::optional<std::uint32_t> settings = openThemesPage();
     ASSERT_TRUE(settings);
-    clickSidebarEntry(*settings, kThemesEntry);
-    ASSERT_TRUE(eventually([&] { return programWindowTitled("Themes") == settings; }))
-        << "a click on the Themes entry did not retitle the settings window";
     EXPECT_EQ(shareIn(*settings, kWindowColour), 0.0) << "the settings window shows the test colour before the import";
     EXPECT_EQ(shareIn(*builder, kWindowColour), 0.0) << "the builder shows the test colour before the import";
 
@@ -266,15 +280,20 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
     ASSERT_TRUE(pressUntil("ctrl+alt+Right", client.window(), rightHalf))
         << "Ctrl+Alt+Right never put the client at the right half; it is at " << frame(client.window());
 
-    ASSERT_TRUE(openSettingsByAddress());
-    const std::optional<std::uint32_t> settings = settingsWindowInFront();
+    const std::optional<std::uint32_t> settings = openThemesPage();
     ASSERT_TRUE(settings);
-    clickSidebarEntry(*settings, kThemesEntry);
-    ASSERT_TRUE(eventually([&] { return programWindowTitled("Themes") == settings; }))
-        << "a click on the Themes entry did not retitle the settings window";
     const std::optional<std::uint32_t> importWindow = openImportWindow(*settings);
     ASSERT_TRUE(importWindow);
-    const double redBefore = bannerRedness(*importWindow);
+    // The window pops in: its banner is read once it has stayed the same
+    // for a tenth of a second.
+    double redBefore = bannerRedness(*importWindow);
+    int steadyReads = 0;
+    ASSERT_TRUE(eventually([&] {
+        const double now = bannerRedness(*importWindow);
+        steadyReads = now == redBefore ? steadyReads + 1 : 0;
+        redBefore = now;
+        return steadyReads >= 10;
+    })) << "the import window's banner never stopped changing";
 
     // An assistant's answer run on: a theme on one line with five
     // megabytes of note.
