@@ -368,6 +368,7 @@ std::function<void(std::optional<ThemeDefinition>)> ProgramViews::importThemeWin
         .screens = screens_,
         .makeWindow = [this](QWidget* widget) { return windowFactory_.window(widget); },
         .writeClipboard = qt::desktopClipboardWriter(),
+        .readClipboard = clipboardReader_,
     });
     return [controller](std::optional<ThemeDefinition> editing) { controller->show(std::move(editing)); };
 }

@@ -1,17 +1,25 @@
-// The import window's wiring: typing reaches the sheet and the preview follows, a paste past the limit is refused
-// whole, Import saves and closes, a refusal takes the usage banner's place, Escape closes only the window it
-// reaches, and the controller keeps one window.
+// The import window's wiring: typing reaches the sheet and the preview follows, a paste reads the platform's
+// clipboard and goes in when it answers, one at a time, a paste past the limit is refused whole, Import saves and
+// closes, a refusal takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps
+// one window.
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/sim/sim_desktop.h"
 #include "shell/views/qt_window_factory.h"
@@ -112,8 +120,9 @@ TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWas
     const std::size_t room = limit - typed.size() - head.size() - tail.size();
     const std::string fits = head + std::string(room - 2, 'x') + "é" + tail;
     const std::string over = head + std::string(room - 1, 'x') + "é" + tail;
-    QGuiApplication::clipboard()->setText(qText(over));
+    rig.clipboard.setText(over);
     pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    rig.scheduler.runUntilIdle();
     EXPECT_EQ(view->editor()->toPlainText(), qText(typed));
     EXPECT_EQ(*view->sheet().jsonText, typed);
     EXPECT_TRUE(view->errorBanner()->isVisible());
@@ -123,8 +132,9 @@ TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWas
 
     // Up to the limit the sheet takes it; the editor stands for text that
     // long with a notice instead of laying it out.
-    QGuiApplication::clipboard()->setText(qText(fits));
+    rig.clipboard.setText(fits);
     pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    rig.scheduler.runUntilIdle();
     EXPECT_EQ(*view->sheet().jsonText, typed + fits);
     EXPECT_TRUE(view->editor()->isReadOnly());
     EXPECT_EQ(view->editor()->toPlainText(),
@@ -137,6 +147,109 @@ TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWas
     view->sheet().jsonText.set(sampleDarkThemeJSON);
     EXPECT_FALSE(view->editor()->isReadOnly());
     EXPECT_EQ(view->editor()->toPlainText(), qText(sampleDarkThemeJSON));
+}
+
+// The ways a person pastes into the editor, each of which must read the
+// platform's clipboard, never Qt's.
+struct PasteWay {
+    const char* name;
+    std::function<void(QPlainTextEdit*)> paste;
+};
+
+// Opens the editor's context menu from the keyboard and chooses Paste.
+void pasteFromContextMenu(QPlainTextEdit* editor) {
+    QContextMenuEvent opened(QContextMenuEvent::Keyboard, QPoint(10, 10), editor->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(editor, &opened);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(top);
+        if (menu == nullptr || !menu->isVisible()) continue;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == "edit-paste") action->trigger();
+        }
+        menu->close();
+    }
+    settle();
+}
+
+const std::vector<PasteWay> pasteWays = {
+    {"Ctrl+V", [](QPlainTextEdit* editor) { pressKey(editor, Qt::Key_V, Qt::ControlModifier); }},
+    {"Shift+Insert", [](QPlainTextEdit* editor) { pressKey(editor, Qt::Key_Insert, Qt::ShiftModifier); }},
+    {"the context menu's Paste", pasteFromContextMenu},
+};
+
+TEST(ImportThemeSheetViewTest, APasteTakesThePlatformClipboardsTextAtTheCursorOnceItAnswersAndUndoesAsOne) {
+    for (const PasteWay& way : pasteWays) {
+        SCOPED_TRACE(way.name);
+        ViewRig rig;
+        auto view = makeImportThemeSheetView(rig, std::nullopt, R"({"name":"Harbour"})");
+        view->show();
+        view->editor()->setFocus();
+        // "Harbour" selected: the paste takes its place.
+        QTextCursor cursor = view->editor()->textCursor();
+        cursor.setPosition(9);
+        cursor.setPosition(16, QTextCursor::KeepAnchor);
+        view->editor()->setTextCursor(cursor);
+        rig.clipboard.setText("Harbour Night");
+        QGuiApplication::clipboard()->setText("what Qt's clipboard holds");
+
+        way.paste(view->editor());
+        EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour"})") << "the paste went in before the clipboard answered";
+        rig.scheduler.runUntilIdle();
+        EXPECT_EQ(rig.clipboard.reads(), 1);
+        EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour Night"})");
+        EXPECT_EQ(*view->sheet().jsonText, R"({"name":"Harbour Night"})");
+        EXPECT_EQ(view->editor()->textCursor().position(), 22) << "the cursor stays after what was pasted";
+        view->editor()->undo();
+        EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour"})");
+        QGuiApplication::clipboard()->clear();
+    }
+}
+
+TEST(ImportThemeSheetViewTest, AClipboardOverTheLimitOrWithoutTextLeavesTheEditorAsItWas) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> held;
+        // What the banner says; nothing when no banner shows.
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases = {
+        {"five megabytes", std::string(5U << 20, 'x'),
+         "That text is 5 MB; this field takes at most 1 MB. The field is unchanged."},
+        {"no holder", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRig rig;
+        auto view = makeImportThemeSheetView(rig, std::nullopt, "{");
+        view->show();
+        rig.clipboard.setText(c.held);
+        pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+        rig.scheduler.runUntilIdle();
+        EXPECT_EQ(view->editor()->toPlainText(), "{");
+        EXPECT_EQ(*view->sheet().jsonText, "{");
+        EXPECT_EQ(view->errorBanner()->isVisible(), c.refusal.has_value());
+        EXPECT_EQ(view->errorLabel()->text().toStdString(), c.refusal.value_or(""));
+    }
+}
+
+TEST(ImportThemeSheetViewTest, APasteWhileOneWaitsForTheClipboardIsIgnored) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig);
+    view->show();
+    rig.clipboard.setText("[1]");
+    rig.clipboard.setAnswerDelay(std::chrono::milliseconds(300));
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    pressKey(view->editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(rig.clipboard.reads(), 1);
+    rig.scheduler.advance(0.3);
+    EXPECT_EQ(view->editor()->toPlainText(), "[1]");
+
+    // Once it has answered, the next paste reads again.
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    rig.scheduler.advance(0.3);
+    EXPECT_EQ(rig.clipboard.reads(), 2);
+    EXPECT_EQ(view->editor()->toPlainText(), "[1][1]");
 }
 
 TEST(ImportThemeSheetViewTest, CopyPromptCopiesTakesNoFocusAndADismissedBannerTakesItAwayForLaterSheets) {
@@ -190,6 +303,7 @@ struct ControllerRig {
         .screens = desk,
         .makeWindow = [this](QWidget* widget) { return factory.window(widget); },
         .writeClipboard = [this](std::string text) { copied.push_back(std::move(text)); },
+        .readClipboard = rig.clipboard,
     }};
 };
 

@@ -150,9 +150,9 @@ private:
     bool grey_ = true;
 };
 
-ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& defaults,
+ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& defaults, ClipboardReader& clipboard,
                                            std::unique_ptr<ImportThemeSheet> sheet, QWidget* parent)
-    : QWidget(parent), styler_(styler), defaults_(defaults), sheet_(std::move(sheet)) {
+    : QWidget(parent), styler_(styler), defaults_(defaults), clipboard_(clipboard), sheet_(std::move(sheet)) {
     setAccessibleName(qText(sheet_->windowTitle()));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -246,6 +246,8 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
             .admits = [this](std::size_t size) { return sheet_->admitsText(size); },
             .shownLimit = ImportThemeSheet::shownTextLimit,
             .holdUnshown = [this](const QString& whole) { sheet_->jsonText.set(stdText(whole)); },
+            .clipboard = &clipboard_,
+            .pasteByteLimit = ImportThemeSheet::textLimit.maximum,
         },
         editorBox_);
     editor_->setFrameShape(QFrame::NoFrame);
@@ -363,7 +365,7 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     // A fresh sheet at every show. The last one goes at once, with its hold
     // on the store and the styler: nothing in it calls show().
     delete sheet_;
-    sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, std::move(sheet), frame_);
+    sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, parts_.readClipboard, std::move(sheet), frame_);
     frame_->layout()->addWidget(sheet_);
 
     if (made) {

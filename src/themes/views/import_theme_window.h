@@ -20,6 +20,7 @@ class QPushButton;
 namespace quorvale {
 
 class Appearance;
+class ClipboardReader;
 class KitBanner;
 class ModalFooter;
 class Scheduler;
@@ -36,7 +37,8 @@ class WidgetSecondaryWindow;
 // follows it; the preview and caption follow the sheet's reading of it.
 // The editor refuses a paste or drop past the sheet's limit whole; text
 // too long to show is kept by the sheet, and the editor, read-only, shows
-// the sheet's notice in its place.
+// the sheet's notice in its place. Its pastes read `clipboard`, which must
+// outlive the view.
 // Escape cancels wherever the focus is in the window; Return saves unless
 // the editor takes it for a new line. Colours come from the styler, so a
 // theme change restyles it at once.
@@ -46,8 +48,8 @@ public:
     static constexpr int contentHeight = 440;
     static constexpr int previewColumnWidth = 260;
 
-    ImportThemeSheetView(Styler& styler, UserDefaults& defaults, std::unique_ptr<ImportThemeSheet> sheet,
-                         QWidget* parent = nullptr);
+    ImportThemeSheetView(Styler& styler, UserDefaults& defaults, ClipboardReader& clipboard,
+                         std::unique_ptr<ImportThemeSheet> sheet, QWidget* parent = nullptr);
 
     ImportThemeSheet& sheet() { return *sheet_; }
     QPlainTextEdit* editor() const { return editor_; }
@@ -73,6 +75,7 @@ private:
 
     Styler& styler_;
     UserDefaults& defaults_;
+    ClipboardReader& clipboard_;
     std::unique_ptr<ImportThemeSheet> sheet_;
     KitBanner* usage_ = nullptr;
     QLabel* usageText_ = nullptr;
@@ -105,6 +108,8 @@ struct ImportThemeWindowParts {
     std::function<std::shared_ptr<WidgetSecondaryWindow>(QWidget*)> makeWindow;
     // Replaces what the clipboard holds with plain text.
     std::function<void(std::string)> writeClipboard;
+    // What the editor's pastes read.
+    ClipboardReader& readClipboard;
 };
 
 // One import window for the program, shared by the Themes page: made at the

@@ -1,8 +1,14 @@
-// The editor's measured paste and the line field's limit, kept by a validator that turns an edit past it away.
+// The editor's measured paste, read from the platform's clipboard, and the line field's limit, kept by a validator.
 #include "ui/views/limited_text_fields.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -39,23 +45,91 @@ std::size_t textSize(const QString& text, TextLimit::Unit unit) {
 LimitedPlainTextEdit::LimitedPlainTextEdit(Rules rules, QWidget* parent)
     : QPlainTextEdit(parent), rules_(std::move(rules)) {}
 
+std::size_t LimitedPlainTextEdit::sizeWith(std::size_t incoming) const {
+    // What is selected gives way to what comes in.
+    return textSize(toPlainText(), rules_.unit) - textSize(textCursor().selection().toPlainText(), rules_.unit) +
+           incoming;
+}
+
 void LimitedPlainTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source == nullptr || !source->hasText()) return;
     const QString incoming = source->text();
-    const QString whole = toPlainText();
-    // What is selected gives way to what comes in.
-    const QTextCursor cursor = textCursor();
-    const QString selected = cursor.selection().toPlainText();
-    const std::size_t after =
-        textSize(whole, rules_.unit) - textSize(selected, rules_.unit) + textSize(incoming, rules_.unit);
+    const std::size_t after = sizeWith(textSize(incoming, rules_.unit));
     if (rules_.admits && !rules_.admits(after)) return;
     if (after > rules_.shownLimit && rules_.holdUnshown) {
-        const qsizetype start = cursor.selectionStart();
-        const qsizetype end = cursor.selectionEnd();
-        rules_.holdUnshown(whole.left(start) + incoming + whole.mid(end));
+        const QTextCursor cursor = textCursor();
+        const QString whole = toPlainText();
+        rules_.holdUnshown(whole.left(cursor.selectionStart()) + incoming + whole.mid(cursor.selectionEnd()));
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void LimitedPlainTextEdit::pasteFrom(ClipboardReader::Source source) {
+    if (pasting_ || isReadOnly() || rules_.clipboard == nullptr) return;
+    pasting_ = true;
+    rules_.clipboard->readText(source, rules_.pasteByteLimit, [editor = QPointer(this)](ClipboardRead read) {
+        if (!editor) return;
+        editor->pasting_ = false;
+        editor->take(read);
+    });
+}
+
+void LimitedPlainTextEdit::take(const ClipboardRead& read) {
+    if (isReadOnly()) return;
+    switch (read.outcome) {
+    case ClipboardRead::Outcome::failed:
+        return;
+    case ClipboardRead::Outcome::tooLarge:
+        // Said in bytes, which is what the clipboard counted: a field
+        // counting characters holds no more of them than bytes.
+        if (rules_.admits) rules_.admits(sizeWith(read.atLeast));
+        return;
+    case ClipboardRead::Outcome::text: {
+        QMimeData pasted;
+        pasted.setText(QString::fromUtf8(read.text.data(), static_cast<qsizetype>(read.text.size())));
+        insertFromMimeData(&pasted);
+        ensureCursorVisible();
+        return;
+    }
+    }
+}
+
+void LimitedPlainTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (rules_.clipboard != nullptr && event->matches(QKeySequence::Paste)) {
+        pasteFrom(ClipboardReader::Source::clipboard);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void LimitedPlainTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    if (rules_.clipboard == nullptr) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    QMenu* menu = createStandardContextMenu(event->pos());
+    // Qt names its menu's Paste: the one entry that would read the
+    // clipboard on this thread.
+    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] { pasteFrom(ClipboardReader::Source::clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void LimitedPlainTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+    const QClipboard* desktop = QGuiApplication::clipboard();
+    if (rules_.clipboard != nullptr && event->button() == Qt::MiddleButton && desktop != nullptr &&
+        desktop->supportsSelection() && !isReadOnly()) {
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+        pasteFrom(ClipboardReader::Source::selection);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 namespace {
