@@ -299,7 +299,12 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
     // megabytes of note.
     const std::string huge = std::string(R"({"name":"Huge","dark":{"backgroundWindow":"#7A1F3D"},"note":")") +
                              std::string(5U << 20, 'x') + "\"}";
-    ClipboardOwner clipboard(desk_->connection(), huge);
+    // Handed over as a terminal (any Xt program) hands over text longer
+    // than its request size: by INCR, in pieces of about 256 KiB. A holder
+    // that writes five megabytes into one property holds the X server
+    // itself for tens of milliseconds, and every client with it; the
+    // reader's test covers that holder.
+    ClipboardOwner clipboard(desk_->connection(), huge, 256 * 1024);
     ASSERT_TRUE(clipboard.owns()) << "the test could not take the clipboard";
     user.watchConfigures(snapped);
     // The editor has the keyboard focus when the window opens.
