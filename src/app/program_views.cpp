@@ -362,11 +362,13 @@ std::function<void(std::optional<ThemeDefinition>)> ProgramViews::importThemeWin
     auto controller = std::make_shared<ImportThemeWindowController>(ImportThemeWindowParts{
         .styler = styler_,
         .themes = themes_,
+        .scheduler = scheduler_,
         .appearance = appearance_,
         .defaults = defaults,
         .screens = screens_,
         .makeWindow = [this](QWidget* widget) { return windowFactory_.window(widget); },
         .writeClipboard = qt::desktopClipboardWriter(),
+        .readClipboard = clipboardReader_,
     });
     return [controller](std::optional<ThemeDefinition> editing) { controller->show(std::move(editing)); };
 }

@@ -10,6 +10,7 @@
 #include "platform/notification_center.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_appearance.h"
+#include "platform/x11/x11_clipboard_reader.h"
 #include "themes/theme_color_service.h"
 #include "themes/theme_manager.h"
 #include "ui/cycle_hud.h"
@@ -198,6 +199,8 @@ private:
     Scheduler& scheduler_;
     NotificationCenter& notifications_;
     LoggingService& logger_;
+    // What the import window's pastes read, on threads of their own.
+    X11ClipboardReader clipboardReader_{scheduler_};
     std::unique_ptr<pipbloom::ToastPresenter> toastPresenter_;
     std::unique_ptr<ToastWindow> toastWindow_;
     std::unique_ptr<FootprintView> footprintView_;

@@ -1,6 +1,7 @@
 // The import sheet's derived values, the prompt copy and saving through the store.
 #include "themes/import_theme_sheet.h"
 
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -14,18 +15,38 @@ namespace quorvale {
 
 ImportThemeSheet::ImportThemeSheet(ImportThemeSheetParts parts, std::optional<ThemeDefinition> editing)
     : jsonText(editing ? prefillJSON(*editing) : std::string()), parts_(std::move(parts)),
-      editing_(std::move(editing)) {}
+      editing_(std::move(editing)), reading_(std::make_shared<Reading>(Reading{this})) {
+    textWatch_ = jsonText.subscribe([this](const std::string&) { readAfterPause(); });
+    // Nobody is typing yet: the theme being edited is shown as soon as it is read.
+    if (!jsonText->empty()) readInBackground(++reading_->latest);
+}
+
+ImportThemeSheet::~ImportThemeSheet() { pause_.cancel(); }
 
 std::string ImportThemeSheet::windowTitle() const { return editing_ ? editTitle : importTitle; }
 
 std::string ImportThemeSheet::saveTitle() const { return editing_ ? saveButtonTitle : importButtonTitle; }
 
-bool ImportThemeSheet::isSaveDisabled() const { return text::trimmed(*jsonText).empty(); }
+bool ImportThemeSheet::isSaveDisabled() const {
+    // Asked at every keystroke, of up to a megabyte: text that starts, after
+    // ASCII blanks, with a visible ASCII character is answered without
+    // reading the rest.
+    const std::string& typed = *jsonText;
+    const auto first = typed.find_first_not_of(" \t\n\r\v\f");
+    if (first == std::string::npos) return true;
+    if (static_cast<unsigned char>(typed[first]) < 0x80) return false;
+    return text::trimmed(typed).empty();
+}
 
 std::string ImportThemeSheet::copyButtonTitle() const { return *didCopyPrompt ? copiedTitle : copyPromptTitle; }
 
-std::optional<ThemeDefinition> ImportThemeSheet::previewTheme() const {
-    const std::string& typed = *jsonText;
+std::optional<std::string> ImportThemeSheet::unshownNotice() const {
+    if (jsonText->size() <= shownTextLimit) return std::nullopt;
+    return byteSizeText(jsonText->size()) + " of text, too long to show here. " + saveTitle() +
+           " reads it as it stands; Cancel to start again.";
+}
+
+std::optional<ThemeDefinition> ImportThemeSheet::readPreviewTheme(const std::string& typed) {
     if (!text::isValidUTF8(typed)) return std::nullopt;
     const std::string trimmed = text::trimmed(typed);
     if (trimmed.empty()) return std::nullopt;
@@ -42,8 +63,30 @@ std::optional<ThemeDefinition> ImportThemeSheet::previewTheme() const {
     return theme;
 }
 
+void ImportThemeSheet::readAfterPause() {
+    // The text as it stands has not been read; whatever reading is under
+    // way is of older text.
+    ++reading_->latest;
+    pause_.cancel();
+    pause_ = parts_.scheduler.postAfter(previewPause, [this] { readInBackground(reading_->latest); });
+}
+
+void ImportThemeSheet::readInBackground(std::uint64_t generation) {
+    Scheduler& scheduler = parts_.scheduler;
+    scheduler.runInBackground(
+        [&scheduler, text = *jsonText, generation, reading = std::weak_ptr<Reading>(reading_)] {
+            auto theme = std::make_shared<std::optional<ThemeDefinition>>(readPreviewTheme(text));
+            scheduler.post([reading, generation, theme] {
+                const std::shared_ptr<Reading> current = reading.lock();
+                if (!current || current->latest != generation) return;
+                current->sheet->previewedTheme.set(std::move(*theme));
+            });
+        },
+        "theme preview reading");
+}
+
 ImportThemePreview ImportThemeSheet::preview() const {
-    ImportThemePreview shown{previewTheme(), noThemeCaption};
+    ImportThemePreview shown{*previewedTheme, noThemeCaption};
     if (!shown.theme) return shown;
     std::string name = text::trimmed(shown.theme->name);
     if (name.empty()) name = untitledCaption;
@@ -56,6 +99,12 @@ ImportThemePreview ImportThemeSheet::preview() const {
 std::optional<std::string> ImportThemeSheet::neededModeName(const ThemeDefinition& theme) const {
     if (theme.hasVariant(parts_.appearance.isDark())) return std::nullopt;
     return theme.dark ? "Dark" : "Light";
+}
+
+bool ImportThemeSheet::admitsText(std::size_t bytes) {
+    if (textLimit.admits(bytes)) return true;
+    errorMessage.set(textLimit.refusal(bytes));
+    return false;
 }
 
 void ImportThemeSheet::copyPrompt() {

@@ -63,7 +63,7 @@ public:
     static constexpr const char* damagedFileLabel = "damaged";
     // The most an imported theme's file may hold: its colours take a few
     // KiB. A larger file is set aside unread, as one that cannot be decoded
-    // is, and none is written.
+    // is, and none is written; the import window's editor takes no more.
     static constexpr std::uint64_t maxThemeFileBytes = 1024 * 1024;
 
     // Loads the imported themes and applies the selection for the current

@@ -1,7 +1,9 @@
-// Tests of the theme import sheet: titles and the button's rule, the live preview and its caption, saving with the
-// store's errors in order, editing in place, copying the prompt, and ids that name no file in the themes folder.
+// Tests of the theme import sheet: titles and the button's rule, the preview read once typing pauses and its caption,
+// the text's limit, saving with the store's errors in order, editing in place, copying the prompt, and ids that name
+// no file in the themes folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,7 +26,8 @@ struct SheetRig {
     explicit SheetRig(std::optional<ThemeDefinition> editing = std::nullopt) {
         if (!theme.manager) theme.make();
         sheet.emplace(ImportThemeSheetParts{*theme.manager, theme.appearance,
-                                           [this](std::string text) { clipboard.push_back(std::move(text)); }},
+                                           [this](std::string text) { clipboard.push_back(std::move(text)); },
+                                           theme.scheduler},
                       std::move(editing));
         sheet->setDismiss([this] { ++dismissals; });
     }
@@ -85,6 +88,7 @@ TEST(ImportThemeSheetTest, ThePreviewFollowsTheTextAndItsCaptionSaysWhatAppearan
         rig.theme.appearance.setDark(c.dark);
         ImportThemeSheet& sheet = *rig.sheet;
         sheet.jsonText.set(c.text);
+        rig.theme.scheduler.advance(ImportThemeSheet::previewPause);
         const ImportThemePreview shown = sheet.preview();
         const std::optional<ThemeDefinition>& preview = shown.theme;
         ASSERT_EQ(preview.has_value(), c.previewName.has_value()) << c.text;
@@ -98,6 +102,55 @@ TEST(ImportThemeSheetTest, ThePreviewFollowsTheTextAndItsCaptionSaysWhatAppearan
         } else {
             EXPECT_EQ(shown.mockupTheme(), ThemeDefinition::defaultTheme());
         }
+    }
+}
+
+TEST(ImportThemeSheetTest, ThePreviewWaitsForTypingToPauseAndDropsTheReadingOfTextThatChangedSince) {
+    SheetRig rig;
+    ImportThemeSheet& sheet = *rig.sheet;
+    sim::SimScheduler& clock = rig.theme.scheduler;
+    const Duration pause = ImportThemeSheet::previewPause;
+
+    // Each keystroke starts the pause again.
+    sheet.jsonText.set(lightOnly);
+    clock.advance(pause - std::chrono::milliseconds(1));
+    sheet.jsonText.set(darkOnly);
+    clock.advance(pause - std::chrono::milliseconds(1));
+    EXPECT_EQ(sheet.preview().caption, "No theme yet") << "the preview read the text while typing went on";
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(sheet.preview().caption, "Moth Wing (needs Dark style)");
+
+    // The text changes while its reading is under way (a key due at the
+    // moment the pause ends, after the reading has started): that reading
+    // is never shown, the newer text's is, a pause later.
+    sheet.jsonText.set(lightOnly);
+    const TimerHandle key = clock.postAfter(pause, [&] { sheet.jsonText.set("{"); });
+    clock.advance(pause);
+    EXPECT_EQ(sheet.preview().caption, "Moth Wing (needs Dark style)") << "a stale reading was shown";
+    clock.advance(pause);
+    EXPECT_EQ(sheet.preview().caption, "No theme yet");
+}
+
+TEST(ImportThemeSheetTest, TextPastTheThemeFileLimitIsRefusedWithItsSizeAndTheTextStays) {
+    EXPECT_EQ(ImportThemeSheet::textLimit.maximum, ThemeManager::maxThemeFileBytes);
+    struct Case {
+        std::size_t bytes;
+        std::optional<std::string> message;
+    };
+    const std::size_t limit = ThemeManager::maxThemeFileBytes;
+    const Case cases[] = {
+        {0, std::nullopt},
+        {limit, std::nullopt},
+        {limit + 1, "That text is 1,048,577 bytes; this field takes at most 1,048,576 bytes. The field is unchanged."},
+        {5 * limit, "That text is 5 MB; this field takes at most 1 MB. The field is unchanged."},
+        {limit * 52 / 10, "That text is 5.2 MB; this field takes at most 1 MB. The field is unchanged."},
+    };
+    for (const Case& c : cases) {
+        SheetRig rig;
+        rig.sheet->jsonText.set(darkOnly);
+        EXPECT_EQ(rig.sheet->admitsText(c.bytes), !c.message) << c.bytes;
+        EXPECT_EQ(*rig.sheet->errorMessage, c.message) << c.bytes;
+        EXPECT_EQ(*rig.sheet->jsonText, darkOnly);
     }
 }
 
@@ -156,7 +209,7 @@ TEST(ImportThemeSheetTest, AnEditOpensWithTheThemesJsonAndSavingReplacesItUnderI
     store.make();
     const ThemeDefinition original = store.manager->importTheme(bothVariants);
 
-    ImportThemeSheet sheet(ImportThemeSheetParts{*store.manager, store.appearance, {}}, original);
+    ImportThemeSheet sheet(ImportThemeSheetParts{*store.manager, store.appearance, {}, store.scheduler}, original);
     int closed = 0;
     sheet.setDismiss([&] { ++closed; });
     EXPECT_EQ(sheet.windowTitle(), "Edit Theme");
@@ -232,7 +285,7 @@ TEST(ImportThemeSheetTest, NoIdWritesOutsideTheThemesFolderAndARefusalShowsInThe
         std::vector<ThemeDefinition> installed = store.installedThemes.get();
         installed.push_back(claimed);
         store.installedThemes.set(installed);
-        ImportThemeSheet sheet(ImportThemeSheetParts{store, rig.theme.appearance, {}}, claimed);
+        ImportThemeSheet sheet(ImportThemeSheetParts{store, rig.theme.appearance, {}, rig.theme.scheduler}, claimed);
         int closed = 0;
         sheet.setDismiss([&] { ++closed; });
         sheet.jsonText.set(darkOnly);

@@ -1,18 +1,30 @@
-// The import window's wiring: typing reaches the sheet and the preview follows, Import saves and closes, a refusal
-// takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps one window.
+// The import window's wiring: typing reaches the sheet and the preview follows, a paste reads the platform's
+// clipboard and goes in when it answers, one at a time, a paste past the limit is refused whole, Import saves and
+// closes, a refusal takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps
+// one window.
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/sim/sim_desktop.h"
 #include "shell/views/qt_window_factory.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
 #include "views/fixtures/import_theme_samples.h"
 #include "views/kit_rig.h"
 
@@ -64,6 +76,7 @@ TEST(ImportThemeSheetViewTest, TypedTextReachesTheSheetAndThePreviewCaptionAndBu
     typeText(view->editor(), QString::fromStdString(sampleDarkThemeJSON));
     EXPECT_EQ(*view->sheet().jsonText, sampleDarkThemeJSON);
     EXPECT_TRUE(view->saveButton()->isEnabled());
+    rig.scheduler.advance(ImportThemeSheet::previewPause);
     EXPECT_EQ(view->caption()->text(), "Harbour Night (needs Dark style)");
     // The mock-up is drawn in the typed theme's window colour, which the
     // grey Default one never shows.
@@ -89,6 +102,154 @@ TEST(ImportThemeSheetViewTest, ARefusalTakesTheUsageBannersPlaceUntilTheNextSave
     view->saveButton()->click();
     EXPECT_FALSE(view->errorBanner()->isVisible());
     ASSERT_EQ(rig.importedNames(), std::vector<std::string>{"Harbour Night"});
+}
+
+TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWasAndSaysWhyAboveIt) {
+    ViewRig rig;
+    const std::string typed = R"({"name":)";
+    auto view = makeImportThemeSheetView(rig, std::nullopt, typed);
+    view->show();
+    view->editor()->setFocus();
+    view->editor()->moveCursor(QTextCursor::End);
+    const std::size_t limit = ThemeManager::maxThemeFileBytes;
+
+    // A theme on one line with a note that takes it just past the limit
+    // together with what the editor holds; "é" is two bytes.
+    const std::string head = R"("Huge","dark":{"accent":"#FF0000"},"note":")";
+    const std::string tail = "\"}";
+    const std::size_t room = limit - typed.size() - head.size() - tail.size();
+    const std::string fits = head + std::string(room - 2, 'x') + "é" + tail;
+    const std::string over = head + std::string(room - 1, 'x') + "é" + tail;
+    rig.clipboard.setText(over);
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    rig.scheduler.runUntilIdle();
+    EXPECT_EQ(view->editor()->toPlainText(), qText(typed));
+    EXPECT_EQ(*view->sheet().jsonText, typed);
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    EXPECT_FALSE(view->usageBanner()->isVisible());
+    EXPECT_EQ(view->errorLabel()->text(),
+              "That text is 1,048,577 bytes; this field takes at most 1,048,576 bytes. The field is unchanged.");
+
+    // Up to the limit the sheet takes it; the editor stands for text that
+    // long with a notice instead of laying it out.
+    rig.clipboard.setText(fits);
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    rig.scheduler.runUntilIdle();
+    EXPECT_EQ(*view->sheet().jsonText, typed + fits);
+    EXPECT_TRUE(view->editor()->isReadOnly());
+    EXPECT_EQ(view->editor()->toPlainText(),
+              "1 MB of text, too long to show here. Import reads it as it stands; Cancel to start again.");
+    rig.scheduler.advance(ImportThemeSheet::previewPause);
+    EXPECT_EQ(view->caption()->text(), "Huge (needs Dark style)");
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+
+    // Text short enough to show takes the notice's place, editable again.
+    view->sheet().jsonText.set(sampleDarkThemeJSON);
+    EXPECT_FALSE(view->editor()->isReadOnly());
+    EXPECT_EQ(view->editor()->toPlainText(), qText(sampleDarkThemeJSON));
+}
+
+// The ways a person pastes into the editor, each of which must read the
+// platform's clipboard, never Qt's.
+struct PasteWay {
+    const char* name;
+    std::function<void(QPlainTextEdit*)> paste;
+};
+
+// Opens the editor's context menu from the keyboard and chooses Paste.
+void pasteFromContextMenu(QPlainTextEdit* editor) {
+    QContextMenuEvent opened(QContextMenuEvent::Keyboard, QPoint(10, 10), editor->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(editor, &opened);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(top);
+        if (menu == nullptr || !menu->isVisible()) continue;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == "edit-paste") action->trigger();
+        }
+        menu->close();
+    }
+    settle();
+}
+
+const std::vector<PasteWay> pasteWays = {
+    {"Ctrl+V", [](QPlainTextEdit* editor) { pressKey(editor, Qt::Key_V, Qt::ControlModifier); }},
+    {"Shift+Insert", [](QPlainTextEdit* editor) { pressKey(editor, Qt::Key_Insert, Qt::ShiftModifier); }},
+    {"the context menu's Paste", pasteFromContextMenu},
+};
+
+TEST(ImportThemeSheetViewTest, APasteTakesThePlatformClipboardsTextAtTheCursorOnceItAnswersAndUndoesAsOne) {
+    for (const PasteWay& way : pasteWays) {
+        SCOPED_TRACE(way.name);
+        ViewRig rig;
+        auto view = makeImportThemeSheetView(rig, std::nullopt, R"({"name":"Harbour"})");
+        view->show();
+        view->editor()->setFocus();
+        // "Harbour" selected: the paste takes its place.
+        QTextCursor cursor = view->editor()->textCursor();
+        cursor.setPosition(9);
+        cursor.setPosition(16, QTextCursor::KeepAnchor);
+        view->editor()->setTextCursor(cursor);
+        rig.clipboard.setText("Harbour Night");
+        QGuiApplication::clipboard()->setText("what Qt's clipboard holds");
+
+        way.paste(view->editor());
+        EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour"})") << "the paste went in before the clipboard answered";
+        rig.scheduler.runUntilIdle();
+        EXPECT_EQ(rig.clipboard.reads(), 1);
+        EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour Night"})");
+        EXPECT_EQ(*view->sheet().jsonText, R"({"name":"Harbour Night"})");
+        EXPECT_EQ(view->editor()->textCursor().position(), 22) << "the cursor stays after what was pasted";
+        view->editor()->undo();
+        EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour"})");
+        QGuiApplication::clipboard()->clear();
+    }
+}
+
+TEST(ImportThemeSheetViewTest, AClipboardOverTheLimitOrWithoutTextLeavesTheEditorAsItWas) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> held;
+        // What the banner says; nothing when no banner shows.
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases = {
+        {"five megabytes", std::string(5U << 20, 'x'),
+         "That text is 5 MB; this field takes at most 1 MB. The field is unchanged."},
+        {"no holder", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRig rig;
+        auto view = makeImportThemeSheetView(rig, std::nullopt, "{");
+        view->show();
+        rig.clipboard.setText(c.held);
+        pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+        rig.scheduler.runUntilIdle();
+        EXPECT_EQ(view->editor()->toPlainText(), "{");
+        EXPECT_EQ(*view->sheet().jsonText, "{");
+        EXPECT_EQ(view->errorBanner()->isVisible(), c.refusal.has_value());
+        EXPECT_EQ(view->errorLabel()->text().toStdString(), c.refusal.value_or(""));
+    }
+}
+
+TEST(ImportThemeSheetViewTest, APasteWhileOneWaitsForTheClipboardIsIgnored) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig);
+    view->show();
+    rig.clipboard.setText("[1]");
+    rig.clipboard.setAnswerDelay(std::chrono::milliseconds(300));
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    pressKey(view->editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(rig.clipboard.reads(), 1);
+    rig.scheduler.advance(0.3);
+    EXPECT_EQ(view->editor()->toPlainText(), "[1]");
+
+    // Once it has answered, the next paste reads again.
+    pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
+    rig.scheduler.advance(0.3);
+    EXPECT_EQ(rig.clipboard.reads(), 2);
+    EXPECT_EQ(view->editor()->toPlainText(), "[1][1]");
 }
 
 TEST(ImportThemeSheetViewTest, CopyPromptCopiesTakesNoFocusAndADismissedBannerTakesItAwayForLaterSheets) {
@@ -136,11 +297,13 @@ struct ControllerRig {
     ImportThemeWindowController controller{ImportThemeWindowParts{
         .styler = *rig.styler,
         .themes = *rig.manager,
+        .scheduler = rig.scheduler,
         .appearance = rig.appearance,
         .defaults = rig.defaults,
         .screens = desk,
         .makeWindow = [this](QWidget* widget) { return factory.window(widget); },
         .writeClipboard = [this](std::string text) { copied.push_back(std::move(text)); },
+        .readClipboard = rig.clipboard,
     }};
 };
 

@@ -1,15 +1,20 @@
-// The workspace editor window's wiring: rows, switches and the summary, the deeplink editor, Select and Deselect All, the scroll region, the space menu, the display banner, the mini-map's close button, Escape.
+// The workspace editor window's wiring: rows, switches and the summary, the deeplink editor, the limit on pastes into it and the name, Select and Deselect All, the scroll region, the space menu, the display banner, the mini-map's close button, Escape.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "editor/views/workspace_app_row_view.h"
+#include "platform/text_limit.h"
 #include "manager/views/window_preview_item_view.h"
 #include "views/fixtures/workspace_editor_samples.h"
 #include "ui/views/qt_text.h"
@@ -118,6 +123,42 @@ TEST_F(WorkspaceEditorWindowTest, TheLinkButtonOpensAnEditorWhoseTypingWritesOnl
     terminal->linkButton()->click();
     QApplication::processEvents();
     EXPECT_FALSE(terminal->isExpanded());
+}
+
+TEST_F(WorkspaceEditorWindowTest, APastePastTheLimitLeavesTheNameAndADeeplinkAsTheyWereAndSaysWhyBesideThem) {
+    WorkspaceEditorWindow& window = openThree();
+    WorkspaceAppRowView* terminal = rowOf(editorTestTerminal);
+    terminal->linkButton()->click();
+    ASSERT_NE(terminal->deeplinkEditor(), nullptr);
+    struct Case {
+        const char* field;
+        QLineEdit* edit;
+        std::function<std::string()> stored;
+    };
+    const Case cases[] = {
+        {"name", window.nameField(), [&] { return *sample.form().name; }},
+        {"deeplink", terminal->deeplinkEditor()->field(), [&] { return *terminal->item().deeplink; }},
+    };
+    const std::size_t limit = lineFieldLimit.maximum;
+    for (const Case& c : cases) {
+        c.edit->setFocus();
+        c.edit->selectAll();
+        typeText(c.edit, "ab");
+        QToolTip::hideText();
+
+        QGuiApplication::clipboard()->setText(QString(static_cast<qsizetype>(limit - 1), QChar(u'x')));
+        pressKey(c.edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.edit->text(), "ab") << c.field;
+        EXPECT_EQ(c.stored(), "ab") << c.field;
+        EXPECT_EQ(QToolTip::text(), qText(lineFieldLimit.refusal(limit + 1))) << c.field;
+
+        // One character fewer fits.
+        c.edit->setSelection(1, 1);
+        pressKey(c.edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.stored().size(), limit) << c.field;
+    }
+    EXPECT_EQ(lineFieldLimit.refusal(limit + 1),
+              "That text is 32,768 characters long; this field takes at most 32,767. The field is unchanged.");
 }
 
 TEST_F(WorkspaceEditorWindowTest, BrowsingWritesTheChosenPathInTheApplicationsFormAndACancelKeepsTheText) {

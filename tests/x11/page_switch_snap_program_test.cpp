@@ -2,14 +2,9 @@
 // workspaces: the page's build must not hold the key back.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -20,6 +15,7 @@
 #include "support/stored_workspaces.h"
 #include "x11/agent_line_client.h"
 #include "x11/program_fixture.h"
+#include "x11/user_keys.h"
 
 namespace quorvale::testing {
 namespace {
@@ -31,7 +27,7 @@ namespace {
 // no panel), whose halves are kLeftHalf and kRightHalf.
 class PageSwitchSnapProgramTest : public ProgramTest {
 protected:
-    using Milliseconds = std::chrono::duration<double, std::milli>;
+    using Milliseconds = UserKeys::Milliseconds;
 
     // A heavy user's list: far more rows than the page shows at once.
     static constexpr int kStoredWorkspaces = 5000;
@@ -43,9 +39,6 @@ protected:
     // builds a widget for every row took most of a minute over 5,000.
     static constexpr std::chrono::milliseconds kPatience{120000};
     static constexpr int kWorkspacesEntry = 2;
-    static constexpr xcb_keysym_t kControlSym = 0xffe3;
-    static constexpr xcb_keysym_t kAltSym = 0xffe9;
-    static constexpr xcb_keysym_t kLeftSym = 0xff51;
     static inline const Rect kLeftHalf{0, 0, 960, 1080};
     static inline const Rect kRightHalf{960, 0, 960, 1080};
 
@@ -54,70 +47,10 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        user_.reset(xcb_connect(nullptr, nullptr));
-        ASSERT_EQ(xcb_connection_has_error(user_.get()), 0);
-        X11Connection& x = desk_->connection();
-        frameExtents_ = x11Atom(x, "_NET_FRAME_EXTENTS");
+        user_.emplace(desk_->connection());
+        ASSERT_TRUE(user_->connected());
         for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym}) {
-            ASSERT_NE(keycodeOf(x, sym), 0) << "no key types keysym " << sym;
-        }
-    }
-
-    // Ctrl+Alt+`key` pressed and let go of, in one write of XTest requests
-    // on the test's own connection, as a person's quick tap reaches the
-    // server; the moment just before the write.
-    std::chrono::steady_clock::time_point typeSnapKey(xcb_keysym_t key) {
-        X11Connection& x = desk_->connection();
-        const xcb_keycode_t keys[] = {keycodeOf(x, kControlSym), keycodeOf(x, kAltSym), keycodeOf(x, key)};
-        for (const xcb_keycode_t k : keys) {
-            xcb_test_fake_input(user_.get(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        }
-        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
-            xcb_test_fake_input(user_.get(), XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        }
-        const auto sent = std::chrono::steady_clock::now();
-        xcb_flush(user_.get());
-        return sent;
-    }
-
-    // Has the test's connection told of every change of `window`'s size and
-    // of every move of a window manager frame, which is a child of the root.
-    void watchConfigures(xcb_window_t window) {
-        const std::uint32_t frames = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(user_.get(), desk_->connection().root(), XCB_CW_EVENT_MASK, &frames);
-        const std::uint32_t own = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(user_.get(), window, XCB_CW_EVENT_MASK, &own);
-        xcb_flush(user_.get());
-    }
-
-    // The window manager frame of `window` as the server has it now, read
-    // past the backend's cache: the client's area on the root grown by its
-    // _NET_FRAME_EXTENTS (left, right, top, bottom).
-    std::optional<Rect> serverFrame(xcb_window_t window) {
-        X11Connection& x = desk_->connection();
-        const std::optional<Rect> area = rootAreaOf(x, window);
-        if (!area) return std::nullopt;
-        const std::vector<std::uint32_t> e = cardinalsOf(x, window, frameExtents_);
-        if (e.size() != 4) return area;
-        return Rect(area->x() - e[0], area->y() - e[2], area->width() + e[0] + e[1], area->height() + e[2] + e[3]);
-    }
-
-    // How long after `since` the frame of `window` first read `target`:
-    // read at once, then each time the server tells of a configure, and
-    // every 10 ms besides, so that a change this connection does not hear of
-    // is still seen; nothing when it did not within kPatience.
-    std::optional<Milliseconds> timeToReach(xcb_window_t window, const Rect& target,
-                                            std::chrono::steady_clock::time_point since) {
-        const int fd = xcb_get_file_descriptor(user_.get());
-        const auto deadline = since + kPatience;
-        while (true) {
-            if (serverFrame(window) == target) return std::chrono::steady_clock::now() - since;
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline) return std::nullopt;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-            pollfd readable{fd, POLLIN, 0};
-            ::poll(&readable, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 1, 10)));
-            while (xcb_generic_event_t* event = xcb_poll_for_event(user_.get())) std::free(event);
+            ASSERT_NE(keycodeOf(desk_->connection(), sym), 0) << "no key types keysym " << sym;
         }
     }
 
@@ -139,8 +72,7 @@ protected:
         return frame ? frame->description() : "nowhere (the window is gone)";
     }
 
-    OwnedXcbConnection user_;
-    xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
+    std::optional<UserKeys> user_;
 };
 
 TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousandOpensMovesItsWindowAtOnce) {
@@ -162,27 +94,27 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
     }));
     ASSERT_TRUE(pressUntil("ctrl+alt+Right", client.window(), kRightHalf))
         << "Ctrl+Alt+Right never put the client at the right half; it is at " << frame(client.window());
-    ASSERT_TRUE(serverFrame(window) == kRightHalf)
-        << "this test reads the frame as " << describe(serverFrame(window)) << ", the backend as "
+    ASSERT_TRUE(user_->serverFrame(window) == kRightHalf)
+        << "this test reads the frame as " << describe(user_->serverFrame(window)) << ", the backend as "
         << frame(client.window());
 
     ASSERT_TRUE(openSettingsByAddress());
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
-    watchConfigures(window);
+    user_->watchConfigures(window);
 
     // No wait between the two: the key reaches the program while it turns
     // to the page, as when a person clicks and snaps in one movement.
     clickSidebarEntry(*settings, kWorkspacesEntry);
-    const auto pressed = typeSnapKey(kLeftSym);
-    const std::optional<Milliseconds> took = timeToReach(window, kLeftHalf, pressed);
+    const auto pressed = user_->type({kControlSym, kAltSym, kLeftSym});
+    const std::optional<Milliseconds> took = user_->timeToReach(window, kLeftHalf, pressed, kPatience);
     if (took) std::cout << "at the left half " << describe(*took) << " after the press\n";
     EXPECT_TRUE(took && *took < kSnapLimit)
         << "Ctrl+Alt+Left, typed at once after the click on the Workspaces entry over " << kStoredWorkspaces
         << " stored workspaces, should put the client at the left half " << kLeftHalf << " within "
         << describe(kSnapLimit) << "; "
         << (took ? "it got there after " + describe(*took)
-                 : "after " + describe(kPatience) + " it was still at " + describe(serverFrame(window)));
+                 : "after " + describe(kPatience) + " it was still at " + describe(user_->serverFrame(window)));
 
     EXPECT_TRUE(eventually([&] { return programWindowTitled("Workspaces") == settings; }, kPatience))
         << "the click on the sidebar's Workspaces entry did not turn the settings window to that page; it is titled \""

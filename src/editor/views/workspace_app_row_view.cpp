@@ -21,6 +21,7 @@
 #include "ui/kit_banner.h"
 #include "ui/views/application_icons.h"
 #include "ui/views/icon_loader.h"
+#include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
@@ -110,6 +111,7 @@ DeeplinkEditorView::DeeplinkEditorView(const WorkspaceAppRowServices& services, 
       note_(plainLabel(DeeplinkFieldRules::experimentalNote, this)),
       refusal_(new QLabel(this)) {
     commandMode_ = DeeplinkFieldRules(*item_, services_.form.parts().classes).initialCommandMode();
+    limitLineField(field_, lineFieldLimit);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

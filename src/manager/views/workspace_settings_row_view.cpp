@@ -23,6 +23,7 @@
 #include "ui/views/application_icons.h"
 #include "ui/views/confirmation_dialog.h"
 #include "ui/views/key_tag.h"
+#include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
@@ -179,6 +180,7 @@ void followDeleteAlert(Styler& styler, QWidget* parent, WorkspaceSettingsItem& i
 }
 
 void bindNameField(QLineEdit* field, WorkspaceSettingsItem& item, std::vector<Subscription>& subscriptions) {
+    limitLineField(field, lineFieldLimit);
     field->setPlaceholderText(QString::fromUtf8(WorkspaceSettingsItem::namePlaceholder));
     field->setAccessibleName(QString::fromUtf8(WorkspaceSettingsItem::namePlaceholder));
     field->setText(qText(*item.editedName));

@@ -12,6 +12,7 @@
 #include "shortcuts/views/recorder_views.h"
 #include "ui/kit_banner.h"
 #include "ui/views/kit_group_box.h"
+#include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
@@ -61,6 +62,7 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(nameRowSpacing);
     nameField_ = new QLineEdit(block);
+    limitLineField(nameField_, lineFieldLimit);
     nameField_->setPlaceholderText(tr("Enter name"));
     nameField_->setAccessibleName(nameAccessibleName);
     nameField_->setMinimumWidth(nameFieldMinimumWidth);

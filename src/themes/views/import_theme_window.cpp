@@ -21,6 +21,7 @@
 #include "shell/window_manager.h"
 #include "ui/kit_banner.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -67,6 +68,11 @@ protected:
 private:
     Styler& styler_;
 };
+
+std::string stdText(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 QLabel* columnTitle(const char* text, QWidget* parent, std::vector<QLabel*>& titles) {
     auto* title = plainLabel(QObject::tr(text), parent);
@@ -144,9 +150,9 @@ private:
     bool grey_ = true;
 };
 
-ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& defaults,
+ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& defaults, ClipboardReader& clipboard,
                                            std::unique_ptr<ImportThemeSheet> sheet, QWidget* parent)
-    : QWidget(parent), styler_(styler), defaults_(defaults), sheet_(std::move(sheet)) {
+    : QWidget(parent), styler_(styler), defaults_(defaults), clipboard_(clipboard), sheet_(std::move(sheet)) {
     setAccessibleName(qText(sheet_->windowTitle()));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -173,6 +179,7 @@ ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& default
 
     subscriptions_.push_back(sheet_->jsonText.subscribe([this](const std::string&) { showText(); }));
     subscriptions_.push_back(sheet_->errorMessage.subscribe([this](const auto&) { showError(); }));
+    subscriptions_.push_back(sheet_->previewedTheme.subscribe([this](const auto&) { showPreview(); }));
     subscriptions_.push_back(sheet_->didCopyPrompt.subscribe([this](bool) { copy_->setText(qText(sheet_->copyButtonTitle())); }));
     // A light/dark change may change what the caption says a theme needs.
     subscriptions_.push_back(sheet_->parts().themes.subscribeChanges([this] { showPreview(); }));
@@ -180,6 +187,7 @@ ImportThemeSheetView::ImportThemeSheetView(Styler& styler, UserDefaults& default
 
     showText();
     showError();
+    showPreview();
     restyle();
     editor_->setFocus(Qt::OtherFocusReason);
 }
@@ -232,7 +240,16 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
     editorBox_->setMinimumHeight(minimumEditorHeight);
     auto* boxLayout = new QVBoxLayout(editorBox_);
     boxLayout->setContentsMargins(1, 1, 1, 1);
-    editor_ = new QPlainTextEdit(editorBox_);
+    editor_ = new LimitedPlainTextEdit(
+        LimitedPlainTextEdit::Rules{
+            .unit = ImportThemeSheet::textLimit.unit,
+            .admits = [this](std::size_t size) { return sheet_->admitsText(size); },
+            .shownLimit = ImportThemeSheet::shownTextLimit,
+            .holdUnshown = [this](const QString& whole) { sheet_->jsonText.set(stdText(whole)); },
+            .clipboard = &clipboard_,
+            .pasteByteLimit = ImportThemeSheet::textLimit.maximum,
+        },
+        editorBox_);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setAccessibleName(tr(ImportThemeSheet::editorTitle));
     editor_->setPlaceholderText(tr(ImportThemeSheet::editorPlaceholder));
@@ -243,8 +260,9 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-        const QByteArray typed = editor_->toPlainText().toUtf8();
-        sheet_->jsonText.set(std::string(typed.constData(), static_cast<std::size_t>(typed.size())));
+        // The notice standing for unshown text is not the text.
+        if (editor_->isReadOnly()) return;
+        sheet_->jsonText.set(stdText(editor_->toPlainText()));
     });
     boxLayout->addWidget(editor_);
     layout->addWidget(editorBox_, 1);
@@ -276,10 +294,16 @@ QWidget* ImportThemeSheetView::buildPreviewColumn() {
 }
 
 void ImportThemeSheetView::showText() {
-    const QString text = qText(*sheet_->jsonText);
-    if (editor_->toPlainText() != text) editor_->setPlainText(text);
+    if (const std::optional<std::string> notice = sheet_->unshownNotice()) {
+        editor_->setReadOnly(true);
+        editor_->setPlainText(qText(*notice));
+    } else {
+        const QString text = qText(*sheet_->jsonText);
+        const bool wasNotice = editor_->isReadOnly();
+        editor_->setReadOnly(false);
+        if (wasNotice || editor_->toPlainText() != text) editor_->setPlainText(text);
+    }
     footer_->setSaveDisabled(sheet_->isSaveDisabled());
-    showPreview();
 }
 
 void ImportThemeSheetView::showError() {
@@ -332,7 +356,7 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     }
 
     auto sheet = std::make_unique<ImportThemeSheet>(
-        ImportThemeSheetParts{parts_.themes, parts_.appearance, parts_.writeClipboard}, std::move(editing));
+        ImportThemeSheetParts{parts_.themes, parts_.appearance, parts_.writeClipboard, parts_.scheduler}, std::move(editing));
     sheet->setDismiss([window = frame_] {
         if (window) window->close();
     });
@@ -341,7 +365,7 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     // A fresh sheet at every show. The last one goes at once, with its hold
     // on the store and the styler: nothing in it calls show().
     delete sheet_;
-    sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, std::move(sheet), frame_);
+    sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, parts_.readClipboard, std::move(sheet), frame_);
     frame_->layout()->addWidget(sheet_);
 
     if (made) {

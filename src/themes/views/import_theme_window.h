@@ -20,8 +20,10 @@ class QPushButton;
 namespace quorvale {
 
 class Appearance;
+class ClipboardReader;
 class KitBanner;
 class ModalFooter;
+class Scheduler;
 class Screens;
 class Styler;
 class ThemeManager;
@@ -29,9 +31,14 @@ class UserDefaults;
 class WidgetSecondaryWindow;
 
 // The window's content, 680 × 440: the usage banner with Copy Prompt (or
-// the last save's error in its place), the JSON editor beside the live
-// preview, and the footer with Cancel and Import or Save. The editor writes
-// the sheet at every keystroke; the preview, caption and button follow it.
+// the last save's error, or a refused paste's, in its place), the JSON
+// editor beside the live preview, and the footer with Cancel and Import or
+// Save. The editor writes the sheet at every keystroke and the button
+// follows it; the preview and caption follow the sheet's reading of it.
+// The editor refuses a paste or drop past the sheet's limit whole; text
+// too long to show is kept by the sheet, and the editor, read-only, shows
+// the sheet's notice in its place. Its pastes read `clipboard`, which must
+// outlive the view.
 // Escape cancels wherever the focus is in the window; Return saves unless
 // the editor takes it for a new line. Colours come from the styler, so a
 // theme change restyles it at once.
@@ -41,8 +48,8 @@ public:
     static constexpr int contentHeight = 440;
     static constexpr int previewColumnWidth = 260;
 
-    ImportThemeSheetView(Styler& styler, UserDefaults& defaults, std::unique_ptr<ImportThemeSheet> sheet,
-                         QWidget* parent = nullptr);
+    ImportThemeSheetView(Styler& styler, UserDefaults& defaults, ClipboardReader& clipboard,
+                         std::unique_ptr<ImportThemeSheet> sheet, QWidget* parent = nullptr);
 
     ImportThemeSheet& sheet() { return *sheet_; }
     QPlainTextEdit* editor() const { return editor_; }
@@ -68,6 +75,7 @@ private:
 
     Styler& styler_;
     UserDefaults& defaults_;
+    ClipboardReader& clipboard_;
     std::unique_ptr<ImportThemeSheet> sheet_;
     KitBanner* usage_ = nullptr;
     QLabel* usageText_ = nullptr;
@@ -89,6 +97,7 @@ private:
 struct ImportThemeWindowParts {
     Styler& styler;
     ThemeManager& themes;
+    Scheduler& scheduler;
     const Appearance& appearance;
     // Where the usage banner's dismissal is kept.
     UserDefaults& defaults;
@@ -99,6 +108,8 @@ struct ImportThemeWindowParts {
     std::function<std::shared_ptr<WidgetSecondaryWindow>(QWidget*)> makeWindow;
     // Replaces what the clipboard holds with plain text.
     std::function<void(std::string)> writeClipboard;
+    // What the editor's pastes read.
+    ClipboardReader& readClipboard;
 };
 
 // One import window for the program, shared by the Themes page: made at the

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
@@ -30,6 +31,7 @@ GroupNameSheetView::GroupNameSheetView(Styler& styler, std::unique_ptr<GroupName
     column->addWidget(heading_);
 
     field_ = new QLineEdit(qText(*sheet_->name), this);
+    limitLineField(field_, lineFieldLimit);
     field_->setPlaceholderText(qText(GroupNameSheet::placeholder));
     field_->setAccessibleName(qText(sheet_->title()));
     field_->setMinimumWidth(sheetWidth - 48);
