@@ -156,15 +156,17 @@ private:
     // by the convention), then, after each deletion, the next piece, until
     // an empty one ends it.
     ClipboardRead takeIncrementally(std::size_t limit) {
+        // Read without deleting it: the deletion asks for the first piece,
+        // which a refusal must not do.
         X11Reply<xcb_get_property_reply_t> announced(xcb_get_property_reply(
-            c_.get(), xcb_get_property(c_.get(), 1, window_, property_, incr_, 0, 1), nullptr));
+            c_.get(), xcb_get_property(c_.get(), 0, window_, property_, incr_, 0, 1), nullptr));
         if (!announced || announced->format != 32 || xcb_get_property_value_length(announced.get()) < 4) {
             return failed();
         }
         std::uint32_t total = 0;
         std::memcpy(&total, xcb_get_property_value(announced.get()), sizeof total);
         if (total > limit) return tooLarge(total);
-        xcb_flush(c_.get());
+        drop();
         std::string bytes;
         xcb_atom_t type = XCB_ATOM_NONE;
         while (true) {
