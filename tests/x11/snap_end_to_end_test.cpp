@@ -752,6 +752,23 @@ TEST_F(SnapEndToEnd, WindowDraggedWithTheSnapModifierSnapsWhenButtonAndModifierA
     dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "keyup", "super"});
 }
 
+// A window manager that flips to the next workspace when a dragged window
+// reaches the desktop's outer edge (fluxbox, out of the box) puts the pointer
+// and the window at the opposite edge in one step: the user was heading for
+// the edge they reached, and the window snaps there.
+TEST_F(SnapEndToEnd, WindowDraggedToTheDesktopsEdgeSnapsThereThoughThePointerIsWarpedToTheFarEdge) {
+    std::vector<std::string> letGo;
+    // On to the outer edge in steps a hand makes, a moment there, the warp.
+    for (const char* x : {"110", "70", "35", "0"}) letGo.insert(letGo.end(), {"mousemove", x, "540", "sleep", "0.1"});
+    letGo.insert(letGo.end(), {"sleep", "0.2", "mousemove", "3839", "540", "sleep", "0.2"});
+    // A hand never rests quite still: the program sees the pointer where the warp put it.
+    for (int i = 0; i < 3; ++i) {
+        letGo.insert(letGo.end(), {"mousemove", "3837", "541", "sleep", "0.1", "mousemove", "3839", "540", "sleep", "0.1"});
+    }
+    letGo.insert(letGo.end(), {"mouseup", "1", "sleep", "0.1", "keyup", "super"});
+    dragToTheLeftEdgeZoneAndLetGo(letGo);
+}
+
 // Drag to snap switched off with a click in Settings: the same drag that
 // snapped the window before now only moves it, with no footprint on the
 // way and no snap when it is let go, and the switch is stored.
