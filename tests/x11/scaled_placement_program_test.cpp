@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,14 +27,37 @@ namespace {
 // monitor sets it.
 struct Scaling {
     const char* name;
+    // Device pixels to a logical pixel, as the program should end up with.
+    double factor;
     Environment environment;
+    // The X resources the desktop sets (xrdb), such as Xft.dpi; none when empty.
+    const char* resources = "";
 };
+void PrintTo(const Scaling& scaling, std::ostream* out) { *out << scaling.name; }
 
 // A space "Work" on ⌃⌥P, to switch to (its notice is a toast), and another,
 // so that the cycle display has candidates.
 constexpr const char* kScaledSpaces =
     R"({"spaces": [{"id": "3F2C1A7E-9B4D-4E8A-B6C5-2D1F0E9A8B7C", "name": "Work", "shortcutKeyCode": 35,)"
     R"( "shortcutModifiers": 786432}, {"id": "5A1E0C2B-2222-4E8A-B6C5-2D1F0E9A8B7C", "name": "Beta"}]})";
+// The desktop's X resources for as long as it lives; removed again after.
+class XResources {
+public:
+    explicit XResources(const std::string& resources) : set_(!resources.empty()) {
+        if (set_) {
+            EXPECT_EQ(runCommandLine("echo '" + resources + "' | xrdb -merge"), "");
+        }
+    }
+    ~XResources() {
+        if (set_) runCommandLine("xrdb -remove");
+    }
+    XResources(const XResources&) = delete;
+    XResources& operator=(const XResources&) = delete;
+
+private:
+    bool set_;
+};
+
 // ⌃⌥C for the cycle through the spaces: the key code of C, Control + Option.
 constexpr std::uint16_t kCycleKeyCode = 8;
 
@@ -135,6 +159,7 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
                            Json(Shortcut(kCycleKeyCode, modifier::control | modifier::option)));
         ASSERT_TRUE(settings.synchronize());
     }
+    const XResources resources(GetParam().resources);
     startTray();
     // Every window opens on the monitor under the pointer: the right one at
     // first, the left one once the tray menu was used, whose icon is there.
@@ -179,13 +204,19 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
             EXPECT_TRUE(inside) << opening.what << " lies at " << shown->area.description()
                                 << ", not inside the usable area of the pointer's monitor " << area.description();
         }
+        // The onboarding window, 680 points wide, shows the program is
+        // scaled at all.
+        if (shown && opening.title == "Quorvale") {
+            EXPECT_GE(shown->area.width(), 680 * GetParam().factor) << "the program is not scaled";
+        }
     }
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scalings, ScaledPlacementProgramTest,
-                         ::testing::Values(Scaling{"Double", {{"QT_SCALE_FACTOR", "2"}}},
-                                           Scaling{"OneAndAHalf", {{"QT_SCALE_FACTOR", "1.5"}}}),
+                         ::testing::Values(Scaling{"Double", 2, {{"QT_SCALE_FACTOR", "2"}}},
+                                           Scaling{"OneAndAHalf", 1.5, {{"QT_SCALE_FACTOR", "1.5"}}},
+                                           Scaling{"XftDpi192", 2, {}, "Xft.dpi: 192"}),
                          [](const ::testing::TestParamInfo<Scaling>& param) { return std::string(param.param.name); });
 
 }  // namespace
