@@ -5,10 +5,15 @@
 #include <QRectF>
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QStringList>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "ui/own_icons.h"
 #include "ui/views/icon_loader.h"
 
@@ -115,6 +120,53 @@ TEST(IconLoaderTest, ACircleSymbolNoThemeHasIsADiscWithItsSignCutOut) {
     }
     EXPECT_NE(IconLoader::icon("no.such.symbol.circle.fill").pixmap(QSize(32, 32)).toImage(),
               IconLoader::monogram("no.such.symbol.circle.fill").pixmap(QSize(32, 32)).toImage());
+}
+
+// Run again at a scale factor of 2 (tests/CMakeLists.txt), where an icon
+// theme picks its pictures by device pixels.
+TEST(IconLoaderAtScaleTest, ASymbolStaysOneColourWhereTheThemeHasAColouredPictureAtTheDeviceSize) {
+    // A theme as Breeze has some names: a black symbol at 16 px, a
+    // full-colour picture at 32.
+    const testing::ScratchFolder folder;
+    const std::filesystem::path theme = folder.path() / "quorvale-test-theme";
+    std::filesystem::create_directories(theme / "16");
+    std::filesystem::create_directories(theme / "32");
+    std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=Test\nDirectories=16,32\n"
+                                            "[16]\nSize=16\nType=Fixed\n[32]\nSize=32\nType=Fixed\n";
+    QImage symbol(16, 16, QImage::Format_ARGB32);
+    symbol.fill(Qt::transparent);
+    for (int y = 3; y < 13; ++y) {
+        for (int x = 3; x < 13; ++x) symbol.setPixel(x, y, qRgba(0x23, 0x26, 0x29, 255));
+    }
+    ASSERT_TRUE(symbol.save(QString::fromStdString((theme / "16" / "quorvale-test-stack.png").string())));
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, x < 16 ? qRgb(0x3d, 0xae, 0xe9) : qRgb(0xf6, 0x74, 0x00));
+    }
+    ASSERT_TRUE(picture.save(QString::fromStdString((theme / "32" / "quorvale-test-stack.png").string())));
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(folder.path().string())});
+    QIcon::setThemeName(QStringLiteral("quorvale-test-theme"));
+
+    // The sidebar's size for its icons.
+    const QColor colour(0x10, 0x80, 0x40);
+    const QImage tinted = IconLoader::tinted(QIcon::fromTheme(QStringLiteral("quorvale-test-stack")), QSize(18, 18),
+                                             colour)
+                              .toImage()
+                              .convertToFormat(QImage::Format_ARGB32);
+    QIcon::setThemeName(name);
+    QIcon::setThemeSearchPaths(paths);
+    int visible = 0;
+    for (int y = 0; y < tinted.height(); ++y) {
+        for (int x = 0; x < tinted.width(); ++x) {
+            const QRgb pixel = tinted.pixel(x, y);
+            if (qAlpha(pixel) < 255) continue;
+            ++visible;
+            ASSERT_EQ(QColor(pixel).rgb(), colour.rgb()) << "at " << x << "," << y << " of " << tinted.width();
+        }
+    }
+    EXPECT_GT(visible, 0);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ void DriftPillView::follow(const DriftPillController::State& state) {
     }
     if (state.placement != placed_) {
         placed_ = state.placement;
-        if (const auto frame = presenter_.frameFor(Size{static_cast<double>(width()), static_cast<double>(height())})) {
+        if (const auto frame = presenter_.frameFor(toScreenSpace(size(), screens_))) {
             move(toQtGlobal(*frame, screens_).topLeft());
         }
     }

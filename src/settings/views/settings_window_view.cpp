@@ -2,6 +2,7 @@
 #include "settings/views/settings_window_view.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -46,7 +47,8 @@ SettingsWindowView::SettingsWindowView(SettingsWindowParts parts, Styler& styler
     row->addWidget(sidebar_);
     detail_ = new QWidget(this);
     detail_->setAutoFillBackground(true);
-    detail_->setFixedSize(windowWidth - SettingsSidebar::sidebarWidth, windowHeight);
+    // Its height follows the window's, which a short screen lowers.
+    detail_->setFixedWidth(windowWidth - SettingsSidebar::sidebarWidth);
     row->addWidget(detail_);
     // The sidebar lies above the pages, whose arrival moves them.
     sidebar_->raise();
@@ -89,6 +91,13 @@ void SettingsWindowView::changeEvent(QEvent* event) {
     QMetaObject::invokeMethod(this, [this] { presenter_->handleAppear(); }, Qt::QueuedConnection);
 }
 
+void SettingsWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* page : {page_.data(), leaving_.data()}) {
+        if (page) page->resize(detail_->width(), height());
+    }
+}
+
 QWidget* SettingsWindowView::buildPage(const std::string& id) {
     const std::optional<SettingsPage> listed = presenter_->page(id);
     if (!listed) return new QWidget(detail_);
@@ -106,7 +115,8 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
 
     QWidget* page = buildPage(id);
     page->setAccessibleName(qText(presenter_->currentTabTitle()));
-    page->setGeometry(detail_->rect());
+    // The window's height: the detail area takes it once the window is laid out.
+    page->setGeometry(0, 0, detail_->width(), height());
     page->show();
     QWidget* previous = page_.data();
     page_ = page;

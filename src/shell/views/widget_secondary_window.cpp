@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMargins>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -41,9 +44,13 @@ protected:
             if (ask.isAccepted()) widget->hide();
             return true;
         }
+        if (owner_.awaitsFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            owner_.framed();
+        }
         if (event->type() == QEvent::Show) {
             owner_.open_ = true;
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            owner_.awaitsFrame_ = false;
             // A window the desktop minimised hides spontaneously; closing,
             // from wherever it came, hides it through the widget itself.
             owner_.hidden();
@@ -87,8 +94,7 @@ bool WidgetSecondaryWindow::isKey() const { return window_ && window_->isActiveW
 Size WidgetSecondaryWindow::size() const {
     if (!window_) return {};
     const QSize decorations = window_->frameGeometry().size() - window_->size();
-    return {static_cast<double>(naturalSize_.width() + decorations.width()),
-            static_cast<double>(naturalSize_.height() + decorations.height())};
+    return toScreenSpace(naturalSize_ + decorations, screens_);
 }
 
 void WidgetSecondaryWindow::showTransparent(bool makeKey) {
@@ -104,24 +110,63 @@ void WidgetSecondaryWindow::present(std::optional<Rect> frame, WindowEntrance en
     if (!window) return;
     QPoint origin = window->pos();
     if (frame) {
-        const QRect target = toQtGlobal(*frame, screens_);
-        const QSize decorations = window->frameGeometry().size() - window->size();
-        const QSize fitting =
-            (target.size() - decorations).boundedTo(naturalSize_).expandedTo(window->minimumSize());
-        if (fitting != window->size()) window->resize(fitting);
-        origin = target.topLeft();
+        target_ = toQtGlobal(*frame, screens_);
+        usableArea_ = usableAreaAround(*frame, screens_);
+        fitClient(target_.size());
+        placedSize_ = window->size();
+        origin = target_.topLeft();
+        // Before its first showing the window manager has not framed it
+        // yet, and its title bar could still push it past the screen's edge.
+        awaitsFrame_ = decorationsOf(*window).isNull();
     }
     switch (entrance) {
         case WindowEntrance::popInAsKey:
         case WindowEntrance::popIn:
             if (frame) window->move(origin);
-            motion().popIn(window, entrance == WindowEntrance::popInAsKey && options_.takesFocus);
+            entrance_ = motion().popIn(window, entrance == WindowEntrance::popInAsKey && options_.takesFocus);
             return;
         case WindowEntrance::slideIn:
             if (!window->isVisible()) showTransparent(false);
             motion().slideIn(window, origin, riseDistance);
             return;
     }
+}
+
+QMargins WidgetSecondaryWindow::decorationsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+void WidgetSecondaryWindow::fitClient(QSize frameRoom) {
+    QWidget* window = window_;
+    const QSize fitting = frameRoom.shrunkBy(decorationsOf(*window)).boundedTo(naturalSize_);
+    // A window never opens larger than the screen's usable area: one built
+    // for more (a fixed size, its layout's least) gives in.
+    const QSize least = window->minimumSize().boundedTo(fitting);
+    if (least != window->minimumSize()) window->setMinimumSize(least);
+    if (fitting != window->size()) window->resize(fitting);
+}
+
+void WidgetSecondaryWindow::framed() {
+    QWidget* window = window_;
+    if (!window) return;
+    const QMargins decorations = decorationsOf(*window);
+    if (decorations.isNull()) return;
+    awaitsFrame_ = false;
+    // Where its entrance ends: the size it was given, at the middle of its
+    // target, now with its title bar and borders.
+    QRect frame(QPoint(), placedSize_.grownBy(decorations));
+    frame.moveCenter(target_.center());
+    if (usableArea_.contains(frame)) return;
+    if (entrance_) entrance_->stop();
+    fitClient(usableArea_.size());
+    frame.setSize(window->size().grownBy(decorations));
+    frame.moveCenter(target_.center());
+    const int x = std::clamp(frame.left(), usableArea_.left(), usableArea_.right() + 1 - frame.width());
+    const int y = std::clamp(frame.top(), usableArea_.top(), usableArea_.bottom() + 1 - frame.height());
+    window->move(x, y);
 }
 
 void WidgetSecondaryWindow::bringToFront() {

@@ -1,7 +1,10 @@
 // A Qt top-level widget as one of the window manager's secondary windows.
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -47,8 +50,8 @@ public:
     bool isVisible() const override;
     bool isKey() const override;
     // The size it was built with, plus its title bar and borders once the
-    // window manager has framed it: a window shrunk to fit a small screen
-    // grows back on a larger one.
+    // window manager has framed it, in device pixels of the screen under the
+    // pointer: a window shrunk to fit a small screen grows back on a larger one.
     Size size() const override;
     void showTransparent(bool makeKey) override;
     void present(std::optional<Rect> frame, WindowEntrance entrance) override;
@@ -62,11 +65,25 @@ private:
     class Watcher;
     void hidden();
     WindowMotion motion() const;
+    static QMargins decorationsOf(const QWidget& window);
+    // Gives the window the largest size up to its natural one whose frame
+    // fits `frameRoom`.
+    void fitClient(QSize frameRoom);
+    // Once the window manager has framed a window placed before it had a
+    // frame: keeps the frame inside the screen's usable area.
+    void framed();
 
     QPointer<QWidget> window_;
     const Screens& screens_;
     WidgetWindowOptions options_;
     QSize naturalSize_;
+    // The last placement, in Qt's global coordinates: the frame core asked
+    // for and the usable area of its screen.
+    QRect target_;
+    QRect usableArea_;
+    QSize placedSize_;
+    bool awaitsFrame_ = false;
+    QPointer<QAbstractAnimation> entrance_;
     Watcher* watcher_ = nullptr;
     // Between a showing and the closing that ends it.
     bool open_ = false;

@@ -279,8 +279,7 @@ QtCycleHUDPanel::~QtCycleHUDPanel() {
 
 void QtCycleHUDPanel::placeAt(Point screenSpaceOrigin) {
     if (!strip_) return;
-    const Rect frame(screenSpaceOrigin, Size{static_cast<double>(strip_->width()), static_cast<double>(strip_->height())});
-    strip_->move(toQtGlobal(frame, screens_).topLeft());
+    strip_->move(toQtGlobalCentred(screenSpaceOrigin, strip_->size(), screens_));
 }
 
 void QtCycleHUDPanel::centerOnItsOwn() {
@@ -310,6 +309,7 @@ void QtCycleHUDPanel::orderOut() {
 
 std::shared_ptr<QtCycleHUDPanel> makeCycleHUDPanel(const CycleHUDPanelContext& context, Size size) {
     auto* strip = new CycleHUDStrip(context.styler, context.icons, size, context.reduceMotion);
+    strip->setWindowTitle(QStringLiteral("Quorvale cycle"));
     const bool translucent = context.styler.compositing();
     makeOverlayWindow(strip, {.clickThrough = false, .translucent = translucent});
     if (!translucent) {

@@ -54,6 +54,22 @@ bool isMonochrome(const QImage& image) {
     return true;
 }
 
+// An icon theme picks a picture by its size in device pixels, and may hold
+// a full-colour picture of a name at 32 beside the symbol it gives at 16 and
+// 22 (Breeze's settings categories): at a scale factor of 2 an 18-point
+// symbol would turn into that picture. A symbol is picked at its size in
+// points, as at a scale of 1, and scaled to the screen's density.
+QPixmap symbolPicture(const QIcon& icon, QSize size) {
+    QPixmap dense = icon.pixmap(size);
+    const qreal ratio = dense.devicePixelRatio();
+    if (ratio == 1.0 || isMonochrome(dense.toImage())) return dense;
+    const QPixmap plain = icon.pixmap(size, 1.0);
+    if (!isMonochrome(plain.toImage())) return dense;
+    QPixmap scaled = plain.scaled(dense.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
 struct Found {
     QIcon icon;
     std::optional<QString> themeName;
@@ -215,7 +231,7 @@ QIcon IconLoader::monogram(std::string_view name) {
 }
 
 QPixmap IconLoader::tinted(const QIcon& icon, QSize size, const QColor& color) {
-    QPixmap pixmap = icon.pixmap(size);
+    QPixmap pixmap = symbolPicture(icon, size);
     // A full-colour icon keeps its colours (filled with one it would become
     // a blot), all but its dark grey lines, which would vanish on a dark
     // window: those take the colour.

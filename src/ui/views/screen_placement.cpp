@@ -1,22 +1,100 @@
-// Screen space to Qt's global coordinates.
+// Screen space in device pixels to Qt's global coordinates in logical pixels, and sizes back.
 #include "ui/views/screen_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/screens.h"
 
 namespace quorvale {
 
-QRect toQtGlobal(const Rect& screenSpaceFrame, const Screens& screens) {
+namespace {
+
+// A screen's area in device pixels on the X11 root: its top-left corner as
+// Qt has it, its size scaled back up.
+QRectF deviceAreaOf(const QScreen& screen) {
+    const QRect logical = screen.geometry();
+    return QRectF(QPointF(logical.topLeft()), QSizeF(logical.size()) * screen.devicePixelRatio());
+}
+
+// The screen holding the device-pixel point `at`, else the nearest one;
+// null when Qt has no screen.
+const QScreen* screenHolding(QPointF at) {
+    const QScreen* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRectF area = deviceAreaOf(*screen);
+        if (area.contains(at)) return screen;
+        const double dx = std::max({area.left() - at.x(), 0.0, at.x() - area.right()});
+        const double dy = std::max({area.top() - at.y(), 0.0, at.y() - area.bottom()});
+        const double distance = dx * dx + dy * dy;
+        if (nearest == nullptr || distance < nearestDistance) {
+            nearest = screen;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+// The root's device-pixel point of screen-space point `p`.
+QPointF toDeviceGlobal(Point p, const Screens& screens) {
     const auto all = screens.screens();
     const double primaryHeight = all.empty() ? 0 : all.front().frame.maxY();
-    QPoint primaryTopLeft;
+    QPointF primaryTopLeft;
     if (const QScreen* primary = QGuiApplication::primaryScreen()) primaryTopLeft = primary->geometry().topLeft();
-    const Rect whole = screenSpaceFrame.integral();
-    return QRect(primaryTopLeft.x() + static_cast<int>(whole.minX()),
-                 primaryTopLeft.y() + static_cast<int>(primaryHeight - whole.maxY()),
-                 static_cast<int>(whole.width()), static_cast<int>(whole.height()));
+    return {primaryTopLeft.x() + p.x, primaryTopLeft.y() + primaryHeight - p.y};
+}
+
+// Device pixels to logical ones, scaled about the top-left corner of `screen`.
+QPointF toLogical(QPointF device, const QScreen* screen) {
+    if (screen == nullptr) return device;
+    const QPointF origin = screen->geometry().topLeft();
+    return origin + (device - origin) / screen->devicePixelRatio();
+}
+
+int rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+// Whole pixels outwards; a hair's tolerance keeps an edge that a ratio
+// such as 1.5 turns into 1279.9999… or 1280.0000…1 on 1280.
+constexpr double hair = 1e-6;
+int floorOf(double value) { return static_cast<int>(std::floor(value + hair)); }
+int ceilOf(double value) { return static_cast<int>(std::ceil(value - hair)); }
+
+}  // namespace
+
+QRect toQtGlobal(const Rect& screenSpaceFrame, const Screens& screens) {
+    const QPointF topLeft = toDeviceGlobal({screenSpaceFrame.minX(), screenSpaceFrame.maxY()}, screens);
+    const QPointF bottomRight = toDeviceGlobal({screenSpaceFrame.maxX(), screenSpaceFrame.minY()}, screens);
+    const QScreen* screen = screenHolding((topLeft + bottomRight) / 2);
+    const QPointF left = toLogical(topLeft, screen);
+    const QPointF right = toLogical(bottomRight, screen);
+    const int x = floorOf(left.x());
+    const int y = floorOf(left.y());
+    return QRect(x, y, ceilOf(right.x()) - x, ceilOf(right.y()) - y);
+}
+
+QRect usableAreaAround(const Rect& screenSpaceFrame, const Screens& screens) {
+    const Point middle{screenSpaceFrame.midX(), screenSpaceFrame.midY()};
+    for (const ScreenInfo& screen : screens.screens()) {
+        if (screen.frame.contains(middle)) return toQtGlobal(screen.visibleFrame, screens);
+    }
+    return toQtGlobal(screenSpaceFrame, screens);
+}
+
+QPoint toQtGlobalCentred(Point screenSpaceOrigin, QSize logicalSize, const Screens& screens) {
+    const Point middle{screenSpaceOrigin.x + logicalSize.width() / 2.0, screenSpaceOrigin.y + logicalSize.height() / 2.0};
+    const QPointF device = toDeviceGlobal(middle, screens);
+    const QPointF centre = toLogical(device, screenHolding(device));
+    return {rounded(centre.x() - logicalSize.width() / 2.0), rounded(centre.y() - logicalSize.height() / 2.0)};
+}
+
+Size toScreenSpace(QSize logicalSize, const Screens& screens) {
+    const QScreen* screen = screenHolding(toDeviceGlobal(screens.mouseLocation(), screens));
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return {logicalSize.width() * ratio, logicalSize.height() * ratio};
 }
 
 }  // namespace quorvale
