@@ -180,6 +180,10 @@ TEST(LongNamesTest, SpaceRowsElideTheName) {
     }
 }
 
+QWidget* information(LayoutBuilderWindow& window) {
+    return window.nameField()->parentWidget()->parentWidget();
+}
+
 chordwell::ChordwellPill* pillOf(QWidget* recorder) {
     for (QWidget* child : recorder->findChildren<QWidget*>()) {
         if (auto* pill = dynamic_cast<chordwell::ChordwellPill*>(child)) return pill;
@@ -223,8 +227,15 @@ TEST(LongNamesTest, TheFormsGiveTheNameItsRoomTheRecorderItsCombinationAndTheHin
     EXPECT_EQ(pill->text(), "Ctrl+Alt+Shift+W");
     EXPECT_GE(pill->width(), pill->sizeHint().width()) << "the recorder is held narrower than its combination";
     EXPECT_TRUE(pill->toolTip().isEmpty());
+    // What a recording can leave in the hint: a notice of several lines.
+    sample.form().notice.set("Ctrl+Alt+Shift+W is used by the workspace \u201cQuarterly Planning Review\u201d. "
+                             "Kept the shortcut this layout had before.");
+    QApplication::processEvents();
     QLabel* hint = window.hintLabel();
+    EXPECT_GT(hint->heightForWidth(hint->width()), 2 * hint->fontMetrics().height()) << "not a notice of lines";
     EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the hint is cut";
+    EXPECT_TRUE(information(window)->rect().contains(QRect(hint->mapTo(information(window), QPoint(0, 0)),
+                                                          hint->size())));
 }
 
 TEST(LongNamesTest, TheTrayMenuAndTheNoticeGrowOnlyToASensibleWidth) {
