@@ -17,6 +17,7 @@
 #include "shortcuts/chordwell/views/chordwell_pill.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/views/recorder_views.h"
+#include "ui/item_names.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/shown_text.h"
 #include "ui/views/toast_window.h"
@@ -58,7 +59,7 @@ void expectElidedWithin(QWidget* window, const std::string& name) {
     EXPECT_TRUE(label->text().contains(ellipsis)) << label->text().toStdString();
     const QFontMetrics metrics = label->fontMetrics();
     EXPECT_LT(metrics.horizontalAdvance(label->text()), metrics.horizontalAdvance(qText(name)));
-    EXPECT_EQ(label->toolTip(), shownName(name));
+    EXPECT_EQ(label->toolTip(), qText(shownName(name)));
     EXPECT_EQ(label->accessibleName(), qText(name));
     const QRect shown(label->mapTo(window, QPoint(0, 0)), label->size());
     EXPECT_TRUE(window->rect().contains(shown)) << "the name pushed its row out of the window";
@@ -83,6 +84,10 @@ TEST(ShownNameTest, ControlCharactersShowAsPicturesAndADirectionStaysInsideTheNa
         {QChar(0x2067) + QString("open"), fsi + QChar(0x2067) + "open" + pdi + pdi},
     };
     for (const Case& c : cases) EXPECT_EQ(shownName(c.name), c.shown) << c.name.toStdString();
+
+    // Inside a sentence the override turns the name only.
+    EXPECT_EQ(qText(deleteQuestionTitle((rlo + "txt.exe").toStdString())),
+              "Delete \"" + fsi + rlo + "txt.exe" + pdi + "\"?");
 }
 
 TEST(ShownNameTest, ElidingKeepsTheEllipsisInsideTheNamesIsolate) {

@@ -123,7 +123,7 @@ void fill(QMenu& target, const Menu& menu, const MenuRenderOptions& options, con
             action->setToolTip(qText(*item.tooltip));
             anyToolTip = true;
         } else if (titleIsElided(item, target)) {
-            action->setToolTip(shownName(item.title));
+            action->setToolTip(qText(shownName(item.title)));
             anyToolTip = true;
         }
     }

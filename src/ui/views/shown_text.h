@@ -4,21 +4,17 @@
 #include <QLabel>
 #include <QString>
 
-#include <string>
+#include "platform/shown_name.h"
 
 class QFontMetrics;
 
 namespace quorvale {
 
-// `text` as it is shown among other text: each control character as its
-// visible picture ("␇" for BEL, "␛" for ESC, "␀" for NUL, "␊" for a line
-// break), and, when it holds right-to-left letters or direction controls,
-// between a first-strong isolate and its closing mark, with the isolates it
-// leaves open closed and the closing marks it has too many of dropped, so
-// that an override in a name (U+202E) reverses no text after the name.
-// Latin text without control characters comes back as it is.
+// shownName() of platform/shown_name.h, for Qt's text: control characters
+// as pictures, and right-to-left text or direction controls kept inside an
+// isolate of their own. Latin text without control characters comes back
+// as it is.
 QString shownName(const QString& text);
-QString shownName(const std::string& text);
 
 // shownName(`text`) within `width` pixels of `metrics`, elided with "…":
 // at its logical end by default (the left side of a right-to-left name),
