@@ -11,6 +11,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/screens.h"
+#include "platform/shown_name.h"
 #include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
@@ -285,7 +286,7 @@ void WorkspaceEditor::finishNewWorkspace(const Workspace& record, const std::opt
     parts_.logger.info("Workspace '" + record.name + "' saved successfully with " +
                            std::to_string(record.windowInfos.size()) + " windows",
                        saveServiceName, editorWorkspacesCategory());
-    parts_.toasts.finishLoadingSuccess(record.name + " saved", 3.0);
+    parts_.toasts.finishLoadingSuccess(shownName(record.name) + " saved", 3.0);
     if (recorded) {
         // The workspace's own name holds its combination from now on, also
         // in a space that is not active, which nothing binds yet: an edit
@@ -387,7 +388,7 @@ void WorkspaceEditor::finishChanges(const Workspace& record) {
     parts_.logger.debug("Posting notification to refresh menu", editServiceName, editorUserInterfaceCategory());
     parts_.notifications.post(notification_names::refreshStatusMenu);
     parts_.logger.debug("Refresh menu notification posted", editServiceName, editorUserInterfaceCategory());
-    parts_.toasts.finishLoadingSuccess(record.name + " updated", 3.0);
+    parts_.toasts.finishLoadingSuccess(shownName(record.name) + " updated", 3.0);
     closeState_->saved = true;
     parts_.logger.debug("Attempting to close window after save", editServiceName, editorUserInterfaceCategory());
     dismissThenLog("Edit Workspace modal dismissed successfully", editorUserInterfaceCategory());

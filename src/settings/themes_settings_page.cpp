@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/appearance.h"
+#include "platform/shown_name.h"
 #include "themes/theme_manager.h"
 #include "ui/folder_groups.h"
 
@@ -65,7 +66,7 @@ void ThemesSettingsPage::dismissDelete() {
 
 std::string ThemesSettingsPage::deleteConfirmTitle() const {
     const std::string name = themeToDelete->has_value() ? (*themeToDelete)->name : std::string();
-    return "Delete \u201C" + name + "\u201D?";
+    return "Delete \u201C" + shownName(name) + "\u201D?";
 }
 
 }  // namespace quorvale

@@ -1,6 +1,7 @@
 // The conflict finder's walk: predefined names first, then workspaces, spaces and layouts.
 #include "shortcuts/shortcut_conflicts.h"
 
+#include "platform/shown_name.h"
 #include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -63,7 +64,7 @@ std::string shortcutConflictNotice(const ShortcutConflict& conflict, const KeyCo
                                    const std::optional<Shortcut>& kept) {
     const std::string owner = conflict.kind == "predefined" ? actionTitle(conflict.name) : conflict.name;
     std::string text = ShortcutConverter::displayString(candidate).value_or("This shortcut") + " is used by the " +
-                       ownerKindWord(conflict.kind) + " \u201C" + owner + "\u201D.";
+                       ownerKindWord(conflict.kind) + " \u201C" + shownName(owner) + "\u201D.";
     if (kept) {
         if (const auto keptText = ShortcutConverter::displayString(*kept)) text += " Kept " + *keptText + ".";
     }

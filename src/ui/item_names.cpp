@@ -3,11 +3,13 @@
 
 #include <regex>
 
+#include "platform/shown_name.h"
+
 namespace quorvale {
 
 const char* const deleteConfirmationMessage = "This action cannot be undone.";
 
-std::string deleteQuestionTitle(const std::string& name) { return "Delete \"" + name + "\"?"; }
+std::string deleteQuestionTitle(const std::string& name) { return "Delete \"" + shownName(name) + "\"?"; }
 
 std::string cloneName(const std::string& name, const std::set<std::string>& takenNames) {
     // The classic grammar compares bytes: no locale, no case folding.

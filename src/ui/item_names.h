@@ -10,7 +10,8 @@ namespace quorvale {
 // items say below their title.
 extern const char* const deleteConfirmationMessage;
 
-// "Delete "<name>"?": the title of the delete confirmation of one named item.
+// "Delete "<name>"?": the title of the delete confirmation of one named item,
+// the name as shownName() shows it.
 std::string deleteQuestionTitle(const std::string& name);
 
 // The name of a copy of `name` that none of `takenNames` holds: an old

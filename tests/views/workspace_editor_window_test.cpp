@@ -125,6 +125,23 @@ TEST_F(WorkspaceEditorWindowTest, TheLinkButtonOpensAnEditorWhoseTypingWritesOnl
     EXPECT_FALSE(terminal->isExpanded());
 }
 
+TEST_F(WorkspaceEditorWindowTest, ACommandOfTwoLinesShowsItsLineBreakAndKeepsItThroughTyping) {
+    openThree();
+    WorkspaceAppRowView* terminal = rowOf(editorTestTerminal);
+    terminal->linkButton()->click();
+    DeeplinkEditorView* editor = terminal->deeplinkEditor();
+    ASSERT_NE(editor, nullptr);
+    sample.form().setDeeplink(terminal->index(), "cd ~/src\nmake");
+    EXPECT_EQ(editor->field()->text(), QString::fromUtf8("cd ~/src\u23CEmake"));
+    EXPECT_EQ(editor->field()->toolTip(), "cd ~/src\nmake");
+
+    editor->field()->end(false);
+    typeText(editor->field(), " all");
+    EXPECT_EQ(*terminal->item().deeplink, "cd ~/src\nmake all");
+    sample.form().setDeeplink(terminal->index(), "htop");
+    EXPECT_TRUE(editor->field()->toolTip().isEmpty());
+}
+
 TEST_F(WorkspaceEditorWindowTest, APastePastTheLimitLeavesTheNameAndADeeplinkAsTheyWereAndSaysWhyBesideThem) {
     WorkspaceEditorWindow& window = openThree();
     WorkspaceAppRowView* terminal = rowOf(editorTestTerminal);

@@ -12,6 +12,7 @@
 #include "shortcuts/views/recorder_views.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -75,9 +76,7 @@ LayoutCardView::LayoutCardView(Styler& styler, ThemeColorService& colors,
     mark_->setVisible(selected);
     column->addWidget(preview_);
 
-    name_ = new QLabel(qText(layout.name), this);
-    name_->setTextFormat(Qt::PlainText);
-    name_->setWordWrap(true);
+    name_ = new ElidedLabel(qText(layout.name), this);
     name_->setFont(Styler::font(13, KitWeight::medium));
     column->addWidget(name_);
     column->addWidget(makeDivider(this));

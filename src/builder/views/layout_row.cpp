@@ -16,6 +16,7 @@
 #include "ui/kit_controls.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
@@ -93,10 +94,8 @@ LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const ch
     auto* titleLine = new QHBoxLayout(title);
     titleLine->setContentsMargins(0, 0, 0, 0);
     titleLine->setSpacing(4);
-    name_ = new QLabel(qText(layout.name), title);
-    name_->setTextFormat(Qt::PlainText);
+    name_ = new ElidedLabel(qText(layout.name), title);
     name_->setFont(Styler::font(13, KitWeight::medium));
-    name_->setWordWrap(true);
     titleLine->addWidget(name_);
     if (!layout.spaceId) {
         badge_ = new GlobalBadge(styler, false, 10, page.isOnNamedSpace(), title);

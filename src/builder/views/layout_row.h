@@ -10,6 +10,7 @@
 #include "platform/uuid.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/shown_text.h"
 
 class QLabel;
 class QMenu;
@@ -61,7 +62,7 @@ public:
     QuorvaleChordwell* recorder() const { return recorder_; }
     PlayCircleButton* applyButton() const { return apply_; }
     LayoutItemMenuButton* menuButton() const { return menu_; }
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     // Null for a layout of a named space.
     GlobalBadge* globalBadge() const { return badge_; }
 
@@ -78,7 +79,7 @@ protected:
     QuorvaleChordwell* recorder_ = nullptr;
     PlayCircleButton* apply_ = nullptr;
     LayoutItemMenuButton* menu_ = nullptr;
-    QLabel* name_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     GlobalBadge* badge_ = nullptr;
     Subscription restyled_;
 

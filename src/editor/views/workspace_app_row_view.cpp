@@ -51,6 +51,14 @@ constexpr double deeplinkBoxLineOpacity = 0.08;
 constexpr double deeplinkFocusRadius = 4.0;
 constexpr const char* deeplinkBrowseSymbol = "folder.badge.plus";
 constexpr const char* deeplinkClearSymbol = "xmark.circle.fill";
+// A line field cannot break a line, and would show a command of several
+// lines, which runs as several, joined by blanks: each line break shows as
+// this mark instead, and turns back into a line break as it is typed.
+constexpr char16_t deeplinkLineBreakMark = 0x23CE;
+
+QString withLineBreakMarks(QString text) { return text.replace(QLatin1Char('\n'), QChar(deeplinkLineBreakMark)); }
+
+QString withLineBreaks(QString text) { return text.replace(QChar(deeplinkLineBreakMark), QLatin1Char('\n')); }
 
 // A plain button showing one symbol, ringed while it has the keyboard.
 class DeeplinkSymbolButton final : public QToolButton {
@@ -141,7 +149,7 @@ DeeplinkEditorView::DeeplinkEditorView(const WorkspaceAppRowServices& services, 
     column->addWidget(refusal_);
 
     connect(field_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { services_.form.setDeeplink(index_, text.toStdString()); });
+            [this](const QString& text) { services_.form.setDeeplink(index_, withLineBreaks(text).toStdString()); });
     connect(browse_, &QToolButton::clicked, this, [this] { browse(); });
     // Clearing is no typing: it leaves the mode and the log alone.
     connect(clear_, &QToolButton::clicked, this, [this] { item_->deeplink.set({}); });
@@ -167,7 +175,9 @@ void DeeplinkEditorView::showItem() {
     browse_->setAccessibleName(tr("Browse for %1").arg(label));
     clear_->setAccessibleName(tr("Clear deeplink for %1").arg(label));
     const QString text = qText(*item_->deeplink);
-    if (field_->text() != text) field_->setText(text);
+    if (field_->text() != withLineBreakMarks(text)) field_->setText(withLineBreakMarks(text));
+    // The lines of a command of several, as lines.
+    field_->setToolTip(text.contains(QLatin1Char('\n')) ? text : QString());
     field_->setPlaceholderText(qText(rules.placeholder(commandMode_)));
     const bool acceptsPath = rules.acceptsPath();
     browse_->setVisible(acceptsPath);

@@ -41,7 +41,8 @@ struct WorkspaceAppRowServices {
 // The deeplink editor under an expanded row: the kind's symbol, the field
 // (each keystroke writes the form's item, and the field follows the item),
 // the browse button while the item accepts a path, the clear button while
-// there is text, and the note for an application whose deeplinks are not
+// there is text (a command's line breaks marked "⏎" in the field, its lines
+// in the field's tooltip), and the note for an application whose deeplinks are not
 // verified. Its command mode is chosen once, when it is made, from the
 // item's text then; the browse button pressed in command mode only leaves
 // it.

@@ -16,6 +16,7 @@
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int cardIconSize = 22;
 constexpr int shortcutBoxWidth = 120;
+constexpr int tagTextMargin = 8;
 
 }  // namespace
 
@@ -62,7 +64,7 @@ ShortcutTag::ShortcutTag(Styler& styler, ShortcutTagText tag, QWidget* parent)
     mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     setFont(mono);
     setAccessibleName(QStringLiteral("Shortcut: ") + qText(tag_.text));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     restyled_ = styler_.subscribeRestyle([this] { update(); });
 }
 
@@ -70,7 +72,7 @@ ShortcutTag::~ShortcutTag() = default;
 
 QSize ShortcutTag::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {std::max(72, metrics.horizontalAdvance(qText(tag_.text)) + 16), metrics.height() + 6};
+    return {std::max(72, metrics.horizontalAdvance(qText(tag_.text)) + 2 * tagTextMargin + 1), metrics.height() + 6};
 }
 
 void ShortcutTag::paintEvent(QPaintEvent*) {
@@ -81,7 +83,14 @@ void ShortcutTag::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
     painter.setPen(styler_.color(tag_.present ? KitToken::textPrimary : KitToken::textSecondary));
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, qText(tag_.text));
+    const QRect room = rect().adjusted(tagTextMargin, 0, -tagTextMargin, 0);
+    painter.drawText(room, Qt::AlignCenter,
+                     elidedName(qText(tag_.text), painter.fontMetrics(), room.width(), Qt::ElideMiddle));
+}
+
+void ShortcutTag::resizeEvent(QResizeEvent*) {
+    const QRect room = rect().adjusted(tagTextMargin, 0, -tagTextMargin, 0);
+    setToolTip(isElided(qText(tag_.text), fontMetrics(), room.width()) ? qText(tag_.text) : QString());
 }
 
 WorkspaceCardView::WorkspaceCardView(Styler& styler, WorkspaceCard card, Perform perform, QWidget* parent)
@@ -100,13 +109,10 @@ WorkspaceCardView::WorkspaceCardView(Styler& styler, WorkspaceCard card, Perform
 
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    auto* name = new QLabel(qText(card_.workspace.name), this);
-    name->setTextFormat(Qt::PlainText);
+    auto* name = new ElidedLabel(qText(card_.workspace.name), this);
     name->setFont(Styler::font(13, KitWeight::semibold));
     name->setObjectName(QStringLiteral("workspaceCardName"));
-    // A long name gives way before the shortcut and the menu do.
-    name->setMinimumWidth(40);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name gives way before the badges, the shortcut and the menu do.
     title->addWidget(name, 1);
     if (card_.showsGlobalBadge) title->addWidget(new GlobalBadge(styler_, false, 10, card_.isOnNamedSpace, this));
     if (card_.style.badgeText) {
@@ -123,6 +129,8 @@ WorkspaceCardView::WorkspaceCardView(Styler& styler, WorkspaceCard card, Perform
         auto* centred = new QHBoxLayout(box);
         centred->setContentsMargins(0, 0, 0, 0);
         shortcutTag_ = new ShortcutTag(styler_, *card_.shortcutTag, box);
+        // A long combination is elided in its column rather than cut at both sides.
+        shortcutTag_->setMaximumWidth(shortcutBoxWidth);
         centred->addWidget(shortcutTag_, 0, Qt::AlignCenter);
         row->addWidget(box, 0, Qt::AlignVCenter);
         row->addSpacing(8);

@@ -33,7 +33,8 @@ private:
 };
 
 // The workspace's shortcut in monospaced text, or "None" in the secondary
-// colour.
+// colour; elided in the middle, whole in the tooltip, when its holder gives
+// it less than its width.
 class ShortcutTag final : public QWidget {
 public:
     ShortcutTag(Styler& styler, ShortcutTagText tag, QWidget* parent = nullptr);
@@ -43,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Styler& styler_;

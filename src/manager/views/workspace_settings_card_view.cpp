@@ -19,6 +19,7 @@
 #include "themes/theme_color_service.h"
 #include "ui/views/key_tag.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
@@ -161,9 +162,8 @@ WorkspaceSettingsCardView::WorkspaceSettingsCardView(const WorkspaceItemViewServ
 
     auto* nameBlock = new QVBoxLayout;
     nameBlock->setSpacing(2);
-    name_ = plainLabel(QString(), this);
+    name_ = new ElidedLabel(this);
     name_->setFont(Styler::font(13, KitWeight::medium));
-    name_->setWordWrap(true);
     name_->installEventFilter(this);
     nameBlock->addWidget(name_);
     field_ = new QLineEdit(this);
@@ -223,7 +223,7 @@ void WorkspaceSettingsCardView::setSelected(bool selected) {
 void WorkspaceSettingsCardView::refresh() {
     const Workspace workspace = item_->workspace();
     setAccessibleName(qText(workspace.name));
-    name_->setText(qText(workspace.name));
+    name_->setFullText(qText(workspace.name));
     setTextColor(name_, styler_.color(KitToken::textPrimary));
     // Shown only for a global workspace, and only while a named space is active.
     if (badge_ != nullptr) badge_->setOnNamedSpace(item_->isGlobal() && item_->isOnNamedSpace());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "manager/views/workspace_settings_row_view.h"
+#include "ui/views/shown_text.h"
 
 class QGraphicsView;
 class QLabel;
@@ -55,7 +56,7 @@ public:
     GlobalBadge* globalBadge() const { return badge_; }
     // Shown only while selected.
     QWidget* selectionMark() const { return mark_; }
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     QLineEdit* nameField() const { return field_; }
     QLabel* summaryLabel() const { return summary_; }
     QLabel* renameErrorLabel() const { return renameError_; }
@@ -84,7 +85,7 @@ private:
     QWidget* preview_ = nullptr;
     GlobalBadge* badge_ = nullptr;
     QWidget* mark_ = nullptr;
-    QLabel* name_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     QLineEdit* field_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* renameError_ = nullptr;

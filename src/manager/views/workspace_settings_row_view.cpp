@@ -25,6 +25,7 @@
 #include "ui/views/key_tag.h"
 #include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
 
@@ -243,7 +244,7 @@ WorkspaceSettingsRowView::WorkspaceSettingsRowView(const WorkspaceItemViewServic
     columnLayout->setSpacing(2);
     auto* title = new QHBoxLayout;
     title->setSpacing(4);
-    name_ = plainLabel(QString(), column);
+    name_ = new ElidedLabel(column);
     name_->setFont(Styler::font(13, KitWeight::regular));
     title->addWidget(name_);
     badge_ = new GlobalBadge(styler_, false, 10, item_ref.isOnNamedSpace(), column);
@@ -330,7 +331,7 @@ void WorkspaceSettingsRowView::refresh() {
     const Workspace workspace = item_->workspace();
     const WorkspaceVisualStyle style = item_->style();
     setAccessibleName(qText(workspace.name));
-    name_->setText(qText(workspace.name));
+    name_->setFullText(qText(workspace.name));
     // Shown only for a global workspace, and only while a named space is active.
     badge_->setOnNamedSpace(item_->isGlobal() && item_->isOnNamedSpace());
     const std::string summary = item_->summaryText();

@@ -16,6 +16,7 @@
 #include "platform/published.h"
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/shown_text.h"
 
 class QLabel;
 class QLineEdit;
@@ -101,7 +102,7 @@ public:
     // Shown while the style has a badge and the row is not selected.
     QWidget* statusDot() const { return dot_; }
     QWidget* nameArea() const { return nameArea_; }
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     QLabel* summaryLabel() const { return summary_; }
     GlobalBadge* globalBadge() const { return badge_; }
     WorkspaceIconStripView* iconStrip() const { return strip_; }
@@ -129,7 +130,7 @@ private:
     ItemIconTile* tile_ = nullptr;
     QWidget* dot_ = nullptr;
     QWidget* nameArea_ = nullptr;
-    QLabel* name_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     GlobalBadge* badge_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* notice_ = nullptr;

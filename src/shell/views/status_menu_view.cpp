@@ -14,6 +14,7 @@
 
 #include "ui/views/icon_loader.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/shown_text.h"
 
 namespace quorvale {
 
@@ -59,8 +60,15 @@ std::optional<QIcon> iconFor(const MenuIcon& icon, const QColor& color) {
     return std::nullopt;
 }
 
+// A workspace's name of any length leaves the menu this wide at the most.
+constexpr int titleMaximumWidth = 400;
+
+bool titleIsElided(const MenuItem& item, const QMenu& menu) {
+    return isElided(qText(item.title), QFontMetrics(menu.font()), titleMaximumWidth);
+}
+
 QString actionText(const MenuItem& item, const QMenu& menu, int indentationStep) {
-    QString text = qText(item.title);
+    QString text = elidedName(qText(item.title), QFontMetrics(menu.font()), titleMaximumWidth);
     // A single "&" would mark a mnemonic and vanish from a workspace named
     // "Tom & Jerry".
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -113,6 +121,9 @@ void fill(QMenu& target, const Menu& menu, const MenuRenderOptions& options, con
         }
         if (item.tooltip) {
             action->setToolTip(qText(*item.tooltip));
+            anyToolTip = true;
+        } else if (titleIsElided(item, target)) {
+            action->setToolTip(qText(shownName(item.title)));
             anyToolTip = true;
         }
     }

@@ -1,7 +1,9 @@
 // The item forms' opening section, drawn from the styler.
 #include "shortcuts/views/name_recorder_section.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +29,9 @@ constexpr int headerSpacing = 6;
 constexpr int nameRowSpacing = 15;
 constexpr int blockSpacing = 4;
 constexpr int requiredMarkTop = 8;
-// The name keeps room for a few words however long the combination.
-constexpr int nameFieldMinimumWidth = 96;
+// The name keeps room for a few words however long the combination: with
+// less beside the recorder it takes a line of its own.
+constexpr int nameFieldMinimumWidth = 180;
 
 }  // namespace
 
@@ -59,13 +62,13 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
     styler_.apply(block, KitStyle::row);
     auto* blockColumn = new QVBoxLayout(block);
     blockColumn->setSpacing(blockSpacing);
-    auto* nameRow = new QHBoxLayout;
+    nameRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout* nameRow = nameRow_;
     nameRow->setSpacing(nameRowSpacing);
     nameField_ = new QLineEdit(block);
     limitLineField(nameField_, lineFieldLimit);
     nameField_->setPlaceholderText(tr("Enter name"));
     nameField_->setAccessibleName(nameAccessibleName);
-    nameField_->setMinimumWidth(nameFieldMinimumWidth);
     nameField_->setText(qText(*fields_.name));
     connect(nameField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { fields_.name.set(text.toStdString()); });
@@ -85,6 +88,8 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
     blockColumn->addLayout(hintRow);
     box_->column()->addWidget(block);
     column->addWidget(box_);
+    nameBlock_ = block;
+    block->installEventFilter(this);
 
     setTabOrder(nameField_, recorder_->recorder());
     subscriptions_.push_back(fields_.name.subscribe([this](const std::string& name) {
@@ -98,6 +103,25 @@ NameRecorderSection::NameRecorderSection(Styler& styler, const QString& title, c
 }
 
 NameRecorderSection::~NameRecorderSection() = default;
+
+bool NameRecorderSection::eventFilter(QObject* watched, QEvent* event) {
+    // A resize, or a recording that changed the combination's width.
+    if (watched == nameBlock_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        placeNameAndRecorder();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NameRecorderSection::placeNameAndRecorder() {
+    const int room = nameRow_->contentsRect().isValid() ? nameRow_->contentsRect().width()
+                                                        : nameBlock_->contentsRect().width();
+    const bool sideBySide = room >= nameFieldMinimumWidth + nameRowSpacing + recorder_->sizeHint().width();
+    const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (nameRow_->direction() == direction) return;
+    nameRow_->setDirection(direction);
+    // Under the name it starts where the name does.
+    nameRow_->setAlignment(recorder_, sideBySide ? Qt::AlignRight : Qt::AlignLeft);
+}
 
 void NameRecorderSection::takeNameFocus() {
     // A refusal sends the user back to the name whatever has the keyboard.

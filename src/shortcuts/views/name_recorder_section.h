@@ -10,6 +10,7 @@
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "shortcuts/name_recorder_fields.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,7 +26,9 @@ class Styler;
 // Information", the layout builder's "Layout Information"): the section
 // title and a red "*", then a group box whose first block holds the name
 // field (placeholder "Enter name", taking the free width) and the recorder
-// (at the trailing edge), and under them the hint line: the caption, or an
+// (at the trailing edge, as wide as its combination; under the name, at its
+// leading edge, when the name would keep less than a few words' room beside
+// it), and under them the hint line: the caption, or an
 // error in red at 11 pt, within `errorWidth` points when given. A form may
 // add blocks of its own to box(). Bound to the form's `fields`: the name
 // field writes the name at each keystroke and follows it, the hint line
@@ -51,13 +54,19 @@ public:
     // caller fills the menu and follows its choices.
     QComboBox* addSpaceBlock(const QString& caption);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void placeNameAndRecorder();
     void takeNameFocus();
     void showHint();
     void restyle();
 
     Styler& styler_;
     KitGroupBox* box_ = nullptr;
+    QWidget* nameBlock_ = nullptr;
+    QBoxLayout* nameRow_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QuorvaleChordwell* recorder_ = nullptr;
     QLabel* hint_ = nullptr;

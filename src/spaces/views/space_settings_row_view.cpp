@@ -17,6 +17,7 @@
 #include "themes/theme_color_service.h"
 #include "ui/views/confirmation_dialog.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
@@ -40,7 +41,7 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
     auto* column = new QVBoxLayout(text);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    name_ = plainLabel(QString(), text);
+    name_ = new ElidedLabel(text);
     counts_ = plainLabel(QString(), text);
     counts_->setFont(Styler::font(10, KitWeight::regular));
     column->addWidget(name_);
@@ -98,7 +99,7 @@ void SpaceSettingsRowView::refresh() {
     const WorkspaceSpace space = row_->space();
     const bool active = row_->isActive();
     setAccessibleName(qText(space.name));
-    name_->setText(qText(space.name));
+    name_->setFullText(qText(space.name));
     name_->setFont(Styler::font(13, active ? KitWeight::bold : KitWeight::regular));
     const std::string counts = row_->countsText();
     counts_->setText(qText(counts));

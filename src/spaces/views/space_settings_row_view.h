@@ -11,6 +11,7 @@
 #include "shortcuts/chordwell/views/chordwell_view.h"
 #include "spaces/space_settings_row.h"
 #include "ui/views/settings_controls.h"
+#include "ui/views/shown_text.h"
 
 class QLabel;
 class QMenu;
@@ -49,7 +50,7 @@ public:
     void refresh();
 
     ItemIconTile* tile() const { return tile_; }
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     QLabel* countsLabel() const { return counts_; }
     // Null for the global space.
     QuorvaleChordwell* recorder() const { return recorder_; }
@@ -73,7 +74,7 @@ private:
     bool selected_;
     std::function<void()> onClick_;
     ItemIconTile* tile_ = nullptr;
-    QLabel* name_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     QLabel* counts_ = nullptr;
     QuorvaleChordwell* recorder_ = nullptr;
     PlayCircleButton* activate_ = nullptr;

@@ -18,6 +18,7 @@
 #include "ui/views/kit_spinner.h"
 #include "ui/views/overlay_window.h"
 #include "ui/views/screen_placement.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
 #include "ui/views/window_shape.h"
@@ -98,7 +99,7 @@ QPixmap toastGlyph(pipbloom::ToastStyle style, const QColor& color, qreal device
 
 ToastCapsule::ToastCapsule(Styler& styler, QWidget* parent)
     : QWidget(parent), styler_(styler), icon_(new QLabel(this)), spinner_(new KitSpinner(ToastCapsule::iconSize, this)),
-      message_(new QLabel(this)) {
+      message_(new ElidedLabel(QString(), this, Qt::ElideMiddle)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
@@ -110,8 +111,9 @@ ToastCapsule::ToastCapsule(Styler& styler, QWidget* parent)
     row->addWidget(spinner_, 0, Qt::AlignVCenter);
     spinner_->hide();
     message_->setObjectName(QStringLiteral("toastMessage"));
-    message_->setTextFormat(Qt::PlainText);
-    message_->setWordWrap(false);
+    // A message naming something long is cut in its middle, so that what
+    // happened still reads at its end.
+    message_->setMaximumWidth(messageMaximumWidth);
     message_->setFont(Styler::font(12, KitWeight::medium));
     // At least as tall as the panel's corners are round: a capsule.
     message_->setMinimumHeight(2 * (Styler::panelCornerRadius - verticalPadding));
@@ -124,8 +126,8 @@ ToastCapsule::~ToastCapsule() = default;
 
 void ToastCapsule::setToast(const pipbloom::ToastData& toast) {
     toast_ = toast;
-    message_->setText(QString::fromStdString(toast.message));
-    setAccessibleName(message_->text());
+    message_->setFullText(QString::fromStdString(toast.message));
+    setAccessibleName(message_->fullText());
     const bool loading = toast.style == pipbloom::ToastStyle::loading;
     icon_->setVisible(!loading);
     spinner_->setVisible(loading);
@@ -150,7 +152,7 @@ void ToastCapsule::setDrawnOpacity(double opacity) {
     if (shadow_) shadow_->setOpacity(opacity_);
 }
 
-QString ToastCapsule::message() const { return message_->text(); }
+QString ToastCapsule::message() const { return message_->fullText(); }
 
 void ToastCapsule::restyle() {
     QPalette palette = message_->palette();

@@ -23,13 +23,15 @@ namespace pipbloom {
 class ToastPresenter;
 }  // namespace pipbloom
 
+class ElidedLabel;
 class ToastCapsuleShadow;
 class KitSpinner;
 
 // A toast as a capsule: the style's 14 × 14 icon (a small spinner while
-// loading) and the message on one line, never wrapped or shortened, on the
-// panel background with its border, fully rounded. Its size is its size
-// hint: as wide as the message needs.
+// loading) and the message on one line, never wrapped, on the panel
+// background with its border, fully rounded. Its size is its size hint: as
+// wide as the message needs, up to messageMaximumWidth for the message,
+// beyond which the message is elided in its middle.
 class ToastCapsule final : public QWidget {
 public:
     static constexpr int iconSize = 14;
@@ -38,6 +40,7 @@ public:
     static constexpr int spacing = 10;
     // Room the soft shadow needs below and beside the capsule.
     static constexpr int shadowMargin = 24;
+    static constexpr int messageMaximumWidth = 480;
 
     explicit ToastCapsule(Styler& styler, QWidget* parent = nullptr);
     ~ToastCapsule() override;
@@ -61,7 +64,7 @@ private:
     Styler& styler_;
     QLabel* icon_;
     KitSpinner* spinner_;
-    QLabel* message_;
+    ElidedLabel* message_;
     ToastCapsuleShadow* shadow_ = nullptr;
     std::optional<pipbloom::ToastData> toast_;
     double opacity_ = 1.0;

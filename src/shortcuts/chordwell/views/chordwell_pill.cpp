@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ui/kit_banner.h"
+#include "ui/views/shown_text.h"
 #include "ui/views/styler.h"
 
 namespace quorvale::chordwell {
@@ -75,12 +76,14 @@ void ChordwellPill::setState(PillState state) {
     state_ = std::move(state);
     clear_->setVisible(state_.isHovering && !state_.isRecording && state_.shortcutText.has_value());
     if (text() != before || showsShortcutFont() != shortcutFontBefore) updateGeometry();
+    showWholeTextWhenElided();
     update();
 }
 
 void ChordwellPill::setStyleSource(ChordwellStyleSource style) {
     style_ = std::move(style);
     updateGeometry();
+    showWholeTextWhenElided();
     update();
 }
 
@@ -138,7 +141,10 @@ QSize ChordwellPill::sizeHint() const {
     return {width, static_cast<int>(std::ceil(look.height))};
 }
 
-void ChordwellPill::resizeEvent(QResizeEvent*) { placeClearButton(); }
+void ChordwellPill::resizeEvent(QResizeEvent*) {
+    placeClearButton();
+    showWholeTextWhenElided();
+}
 
 void ChordwellPill::placeClearButton() {
     const int height = static_cast<int>(std::ceil(style().height));
@@ -161,7 +167,14 @@ void ChordwellPill::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
 
     const QRectF textArea = QRectF(rect()).adjusted(textMargin, 0, -textMargin, 0);
-    const int room = static_cast<int>(textArea.width());
+    const FittedText fitting = fitted(static_cast<int>(textArea.width()));
+    painter.setFont(fitting.font);
+    painter.setPen(textColor());
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, fitting.text);
+}
+
+ChordwellPill::FittedText ChordwellPill::fitted(int room) const {
+    const ChordwellStyle look = style();
     // One line. The pill grows to fit, but a host may hold it to a fixed
     // width: then the combination's tracking goes first, then the text
     // shrinks a little, and what still does not fit is elided in the middle,
@@ -169,14 +182,16 @@ void ChordwellPill::paintEvent(QPaintEvent*) {
     QFont font = showsShortcutFont() ? tracked(look.shortcutFont) : look.font;
     // Measured as the elision measures it: the advance alone leaves the
     // letter spacing out, and the text would be elided though it "fits".
-    const auto fits = [&] { return QFontMetrics(font).elidedText(text(), Qt::ElideMiddle, room) == text(); };
+    const auto fits = [&] { return !isElided(text(), QFontMetrics(font), room); };
     if (showsShortcutFont() && !fits()) font = look.shortcutFont;
     const int smallest = std::min(font.pixelSize(), smallestShrunkPixelSize);
     while (!fits() && font.pixelSize() > smallest) font.setPixelSize(font.pixelSize() - 1);
-    painter.setFont(font);
-    painter.setPen(textColor());
-    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(text(), Qt::ElideMiddle, room));
+    const bool elided = !fits();
+    return {font, elidedName(text(), QFontMetrics(font), room, Qt::ElideMiddle), elided};
+}
+
+void ChordwellPill::showWholeTextWhenElided() {
+    setToolTip(fitted(width() - 2 * textMargin).elided ? shownName(text()) : QString());
 }
 
 }  // namespace quorvale::chordwell

@@ -76,7 +76,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct FittedText {
+        QFont font;
+        QString text;
+        bool elided = false;
+    };
+
     bool showsShortcutFont() const;
+    // The font and text the pill draws within `room` pixels, and whether
+    // the text had to be cut to fit.
+    FittedText fitted(int room) const;
+    // The whole text in the tooltip while it shows cut, none otherwise.
+    void showWholeTextWhenElided();
     // The colour of a refusal's text and border; nothing without one.
     std::optional<QColor> feedbackColor(const ChordwellStyle& look) const;
     void placeClearButton();
