@@ -28,11 +28,11 @@ struct SettingsPageFrame {
     SettingsPageHeader header;
 };
 
-// Gives `page` the styler's palette now and at every restyle, so that it
-// fills itself with the window background and shows text in the window's
-// text colours. A page is built after its window showed (at every page
-// switch), when the style sheet's polish would hand it the desktop's palette
-// instead of its window's. Main thread.
+// Gives `page` the styler's palette now, whenever it is shown and at every
+// restyle, so that it fills itself with the window background and shows text
+// in the window's text colours. A page is built after its window showed (at
+// every page switch), and the style sheet's polish as it shows hands what is
+// in it the desktop's palette instead of its window's. Main thread.
 void paintAsSettingsPage(Styler& styler, QWidget* page);
 
 // Lays `page` out as a settings page, painted as one (see
