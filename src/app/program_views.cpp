@@ -32,6 +32,7 @@
 #include "settings/views/settings_window_view.h"
 #include "shell/views/looping_video_view.h"
 #include "shell/views/onboarding_window.h"
+#include "shell/views/status_item_images.h"
 #include "spaces/space_cycle_hud.h"
 #include "spaces/views/space_form_window.h"
 #include "spaces/views/space_cycle_hud_view.h"
@@ -92,6 +93,8 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
             styler_.setCompositing(runs ? *runs : x11.compositingManagerRuns());
         });
     IconLoader::prepareIconTheme();
+    // Title bars and switchers show it beside every window of the program.
+    useProgramIconForEveryWindow();
 }
 
 ProgramViews::~ProgramViews() {

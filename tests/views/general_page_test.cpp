@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,39 @@ TEST(GeneralPage, TheSlidersAndPickerStoreWhatTheyShowAndTheFooterResetBringsThe
     EXPECT_EQ(page.spacingSlider()->value(), 0);
     EXPECT_TRUE(page.toggleRow("Drag to snap")->toggle()->isChecked());
     EXPECT_EQ(page.translucencyLabel()->text(), QStringLiteral("28%")) << "the reset leaves translucency alone";
+}
+
+TEST(GeneralPage, TheTwoSlidersAreOfOneWidthWithTheirValuesEndingAtOneEdge) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    sample.show();
+    QApplication::processEvents();
+    GeneralPage& page = *sample.page();
+    const auto inPage = [&page](const QWidget* widget) { return QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size()); };
+    const QRect translucency = inPage(page.translucencySlider());
+    const QRect spacing = inPage(page.spacingSlider());
+    EXPECT_EQ(spacing.width(), translucency.width());
+    EXPECT_EQ(spacing.right(), translucency.right());
+    EXPECT_EQ(inPage(page.spacingLabel()).right(), inPage(page.translucencyLabel()).right());
+    EXPECT_EQ(inPage(page.spacingLabel()).center().y(), spacing.center().y()) << "the value beside its slider";
+}
+
+TEST(GeneralPage, ScrolledToTheEndTheLastSectionEndsAtTheColumnsBottomMargin) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    sample.show();
+    QApplication::processEvents();
+    QScrollArea* scroll = sample.page()->scrollArea();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QWidget* content = scroll->widget();
+    int lowest = 0;
+    for (const QWidget* section : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (section->isVisibleTo(content)) lowest = std::max(lowest, section->geometry().bottom());
+    }
+    const int bottomMargin = content->layout()->contentsMargins().bottom();
+    EXPECT_EQ(content->height() - 1 - lowest, bottomMargin) << "no bare page under the last section";
+    EXPECT_EQ(content->mapTo(scroll->viewport(), QPoint(0, content->height())).y(), scroll->viewport()->height());
 }
 
 TEST(GeneralPage, ShowAgainRemovesTheBannerKeys) {

@@ -121,7 +121,10 @@ TEST_F(SettingsWindowViewTest, SnapsLeavesTheSidebarWithWindowManagementAndTheTi
     clickWidget(entry("hotkeys"));
     settle();
     rig.notifications.post(notification_names::windowManagementEnabledChanged, false);
+    // What the sidebar paints as the list changes, before the loop turns.
+    const QRectF highlightAsListed = window->sidebar()->highlightRect();
     settle();
+    EXPECT_EQ(highlightAsListed, QRectF(entry("general")->geometry())) << "no stub of the highlight elsewhere";
     EXPECT_EQ(entry("hotkeys"), nullptr);
     EXPECT_EQ(window->sidebar()->buttons().size(), 5u);
     EXPECT_EQ(window->windowTitle(), "General");

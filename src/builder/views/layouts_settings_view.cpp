@@ -23,6 +23,7 @@
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -34,32 +35,25 @@ LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colo
       colors_(colors),
       recorders_(recorders),
       page_(std::make_unique<LayoutsSettingsPage>(std::move(parts))) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    const SettingsPageColumn column = makeSettingsPageColumn(this);
-    scroll_ = column.scroll;
-    column_ = column.column;
-    QWidget* host = column.content;
-
-    const SettingsPageHeader header = makeSettingsPageHeader(styler_, LayoutsSettingsPage::title, host);
-    header_ = header.widget;
-    QHBoxLayout* headerLine = header.line;
+    const SettingsPageFrame frame = makeSettingsPageFrame(styler_, this, LayoutsSettingsPage::title);
+    scroll_ = frame.scroll;
+    column_ = frame.column;
+    header_ = frame.header.widget;
+    QHBoxLayout* headerLine = frame.header.line;
     styleButton_ = makeViewStyleSwitch(header_, [this] { page_->toggleViewStyle(); });
     headerLine->addWidget(styleButton_);
     add_ = makeHeaderAccentButton(styler_, tr("Add Layout"), header_);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
     headerLine->addWidget(add_);
-    column_->addWidget(header_);
 
-    searchBar_ = new SettingsSearchBar(styler_, LayoutsSettingsPage::filterPlaceholder, page_->searchText, host);
+    searchBar_ =
+        new SettingsSearchBar(styler_, LayoutsSettingsPage::filterPlaceholder, page_->searchText, frame.content);
     column_->addWidget(searchBar_);
 
     tips_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, LayoutsSettingsPage::tipsBannerKey,
-                          groupingTipsContent(styler_), host);
+                          groupingTipsContent(styler_), frame.content);
     column_->addWidget(tips_);
     column_->addStretch(1);
-    outer->addWidget(scroll_, 1);
 
     auto* buttons = new QWidget(this);
     auto* line = new QHBoxLayout(buttons);
@@ -75,9 +69,9 @@ LayoutsSettingsView::LayoutsSettingsView(Styler& styler, ThemeColorService& colo
     connect(clearAll_, &QPushButton::clicked, this, [this] { page_->requestClearAll(); });
     connect(restore_, &QPushButton::clicked, this, [this] { page_->restoreDefaults(); });
     footer_ = new SettingsFooter(footerHeight, buttons, this);
-    outer->addWidget(footer_);
+    frame.outer->addWidget(footer_);
     selectionFooter_ = std::make_unique<SelectionFooter>(SelectionFooter::Parts{
-        styler_, *page_, outer, footer_, LayoutsSettingsPage::itemName, deleteConfirmationMessage,
+        styler_, *page_, frame.outer, footer_, LayoutsSettingsPage::itemName, deleteConfirmationMessage,
         [this] { page_->deleteSelection(); }, [this] { return page_->selectableIds(); },
         [this](QHBoxLayout& actions) { addBarActions(actions); }});
 

@@ -17,6 +17,7 @@
 #include "ui/views/grouping_tips.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 #include "workspaces/workspace_service.h"
 
@@ -122,22 +123,17 @@ WorkspacesSettingsView::WorkspacesSettingsView(Styler& styler, WorkspacesSetting
       makeRow_(std::move(makeRow)),
       makeCard_(std::move(makeCard)),
       page_(std::make_unique<WorkspacesSettingsPage>(std::move(parts))) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    const SettingsPageColumn column = makeSettingsPageColumn(this);
-    scroll_ = column.scroll;
-    column_ = column.column;
-    QWidget* host = column.content;
-
-    const SettingsPageHeader header = makeSettingsPageHeader(styler_, WorkspacesSettingsPage::title, host);
-    header_ = header.widget;
+    const SettingsPageFrame frame = makeSettingsPageFrame(styler_, this, WorkspacesSettingsPage::title);
+    scroll_ = frame.scroll;
+    column_ = frame.column;
+    header_ = frame.header.widget;
     styleButton_ = makeViewStyleSwitch(header_, [this] { page_->toggleViewStyle(); });
-    header.line->addWidget(styleButton_);
+    frame.header.line->addWidget(styleButton_);
     add_ = makeHeaderAccentButton(styler_, tr(WorkspacesSettingsPage::addTitle), header_);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
-    header.line->addWidget(add_);
-    column_->addWidget(header_);
+    frame.header.line->addWidget(add_);
+    QWidget* host = frame.content;
+    QVBoxLayout* outer = frame.outer;
 
     searchBar_ = new SettingsSearchBar(styler_, WorkspacesSettingsPage::filterPlaceholder, page_->searchText, host);
     column_->addWidget(searchBar_);
@@ -146,7 +142,6 @@ WorkspacesSettingsView::WorkspacesSettingsView(Styler& styler, WorkspacesSetting
                           groupingTipsContent(styler_), host);
     column_->addWidget(tips_);
     column_->addStretch(1);
-    outer->addWidget(scroll_, 1);
 
     auto* footerContent = SettingsFooter::buttonRow("Clear All", [this] { page_->clearAllShortcuts(); });
     clearAll_ = footerContent->findChild<QPushButton*>();

@@ -16,6 +16,7 @@
 #include "ui/motion.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 #include "ui/views/window_motion.h"
 
@@ -100,12 +101,15 @@ void SettingsWindowView::resizeEvent(QResizeEvent* event) {
 
 QWidget* SettingsWindowView::buildPage(const std::string& id) {
     const std::optional<SettingsPage> listed = presenter_->page(id);
+    // Unknown: an empty pane, on the detail area's background.
     if (!listed) return new QWidget(detail_);
     const auto entry = pages_.find(id);
     if (entry != pages_.end() && entry->second) {
         if (QWidget* page = entry->second(detail_)) return page;
     }
-    return new ContentUnavailableView(styler_, listed->title, listed->icon, std::string(notAvailableYet), detail_);
+    auto* notYet = new ContentUnavailableView(styler_, listed->title, listed->icon, std::string(notAvailableYet), detail_);
+    paintAsSettingsPage(styler_, notYet);
+    return notYet;
 }
 
 void SettingsWindowView::showPage(const std::string& id, bool animated) {

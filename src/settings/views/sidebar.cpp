@@ -118,6 +118,9 @@ void SettingsSidebar::setPages(const std::vector<SettingsPage>& pages, const std
             if (select_) select_(id);
         });
         column_->insertWidget(row++, button);
+        // Shown now, not on the loop's next turn: a layout gives hidden
+        // entries no place, and the highlight is drawn where its entry lies.
+        button->show();
         buttons_.push_back(button);
     }
     selected_.clear();

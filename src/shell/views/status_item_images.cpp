@@ -2,6 +2,7 @@
 #include "shell/views/status_item_images.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -145,5 +146,13 @@ QPixmap programIconPixmap(int side, qreal devicePixelRatio) {
     drawProgramIcon(painter, QRectF(0, 0, side, side));
     return pixmap;
 }
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(programIconPixmap(side, 1.0));
+    return icon;
+}
+
+void useProgramIconForEveryWindow() { QGuiApplication::setWindowIcon(programIcon()); }
 
 }  // namespace quorvale

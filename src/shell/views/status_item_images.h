@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
@@ -40,6 +41,13 @@ void drawProgramIcon(QPainter& painter, const QRectF& rect);
 // The program's icon as a picture `side` logical pixels square, drawn for
 // `devicePixelRatio`, on a transparent ground.
 QPixmap programIconPixmap(int side, qreal devicePixelRatio);
+// The program's icon in the sizes desktops show beside a window's title and
+// in their switchers, 16 to 256 pixels square.
+QIcon programIcon();
+// Makes the program's icon every window's (on X11 each window's
+// _NET_WM_ICON), those open and those to come. Main thread, after the
+// QApplication is made.
+void useProgramIconForEveryWindow();
 
 // The colours a picture takes from where it is shown: `label` for the
 // space's name (the colour text takes on the panel), `badge` for the update

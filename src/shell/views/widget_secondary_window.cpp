@@ -67,6 +67,14 @@ WidgetSecondaryWindow::WidgetSecondaryWindow(QWidget* window, const Screens& scr
     : window_(window), screens_(screens), options_(std::move(options)), naturalSize_(window->size()),
       watcher_(new Watcher(*this)) {
     if (!options_.takesFocus) window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (window->minimumSize() == window->maximumSize() && window->windowType() == Qt::Window) {
+        // A window of one size is not maximised: its size hints say it is
+        // fixed, and its decorations offer no maximise button. Minimising
+        // stays: a window naming no button at all leaves every one to the
+        // window manager.
+        window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint) &
+                               ~Qt::WindowMaximizeButtonHint);
+    }
     window->installEventFilter(watcher_);
     open_ = window->isVisible();
 }

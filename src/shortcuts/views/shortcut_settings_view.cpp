@@ -25,6 +25,7 @@
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -193,23 +194,13 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
       recorders_(recorders),
       reloadShortcuts_(parts.refreshShortcuts),
       page_(std::make_unique<ShortcutSettingsPage>(std::move(parts))) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    const SettingsPageColumn page = makeSettingsPageColumn(this);
+    const SettingsPageFrame page = makeSettingsPageFrame(styler_, this, "Snaps");
+    QVBoxLayout* outer = page.outer;
     scroll_ = page.scroll;
     QWidget* content = page.content;
     column_ = page.column;
-
-    auto* header = new QHBoxLayout;
-    auto* title = plainLabel("Snaps", content);
-    styler_.apply(title, KitStyle::sectionTitle);
-    header->addWidget(title);
-    header->addStretch(1);
-    styleButton_ = makeViewStyleSwitch(content, [this] { page_->toggleViewStyle(); });
-    header->addWidget(styleButton_);
-    column_->addLayout(header);
+    styleButton_ = makeViewStyleSwitch(page.header.widget, [this] { page_->toggleViewStyle(); });
+    page.header.line->addWidget(styleButton_);
 
     searchBar_ = new SettingsSearchBar(styler_, ShortcutSettingsPage::filterPlaceholder, page_->searchText, content);
     column_->addWidget(searchBar_);
@@ -219,7 +210,6 @@ ShortcutSettingsView::ShortcutSettingsView(Styler& styler, ThemeColorService& co
     notice_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::warning, std::nullopt, noticeText_, content);
     column_->addWidget(notice_);
     column_->addStretch(1);
-    outer->addWidget(scroll_, 1);
 
     auto* buttons = new QWidget(this);
     auto* line = new QHBoxLayout(buttons);

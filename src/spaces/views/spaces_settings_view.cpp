@@ -18,6 +18,7 @@
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -29,19 +30,14 @@ SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors
       colors_(colors),
       recorders_(recorders),
       page_(std::make_unique<SpacesSettingsPage>(std::move(parts))) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    const SettingsPageColumn column = makeSettingsPageColumn(this);
-    scroll_ = column.scroll;
-    column_ = column.column;
-    QWidget* host = column.content;
-
-    const SettingsPageHeader header = makeSettingsPageHeader(styler_, SpacesSettingsPage::title, host);
-    add_ = makeHeaderAccentButton(styler_, tr(SpacesSettingsPage::addTitle), header.widget);
+    const SettingsPageFrame frame = makeSettingsPageFrame(styler_, this, SpacesSettingsPage::title);
+    add_ = makeHeaderAccentButton(styler_, tr(SpacesSettingsPage::addTitle), frame.header.widget);
     connect(add_, &QPushButton::clicked, this, [this] { page_->add(); });
-    header.line->addWidget(add_);
-    column_->addWidget(header.widget);
+    frame.header.line->addWidget(add_);
+    scroll_ = frame.scroll;
+    column_ = frame.column;
+    QWidget* host = frame.content;
+    QVBoxLayout* outer = frame.outer;
 
     searchBar_ = new SettingsSearchBar(styler_, SpacesSettingsPage::filterPlaceholder, page_->searchText, host);
     column_->addWidget(searchBar_);
@@ -71,7 +67,6 @@ SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors
                           tipBannerContent(styler_, "Organize with groups", true, {}, 3), host);
     column_->addWidget(tips_);
     column_->addStretch(1);
-    outer->addWidget(scroll_, 1);
 
     auto* footerContent = SettingsFooter::buttonRow("Clear All", [this] { page_->clearAll(); });
     clearAll_ = footerContent->findChild<QPushButton*>();

@@ -19,6 +19,7 @@
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -103,31 +104,24 @@ int AdaptiveCardGrid::walkRows(int width, const std::function<void(QWidget*, con
 
 ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts parts, QWidget* parent)
     : QWidget(parent), styler_(styler), page_(std::make_unique<ThemesSettingsPage>(std::move(parts))) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    const SettingsPageColumn column = makeSettingsPageColumn(this);
-    scroll_ = column.scroll;
-    column_ = column.column;
+    const SettingsPageFrame frame = makeSettingsPageFrame(styler_, this, ThemesSettingsPage::title);
+    scroll_ = frame.scroll;
+    column_ = frame.column;
     column_->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
     column_->setSpacing(pageRowSpacing);
-    QWidget* host = column.content;
-
-    const SettingsPageHeader pageHeader = makeSettingsPageHeader(styler_, ThemesSettingsPage::title, host);
-    QWidget* header = pageHeader.widget;
-    QHBoxLayout* headerLine = pageHeader.line;
+    QWidget* host = frame.content;
+    QWidget* header = frame.header.widget;
+    QHBoxLayout* headerLine = frame.header.line;
     styleButton_ = makeViewStyleSwitch(header, [this] { page_->toggleViewStyle(); });
     styleButton_->setFocusPolicy(Qt::NoFocus);
     headerLine->addWidget(styleButton_);
     import_ = makeHeaderAccentButton(styler_, qText(ThemesSettingsPage::importButtonTitle), header);
     connect(import_, &QPushButton::clicked, this, [this] { page_->showImport(); });
     headerLine->addWidget(import_);
-    column_->addWidget(header);
 
     searchBar_ = new SettingsSearchBar(styler_, ThemesSettingsPage::filterPlaceholder, page_->searchText, host);
     column_->addWidget(searchBar_);
     column_->addStretch(1);
-    outer->addWidget(scroll_, 1);
 
     subscriptions_.push_back(page_->searchText.subscribe([this](const std::string&) { rebuild(); }));
     subscriptions_.push_back(page_->viewStyle.subscribe([this](const ViewStyle&) {

@@ -1,8 +1,10 @@
 // The destructive question's box.
 #include "ui/views/confirmation_dialog.h"
 
+#include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +16,19 @@ namespace quorvale {
 namespace {
 // Set on a box its caller closes: its closing is no answer.
 constexpr const char* withdrawnProperty = "quorvaleWithdrawn";
+// What a title bar takes besides its title: the frame's buttons and margins.
+constexpr int titleBarRoom = 140;
+// A box grows for its title up to this width; a longer title is cut.
+constexpr int widestForTitle = 520;
+
+// Qt sizes a message box to its text alone, and the title bar then cuts the
+// title: its text asks for the title's width as well.
+void leaveRoomForTitle(QMessageBox* box, const QString& title) {
+    // Qt's own name for the box's text, kept for style sheets.
+    auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (text == nullptr) return;
+    text->setMinimumWidth(std::min(widestForTitle, box->fontMetrics().horizontalAdvance(title) + titleBarRoom));
+}
 }  // namespace
 
 void openQuestion(Styler& styler, QWidget* parent, const QString& title, const QString& message,
@@ -29,6 +44,9 @@ void openQuestion(Styler& styler, QWidget* parent, const QString& title, const Q
     QPushButton* cancel = box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
     if (!box->defaultButton()) box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    leaveRoomForTitle(box, title);
+    // A question is answered or cancelled, never put aside or enlarged.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     styler.styleWindow(box);

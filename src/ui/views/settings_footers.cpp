@@ -55,11 +55,12 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(16);
     scroll->setWidget(content);
+    // After setWidget, which fills the widget's background: the page's shows.
+    content->setAutoFillBackground(false);
     return {scroll, content, column};
 }
 

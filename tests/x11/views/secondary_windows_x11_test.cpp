@@ -1,13 +1,22 @@
-// The window manager's windows on a real X server: a window that lives for the process is one X window brought to the front, and the follow banner rests bottom-right without taking the focus.
+// The window manager's windows on a real X server: a window that lives for the process is one X window brought to the front, the follow banner rests bottom-right without taking the focus, and what the windows tell the window manager: fixed sizes, dialogs, the program's icon.
 #include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/notification_center.h"
+#include "platform/x11/x11_window_icon.h"
+#include "settings/views/about_view.h"
+#include "shell/views/status_item_images.h"
+#include "ui/views/confirmation_dialog.h"
 #include "platform/qt/qt_scheduler.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/user_defaults.h"
@@ -38,6 +47,9 @@ protected:
             settings->resize(800, 550);
             return BuiltWindow{factory_->window(settings)};
         });
+        factory_->setEntry(SecondaryWindowKind::about, [this](const WindowRequest&, WindowManager&) {
+            return BuiltWindow{factory_->window(new AboutView(*view_->styler, "Version 1.0", {}))};
+        });
         manager_ = std::make_unique<WindowManager>(WindowManagerParts{
             .factory = *factory_,
             .screens = desk_->screens(),
@@ -51,6 +63,24 @@ protected:
         manager_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         X11ViewTest::TearDown();
+    }
+
+    // The X window of a kind the manager has shown, once it is on screen.
+    xcb_window_t shownWindow(SecondaryWindowKind kind) {
+        auto* window = static_cast<WidgetSecondaryWindow*>(manager_->window(kind));
+        if (window == nullptr) return XCB_WINDOW_NONE;
+        const auto id = static_cast<xcb_window_t>(window->widget()->winId());
+        return waitFor([&] { return viewable(id); }) ? id : xcb_window_t{XCB_WINDOW_NONE};
+    }
+
+    // The actions the window manager offers for `window`, once it has said.
+    std::vector<std::uint32_t> allowedActions(xcb_window_t window) {
+        const xcb_atom_t property = atom("_NET_WM_ALLOWED_ACTIONS");
+        waitFor([&] { return !cardinals(window, property, XCB_ATOM_ATOM).empty(); });
+        return cardinals(window, property, XCB_ATOM_ATOM);
+    }
+    bool offers(const std::vector<std::uint32_t>& actions, const char* action) const {
+        return std::find(actions.begin(), actions.end(), atom(action)) != actions.end();
     }
 
     // The topmost of the managed windows.
@@ -114,6 +144,80 @@ TEST_F(SecondaryWindowsX11Test, AWindowForTheProcessAskedForAgainIsTheSameXWindo
     EXPECT_EQ(static_cast<xcb_window_t>(settings->widget()->winId()), id);
     EXPECT_EQ(manager_->window(SecondaryWindowKind::settings), settings);
     EXPECT_EQ(settingsBuilt_, 1);
+}
+
+TEST_F(SecondaryWindowsX11Test, AWindowOfOneSizeSaysSoAndIsOfferedNoMaximise) {
+    manager_->showAbout();
+    const xcb_window_t id = shownWindow(SecondaryWindowKind::about);
+    ASSERT_NE(id, xcb_window_t{XCB_WINDOW_NONE}) << "About did not come";
+    const QSize size = static_cast<WidgetSecondaryWindow*>(manager_->window(SecondaryWindowKind::about))->widget()->size();
+    // WM_SIZE_HINTS: flags, x, y, width, height, then the minimum and the
+    // maximum size.
+    const std::vector<std::uint32_t> hints = cardinals(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    ASSERT_GE(hints.size(), 9u);
+    constexpr std::uint32_t minimumGiven = 16;
+    constexpr std::uint32_t maximumGiven = 32;
+    EXPECT_EQ(hints[0] & (minimumGiven | maximumGiven), minimumGiven | maximumGiven);
+    EXPECT_EQ(QSize(static_cast<int>(hints[5]), static_cast<int>(hints[6])), size);
+    EXPECT_EQ(QSize(static_cast<int>(hints[7]), static_cast<int>(hints[8])), size);
+    const std::vector<std::uint32_t> actions = allowedActions(id);
+    ASSERT_FALSE(actions.empty()) << "the window manager offers no actions";
+    EXPECT_FALSE(offers(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(offers(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_TRUE(offers(actions, "_NET_WM_ACTION_CLOSE"));
+}
+
+TEST_F(SecondaryWindowsX11Test, AQuestionIsADialogOfItsWindowWideEnoughForItsTitleWithoutMinimiseOrMaximise) {
+    manager_->showAbout();
+    const xcb_window_t about = shownWindow(SecondaryWindowKind::about);
+    ASSERT_NE(about, xcb_window_t{XCB_WINDOW_NONE});
+    QWidget* over = static_cast<WidgetSecondaryWindow*>(manager_->window(SecondaryWindowKind::about))->widget();
+    const QString title = QStringLiteral("Delete \u201cSplit Edited\u201d?");
+    QPointer<QMessageBox> shown;
+    openConfirmation(*view_->styler, over, title, "This action cannot be undone.", "Delete", [] {}, [] {}, shown);
+    ASSERT_NE(shown, nullptr);
+    const auto id = static_cast<xcb_window_t>(shown->winId());
+    ASSERT_TRUE(waitFor([&] { return viewable(id); })) << "the question did not come";
+
+    EXPECT_EQ(cardinals(id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW), std::vector<std::uint32_t>{about});
+    const std::vector<std::uint32_t> types = cardinals(id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    EXPECT_TRUE(std::find(types.begin(), types.end(), atom("_NET_WM_WINDOW_TYPE_DIALOG")) != types.end());
+    // _MOTIF_WM_HINTS: flags, functions, decorations. Without a functions
+    // flag, every function is the window manager's to offer.
+    const std::vector<std::uint32_t> motif = cardinals(id, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"));
+    ASSERT_GE(motif.size(), 3u) << "no _MOTIF_WM_HINTS";
+    constexpr std::uint32_t functionsGiven = 1, decorationsGiven = 2;
+    constexpr std::uint32_t minimiseFunction = 8, maximiseFunction = 16;
+    constexpr std::uint32_t minimiseButton = 32, maximiseButton = 64;
+    EXPECT_EQ(motif[0] & (functionsGiven | decorationsGiven), functionsGiven | decorationsGiven);
+    EXPECT_EQ(motif[1] & (minimiseFunction | maximiseFunction), 0u) << "functions " << motif[1];
+    EXPECT_EQ(motif[2] & (minimiseButton | maximiseButton), 0u) << "decorations " << motif[2];
+    const std::vector<std::uint32_t> actions = allowedActions(id);
+    ASSERT_FALSE(actions.empty()) << "the window manager offers no actions";
+    EXPECT_FALSE(offers(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(offers(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(title) + 100) << "room for the title bar's title";
+    withdrawConfirmation(shown);
+}
+
+TEST_F(SecondaryWindowsX11Test, EveryWindowCarriesTheProgramsIcon) {
+    useProgramIconForEveryWindow();
+    manager_->showSettings();
+    manager_->showAbout();
+    // The smallest image: the helper reads only the property's first 1024 values.
+    const QImage drawn = programIconPixmap(16, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const SecondaryWindowKind kind : {SecondaryWindowKind::settings, SecondaryWindowKind::about}) {
+        const xcb_window_t id = shownWindow(kind);
+        ASSERT_NE(id, xcb_window_t{XCB_WINDOW_NONE});
+        const std::vector<std::uint32_t> property = cardinals(id, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL);
+        const std::vector<WindowIconImage> images = windowIconImages(std::span<const std::uint32_t>(property));
+        const auto image = std::find_if(images.begin(), images.end(),
+                                        [](const WindowIconImage& one) { return one.width == 16 && one.height == 16; });
+        ASSERT_NE(image, images.end()) << "no 16 px image in the _NET_WM_ICON of " << secondaryWindowTitle(kind);
+        // The tile's middle: the program's own colour, not a stand-in's.
+        EXPECT_EQ(property[image->offset + 8 * 16 + 8], drawn.pixel(8, 8));
+    }
+    QGuiApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(SecondaryWindowsX11Test, TheBannerRestsBottomRightOfTheUsableAreaWithoutTakingTheFocus) {

@@ -22,6 +22,7 @@
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
+#include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -31,7 +32,8 @@ namespace {
 constexpr int valueLabelPixelSize = 13;
 constexpr int translucencySteps = 1000;
 constexpr int sliderWidth = 120;
-constexpr int percentageWidth = 36;
+// Room for the widest value a slider shows ("100%", "20 pt").
+constexpr int sliderValueWidth = 44;
 
 // What drag-to-snap's conflict avoidance does on this desktop: the drag
 // steps it drops are those rushing at an edge or running along the top,
@@ -65,8 +67,7 @@ QLabel* addCaption(Styler& styler, QBoxLayout* column, const QString& text, QWid
 
 // A row of the kit's row style: a line of controls, and under it a caption
 // when there is one. Returns the line to fill.
-QHBoxLayout* titledRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const std::optional<QString>& caption,
-                       QWidget** rowOut = nullptr) {
+QHBoxLayout* titledRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const std::optional<QString>& caption) {
     auto* row = new QWidget(parent);
     styler.apply(row, KitStyle::row);
     auto* column = new QVBoxLayout(row);
@@ -76,8 +77,29 @@ QHBoxLayout* titledRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const 
     column->addLayout(line);
     if (caption) addCaption(styler, column, *caption, row);
     box->addWidget(row);
-    if (rowOut != nullptr) *rowOut = row;
     return line;
+}
+
+struct SliderRow {
+    QSlider* slider;
+    QLabel* value;
+};
+
+// A row of its title, then the slider and its value on the right, and the
+// caption under them: every slider of the page looks the same.
+SliderRow sliderRow(Styler& styler, QVBoxLayout* box, QWidget* parent, const QString& title, const QString& caption) {
+    QHBoxLayout* line = titledRow(styler, box, parent, caption);
+    line->addWidget(plainLabel(title, parent));
+    line->addStretch(1);
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setFixedWidth(sliderWidth);
+    slider->setAccessibleName(title);
+    line->addWidget(slider);
+    auto* value = plainLabel(QString(), parent);
+    value->setFixedWidth(sliderValueWidth);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(value);
+    return {slider, value};
 }
 
 }  // namespace
@@ -88,13 +110,14 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
       styler_(styler),
       settings_(std::make_unique<GeneralSettings>(std::move(parts))),
       hooks_(std::move(hooks)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    const SettingsPageColumn page = makeSettingsPageColumn(this);
+    const SettingsPageFrame page = makeSettingsPageFrame(styler_, this);
+    QVBoxLayout* outer = page.outer;
     scroll_ = page.scroll;
     QVBoxLayout* column = page.column;
+    // As tall as its sections at the width it has: the captions' minimum
+    // heights, each wrapped at its narrowest, would add some 400 px of bare
+    // page below the last section.
+    page.content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     buildApplication(section(column, tr("Application")));
     buildAppearance(section(column, tr("Appearance")));
@@ -112,7 +135,6 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
     }
     buildSupport(section(column, tr("Support")));
     column->addStretch(1);
-    outer->addWidget(scroll_, 1);
 
     QWidget* buttons = SettingsFooter::buttonRow(
         tr("Reset to Defaults").toStdString(), [this] { settings_->resetToDefaults(); });
@@ -211,20 +233,13 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
 }
 
 QWidget* GeneralPage::buildAppearance(QWidget* box) {
-    QHBoxLayout* line = titledRow(styler_, columnOf(box), box,
-                                  tr("How see-through the command palette, toasts, and the Settings sidebar are."));
-    line->addWidget(plainLabel(tr("Background Translucency"), box));
-    line->addStretch(1);
-    translucency_ = new QSlider(Qt::Horizontal, box);
+    const SliderRow row =
+        sliderRow(styler_, columnOf(box), box, tr("Background Translucency"),
+                  tr("How see-through the command palette, toasts, and the Settings sidebar are."));
+    translucency_ = row.slider;
     translucency_->setRange(0, translucencySteps);
-    translucency_->setFixedWidth(sliderWidth);
-    translucency_->setAccessibleName(tr("Background Translucency"));
-    line->addWidget(translucency_);
-    translucencyLabel_ = plainLabel(QString(), box);
-    translucencyLabel_->setFixedWidth(percentageWidth);
-    translucencyLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    translucencyLabel_ = row.value;
     secondaryLabels_.push_back(translucencyLabel_);
-    line->addWidget(translucencyLabel_);
     showTranslucency(settings_->translucency().get());
     connect(translucency_, &QSlider::valueChanged, this,
             [this](int value) { settings_->setTranslucency(static_cast<double>(value) / translucencySteps); });
@@ -280,21 +295,14 @@ QWidget* GeneralPage::buildDragToSnap(QWidget* box) {
 QWidget* GeneralPage::buildLayouts(QWidget* box) {
     QVBoxLayout* column = columnOf(box);
     GeneralSettings& s = *settings_;
-    QWidget* spacingRow = nullptr;
-    QHBoxLayout* line = titledRow(styler_, column, box, std::nullopt, &spacingRow);
-    line->addWidget(plainLabel(tr("Window Spacing"), box));
-    line->addStretch(1);
-    spacingLabel_ = plainLabel(QString(), box);
-    secondaryLabels_.push_back(spacingLabel_);
-    line->addWidget(spacingLabel_);
-    auto* rowColumn = static_cast<QVBoxLayout*>(spacingRow->layout());
-    spacing_ = new QSlider(Qt::Horizontal, spacingRow);
+    const SliderRow row = sliderRow(styler_, column, box, tr("Window Spacing"),
+                                    tr("Gap between windows when snapping or applying a layout."));
+    spacing_ = row.slider;
     spacing_->setRange(0, static_cast<int>(GeneralSettings::maximumSpacing));
     spacing_->setSingleStep(1);
     spacing_->setPageStep(1);
-    spacing_->setAccessibleName(tr("Window Spacing"));
-    rowColumn->addWidget(spacing_);
-    addCaption(styler_, rowColumn, tr("Gap between windows when snapping or applying a layout."), spacingRow);
+    spacingLabel_ = row.value;
+    secondaryLabels_.push_back(spacingLabel_);
     showSpacing(s.layoutSpacing().get());
     connect(spacing_, &QSlider::valueChanged, this, [this](int value) { settings_->setLayoutSpacing(value); });
     subscriptions_.push_back(
