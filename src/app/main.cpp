@@ -538,7 +538,7 @@ int main(int argc, char** argv) {
                 .ownBundleID = std::string(kOwnApplicationId),
             };
         });
-        views->addOnboardingWindow([&delegate, &scheduler, &defaults, &logger] {
+        views->addOnboardingWindow([&delegate, &scheduler, &defaults, &logger, &x11] {
             const SnappingManager* snapping = delegate.snappingManager();
             return OnboardingServices{
                 .scheduler = scheduler,
@@ -546,6 +546,7 @@ int main(int argc, char** argv) {
                 .permissions = delegate.permissionManager(),
                 .logger = logger,
                 .dragSnapModifiers = snapping ? snapping->snapModifiers() : std::nullopt,
+                .windowManagerName = [&x11] { return windowManagerName(x11->connection()); },
             };
         });
         viewsReady = true;

@@ -214,7 +214,10 @@ ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string 
                 [this, services](QWidget* over) {
                     showExcludedAppsSheet(styler_, icons_, excludedAppsParts(services), over);
                 },
-            .sendFeedback = [services, supportEmail] { FeedbackMail(services, supportEmail).sendFeedback(); },
+            .sendFeedback =
+                [services, supportEmail] {
+                    FeedbackMail(services, supportEmail, qt::desktopClipboardWriter()).sendFeedback();
+                },
         };
         return new GeneralPage(styler_, GeneralSettingsParts::from(services),
                                chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},

@@ -96,20 +96,20 @@ const std::set<std::string>& KnownApplicationClasses::folderCapableApps() const 
 
 const std::vector<AppDeeplinkProfile::Preset>& AppDeeplinkProfile::presets() {
     static const std::vector<Preset> rows{
-        {"com.microsoft.VSCode", "vscode://file/", "vscode://file//Users/me/Projects/myapp"},
-        {"dev.zed.Zed", "", "/Users/me/Projects/myapp"},
-        {"com.todesktop.230313mzl4w4u92", "cursor://file/", "cursor://file//Users/me/Projects/myapp"},
-        {"com.sublimetext", "", "/Users/me/Projects/myapp"},
-        {"com.apple.dt.Xcode", "", "/Users/me/Projects/MyApp.xcodeproj"},
+        {"com.microsoft.VSCode", "vscode://file/", "vscode://file//home/me/Projects/myapp"},
+        {"dev.zed.Zed", "", "/home/me/Projects/myapp"},
+        {"com.todesktop.230313mzl4w4u92", "cursor://file/", "cursor://file//home/me/Projects/myapp"},
+        {"com.sublimetext", "", "/home/me/Projects/myapp"},
+        {"com.apple.dt.Xcode", "", "/home/me/Projects/MyApp.xcodeproj"},
         {"com.apple.Terminal", "", kTerminalPlaceholder},
         {"com.googlecode.iterm2", "", kTerminalPlaceholder},
         {"com.github.wez.wezterm", "", kTerminalPlaceholder},
         {"net.kovidgoyal.kitty", "", kTerminalPlaceholder},
         {"com.mitchellh.ghostty", "", kTerminalPlaceholder},
-        {"com.apple.finder", "file://", "file:///Users/me/Projects/myapp"},
+        {"com.apple.finder", "file://", "file:///home/me/Projects/myapp"},
         {"com.github.GitHubClient", "", "~/Projects/myrepo"},
         {"com.torusknot.SourceTreeNotMAS", "", "~/Projects/myrepo"},
-        {"com.canva.affinity", "", "/Users/me/Documents/design.afdesign"},
+        {"com.canva.affinity", "", "/home/me/Documents/design.afdesign"},
         {"com.tinyspeck.slackmacgap", "slack://", "https://myteam.slack.com/... or slack://channel?id=..."},
         {"com.hnc.Discord", "discord://", "https://discord.com/channels/... or discord://..."},
         {"com.microsoft.teams2", "msteams://", "https://teams.microsoft.com/l/... or msteams://..."},
@@ -203,7 +203,7 @@ std::string iconName(std::string_view value, const std::optional<std::string>& b
 
 std::string placeholder(const std::optional<std::string>& bundleID, const ApplicationClassSource& classes) {
     if (const auto profile = AppDeeplinkProfile::forBundleID(bundleID, classes)) return profile->placeholder;
-    if (AppDeeplinkProfile::isFolderOpeningApp(bundleID.value_or(""), classes)) return "/Users/me/Projects/myapp";
+    if (AppDeeplinkProfile::isFolderOpeningApp(bundleID.value_or(""), classes)) return "/home/me/Projects/myapp";
     return "URL or path";
 }
 

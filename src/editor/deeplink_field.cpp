@@ -1,8 +1,12 @@
 // The application row's and deeplink field's rules for one item: link control, symbol, placeholder, browse button, note, command mode and browsed values.
 #include "editor/deeplink_field.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "deeplinks/app_deeplink_profile.h"
 #include "editor/app_selection_item.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace quorvale {
@@ -14,6 +18,48 @@ namespace {
 // and "@". The blank, "%", "?", "#" and every byte of a non-ASCII character
 // are escaped, so that the path cannot end early or gain a query or fragment.
 constexpr const char* deeplinkFieldPathCharacters = "/!$&'()*+,;=:@";
+
+// A browsed value's path back from its address form; an escape that is not
+// one stays as it is, since the result is only looked for on disk.
+std::string pathFromAddress(std::string_view encoded) {
+    std::string path;
+    for (std::size_t at = 0; at < encoded.size(); ++at) {
+        const bool escape = encoded[at] == '%' && at + 2 < encoded.size();
+        const int high = escape ? text::hexDigitValue(encoded[at + 1]) : -1;
+        const int low = high >= 0 ? text::hexDigitValue(encoded[at + 2]) : -1;
+        if (low < 0) {
+            path += encoded[at];
+            continue;
+        }
+        path += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return path;
+}
+
+// The folder a field's text names: a folder, or the folder of a file, that
+// exists; "~" stands for the home folder.
+std::optional<std::filesystem::path> namedFolder(std::string text, const std::string& schemePrefix,
+                                                 const std::filesystem::path& home) {
+    text = text::trimmedBlanks(text);
+    std::filesystem::path path;
+    if (!schemePrefix.empty() && text.starts_with(schemePrefix)) {
+        path = pathFromAddress(std::string_view(text).substr(schemePrefix.size()));
+    } else if (text.starts_with("file://")) {
+        path = pathFromAddress(std::string_view(text).substr(std::string_view("file://").size()));
+    } else if (text == "~" || text.starts_with("~/")) {
+        path = text == "~" ? home : home / text.substr(2);
+    } else {
+        path = text;
+    }
+    if (!path.is_absolute()) return std::nullopt;
+    // "/home/me/Projects/" names the same folder as without its slash.
+    if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return path;
+    if (std::filesystem::is_directory(path.parent_path(), error)) return path.parent_path();
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -78,6 +124,10 @@ DeeplinkBrowseRequest DeeplinkFieldRules::browseRequest() const {
     } else {
         request.message = "Choose a project folder or file";
     }
+    const std::filesystem::path home = AppPaths().home();
+    const std::optional<AppDeeplinkProfile> profile = AppDeeplinkProfile::forBundleID(item_.bundleID(), classes_);
+    const std::string prefix = profile ? profile->schemePrefix : std::string();
+    request.startFolder = namedFolder(item_.deeplink.get(), prefix, home).value_or(home).string();
     return request;
 }
 

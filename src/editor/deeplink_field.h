@@ -18,6 +18,10 @@ struct DeeplinkBrowseRequest {
     // project folder or file".
     std::string message;
     std::string prompt = "Select";
+    // Where the chooser opens: the folder the field's text names (or the
+    // folder of the file it names) when that exists, else the home folder,
+    // never the program's own working directory.
+    std::string startFolder = {};
 
     friend bool operator==(const DeeplinkBrowseRequest&, const DeeplinkBrowseRequest&) = default;
 };

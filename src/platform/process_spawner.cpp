@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -44,10 +48,19 @@ int spawnChild(const std::vector<std::string>& argv, const posix_spawn_file_acti
 
 ProcessSpawner::Started PosixProcessSpawner::spawn(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty()) return {0, "no program named"};
+    // A desktop launcher starts programs in the home folder; this program's
+    // own working directory is wherever it happened to be started from, and
+    // a file manager would open its first tab there. A home that is no
+    // folder would make the start itself fail: the child then stays here.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::filesystem::path home = AppPaths().home();
+    std::error_code error;
+    if (std::filesystem::is_directory(home, error)) posix_spawn_file_actions_addchdir_np(&actions, home.c_str());
     pid_t pid = 0;
-    if (const int rc = spawnChild(argv, nullptr, pid); rc != 0) {
-        return {0, std::string(argv.front()) + ": " + std::strerror(rc)};
-    }
+    const int rc = spawnChild(argv, &actions, pid);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {0, std::string(argv.front()) + ": " + std::strerror(rc)};
     return {pid, {}};
 }
 

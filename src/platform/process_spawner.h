@@ -24,7 +24,8 @@ public:
     virtual ~ProcessSpawner() = default;
 
     // Starts `argv[0]`, looked up on PATH, with `argv` as its arguments
-    // exactly: no shell sees them, so no character in them is special.
+    // exactly: no shell sees them, so no character in them is special. It
+    // starts in the user's home folder, as from a desktop launcher.
     virtual Started spawn(const std::vector<std::string>& argv) = 0;
     // The child's exit status once it has ended (and is reaped), nothing
     // while it runs. A child killed by a signal reads as 128 + the signal;

@@ -23,9 +23,16 @@ std::string dragSnapDescription(std::optional<std::uint64_t> modifiers) {
     return how + " on an edge or corner to snap it into place. No shortcuts to memorize, just drag where you want it.";
 }
 
+std::string windowManagerFoundDescription(const std::optional<std::string>& name) {
+    const std::string which = name && !name->empty() ? *name + ", the window manager running on this display"
+                                                     : "the window manager running on this display";
+    return "Quorvale moves your windows through " + which + ". You're all set.";
+}
+
 }  // namespace
 
-std::array<OnboardingPage, onboardingStepCount> onboardingPages(std::optional<std::uint64_t> dragSnapModifiers) {
+std::array<OnboardingPage, onboardingStepCount> onboardingPages(std::optional<std::uint64_t> dragSnapModifiers,
+                                                                const std::optional<std::string>& windowManager) {
     const PermissionAlert alert;
     OnboardingPage welcome;
     welcome.title = "Your desktop workspace,\nback in a snap.";
@@ -37,10 +44,12 @@ std::array<OnboardingPage, onboardingStepCount> onboardingPages(std::optional<st
     // says and looks again by itself.
     OnboardingPage permission;
     permission.title = alert.messageText;
-    permission.description = alert.reason + " Start one; Quorvale notices by itself when one starts.";
+    permission.description = alert.reason +
+                             " Log in to a desktop session that has one, or start one from a terminal (for example "
+                             "\"openbox --replace\"); this page notices by itself when it runs.";
     permission.primaryButton = "Continue";
-    permission.grantedTitle = "Access Granted";
-    permission.grantedDescription = "You're all set. Quorvale can now manage your windows.";
+    permission.grantedTitle = "Window Manager Found";
+    permission.grantedDescription = windowManagerFoundDescription(windowManager);
 
     const auto feature = [](std::string video, std::string title, std::string description, std::string button) {
         OnboardingPage page;
@@ -73,8 +82,11 @@ OnboardingFlow::OnboardingFlow(OnboardingServices services, std::function<void()
     : services_(services),
       closeWindow_(std::move(closeWindow)),
       pages_(onboardingPages(services.dragSnapModifiers)) {
-    permissionChanges_ =
-        services_.permissions.isAccessibilityPermissionGranted.subscribe([this](const bool&) { updatePrimaryEnabled(*step); });
+    nameWindowManagerFound();
+    permissionChanges_ = services_.permissions.isAccessibilityPermissionGranted.subscribe([this](const bool&) {
+        nameWindowManagerFound();
+        updatePrimaryEnabled(*step);
+    });
     updatePrimaryEnabled(*step);
 }
 
@@ -116,6 +128,15 @@ void OnboardingFlow::checkPermissionNow() {
     services_.logger.info(std::string(PermissionManager::diagnosticPrefix) + "Manual permission check triggered",
                           PermissionManager::serviceName);
     services_.permissions.performPeriodicCheck();
+}
+
+// Asked again at each change: the window manager found now may be another
+// than the one that ran when the walk-through opened.
+void OnboardingFlow::nameWindowManagerFound() {
+    if (!*services_.permissions.isAccessibilityPermissionGranted) return;
+    const std::optional<std::string> name =
+        services_.windowManagerName ? services_.windowManagerName() : std::nullopt;
+    pages_[onboardingPermissionStep].grantedDescription = windowManagerFoundDescription(name);
 }
 
 void OnboardingFlow::updatePrimaryEnabled(int shown) {

@@ -36,8 +36,11 @@ inline constexpr int onboardingLastStep = onboardingStepCount - 1;
 
 // Every page's texts, by step. `dragSnapModifiers` are the raw modifier
 // flags a drag-to-snap needs (the user's setting), which the drag page
-// names the desktop's way; none or 0 means a plain drag snaps.
-std::array<OnboardingPage, onboardingStepCount> onboardingPages(std::optional<std::uint64_t> dragSnapModifiers);
+// names the desktop's way; none or 0 means a plain drag snaps. The
+// permission step's found form names `windowManager` (the name the running
+// window manager gives itself), or speaks of "the window manager" without one.
+std::array<OnboardingPage, onboardingStepCount> onboardingPages(std::optional<std::uint64_t> dragSnapModifiers,
+                                                                const std::optional<std::string>& windowManager = {});
 
 // What the flow works with, all owned elsewhere and outliving it.
 struct OnboardingServices {
@@ -46,6 +49,9 @@ struct OnboardingServices {
     PermissionManager& permissions;
     const LoggingService& logger;
     std::optional<std::uint64_t> dragSnapModifiers;
+    // The name the running window manager gives itself, asked whenever one
+    // is found; none while none runs or where it gives none.
+    std::function<std::optional<std::string>()> windowManagerName = {};
 };
 
 // The walk-through's state and rules, which its window renders: the step
@@ -58,7 +64,8 @@ struct OnboardingServices {
 // While the permission step shows, the monitor is asked again at once and
 // then every second (one timer, which exists only then), each time with a
 // line in the monitor's own log category, so that the page turns to its
-// granted form by itself. No other step runs anything.
+// granted form by itself, naming the window manager found. No other step
+// runs anything.
 //
 // Main thread only.
 class OnboardingFlow {
@@ -90,6 +97,7 @@ private:
     void show(int next);
     void checkPermissionNow();
     void updatePrimaryEnabled(int shown);
+    void nameWindowManagerFound();
 
     OnboardingServices services_;
     std::function<void()> closeWindow_;

@@ -28,6 +28,7 @@
 #include "shell/layout_shortcut_source.h"
 #include "shell/update_glue.h"
 #include "shell/url_scheme.h"
+#include "shell/website_configuration.h"
 #include "shell/window_manager.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
@@ -343,7 +344,13 @@ CustomLayoutStore& ServiceContainer::customLayoutStore() {
 
 FollowOnXService& ServiceContainer::followOnX() {
     if (!followOnX_) {
-        followOnX_ = std::make_unique<FollowOnXService>(parts_.defaults, notifications_, parts_.desktop.scheduler);
+        const WebsiteConfiguration& website = FeatureFlags::website();
+        FollowOnXService::FollowPage page{.address = website.followURL,
+                                          .open = [this, &website](const std::string& address) {
+                                              website.openURL(address, parts_.urlOpener, parts_.logger);
+                                          }};
+        followOnX_ = std::make_unique<FollowOnXService>(parts_.defaults, notifications_, parts_.desktop.scheduler,
+                                                        std::move(page));
     }
     return *followOnX_;
 }

@@ -34,8 +34,8 @@ StatusMenuController::~StatusMenuController() {
 
 void StatusMenuController::followUpdates(UpdateGlue& glue) {
     // The tooltip follows at once, the icon only once the menu is closed.
-    updateStatusSubscription_ = glue.status.subscribe([this](const UpdateStatus& status) {
-        if (statusItem_) statusItem_->setToolTip(status.tooltip());
+    updateStatusSubscription_ = glue.status.subscribe([this](const UpdateStatus&) {
+        showToolTip();
         updateStatusItem();
     });
 }
@@ -89,10 +89,24 @@ StatusItemAppearance StatusMenuController::labelOrPlainAppearance() {
 void StatusMenuController::refreshStatusItemAppearance() {
     if (menuIsOpen_ || !statusItem_) return;
     statusItem_->setAppearance(labelOrPlainAppearance());
+    showToolTip();
+}
+
+std::string StatusMenuController::toolTip() {
+    const UpdateGlue* glue = services_.updateGlueIfMade();
+    const std::string status = glue ? glue->status->tooltip() : UpdateStatus::plainTooltip;
+    const StatusItemAppearance label = labelOrPlainAppearance();
+    if (label.kind != StatusItemAppearance::Kind::spaceLabel) return status;
+    return status + " \u2014 " + label.spaceName;
+}
+
+void StatusMenuController::showToolTip() {
+    if (statusItem_) statusItem_->setToolTip(toolTip());
 }
 
 void StatusMenuController::updateStatusItem() {
     if (menuIsOpen_ || !statusItem_) return;
+    showToolTip();
     const UpdateGlue* glue = services_.updateGlueIfMade();
     if (!glue || !glue->status->pendingUpdate) {
         refreshStatusItemAppearance();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/published.h"
 #include "platform/settings_keys.h"
@@ -15,7 +16,10 @@ class StatusMenuActions;
 
 // Makes the status item, keeps its appearance up to date and is its menu
 // delegate. The item shows the plain icon, the active space's name or the
-// update badge, and never changes while its menu is open.
+// update badge, and never changes while its menu is open. Its tooltip says
+// what the update status says and, while the item may show the active
+// space, that space's name after a dash: tray hosts draw the icon too small
+// for the name beside it.
 //
 // Main thread only.
 class StatusMenuController final : public StatusMenuDelegate {
@@ -43,6 +47,8 @@ public:
     void updateStatusItem();
     // What the item shows when refreshed now, the pending update aside.
     StatusItemAppearance labelOrPlainAppearance();
+    // "Quorvale", "Quorvale — Work", "Quorvale Update v2.4.1 ready to install — Work".
+    std::string toolTip();
     StatusItem* statusItem() const { return statusItem_.get(); }
     bool menuIsOpen() const { return menuIsOpen_; }
 
@@ -63,6 +69,7 @@ public:
 
 private:
     void followUpdates(UpdateGlue& glue);
+    void showToolTip();
 
     ServiceContainer& services_;
     const AppDelegateParts& parts_;

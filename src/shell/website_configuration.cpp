@@ -36,6 +36,7 @@ const WebsiteConfiguration& FeatureFlags::website() {
         kSiteRoot,
         kSupportMailbox,
         std::string(kSiteRoot) + "/releases/appcast.xml",
+        {},
     };
     return configuration;
 }

@@ -9,7 +9,7 @@ namespace quorvale {
 
 class LoggingService;
 
-// The program's three web addresses, fixed when the program is built, and
+// The program's web addresses, fixed when the program is built, and
 // the operation that opens an address in the user's default handler.
 struct WebsiteConfiguration {
     static constexpr const char* serviceName = "WebsiteConfiguration";
@@ -20,6 +20,9 @@ struct WebsiteConfiguration {
     std::string supportEmail;
     // The site's root followed by "/releases/appcast.xml".
     std::string updateFeedURL;
+    // The profile page the follow banner invites to; empty when the program
+    // has none, as this build has not.
+    std::string followURL;
 
     // The site's root followed by "/help", as the status menu's help opens it.
     std::string helpURL() const { return baseURL + "/help"; }

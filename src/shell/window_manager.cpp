@@ -388,6 +388,8 @@ void WindowManager::dismissFollowOnXBanner() {
     }
 }
 
+bool WindowManager::bannerOffersFollow() const { return parts_.followOnX.hasFollowPage(); }
+
 void WindowManager::followChosenOnBanner() {
     parts_.followOnX.openFollowPage();
     dismissFollowOnXBanner();

@@ -95,6 +95,8 @@ public:
     // The banner's request; ignored while a banner is on screen.
     void showFollowOnXBanner();
     void dismissFollowOnXBanner();
+    // Whether the banner has a page to offer with a follow button.
+    bool bannerOffersFollow() const;
     // The banner's buttons: each ends the invitation, then removes it.
     void followChosenOnBanner();
     void notNowChosenOnBanner();

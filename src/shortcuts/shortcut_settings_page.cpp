@@ -197,8 +197,24 @@ std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& actio
     return {};
 }
 
+std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) {
+    for (const ShortcutSettingsGroup& group : groups()) {
+        for (const ShortcutSettingsEntry& entry : group.entries) {
+            if (shortcutNameForAction(entry.action) == name) return entry.title;
+        }
+    }
+    return name.rawValue();
+}
+
 std::vector<std::string> ShortcutSettingsPage::unavailableNotices() const {
-    return unavailableShortcutNotices(parts_.registry, entryNames());
+    return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle);
+}
+
+bool ShortcutSettingsPage::isUnavailable(const ShortcutSettingsEntry& entry) const {
+    const std::optional<ShortcutName> name = shortcutNameForAction(entry.action);
+    if (!name) return false;
+    const std::optional<HotKeys::Result> result = parts_.registry.registrationResult(*name);
+    return result && *result != HotKeys::Result::registered;
 }
 
 }  // namespace quorvale

@@ -82,6 +82,9 @@ public:
     static const std::vector<ShortcutSettingsGroup>& groups();
     // The 21 entries' shortcut names, in the groups' order.
     static std::vector<ShortcutName> entryNames();
+    // What the page calls the entry bound to `name` ("Left Half"); the raw
+    // name for one that is none of its entries.
+    static std::string entryTitle(const ShortcutName& name);
 
     // Used exactly as typed: not trimmed, and blanks are a real filter.
     Published<std::string> searchText{""};
@@ -127,8 +130,12 @@ public:
     void rowShortcutChanged(const ShortcutSettingsEntry& entry, const std::optional<Shortcut>& value) const;
 
     // One line per combination of the page that another program holds or
-    // the keyboard cannot type, for the page's notice.
+    // the keyboard cannot type, for the page's notice, naming the entries
+    // by their titles ("Left Half: Ctrl+Alt+Left is used by another program").
     std::vector<std::string> unavailableNotices() const;
+    // Whether the entry's combination is one of those: its row must not look
+    // like one that works.
+    bool isUnavailable(const ShortcutSettingsEntry& entry) const;
 
 private:
     ShortcutSettingsPageParts parts_;

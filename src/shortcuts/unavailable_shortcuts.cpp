@@ -8,8 +8,8 @@
 
 namespace quorvale {
 
-std::vector<std::string> unavailableShortcutNotices(ShortcutRegistry& registry,
-                                                    const std::vector<ShortcutName>& names) {
+std::vector<std::string> unavailableShortcutNotices(ShortcutRegistry& registry, const std::vector<ShortcutName>& names,
+                                                    const std::function<std::string(const ShortcutName&)>& title) {
     struct Refused {
         Shortcut shortcut;
         HotKeys::Result result;
@@ -24,23 +24,26 @@ std::vector<std::string> unavailableShortcutNotices(ShortcutRegistry& registry,
         bool joined = false;
         for (Refused& entry : refused) {
             if (entry.shortcut != *shortcut) continue;
-            entry.names.push_back(name.rawValue());
+            entry.names.push_back(title ? title(name) : name.rawValue());
             joined = true;
             break;
         }
-        if (!joined) refused.push_back({*shortcut, *result, {name.rawValue()}});
+        if (!joined) refused.push_back({*shortcut, *result, {title ? title(name) : name.rawValue()}});
     }
 
     std::vector<std::string> lines;
     for (const Refused& entry : refused) {
-        std::string line = ShortcutConverter::displayString(entry.shortcut).value_or("?") + " (";
-        for (std::size_t i = 0; i < entry.names.size(); ++i) {
-            if (i > 0) line += ", ";
-            line += entry.names[i];
+        std::string which;
+        for (std::size_t i = 0; i < entry.names.size(); ++i) which += (i > 0 ? ", " : "") + entry.names[i];
+        const std::string combination = ShortcutConverter::displayString(entry.shortcut).value_or("?");
+        const bool taken = entry.result == HotKeys::Result::taken;
+        if (title) {
+            lines.push_back(which + ": " + combination +
+                            (taken ? " is used by another program" : " has no key on this keyboard"));
+        } else {
+            lines.push_back(combination + " (" + which +
+                            (taken ? ") is held by another program; left to it" : ") has no key on this keyboard"));
         }
-        line += entry.result == HotKeys::Result::taken ? ") is held by another program; left to it"
-                                                       : ") has no key on this keyboard";
-        lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -1,6 +1,7 @@
 // Notices for the user about shortcuts another program holds or this keyboard cannot type.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,13 @@ class ShortcutRegistry;
 //
 // Names that share a combination share its line. Names the registry does not
 // try to grab (no handler, no combination, disabled) are left out.
-std::vector<std::string> unavailableShortcutNotices(ShortcutRegistry& registry,
-                                                    const std::vector<ShortcutName>& names);
+//
+// With `title`, the lines are for a window, where a user knows the
+// shortcuts by the titles `title` gives them, not by their names:
+//
+//     Left Half: Ctrl+Alt+Left is used by another program
+//     Maximize, Almost Maximize: Ctrl+Alt+X has no key on this keyboard
+std::vector<std::string> unavailableShortcutNotices(ShortcutRegistry& registry, const std::vector<ShortcutName>& names,
+                                                    const std::function<std::string(const ShortcutName&)>& title = {});
 
 }  // namespace quorvale

@@ -11,7 +11,7 @@ ThemeImportError::ThemeImportError(Kind kind, std::string payload, const std::st
     : std::runtime_error(message), kind_(kind), payload_(std::move(payload)) {}
 
 ThemeImportError ThemeImportError::missingField(std::string key) {
-    const std::string message = "The theme file is missing a required \"" + key + "\" value.";
+    const std::string message = "The theme text is missing a required \"" + key + "\" value.";
     return ThemeImportError(Kind::missingField, std::move(key), message);
 }
 
@@ -36,7 +36,7 @@ ThemeImportError ThemeImportError::userCancelled() {
 ThemeImportError ThemeImportError::invalidFormat() {
     return ThemeImportError(
         Kind::invalidFormat, {},
-        "This file isn't a valid Quorvale theme. Make sure it's a JSON file matching the Quorvale theme format.");
+        "This text isn't a valid Quorvale theme. Make sure it's JSON matching the Quorvale theme format.");
 }
 
 ThemeImportError ThemeImportError::missingVariant() {

@@ -63,6 +63,16 @@ std::optional<ThemeDefinition> ImportThemeSheet::readPreviewTheme(const std::str
     return theme;
 }
 
+std::optional<std::string> ImportThemeSheet::problemOf(const std::string& text) {
+    if (!text::isValidUTF8(text)) return std::string(notTextMessage);
+    try {
+        CustomThemeImport::makeTheme(text);
+    } catch (const ThemeImportError& error) {
+        return error.localizedDescription();
+    }
+    return std::nullopt;
+}
+
 void ImportThemeSheet::readAfterPause() {
     // The text as it stands has not been read; whatever reading is under
     // way is of older text.
@@ -76,10 +86,15 @@ void ImportThemeSheet::readInBackground(std::uint64_t generation) {
     scheduler.runInBackground(
         [&scheduler, text = *jsonText, generation, reading = std::weak_ptr<Reading>(reading_)] {
             auto theme = std::make_shared<std::optional<ThemeDefinition>>(readPreviewTheme(text));
-            scheduler.post([reading, generation, theme] {
+            std::optional<std::string> problem = problemOf(text);
+            scheduler.post([reading, generation, theme, problem = std::move(problem)] {
                 const std::shared_ptr<Reading> current = reading.lock();
                 if (!current || current->latest != generation) return;
-                current->sheet->previewedTheme.set(std::move(*theme));
+                ImportThemeSheet& sheet = *current->sheet;
+                sheet.previewedTheme.set(std::move(*theme));
+                // An error said of older text would stand against text that
+                // may import now; none is shown before a save asked.
+                if (sheet.errorMessage->has_value() && *sheet.errorMessage != problem) sheet.errorMessage.set(problem);
             });
         },
         "theme preview reading");

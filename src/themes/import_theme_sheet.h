@@ -89,7 +89,8 @@ public:
 
     // The editor's text, as typed.
     Published<std::string> jsonText;
-    // Why the last save failed, until the next save starts.
+    // Why the last save failed. Once shown it follows the text: each
+    // reading of changed text says what is wrong with it now, or clears it.
     Published<std::optional<std::string>> errorMessage;
     // The prompt went to the clipboard during this showing.
     Published<bool> didCopyPrompt{false};
@@ -140,6 +141,9 @@ public:
 
     // The theme `text` describes, as previewedTheme holds it. Any thread.
     static std::optional<ThemeDefinition> readPreviewTheme(const std::string& text);
+    // What a save of `text` would say is wrong with it before writing
+    // anything; none when it would import. Any thread.
+    static std::optional<std::string> problemOf(const std::string& text);
 
 private:
     // What a background reading hands back to: gone with the sheet, and

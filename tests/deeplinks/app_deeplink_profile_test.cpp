@@ -21,7 +21,7 @@ TEST(AppDeeplinkProfile, LooksUpPresetsTerminalsAndBrowsers) {
     const auto sublime = AppDeeplinkProfile::forBundleID("com.sublimetext.4", classes);
     ASSERT_TRUE(sublime);
     EXPECT_EQ(sublime->schemePrefix, "");
-    EXPECT_EQ(sublime->placeholder, "/Users/me/Projects/myapp");
+    EXPECT_EQ(sublime->placeholder, "/home/me/Projects/myapp");
     EXPECT_FALSE(AppDeeplinkProfile::forBundleID("com.microsoft.VSCodeInsiders", classes));
     const auto slack = AppDeeplinkProfile::forBundleID("com.tinyspeck.slackmacgap", classes);
     ASSERT_TRUE(slack);
@@ -76,8 +76,8 @@ TEST(AppDeeplinkProfile, FieldPredicates) {
     EXPECT_EQ(iconName("", "org.gnome.Nautilus", classes), "folder");
 
     EXPECT_EQ(placeholder(std::nullopt, classes), "URL or path");
-    EXPECT_EQ(placeholder("org.example.Writer", classes), "/Users/me/Projects/myapp");
-    EXPECT_EQ(placeholder("com.apple.finder", classes), "file:///Users/me/Projects/myapp");
+    EXPECT_EQ(placeholder("org.example.Writer", classes), "/home/me/Projects/myapp");
+    EXPECT_EQ(placeholder("com.apple.finder", classes), "file:///home/me/Projects/myapp");
 
     EXPECT_TRUE(acceptsPath("com.microsoft.VSCode", classes));
     EXPECT_FALSE(acceptsPath("com.hnc.Discord", classes));

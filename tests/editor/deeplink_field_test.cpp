@@ -2,13 +2,17 @@
 #include "editor/deeplink_field.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "deeplinks/app_deeplink_profile.h"
 #include "editor/app_selection_item.h"
+#include "platform/paths.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace quorvale {
@@ -43,7 +47,7 @@ TEST_F(DeeplinkFieldTest, OpensInCommandModeForTerminalsAndCommandLikeTexts) {
         {"com.apple.Terminal", "", true},
         // A terminal by its installed entry, whatever its text looks like.
         {"debian-xterm", "https://x", true},
-        {"com.microsoft.VSCode", "vscode://file//Users/me/Projects/myapp", true},
+        {"com.microsoft.VSCode", "vscode://file//home/me/Projects/myapp", true},
         {"com.tinyspeck.slackmacgap", " slack://channel?id=1", true},
         {std::nullopt, "ssh user@host", true},
         {"com.microsoft.VSCode", "", false},
@@ -66,7 +70,7 @@ TEST_F(DeeplinkFieldTest, PlaceholderAndBrowseTooltipFollowTheMode) {
     const auto code = item("com.microsoft.VSCode");
     const DeeplinkFieldRules rules(*code, classes);
     EXPECT_EQ(rules.placeholder(true), "shell command, e.g. ssh user@host");
-    EXPECT_EQ(rules.placeholder(false), "vscode://file//Users/me/Projects/myapp");
+    EXPECT_EQ(rules.placeholder(false), "vscode://file//home/me/Projects/myapp");
     EXPECT_EQ(rules.browseTooltipText(true), "Switch to path mode");
     EXPECT_EQ(rules.browseTooltipText(false), "Browse for folder or file");
 
@@ -114,17 +118,50 @@ TEST_F(DeeplinkFieldTest, FileManagersBrowseForFoldersOnly) {
         std::optional<std::string> id;
         DeeplinkBrowseRequest request;
     } cases[] = {
-        {"com.apple.finder", {true, "Choose a folder for Finder to open", "Select"}},
-        {"org.gnome.Nautilus", {true, "Choose a folder for the file manager to open", "Select"}},
-        {"org.example.Files", {true, "Choose a folder for the file manager to open", "Select"}},
-        {"com.microsoft.VSCode", {false, "Choose a project folder or file", "Select"}},
-        {"org.example.Plain", {false, "Choose a project folder or file", "Select"}},
-        {std::nullopt, {false, "Choose a project folder or file", "Select"}},
+        {"com.apple.finder", {true, "Choose a folder for Finder to open", "Select", {}}},
+        {"org.gnome.Nautilus", {true, "Choose a folder for the file manager to open", "Select", {}}},
+        {"org.example.Files", {true, "Choose a folder for the file manager to open", "Select", {}}},
+        {"com.microsoft.VSCode", {false, "Choose a project folder or file", "Select", {}}},
+        {"org.example.Plain", {false, "Choose a project folder or file", "Select", {}}},
+        {std::nullopt, {false, "Choose a project folder or file", "Select", {}}},
     };
     for (const auto& c : cases) {
         const auto made = item(c.id);
-        EXPECT_EQ(DeeplinkFieldRules(*made, classes).browseRequest(), c.request) << c.id.value_or("nil");
+        DeeplinkBrowseRequest expected = c.request;
+        expected.startFolder = AppPaths().home().string();
+        EXPECT_EQ(DeeplinkFieldRules(*made, classes).browseRequest(), expected) << c.id.value_or("nil");
     }
+}
+
+// The chooser would otherwise open wherever the program happened to be
+// started from.
+TEST_F(DeeplinkFieldTest, BrowsingStartsInTheFolderTheTextNamesElseInTheHomeFolder) {
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::temp_directory_path() / ("quorvale-browse-" + std::to_string(::getpid()));
+    const fs::path project = scratch / "My Project";
+    fs::create_directories(project);
+    std::ofstream(project / "notes.txt") << "x";
+    const std::string home = AppPaths().home().string();
+    const struct {
+        std::optional<std::string> id;
+        std::string text;
+        std::string startFolder;
+    } cases[] = {
+        {"com.microsoft.VSCode", "", home},
+        {"com.microsoft.VSCode", "  " + project.string() + " ", project.string()},
+        {"com.microsoft.VSCode", (project / "notes.txt").string(), project.string()},
+        {"com.microsoft.VSCode", "vscode://file/" + scratch.string() + "/My%20Project", project.string()},
+        {"com.apple.finder", "file://" + scratch.string() + "/My%20Project", project.string()},
+        {"com.microsoft.VSCode", "/nonexistent/quorvale/folder", home},
+        {"com.microsoft.VSCode", "relative/folder", home},
+        {"org.example.Plain", "https://example.test/", home},
+        {"org.example.Plain", "~", home},
+    };
+    for (const auto& c : cases) {
+        const auto made = item(c.id, c.text);
+        EXPECT_EQ(DeeplinkFieldRules(*made, classes).browseRequest().startFolder, c.startFolder) << c.text;
+    }
+    fs::remove_all(scratch);
 }
 
 TEST_F(DeeplinkFieldTest, BrowsedPathIsEncodedOnlyBehindASchemePrefix) {

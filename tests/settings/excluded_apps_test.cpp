@@ -77,6 +77,8 @@ TEST_F(ExcludedAppsTest, ListsRunningAppsFirstThenStoredOnesEachByNameIgnoringCa
 
 TEST_F(ExcludedAppsTest, ThisProgramAndSystemComponentsAreNeverListedAndDoneDropsThem) {
     desk.addApplication("quorvale", "Quorvale");
+    // This program's own windows under the id X11 reads from them.
+    desk.setSelf(desk.addApplication("org.quorvale.Quorvale", "Quorvale"));
     desk.addApplication("com.apple.dock", "Dock");
     desk.addApplication("xfce4-panel", "Panel");
     desk.addApplication("org.gnome.Settings", "Settings");

@@ -77,6 +77,28 @@ TEST(FeedbackMail, TheHandlerGetsTheTemplateFollowedByTheReportAndItsTakingItIsL
     EXPECT_EQ(rig.log.entries(FeedbackMail::serviceName),
               std::vector<std::string>{"[general] Opened issue report email composer"});
     EXPECT_FALSE(rig.toasts.current().get());
+    EXPECT_TRUE(rig.clipboard.empty()) << "a mail program took it";
+}
+
+// Many desktops have no mail program: the report the user asked to send
+// must not be lost with the failed hand-over.
+TEST(FeedbackMail, WithoutAMailProgramTheWholeMailGoesToTheClipboardAndTheToastSaysSo) {
+    FeedbackRig rig;
+    rig.hasClipboard = true;
+    rig.opener.setHandlerAnswer(false);
+    FeedbackMail mail(rig.parts());
+    const std::string report = mail.diagnosticsReport();
+    mail.sendFeedback();
+    rig.desk.scheduler().runUntilIdle();
+
+    ASSERT_EQ(rig.clipboard.size(), 1u);
+    EXPECT_EQ(rig.clipboard.front(), "To: support@quorvale.app\nSubject: Quorvale Bug Report\n\n" +
+                                         std::string(FeedbackMail::bodyTemplate) + report);
+    const auto toast = rig.toasts.current().get();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->message,
+              "No mail program opened. The report is on the clipboard: paste it into a mail to support@quorvale.app.");
+    EXPECT_EQ(toast->style, pipbloom::ToastStyle::info);
 }
 
 TEST(FeedbackMail, WithoutAMailHandlerOneWarningAndTheToastNameTheMailbox) {

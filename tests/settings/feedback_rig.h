@@ -1,6 +1,7 @@
 // The support mail over a simulated desktop, a log of its own and a toast manager, for the feedback tests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,12 @@ struct FeedbackRig {
                                  .version = version,
                                  .build = build,
                                  .supportEmail = supportEmail,
-                                 .systemVersion = [] { return std::string(systemVersion); }};
+                                 .systemVersion = [] { return std::string(systemVersion); },
+                                 .copyToClipboard = hasClipboard ? std::function<void(std::string)>(
+                                                                       [this](std::string text) {
+                                                                           clipboard.push_back(std::move(text));
+                                                                       })
+                                                                 : nullptr};
     }
     std::string report() { return FeedbackMail(parts()).diagnosticsReport(); }
 
@@ -47,6 +53,8 @@ struct FeedbackRig {
     std::optional<std::string> version = "0.4.1";
     std::optional<std::string> build = "311";
     std::string supportEmail = "support@quorvale.app";
+    bool hasClipboard = false;
+    std::vector<std::string> clipboard;
 };
 
 }  // namespace quorvale::testing

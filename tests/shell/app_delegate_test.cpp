@@ -727,6 +727,8 @@ TEST_F(AppDelegateTest, EveryChangeTheLaunchFollowsBringsTheStatusItemUpToDate) 
 
 // --- status item ---
 
+// The tray host draws the icon too small for the name beside it, so the
+// tooltip names the space as well.
 TEST_F(AppDelegateTest, TheStatusItemShowsTheActiveSpacesNameOnlyWhenItCan) {
     AppDelegate& d = launch();
     run();
@@ -736,12 +738,14 @@ TEST_F(AppDelegateTest, TheStatusItemShowsTheActiveSpacesNameOnlyWhenItCan) {
         std::optional<bool> labelOption;
         std::optional<Uuid> activeSpace;
         StatusItemAppearance expected;
+        std::string toolTip;
     };
     const Case cases[] = {
-        {"global space, label on", true, std::nullopt, {}},
-        {"option never written", std::nullopt, work.id, {Kind::spaceLabel, "Work"}},
-        {"option off", false, work.id, {}},
-        {"unknown space", true, Uuid::random(), {}},
+        {"global space, label on", true, std::nullopt, {}, "Quorvale"},
+        {"option never written", std::nullopt, work.id, {Kind::spaceLabel, "Work"}, "Quorvale \u2014 Work"},
+        {"option off", false, work.id, {}, "Quorvale"},
+        {"unknown space", true, Uuid::random(), {}, "Quorvale"},
+        {"option on again", true, work.id, {Kind::spaceLabel, "Work"}, "Quorvale \u2014 Work"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -755,6 +759,7 @@ TEST_F(AppDelegateTest, TheStatusItemShowsTheActiveSpacesNameOnlyWhenItCan) {
         post(notification_names::refreshStatusMenu);
         run();
         EXPECT_EQ(item().appearance(), c.expected);
+        EXPECT_EQ(item().toolTip(), c.toolTip);
     }
 }
 
@@ -768,7 +773,7 @@ TEST_F(AppDelegateTest, APendingUpdateShowsTheBadgeUntilItIsDealtWith) {
 
     d.updateGlue().willShowUpdate(false, {"2.4.1"});
     EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::updateBadge, {}}));
-    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale Update v2.4.1 ready to install"));
+    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale Update v2.4.1 ready to install \u2014 Work"));
     // Any refresh keeps the badge.
     post(notification_names::refreshStatusMenu);
     run();
@@ -776,7 +781,7 @@ TEST_F(AppDelegateTest, APendingUpdateShowsTheBadgeUntilItIsDealtWith) {
 
     d.updateGlue().didFinishUpdate();
     EXPECT_EQ(item().appearance(), (StatusItemAppearance{Kind::spaceLabel, "Work"}));
-    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale"));
+    EXPECT_EQ(item().toolTip(), std::optional<std::string>("Quorvale \u2014 Work"));
 }
 
 TEST_F(AppDelegateTest, NothingChangesUnderAnOpenMenuAndTheItemCatchesUpOnceAfterItCloses) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,10 @@ struct FollowOnXServiceTest : ::testing::Test {
     sim::SimScheduler scheduler;
     UserDefaults defaults;
     NotificationCenter notifications;
-    FollowOnXService service{defaults, notifications, scheduler};
+    std::vector<std::string> opened;
+    FollowOnXService service{
+        defaults, notifications, scheduler,
+        {"https://x.com/quorvale", [this](const std::string& address) { opened.push_back(address); }}};
     int requests = 0;
     ObserverToken watching = notifications.addObserver(notification_names::showFollowOnXBanner,
                                                        [this](const Notification&) { ++requests; });
@@ -56,6 +60,23 @@ TEST_F(FollowOnXServiceTest, EitherBannerActionEndsTheCountForGood) {
         EXPECT_EQ(requests, 0);
         EXPECT_EQ(count(), 19);
         EXPECT_TRUE(defaults.boolValue(settings_keys::followOnXBannerDismissed));
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"https://x.com/quorvale"}) << "only the follow action opens the page";
+}
+
+// An invitation to follow with nothing to follow is never shown; the count
+// goes on all the same.
+TEST_F(FollowOnXServiceTest, WithoutAPageToFollowTheBannerIsNeverAskedFor) {
+    for (const std::string address : {"", "https://x.com/quorvale"}) {
+        SCOPED_TRACE(address.empty() ? "no page" : "a page");
+        defaults.removeObject(settings_keys::followOnXActionCount);
+        requests = 0;
+        FollowOnXService counting(defaults, notifications, scheduler, {address, {}});
+        for (int i = 0; i < 25; ++i) counting.recordAction();
+        scheduler.runUntilIdle();
+        EXPECT_EQ(requests, address.empty() ? 0 : 1);
+        EXPECT_EQ(count(), 25);
+        EXPECT_EQ(counting.hasFollowPage(), !address.empty());
     }
 }
 

@@ -42,13 +42,16 @@ struct OnboardingFlowTest : ::testing::Test {
     std::optional<PermissionManager> monitor;
     std::optional<OnboardingFlow> flow;
     int closes = 0;
+    // What the running window manager calls itself.
+    std::optional<std::string> windowManagerName;
     std::vector<int> shownSteps;
     Subscription stepWatch;
 
     void launch(bool windowManagerRuns) {
         desk.setTrusted(windowManagerRuns);
         monitor.emplace(desk.scheduler(), desk, defaults, desk.notifications(), log.service());
-        flow.emplace(OnboardingServices{desk.scheduler(), defaults, *monitor, log.service(), kSuper},
+        flow.emplace(OnboardingServices{desk.scheduler(), defaults, *monitor, log.service(), kSuper,
+                                        [this] { return windowManagerName; }},
                      [this] { ++closes; });
         stepWatch = flow->step.subscribe([this](const int& step) { shownSteps.push_back(step); });
     }
@@ -117,6 +120,27 @@ TEST_F(OnboardingFlowTest, ThePermissionStepLetsOnOnlyWhileAWindowManagerIsFound
     EXPECT_FALSE(*flow->isPrimaryEnabled) << "a window manager that ends while the page shows locks it again";
     flow->advance();
     EXPECT_EQ(*flow->step, 1);
+}
+
+// The found form names the window manager that runs when it is found, not
+// one that ran when the walk-through opened.
+TEST_F(OnboardingFlowTest, TheFoundFormNamesTheWindowManagerFound) {
+    launch(false);
+    goTo(onboardingPermissionStep);
+    windowManagerName = "Xfwm4";
+    desk.setTrusted(true);
+    wait(1.0);
+    ASSERT_TRUE(*flow->permissionGranted());
+    EXPECT_NE(flow->page().grantedDescription.find("through Xfwm4,"), std::string::npos)
+        << flow->page().grantedDescription;
+
+    desk.setTrusted(false);
+    wait(1.0);
+    windowManagerName = "Openbox";
+    desk.setTrusted(true);
+    wait(1.0);
+    EXPECT_NE(flow->page().grantedDescription.find("through Openbox,"), std::string::npos)
+        << flow->page().grantedDescription;
 }
 
 TEST_F(OnboardingFlowTest, WithAWindowManagerAlreadyRunningThePermissionStepIsLiveAtOnce) {
@@ -192,8 +216,9 @@ TEST(OnboardingPages, SayTheDesktopsThingsWithTheLabelsOfTheirSteps) {
     const PermissionAlert alert;
     EXPECT_EQ(pages[1].title, alert.messageText);
     EXPECT_EQ(pages[1].description.rfind(alert.reason, 0), 0u) << "the alert's own words";
-    EXPECT_EQ(pages[1].grantedTitle, "Access Granted");
-    EXPECT_EQ(pages[1].grantedDescription, "You're all set. Quorvale can now manage your windows.");
+    EXPECT_EQ(pages[1].grantedTitle, "Window Manager Found");
+    EXPECT_EQ(pages[1].grantedDescription,
+              "Quorvale moves your windows through the window manager running on this display. You're all set.");
 
     for (const auto& page : pages) {
         for (const std::string* text : {&page.title, &page.description, &page.grantedDescription}) {

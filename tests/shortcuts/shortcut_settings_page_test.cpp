@@ -283,7 +283,9 @@ TEST_F(ShortcutSettingsPageTest, TheNoticeNamesTheCombinationsOfThePageAnotherPr
     for (const ShortcutName& name : ShortcutName::predefinedNames()) registry_->onKeyDown(name, [] {});
     registry_->setEnabled(true);
     EXPECT_EQ(page_->unavailableNotices(),
-              std::vector<std::string>{"Ctrl+Alt+Left (leftHalf) is held by another program; left to it"});
+              std::vector<std::string>{"Left Half: Ctrl+Alt+Left is used by another program"});
+    EXPECT_TRUE(page_->isUnavailable({"Left Half", "leftHalf"}));
+    EXPECT_FALSE(page_->isUnavailable({"Right Half", "rightHalf"}));
 }
 
 TEST_F(ShortcutSettingsPageTest, ARowLogsWhatItHoldsAndWhatItsRecorderDidAndOnlyNewWorkspaceRefreshesTheMenu) {

@@ -67,6 +67,16 @@ TEST(UnavailableShortcutsTest, EachRefusedCombinationIsNamedOnceWithTheNamesThat
                   "Ctrl+Alt+X (a, b) is held by another program; left to it",
                   "Ctrl+Alt+[200] (missing) has no key on this keyboard",
               }));
+    // In a window the shortcuts go by their titles.
+    const auto title = [](const ShortcutName& name) {
+        return name == ShortcutName::leftHalf() ? std::string("Left Half") : "Title " + name.rawValue();
+    };
+    EXPECT_EQ(unavailableShortcutNotices(registry, names, title),
+              (std::vector<std::string>{
+                  "Left Half: Ctrl+Alt+Left is used by another program",
+                  "Title a, Title b: Ctrl+Alt+X is used by another program",
+                  "Title missing: Ctrl+Alt+[200] has no key on this keyboard",
+              }));
 }
 
 }  // namespace

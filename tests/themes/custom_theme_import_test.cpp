@@ -9,8 +9,8 @@ namespace quorvale {
 namespace {
 
 const std::string invalidFormat =
-    "This file isn't a valid Quorvale theme. Make sure it's a JSON file matching the Quorvale theme format.";
-const std::string missingName = "The theme file is missing a required \"name\" value.";
+    "This text isn't a valid Quorvale theme. Make sure it's JSON matching the Quorvale theme format.";
+const std::string missingName = "The theme text is missing a required \"name\" value.";
 const std::string missingVariant = "The theme must define at least one of \"light\" or \"dark\".";
 std::string badColor(const std::string& key) {
     return "The color \"" + key + "\" isn't a valid hex color (expected a format like #RRGGBB or #RRGGBBAA).";

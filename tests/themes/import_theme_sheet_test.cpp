@@ -162,8 +162,8 @@ TEST(ImportThemeSheetTest, ASaveShowsTheStoresFirstErrorKeepsTheTextAndLeavesThe
         std::string message;
     };
     const Case cases[] = {
-        {"{", "This file isn't a valid Quorvale theme. Make sure it's a JSON file matching the Quorvale theme format."},
-        {R"({"name":"  ","light":{"accent":"nope"}})", "The theme file is missing a required \"name\" value."},
+        {"{", "This text isn't a valid Quorvale theme. Make sure it's JSON matching the Quorvale theme format."},
+        {R"({"name":"  ","light":{"accent":"nope"}})", "The theme text is missing a required \"name\" value."},
         {R"({"name":"X"})", "The theme must define at least one of \"light\" or \"dark\"."},
         {R"({"name":"X","light":{"accent":"nope"},"dark":{"backgroundCard":"nope"}})", badColor},
         {"{\"name\":\"\xC3\",\"dark\":{}}", "Couldn't read that as text."},
@@ -202,6 +202,41 @@ TEST(ImportThemeSheetTest, AFailedSaveThenAFixedOneClearsTheErrorImportsSelectsA
     rig.theme.scheduler.runUntilIdle();
     EXPECT_EQ(rig.theme.manager->current->id, imported.id);
     EXPECT_EQ(rig.theme.filesInThemesFolder(), std::vector<std::string>{imported.id + ".json"});
+}
+
+// A red error said of older text must not stand against text that imports,
+// nor wait for the next press of Import to say what is wrong now; before any
+// save, typing shows no error at all.
+TEST(ImportThemeSheetTest, AShownErrorFollowsTheTextOnceTypingPauses) {
+    SheetRig rig;
+    ImportThemeSheet& sheet = *rig.sheet;
+    const auto typed = [&](const std::string& text) {
+        sheet.jsonText.set(text);
+        rig.theme.scheduler.advance(ImportThemeSheet::previewPause);
+        rig.theme.scheduler.runUntilIdle();
+    };
+    typed("{");
+    EXPECT_EQ(*sheet.errorMessage, std::nullopt) << "no error before a save";
+    sheet.save();
+    ASSERT_TRUE(sheet.errorMessage->has_value());
+
+    struct Case {
+        std::string text;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {R"({"name":"X"})", "The theme must define at least one of \"light\" or \"dark\"."},
+        {"{\"name\":\"\xC3\",\"dark\":{}}", "Couldn't read that as text."},
+        {darkOnly, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        typed(c.text);
+        EXPECT_EQ(*sheet.errorMessage, c.message) << c.text;
+    }
+    typed("{");
+    EXPECT_EQ(*sheet.errorMessage, std::nullopt) << "a cleared error comes back only with a save";
+    EXPECT_EQ(rig.dismissals, 0);
+    EXPECT_TRUE(rig.theme.importedNames().empty());
 }
 
 TEST(ImportThemeSheetTest, AnEditOpensWithTheThemesJsonAndSavingReplacesItUnderItsId) {

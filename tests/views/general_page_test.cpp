@@ -1,5 +1,6 @@
 // The General page's wiring: its sections in order, a click reaching the stored setting, the hooks, the
 // controls that follow the presenter, and the reset from the footer.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -156,6 +157,20 @@ TEST(GeneralPage, ComingOnScreenStoresTheModifierWhenNoneIsStored) {
     sample.show();
     EXPECT_EQ(rig.defaults.object(keys::snapModifiers), Json(std::uint64_t{0x100000}));
     EXPECT_EQ(sample.page()->modifierPicker()->currentText(), QStringLiteral("Super"));
+}
+
+// On Linux, assistive technologies name a closed box by its value ("Super"):
+// what the box chooses comes from the label it is labelled by.
+TEST(GeneralPage, TheModifierBoxIsLabelledByWhatItChooses) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(sample.page()->modifierPicker());
+    ASSERT_NE(box, nullptr);
+    std::vector<QString> labels;
+    for (const auto& [other, relation] : box->relations(QAccessible::Label)) {
+        labels.push_back(other->text(QAccessible::Name));
+    }
+    EXPECT_EQ(labels, std::vector<QString>{QStringLiteral("Modifier key")});
 }
 
 }  // namespace

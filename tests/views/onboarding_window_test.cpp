@@ -95,8 +95,10 @@ TEST_F(OnboardingWindowTest, ThePermissionPageWaitsThenTurnsGrantedAndBackByItse
 
     world->desk.setTrusted(true);
     world->desk.scheduler().advance(1.0);
-    EXPECT_EQ(window->titleLabel()->text(), "Access Granted");
+    EXPECT_EQ(window->titleLabel()->text(), "Window Manager Found");
     EXPECT_EQ(window->descriptionLabel()->text().toStdString(), texts.grantedDescription);
+    EXPECT_TRUE(window->descriptionLabel()->text().contains("through Openbox,"))
+        << "the page names the window manager found when it was found";
     EXPECT_TRUE(window->primaryButton()->isEnabled());
     EXPECT_NE(window->permissionBadge()->accessibleName(), waitingBadge) << "the badge changes with the form";
 
@@ -130,6 +132,9 @@ TEST_F(OnboardingWindowTest, AFeaturePageFramesItsDemonstrationAtSixteenByNineWi
 
 TEST_F(OnboardingWindowTest, AClosedWindowLeavesOnboardingUnfinishedAndFinishingClosesIt) {
     open(true);
+    // Without the hint, xfwm4, KWin and fluxbox draw no close button, and
+    // the walk-through could not be left before its end.
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // A refused close would also refuse the program's quit, which asks
     // every window first.
     EXPECT_TRUE(window->close());

@@ -118,8 +118,26 @@ TEST(SnapsPageTest, TheNoticeShowsOnlyWhileAnotherProgramHoldsOneOfThePagesCombi
     EXPECT_FALSE(window.page().notice()->isHidden());
     // The rig's other program holds Ctrl+Alt+T as well, Right Two Thirds' default.
     EXPECT_EQ(window.page().noticeText()->text().toStdString(),
-              "Ctrl+Alt+Left (leftHalf) is held by another program; left to it\n"
-              "Ctrl+Alt+T (rightTwoThirds) is held by another program; left to it");
+              "Left Half: Ctrl+Alt+Left is used by another program\n"
+              "Right Two Thirds: Ctrl+Alt+T is used by another program");
+    // The rows of those combinations do not look like working ones.
+    type(window.page(), "Half");
+    std::vector<std::string> faded;
+    for (const ShortcutSettingsRowView* row : window.page().rows()) {
+        if (!row->showsUnavailable()) continue;
+        faded.push_back(row->accessibleName().toStdString());
+        EXPECT_FALSE(row->toolTip().isEmpty());
+    }
+    EXPECT_EQ(faded, std::vector<std::string>{"Left Half"});
+}
+
+// Assistive technologies read the try buttons by the titles the rows show.
+TEST(SnapsPageTest, TheTryButtonsAreNamedByTheirRowsTitles) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    type(window.page(), "Top Left");
+    ASSERT_EQ(window.page().rows().size(), 1u);
+    EXPECT_EQ(window.page().rows().front()->tryItButton()->accessibleName().toStdString(), "Try Top Left Quarter");
 }
 
 }  // namespace

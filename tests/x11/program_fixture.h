@@ -454,7 +454,7 @@ protected:
             {"Show Window Menu", "switch"},
             {"Notifications", "switch"},
             {"Auto-Restore on Display Changes", "switch"},
-            {"Show Active Space in Menu Bar", "switch"},
+            {"Show Active Space in Tray", "switch"},
             {"Background Translucency", "slider"},
             {"Manage…", "button of Excluded Apps"},
             {"Drag to snap", "switch"},

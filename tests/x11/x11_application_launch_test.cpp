@@ -176,6 +176,36 @@ TEST_F(X11ApplicationLaunchTest, AnApplicationInstalledAfterTheStartIsKnownAndLa
     EXPECT_EQ(scheduler_.pendingTimerCount(), 0u);
 }
 
+// A desktop launcher starts applications in the home folder; a file manager
+// relaunched from wherever this program was started would open its first tab
+// there instead.
+TEST_F(X11ApplicationLaunchTest, ALaunchedApplicationStartsInTheHomeFolderWhereverThisProgramWasStarted) {
+    const fs::path scratch = dataHome_->folder() / "cwd";
+    const fs::path home = scratch / "home";
+    const fs::path startedIn = scratch / "elsewhere";
+    fs::create_directories(home);
+    fs::create_directories(startedIn);
+    const fs::path workingBefore = fs::current_path();
+    const char* homeBefore = std::getenv("HOME");
+    const std::optional<std::string> savedHome = homeBefore ? std::optional<std::string>(homeBefore) : std::nullopt;
+    ::setenv("HOME", home.c_str(), 1);
+    fs::current_path(startedIn);
+
+    const std::optional<pid_t> launched = launchEntry(false);
+
+    fs::current_path(workingBefore);
+    if (savedHome) {
+        ::setenv("HOME", savedHome->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    ASSERT_TRUE(launched) << "the launched application never came";
+    std::error_code error;
+    const fs::path working = fs::read_symlink("/proc/" + std::to_string(*launched) + "/cwd", error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(working, fs::canonical(home));
+}
+
 // The threads of this test process now.
 std::size_t threadCount() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));

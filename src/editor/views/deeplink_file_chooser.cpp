@@ -40,6 +40,7 @@ DeeplinkFileChooser qtDeeplinkFileChooser() {
         dialog->setFileMode(request.foldersOnly ? QFileDialog::Directory : QFileDialog::ExistingFile);
         dialog->setOption(QFileDialog::ShowDirsOnly, request.foldersOnly);
         dialog->setLabelText(QFileDialog::Accept, qText(request.prompt));
+        if (!request.startFolder.empty()) dialog->setDirectory(qText(request.startFolder));
         const std::optional<QString> chosen = runFileDialog(dialog);
         if (!chosen) return std::nullopt;
         // Absolute, without "~" or escapes: what the field's value is made of.

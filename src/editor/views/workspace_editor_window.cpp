@@ -69,7 +69,7 @@ constexpr const char* editorUpdatePositionsTitle = "Update Positions";
 constexpr const char* editorUpdatePositionsIcon = "ArrowClockwise";
 constexpr const char* editorApplicationsTitle = "Applications";
 constexpr const char* editorTipTitle = "Automate with deeplinks";
-constexpr const char* editorTipTap = "Tap the link icon on any app to add a deeplink";
+constexpr const char* editorTipClick = "Click the link icon on any app to add a deeplink";
 constexpr const char* editorTipRuns = "Runs a URL, file, or command when the workspace opens";
 constexpr const char* editorSelectAllTitle = "Select All";
 constexpr const char* editorDeselectAllTitle = "Deselect All";
@@ -372,7 +372,7 @@ QWidget* WorkspaceEditorWindow::buildApplicationsSection(QWidget* parent) {
     column->addWidget(makeSectionTitle(styler, QObject::tr(editorApplicationsTitle), section));
     p.explanation = addWrappingCaption(styler, qText(form.explanation()), column, section);
     p.tip = new KitBanner(styler, p.services.defaults, BannerStyle::tip, std::string(WorkspaceForm::deeplinkTipKey),
-                          tipBannerContent(styler, editorTipTitle, false, {editorTipTap, editorTipRuns},
+                          tipBannerContent(styler, editorTipTitle, false, {editorTipClick, editorTipRuns},
                                            editorTipSpacing),
                           section);
     column->addWidget(p.tip);

@@ -28,6 +28,9 @@ bool ExcludedApps::isSystemComponent(std::string_view bundleID) {
 
 void ExcludedApps::loadItems() {
     const std::string ownID = parts_.ownBundleID.value_or("");
+    // On X11 this program's id is read from its windows like any other's and
+    // need not be the one it calls itself: its process says which it is.
+    const pid_t ownPid = parts_.applications.currentProcessId();
     const ApplicationCatalogue catalogue(parts_.applications);
     // A value that is not a list of texts counts as nothing stored.
     const std::vector<std::string> storedList =
@@ -38,7 +41,8 @@ void ExcludedApps::loadItems() {
     std::set<std::string> runningIDs;
     for (const RunningApplication& app : catalogue.regularApplications()) {
         // An application without an id cannot be stored.
-        if (app.bundleIdentifier.empty() || app.bundleIdentifier == ownID || isSystemComponent(app.bundleIdentifier)) {
+        if (app.bundleIdentifier.empty() || app.bundleIdentifier == ownID || app.pid == ownPid ||
+            isSystemComponent(app.bundleIdentifier)) {
             continue;
         }
         runningIDs.insert(app.bundleIdentifier);

@@ -131,7 +131,8 @@ FeedbackMail::FeedbackMail(FeedbackMailParts parts) : parts_(std::move(parts)) {
     if (!parts_.systemVersion) parts_.systemVersion = linuxSystemVersion;
 }
 
-FeedbackMail::FeedbackMail(const SettingsServices& services, std::string supportEmail)
+FeedbackMail::FeedbackMail(const SettingsServices& services, std::string supportEmail,
+                           std::function<void(std::string)> copyToClipboard)
     : FeedbackMail(FeedbackMailParts{.defaults = services.defaults,
                                      .workspaces = services.workspaces.workspaces,
                                      .screens = services.screens,
@@ -143,7 +144,8 @@ FeedbackMail::FeedbackMail(const SettingsServices& services, std::string support
                                      .version = services.version,
                                      .build = services.build,
                                      .supportEmail = std::move(supportEmail),
-                                     .systemVersion = {}}) {}
+                                     .systemVersion = {},
+                                     .copyToClipboard = std::move(copyToClipboard)}) {}
 
 std::vector<std::string> FeedbackMail::reportableEntries() const {
     // Ask for the whole ring: lines are left out below, and the report still
@@ -195,15 +197,23 @@ std::string FeedbackMail::diagnosticsReport() const {
 
 void FeedbackMail::sendFeedback() {
     // The handler answers later, maybe after this object is gone: the
-    // answer keeps only the program's services and the mailbox.
+    // answer keeps only the program's services, the mailbox and the mail.
     const LoggingService* logger = &parts_.logger;
     pipbloom::ToastManager* toasts = &parts_.toasts;
-    auto showFallback = [toasts, message = "Email " + parts_.supportEmail + " directly"] {
-        toasts->show(message, pipbloom::ToastStyle::error, fallbackToastDuration);
+    const std::string body = std::string(bodyTemplate) + diagnosticsReport();
+    std::string mail = "To: " + parts_.supportEmail + "\nSubject: " + subject + "\n\n" + body;
+    auto showFallback = [toasts, copy = parts_.copyToClipboard, mail = std::move(mail), mailbox = parts_.supportEmail] {
+        if (!copy) {
+            toasts->show("Email " + mailbox + " directly", pipbloom::ToastStyle::error, fallbackToastDuration);
+            return;
+        }
+        copy(mail);
+        toasts->show("No mail program opened. The report is on the clipboard: paste it into a mail to " + mailbox +
+                         ".",
+                     pipbloom::ToastStyle::info, fallbackToastDuration);
     };
 
-    const std::optional<std::string> link =
-        supportMailLink(parts_.supportEmail, subject, std::string(bodyTemplate) + diagnosticsReport());
+    const std::optional<std::string> link = supportMailLink(parts_.supportEmail, subject, body);
     if (!link) {
         logger->error("Failed to construct support mail URL", serviceName, LoggingService::LogCategory::general());
         showFallback();

@@ -48,6 +48,9 @@ struct FeedbackMailParts {
     std::string supportEmail;
     // The operating system as the report names it; linuxSystemVersion by default.
     std::function<std::string()> systemVersion;
+    // Replaces what the desktop's clipboard holds with this plain text; none
+    // where there is no clipboard.
+    std::function<void(std::string)> copyToClipboard = {};
 };
 
 // The "Contact" button's mail: a new, unsent message to the support mailbox
@@ -68,7 +71,8 @@ public:
 
     explicit FeedbackMail(FeedbackMailParts parts);
     // Over the running program's services, to the given mailbox.
-    FeedbackMail(const SettingsServices& services, std::string supportEmail);
+    FeedbackMail(const SettingsServices& services, std::string supportEmail,
+                 std::function<void(std::string)> copyToClipboard = {});
 
     // The report, lines joined by line feeds, without one at the end: the
     // version, the operating system, four switches, the workspace counts,
@@ -83,8 +87,10 @@ public:
     std::string diagnosticsReport() const;
 
     // Hands the mail's address to the desktop's mail handler. When none takes
-    // it, logs one warning and shows "Email <mailbox> directly" for 4 s; the
-    // report is not kept anywhere.
+    // it (many desktops have no mail program), logs one warning and puts the
+    // whole mail on the clipboard as plain text ("To:" and "Subject:" lines,
+    // a blank line, the template and the report), saying so in a toast for
+    // 4 s; without a clipboard the toast says "Email <mailbox> directly".
     void sendFeedback();
 
     // The lines of the log module's ring that the report may carry, oldest

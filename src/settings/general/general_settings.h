@@ -104,6 +104,15 @@ public:
     // unreadable one stored as Command) and every switch as stored.
     void load();
 
+    // The words of the two switches about the tray icon and its menu (the
+    // desktop's tray has no menu bar, and the icon is too small for a name).
+    static constexpr const char* showWindowMenuTitle = "Show Window Menu";
+    static constexpr const char* showWindowMenuCaption =
+        "Show snapping positions in the tray menu. Shortcuts continue to work when hidden.";
+    static constexpr const char* showSpaceLabelTitle = "Show Active Space in Tray";
+    static constexpr const char* showSpaceLabelCaption =
+        "Name the current space in the tooltip of the Quorvale tray icon.";
+
     // --- Application ---
     Published<bool> startAtLogin{false};
     Published<bool> windowManagementEnabled{true};

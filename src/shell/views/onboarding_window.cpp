@@ -142,7 +142,8 @@ private:
 };
 
 // The permission page's badge: a pale disc with a raised hand while the
-// page waits, a shield with a check once granted, springing at a change.
+// page waits, a check once a window manager is found (no permission was
+// granted: a shield would say so), springing at a change.
 class PermissionBadge final : public QWidget {
 public:
     static constexpr int side = 80;
@@ -179,7 +180,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(tint, granted_ ? 0.12 : 0.1));
         painter.drawEllipse(QPointF(0, 0), side / 2.0, side / 2.0);
-        const QIcon icon = IconLoader::icon(granted_ ? "CheckmarkShieldFilled" : "HandRaisedFilled");
+        const QIcon icon = IconLoader::icon(granted_ ? "CheckmarkCircleFilled" : "HandRaisedFilled");
         const QPixmap pixmap = IconLoader::tinted(icon, QSize(glyph, glyph), tint);
         painter.drawPixmap(QRectF(-glyph / 2.0, -glyph / 2.0, glyph, glyph), pixmap, QRectF(pixmap.rect()));
     }
@@ -301,7 +302,7 @@ void OnboardingStepIndicator::paintEvent(QPaintEvent*) {
 }
 
 OnboardingWindow::OnboardingWindow(OnboardingServices services, Styler& styler, VideoFactory makeVideo, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       styler_(styler),
       makeVideo_(std::move(makeVideo)),
       flow_(std::make_unique<OnboardingFlow>(services, [this] { closeFromFlow(); })) {

@@ -11,9 +11,12 @@ namespace quorvale {
 QtWindowFactory::QtWindowFactory(Styler& styler, const Screens& screens, std::function<bool()> reduceMotion)
     : styler_(styler), screens_(screens), reduceMotion_(std::move(reduceMotion)) {
     setEntry(SecondaryWindowKind::followBanner, [this](const WindowRequest&, WindowManager& manager) {
-        // The program owns no profile page, so the banner offers no follow
-        // button: only the way to dismiss it.
-        auto* banner = new FollowOnXBannerView(styler_, [&manager] { manager.notNowChosenOnBanner(); });
+        // Without a profile page the banner would offer no follow button,
+        // only the way to dismiss it (and is not asked for at all).
+        std::function<void()> follow;
+        if (manager.bannerOffersFollow()) follow = [&manager] { manager.followChosenOnBanner(); };
+        auto* banner =
+            new FollowOnXBannerView(styler_, [&manager] { manager.notNowChosenOnBanner(); }, std::move(follow));
         return BuiltWindow{window(banner, false), {}};
     });
 }

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/focus_chain.h"
+#include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -35,14 +37,19 @@ namespace {
 constexpr int cardCornerRadius = 8;
 constexpr int tileSize = 26;
 constexpr int tileCornerRadius = 6;
+constexpr int tileGlyph = 16;
+constexpr double unavailableOpacity = 0.4;
+constexpr const char* unavailableHelp = "This combination does not work here: see the notice above the list.";
 constexpr int titleMinimumWidth = 100;
 constexpr const char* noTargetHelp = "Switch to another app first";
 constexpr const char* tryItHelp = "Activate";
 
-// The command tile in the shortcut colour, its glyph readable on it.
+// The key-combination tile in the shortcut colour, the desktop's keyboard
+// icon readable on it; faded for a combination that does not work here.
 class CommandTile final : public QWidget {
 public:
-    CommandTile(Styler& styler, ThemeColorService& colors, QWidget* parent) : QWidget(parent), colors_(colors) {
+    CommandTile(Styler& styler, ThemeColorService& colors, bool unavailable, QWidget* parent)
+        : QWidget(parent), colors_(colors), unavailable_(unavailable) {
         setFixedSize(tileSize, tileSize);
         restyled_ = styler.subscribeRestyle([this] { update(); });
         recoloured_ = colors_.hotkeyColor.subscribe([this](const Color&) { update(); });
@@ -52,19 +59,22 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (unavailable_) painter.setOpacity(unavailableOpacity);
         const Color fill = *colors_.hotkeyColor;
         painter.setPen(Qt::NoPen);
         painter.setBrush(toQColor(fill));
         painter.drawRoundedRect(QRectF(rect()), tileCornerRadius, tileCornerRadius);
-        painter.setPen(toQColor(foregroundOnFill(fill)));
-        painter.setFont(Styler::font(13, KitWeight::medium));
-        // The desktop's name for the Command key is Super: its glyph stands
-        // for "a key combination".
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("\u2318"));
+        const double ratio = devicePixelRatioF();
+        const int pixels = static_cast<int>(std::lround(tileGlyph * ratio));
+        const QPixmap glyph =
+            IconLoader::tinted(IconLoader::icon("Command"), QSize(pixels, pixels), toQColor(foregroundOnFill(fill)));
+        const double inset = (tileSize - tileGlyph) / 2.0;
+        painter.drawPixmap(QRectF(inset, inset, tileGlyph, tileGlyph), glyph, QRectF(glyph.rect()));
     }
 
 private:
     ThemeColorService& colors_;
+    bool unavailable_;
     Subscription restyled_;
     Subscription recoloured_;
 };
@@ -72,7 +82,7 @@ private:
 // The try-it button as the page draws it now: disabled, with the reason,
 // while there is no window to act on.
 PlayCircleButton* makeTryIt(Styler& styler, const ShortcutSettingsPage& page, const std::string& action,
-                            QWidget* parent) {
+                            const std::string& title, QWidget* parent) {
     if (!ShortcutSettingsPage::canTryIt(action)) return nullptr;
     const bool off = !page.tryItAction(action);
     auto* button = new PlayCircleButton(
@@ -83,7 +93,7 @@ PlayCircleButton* makeTryIt(Styler& styler, const ShortcutSettingsPage& page, co
             if (const auto run = page.tryItAction(action)) run();
         },
         off, off ? noTargetHelp : tryItHelp, parent);
-    button->setAccessibleName(QString::fromStdString("Try " + action));
+    button->setAccessibleName(QString::fromStdString("Try " + title));
     return button;
 }
 
@@ -124,18 +134,30 @@ ShortcutSettingsRowView::ShortcutSettingsRowView(Styler& styler, ThemeColorServi
     : QWidget(parent) {
     styler.apply(this, KitStyle::row);
     setAccessibleName(QString::fromStdString(entry.title));
+    unavailable_ = page.isUnavailable(entry);
     auto* line = new QHBoxLayout(this);
     line->setSpacing(10);
-    line->addWidget(new CommandTile(styler, colors, this), 0, Qt::AlignVCenter);
+    line->addWidget(new CommandTile(styler, colors, unavailable_, this), 0, Qt::AlignVCenter);
     auto* title = plainLabel(entry.title, this);
     title->setMinimumWidth(titleMinimumWidth);
     line->addWidget(title, 1);
+    if (unavailable_) {
+        setToolTip(tr(unavailableHelp));
+        setAccessibleDescription(tr(unavailableHelp));
+        const auto fade = [&styler, title] {
+            QPalette palette = title->palette();
+            palette.setColor(QPalette::WindowText, styler.color(KitToken::textSecondary));
+            title->setPalette(palette);
+        };
+        fade();
+        restyled_ = styler.subscribeRestyle(fade);
+    }
     recorder_ = new QuorvaleChordwell(
         recorders, ShortcutSettingsPage::rowShortcutName(entry.action),
         [&page, entry](const std::optional<Shortcut>& value) { page.rowShortcutChanged(entry, value); }, this);
     recorder_->setFixedWidth(recorderWidth);
     line->addWidget(recorder_, 0, Qt::AlignVCenter);
-    tryIt_ = makeTryIt(styler, page, entry.action, this);
+    tryIt_ = makeTryIt(styler, page, entry.action, entry.title, this);
     if (tryIt_ != nullptr) line->addWidget(tryIt_, 0, Qt::AlignVCenter);
     // The page builds its rows anew at each showing and each filter change.
     page.rowAppeared(entry);
@@ -170,7 +192,7 @@ ShortcutSettingsCardView::ShortcutSettingsCardView(Styler& styler, ThemeColorSer
         this);
     line->addWidget(recorder_);
     line->addStretch(1);
-    tryIt_ = makeTryIt(styler, page, entry.action, this);
+    tryIt_ = makeTryIt(styler, page, entry.action, entry.title, this);
     if (tryIt_ != nullptr) line->addWidget(tryIt_);
     column->addLayout(line);
     page.rowAppeared(entry);

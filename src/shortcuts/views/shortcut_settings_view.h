@@ -31,8 +31,10 @@ class ThemeColorService;
 // the window, 140 px high.
 QWidget* makeShortcutPreview(ThemeColorService& colors, const std::string& action, QWidget* parent);
 
-// One list row: the command tile, the title, the recorder and the try-it
-// button.
+// One list row: the key-combination tile, the title, the recorder and the
+// try-it button. A row whose combination another program holds, or the
+// keyboard cannot type, shows a faded tile and title and says why in its
+// tooltip.
 class ShortcutSettingsRowView final : public QWidget {
 public:
     static constexpr int recorderWidth = 150;
@@ -44,10 +46,13 @@ public:
 
     QuorvaleChordwell* recorder() const { return recorder_; }
     PlayCircleButton* tryItButton() const { return tryIt_; }
+    bool showsUnavailable() const { return unavailable_; }
 
 private:
     QuorvaleChordwell* recorder_;
     PlayCircleButton* tryIt_;
+    bool unavailable_ = false;
+    Subscription restyled_;
 };
 
 // One grid card: the preview, the title, a divider, the recorder and the

@@ -59,7 +59,8 @@ SpacesSettingsView::SpacesSettingsView(Styler& styler, ThemeColorService& colors
     intro_ = new KitBanner(styler_, page_->parts().defaults, BannerStyle::tip, SpacesSettingsPage::introBannerKey,
                            tipBannerContent(styler_, "About spaces", false,
                                             {"Organize shortcuts into named contexts like Work or Personal",
-                                             "Reuse shortcuts across spaces \u00b7 global ones are always available"},
+                                             "Reuse shortcuts across spaces \u00b7 a global workspace's shortcut "
+                                             "works only while no space is active"},
                                             3),
                            host);
     column_->addWidget(intro_);

@@ -206,8 +206,7 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
               "Snap windows using edges, corners, and shortcuts. Turn off if using another window manager.",
               s.windowManagementEnabled);
     column->addWidget(makeDivider(box));
-    showWindowMenu_ = addToggle(column, "Show Window Menu",
-                                "Show snapping positions in the menu bar. Shortcuts continue to work when hidden.",
+    showWindowMenu_ = addToggle(column, GeneralSettings::showWindowMenuTitle, GeneralSettings::showWindowMenuCaption,
                                 s.showWindowMenu);
     showWindowMenu_->setDisabled(s.showWindowMenuDisabled());
     subscriptions_.push_back(s.windowManagementEnabled.subscribe(
@@ -221,8 +220,7 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
               "reconnects.",
               s.autoRestoreOnWake);
     column->addWidget(makeDivider(box));
-    addToggle(column, "Show Active Space in Menu Bar", "Display the current space name next to the Quorvale icon.",
-              s.showSpaceLabel);
+    addToggle(column, GeneralSettings::showSpaceLabelTitle, GeneralSettings::showSpaceLabelCaption, s.showSpaceLabel);
     column->addWidget(makeDivider(box));
     QHBoxLayout* updates = titledRow(styler_, column, box, std::nullopt);
     auto* line = plainLabel(tr(noUpdaterLine), box);
@@ -273,9 +271,13 @@ QWidget* GeneralPage::buildDragToSnap(QWidget* box) {
     addToggle(column, "Drag to snap", "Snap windows by dragging them to screen edges or corners.", s.dragToSnapEnabled);
     column->addWidget(makeDivider(box));
     QHBoxLayout* line = titledRow(styler_, column, box, tr("Hold this key while dragging to trigger snapping."));
-    line->addWidget(plainLabel(tr("Modifier key"), box));
+    QLabel* modifierLabel = plainLabel(tr("Modifier key"), box);
+    line->addWidget(modifierLabel);
     line->addStretch(1);
     modifierPicker_ = new QComboBox(box);
+    // Assistive technologies on Linux name a closed box by its value; the
+    // label is what says what it chooses.
+    modifierLabel->setBuddy(modifierPicker_);
     modifierPicker_->setFixedWidth(sliderWidth);
     modifierPicker_->setAccessibleName(tr("Modifier key"));
     for (const ModifierOption& option : GeneralSettings::modifierOptions()) modifierPicker_->addItem(qText(option.label));
