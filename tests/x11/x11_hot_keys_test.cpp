@@ -424,7 +424,8 @@ TEST_F(X11HotKeyRemapTest, NoPressIsLostWhileTheGrabsFollowAMappingChange) {
     const xcb_keycode_t spareKey = spareKeycode(c);
     ASSERT_NE(spareKey, 0) << "the keymap has no free key";
     KeyboardMappingGuard guard(c, {spareKey});
-    const std::vector<xcb_keysym_t> changed(guard.read(spareKey).size(), kF35);
+    const std::vector<xcb_keysym_t> blank = guard.read(spareKey);
+    const std::vector<xcb_keysym_t> changed(blank.size(), kF35);
 
     OwnedXcbConnection typist(xcb_connect(nullptr, nullptr));
     ASSERT_EQ(xcb_connection_has_error(typist.get()), 0);
@@ -438,12 +439,16 @@ TEST_F(X11HotKeyRemapTest, NoPressIsLostWhileTheGrabsFollowAMappingChange) {
     ASSERT_EQ(chord.size(), 3u) << "the keymap has no Control, Alt or K";
 
     // Each chord is sent as soon as the server has taken the one before, so
-    // that the presses go on while the hot keys read the new mapping.
+    // that the presses go on while the hot keys read the new mapping; the
+    // spare key gets and loses its symbol every ten presses, ending with it.
     std::atomic<bool> typed{false};
     std::thread typing([&] {
         xcb_connection_t* t = typist.get();
-        xcb_change_keyboard_mapping(t, 1, spareKey, static_cast<std::uint8_t>(changed.size()), changed.data());
         for (std::size_t i = 0; i < kPresses; ++i) {
+            if (i % 10 == 0) {
+                const std::vector<xcb_keysym_t>& now = i % 20 == 0 ? changed : blank;
+                xcb_change_keyboard_mapping(t, 1, spareKey, static_cast<std::uint8_t>(now.size()), now.data());
+            }
             for (xcb_keycode_t k : chord) {
                 xcb_test_fake_input(t, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             }
