@@ -85,6 +85,15 @@ void ShortcutRegistry::store(const std::string& rawValue, const std::optional<Ke
 }
 
 void ShortcutRegistry::postChange(const std::string& rawValue) {
+    // Until the suspension ends, the registry still answers for the grabs
+    // as they were: a listener that read them now would pair the new
+    // combination with what the platform said of the old one.
+    if (suspensions_ > 0) {
+        if (std::find(announcementsHeld_.begin(), announcementsHeld_.end(), rawValue) == announcementsHeld_.end()) {
+            announcementsHeld_.push_back(rawValue);
+        }
+        return;
+    }
     notifications_.post(notification_names::shortcutByNameDidChange, {}, {{"name", std::any(rawValue)}});
 }
 
@@ -246,6 +255,8 @@ void ShortcutRegistry::endSuspension() {
         }
     }
     if (refreshHeld_ && batches_ == 0) refreshHotKeys();
+    // A listener may suspend again or change a name: the list is taken first.
+    for (const std::string& raw : std::exchange(announcementsHeld_, {})) postChange(raw);
 }
 
 void ShortcutRegistry::refreshHotKeys() {

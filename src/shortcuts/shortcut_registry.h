@@ -40,7 +40,8 @@ class UserDefaults;
 // that share a combination share one hot key, and a press calls them all.
 // Every change of a stored combination posts `shortcutByNameDidChange` on the
 // given centre with the raw value under "name" (a std::string), after the hot
-// keys are already in step with it.
+// keys are already in step with it: one made during a suspension is posted
+// when the suspension ends, once per name.
 //
 // Main thread only, like the handlers it calls.
 class ShortcutRegistry {
@@ -117,7 +118,8 @@ public:
     // again when the last suspension ends. What the registry knows is kept:
     // stored combinations, handlers, and what registrationResult and
     // heldShortcut answer. Changes made meanwhile reach the platform when it
-    // ends. The registry must outlive every suspension.
+    // ends, and are announced then. The registry must outlive every
+    // suspension.
     class Suspension {
     public:
         Suspension(Suspension&& other) noexcept : registry_(std::exchange(other.registry_, nullptr)) {}
@@ -216,6 +218,9 @@ private:
     int suspensions_ = 0;
     // A refresh asked for while a batch lives.
     bool refreshHeld_ = false;
+    // Names changed during the suspension, in the order of their first
+    // change: announced when it ends.
+    std::vector<std::string> announcementsHeld_;
     std::unordered_set<std::string> seeded_;
     // Names whose entry is the default this registry seeded, until written.
     std::unordered_set<std::string> seededEntries_;

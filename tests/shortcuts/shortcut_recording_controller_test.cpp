@@ -109,8 +109,8 @@ TEST_F(ShortcutRecordingControllerTest, EachKeyPressIsJudgedByTheRecordingRules)
         {"lock and function bits are not kept", std::nullopt,
          {down(kF5, kControlOption | modifier::capsLock | modifier::function)}, true, Shortcut(kF5, kControlOption),
          {}, false, {Shortcut(kF5, kControlOption)}},
-        {"a combination another program holds is refused, also when pressed again", ctrlAltY,
-         {down(kX, kControlOption), down(kX, kControlOption)}, true, ctrlAltY, Feedback::error(kTaken), true, {}},
+        {"a combination another program holds is refused and ends the recording", ctrlAltY,
+         {down(kX, kControlOption)}, true, ctrlAltY, Feedback::error(kTaken), false, {}},
         {"a refusal leaves the next press to be judged afresh", std::nullopt, {down(kA), down(kY, kControlOption)},
          true, ctrlAltY, {}, false, {ctrlAltY}},
         {"the program's own combination of another name is not another program's", std::nullopt,
@@ -146,6 +146,7 @@ TEST_F(ShortcutRecordingControllerTest, EveryRefusalSoundsTheAlertAndNothingElse
     controller->handleKeyEvent(down(kA));
     controller->handleKeyEvent(down(kX, kControlOption));
     EXPECT_EQ(alerts_, 2);
+    controller->startRecording();
     controller->handleKeyEvent(down(kY, kControlOption));
     controller->startRecording();
     controller->handleKeyEvent(down(kEscape));
@@ -190,6 +191,19 @@ TEST_F(ShortcutRecordingControllerTest, HeldModifiersAreShownAndLeaveTheMessageA
     controller->startRecording();
     controller->handleKeyEvent(down(kA));
     controller->stopRecording();
+    controller->startRecording();
+    EXPECT_EQ(controller->feedback.get(), Feedback::none());
+}
+
+TEST_F(ShortcutRecordingControllerTest, ACombinationAnotherProgramHoldsEndsTheRecordingAndItsMessageStaysUntilTheNext) {
+    const auto controller = makeController();
+    controller->startRecording();
+    controller->handleKeyEvent(down(kX, kControlOption));
+
+    EXPECT_FALSE(registry_.isSuspended());
+    EXPECT_TRUE(leftHalfRuns()) << "the program's own grabs did not come back";
+    EXPECT_EQ(recorderActive_, (std::vector<bool>{true, false}));
+    EXPECT_EQ(controller->feedback.get(), Feedback::error(kTaken));
     controller->startRecording();
     EXPECT_EQ(controller->feedback.get(), Feedback::none());
 }

@@ -12,6 +12,7 @@
 #include "platform/notification_names.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/user_defaults.h"
+#include "shortcuts/chordwell/shortcut_recording_controller.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "support/window_rig.h"
@@ -286,6 +287,28 @@ TEST_F(ShortcutSettingsPageTest, TheNoticeNamesTheCombinationsOfThePageAnotherPr
               std::vector<std::string>{"Left Half: Ctrl+Alt+Left is used by another program"});
     EXPECT_TRUE(page_->isUnavailable({"Left Half", "leftHalf"}));
     EXPECT_FALSE(page_->isUnavailable({"Right Half", "rightHalf"}));
+}
+
+// Right Half's default is another program's, and the user records a free
+// combination in its place: the notice the page reads at the change must
+// not pair the new combination with what the platform said of the old one.
+TEST_F(ShortcutSettingsPageTest, TheNoticeReadAtARecordedChangeNeverBlamesTheNewCombination) {
+    hotKeys_.holdElsewhere(KeyCombination{124, kControlOption});
+    for (const ShortcutName& name : ShortcutName::predefinedNames()) registry_->onKeyDown(name, [] {});
+    registry_->setEnabled(true);
+    ASSERT_EQ(page_->unavailableNotices(),
+              std::vector<std::string>{"Ctrl+Alt+Right (rightHalf) is held by another program; left to it"});
+    std::vector<std::vector<std::string>> read;
+    const Subscription reading =
+        page_->shortcutsVersion.subscribe([&](const std::uint64_t&) { read.push_back(page_->unavailableNotices()); });
+
+    chordwell::ShortcutRecordingController recorder(*registry_, notifications(), ShortcutName::rightHalf());
+    recorder.startRecording();
+    recorder.handleKeyEvent({KeyEvent::Type::keyDown, 16, kControlOption | modifier::shift});  // Ctrl+Alt+Shift+Y
+    ASSERT_FALSE(*recorder.isRecording);
+
+    EXPECT_EQ(read, std::vector<std::vector<std::string>>{{}});
+    EXPECT_TRUE(hotKeys_.press(KeyCombination{16, kControlOption | modifier::shift}));
 }
 
 TEST_F(ShortcutSettingsPageTest, ARowLogsWhatItHoldsAndWhatItsRecorderDidAndOnlyNewWorkspaceRefreshesTheMenu) {

@@ -97,7 +97,7 @@ TEST_F(RecorderViewsTest, AClickRecordsTheTypedCombinationAndThePillShowsIt) {
     EXPECT_FALSE(registry().isSuspended());
 }
 
-TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndRecordingGoesOn) {
+TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombinationEndsTheRecording) {
     QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
     made->recorder()->setFocus();
     press(made->recorder(), Qt::Key_Space, ks::space);
@@ -109,8 +109,10 @@ TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndRecordingGoesOn) {
     EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
     EXPECT_EQ(made->recorder()->pill()->borderWidth(), 1.5);
 
+    // What another program holds can never be had: listening ends.
     press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(text(made), "Used by another program");
+    EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
 }
 

@@ -6,8 +6,10 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "platform/notification_center.h"
@@ -329,6 +331,22 @@ TEST_F(X11HotKeysTest, KeyCodesWithoutAKeyAreUnsupported) {
     }
 }
 
+// A key the keymap leaves without symbols; 0 when there is none.
+xcb_keycode_t spareKeycode(X11Connection& c) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c.xcb());
+    xcb_keycode_t spare = 0;
+    const xcb_setup_t* setup = xcb_get_setup(c.xcb());
+    for (int k = setup->max_keycode; k > setup->min_keycode && !spare; --k) {
+        bool empty = true;
+        for (int column = 0; column < 4; ++column) {
+            empty = empty && xcb_key_symbols_get_keysym(symbols, static_cast<xcb_keycode_t>(k), column) == 0;
+        }
+        if (empty) spare = static_cast<xcb_keycode_t>(k);
+    }
+    xcb_key_symbols_free(symbols);
+    return spare;
+}
+
 // Restores the keyboard mapping of some keys when it goes.
 class KeyboardMappingGuard {
 public:
@@ -365,19 +383,11 @@ TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
     const xcb_keysym_t j = 'j';
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c.xcb());
     X11Reply<xcb_keycode_t> jKeys(xcb_key_symbols_get_keycode(symbols, j));
+    xcb_key_symbols_free(symbols);
     ASSERT_TRUE(jKeys && *jKeys != XCB_NO_SYMBOL);
     const xcb_keycode_t oldKey = *jKeys;
     // A key the keymap leaves without symbols, to move the letter to.
-    xcb_keycode_t spareKey = 0;
-    const xcb_setup_t* setup = xcb_get_setup(c.xcb());
-    for (int k = setup->max_keycode; k > setup->min_keycode && !spareKey; --k) {
-        bool empty = true;
-        for (int column = 0; column < 4; ++column) {
-            empty = empty && xcb_key_symbols_get_keysym(symbols, static_cast<xcb_keycode_t>(k), column) == 0;
-        }
-        if (empty) spareKey = static_cast<xcb_keycode_t>(k);
-    }
-    xcb_key_symbols_free(symbols);
+    const xcb_keycode_t spareKey = spareKeycode(c);
     ASSERT_NE(spareKey, 0) << "the keymap has no free key";
 
     ASSERT_EQ(hotKeys_->registerHotKey(5, {38, kControlOption}), HotKeys::Result::registered);
@@ -397,6 +407,72 @@ TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
     ASSERT_TRUE(eventually([&] { return !othersCanGrab(j, kControlAlt); }));
     press("ctrl+alt+j");
     EXPECT_TRUE(pressedExactly({5, 5}));
+}
+
+// Registered once more for xfwm4: a press the grabs miss goes to whichever
+// window the window manager focused.
+class X11HotKeyRemapTest : public X11HotKeysTest {};
+
+// The first XTest press of a session, a layout switch or a second keyboard
+// changes the keyboard mapping while presses keep coming. The spare key's
+// change moves no key of the hot key's: its grabs must stand throughout.
+TEST_F(X11HotKeyRemapTest, NoPressIsLostWhileTheGrabsFollowAMappingChange) {
+    constexpr std::size_t kPresses = 50;
+    constexpr xcb_keysym_t kF35 = 0xffe0;
+    X11Connection& c = desk_->connection();
+    ASSERT_EQ(hotKeys_->registerHotKey(9, {40, kControlOption}), HotKeys::Result::registered);  // Ctrl+Alt+K
+    const xcb_keycode_t spareKey = spareKeycode(c);
+    ASSERT_NE(spareKey, 0) << "the keymap has no free key";
+    KeyboardMappingGuard guard(c, {spareKey});
+    const std::vector<xcb_keysym_t> blank = guard.read(spareKey);
+    const std::vector<xcb_keysym_t> changed(blank.size(), kF35);
+
+    OwnedXcbConnection typist(xcb_connect(nullptr, nullptr));
+    ASSERT_EQ(xcb_connection_has_error(typist.get()), 0);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(typist.get());
+    std::vector<xcb_keycode_t> chord;
+    for (xcb_keysym_t sym : {xcb_keysym_t{0xffe3}, xcb_keysym_t{0xffe9}, xcb_keysym_t{'k'}}) {
+        X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
+        if (codes && *codes != XCB_NO_SYMBOL) chord.push_back(*codes);
+    }
+    xcb_key_symbols_free(symbols);
+    ASSERT_EQ(chord.size(), 3u) << "the keymap has no Control, Alt or K";
+
+    // Each chord is sent as soon as the server has taken the one before, so
+    // that the presses go on while the hot keys read the new mapping; the
+    // spare key gets and loses its symbol every ten presses, ending with it.
+    std::atomic<bool> typed{false};
+    std::thread typing([&] {
+        xcb_connection_t* t = typist.get();
+        for (std::size_t i = 0; i < kPresses; ++i) {
+            if (i % 10 == 0) {
+                const std::vector<xcb_keysym_t>& now = i % 20 == 0 ? changed : blank;
+                xcb_change_keyboard_mapping(t, 1, spareKey, static_cast<std::uint8_t>(now.size()), now.data());
+            }
+            for (xcb_keycode_t k : chord) {
+                xcb_test_fake_input(t, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            }
+            for (auto k = chord.rbegin(); k != chord.rend(); ++k) {
+                xcb_test_fake_input(t, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            }
+            std::free(xcb_get_input_focus_reply(t, xcb_get_input_focus(t), nullptr));
+        }
+        typed = true;
+    });
+    // Meanwhile the events are handled the moment they come, as the
+    // program's event loop handles them.
+    const bool all = eventually(
+        [&] {
+            while (!typed) {
+                c.waitForEvents(2ms);
+                desk_->processPendingEvents();
+            }
+            return pressed_.size() >= kPresses;
+        },
+        10000ms);
+    typing.join();
+    EXPECT_TRUE(all) << pressed_.size() << " of " << kPresses << " presses reached the hot key";
+    EXPECT_EQ(hotKeys_->unmodifiedKeysym(spareKey), kF35) << "the hot keys never read the new mapping";
 }
 
 }  // namespace

@@ -150,49 +150,61 @@ std::vector<std::uint16_t> X11HotKeys::lockVariants() const {
     return variants;
 }
 
-HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
+std::vector<X11HotKeys::KeyGrab> X11HotKeys::keyGrabs(const Grab& grab) const {
+    std::vector<KeyGrab> keys;
+    for (std::uint16_t lockMask : lockVariants()) {
+        keys.push_back(KeyGrab{grab.keycode, static_cast<std::uint16_t>(grab.modifiers | lockMask)});
+    }
+    return keys;
+}
+
+bool X11HotKeys::windowManagerHolds(const std::vector<Grab>& grabs) const {
     // The server would grant these, yet the press would go to the window
     // manager.
-    for (const Grab& grab : grabs) {
-        if (windowManagerGrabs_.contains(grab)) return Result::taken;
-    }
+    return std::any_of(grabs.begin(), grabs.end(),
+                       [this](const Grab& grab) { return windowManagerGrabs_.contains(grab); });
+}
+
+std::map<X11HotKeys::KeyGrab, std::uint8_t> X11HotKeys::grabKeys(const std::set<KeyGrab>& wanted) {
     xcb_connection_t* conn = connection_.xcb();
-    struct Attempt {
-        xcb_keycode_t keycode;
-        std::uint16_t modifiers;
-        xcb_void_cookie_t cookie;
-    };
-    std::vector<Attempt> attempts;
-    std::set<Grab> fresh;
-    for (const Grab& grab : grabs) {
-        if (held_.contains(grab) || !fresh.insert(grab).second) continue;
-        for (std::uint16_t lockMask : lockVariants()) {
-            const auto modifiers = static_cast<std::uint16_t>(grab.modifiers | lockMask);
-            attempts.push_back({grab.keycode, modifiers,
-                                xcb_grab_key_checked(conn, 0, connection_.root(), modifiers, grab.keycode,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
-        }
+    // All are asked for before any reply is awaited: one round trip.
+    std::vector<std::pair<KeyGrab, xcb_void_cookie_t>> asked;
+    asked.reserve(wanted.size());
+    for (const KeyGrab& key : wanted) {
+        asked.emplace_back(key, xcb_grab_key_checked(conn, 0, connection_.root(), key.modifiers, key.keycode,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
-    // Every reply is awaited before deciding, so that a refusal of one
-    // variant can undo the variants that were granted.
-    Result result = Result::registered;
-    std::vector<const Attempt*> granted;
-    for (const Attempt& attempt : attempts) {
-        const X11Reply<xcb_generic_error_t> error = connection_.check(attempt.cookie);
-        if (!error) {
-            granted.push_back(&attempt);
-        } else if (result == Result::registered || error->error_code == kBadAccess) {
-            // Someone else holding it outweighs a key the server rejects.
-            result = error->error_code == kBadValue ? Result::unsupported : Result::taken;
+    std::map<KeyGrab, std::uint8_t> refused;
+    for (const auto& [key, cookie] : asked) {
+        if (const X11Reply<xcb_generic_error_t> error = connection_.check(cookie)) {
+            refused.emplace(key, error->error_code);
         }
     }
     // A connection that broke answers nothing, and holds nothing.
+    if (connection_.isBroken()) {
+        for (const KeyGrab& key : wanted) refused.emplace(key, kBadAccess);
+    }
+    return refused;
+}
+
+HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
+    if (windowManagerHolds(grabs)) return Result::taken;
+    std::set<KeyGrab> fresh;
+    for (const Grab& grab : grabs) {
+        if (held_.contains(grab)) continue;
+        for (const KeyGrab& key : keyGrabs(grab)) fresh.insert(key);
+    }
+    const std::map<KeyGrab, std::uint8_t> refused = grabKeys(fresh);
     if (connection_.isBroken()) return Result::taken;
-    if (result != Result::registered) {
-        for (const Attempt* attempt : granted) {
-            xcb_ungrab_key(conn, attempt->keycode, connection_.root(), attempt->modifiers);
+    if (!refused.empty()) {
+        // A refusal of one variant undoes the variants that were granted.
+        for (const KeyGrab& key : fresh) {
+            if (!refused.contains(key)) ungrab(key);
         }
-        return result;
+        // Someone else holding it outweighs a key the server rejects.
+        const bool rejectedOnly = std::all_of(refused.begin(), refused.end(),
+                                              [](const auto& entry) { return entry.second == kBadValue; });
+        return rejectedOnly ? Result::unsupported : Result::taken;
     }
     for (const Grab& grab : grabs) ++held_[grab];
     return Result::registered;
@@ -208,10 +220,11 @@ void X11HotKeys::release(const std::vector<Grab>& grabs) {
 }
 
 void X11HotKeys::ungrab(const Grab& grab) {
-    for (std::uint16_t lockMask : lockVariants()) {
-        xcb_ungrab_key(connection_.xcb(), grab.keycode, connection_.root(),
-                       static_cast<std::uint16_t>(grab.modifiers | lockMask));
-    }
+    for (const KeyGrab& key : keyGrabs(grab)) ungrab(key);
+}
+
+void X11HotKeys::ungrab(const KeyGrab& key) {
+    xcb_ungrab_key(connection_.xcb(), key.keycode, connection_.root(), key.modifiers);
 }
 
 void X11HotKeys::readModifierMapping() {
@@ -299,20 +312,57 @@ void X11HotKeys::onEvent(const xcb_generic_event_t& event) {
 
 void X11HotKeys::remap() {
     std::lock_guard lock(mutex_);
-    // The old masks name the lock variants that were grabbed.
-    for (const auto& [grab, count] : held_) ungrab(grab);
-    held_.clear();
+    // What the server holds for us, under the lock masks it was asked with.
+    std::set<KeyGrab> before;
+    for (const auto& [grab, count] : held_) {
+        for (const KeyGrab& key : keyGrabs(grab)) before.insert(key);
+    }
     if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_.xcb());
     readModifierMapping();
     windowManagerGrabs_ = resolveWindowManagerKeys();
+
+    // Only what the new mapping adds is asked for, and before anything is
+    // let go: a press that reaches the server meanwhile still meets a grab
+    // for every key that did not move.
+    std::map<std::uint32_t, std::vector<Grab>> wanted;
+    std::set<KeyGrab> fresh;
+    for (const auto& [id, registration] : registrations_) {
+        std::optional<std::vector<Grab>> grabs = resolve(registration.combination);
+        if (!grabs || windowManagerHolds(*grabs)) continue;
+        for (const Grab& grab : *grabs) {
+            for (const KeyGrab& key : keyGrabs(grab)) {
+                if (!before.contains(key)) fresh.insert(key);
+            }
+        }
+        wanted.emplace(id, std::move(*grabs));
+    }
+    const std::map<KeyGrab, std::uint8_t> refused = grabKeys(fresh);
+
     // A combination whose key went away, or that someone else took in the
     // meantime, stays registered without grabs and comes back with the next
     // mapping that has it free.
+    held_.clear();
+    std::set<KeyGrab> kept;
     for (auto& [id, registration] : registrations_) {
         registration.grabs.clear();
-        if (auto grabs = resolve(registration.combination); grabs && acquire(*grabs) == Result::registered) {
-            registration.grabs = std::move(*grabs);
+        const auto it = wanted.find(id);
+        if (it == wanted.end()) continue;
+        std::vector<KeyGrab> keys;
+        for (const Grab& grab : it->second) {
+            for (const KeyGrab& key : keyGrabs(grab)) keys.push_back(key);
+        }
+        if (std::any_of(keys.begin(), keys.end(), [&](const KeyGrab& key) { return refused.contains(key); })) {
+            continue;
+        }
+        kept.insert(keys.begin(), keys.end());
+        for (const Grab& grab : it->second) ++held_[grab];
+        registration.grabs = std::move(it->second);
+    }
+    // Last, what no combination needs any more; a refused grab was never ours.
+    for (const std::set<KeyGrab>* ours : {&before, &fresh}) {
+        for (const KeyGrab& key : *ours) {
+            if (!kept.contains(key) && !refused.contains(key)) ungrab(key);
         }
     }
     connection_.flush();

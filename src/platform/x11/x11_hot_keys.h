@@ -30,8 +30,9 @@ namespace quorvale {
 //
 // Presses are read wherever the connection's events are read and reach the
 // handler through the connection's deferred work, that is on the thread that
-// runs `processPendingEvents`. A keyboard mapping change re-resolves and
-// re-grabs every registered combination there as well.
+// runs `processPendingEvents`. A keyboard mapping change re-resolves every
+// registered combination there as well; grabs it still needs are kept
+// throughout, so that no press slips past while the new ones are taken.
 //
 // Destroy it before the connection, and not while another thread runs
 // `processPendingEvents`.
@@ -64,6 +65,12 @@ private:
         std::uint16_t modifiers = 0;
         friend auto operator<=>(const Grab&, const Grab&) = default;
     };
+    // A grab as the server holds it: one lock variant of a Grab.
+    struct KeyGrab {
+        xcb_keycode_t keycode = 0;
+        std::uint16_t modifiers = 0;
+        friend auto operator<=>(const KeyGrab&, const KeyGrab&) = default;
+    };
     struct Registration {
         KeyCombination combination;
         // Empty while the keyboard has no key for it, or someone else took
@@ -76,12 +83,20 @@ private:
     std::optional<std::vector<Grab>> resolve(const KeyCombination& combination);
     std::uint16_t modifierMask(std::uint64_t modifiers) const;
     std::vector<std::uint16_t> lockVariants() const;
+    // What the server holds for `grab` under the current lock modifiers.
+    std::vector<KeyGrab> keyGrabs(const Grab& grab) const;
+    // Asks for every one, all replies awaited; the error code of each one
+    // refused. A broken connection refuses them all.
+    std::map<KeyGrab, std::uint8_t> grabKeys(const std::set<KeyGrab>& wanted);
     // The window manager's keys on the current keyboard.
     std::set<Grab> resolveWindowManagerKeys();
+    // Whether any of them is a window manager's key.
+    bool windowManagerHolds(const std::vector<Grab>& grabs) const;
     // Grabs what is not held yet, all or nothing.
     Result acquire(const std::vector<Grab>& grabs);
     void release(const std::vector<Grab>& grabs);
     void ungrab(const Grab& grab);
+    void ungrab(const KeyGrab& key);
     void readModifierMapping();
     void onEvent(const xcb_generic_event_t& event);
     void remap();

@@ -139,8 +139,10 @@ bool ShortcutRecordingController::record(const KeyEvent& event) {
     const Shortcut combination = ShortcutConverter::toShortcut(
         ShortcutConverter::toRegistryShortcut(Shortcut(event.keyCode, flags & ~modifier::function)));
     // X11 cannot grab what another client holds, so such a combination is
-    // refused for good; a second press changes nothing.
+    // refused for good: listening on would only wait for a press that can
+    // change nothing. The message stays until the next recording.
     if (registry_.isTaken(combination)) {
+        stopRecording();
         refuse("Used by another program");
         return true;
     }

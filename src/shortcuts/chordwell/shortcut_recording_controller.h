@@ -29,7 +29,9 @@ namespace quorvale::chordwell {
 // Main thread only. The registry and the centre must outlive it.
 class ShortcutRecordingController {
 public:
-    // The message of the last refused key press.
+    // The message of the last refused key press. A combination another
+    // program holds ends the recording, and its message stays shown until
+    // the next recording starts.
     struct Feedback {
         enum class Kind : std::uint8_t { error, warning, none };
         Kind kind = Kind::none;

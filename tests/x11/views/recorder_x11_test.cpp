@@ -110,5 +110,28 @@ TEST_F(RecorderX11Test, AShiftedDigitIsRecordedAsItsKeyNotAsTheSymbolItTypes) {
     EXPECT_EQ(registry_->getShortcut(recordedName_), Shortcut(18, modifier::control | modifier::shift));
 }
 
+TEST_F(RecorderX11Test, ACombinationAnotherProgramHoldsIsRefusedAtOnceAndListeningEnds) {
+    // Held by a passive grab, as a desktop that owns a shortcut holds it:
+    // without the recorder's own grab of the keyboard the press would go to
+    // the holder and the recorder would wait on, showing the modifiers.
+    launch({"--grab-key", "k+shift+control+mod1"});
+    ASSERT_FALSE(HasFailure()) << "the holder did not start";
+    ASSERT_NO_FATAL_FAILURE(showActive(*window_));
+    registry_->setShortcut(Shortcut(16, kControlOption), recordedName_);
+
+    clickRecorder();
+    ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); })) << "a click did not start recording";
+    type("ctrl+alt+shift+k");
+    EXPECT_TRUE(waitFor([&] { return !controller().isRecording.get(); }, std::chrono::seconds(1)))
+        << "the recorder still listens; it shows \"" << shown().toStdString() << "\"";
+    EXPECT_EQ(shown(), "Used by another program");
+    EXPECT_EQ(registry_->getShortcut(recordedName_), Shortcut(16, kControlOption)) << "the earlier combination went";
+
+    // Listening over, the keyboard is free again and the program's own hot
+    // key runs.
+    type("ctrl+alt+k");
+    EXPECT_TRUE(waitFor([&] { return pressed_ == 1; })) << "Ctrl+Alt+K did not run its handler after the refusal";
+}
+
 }  // namespace
 }  // namespace quorvale::testing

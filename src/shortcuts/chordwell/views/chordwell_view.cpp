@@ -128,8 +128,16 @@ void ChordwellView::listen(bool recording) {
     listening_ = recording;
     if (recording) {
         qApp->installEventFilter(this);
+        // Another program's passive grab would take a combination it holds
+        // before the key reached this window, and the recorder could never
+        // say why nothing happened; an active grab comes first. Where the
+        // platform has no grabs (offscreen), the keys come as they are.
+        grabbedWindow_ = window()->windowHandle();
+        if (grabbedWindow_ && !grabbedWindow_->setKeyboardGrabEnabled(true)) grabbedWindow_ = nullptr;
     } else {
         qApp->removeEventFilter(this);
+        if (grabbedWindow_) grabbedWindow_->setKeyboardGrabEnabled(false);
+        grabbedWindow_ = nullptr;
     }
 }
 

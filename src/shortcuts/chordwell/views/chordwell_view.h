@@ -1,7 +1,9 @@
 // The recorder control: a pill for one shortcut name that records a new combination when clicked.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -48,7 +50,8 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& ke
 // Qt hands it to a window, before any widget or shortcut sees it (an event
 // filter on the application stands in for the desktop's local monitor);
 // its window losing the focus ends the recording, as do hiding or disabling
-// it.
+// it. While it listens, its window holds the keyboard (an active grab), so
+// that a combination another program holds reaches it too.
 class ChordwellView final : public QWidget {
 public:
     static constexpr const char* accessibleNameText = "Keyboard shortcut";
@@ -87,6 +90,9 @@ private:
     ChordwellPill* pill_;
     bool hovering_ = false;
     bool listening_ = false;
+    // The window whose keyboard grab this recorder holds while it listens;
+    // none when the platform refused it or the window went.
+    QPointer<QWindow> grabbedWindow_;
     std::vector<Subscription> subscriptions_;
 };
 
