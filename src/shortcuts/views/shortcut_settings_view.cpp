@@ -133,6 +133,7 @@ ShortcutSettingsRowView::ShortcutSettingsRowView(Styler& styler, ThemeColorServi
         recorders, ShortcutSettingsPage::rowShortcutName(entry.action),
         [&page, entry](const std::optional<Shortcut>& value) { page.rowShortcutChanged(entry, value); }, this);
     recorder_->setFixedWidth(recorderWidth);
+    recorder_->setSubject(entry.title);
     line->addWidget(recorder_, 0, Qt::AlignVCenter);
     tryIt_ = makeTryIt(styler, page, entry.action, this);
     if (tryIt_ != nullptr) line->addWidget(tryIt_, 0, Qt::AlignVCenter);
@@ -167,6 +168,7 @@ ShortcutSettingsCardView::ShortcutSettingsCardView(Styler& styler, ThemeColorSer
             if (onChange) onChange();
         },
         this);
+    recorder_->setSubject(entry.title);
     line->addWidget(recorder_);
     line->addStretch(1);
     tryIt_ = makeTryIt(styler, page, entry.action, this);
