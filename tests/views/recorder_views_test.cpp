@@ -210,7 +210,7 @@ TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTh
     EXPECT_EQ(registry().getShortcut(ShortcutName::topLeftQuarter()), earlier);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
     EXPECT_TRUE(changes.empty()) << "the refused combination was reported as a change";
-    EXPECT_EQ(text(made), QString::fromUtf8("Used by \u201CLeft Third\u201D"));
+    EXPECT_EQ(text(made), QStringLiteral("Used by Left Third"));
     EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
     const QString notice = QString::fromUtf8("Ctrl+Alt+D is used by the action \u201CLeft Third\u201D. Kept Ctrl+Alt+U.");
     EXPECT_EQ(made->recorder()->toolTip(), notice);

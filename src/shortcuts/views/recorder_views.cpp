@@ -101,7 +101,7 @@ void QuorvaleChordwell::guardOwnName(const chordwell::ChordwellServices& service
             [this](const std::optional<Shortcut>& value, const std::optional<ShortcutConflict>& conflict) {
                 if (conflict) {
                     const std::string owner = shortcutConflictOwnerName(*conflict);
-                    recorder_->showRefusal(tr("Used by \u201C%1\u201D").arg(QString::fromStdString(owner)),
+                    recorder_->showRefusal(tr("Used by %1").arg(QString::fromStdString(owner)),
                                            QString::fromStdString(refusalDetail_));
                 } else if (onChange_) {
                     onChange_(value);
