@@ -1,6 +1,7 @@
 // The program's views built over the desktop and the services, in the order they need each other.
 #include "app/program_views.h"
 
+#include "bindings/shortcut_owners.h"
 #include "builder/views/layout_builder_window.h"
 #include "builder/views/layouts_settings_view.h"
 #include "editor/views/workspace_editor_window.h"
@@ -67,6 +68,13 @@ void addFormWindows(QtWindowFactory& factory, SecondaryWindowKind newKind, Secon
     };
     factory.setEntry(newKind, entry);
     factory.setEntry(editKind, entry);
+}
+
+// What the settings pages' recorders are built on: a recorder of a name of
+// its own refuses a combination another shortcut of the program has.
+chordwell::ChordwellServices settingsRecorders(Styler& styler, const SettingsServices& services) {
+    return {styler, services.shortcuts, services.notifications,
+            shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts)};
 }
 
 }  // namespace
@@ -220,7 +228,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string 
                 },
         };
         return new GeneralPage(styler_, GeneralSettingsParts::from(services),
-                               chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
+                               settingsRecorders(styler_, services),
                                std::move(hooks), parent);
     };
 }
@@ -240,7 +248,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
                 .refreshShortcuts = services.refreshShortcuts,
                 .runMigrations = services.runShortcutMigrations,
             },
-            chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
+            settingsRecorders(styler_, services), parent);
     };
 }
 
@@ -258,7 +266,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::layoutsSettingsPage(LayoutsPageH
                                            .applyLayout = hooks.applyLayout,
                                            .setupAllShortcuts = hooks.setupAllShortcuts,
                                        },
-                                       chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
+                                       settingsRecorders(styler_, services),
                                        parent);
     };
 }
@@ -295,7 +303,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHoo
                 .defaults = services.defaults,
                 .addSpace = hooks.addSpace,
             },
-            chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications}, parent);
+            settingsRecorders(styler_, services), parent);
     };
 }
 
@@ -332,7 +340,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(Workspace
             .styler = styler_,
             .colors = themeColors_,
             .icons = icons_,
-            .recorders = chordwell::ChordwellServices{styler_, services.shortcuts, services.notifications},
+            .recorders = settingsRecorders(styler_, services),
         };
         auto makeRow = [itemParts, itemViews](const Workspace& workspace, bool selected, QWidget* over) -> QWidget* {
             return new WorkspaceSettingsRowView(

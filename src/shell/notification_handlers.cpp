@@ -164,6 +164,9 @@ void NotificationHandlers::observe(const std::string& name, NotificationCenter::
 
 void NotificationHandlers::notePossiblyPreviousFrontmost(const RunningApplication& candidate) {
     if (presentId(candidate.bundleIdentifier) == parts_.ownBundleID) return;
+    // A desktop may know this program's windows by another id than its own
+    // (X11 by their window class, "Quorvale"): its process tells as well.
+    if (candidate.pid == parts_.desktop.applications.currentProcessId()) return;
     previousFrontmostApp.set(candidate);
 }
 

@@ -34,7 +34,7 @@ public:
     Published<std::optional<RunningApplication>> previousFrontmostApp;
     // The previous-frontmost rule: `candidate` replaces previousFrontmostApp
     // unless it carries this program's own id (two absent ids count as the
-    // same).
+    // same) or is this very process.
     void notePossiblyPreviousFrontmost(const RunningApplication& candidate);
 
     // --- the groups of observers ---

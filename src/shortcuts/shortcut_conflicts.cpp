@@ -37,6 +37,7 @@ std::optional<ShortcutConflict> findShortcutConflict(ShortcutRegistry& registry,
     const Shortcut wanted = ShortcutConverter::toShortcut(candidate);
 
     for (const auto& name : ShortcutName::predefinedNames()) {
+        if (name == query.excludeName) continue;
         if (registry.getShortcut(name) == wanted) return ShortcutConflict{"predefined", name.rawValue()};
     }
 
@@ -60,9 +61,13 @@ std::optional<ShortcutConflict> findShortcutConflict(ShortcutRegistry& registry,
     return std::nullopt;
 }
 
+std::string shortcutConflictOwnerName(const ShortcutConflict& conflict) {
+    return conflict.kind == "predefined" ? actionTitle(conflict.name) : conflict.name;
+}
+
 std::string shortcutConflictNotice(const ShortcutConflict& conflict, const KeyCombination& candidate,
                                    const std::optional<Shortcut>& kept) {
-    const std::string owner = conflict.kind == "predefined" ? actionTitle(conflict.name) : conflict.name;
+    const std::string owner = shortcutConflictOwnerName(conflict);
     std::string text = ShortcutConverter::displayString(candidate).value_or("This shortcut") + " is used by the " +
                        ownerKindWord(conflict.kind) + " \u201C" + shownName(owner) + "\u201D.";
     if (kept) {

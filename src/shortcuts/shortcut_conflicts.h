@@ -9,6 +9,7 @@
 #include "platform/hot_keys.h"
 #include "platform/uuid.h"
 #include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_name.h"
 
 namespace quorvale {
 
@@ -44,6 +45,9 @@ struct ShortcutConflictQuery {
     // With a space given: the global space's workspaces are compared too,
     // since their shortcuts work in every space.
     bool includeGlobalWorkspaces = false;
+    // The predefined name being recorded: the registry already holds the
+    // combination under it when the recorder asks.
+    std::optional<ShortcutName> excludeName = {};
 };
 
 struct ShortcutConflict {
@@ -56,7 +60,7 @@ struct ShortcutConflict {
 };
 
 // The first owner of `candidate`: the predefined names (their combinations in
-// the registry, in predefinedNames() order, none excluded), then the
+// the registry, in predefinedNames() order, but the query's own), then the
 // workspaces, the spaces and the layouts. Only the hot-key bits of the
 // candidate count; an item's combination must equal them exactly, so one
 // with any other flag bit never matches. Changes and logs nothing; the
@@ -70,6 +74,10 @@ std::optional<ShortcutConflict> findShortcutConflict(ShortcutRegistry& registry,
 // are handed it.
 using ShortcutConflictLookup =
     std::function<std::optional<ShortcutConflict>(const KeyCombination&, const ShortcutConflictQuery&)>;
+
+// The owner as the user reads it: a predefined name's action title ("Left
+// Third"), else the item's name.
+std::string shortcutConflictOwnerName(const ShortcutConflict& conflict);
 
 // What a recorder tells the user when it refuses `candidate`: who owns it
 // ("Ctrl+Alt+K is used by the layout “Halves”."), and, when the recorder

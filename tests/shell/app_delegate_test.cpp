@@ -425,6 +425,8 @@ TEST_F(AppDelegateTest, APreviousFrontmostApplicationIsAnyOtherThanThisProgram) 
         std::optional<std::string> ownId;
         std::string candidateId;
         bool replaces;
+        // The candidate is this very process.
+        bool self = false;
     };
     const Case cases[] = {
         {"this program", kOwnId, kOwnId, false},
@@ -432,6 +434,8 @@ TEST_F(AppDelegateTest, APreviousFrontmostApplicationIsAnyOtherThanThisProgram) 
         {"an application without an id", kOwnId, "", true},
         {"neither has an id", std::nullopt, "", false},
         {"only the other has an id", std::nullopt, "org.example.Mail", true},
+        // As X11 names the program's own windows: by their window class.
+        {"this process under another id", kOwnId, "Quorvale", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,6 +445,7 @@ TEST_F(AppDelegateTest, APreviousFrontmostApplicationIsAnyOtherThanThisProgram) 
             ownId = c.ownId;
             auto& app = desk.addApplication(c.candidateId);
             app.addWindow(Rect(200, 200, 300, 300));
+            if (c.self) desk.setSelf(app);
             if (atLaunch) desk.setFrontmost(app);
             make();
             delegate->applicationDidFinishLaunching();

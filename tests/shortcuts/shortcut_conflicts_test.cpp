@@ -138,8 +138,11 @@ TEST_F(ShortcutConflictsTest, PredefinedNamesAnswerWithWhatTheRegistryHoldsNow) 
     EXPECT_EQ(find({123, kControlOption}), std::nullopt);
     // Now a predefined name holds ⌘1, and it comes before the workspace.
     EXPECT_EQ(find(kCmd1), (ShortcutConflict{"predefined", "commandPalette"}));
-    // Predefined names are never excluded, even with every item excluded.
+    // Predefined names are never excluded, even with every item excluded,
+    // but for the one being recorded, which holds the candidate already: the
+    // next owner is reported.
     EXPECT_EQ(find(kCmd1, {kWork1, kSpaceB, kLayout1, kSpaceA}), (ShortcutConflict{"predefined", "commandPalette"}));
+    EXPECT_EQ(find(kCmd1, {.excludeName = ShortcutName::commandPalette()}), (ShortcutConflict{"workspace", "Writing"}));
 }
 
 }  // namespace

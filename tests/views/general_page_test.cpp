@@ -45,6 +45,28 @@ TEST(GeneralPage, ShowsTheEightSectionsInOrderWithSevenRecordersOf150Points) {
     for (const QuorvaleChordwell* recorder : recorders) EXPECT_EQ(recorder->width(), GeneralPage::recorderWidth);
 }
 
+// In the page's order, as a screen reader meets them.
+TEST(GeneralPage, EachRecorderIsAButtonNamedAfterItsShortcutWithItsCombinationAsValue) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    std::vector<QuorvaleChordwell*> recorders;
+    for (QWidget* child : sample.page()->findChildren<QWidget*>()) {
+        if (auto* recorder = dynamic_cast<QuorvaleChordwell*>(child)) recorders.push_back(recorder);
+    }
+    const std::vector<GeneralShortcutRow>& rows = GeneralSettings::shortcutRows();
+    ASSERT_EQ(recorders.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(recorders[i]->recorder());
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name).toStdString(), rows[i].title + " shortcut");
+        const std::optional<Shortcut> stored = sample.registry.getShortcut(rows[i].name);
+        EXPECT_EQ(button->text(QAccessible::Value).toStdString(),
+                  stored ? ShortcutConverter::displayString(*stored).value_or("?") : std::string("Not set"));
+    }
+}
+
 TEST(GeneralPage, AClickOnASwitchStoresItsKeyAndAnnouncesIt) {
     ViewRig rig;
     GeneralPageSample sample(rig);

@@ -1,5 +1,7 @@
 // The recorder's wiring: a click or Space starts recording, a key press reaches the controller and the pill
 // shows the result or the refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
+// A combination another name has is refused; the keyboard and assistive technologies reach the recorder.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -194,6 +196,116 @@ TEST_F(RecorderViewsTest, ALabelledRecorderReportsTheProgramsValueAndNothingWhen
     control->controller().startRecording();
     press(control, Qt::Key_Backspace, ks::backSpace);
     EXPECT_EQ(reported, (std::vector<std::optional<Shortcut>>{Shortcut(96, 0), std::nullopt}));
+}
+
+// Left Third has Ctrl+Alt+D by default, Top Left Quarter Ctrl+Alt+U.
+TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTheEarlierOneStays) {
+    std::vector<std::optional<Shortcut>> changes;
+    QuorvaleChordwell* made = recorder(ShortcutName::topLeftQuarter(), &changes);
+    const Shortcut leftThirds(2, kControlOption);
+    const Shortcut earlier(32, kControlOption);
+    ASSERT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
+
+    made->recorder()->controller().startRecording();
+    press(made, Qt::Key_D, 'd', Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::topLeftQuarter()), earlier);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
+    EXPECT_TRUE(changes.empty()) << "the refused combination was reported as a change";
+    EXPECT_EQ(text(made), QStringLiteral("Used by Left Third"));
+    EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
+    const QString notice = QString::fromUtf8("Ctrl+Alt+D is used by the action \u201CLeft Third\u201D. Kept Ctrl+Alt+U.");
+    EXPECT_EQ(made->recorder()->toolTip(), notice);
+    EXPECT_EQ(made->recorder()->accessibleDescription(), notice);
+
+    // The next recording starts clean, and the name's own combination is
+    // no conflict with itself.
+    made->recorder()->controller().startRecording();
+    EXPECT_EQ(text(made), QString::fromUtf8("Press shortcut\u2026"));
+    press(made, Qt::Key_U, 'u', Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{earlier}));
+    EXPECT_EQ(text(made), "Ctrl+Alt+U");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+U");
+}
+
+TEST_F(RecorderViewsTest, ToAssistiveTechnologiesARecorderIsAButtonNamedAfterWhatItRecordsWithItsCombination) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->setSubject("Left Half");
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(made->recorder());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Left Half shortcut");
+    EXPECT_EQ(button->text(QAccessible::Value), "Ctrl+Alt+Left");
+    EXPECT_EQ(button->text(QAccessible::Description), "Ctrl+Alt+Left");
+    ASSERT_NE(button->actionInterface(), nullptr);
+    ASSERT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(pill(made).isRecording) << "pressing the button did not start a recording";
+    made->recorder()->controller().clearShortcut();
+    EXPECT_EQ(button->text(QAccessible::Value), "Not set");
+}
+
+TEST_F(RecorderViewsTest, TheFocusedRecorderShowsItsRingAndDeleteClearsIt) {
+    std::vector<std::optional<Shortcut>> changes;
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf(), &changes);
+    chordwell::ChordwellPill* shown = made->recorder()->pill();
+    // The window gave its only control the focus as it showed.
+    made->recorder()->clearFocus();
+    ASSERT_FALSE(pill(made).hasFocus);
+    const double unfocused = shown->borderWidth();
+    window_->activateWindow();
+    made->recorder()->setFocus();
+    ASSERT_TRUE(made->recorder()->hasFocus());
+    EXPECT_TRUE(pill(made).hasFocus);
+    EXPECT_EQ(shown->borderColor(), shown->style().accent);
+    EXPECT_GT(shown->borderWidth(), unfocused);
+
+    press(made->recorder(), Qt::Key_Delete, ks::deleteKey);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), std::nullopt);
+    EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{std::nullopt}));
+
+    made->recorder()->clearFocus();
+    EXPECT_FALSE(pill(made).hasFocus);
+    EXPECT_EQ(shown->borderWidth(), unfocused);
+}
+
+// Watches the keys that reach the recorder's window, past the recorder.
+class ReturnCounter final : public QObject {
+public:
+    int returns = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) ++returns;
+        return false;
+    }
+};
+
+TEST_F(RecorderViewsTest, ReturnRightAfterARecordingGoesOnToTheWindowAndStartsOneOtherwise) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    ReturnCounter counter;
+    window_->installEventFilter(&counter);
+    window_->activateWindow();
+    made->recorder()->setFocus();
+
+    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    ASSERT_TRUE(pill(made).isRecording) << "Return on the focused recorder did not start recording";
+    EXPECT_EQ(counter.returns, 0);
+    press(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_FALSE(pill(made).isRecording);
+
+    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    EXPECT_FALSE(pill(made).isRecording) << "Return after the recording started another one";
+    EXPECT_EQ(counter.returns, 1) << "Return after the recording never reached the window";
+    EXPECT_EQ(text(made), "Ctrl+Alt+Y");
+
+    // The focus leaves and comes back: Return records again.
+    made->recorder()->clearFocus();
+    made->recorder()->setFocus();
+    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    EXPECT_TRUE(pill(made).isRecording);
 }
 
 TEST(ShortcutDisplayView, ShowsTheCombinationOrThePlaceholderInABoxAtLeast72Wide) {

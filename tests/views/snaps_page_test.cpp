@@ -1,4 +1,5 @@
 // The Snaps page's wiring: the filter and the style switch rebuild the groups, the footer's buttons and the try-it buttons reach the presenter, the notice shows what another program holds.
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "shortcuts/chordwell/views/chordwell_pill.h"
 #include "shortcuts/views/recorder_views.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_controls.h"
@@ -138,6 +140,50 @@ TEST(SnapsPageTest, TheTryButtonsAreNamedByTheirRowsTitles) {
     type(window.page(), "Top Left");
     ASSERT_EQ(window.page().rows().size(), 1u);
     EXPECT_EQ(window.page().rows().front()->tryItButton()->accessibleName().toStdString(), "Try Top Left Quarter");
+}
+
+// Each of the 21, in the list and in the grid, as a screen reader meets it.
+TEST(SnapsPageTest, EachRecorderIsAButtonNamedAfterItsSnapWithItsCombinationAsValue) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    window.recorders.registry.setShortcut(std::nullopt, ShortcutName::center());
+    for (const Style style : {Style::list, Style::grid}) {
+        SCOPED_TRACE(style == Style::list ? "list" : "grid");
+        if (*window.page().page().viewStyle != style) window.page().styleButton()->click();
+        std::vector<QuorvaleChordwell*> recorders;
+        for (auto* row : window.page().rows()) recorders.push_back(row->recorder());
+        for (auto* card : window.page().cards()) recorders.push_back(card->recorder());
+        ASSERT_EQ(recorders.size(), 21u);
+        std::size_t at = 0;
+        for (const ShortcutSettingsGroup& group : ShortcutSettingsPage::groups()) {
+            for (const ShortcutSettingsEntry& entry : group.entries) {
+                SCOPED_TRACE(entry.title);
+                QAccessibleInterface* button = QAccessible::queryAccessibleInterface(recorders[at++]->recorder());
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->role(), QAccessible::Button);
+                EXPECT_EQ(button->text(QAccessible::Name).toStdString(), entry.title + " shortcut");
+                const std::optional<Shortcut> stored =
+                    window.recorders.registry.getShortcut(ShortcutSettingsPage::rowShortcutName(entry.action));
+                const std::string value =
+                    stored ? ShortcutConverter::displayString(*stored).value_or("?") : std::string("Not set");
+                EXPECT_EQ(button->text(QAccessible::Value).toStdString(), value);
+            }
+        }
+    }
+}
+
+// Top Left Quarter's row is given Left Third's Ctrl+Alt+D.
+TEST(SnapsPageTest, ARowRefusesACombinationAnotherSnapHasAndKeepsItsOwn) {
+    ViewRig rig;
+    SnapsPageSampleWindow window(rig);
+    type(window.page(), "top left");
+    ASSERT_EQ(window.page().rows().size(), 1u);
+    QuorvaleChordwell* recorder = window.page().rows().front()->recorder();
+    recorder->recorder()->controller().startRecording();
+    recorder->recorder()->controller().handleKeyEvent(KeyEvent{KeyEvent::Type::keyDown, 2, kControlOption});
+    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::topLeftQuarter()), Shortcut(32, kControlOption));
+    EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::leftThird()), Shortcut(2, kControlOption));
+    EXPECT_EQ(recorder->recorder()->pill()->text(), QStringLiteral("Used by Left Third"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The settings window's Snaps page on the real desktop: a combination
 // recorded there for a snap position is the one the program holds from then
 // on, in this run and the next, and the one it replaced goes back to the
-// focused window. Worked from the keyboard as a person works it; what it
-// changed is read from the settings file and the windows' frames.
+// focused window; one another snap has is refused; "Try it" moves the window
+// used before the settings window. Worked from the keyboard as a person
+// works it; what it changed is read from the settings file and the windows'
+// frames.
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -28,6 +30,11 @@ namespace {
 const Rect kRecordedLeftHalf(0, 0, 960, 1080);
 // Where the window waits between presses: no snap leaves it there.
 const Rect kRecorderAside(600, 300, 500, 400);
+// The right half, the left third and the top left quarter of the same
+// monitor.
+const Rect kRightHalf(960, 0, 960, 1080);
+const Rect kLeftThird(0, 0, 640, 1080);
+const Rect kTopLeftQuarter(0, 0, 960, 540);
 
 // Ctrl+Alt+Shift+H: neither openbox nor xfwm4 binds it out of the box.
 constexpr const char* kRecordedKeys = "ctrl+alt+shift+h";
@@ -46,6 +53,44 @@ protected:
             const auto front = desk_->applications().frontmostApplication();
             return front && front->pid == client.pid;
         })) << "the client did not get the focus back";
+    }
+
+    // The program is up and holds its keys (Left Half's default snaps the
+    // client), then the client is put aside with the focus, and the settings
+    // window is opened over it on its Snaps page. Its X window.
+    std::optional<std::uint32_t> openSnapsPageOver(const Client& client) {
+        program_ = startInHome(home_ / "errors");
+        if (program_ <= 0) return std::nullopt;
+        if (!pressUntil("ctrl+alt+Left", client.window(), kRecordedLeftHalf)) {
+            ADD_FAILURE() << "the program never answered ctrl+alt+Left";
+            return std::nullopt;
+        }
+        setAside(client);
+        if (HasFatalFailure() || !openSettingsByAddress()) return std::nullopt;
+        const std::optional<std::uint32_t> settings = settingsWindowInFront();
+        if (!settings) return std::nullopt;
+        clickSidebarEntry(*settings, 1);
+        if (!eventually([&] { return programWindowTitled("Snaps") == settings; })) {
+            ADD_FAILURE() << "a click on the Snaps entry did not retitle the window";
+            return std::nullopt;
+        }
+        return settings;
+    }
+
+    // From the page's first focus, 7 Tabs to the filter (past Workspaces,
+    // Layouts, Themes, Spaces, the scroll area and the list/grid switch),
+    // `filter` typed so that one row shows, and 2 Tabs (past the filter's
+    // clear button) to its recorder.
+    void tabToRecorderOfRow(const std::string& filter) {
+        EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), 0);
+        EXPECT_EQ(runToEnd({"xdotool", "type", filter}), 0);
+        EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab"}), 0);
+    }
+
+    void closeSettings(std::uint32_t settings) {
+        press("Escape");
+        ASSERT_TRUE(eventually([&] { return programWindowTitle(settings).empty(); }))
+            << "Escape did not close the settings window";
     }
 };
 
@@ -136,6 +181,76 @@ TEST_F(SnapsPageProgramTest, ARecordedCombinationSnapsReleasesTheDefaultAndOutli
     EXPECT_TRUE(eventuallyStored(storageKey, newStored)) << storedSettings().value(storageKey, Json()).dump();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors-again"), "");
+}
+
+// The client was used last, then the settings window: ▶ on Right Half
+// (Space on the button after the row's recorder) moves the client, and the
+// settings window stays where it is.
+TEST_F(SnapsPageProgramTest, TryItMovesTheWindowUsedBeforeTheSettingsWindow) {
+    const Client client = launch({"--title", "Editor", "--geometry", "500x400+600+300"});
+    ASSERT_FALSE(client.windows.empty());
+    ASSERT_NO_FATAL_FAILURE(setAside(client));
+    const std::optional<std::uint32_t> settings = openSnapsPageOver(client);
+    ASSERT_TRUE(settings);
+    const AXElement settingsWindow{program_, *settings};
+    tabToRecorderOfRow("right half");
+    // Read once the window has settled where the window manager put it.
+    const Rect settingsBefore = frame(settingsWindow);
+    ASSERT_FALSE(settingsBefore.isNull());
+
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "space"}), 0);
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == kRightHalf; }))
+        << "the try-it button of Right Half left the client at " << frame(client.window()).description();
+    // The window managers nudge a new window by its frame a moment after it
+    // shows; a snap moves it to the right edge.
+    const Rect settingsAfter = frame(settingsWindow);
+    EXPECT_TRUE(settingsAfter.isClose(settingsBefore, 10))
+        << "the try-it button moved the settings window from " << settingsBefore.description() << " to "
+        << settingsAfter.description();
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
+}
+
+// Ctrl+Alt+D is Left Third's; recorded for Top Left Quarter it is refused:
+// Top Left Quarter keeps Ctrl+Alt+U, and Ctrl+Alt+D gives the left third at
+// every press.
+TEST_F(SnapsPageProgramTest, ACombinationAnotherSnapHasIsRefusedAndTheEarlierOneKept) {
+    const std::string storageKey = std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "topLeftQuarter";
+    const std::optional<KeyCombination> kept = ShortcutName::topLeftQuarter().defaultShortcut();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(ShortcutConverter::displayString(*kept), "Ctrl+Alt+U") << "Top Left Quarter's default changed";
+    ASSERT_EQ(ShortcutConverter::displayString(*ShortcutName::leftThird().defaultShortcut()), "Ctrl+Alt+D")
+        << "Left Third's default changed";
+
+    const Client client = launch({"--title", "Editor", "--geometry", "500x400+600+300"});
+    ASSERT_FALSE(client.windows.empty());
+    ASSERT_NO_FATAL_FAILURE(setAside(client));
+    const std::optional<std::uint32_t> settings = openSnapsPageOver(client);
+    ASSERT_TRUE(settings);
+    tabToRecorderOfRow("top left");
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Return"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "ctrl+alt+d"}), 0);
+    // Escape closes the window only once the recording has ended.
+    ASSERT_NO_FATAL_FAILURE(closeSettings(*settings));
+    const Json keptStored{{"keyCode", kept->keyCode}, {"_modifiers", kept->modifiers}};
+    Json stored;
+    EXPECT_TRUE(eventually([&] {
+        stored = storedSettings().value(storageKey, Json());
+        return stored.is_null() || stored == keptStored;
+    })) << "Top Left Quarter's combination is stored as " << stored.dump();
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NO_FATAL_FAILURE(setAside(client));
+        press("ctrl+alt+d");
+        EXPECT_TRUE(eventually([&] { return frame(client.window()) == kLeftThird; }))
+            << "press " << round + 1 << " of ctrl+alt+d left the window at " << frame(client.window()).description();
+    }
+    ASSERT_NO_FATAL_FAILURE(setAside(client));
+    press("ctrl+alt+u");
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == kTopLeftQuarter; }))
+        << "the kept ctrl+alt+u left the window at " << frame(client.window()).description();
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
 }  // namespace

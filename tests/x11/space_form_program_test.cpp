@@ -1,5 +1,5 @@
 // The add-space window on the real desktop: opened with its shortcut, a name typed, a shortcut recorded and the
-// space added with Return; after a switch to another space, the recorded shortcut switches back to the new space
+// space added with Return right after the recording; after a switch to another space, the recorded shortcut switches back to the new space
 // and its notice shows.
 
 #include <gtest/gtest.h>
@@ -94,14 +94,15 @@ TEST_F(SpaceFormProgramTest, ASpaceAddedInTheFormWithARecordedShortcutIsSwitched
     ASSERT_TRUE(eventually([&] { return hasInputFocus(*form); })) << "the add-space window never took the keyboard";
 
     const std::string way = "\"Desk\" typed into the name field, Tab to the recorder, Return, " +
-                            std::string(kNewSpaceKeys) + ", Shift+Tab back to the name field and Return";
+                            std::string(kNewSpaceKeys) + " and Return right after it";
     // The name field is the window's first Tab stop, so it has the focus
     // once the window is in front; the form sends it there again a moment
     // after showing.
     EXPECT_EQ(runToEnd({"xdotool", "type", "Desk"}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Return"}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "key", kNewSpaceKeys}), 0);
-    EXPECT_EQ(runToEnd({"xdotool", "key", "shift+Tab", "Return"}), 0);
+    // Return right after the recording saves, as the form's default button.
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(eventually([&] { return !programWindowTitled("Add Space"); }, 10000ms))
         << "after " << way << ", the add-space window is still open; the spaces file holds "
         << contents(configFolder() / "spaces.json");

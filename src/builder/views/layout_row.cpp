@@ -24,9 +24,12 @@ namespace quorvale {
 
 QuorvaleChordwell* makeLayoutRecorder(const chordwell::ChordwellServices& recorders, LayoutsSettingsPage& page,
                                       const Uuid& id, QWidget* parent) {
-    return new QuorvaleChordwell(
-        recorders, ShortcutName::layout(id),
+    // The layout's own stored combination is no conflict.
+    auto* recorder = new QuorvaleChordwell(
+        recorders, ShortcutName::layout(id), ShortcutConflictQuery{.excludeLayoutId = id},
         [&page, id](const std::optional<Shortcut>& value) { page.shortcutChanged(id, value); }, parent);
+    recorder->setSubject(page.layout(id).name);
+    return recorder;
 }
 
 PlayCircleButton* makeLayoutApplyButton(Styler& styler, LayoutsSettingsPage& page, const Uuid& id, QWidget* parent) {

@@ -39,12 +39,19 @@ chordwell::ChordwellStyle quorvaleChordwellStyle(const Styler& styler) {
     return style;
 }
 
-QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
-                                     chordwell::ShortcutRecordingController::ChangeHandler onChange,
+QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, const ShortcutName& name,
                                      QWidget* parent)
     : QWidget(parent),
-      recorder_(new chordwell::ChordwellView(services, std::move(name), tr(placeholderText), std::move(onChange),
-                                             this)) {
+      recorder_(new chordwell::ChordwellView(
+          services, name, tr(placeholderText),
+          [this](const std::optional<Shortcut>& value) {
+              if (ownGuard_) {
+                  ownGuard_->recorded(value);
+              } else if (onChange_) {
+                  onChange_(value);
+              }
+          },
+          this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(recorder_);
@@ -53,13 +60,59 @@ QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& service
     recorder_->setStyleSource(quorvaleChordwellStyle);
 }
 
+QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
+                                     ChangeHandler onChange, QWidget* parent)
+    : QuorvaleChordwell(services, name, ShortcutConflictQuery{.excludeName = name}, std::move(onChange), parent) {}
+
+QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
+                                     ShortcutConflictQuery query, ChangeHandler onChange, QWidget* parent)
+    : QuorvaleChordwell(services, name, parent) {
+    onChange_ = std::move(onChange);
+    if (services.findConflict) guardOwnName(services, name, std::move(query));
+}
+
 QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& services, RecorderConflictGuard& guard,
                                      QWidget* parent)
-    : QuorvaleChordwell(
-          services, guard.name(), [&guard](const std::optional<Shortcut>& value) { guard.recorded(value); }, parent) {
+    : QuorvaleChordwell(services, guard.name(), parent) {
+    onChange_ = [&guard](const std::optional<Shortcut>& value) { guard.recorded(value); };
+    hearRecordingStarts(guard);
+}
+
+void QuorvaleChordwell::hearRecordingStarts(RecorderConflictGuard& guard) {
     recordingStarts_ = recorder_->controller().isRecording.subscribe([&guard](bool recording) {
         if (recording) guard.recordingStarted();
     });
+}
+
+void QuorvaleChordwell::guardOwnName(const chordwell::ChordwellServices& services, const ShortcutName& name,
+                                     ShortcutConflictQuery query) {
+    ownGuard_ = std::make_unique<RecorderConflictGuard>(RecorderConflictGuardParts{
+        .registry = services.registry,
+        .name = name,
+        .findConflict = services.findConflict,
+        .query = std::move(query),
+        // Told first, the whole notice: the pill keeps it for its tooltip.
+        .showNotice =
+            [this](std::optional<std::string> notice) {
+                refusalDetail_ = notice.value_or("");
+                if (!notice) recorder_->clearRefusal();
+            },
+        .checked =
+            [this](const std::optional<Shortcut>& value, const std::optional<ShortcutConflict>& conflict) {
+                if (conflict) {
+                    const std::string owner = shortcutConflictOwnerName(*conflict);
+                    recorder_->showRefusal(tr("Used by %1").arg(QString::fromStdString(owner)),
+                                           QString::fromStdString(refusalDetail_));
+                } else if (onChange_) {
+                    onChange_(value);
+                }
+            },
+    });
+    hearRecordingStarts(*ownGuard_);
+}
+
+void QuorvaleChordwell::setSubject(const std::string& subject) {
+    recorder_->setSubject(QString::fromStdString(subject));
 }
 
 QuorvaleChordwell::~QuorvaleChordwell() = default;
@@ -76,6 +129,7 @@ Chordwell::Chordwell(const chordwell::ChordwellServices& services, ShortcutName 
         row->addWidget(label_, 0, Qt::AlignVCenter);
     }
     recorder_ = new QuorvaleChordwell(services, std::move(name), std::move(onChange), this);
+    if (label) recorder_->setSubject(*label);
     row->addWidget(recorder_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (label_) label_->setBuddy(recorder_->recorder());
@@ -94,6 +148,7 @@ ChordwellRow::ChordwellRow(const chordwell::ChordwellServices& services, std::st
     row->addWidget(name, 0, Qt::AlignVCenter);
     row->addStretch(1);
     recorder_ = new QuorvaleChordwell(services, action, {}, this);
+    recorder_->setSubject(title);
     row->addWidget(recorder_, 0, Qt::AlignVCenter);
     name->setBuddy(recorder_->recorder());
 

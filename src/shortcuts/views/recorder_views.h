@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,14 +24,21 @@ class Styler;
 
 // The recorder in the current theme's colours: placed wherever a global
 // shortcut is recorded. It stores what it records itself; `onChange` hears
-// of every combination stored or cleared through it.
+// of every combination stored or cleared through it and kept.
 class QuorvaleChordwell final : public QWidget {
 public:
+    using ChangeHandler = chordwell::ShortcutRecordingController::ChangeHandler;
     static constexpr const char* placeholderText = "Record Shortcut";
 
-    QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name,
-                      chordwell::ShortcutRecordingController::ChangeHandler onChange = {},
+    // The recorder of a name of its own: with the services' conflict
+    // lookup, a combination another shortcut uses is refused as the forms
+    // refuse it (RecorderConflictGuard), the one before is kept, the pill
+    // names the owner, and `onChange` hears nothing of it. The query leaves
+    // out the name itself, and whatever else the caller's item is.
+    QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name, ChangeHandler onChange = {},
                       QWidget* parent = nullptr);
+    QuorvaleChordwell(const chordwell::ChordwellServices& services, ShortcutName name, ShortcutConflictQuery query,
+                      ChangeHandler onChange, QWidget* parent = nullptr);
     // The recorder of an item's own shortcut, for the guard's name: the
     // guard hears each recording start and each combination stored or
     // cleared. The guard must outlive it.
@@ -39,9 +47,20 @@ public:
     ~QuorvaleChordwell() override;
 
     chordwell::ChordwellView* recorder() const { return recorder_; }
+    // What it records, for assistive technologies ("Left Half").
+    void setSubject(const std::string& subject);
 
 private:
+    QuorvaleChordwell(const chordwell::ChordwellServices& services, const ShortcutName& name, QWidget* parent);
+    void hearRecordingStarts(RecorderConflictGuard& guard);
+    void guardOwnName(const chordwell::ChordwellServices& services, const ShortcutName& name,
+                      ShortcutConflictQuery query);
+
     chordwell::ChordwellView* recorder_;
+    ChangeHandler onChange_;
+    // Built for a name of its own when the services can look conflicts up.
+    std::unique_ptr<RecorderConflictGuard> ownGuard_;
+    std::string refusalDetail_;
     Subscription recordingStarts_;
 };
 

@@ -156,6 +156,7 @@ ShortcutSettingsRowView::ShortcutSettingsRowView(Styler& styler, ThemeColorServi
         recorders, ShortcutSettingsPage::rowShortcutName(entry.action),
         [&page, entry](const std::optional<Shortcut>& value) { page.rowShortcutChanged(entry, value); }, this);
     recorder_->setFixedWidth(recorderWidth);
+    recorder_->setSubject(entry.title);
     line->addWidget(recorder_, 0, Qt::AlignVCenter);
     tryIt_ = makeTryIt(styler, page, entry.action, entry.title, this);
     if (tryIt_ != nullptr) line->addWidget(tryIt_, 0, Qt::AlignVCenter);
@@ -190,6 +191,7 @@ ShortcutSettingsCardView::ShortcutSettingsCardView(Styler& styler, ThemeColorSer
             if (onChange) onChange();
         },
         this);
+    recorder_->setSubject(entry.title);
     line->addWidget(recorder_);
     line->addStretch(1);
     tryIt_ = makeTryIt(styler, page, entry.action, entry.title, this);

@@ -359,6 +359,7 @@ QWidget* GeneralPage::buildShortcuts(QWidget* box, const chordwell::ChordwellSer
             [this, title = row.title](const std::optional<Shortcut>&) { settings_->shortcutChanged(title); },
             box);
         recorder->setFixedWidth(recorderWidth);
+        recorder->setSubject(row.title);
         line->addWidget(recorder);
     }
     return box;

@@ -36,8 +36,8 @@ PillClearButton::PillClearButton(std::function<QColor()> color, QWidget* parent)
     setCursor(Qt::ArrowCursor);
     setToolTip(tr("Remove shortcut"));
     setAccessibleName(tr("Remove shortcut"));
-    // Shown only under the pointer: the keyboard clears with Delete while
-    // recording, and the row menus have Clear.
+    // Shown only under the pointer: the keyboard clears with Delete or
+    // Backspace on the focused recorder.
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -120,13 +120,21 @@ QColor ChordwellPill::textColor() const {
     return state_.shortcutText ? look.text : look.secondaryText;
 }
 
+bool ChordwellPill::showsFocusRing() const {
+    return state_.hasFocus && !state_.isRecording && state_.feedback.kind == Kind::none;
+}
+
 QColor ChordwellPill::borderColor() const {
     const ChordwellStyle look = style();
     if (const auto feedback = feedbackColor(look)) return *feedback;
-    return state_.isRecording ? look.accent : look.border;
+    return state_.isRecording || showsFocusRing() ? look.accent : look.border;
 }
 
-double ChordwellPill::borderWidth() const { return borderColor() == style().border ? 1.0 : 1.5; }
+double ChordwellPill::borderWidth() const {
+    // Wider than a recording's accent line, so that the focus shows apart.
+    if (showsFocusRing()) return 2.5;
+    return borderColor() == style().border ? 1.0 : 1.5;
+}
 
 QColor ChordwellPill::fillColor() const {
     const ChordwellStyle look = style();

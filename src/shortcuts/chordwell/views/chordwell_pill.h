@@ -27,6 +27,9 @@ struct PillState {
     ShortcutRecordingController::Feedback feedback;
     QString placeholder;
     bool isHovering = false;
+    // The control has the keyboard focus: outside a recording the pill
+    // draws its focus ring.
+    bool hasFocus = false;
 
     friend bool operator==(const PillState&, const PillState&) = default;
 };
@@ -88,6 +91,7 @@ private:
     FittedText fitted(int room) const;
     // The whole text in the tooltip while it shows cut, none otherwise.
     void showWholeTextWhenElided();
+    bool showsFocusRing() const;
     // The colour of a refusal's text and border; nothing without one.
     std::optional<QColor> feedbackColor(const ChordwellStyle& look) const;
     void placeClearButton();

@@ -1,6 +1,8 @@
 // The recorder control as a widget, and Qt's key events in stored key codes.
 #include "shortcuts/chordwell/views/chordwell_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -32,6 +34,35 @@ std::uint64_t modifierOfKey(int key) {
         case Qt::Key_Super_R: return modifier::command;
         default: return 0;
     }
+}
+
+// The recorder as assistive technologies meet it: a button (pressing it
+// starts a recording) whose value is the combination.
+class ChordwellAccessible final : public QAccessibleWidget {
+public:
+    explicit ChordwellAccessible(ChordwellView* view) : QAccessibleWidget(view, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return view()->accessibleValue();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            view()->startRecordingIfEnabled();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    ChordwellView* view() const { return static_cast<ChordwellView*>(widget()); }
+};
+
+QAccessibleInterface* chordwellAccessibleFactory(const QString&, QObject* object) {
+    // The view has no meta-object of its own: Qt asks with QWidget's name.
+    if (auto* view = dynamic_cast<ChordwellView*>(object)) return new ChordwellAccessible(view);
+    return nullptr;
 }
 
 }  // namespace
@@ -77,6 +108,8 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(tr(accessibleNameText));
+    static const bool accessibleFactoryInstalled = (QAccessible::installFactory(chordwellAccessibleFactory), true);
+    (void)accessibleFactoryInstalled;
 
     PillState first;
     first.placeholder = std::move(placeholder);
@@ -84,6 +117,8 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
     controller_->setAlertSound([] { QApplication::beep(); });
     subscriptions_.push_back(controller_->shortcut.subscribe([this](const auto&) { refresh(); }));
     subscriptions_.push_back(controller_->isRecording.subscribe([this](bool recording) {
+        if (recording) refusal_.reset();
+        afterRecording_ = !recording && listening_;
         listen(recording);
         refresh();
     }));
@@ -107,6 +142,19 @@ QString ChordwellView::accessibleValue() const {
     return pill_->state().shortcutText.value_or(tr("Not set"));
 }
 
+void ChordwellView::setSubject(const QString& subject) { setAccessibleName(tr("%1 shortcut").arg(subject)); }
+
+void ChordwellView::showRefusal(const QString& message, const QString& detail) {
+    refusal_ = Refusal{message, detail};
+    refresh();
+}
+
+void ChordwellView::clearRefusal() {
+    if (!refusal_) return;
+    refusal_.reset();
+    refresh();
+}
+
 void ChordwellView::refresh() {
     PillState state = pill_->state();
     state.shortcutText.reset();
@@ -118,9 +166,15 @@ void ChordwellView::refresh() {
     // The key joins on with "+", as in a combination's text.
     state.liveModifiers = held.empty() ? QString() : QString::fromStdString(held + "+");
     state.feedback = controller_->feedback.get();
+    if (state.feedback.kind == ShortcutRecordingController::Feedback::Kind::none && refusal_) {
+        state.feedback = ShortcutRecordingController::Feedback::error(refusal_->message.toStdString());
+    }
     state.isHovering = hovering_;
+    state.hasFocus = hasFocus();
     pill_->setState(std::move(state));
-    setAccessibleDescription(accessibleValue());
+    const QString detail = refusal_ ? refusal_->detail : QString();
+    setToolTip(detail);
+    setAccessibleDescription(refusal_ ? detail : accessibleValue());
 }
 
 void ChordwellView::listen(bool recording) {
@@ -195,13 +249,38 @@ void ChordwellView::mousePressEvent(QMouseEvent* event) {
 
 void ChordwellView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (!controller_->isRecording.get() && event->modifiers() == Qt::NoModifier &&
-        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (controller_->isRecording.get() || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool confirm = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Recorded, the user confirms the form: Return goes on to its window.
+    if (confirm && afterRecording_) {
+        event->ignore();
+        return;
+    }
+    if (confirm || key == Qt::Key_Space) {
         startRecordingIfEnabled();
         event->accept();
         return;
     }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && controller_->shortcut.get() && isEnabled()) {
+        controller_->clearShortcut();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void ChordwellView::focusInEvent(QFocusEvent* event) {
+    refresh();
+    QWidget::focusInEvent(event);
+}
+
+void ChordwellView::focusOutEvent(QFocusEvent* event) {
+    afterRecording_ = false;
+    refresh();
+    QWidget::focusOutEvent(event);
 }
 
 void ChordwellView::enterEvent(QEnterEvent* event) {

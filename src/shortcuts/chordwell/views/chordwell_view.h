@@ -12,6 +12,7 @@
 #include "platform/key_event.h"
 #include "platform/published.h"
 #include "shortcuts/chordwell/shortcut_recording_controller.h"
+#include "shortcuts/shortcut_conflicts.h"
 #include "shortcuts/chordwell/views/chordwell_style.h"
 
 class QKeyEvent;
@@ -33,6 +34,9 @@ struct ChordwellServices {
     Styler& styler;
     ShortcutRegistry& registry;
     NotificationCenter& notifications;
+    // Who else uses a combination: a recorder of a name of its own refuses
+    // what another shortcut has. None: nothing is checked.
+    ShortcutConflictLookup findConflict = {};
 };
 
 // A key event of Qt in the stored key codes and modifier bits; nothing for
@@ -45,7 +49,10 @@ struct ChordwellServices {
 std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& keyboard);
 
 // The recorder control. It owns its controller for its whole life and shows
-// it in a pill; a click, Space or Return starts recording. While it records,
+// it in a pill; a click, Space or Return starts recording, Delete or
+// Backspace clears the combination. Right after a recording Return is left
+// to the window, whose default button it presses. To assistive technologies
+// it is a button named after what it records, its combination the value. While it records,
 // every key and mouse press of the program passes the controller first, as
 // Qt hands it to a window, before any widget or shortcut sees it (an event
 // filter on the application stands in for the desktop's local monitor);
@@ -66,6 +73,17 @@ public:
     void setStyleSource(ChordwellStyleSource style);
     // The stored combination's text, or "Not set".
     QString accessibleValue() const;
+    // What the recorder records, for its accessible name ("Left Half
+    // shortcut").
+    void setSubject(const QString& subject);
+    // A combination the program refused after it was recorded: `message`
+    // in the pill, `detail` as its tooltip and description, until the next
+    // recording starts or clearRefusal().
+    void showRefusal(const QString& message, const QString& detail);
+    void clearRefusal();
+    // Starts recording unless the control is disabled: a click, a key or an
+    // assistive technology's press.
+    void startRecordingIfEnabled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,9 +93,15 @@ protected:
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void startRecordingIfEnabled();
+    struct Refusal {
+        QString message;
+        QString detail;
+    };
+
     void refresh();
     void listen(bool recording);
     bool monitorKey(QKeyEvent* event);
@@ -93,6 +117,9 @@ private:
     // The window whose keyboard grab this recorder holds while it listens;
     // none when the platform refused it or the window went.
     QPointer<QWindow> grabbedWindow_;
+    // A recording ended since the control took the focus.
+    bool afterRecording_ = false;
+    std::optional<Refusal> refusal_;
     std::vector<Subscription> subscriptions_;
 };
 
