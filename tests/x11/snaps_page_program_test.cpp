@@ -32,9 +32,9 @@ const Rect kRecordedLeftHalf(0, 0, 960, 1080);
 const Rect kRecorderAside(600, 300, 500, 400);
 // The right half, the left third and the top left quarter of the same
 // monitor.
-const Rect kRightHalf(960, 0, 960, 1080);
-const Rect kLeftThird(0, 0, 640, 1080);
-const Rect kTopLeftQuarter(0, 0, 960, 540);
+const Rect kPageRightHalf(960, 0, 960, 1080);
+const Rect kPageLeftThird(0, 0, 640, 1080);
+const Rect kPageTopLeftQuarter(0, 0, 960, 540);
 
 // Ctrl+Alt+Shift+H: neither openbox nor xfwm4 binds it out of the box.
 constexpr const char* kRecordedKeys = "ctrl+alt+shift+h";
@@ -199,7 +199,7 @@ TEST_F(SnapsPageProgramTest, TryItMovesTheWindowUsedBeforeTheSettingsWindow) {
     ASSERT_FALSE(settingsBefore.isNull());
 
     EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "space"}), 0);
-    EXPECT_TRUE(eventually([&] { return frame(client.window()) == kRightHalf; }))
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == kPageRightHalf; }))
         << "the try-it button of Right Half left the client at " << frame(client.window()).description();
     // The window managers nudge a new window by its frame a moment after it
     // shows; a snap moves it to the right edge.
@@ -242,12 +242,12 @@ TEST_F(SnapsPageProgramTest, ACombinationAnotherSnapHasIsRefusedAndTheEarlierOne
     for (int round = 0; round < 2; ++round) {
         ASSERT_NO_FATAL_FAILURE(setAside(client));
         press("ctrl+alt+d");
-        EXPECT_TRUE(eventually([&] { return frame(client.window()) == kLeftThird; }))
+        EXPECT_TRUE(eventually([&] { return frame(client.window()) == kPageLeftThird; }))
             << "press " << round + 1 << " of ctrl+alt+d left the window at " << frame(client.window()).description();
     }
     ASSERT_NO_FATAL_FAILURE(setAside(client));
     press("ctrl+alt+u");
-    EXPECT_TRUE(eventually([&] { return frame(client.window()) == kTopLeftQuarter; }))
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == kPageTopLeftQuarter; }))
         << "the kept ctrl+alt+u left the window at " << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
