@@ -1,4 +1,4 @@
-// Decoding errors and their log lines, depth-limited JSON parsing, geometry encoding and decoding.
+// Decoding errors and their log lines, depth-limited JSON parsing, geometry coding, and the JSON library compiled once.
 #include "platform/json_codec.h"
 
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/geometry.h"
+
+QUORVALE_JSON_TEMPLATES()
 
 namespace quorvale {
 

@@ -14,6 +14,27 @@
 #include "platform/date.h"
 #include "platform/geometry.h"
 
+// The JSON library is all templates: left alone, every batch that touches a
+// Json value compiles the value, its parser and its writer again, and the
+// sanitizer tree instruments each copy: a quarter of a one-file test batch's
+// compile time, a tenth of an eight-file one. They are compiled once, in
+// json_codec.cpp; a parse from another kind of input still compiles its own.
+#define QUORVALE_JSON_TEMPLATES(kind)                                                                    \
+    kind template class nlohmann::basic_json<>;                                                          \
+    kind template class nlohmann::detail::serializer<nlohmann::json>;                                    \
+    kind template class nlohmann::detail::json_sax_dom_parser<nlohmann::json>;                           \
+    kind template class nlohmann::detail::json_sax_dom_callback_parser<nlohmann::json>;                  \
+    kind template class nlohmann::detail::json_ref<nlohmann::json>;                                      \
+    kind template class nlohmann::detail::lexer<nlohmann::json,                                          \
+                                                nlohmann::detail::iterator_input_adapter<const char*>>;  \
+    kind template class nlohmann::detail::parser<nlohmann::json,                                         \
+                                                 nlohmann::detail::iterator_input_adapter<const char*>>; \
+    kind template class nlohmann::detail::lexer<                                                         \
+        nlohmann::json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;          \
+    kind template class nlohmann::detail::parser<                                                        \
+        nlohmann::json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+QUORVALE_JSON_TEMPLATES(extern)
+
 namespace quorvale {
 
 using Json = nlohmann::json;
