@@ -297,7 +297,7 @@ TEST_F(ShortcutSettingsPageTest, TheNoticeReadAtARecordedChangeNeverBlamesTheNew
     for (const ShortcutName& name : ShortcutName::predefinedNames()) registry_->onKeyDown(name, [] {});
     registry_->setEnabled(true);
     ASSERT_EQ(page_->unavailableNotices(),
-              std::vector<std::string>{"Ctrl+Alt+Right (rightHalf) is held by another program; left to it"});
+              std::vector<std::string>{"Right Half: Ctrl+Alt+Right is used by another program"});
     std::vector<std::vector<std::string>> read;
     const Subscription reading =
         page_->shortcutsVersion.subscribe([&](const std::uint64_t&) { read.push_back(page_->unavailableNotices()); });
