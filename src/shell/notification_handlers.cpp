@@ -139,7 +139,7 @@ void NotificationHandlers::followWorkspaces() {
     {
         auto refresh = followOnMain("Detected workspace change, rebuilding menu");
         workspaceSubscriptions_.push_back(
-            workspaces.workspaces.subscribe([refresh](const std::vector<Workspace>&) { refresh(); }));
+            workspaces.workspaces.subscribe([refresh](const SharedList<Workspace>&) { refresh(); }));
     }
     {
         auto refresh = followOnMain("Detected isRestoring change, rebuilding menu");

@@ -159,7 +159,7 @@ void WorkspaceManagerView::rebuildOnce() {
     delete emptyState_;
     emptyState_ = nullptr;
 
-    const std::vector<Workspace>& listed = presenter_->listed.get();
+    const SharedList<Workspace>& listed = presenter_->listed.get();
     const bool empty = listed.empty();
     if (empty) {
         cards_->reset(0, {});
@@ -174,7 +174,7 @@ void WorkspaceManagerView::rebuildOnce() {
     cards_->reset(listed.size(), [this](std::size_t index, QWidget* parent) -> QWidget* {
         // Asked between a change and the rebuild it queues: a blank stands
         // in until then.
-        const std::vector<Workspace>& shown = presenter_->listed.get();
+        const SharedList<Workspace>& shown = presenter_->listed.get();
         if (index >= shown.size()) return nullptr;
         const Workspace& workspace = shown[index];
         return new WorkspaceCardView(
