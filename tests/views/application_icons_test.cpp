@@ -1,5 +1,6 @@
 // Application icons by id: desktop entry, then window icon, then monogram; found ones kept, unknown ones asked again.
 #include <QColor>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -170,6 +171,22 @@ TEST_F(ApplicationIconsTest, AnUnknownIdIsAskedAgainAndAFoundIconOnlyOnce) {
     ASSERT_TRUE(second);
     EXPECT_EQ(counting.calls, calls);
     EXPECT_EQ(second->cacheKey(), first->cacheKey());
+}
+
+// A list of stored workspaces asks for many ids no application has: the
+// desktop is read once for all of them, and again once the loop has turned.
+TEST_F(ApplicationIconsTest, RunningApplicationsAreReadOncePerTurnOfTheLoop) {
+    CountingApplications counting(desk_);
+    ApplicationIcons icons(counting);
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(icons.icon("org.example.Gone" + std::to_string(i)));
+    EXPECT_EQ(counting.calls["runningApplications"], 1);
+
+    desk_.addApplication("org.example.Gone7", "Seven");
+    QCoreApplication::sendPostedEvents();
+    const auto started = icons.icon("org.example.Gone7");
+    ASSERT_TRUE(started) << "an application started since is found once the loop has turned";
+    EXPECT_EQ(at32(*started), at32(IconLoader::monogram("Seven")));
+    EXPECT_EQ(counting.calls["runningApplications"], 2);
 }
 
 // A running application known only by its window until its desktop entry

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QStringList>
 
@@ -81,7 +82,19 @@ QIcon ApplicationIcons::iconOrGeneric(const std::string& bundleIdentifier) {
 
 QIcon ApplicationIcons::genericIcon() { return IconLoader::icon(genericApplicationIconName); }
 
-std::optional<QIcon> ApplicationIcons::find(const std::string& bundleIdentifier) const {
+const std::map<std::string, std::string>& ApplicationIcons::running() {
+    if (!running_) {
+        running_.emplace();
+        // The first of an id wins, as a search of the list would find it.
+        for (RunningApplication& app : applications_.runningApplications()) {
+            running_->emplace(std::move(app.bundleIdentifier), std::move(app.localizedName));
+        }
+        QMetaObject::invokeMethod(&turn_, [this] { running_.reset(); }, Qt::QueuedConnection);
+    }
+    return *running_;
+}
+
+std::optional<QIcon> ApplicationIcons::find(const std::string& bundleIdentifier) {
     std::string name;
     bool known = false;
     if (const auto installed = applications_.installedApplication(bundleIdentifier)) {
@@ -89,11 +102,9 @@ std::optional<QIcon> ApplicationIcons::find(const std::string& bundleIdentifier)
         name = installed->localizedName;
         if (QIcon icon = iconNamed(installed->iconName); !icon.isNull()) return icon;
     }
-    for (const RunningApplication& running : applications_.runningApplications()) {
-        if (running.bundleIdentifier != bundleIdentifier) continue;
+    if (const auto app = running().find(bundleIdentifier); app != running().end()) {
         known = true;
-        if (name.empty()) name = running.localizedName;
-        break;
+        if (name.empty()) name = app->second;
     }
     if (!known) return std::nullopt;
     if (const auto pixels = applications_.windowIcon(bundleIdentifier, preferredWindowIconSide)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,10 @@ class Applications;
 // been installed or started meanwhile). What is kept is forgotten when the
 // installed applications change.
 //
+// The running applications are read once per turn of the event loop: a
+// list of stored workspaces asks for many ids no application has, and each
+// reading of the desktop is a round trip to the X server.
+//
 // Main thread only.
 class ApplicationIcons {
 public:
@@ -38,12 +43,17 @@ public:
     static QIcon genericIcon();
 
 private:
-    std::optional<QIcon> find(const std::string& bundleIdentifier) const;
+    std::optional<QIcon> find(const std::string& bundleIdentifier);
+    // Running application ids and their names, as read this turn.
+    const std::map<std::string, std::string>& running();
 
     const Applications& applications_;
     std::map<std::string, QIcon> cache_;
     // Applications::installedApplicationsGeneration when cache_ was begun.
     std::uint64_t cacheGeneration_ = 0;
+    std::optional<std::map<std::string, std::string>> running_;
+    // Forgets running_ once the loop turns; gone with this object.
+    QObject turn_;
 };
 
 }  // namespace quorvale
