@@ -1,5 +1,6 @@
 // A long list in a scroll area: widgets only near what is shown, made as it scrolls and let go behind it, kept while they hold the focus, measured heights moving the rows after them, a count changed in place, ends kept for Tab, and the grid's columns either way round.
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -161,6 +162,45 @@ TEST_F(LazyItemsTest, SetCountKeepsTheWidgetsOfTheItemsStillThereAndLetsGoOfTheR
     EXPECT_EQ(made, madeBefore + 3);
     EXPECT_EQ(madeRounds, roundsBefore + 1);
     EXPECT_EQ(items->madeItem(5)->geometry(), QRect(0, 5 * (kRowHeight + 10), items->width(), kRowHeight));
+}
+
+// What is shown is made at once; the screen below it a little at a time on
+// the loop's next turns, so that a key pressed meanwhile is answered; and
+// none of it while the list is drawn through an effect, which each widget
+// made would draw again whole.
+TEST_F(LazyItemsTest, WhatIsShownIsMadeAtOnceAndTheScreenBelowLaterButNotWhileDrawnThroughAnEffect) {
+    scroll->setGraphicsEffect(new QGraphicsOpacityEffect);
+    items->reset(10000, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    show();
+    for (int turn = 0; turn < 20; ++turn) QApplication::processEvents();
+    // 400 px shown below a 100 px header: rows 0 to 7 of 40 px, and the
+    // next for Tab.
+    EXPECT_EQ(highestMade(), 8u) << "made while drawn through an effect";
+
+    scroll->setGraphicsEffect(nullptr);
+    items->resume();
+    EXPECT_EQ(highestMade(), 8u) << "the screen below was made at once";
+    for (int turn = 0; turn < 50 && highestMade() < 17; ++turn) QApplication::processEvents();
+    EXPECT_EQ(highestMade(), 17u) << "the screen below, up to 700 px";
+}
+
+// The sections of a page: a list of the same rows as the one above it takes
+// their height from it, and makes no widget until it comes near.
+TEST_F(LazyItemsTest, AListOfTheSameRowsAsTheOneAboveMakesNothingUntilItComesNear) {
+    auto* below = new LazyItems({1, 10, 0}, items->parentWidget());
+    static_cast<QVBoxLayout*>(items->parentWidget()->layout())->insertWidget(2, below);
+    int madeBelow = 0;
+    items->reset(100, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+    below->reset(100, [&](std::size_t index, QWidget* parent) { return makeRow(index, parent, madeBelow); }, items);
+    show();
+    for (int turn = 0; turn < 50; ++turn) QApplication::processEvents();
+    EXPECT_EQ(madeBelow, 0);
+    EXPECT_EQ(below->height(), items->height()) << "its rows counted at the height of the ones above";
+
+    scrollTo(scroll->verticalScrollBar()->maximum());
+    EXPECT_GT(madeBelow, 0);
+    ASSERT_NE(below->madeItem(99), nullptr);
+    EXPECT_EQ(below->madeItem(99)->geometry(), QRect(0, 99 * (kRowHeight + 10), below->width(), kRowHeight));
 }
 
 // The band's rows are found from a row's height, which the first item made

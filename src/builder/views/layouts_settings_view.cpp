@@ -136,6 +136,7 @@ void LayoutsSettingsView::rebuild() {
         section->onDropText = [this](const std::string& folder, const std::string& text) {
             page_->dropText(folder, text);
         };
+        const GroupSectionView* above = sections_.empty() ? nullptr : sections_.back();
         sections_.push_back(section);
         column->addWidget(section);
         section->showItems(grid, groups_[g].items.size(), [this, g, grid](std::size_t index, QWidget* parent) {
@@ -149,7 +150,7 @@ void LayoutsSettingsView::rebuild() {
             }
             new ItemDragSource(item, id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
             return item;
-        });
+        }, above);
     }
     placeSettingsPageContent(column_, content_);
     showBottomArea();

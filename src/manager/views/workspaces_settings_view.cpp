@@ -268,10 +268,11 @@ void WorkspacesSettingsView::rebuild() {
         section->onDropText = [this](const std::string& folder, const std::string& text) {
             page_->dropText(folder, text);
         };
+        const GroupSectionView* above = sections_.empty() ? nullptr : sections_.back();
         sections_.push_back(section);
         column->addWidget(section);
         section->showItems(shown_.grid, groups_[g].items.size(),
-                           [this, g](std::size_t index, QWidget* parent) { return makeCell(g, index, parent); });
+                           [this, g](std::size_t index, QWidget* parent) { return makeCell(g, index, parent); }, above);
     }
     placeSettingsPageContent(column_, content_);
     selectionFooter_->show();

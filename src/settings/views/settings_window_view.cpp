@@ -14,6 +14,7 @@
 
 #include "settings/views/sidebar.h"
 #include "ui/motion.h"
+#include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/settings_page_frame.h"
@@ -152,6 +153,10 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
         if (arriving) {
             arriving->setGraphicsEffect(nullptr);
             arriving->move(0, 0);
+            // A plain widget search: the list has no meta-object of its own.
+            for (QWidget* child : arriving->findChildren<QWidget*>()) {
+                if (auto* list = dynamic_cast<LazyItems*>(child)) list->resume();
+            }
         }
     });
     transition_ = motion;

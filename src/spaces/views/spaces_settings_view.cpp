@@ -145,6 +145,7 @@ void SpacesSettingsView::rebuild() {
         auto* section = new GroupSectionView(styler_, group.key, SpacesSettingsPage::groupTitle(group.key), headers,
                                              noDropTarget_, content_);
         section->onRenameRequested = [this](const std::string& key) { page_->requestRename(key); };
+        const GroupSectionView* above = sections_.empty() ? nullptr : sections_.back();
         sections_.push_back(section);
         column->addWidget(section);
         std::vector<Uuid> ids;
@@ -156,7 +157,7 @@ void SpacesSettingsView::rebuild() {
             return new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
                                             page_->selection->count(id) > 0,
                                             [this, id] { page_->toggleSelection(id); }, parent);
-        });
+        }, above);
     }
     placeSettingsPageContent(column_, content_);
     selectionFooter_->show();

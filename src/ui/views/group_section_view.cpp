@@ -85,12 +85,13 @@ GroupSectionView::~GroupSectionView() {
 
 QWidget* GroupSectionView::items() const { return items_; }
 
-LazyItems& GroupSectionView::showItems(bool grid, std::size_t count, LazyItems::Factory make) {
+LazyItems& GroupSectionView::showItems(bool grid, std::size_t count, LazyItems::Factory make,
+                                       const GroupSectionView* above) {
     auto* column = new QVBoxLayout(items());
     column->setContentsMargins(0, 0, 0, 0);
     lazy_ = new LazyItems(grid ? LazyItems::Arrangement{2, 12, 12} : LazyItems::Arrangement{1, 8, 0}, items());
     column->addWidget(lazy_);
-    lazy_->reset(count, std::move(make));
+    lazy_->reset(count, std::move(make), above != nullptr ? above->lazyItems() : nullptr);
     return *lazy_;
 }
 

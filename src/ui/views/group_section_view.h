@@ -46,7 +46,9 @@ public:
     // sharing the width, rows 12 apart, each item at the top of its cell;
     // `make` makes the widget of an item when it comes near the visible
     // part of the page (see LazyItems). Once.
-    LazyItems& showItems(bool grid, std::size_t count, LazyItems::Factory make);
+    // `above`: the section above, whose rows these are like (see
+    // LazyItems::reset), or none.
+    LazyItems& showItems(bool grid, std::size_t count, LazyItems::Factory make, const GroupSectionView* above = nullptr);
     // Null before showItems.
     LazyItems* lazyItems() const { return lazy_; }
 

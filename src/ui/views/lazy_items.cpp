@@ -3,12 +3,15 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QMetaObject>
 #include <QScrollArea>
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 #include <utility>
 
 #include "ui/views/styler.h"
@@ -37,7 +40,7 @@ LazyItems::LazyItems(Arrangement arrangement, QWidget* parent) : QWidget(parent)
 
 LazyItems::~LazyItems() = default;
 
-void LazyItems::reset(std::size_t count, Factory make) {
+void LazyItems::reset(std::size_t count, Factory make, const LazyItems* sameRowsAs) {
     // Hiding an item can move the focus, which asks for a placing: the old
     // items are out of the list and the factory gone before that.
     const auto old = std::exchange(made_, {});
@@ -46,7 +49,7 @@ void LazyItems::reset(std::size_t count, Factory make) {
     count_ = count;
     make_ = std::move(make);
     itemHeights_.assign(count_, -1);
-    estimate_ = -1;
+    estimate_ = sameRowsAs != nullptr ? sameRowsAs->estimate_ : -1;
     topsDirty_ = true;
     place();
     updateGeometry();
@@ -209,15 +212,29 @@ void LazyItems::findScrollArea() {
     }
 }
 
-std::pair<int, int> LazyItems::wantedBand() const {
-    if (!placed_) return {0, 1};
-    if (viewport_ == nullptr) return {INT_MIN, INT_MAX};
+LazyItems::Band LazyItems::wantedBand() const {
+    // Not placed yet: the first item alone, to learn a row's height, unless
+    // the height came from another list.
+    if (!placed_) return made_.empty() && estimate_ >= 0 ? Band{0, 0, 0, 0} : Band{0, 1, 0, 1};
+    if (viewport_ == nullptr) return {INT_MIN, INT_MAX, INT_MIN, INT_MAX};
     const QWidget* viewport = viewport_;
     const int top = mapFrom(viewport, QPoint(0, 0)).y();
     const int height = std::max(viewport->height(), 1);
     // A screen above and below, so that a scroll by a page or a Tab into
-    // the next row finds widgets there.
-    return {top - height, top + 2 * height};
+    // the next row finds widgets there; they are made a few at a time
+    // once what is shown is, so that the hot keys wait for no more than
+    // one screen of items.
+    return {top - height, top + 2 * height, top, top + height};
+}
+
+std::pair<std::size_t, std::size_t> LazyItems::rowsWithin(int from, int to) const {
+    refreshTops();
+    const std::size_t rows = rowCount();
+    const auto first = static_cast<std::size_t>(std::upper_bound(tops_.begin() + 1, tops_.end(), from) -
+                                                (tops_.begin() + 1));
+    const auto end = static_cast<std::size_t>(
+        std::lower_bound(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(rows), to) - tops_.begin());
+    return {first, std::max(first, end)};
 }
 
 bool LazyItems::measure(std::size_t index, QWidget* item) {
@@ -259,7 +276,18 @@ void LazyItems::dropFarItems(std::size_t firstRow, std::size_t endRow) {
     }
 }
 
-void LazyItems::place() {
+void LazyItems::place() { place(std::chrono::milliseconds(0)); }
+
+void LazyItems::resume() { place(); }
+
+bool LazyItems::drawnThroughEffect() const {
+    for (const QWidget* w = this; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (w->graphicsEffect() != nullptr && w->graphicsEffect()->isEnabled()) return true;
+    }
+    return false;
+}
+
+void LazyItems::place(std::chrono::milliseconds marginBudget) {
     if (placing_ || !make_) return;
     placing_ = true;
     findScrollArea();
@@ -273,22 +301,25 @@ void LazyItems::place() {
     std::size_t firstRow = 0;
     std::size_t endRow = 0;
     bool madeAny = false;
+    bool marginLeft = false;
+    QElapsedTimer spent;
+    spent.start();
     // Rows made here may be taller or shorter than estimated, which moves
     // the band's rows: a few passes settle it.
     for (int pass = 0; pass < 4; ++pass) {
-        const auto [from, to] = wantedBand();
-        refreshTops();
-        const std::size_t rows = rowCount();
-        firstRow = static_cast<std::size_t>(std::upper_bound(tops_.begin() + 1, tops_.end(), from) -
-                                            (tops_.begin() + 1));
-        endRow = static_cast<std::size_t>(
-            std::lower_bound(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(rows), to) - tops_.begin());
+        const Band band = wantedBand();
+        std::tie(firstRow, endRow) = rowsWithin(band.from, band.to);
+        auto [firstShown, endShown] = rowsWithin(band.shownFrom, band.shownTo);
+        // And a row either side: Tab from the last row shown, or Shift+Tab
+        // from the first, must find the next one there.
+        if (firstShown > firstRow) --firstShown;
+        if (endShown < endRow) ++endShown;
         // Until an item is measured every row counts as flat, and the band
         // would take all of them or none: the first row alone, to learn the
         // rows' height from.
-        if (estimate_ < 0 && rows > 0) {
-            firstRow = 0;
-            endRow = 1;
+        if (estimate_ < 0 && rowCount() > 0) {
+            firstRow = firstShown = 0;
+            endRow = endShown = 1;
         }
         bool changed = false;
         const auto want = [&](std::size_t index) {
@@ -296,10 +327,28 @@ void LazyItems::place() {
             changed = makeItem(index) || changed;
             madeAny = true;
         };
-        for (std::size_t index = firstRow * columns; index < std::min(count_, endRow * columns); ++index) want(index);
+        for (std::size_t index = firstShown * columns; index < std::min(count_, endShown * columns); ++index) {
+            want(index);
+        }
         if (arrangement_.keepsEnds && count_ > 0) {
             want(0);
             want(count_ - 1);
+        }
+        // Below what is shown first: lists are read downwards.
+        marginLeft = false;
+        const auto margin = [&](std::size_t from, std::size_t to) {
+            for (std::size_t index = from * columns; index < std::min(count_, to * columns); ++index) {
+                if (made_.contains(index)) continue;
+                if (spent.elapsed() >= marginBudget.count()) {
+                    marginLeft = true;
+                    return;
+                }
+                want(index);
+            }
+        };
+        if (!drawnThroughEffect()) {
+            margin(endShown, endRow);
+            margin(firstRow, firstShown);
         }
         if (!changed) break;
     }
@@ -319,6 +368,18 @@ void LazyItems::place() {
     placing_ = false;
     if (totalHeight() != before) updateGeometry();
     if (madeAny && onItemsMade) onItemsMade();
+    if (marginLeft && !marginQueued_) {
+        marginQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                marginQueued_ = false;
+                // A share of a frame per turn: a key pressed meanwhile is
+                // answered between two shares.
+                place(std::chrono::milliseconds(8));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 }  // namespace quorvale

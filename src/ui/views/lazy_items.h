@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QAbstractScrollArea;
@@ -16,13 +18,15 @@ namespace quorvale {
 // Lays `count` items out in rows of `columns` (a list when 1), the columns
 // sharing the width, each item at the top of its cell with the height it
 // asks for at that width. Only the items within one screen of the visible
-// part of the enclosing scroll area have widgets: the factory makes them
-// when they come near and they are deleted (later, as a clicked one may be
-// answering) once they are far, unless they hold the keyboard focus (a
-// rename or a recording in progress) or are ends the arrangement keeps.
-// Rows never made take the height of the first item made, so that a page
-// costs the same to build at 10 and at 10,000 items. Lies anywhere inside a QScrollArea's widget; outside of
-// one every item is made. Main thread; sizes in logical pixels.
+// part of the enclosing scroll area have widgets: the factory makes those
+// shown at once and the others near them over the loop's next turns, a few
+// milliseconds' worth at a time, and they are deleted (later, as a clicked
+// one may be answering) once they are far, unless they hold the keyboard
+// focus (a rename or a recording in progress) or are ends the arrangement
+// keeps. Rows never made take the height of the first item made, so that a
+// page costs the same to build at 10 and at 10,000 items. Lies anywhere
+// inside a QScrollArea's widget; outside of one every item is made. Main
+// thread; sizes in logical pixels.
 class LazyItems final : public QWidget {
 public:
     using Factory = std::function<QWidget*(std::size_t index, QWidget* parent)>;
@@ -42,7 +46,10 @@ public:
 
     // Forgets every item and its widget. The first item's widget is made at
     // once, to learn a row's height; the others once this has its place.
-    void reset(std::size_t count, Factory make);
+    // A list of the same rows as `sameRowsAs` (the section above it on a
+    // page) takes its row height from it instead, and makes nothing until
+    // it has its place: a section far below what is shown costs nothing.
+    void reset(std::size_t count, Factory make, const LazyItems* sameRowsAs = nullptr);
     // Changes the number of items and keeps the factory: the items still in
     // the list keep their widgets and heights, those past its end go. For a
     // list whose widgets stand for places rather than for items.
@@ -56,6 +63,10 @@ public:
     // Scrolls the enclosing area to item `index` and gives its widget
     // (null for an index past the end).
     QWidget* reveal(std::size_t index);
+    // While a widget above it is drawn through an effect (a page moving in),
+    // each widget made would draw the whole effect again: only what is
+    // shown is made then. Called once the effect is gone, makes the rest.
+    void resume();
 
     // Runs after widgets were made, once they are placed and in
     // madeItems(): a window that chains its Tab order through the items
@@ -77,9 +88,22 @@ private:
     int rowTop(std::size_t row) const;
     int totalHeight() const;
     void findScrollArea();
-    // The band of this widget's own y that should have widgets.
-    std::pair<int, int> wantedBand() const;
+    // Of this widget's own y: the band that should have widgets, and the
+    // part of it that is shown.
+    struct Band {
+        int from;
+        int to;
+        int shownFrom;
+        int shownTo;
+    };
+    Band wantedBand() const;
+    // The rows [first, end) that lie within [from, to).
+    std::pair<std::size_t, std::size_t> rowsWithin(int from, int to) const;
     void place();
+    // Makes what is shown, and of the rest of the band what `marginBudget`
+    // allows; what is left is made on the next turns.
+    void place(std::chrono::milliseconds marginBudget);
+    bool drawnThroughEffect() const;
     bool measure(std::size_t index, QWidget* item);
     void refreshTops() const;
     // Makes the widget of item `index`: true when its height was not known.
@@ -107,6 +131,7 @@ private:
     bool placed_ = false;
     bool placing_ = false;
     bool placeQueued_ = false;
+    bool marginQueued_ = false;
 };
 
 }  // namespace quorvale
