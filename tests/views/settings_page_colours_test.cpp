@@ -60,6 +60,16 @@ bool nearlyEqual(const QColor& one, const QColor& other) {
            std::abs(one.blue() - other.blue()) <= shadowTint;
 }
 
+// Whether each channel of `pixel` lies between those of `one` and `other`,
+// give or take a shadow's tint: a colour laid over the other, at any opacity.
+bool between(const QColor& pixel, const QColor& one, const QColor& other) {
+    const auto within = [](int value, int a, int b) {
+        return value >= std::min(a, b) - shadowTint && value <= std::max(a, b) + shadowTint;
+    };
+    return within(pixel.red(), one.red(), other.red()) && within(pixel.green(), one.green(), other.green()) &&
+           within(pixel.blue(), one.blue(), other.blue());
+}
+
 // The part of the window, in its coordinates, where `page` shows its bare
 // background.
 QRegion bareBackground(const QWidget* window, QWidget* page) {
@@ -136,6 +146,47 @@ TEST_P(SettingsPageColoursTest, AnOpenPageTakesTheNewBackgroundWhenTheAppearance
     rig.setDark(!GetParam().dark);
     QApplication::processEvents();
     expectBareBackground("workspaces", rig.styler->color(KitToken::backgroundWindow));
+}
+
+// The style's own scroll bars paint greys of their own whatever the look: a
+// page's or list's bar shows the background it lies on, with a handle of the
+// theme's secondary text colour over it, and nothing else.
+TEST_P(SettingsPageColoursTest, EveryScrollBarPaintsItsHandleInTheThemesColoursOverItsBackground) {
+    const QColor handle = rig.styler->color(KitToken::textSecondary);
+    const std::vector<QColor> backgrounds{rig.styler->color(KitToken::backgroundWindow),
+                                          rig.styler->color(KitToken::backgroundCard)};
+    std::vector<std::string> pages = testing::everySettingsPage();
+    std::rotate(pages.begin(), pages.begin() + 1, pages.end());
+    int bars = 0;
+    for (const std::string& page : pages) {
+        switchTo(page);
+        const QImage shot = window->grab().toImage();
+        for (const QScrollBar* bar : window->currentPage()->findChildren<QScrollBar*>()) {
+            if (!bar->isVisibleTo(window.get()) || bar->width() <= 0 || bar->height() <= 0) continue;
+            ++bars;
+            const QRect area(bar->mapTo(window.get(), QPoint(0, 0)), bar->size());
+            // A corner lies outside the handle's inset, on the track.
+            const QColor track = shot.pixelColor(area.bottomRight());
+            EXPECT_TRUE(std::any_of(backgrounds.begin(), backgrounds.end(),
+                                    [&](const QColor& background) { return nearlyEqual(track, background); }))
+                << page << ": a scroll bar's track is " << track.name().toStdString();
+            int wrong = 0;
+            bool handleShows = false;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    if (!between(pixel, track, handle)) ++wrong;
+                    if (!nearlyEqual(pixel, track)) handleShows = true;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << page << ": " << wrong << " pixels of the scroll bar at (" << area.x() << ", "
+                                << area.y() << ") are neither its background " << track.name().toStdString()
+                                << " nor the theme's handle " << handle.name().toStdString();
+            EXPECT_TRUE(handleShows) << page << ": the scroll bar at (" << area.x() << ", " << area.y()
+                                     << ") shows no handle";
+        }
+    }
+    EXPECT_GT(bars, 0) << "no page showed a scroll bar";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SettingsPageColoursTest,

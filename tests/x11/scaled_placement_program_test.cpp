@@ -18,6 +18,7 @@
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_migrations.h"
 #include "shortcuts/shortcut_registry.h"
+#include "support/stored_workspaces.h"
 #include "x11/program_fixture.h"
 
 namespace quorvale::testing {
@@ -159,6 +160,8 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
                            Json(Shortcut(kCycleKeyCode, modifier::control | modifier::option)));
         ASSERT_TRUE(settings.synchronize());
     }
+    // "Workspace 0", for Edit Workspace to open on.
+    ASSERT_TRUE(storeWorkspaceList(home_ / ".config" / "quorvale" / "defaults.json", 1));
     const XResources resources(GetParam().resources);
     startTray();
     // Every window opens on the monitor under the pointer: the right one at
@@ -176,6 +179,15 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
         {"the manager", "Manage Workspaces", fromTrayMenu(5)},
         {"About", "About Quorvale", fromTrayMenu(7)},
         {"the command palette", "Command Palette", handingOver("quorvale://palette"), [&] { press("Escape"); }},
+        {"Edit Workspace", "Edit Workspace",
+         [&] {
+             // The palette's first action on a workspace is Edit Workspace.
+             handOverAddress("quorvale://palette", programEnvironment());
+             ASSERT_TRUE(eventually([&] { return placed("Command Palette").has_value(); }, 10000ms));
+             EXPECT_EQ(runToEnd({"xdotool", "type", "Workspace 0"}), 0);
+             press("ctrl+k");
+             press("Return");
+         }},
         {"the notice of a space switch", "Quorvale toast", pressing("ctrl+alt+p", "Quorvale toast")},
         {"the cycle display", "Quorvale cycle",
          [&] {

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/login_item_manager.h"
 #include "x11/program_fixture.h"
@@ -22,6 +27,30 @@ protected:
     // left to default to the home's .config.
     std::filesystem::path autostartEntry() const {
         return home_ / ".config" / "autostart" / LoginItemManager::entryFileName;
+    }
+
+    // Where the settings window's frame rests once its entrance has ended
+    // (it is fully opaque) and the window manager has framed it: the same in
+    // two looks a moment apart. Nothing while it does not show.
+    std::optional<Rect> restingFrame() {
+        X11Connection& x = desk_->connection();
+        const xcb_atom_t opacity = x11Atom(x, "_NET_WM_WINDOW_OPACITY");
+        std::optional<Rect> last;
+        std::optional<Rect> resting;
+        eventually([&] {
+            std::optional<Rect> now;
+            if (const auto list = desk_->windowServer().onScreenWindows()) {
+                for (const auto& entry : *list) {
+                    if (entry.ownerPid != program_ || entry.title != "General") continue;
+                    const std::vector<std::uint32_t> shown = cardinalsOf(x, entry.windowNumber, opacity);
+                    if (shown.empty() || shown.front() == 0xFFFFFFFFu) now = entry.bounds;
+                }
+            }
+            if (now && last && *now == *last) resting = now;
+            last = now;
+            return resting.has_value();
+        }, 10000ms);
+        return resting;
     }
 };
 
@@ -63,6 +92,30 @@ TEST_F(SettingsProgramTest, StartAtLoginSwitchedOnWritesTheAutostartEntryAndSwit
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     // A tray runs: a notice that none does would be false.
     EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+// The first opening knows no title bar before the window manager frames the
+// window, the later ones do: each must still land where the others do.
+TEST_F(SettingsProgramTest, TheSettingsWindowOpensAgainWhereItFirstOpened) {
+    startTray();
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(chooseSettingsInTrayMenu());
+    ASSERT_TRUE(settingsWindowInFront());
+    const std::optional<Rect> first = restingFrame();
+    ASSERT_TRUE(first) << "the settings window did not come to rest";
+
+    press("Escape");
+    ASSERT_TRUE(eventually([&] { return !programWindowTitled("General"); })) << "Escape did not close it";
+    ASSERT_TRUE(chooseSettingsInTrayMenu());
+    ASSERT_TRUE(settingsWindowInFront());
+    const std::optional<Rect> again = restingFrame();
+    ASSERT_TRUE(again) << "the settings window did not come to rest again";
+    // A pixel of rounding either way, as the title bar's height halves.
+    EXPECT_LE(std::abs(again->minX() - first->minX()), 2) << first->description() << " then " << again->description();
+    EXPECT_LE(std::abs(again->minY() - first->minY()), 2) << first->description() << " then " << again->description();
+    EXPECT_EQ(again->size, first->size) << first->description() << " then " << again->description();
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 }
 
 }  // namespace

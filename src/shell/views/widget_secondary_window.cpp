@@ -164,17 +164,27 @@ void WidgetSecondaryWindow::framed() {
     if (decorations.isNull()) return;
     awaitsFrame_ = false;
     // Where its entrance ends: the size it was given, at the middle of its
-    // target, now with its title bar and borders.
+    // target, now with its title bar and borders. Core centred a frame
+    // without them, as it centres every framed window, so the middle is
+    // where a later opening, its decorations known, lands too.
     QRect frame(QPoint(), placedSize_.grownBy(decorations));
     frame.moveCenter(target_.center());
-    if (usableArea_.contains(frame)) return;
+    const bool fits = usableArea_.contains(frame);
+    if (fits && frame.topLeft() == window->frameGeometry().topLeft()) return;
+    // The entrance runs towards the place and size it was given unframed:
+    // it stops there, before the window is fitted and moved, and starts
+    // again from the frame's right place.
+    const bool entering = entrance_ && entrance_->state() == QAbstractAnimation::Running;
     if (entrance_) entrance_->stop();
-    fitClient(usableArea_.size());
-    frame.setSize(window->size().grownBy(decorations));
-    frame.moveCenter(target_.center());
-    const int x = std::clamp(frame.left(), usableArea_.left(), usableArea_.right() + 1 - frame.width());
-    const int y = std::clamp(frame.top(), usableArea_.top(), usableArea_.bottom() + 1 - frame.height());
-    window->move(x, y);
+    if (!fits) {
+        fitClient(usableArea_.size());
+        frame.setSize(window->size().grownBy(decorations));
+        frame.moveCenter(target_.center());
+        frame.moveTo(std::clamp(frame.left(), usableArea_.left(), usableArea_.right() + 1 - frame.width()),
+                     std::clamp(frame.top(), usableArea_.top(), usableArea_.bottom() + 1 - frame.height()));
+    }
+    window->move(frame.topLeft());
+    if (entering) entrance_ = motion().popIn(window, false);
 }
 
 void WidgetSecondaryWindow::bringToFront() {

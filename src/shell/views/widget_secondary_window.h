@@ -70,7 +70,8 @@ private:
     // fits `frameRoom`.
     void fitClient(QSize frameRoom);
     // Once the window manager has framed a window placed before it had a
-    // frame: keeps the frame inside the screen's usable area.
+    // frame: moves the frame to where it would have been placed with its
+    // decorations known, inside the screen's usable area.
     void framed();
 
     QPointer<QWidget> window_;

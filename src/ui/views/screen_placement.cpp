@@ -2,7 +2,10 @@
 #include "ui/views/screen_placement.h"
 
 #include <QGuiApplication>
+#include <QEvent>
+#include <QObject>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -96,5 +99,48 @@ Size toScreenSpace(QSize logicalSize, const Screens& screens) {
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     return {logicalSize.width() * ratio, logicalSize.height() * ratio};
 }
+
+QSize dialogRoomOver(const QWidget& parent) {
+    const QWidget* window = parent.window();
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return screen->availableGeometry().size() - (window->frameGeometry().size() - window->size());
+}
+
+namespace {
+
+// Watches a dialog from its showing until the window manager has framed it.
+class FramedInsideScreen final : public QObject {
+public:
+    explicit FramedInsideScreen(QWidget& dialog) : QObject(&dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) awaitsFrame_ = true;
+        const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                            event->type() == QEvent::ScreenChangeInternal;
+        if (!awaitsFrame_ || !placed) return false;
+        auto* dialog = static_cast<QWidget*>(watched);
+        const QRect frame = dialog->frameGeometry();
+        if (frame == dialog->geometry()) return false;
+        // Until Qt has moved the dialog to the screen it lies on, its
+        // coordinates are in the wrong screen's scale.
+        const QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (screen == nullptr || screen != dialog->screen()) return false;
+        awaitsFrame_ = false;
+        const QRect usable = screen->availableGeometry();
+        if (usable.contains(frame)) return false;
+        dialog->move(std::clamp(frame.left(), usable.left(), std::max(usable.left(), usable.right() + 1 - frame.width())),
+                     std::clamp(frame.top(), usable.top(), std::max(usable.top(), usable.bottom() + 1 - frame.height())));
+        return false;
+    }
+
+private:
+    bool awaitsFrame_ = false;
+};
+
+}  // namespace
+
+void keepFramedInsideScreen(QWidget& dialog) { dialog.installEventFilter(new FramedInsideScreen(dialog)); }
 
 }  // namespace quorvale

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 #include "platform/geometry.h"
 
 namespace quorvale {
@@ -43,5 +45,18 @@ QPoint toQtGlobalCentred(Point screenSpaceOrigin, QSize logicalSize, const Scree
 // pointer, the one core places a new window on: what core's arithmetic
 // must be told of a widget's size.
 Size toScreenSpace(QSize logicalSize, const Screens& screens);
+
+// The room, in Qt's logical pixels, a dialog of `parent`'s window has on
+// that window's screen: the screen's usable area less the title bar and
+// borders the window manager gave the window, as it will give the dialog
+// alike. A scale factor can leave a monitor less room than a dialog's
+// natural size.
+QSize dialogRoomOver(const QWidget& parent);
+
+// Moves `dialog`'s frame inside its screen's usable area once the window
+// manager has framed it, at each showing. Qt places a dialog before its
+// title bar is known, and one nearly the screen's height can come out with
+// its title bar above the screen's top. Main thread only.
+void keepFramedInsideScreen(QWidget& dialog);
 
 }  // namespace quorvale

@@ -27,6 +27,12 @@ constexpr const char* generationPropertyName = "quorvaleStyleGeneration";
 // How much a preview's material hides of what lies behind it.
 constexpr double previewMaterialOpacity = 0.55;
 
+// A scroll bar's width across, the room around its handle and the handle's
+// least length, in logical pixels.
+constexpr int scrollBarThickness = 10;
+constexpr int scrollBarHandleInset = 2;
+constexpr int scrollBarHandleLeast = 24;
+
 double clamped(double value) { return std::clamp(value, 0.0, 1.0); }
 
 void setForeground(QWidget* widget, const QColor& color) {
@@ -168,13 +174,35 @@ QPalette Styler::palette() const {
 QString Styler::styleSheet() const {
     const QString accent = cssColor(color(KitToken::accent));
     const QString onAccent = cssColor(accentForeground());
+    const QColor secondary = color(KitToken::textSecondary);
+    // The style's own scroll bars paint greys of its own, whatever the
+    // palette: the theme draws them instead, a thin handle on no track,
+    // over whatever background the list or page has.
+    const QString scrollBars =
+        QStringLiteral(
+            "QScrollBar { background: transparent; border: none; margin: 0; }\n"
+            "QScrollBar:vertical { width: %1px; }\n"
+            "QScrollBar:horizontal { height: %1px; }\n"
+            "QScrollBar::handle { background: %2; border-radius: %3px; margin: %4px; }\n"
+            "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %5; }\n"
+            "QScrollBar::handle:vertical { min-height: %6px; }\n"
+            "QScrollBar::handle:horizontal { min-width: %6px; }\n"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+            .arg(scrollBarThickness)
+            .arg(cssColor(withOpacity(secondary, 0.5)))
+            .arg((scrollBarThickness - 2 * scrollBarHandleInset) / 2)
+            .arg(scrollBarHandleInset)
+            .arg(cssColor(withOpacity(secondary, 0.8)))
+            .arg(scrollBarHandleLeast);
     return QStringLiteral(
                "QToolTip { color: %1; background-color: %2; border: 1px solid %3; padding: 4px; }\n"
                "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox, QAbstractItemView "
                "{ selection-background-color: %4; selection-color: %5; }\n"
                "QFrame#%6 { border: none; background-color: %3; min-height: 1px; max-height: 1px; }\n")
-        .arg(cssColor(color(KitToken::textPrimary)), cssColor(color(KitToken::backgroundCard)),
-             cssColor(color(KitToken::borderCard)), accent, onAccent, QLatin1String(dividerObjectName));
+               .arg(cssColor(color(KitToken::textPrimary)), cssColor(color(KitToken::backgroundCard)),
+                    cssColor(color(KitToken::borderCard)), accent, onAccent, QLatin1String(dividerObjectName)) +
+           scrollBars;
 }
 
 void Styler::apply(QWidget* widget, KitStyle style) {

@@ -17,6 +17,7 @@
 #include "ui/views/focus_chain.h"
 #include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/screen_placement.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -233,7 +234,7 @@ void ExcludedAppsSheet::buildList() {
     stack->addWidget(rows_);
     if (presenter_.listScrolls()) {
         stack->addStretch(1);
-        listScroll_ = makeListScrollArea(scrollingListHeight, group_);
+        listScroll_ = makeListScrollArea(listHeight_, group_);
         listScroll_->setWidget(list_);
         list_->setAutoFillBackground(false);
         groupLayout_->addWidget(listScroll_);
@@ -260,6 +261,14 @@ void ExcludedAppsSheet::restyle() {
     update();
 }
 
+void ExcludedAppsSheet::fitInto(QSize room) {
+    if (listScroll_ == nullptr) return;
+    const int over = sizeHint().height() - room.height();
+    if (over <= 0) return;
+    listHeight_ = std::max(leastListHeight, listHeight_ - over);
+    listScroll_->setFixedHeight(listHeight_);
+}
+
 ExcludedAppsSheet* showExcludedAppsSheet(Styler& styler, ApplicationIcons& icons, ExcludedAppsParts parts,
                                          QWidget* parent) {
     auto* sheet =
@@ -267,6 +276,8 @@ ExcludedAppsSheet* showExcludedAppsSheet(Styler& styler, ApplicationIcons& icons
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     styler.styleWindow(sheet);
+    if (parent != nullptr) sheet->fitInto(dialogRoomOver(*parent));
+    keepFramedInsideScreen(*sheet);
     sheet->open();
     return sheet;
 }

@@ -65,6 +65,8 @@ class ExcludedAppsSheet final : public QDialog {
 public:
     static constexpr int sheetWidth = 500;
     static constexpr int scrollingListHeight = 320;
+    // The least a long list gives in to a small screen.
+    static constexpr int leastListHeight = 120;
     static constexpr int iconSide = 20;
 
     ExcludedAppsSheet(Styler& styler, ApplicationIcons& icons, ExcludedAppsParts parts, QWidget* parent = nullptr);
@@ -81,6 +83,10 @@ public:
     QPushButton* excludeAllButton() const { return excludeAll_; }
     QPushButton* clearAllButton() const { return clearAll_; }
     ModalFooter* footer() const { return footer_; }
+
+    // Shortens a long list, down to its least, until the sheet fits `room`
+    // (logical pixels).
+    void fitInto(QSize room);
 
 private:
     void buildList();
@@ -99,6 +105,7 @@ private:
     QVBoxLayout* groupLayout_;
     QWidget* list_ = nullptr;
     QScrollArea* listScroll_ = nullptr;
+    int listHeight_ = scrollingListHeight;
     QLabel* empty_ = nullptr;
     LazyItems* rows_ = nullptr;
     std::vector<Uuid> shownIds_;
