@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +116,50 @@ TEST_F(SettingsProgramTest, TheSettingsWindowOpensAgainWhereItFirstOpened) {
     EXPECT_LE(std::abs(again->minX() - first->minX()), 2) << first->description() << " then " << again->description();
     EXPECT_LE(std::abs(again->minY() - first->minY()), 2) << first->description() << " then " << again->description();
     EXPECT_EQ(again->size, first->size) << first->description() << " then " << again->description();
+}
+
+// The Excluded Apps sheet lists the applications running when it opens:
+// one whose window appeared seconds before (while the settings window was
+// being opened) and one whose window appeared just before, while the
+// settings window stood open; never the program itself. "Exclude All" and
+// "Done" store the id of every row, so the stored list is the sheet's.
+TEST_F(SettingsProgramTest, ExcludedAppsListsClientsWhoseWindowsAppearedJustBeforeTheSheetOpened) {
+    startTray();
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_EQ(launch({"--title", "Excluded apps earlier", "--class", "ExcludedAppsEarlier"}).windows.size(), 1u);
+    ASSERT_TRUE(chooseSettingsInTrayMenu());
+    const std::optional<std::uint32_t> settings = settingsWindowInFront();
+    ASSERT_TRUE(settings);
+
+    ASSERT_EQ(launch({"--title", "Excluded apps newcomer", "--class", "ExcludedAppsNewcomer"}).windows.size(), 1u);
+    // The person goes back to the settings window. The window manager may
+    // hand the focus to the newcomer after the activation went out: activate
+    // again until the focus stays.
+    ASSERT_TRUE(eventually(
+        [&] { return hasInputFocus(*settings) || (desk_->applications().activate(program_) && false); }))
+        << "the settings window never took the keyboard back from the newcomer";
+    const std::string way = tabToGeneralPageControl("Manage…");
+    press("space");
+    ASSERT_TRUE(focusedWindowTitled("Excluded Apps", "Space on the \"Manage…\" button, reached by " + way));
+    // The sheet opens on Done; Cancel, "Clear All" and "Exclude All" stand
+    // before it.
+    EXPECT_EQ(
+        runToEnd({"xdotool", "key", "--clearmodifiers", "shift+Tab", "shift+Tab", "shift+Tab", "space", "Return"}), 0);
+    ASSERT_TRUE(eventually([&] { return storedSettings().contains(settings_keys::userExcludedBundleIDs); }))
+        << "\"Exclude All\" and Done stored nothing: " << storedSettings().dump(2);
+
+    const Json stored = storedSettings()[settings_keys::userExcludedBundleIDs];
+    const auto listed = [&](const std::string& id) {
+        return std::find(stored.begin(), stored.end(), Json(id)) != stored.end();
+    };
+    EXPECT_TRUE(listed("ExcludedAppsEarlier")) << stored.dump();
+    EXPECT_TRUE(listed("ExcludedAppsNewcomer")) << stored.dump();
+    const std::vector<RunningApplication> running = desk_->applications().runningApplications();
+    const auto self = std::find_if(running.begin(), running.end(),
+                                   [&](const RunningApplication& app) { return app.pid == program_; });
+    ASSERT_NE(self, running.end()) << "the program's windows are not seen as an application";
+    EXPECT_FALSE(listed(self->bundleIdentifier)) << "the sheet lists the program itself: " << stored.dump();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 }
 
