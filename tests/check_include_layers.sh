@@ -39,7 +39,24 @@ for dir in src/*/; do
   [ -n "${rank[$folder]+x}" ] || fail "src/$folder/: folder is not placed in $order"
 done
 
-while IFS= read -r file; do
+# Folds "." and ".." out of a relative path, as realpath would, without a
+# process per include: the tree has thousands of them.
+normalise() {
+  local part out=() IFS=/
+  for part in $1; do
+    case $part in
+      '' | .) ;;
+      ..) if [ ${#out[@]} -gt 0 ] && [ "${out[-1]}" != .. ]; then unset 'out[-1]'; else out+=(..); fi ;;
+      *) out+=("$part") ;;
+    esac
+  done
+  normalised="${out[*]}"
+}
+
+# One grep over every file, in name order: a process per file cost most of
+# the check's time.
+mapfile -t files < <(find src -mindepth 2 -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) | sort)
+while IFS=: read -r file lineno text; do
   rel=${file#src/}
   folder=${rel%%/*}
   [ -n "${rank[$folder]+x}" ] || continue  # reported above
@@ -51,46 +68,45 @@ while IFS= read -r file; do
   elif [[ $rel =~ $backends ]]; then
     kind=backend
   fi
-  while IFS=: read -r lineno text; do
-    path=${text#*\"}
-    path=${path%%\"*}
-    # A quoted include is looked up beside the including file first.
-    if [ -f "${file%/*}/$path" ]; then
-      target=$(realpath -m --relative-to=src "${file%/*}/$path")
-    else
-      target=$path
-    fi
-    tfolder=${target%%/*}
-    if [ -z "${rank[$tfolder]+x}" ]; then
-      # Not one of ours unless src/ has such a folder.
-      [ "$tfolder" != "$target" ] && [ -d "src/$tfolder" ] &&
-        fail "$file:$lineno: includes \"$path\": folder $tfolder/ is not placed in $order"
-      continue
-    fi
-    case $kind in
-      view) ;;
-      backend)
-        own=${rel#platform/}
-        own=${own%%/*}
-        if [[ $target =~ $backends ]]; then
-          [[ $target == platform/$own/* ]] ||
-            fail "$file:$lineno: includes \"$path\": a platform backend may include only platform/, its own backend and logging/"
-        elif [ "$tfolder" != platform ] && [ "$tfolder" != logging ]; then
+  path=${text#*\"}
+  path=${path%%\"*}
+  # A quoted include is looked up beside the including file first.
+  if [ -f "${file%/*}/$path" ]; then
+    normalise "${rel%/*}/$path"
+    target=$normalised
+  else
+    target=$path
+  fi
+  tfolder=${target%%/*}
+  if [ -z "${rank[$tfolder]+x}" ]; then
+    # Not one of ours unless src/ has such a folder.
+    [ "$tfolder" != "$target" ] && [ -d "src/$tfolder" ] &&
+      fail "$file:$lineno: includes \"$path\": folder $tfolder/ is not placed in $order"
+    continue
+  fi
+  case $kind in
+    view) ;;
+    backend)
+      own=${rel#platform/}
+      own=${own%%/*}
+      if [[ $target =~ $backends ]]; then
+        [[ $target == platform/$own/* ]] ||
           fail "$file:$lineno: includes \"$path\": a platform backend may include only platform/, its own backend and logging/"
-        fi
-        ;;
-      core)
-        if [[ $target == */views/* ]]; then
-          fail "$file:$lineno: includes \"$path\": core code may not include a view"
-        elif [[ $target =~ $backends ]]; then
-          fail "$file:$lineno: includes \"$path\": core code may not include a platform backend"
-        elif [ "${rank[$tfolder]}" -gt "${rank[$folder]}" ]; then
-          fail "$file:$lineno: includes \"$path\": $folder/ may not include $tfolder/, which comes after it in $order"
-        fi
-        ;;
-    esac
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-done < <(find src -mindepth 2 -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) | sort)
+      elif [ "$tfolder" != platform ] && [ "$tfolder" != logging ]; then
+        fail "$file:$lineno: includes \"$path\": a platform backend may include only platform/, its own backend and logging/"
+      fi
+      ;;
+    core)
+      if [[ $target == */views/* ]]; then
+        fail "$file:$lineno: includes \"$path\": core code may not include a view"
+      elif [[ $target =~ $backends ]]; then
+        fail "$file:$lineno: includes \"$path\": core code may not include a platform backend"
+      elif [ "${rank[$tfolder]}" -gt "${rank[$folder]}" ]; then
+        fail "$file:$lineno: includes \"$path\": $folder/ may not include $tfolder/, which comes after it in $order"
+      fi
+      ;;
+  esac
+done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${files[@]}" || true)
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures include(s) against the folder order in $order"

@@ -10,7 +10,7 @@ namespace {
 
 using Edge = AdjacencyMap::Edge;
 
-AXWindowRef win(std::uint64_t id) { return AXWindowRef{AXElement{100, id}}; }
+AXWindowRef wnd(std::uint64_t id) { return AXWindowRef{AXElement{100, id}}; }
 
 // Mirrors a frame across the diagonal: x <-> y, width <-> height. A case
 // worked on left/right, mirrored, is the same case on top/bottom.
@@ -76,22 +76,22 @@ struct WorkedCase {
 std::vector<WorkedCase> workedCases() {
     return {
         {"left, nothing held back",
-         {{{win(1), Rect(400, 0, 500, 800)}, {win(2), Rect(0, 0, 396, 800)}}, {{win(2), 200}}},
+         {{{wnd(1), Rect(400, 0, 500, 800)}, {wnd(2), Rect(0, 0, 396, 800)}}, {{wnd(2), 200}}},
          Edge::left, Rect(400, 0, 500, 800), Rect(250, 0, 650, 800),
-         Rect(250, 0, 650, 800), {{win(2), Rect(0, 0, 246, 800)}}, {}},
+         Rect(250, 0, 650, 800), {{wnd(2), Rect(0, 0, 246, 800)}}, {}},
         {"left, held back by the neighbour's minimum, with an aligned window",
-         {{{win(1), Rect(400, 0, 500, 800)}, {win(2), Rect(0, 0, 396, 800)}, {win(3), Rect(405, 800, 495, 300)}},
-          {{win(2), 200}}},
+         {{{wnd(1), Rect(400, 0, 500, 800)}, {wnd(2), Rect(0, 0, 396, 800)}, {wnd(3), Rect(405, 800, 495, 300)}},
+          {{wnd(2), 200}}},
          Edge::left, Rect(400, 0, 500, 800), Rect(150, 0, 750, 800),
-         Rect(204, 0, 696, 800), {{win(2), Rect(0, 0, 200, 800)}}, {{win(3), Rect(204, 800, 696, 300)}}},
+         Rect(204, 0, 696, 800), {{wnd(2), Rect(0, 0, 200, 800)}}, {{wnd(3), Rect(204, 800, 696, 300)}}},
         {"right, held back by the neighbour's minimum",
-         {{{win(1), Rect(0, 0, 400, 800)}, {win(2), Rect(404, 0, 496, 800)}}, {{win(2), 300}}},
+         {{{wnd(1), Rect(0, 0, 400, 800)}, {wnd(2), Rect(404, 0, 496, 800)}}, {{wnd(2), 300}}},
          Edge::right, Rect(0, 0, 400, 800), Rect(0, 0, 700, 800),
-         Rect(0, 0, 596, 800), {{win(2), Rect(600, 0, 300, 800)}}, {}},
+         Rect(0, 0, 596, 800), {{wnd(2), Rect(600, 0, 300, 800)}}, {}},
         {"right, width measured from the old frame's edge",
-         {{{win(1), Rect(0, 0, 400, 800)}, {win(2), Rect(404, 0, 496, 800)}}, {{win(2), 300}}},
+         {{{wnd(1), Rect(0, 0, 400, 800)}, {wnd(2), Rect(404, 0, 496, 800)}}, {{wnd(2), 300}}},
          Edge::right, Rect(0, 0, 400, 800), Rect(1.5, 0, 698.5, 800),
-         Rect(1.5, 0, 596, 800), {{win(2), Rect(600, 0, 300, 800)}}, {}},
+         Rect(1.5, 0, 596, 800), {{wnd(2), Rect(600, 0, 300, 800)}}, {}},
     };
 }
 
@@ -100,7 +100,7 @@ void expectAdjustment(const WorkedCase& c, bool mirror) {
     std::vector<std::pair<AXWindowRef, Rect>> frames;
     for (const auto& [ref, f] : c.group.frames) frames.emplace_back(ref, frame(f));
     const AdjacencyMap map = AdjacencyMap::build(frames);
-    const auto result = TilingCalculator::adjustment(win(1), mirror ? mirrored(c.edge) : c.edge, frame(c.oldFrame),
+    const auto result = TilingCalculator::adjustment(wnd(1), mirror ? mirrored(c.edge) : c.edge, frame(c.oldFrame),
                                                      frame(c.newFrame), map, c.group.sizes());
     const std::string name = std::string(c.name) + (mirror ? " (top/bottom)" : "");
     ASSERT_TRUE(result) << name;
@@ -122,10 +122,10 @@ TEST(TilingAdjustment, WorkedExamplesOnBothAxes) {
 
 TEST(TilingAdjustment, AWindowIsAlignedWhenItsEdgeLayWithin12OfTheOldEdge) {
     for (const auto& [offset, aligned] : {std::pair{11.9, true}, std::pair{12.0, false}}) {
-        const AdjacencyMap map = AdjacencyMap::build({{win(1), Rect(400, 0, 500, 400)},
-                                                      {win(2), Rect(0, 0, 396, 800)},
-                                                      {win(3), Rect(400 + offset, 404, 500, 396)}});
-        const auto result = TilingCalculator::adjustment(win(1), Edge::left, Rect(400, 0, 500, 400),
+        const AdjacencyMap map = AdjacencyMap::build({{wnd(1), Rect(400, 0, 500, 400)},
+                                                      {wnd(2), Rect(0, 0, 396, 800)},
+                                                      {wnd(3), Rect(400 + offset, 404, 500, 396)}});
+        const auto result = TilingCalculator::adjustment(wnd(1), Edge::left, Rect(400, 0, 500, 400),
                                                          Rect(300, 0, 600, 400), map, Group{}.sizes());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->siblingFrames.size(), aligned ? 1u : 0u) << offset;
@@ -133,23 +133,23 @@ TEST(TilingAdjustment, AWindowIsAlignedWhenItsEdgeLayWithin12OfTheOldEdge) {
 }
 
 TEST(TilingAdjustment, NoneWithoutANeighbourOnTheEdgeEvenWithAlignedWindows) {
-    AdjacencyMap map = AdjacencyMap::build({{win(1), Rect(400, 0, 500, 400)}, {win(3), Rect(405, 404, 495, 396)}});
-    EXPECT_FALSE(TilingCalculator::adjustment(win(1), Edge::left, Rect(400, 0, 500, 400), Rect(300, 0, 600, 400),
+    AdjacencyMap map = AdjacencyMap::build({{wnd(1), Rect(400, 0, 500, 400)}, {wnd(3), Rect(405, 404, 495, 396)}});
+    EXPECT_FALSE(TilingCalculator::adjustment(wnd(1), Edge::left, Rect(400, 0, 500, 400), Rect(300, 0, 600, 400),
                                               map, Group{}.sizes()));
     // Listed, but missing from the table: skipped.
-    map.neighbors[win(1)].left.push_back(win(9));
-    EXPECT_FALSE(TilingCalculator::adjustment(win(1), Edge::left, Rect(400, 0, 500, 400), Rect(300, 0, 600, 400),
+    map.neighbors[wnd(1)].left.push_back(wnd(9));
+    EXPECT_FALSE(TilingCalculator::adjustment(wnd(1), Edge::left, Rect(400, 0, 500, 400), Rect(300, 0, 600, 400),
                                               map, Group{}.sizes()));
-    EXPECT_FALSE(TilingCalculator::adjustment(win(7), Edge::left, Rect(400, 0, 500, 400), Rect(300, 0, 600, 400),
+    EXPECT_FALSE(TilingCalculator::adjustment(wnd(7), Edge::left, Rect(400, 0, 500, 400), Rect(300, 0, 600, 400),
                                               map, Group{}.sizes()));
 }
 
 TEST(TilingAdjustment, ANeighbourFrameOfNoSizeIsLeftOut) {
     // A neighbour whose minimum is 0 and whose facing edge would pass its
     // far edge would come out with a negative width.
-    Group group{{{win(1), Rect(400, 0, 500, 800)}, {win(2), Rect(300, 0, 96, 800)}}, {{win(2), 0}, {win(1), 0}}};
+    Group group{{{wnd(1), Rect(400, 0, 500, 800)}, {wnd(2), Rect(300, 0, 96, 800)}}, {{wnd(2), 0}, {wnd(1), 0}}};
     const AdjacencyMap map = AdjacencyMap::build(group.frames);
-    const auto result = TilingCalculator::adjustment(win(1), Edge::left, Rect(400, 0, 500, 800),
+    const auto result = TilingCalculator::adjustment(wnd(1), Edge::left, Rect(400, 0, 500, 800),
                                                      Rect(200, 0, 700, 800), map, group.sizes());
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->neighborFrames.empty());

@@ -23,7 +23,7 @@ using Feedback = ShortcutRecordingController::Feedback;
 
 constexpr std::uint16_t kA = 0, kK = 40, kX = 7, kY = 16, kLeft = 123;
 constexpr std::uint16_t kEscape = 53, kTab = 48, kBackspace = 51, kForwardDelete = 117, kF5 = 96, kF20 = 90;
-constexpr std::uint64_t kShift = modifier::shift;
+constexpr std::uint64_t kShiftBit = modifier::shift;
 constexpr KeyCombination kLeftHalf{kLeft, kControlOption};
 
 const std::string kAddModifier = "Add Ctrl, Alt or Super";
@@ -84,28 +84,28 @@ TEST_F(ShortcutRecordingControllerTest, EachKeyPressIsJudgedByTheRecordingRules)
     };
     const std::vector<Case> cases{
         {"Escape alone ends and keeps the combination", ctrlAltY, {down(kEscape)}, true, ctrlAltY, {}, false, {}},
-        {"Shift+Escape is refused", ctrlAltY, {down(kEscape, kShift)}, true, ctrlAltY,
+        {"Shift+Escape is refused", ctrlAltY, {down(kEscape, kShiftBit)}, true, ctrlAltY,
          Feedback::error(kAddModifier), true, {}},
         {"Tab alone ends and goes on to move the focus", ctrlAltY, {down(kTab)}, false, ctrlAltY, {}, false, {}},
-        {"Shift+Tab is refused", ctrlAltY, {down(kTab, kShift)}, true, ctrlAltY, Feedback::error(kAddModifier),
+        {"Shift+Tab is refused", ctrlAltY, {down(kTab, kShiftBit)}, true, ctrlAltY, Feedback::error(kAddModifier),
          true, {}},
         {"Backspace alone clears", ctrlAltY, {down(kBackspace)}, true, std::nullopt, {}, false, {std::nullopt}},
         {"Delete alone clears", ctrlAltY, {down(kForwardDelete)}, true, std::nullopt, {}, false, {std::nullopt}},
-        {"Shift+Backspace is refused", ctrlAltY, {down(kBackspace, kShift)}, true, ctrlAltY,
+        {"Shift+Backspace is refused", ctrlAltY, {down(kBackspace, kShiftBit)}, true, ctrlAltY,
          Feedback::error(kAddModifier), true, {}},
         {"a plain letter is refused", std::nullopt, {down(kA)}, true, std::nullopt, Feedback::error(kAddModifier),
          true, {}},
-        {"Shift does not make a letter a shortcut", std::nullopt, {down(kA, kShift)}, true, std::nullopt,
+        {"Shift does not make a letter a shortcut", std::nullopt, {down(kA, kShiftBit)}, true, std::nullopt,
          Feedback::error(kAddModifier), true, {}},
         {"F5 alone is stored", std::nullopt, {down(kF5)}, true, Shortcut(kF5, 0), {}, false, {Shortcut(kF5, 0)}},
         {"F20 alone is stored", std::nullopt, {down(kF20)}, true, Shortcut(kF20, 0), {}, false,
          {Shortcut(kF20, 0)}},
-        {"Shift+F5 is stored", std::nullopt, {down(kF5, kShift)}, true, Shortcut(kF5, kShift), {}, false,
-         {Shortcut(kF5, kShift)}},
+        {"Shift+F5 is stored", std::nullopt, {down(kF5, kShiftBit)}, true, Shortcut(kF5, kShiftBit), {}, false,
+         {Shortcut(kF5, kShiftBit)}},
         {"Ctrl+Alt+Y replaces what was stored", Shortcut(kK, modifier::command), {down(kY, kControlOption)}, true,
          ctrlAltY, {}, false, {ctrlAltY}},
-        {"Super+Shift+K is stored", std::nullopt, {down(kK, modifier::command | kShift)}, true,
-         Shortcut(kK, modifier::command | kShift), {}, false, {Shortcut(kK, modifier::command | kShift)}},
+        {"Super+Shift+K is stored", std::nullopt, {down(kK, modifier::command | kShiftBit)}, true,
+         Shortcut(kK, modifier::command | kShiftBit), {}, false, {Shortcut(kK, modifier::command | kShiftBit)}},
         {"lock and function bits are not kept", std::nullopt,
          {down(kF5, kControlOption | modifier::capsLock | modifier::function)}, true, Shortcut(kF5, kControlOption),
          {}, false, {Shortcut(kF5, kControlOption)}},

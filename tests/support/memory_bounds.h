@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -44,12 +45,17 @@ inline bool resetPeakResident() {
 
 // A settings file of fifty megabytes, all zeros in one list: parsed, a
 // document of about twenty times the size of its text.
+// Written in place rather than appended to: twenty-five million appends took
+// several seconds in the sanitizer build, several times over in a suite.
 inline std::string fiftyMegabytesOfZeros() {
     constexpr std::size_t zeros = 25 * 1024 * 1024;
-    std::string text = R"({"list": [0)";
-    text.reserve(zeros * 2 + 16);
-    for (std::size_t i = 1; i < zeros; ++i) text += ",0";
-    text += "]}\n";
+    const std::string head = R"({"list": [0)";
+    const std::string tail = "]}\n";
+    std::string text(head.size() + (zeros - 1) * 2 + tail.size(), '0');
+    char* const at = text.data();
+    std::memcpy(at, head.data(), head.size());
+    for (std::size_t i = head.size(); i < text.size() - tail.size(); i += 2) at[i] = ',';
+    std::memcpy(at + text.size() - tail.size(), tail.data(), tail.size());
     return text;
 }
 

@@ -15,7 +15,7 @@
 namespace quorvale {
 namespace {
 
-Color hex(const std::string& text) { return parseHexColor(text).value(); }
+Color rgb(const std::string& text) { return parseHexColor(text).value(); }
 
 ThemeAppearanceColors fullSet(const std::string& accent) {
     ThemeAppearanceColors set;
@@ -50,7 +50,7 @@ struct PaletteCase {
 TEST(ThemePreviewPaletteTest, ColoursPerAppearanceWithFallbacks) {
     const Color clear = Color::white(0.0, 0.0);
     const Color greyBorder = ThemeColorService::systemGrey.withAlpha(0.2);
-    const Color systemBlue = hex(fallbackSystemAccentHex);
+    const Color systemBlue = rgb(fallbackSystemAccentHex);
     const auto blueDerived = derivedPalette(fallbackSystemAccentHex, 0.55, 1.0);
     const auto redDerived = derivedPalette("#FF0000", 0.55, 1.0);
 
@@ -69,41 +69,41 @@ TEST(ThemePreviewPaletteTest, ColoursPerAppearanceWithFallbacks) {
          true,
          std::nullopt,
          themeWith(fullSet("#00FF00"), fullSet("#FF0000")),
-         {hex("#101010"), hex("#202020"), hex("#303030"), hex("#F0F0F0"), hex("#A0A0A080"), hex("#FF0000"),
-          {hex("#FF0000"), hex("#112233"), hex("#445566")}}},
+         {rgb("#101010"), rgb("#202020"), rgb("#303030"), rgb("#F0F0F0"), rgb("#A0A0A080"), rgb("#FF0000"),
+          {rgb("#FF0000"), rgb("#112233"), rgb("#445566")}}},
         {"only a light set, shown in the dark: the other variant",
          true,
          std::nullopt,
          themeWith(fullSet("#00FF00"), std::nullopt),
-         {hex("#101010"), hex("#202020"), hex("#303030"), hex("#F0F0F0"), hex("#A0A0A080"), hex("#00FF00"),
-          {hex("#00FF00"), hex("#112233"), hex("#445566")}}},
+         {rgb("#101010"), rgb("#202020"), rgb("#303030"), rgb("#F0F0F0"), rgb("#A0A0A080"), rgb("#00FF00"),
+          {rgb("#00FF00"), rgb("#112233"), rgb("#445566")}}},
         {"an empty light set: the default theme's surfaces, stand-ins, the fallback accent",
          false,
          std::nullopt,
          themeWith(ThemeAppearanceColors{}, std::nullopt),
-         {hex("#E0DFE8"), hex("#D8D7E0"), greyBorder, ThemeColorService::systemPrimaryText(false),
+         {rgb("#E0DFE8"), rgb("#D8D7E0"), greyBorder, ThemeColorService::systemPrimaryText(false),
           ThemeColorService::systemSecondaryText(false), systemBlue,
-          {systemBlue, hex(blueDerived[0]), hex(blueDerived[1])}}},
+          {systemBlue, rgb(blueDerived[0]), rgb(blueDerived[1])}}},
         {"no variant at all, in the dark: the default theme's dark surfaces",
          true,
          std::nullopt,
          themeWith(std::nullopt, std::nullopt),
-         {hex("#22212C"), hex("#292832"), greyBorder, ThemeColorService::systemPrimaryText(true),
+         {rgb("#22212C"), rgb("#292832"), greyBorder, ThemeColorService::systemPrimaryText(true),
           ThemeColorService::systemSecondaryText(true), systemBlue,
-          {systemBlue, hex(blueDerived[0]), hex(blueDerived[1])}}},
+          {systemBlue, rgb(blueDerived[0]), rgb(blueDerived[1])}}},
         {"\"auto\" stays (no default filling it): a clear window, the desktop's accent, derived chips",
          false,
-         hex("#FF0000"),
+         rgb("#FF0000"),
          themeWith(autoEverywhere, std::nullopt),
-         {clear, hex("#D8D7E0"), greyBorder, ThemeColorService::systemPrimaryText(false),
-          ThemeColorService::systemSecondaryText(false), hex("#FF0000"),
-          {hex("#FF0000"), hex(redDerived[0]), hex(redDerived[1])}}},
+         {clear, rgb("#D8D7E0"), greyBorder, ThemeColorService::systemPrimaryText(false),
+          ThemeColorService::systemSecondaryText(false), rgb("#FF0000"),
+          {rgb("#FF0000"), rgb(redDerived[0]), rgb(redDerived[1])}}},
         {"an unreadable accent: the desktop's accent colour, chips from the fixed palette",
          true,
-         hex("#336699"),
+         rgb("#336699"),
          themeWith(std::nullopt, unreadableAccent),
-         {hex("#101010"), hex("#202020"), hex("#303030"), hex("#F0F0F0"), hex("#A0A0A080"), hex("#336699"),
-          {hex("#336699"), hex(fixedDerivedPalette[0]), hex(fixedDerivedPalette[1])}}},
+         {rgb("#101010"), rgb("#202020"), rgb("#303030"), rgb("#F0F0F0"), rgb("#A0A0A080"), rgb("#336699"),
+          {rgb("#336699"), rgb(fixedDerivedPalette[0]), rgb(fixedDerivedPalette[1])}}},
     };
 
     for (const PaletteCase& c : cases) {
@@ -132,10 +132,10 @@ TEST(ThemePreviewPaletteTest, KindChipsFollowTheTokenRule) {
     };
     const auto derived = derivedPalette("#FF0000", 0.55, 1.0);
     const Case cases[] = {
-        {"#ABCDEF", hex("#ABCDEF")},
-        {"Auto", hex(derived[0])},
-        {"#12", hex(derived[0])},
-        {std::nullopt, hex(derived[0])},
+        {"#ABCDEF", rgb("#ABCDEF")},
+        {"Auto", rgb(derived[0])},
+        {"#12", rgb(derived[0])},
+        {std::nullopt, rgb(derived[0])},
     };
     NotificationCenter notifications;
     sim::SimAppearance appearance(notifications);

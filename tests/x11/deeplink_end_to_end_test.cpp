@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // The terminal's desktop entry takes a terminal's id; its windows carry a
 // class of their own, so that the system's xterm entry cannot claim them.
-constexpr const char* kTerminalId = "xterm";
+constexpr const char* kXtermId = "xterm";
 constexpr const char* kBrowserId = "org.quorvale.DeeplinkBrowser";
 // The entry the xterm package installs on Debian, whose id no list of
 // terminals names: only its Categories say it is one.
@@ -75,7 +75,7 @@ protected:
         fs::permissions(handler, fs::perms::owner_all);
         dataHome_->addEntry(kBrowserId, "Type=Application\nName=Deeplink Browser\nExec=" + handler.string() +
                                             " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
-        dataHome_->addEntry(kTerminalId,
+        dataHome_->addEntry(kXtermId,
                             "Type=Application\nName=Deeplink Terminal\nStartupWMClass=QuorvaleDeeplinkTerm\n"
                             "Exec=xterm -class QuorvaleDeeplinkTerm -title Deeplinks -e /bin/sh\n");
         // xdg-open as the desktop would run it with no desktop session
@@ -126,7 +126,7 @@ protected:
         scheduler_.reset();
         if (desk_) {
             for (const auto& app : desk_->applications().runningApplications()) {
-                if (app.bundleIdentifier == kTerminalId || app.bundleIdentifier == kDebianTerminalId) stop(app.pid);
+                if (app.bundleIdentifier == kXtermId || app.bundleIdentifier == kDebianTerminalId) stop(app.pid);
             }
         }
         desk_.reset();
@@ -178,11 +178,11 @@ protected:
 };
 
 TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
-    ASSERT_TRUE(launched(kTerminalId)) << "xterm did not come up as '" << kTerminalId << "'";
+    ASSERT_TRUE(launched(kXtermId)) << "xterm did not come up as '" << kXtermId << "'";
 
     // A quote and a blank in the folder name reach the shell as typed.
     const fs::path target = scratch_ / "it's made";
-    firing_->fireDeeplinks({DeeplinkEntry{"xterm|0", kTerminalId, 0, "touch \"" + target.string() + "\""}}, {},
+    firing_->fireDeeplinks({DeeplinkEntry{"xterm|0", kXtermId, 0, "touch \"" + target.string() + "\""}}, {},
                            Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000"), "Desk restored", std::nullopt, 1.5,
                            {});
     EXPECT_TRUE(pumping([&] { return fs::exists(target); }, std::chrono::milliseconds(10000)))
@@ -194,7 +194,7 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
     const fs::path left = scratch_ / "left";
     const fs::path right = scratch_ / "right";
     firing_->fireDeeplinks(
-        {DeeplinkEntry{"xterm|1", kTerminalId, 1, "touch '" + left.string() + "'\t'" + right.string() + "'"}}, {},
+        {DeeplinkEntry{"xterm|1", kXtermId, 1, "touch '" + left.string() + "'\t'" + right.string() + "'"}}, {},
         std::nullopt, "Desk restored", std::nullopt, 1.5, {});
     EXPECT_TRUE(pumping([&] { return fs::exists(left) && fs::exists(right); }, std::chrono::milliseconds(10000)))
         << "the command with a tab never ran in the terminal";
