@@ -397,6 +397,24 @@ protected:
         return after && (after->width - base) % h.width_inc == 0;
     }
 
+    // Each shortcut on the left monitor from the window's restored place,
+    // then from maximised: both must end where the restored snap must.
+    void snapEachFromRestoredAndMaximised(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
+        for (const Shortcut& shortcut : shortcuts) {
+            snap(window, shortcut, kLeft);
+            snap(window, shortcut, kLeft, /*maximised=*/true);
+        }
+    }
+
+    // Keeps every processor busy until the test ends, as a build beside the
+    // desktop does: clients draw their frames late, and the window manager
+    // and the program answer late.
+    void loadEveryProcessor() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            ASSERT_GT(startChild({"sh", "-c", "while :; do :; done"}), 0);
+        }
+    }
+
     void snapEach(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
         for (const Monitor* monitor : {&kLeft, &kRight}) {
             for (const Shortcut& shortcut : shortcuts) snap(window, shortcut, *monitor);
@@ -545,6 +563,41 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowEndsWhereItWouldFromItsRe
                                         "--client-side-decorations", "20,20,10,30", "--redraw-delay", "150"});
     startProgram(client.window());
     snap(client.window(), kBottomRightQuarter, kLeft, /*maximised=*/true);
+}
+
+// GTK's way: the minimum it declares holds the shadows, so it changes with
+// them, a frame after the window manager restores the window.
+const std::vector<std::string> kDrawnWindowThatCannotShrink{
+    "--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
+    "--client-side-decorations", "20,20,10,30"};
+
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereItWouldFromItsRestoredPlace) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window());
+    snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
+}
+
+// On a loaded machine a client's next frame, and with it its shadows and
+// the minimum that holds them, comes later than the program waits for it
+// after the restore: the window manager holds the window to the new minimum
+// by itself, after the move.
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereItWouldOnABusyMachine) {
+    std::vector<std::string> arguments = kDrawnWindowThatCannotShrink;
+    arguments.insert(arguments.end(), {"--redraw-delay", "700"});
+    const Client client = activeClient(arguments);
+    startProgram(client.window());
+    ASSERT_NO_FATAL_FAILURE(loadEveryProcessor());
+    snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
+}
+
+// Its shadows come back later than the program waits for them after the
+// restore, as a client's next frame does on a loaded machine: they must
+// still end outside the target.
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowWhoseShadowsComeLateEndsWhereItWouldFromItsRestoredPlace) {
+    const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
+                                        "--client-side-decorations", "20,20,10,30", "--redraw-delay", "900"});
+    startProgram(client.window());
+    snapEachFromRestoredAndMaximised(client.window(), {kLeftHalf, kBottomRightQuarter});
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
@@ -697,6 +750,23 @@ TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierPressedOnTheWa
 // when Super comes up, and the release, not Super's, decides.
 TEST_F(SnapEndToEnd, WindowDraggedWithTheSnapModifierSnapsWhenButtonAndModifierAreLetGoOfTogether) {
     dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "keyup", "super"});
+}
+
+// A window manager that flips to the next workspace when a dragged window
+// reaches the desktop's outer edge (fluxbox, out of the box) puts the pointer
+// and the window at the opposite edge in one step: the user was heading for
+// the edge they reached, and the window snaps there.
+TEST_F(SnapEndToEnd, WindowDraggedToTheDesktopsEdgeSnapsThereThoughThePointerIsWarpedToTheFarEdge) {
+    std::vector<std::string> letGo;
+    // On to the outer edge in steps a hand makes, a moment there, the warp.
+    for (const char* x : {"110", "70", "35", "0"}) letGo.insert(letGo.end(), {"mousemove", x, "540", "sleep", "0.1"});
+    letGo.insert(letGo.end(), {"sleep", "0.2", "mousemove", "3839", "540", "sleep", "0.2"});
+    // A hand never rests quite still: the program sees the pointer where the warp put it.
+    for (int i = 0; i < 3; ++i) {
+        letGo.insert(letGo.end(), {"mousemove", "3837", "541", "sleep", "0.1", "mousemove", "3839", "540", "sleep", "0.1"});
+    }
+    letGo.insert(letGo.end(), {"mouseup", "1", "sleep", "0.1", "keyup", "super"});
+    dragToTheLeftEdgeZoneAndLetGo(letGo);
 }
 
 // Drag to snap switched off with a click in Settings: the same drag that

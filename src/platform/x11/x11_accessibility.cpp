@@ -54,6 +54,11 @@ std::int32_t rounded(double value) { return static_cast<std::int32_t>(std::lroun
 // shadows once its window is restored: it does so with its next frame, which
 // on a busy machine comes long after the window manager has done.
 constexpr std::chrono::milliseconds kShadowsLimit{500};
+// How much longer, once the window has moved, a client that dropped its
+// shadows while maximised is given to declare them: the move is not held
+// back for a frame that late, but the shadows must not eat into the target
+// when it comes.
+constexpr std::chrono::milliseconds kLateShadowsLimit{3000};
 
 // Whether the client of one window declared its shadows (_GTK_FRAME_EXTENTS)
 // after the window manager changed the window's state (_NET_WM_STATE): its
@@ -447,8 +452,14 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // A window manager ignores moves of a maximised window: it is restored
     // first, and the request is worked out with the decorations it has then.
     const bool maximised = w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+    // A client that drops its shadows while maximised declares them again
+    // once restored, however late its next frame comes.
+    const bool shadowsToCome = maximised && w.declaresShadows && w.gtkExtents == X11Extents{};
+    std::optional<ShadowsAnswer> shadows;
     if (maximised) {
-        if (const AXError code = restoreFromMaximised(w); code != AXError::success) return code;
+        shadows.emplace(connection_, w.window);
+        const auto declared = [&shadows] { return shadows->declared(); };
+        if (const AXError code = restoreFromMaximised(w, declared); code != AXError::success) return code;
     }
 
     RootRect target = w.frame();
@@ -462,15 +473,28 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     }
     const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
     if (moved != AXError::success || !maximised) return moved;
+    const bool restored =
+        !w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+    if (shadowsToCome && restored && !shadows->declared()) {
+        const AXError declared = shared_.awaitClient(w.window, kLateShadowsLimit, [&](bool& done) {
+            done = shadows->declared();
+            return AXError::success;
+        });
+        if (declared != AXError::success) return declared;
+    }
     // The decorations of a window just restored can still change while it
     // moves (a window manager or client that publishes them late): a request
-    // that landed as asked, but was worked out with the old ones, is sent
-    // once more. A window that is not where the request put it was moved by
-    // someone else meanwhile, and stays there.
+    // that landed where it was sent, but was worked out with the old ones, is
+    // sent once more. Its size may have changed since, with no one else's
+    // hand: a client's minimum that holds its shadows grows with them, and
+    // the window manager holds the window to it. A window that is not where
+    // the request put it was moved by someone else meanwhile, and stays there.
     const X11WindowState now = readWindowState(connection_, w.window, X11WindowState::sizeHints);
     if (now.error != AXError::success) return now.error;
     const bool redecorated = now.frameExtents != w.frameExtents || now.gtkExtents != w.gtkExtents;
-    if (!redecorated || placement(now) != request(w, target)) return AXError::success;
+    const RootRect landed = placement(now);
+    const RootRect asked = request(w, target);
+    if (!redecorated || landed.x != asked.x || landed.y != asked.y) return AXError::success;
     return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
 }
 
@@ -489,10 +513,9 @@ RootRect X11Accessibility::placement(const X11WindowState& w) {
     return RootRect{w.client.x - w.frameExtents.left, w.client.y - w.frameExtents.top, w.client.width, w.client.height};
 }
 
-AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
+AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::function<bool()>& shadowsDeclared) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const xcb_window_t window = w.window;
-    const ShadowsAnswer shadows(connection_, window);
     connection_.watch(window);
     const std::uint64_t stateEvents = connection_.eventsFor(window);
     requestUnmaximize(window);
@@ -513,9 +536,9 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
     // out before that would put the shadows, not the window, on the target.
     // The window manager may answer that in turn (a compositing one fits the
     // window again around its shadows), and a move must not race its answer.
-    if (restored && w.declaresShadows && !shadows.declared()) {
+    if (restored && w.declaresShadows && !shadowsDeclared()) {
         const AXError declared = shared_.awaitClient(window, kShadowsLimit, [&](bool& done) {
-            done = shadows.declared();
+            done = shadowsDeclared();
             return AXError::success;
         });
         if (declared != AXError::success) return declared;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,7 +30,9 @@ class X11DesktopShared;
 // window manager's frame. Writes are requests to the window manager and wait
 // at most X11Desktop::kWriteTimeout for it to apply them; a frame written to a
 // maximised window waits for its restore first, and for the shadows of a
-// client that draws its own decorations. Every call may come from any thread.
+// client that draws its own decorations (for shadows later than that, a few
+// seconds more once the window has moved, then moves it again around them).
+// Every call may come from any thread.
 class X11Accessibility final : public Accessibility {
 public:
     X11Accessibility(X11DesktopShared& shared, X11Screens& screens);
@@ -64,8 +67,9 @@ private:
     // Un-maximises `window` and reads it again once its decorations are those
     // of the restored window: the window manager's, and the shadows a client
     // that draws its own declares with its next frame (waited for at most
-    // half a second).
-    AXError restoreFromMaximised(X11WindowState& window);
+    // half a second; `shadowsDeclared` tells whether the client has declared
+    // them since the window's state changed).
+    AXError restoreFromMaximised(X11WindowState& window, const std::function<bool()>& shadowsDeclared);
     // Asks the window manager to put `window` on `target` (its position, its
     // size or both, as flagged), as the window's size hints and decorations
     // make of it, and waits until it has; with `settle`, until the window is
