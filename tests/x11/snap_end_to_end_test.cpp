@@ -331,11 +331,47 @@ protected:
         return code;
     }
 
+    // Where a snap with `shortcut` of the window as it stands, `before`, on
+    // `monitor` must end, and with which decorations: what it can take of
+    // the target as it stands there.
+    struct Ending {
+        ServerWindow before;
+        Rect target, expected, alsoRight;
+        bool incrementsAreOptional = false;
+
+        // The decorations first: without its shadows, a window that draws
+        // its own can cover the target by chance.
+        bool reached(const std::optional<ServerWindow>& w) const {
+            return w && w->decorations == before.decorations && w->shadows == before.shadows &&
+                   (meets(w->frame(), expected) || (incrementsAreOptional && meets(w->frame(), alsoRight)));
+        }
+        std::string missed(const std::optional<ServerWindow>& actual) const {
+            return "the window must end at " + text(expected) +
+                   (incrementsAreOptional ? " (or " + text(alsoRight) + ")" : std::string()) +
+                   " with the decorations it had there, it is at " +
+                   (actual ? text(actual->frame()) : std::string("no place")) + " (target " + text(target) + ")";
+        }
+    };
+    Ending ending(const ServerWindow& before, const Shortcut& shortcut, const Monitor& monitor) const {
+        const Monitor& other = &monitor == &kLeft ? kRight : kLeft;
+        const Rect& usable = shortcut.toOtherDisplay ? other.usable : monitor.usable;
+        Ending e{before, shortcut.toOtherDisplay ? proportional(before.frame(), monitor.usable, usable)
+                                                 : part(shortcut, usable),
+                 Rect(), Rect(), incrementsAreOptional_};
+        const Limits limits = limitsOf(before);
+        e.expected = expectedFrame(e.target, usable, limits);
+        // Where the window manager lets a window ignore its increments, the
+        // size it would have without them is as good.
+        Limits withoutIncrements = limits;
+        withoutIncrements.horizontal.step = withoutIncrements.vertical.step = 0;
+        e.alsoRight = expectedFrame(e.target, usable, withoutIncrements);
+        return e;
+    }
+
     // Presses the shortcut with the window on `monitor`, and compares where
-    // it ends, and with which decorations, with where it must: what it can
-    // take of the target as it stands there. With `maximised`, the window is
-    // maximised first: un-maximising gives it back its borders and shadows,
-    // and it must end exactly as it would have from where it stood.
+    // it ends with `ending`. With `maximised`, the window is maximised first:
+    // un-maximising gives it back its borders and shadows, and it must end
+    // exactly as it would have from where it stood.
     void snap(const AXElement& window, const Shortcut& shortcut, const Monitor& monitor, bool maximised = false) {
         const std::string what = std::string(shortcut.keys) + " (" + shortcut.name + ") on the " + monitor.name +
                                  (maximised ? ", maximised" : "");
@@ -345,36 +381,35 @@ protected:
             ADD_FAILURE() << what << ": the window is gone";
             return;
         }
-        const Monitor& other = &monitor == &kLeft ? kRight : kLeft;
-        const Rect& usable = shortcut.toOtherDisplay ? other.usable : monitor.usable;
-        const Rect target = shortcut.toOtherDisplay ? proportional(before->frame(), monitor.usable, usable)
-                                                    : part(shortcut, usable);
-        const Limits limits = limitsOf(*before);
-        const Rect expected = expectedFrame(target, usable, limits);
-        // Where the window manager lets a window ignore its increments, the
-        // size it would have without them is as good.
-        Limits withoutIncrements = limits;
-        withoutIncrements.horizontal.step = withoutIncrements.vertical.step = 0;
-        const Rect alsoRight = expectedFrame(target, usable, withoutIncrements);
-        // The decorations first: without its shadows, a window that draws its
-        // own can cover the target by chance.
-        const auto right = [&](const std::optional<ServerWindow>& w) {
-            return w && w->decorations == before->decorations && w->shadows == before->shadows &&
-                   (meets(w->frame(), expected) || (incrementsAreOptional_ && meets(w->frame(), alsoRight)));
-        };
-
+        const Ending end = ending(*before, shortcut, monitor);
         if (maximised) {
             maximise(window, monitor);
             if (HasFatalFailure()) return;
         }
         press(shortcut.keys);
-        eventually([&] { return right(serverWindow(window)); });
-        const std::optional<ServerWindow> actual = serverWindow(window);
-        EXPECT_TRUE(right(actual)) << what << ": the window must end at " << text(expected)
-                                   << (incrementsAreOptional_ ? " (or " + text(alsoRight) + ")" : std::string())
-                                   << " with the decorations it had there, it is at "
-                                   << (actual ? text(actual->frame()) : std::string("no place"))
-                                   << " (target " << text(target) << ")";
+        eventually([&] { return end.reached(serverWindow(window)); });
+        EXPECT_TRUE(end.reached(serverWindow(window))) << what << ": " << end.missed(serverWindow(window));
+    }
+
+    // Maximises the window on the left monitor and types `first` and at once
+    // `second`, as a user who changes their mind does: the window must end
+    // where `second` puts it from its restored place, and stay there
+    // whatever `first` still does. Every write of `first` comes within its
+    // waits for the client's late shadows and its retries, four seconds at
+    // most: the window is watched for that long.
+    void snapFromMaximisedThenAtOnce(const AXElement& window, const Shortcut& first, const Shortcut& second) {
+        const std::string what = std::string(first.keys) + " and at once " + second.keys + ", maximised";
+        if (moveTo(window, kLeft) != AXError::success) ADD_FAILURE() << what << ": cannot place the window";
+        const std::optional<ServerWindow> before = serverWindow(window);
+        ASSERT_TRUE(before) << what << ": the window is gone";
+        const Ending end = ending(*before, second, kLeft);
+        ASSERT_NO_FATAL_FAILURE(maximise(window, kLeft));
+        EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", first.keys, second.keys}), 0);
+        const bool reached = eventually([&] { return end.reached(serverWindow(window)); }, 10000ms);
+        ASSERT_TRUE(reached) << what << ": " << end.missed(serverWindow(window));
+        const bool undone = eventually([&] { return !end.reached(serverWindow(window)); }, 4000ms);
+        EXPECT_FALSE(undone) << what << ", then " << first.keys << " took the window back: "
+                             << end.missed(serverWindow(window));
     }
 
     // Whether the window manager holds the window to its resize increments
@@ -588,6 +623,26 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhere
     startProgram(client.window());
     ASSERT_NO_FATAL_FAILURE(loadEveryProcessor());
     snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
+}
+
+// A user who snaps a maximised window and at once snaps it elsewhere: the
+// first snap still waits for the client's shadows when the second comes, and
+// must leave the window to it.
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereTheSnapTypedRightAfterPutsIt) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window());
+    snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kLeftHalf);
+    snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);
+}
+
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereTheSnapTypedRightAfterPutsItOnABusyMachine) {
+    std::vector<std::string> arguments = kDrawnWindowThatCannotShrink;
+    arguments.insert(arguments.end(), {"--redraw-delay", "700"});
+    const Client client = activeClient(arguments);
+    startProgram(client.window());
+    ASSERT_NO_FATAL_FAILURE(loadEveryProcessor());
+    snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kLeftHalf);
+    snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);
 }
 
 // Its shadows come back later than the program waits for them after the

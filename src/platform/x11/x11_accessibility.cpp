@@ -60,6 +60,8 @@ constexpr std::chrono::milliseconds kShadowsLimit{500};
 // when it comes.
 constexpr std::chrono::milliseconds kLateShadowsLimit{3000};
 
+}  // namespace
+
 // Whether the client of one window declared its shadows (_GTK_FRAME_EXTENTS)
 // after the window manager changed the window's state (_NET_WM_STATE): its
 // answer to that change, not a frame it drew before. Noted by whichever
@@ -89,6 +91,53 @@ private:
     std::atomic<bool> stateChanged_{false};
     std::atomic<bool> declared_{false};
 };
+
+// One frame write of a window, counted from its start to its end: the
+// latest one begun for the window until it ends, or until a newer one
+// begins. A write that supersedes one still waiting for the shadows of the
+// window it restored takes that wait over: the client declares them once,
+// and the newer write, which found the window without them, must fit it
+// around them when they come. Any thread.
+class FrameWrite {
+public:
+    FrameWrite(X11Accessibility& owner, xcb_window_t window) : owner_(owner), window_(window) {
+        std::lock_guard lock(owner_.framesMutex_);
+        X11Accessibility::LatestFrame& latest = owner_.latestFrames_[window];
+        latest.number = number_ = ++owner_.framesBegun_;
+        awaited_ = latest.awaitedShadows.lock();
+        if (awaited_ && awaited_->declared()) awaited_.reset();
+    }
+    ~FrameWrite() {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        if (it != owner_.latestFrames_.end() && it->second.number == number_) owner_.latestFrames_.erase(it);
+    }
+    FrameWrite(const FrameWrite&) = delete;
+    FrameWrite& operator=(const FrameWrite&) = delete;
+
+    bool superseded() const {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        return it == owner_.latestFrames_.end() || it->second.number != number_;
+    }
+    // The shadows an older write of the window waited for when this began,
+    // if they had not come yet.
+    const std::shared_ptr<ShadowsAnswer>& awaitedShadows() const { return awaited_; }
+    // This write now waits for `shadows`, for a newer one to take over.
+    void awaiting(const std::shared_ptr<ShadowsAnswer>& shadows) {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        if (it != owner_.latestFrames_.end() && it->second.number == number_) it->second.awaitedShadows = shadows;
+    }
+
+private:
+    X11Accessibility& owner_;
+    xcb_window_t window_;
+    std::uint64_t number_ = 0;
+    std::shared_ptr<ShadowsAnswer> awaited_;
+};
+
+namespace {
 
 bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -452,14 +501,20 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // A window manager ignores moves of a maximised window: it is restored
     // first, and the request is worked out with the decorations it has then.
     const bool maximised = w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+    // The waits for a client's shadows end when a newer write of the window
+    // begins: this one is then left unfinished, the window the newer one's.
+    FrameWrite write(*this, w.window);
     // A client that drops its shadows while maximised declares them again
-    // once restored, however late its next frame comes.
-    const bool shadowsToCome = maximised && w.declaresShadows && w.gtkExtents == X11Extents{};
-    std::optional<ShadowsAnswer> shadows;
+    // once restored, however late its next frame comes; a window an older
+    // write restored may not have them back yet.
+    std::shared_ptr<ShadowsAnswer> shadows = write.awaitedShadows();
+    const bool shadowsToCome = (maximised || shadows) && w.declaresShadows && w.gtkExtents == X11Extents{};
     if (maximised) {
-        shadows.emplace(connection_, w.window);
-        const auto declared = [&shadows] { return shadows->declared(); };
+        if (!shadows) shadows = std::make_shared<ShadowsAnswer>(connection_, w.window);
+        if (shadowsToCome) write.awaiting(shadows);
+        const auto declared = [&] { return shadows->declared() || write.superseded(); };
         if (const AXError code = restoreFromMaximised(w, declared); code != AXError::success) return code;
+        if (write.superseded()) return AXError::success;
     }
 
     RootRect target = w.frame();
@@ -472,15 +527,17 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         target.height = rounded(size->height);
     }
     const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
-    if (moved != AXError::success || !maximised) return moved;
+    if (moved != AXError::success || !(maximised || shadowsToCome)) return moved;
     const bool restored =
         !w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
     if (shadowsToCome && restored && !shadows->declared()) {
+        write.awaiting(shadows);
         const AXError declared = shared_.awaitClient(w.window, kLateShadowsLimit, [&](bool& done) {
-            done = shadows->declared();
+            done = shadows->declared() || write.superseded();
             return AXError::success;
         });
         if (declared != AXError::success) return declared;
+        if (write.superseded()) return AXError::success;
     }
     // The decorations of a window just restored can still change while it
     // moves (a window manager or client that publishes them late): a request

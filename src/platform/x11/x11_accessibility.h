@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 namespace quorvale {
 
 class X11DesktopShared;
+class ShadowsAnswer;
 
 // Elements over an EWMH window manager: an application is the processes of
 // one application id that own managed client windows (see
@@ -32,6 +34,8 @@ class X11DesktopShared;
 // maximised window waits for its restore first, and for the shadows of a
 // client that draws its own decorations (for shadows later than that, a few
 // seconds more once the window has moved, then moves it again around them).
+// A newer frame written to the same window ends those waits of an older one,
+// which then writes nothing more: the user's next snap acts at once.
 // Every call may come from any thread.
 class X11Accessibility final : public Accessibility {
 public:
@@ -117,6 +121,18 @@ private:
     AXError cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
     mutable std::mutex cacheMutex_;
     mutable std::unordered_map<xcb_window_t, CachedWindow> cache_;
+
+    // The frame writes under way, per window the latest begun and the
+    // shadows it waits for: see FrameWrite in the source. Guarded by
+    // `framesMutex_`.
+    friend class FrameWrite;
+    struct LatestFrame {
+        std::uint64_t number = 0;
+        std::weak_ptr<ShadowsAnswer> awaitedShadows;
+    };
+    std::mutex framesMutex_;
+    std::uint64_t framesBegun_ = 0;
+    std::unordered_map<xcb_window_t, LatestFrame> latestFrames_;
 };
 
 }  // namespace quorvale
