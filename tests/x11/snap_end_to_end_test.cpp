@@ -237,6 +237,12 @@ std::string text(const Rect& r) {
 
 // --- the program --------------------------------------------------------------------
 
+// GTK's way: the minimum it declares holds the shadows, so it changes with
+// them, a frame after the window manager restores the window.
+const std::vector<std::string> kDrawnWindowThatCannotShrink{
+    "--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
+    "--client-side-decorations", "20,20,10,30"};
+
 class SnapEndToEnd : public ProgramTest {
 protected:
     SnapEndToEnd() : ProgramTest("quorvale-snap-test") {}
@@ -441,6 +447,18 @@ protected:
         }
     }
 
+    // Started with the program answering it, and every processor busy: its
+    // frames, and with them its shadows and its minimum, come most of a
+    // second late.
+    Client busyDrawnWindowThatCannotShrink() {
+        std::vector<std::string> arguments = kDrawnWindowThatCannotShrink;
+        arguments.insert(arguments.end(), {"--redraw-delay", "700"});
+        const Client client = activeClient(arguments);
+        startProgram(client.window());
+        if (!HasFatalFailure()) loadEveryProcessor();
+        return client;
+    }
+
     // Keeps every processor busy until the test ends, as a build beside the
     // desktop does: clients draw their frames late, and the window manager
     // and the program answer late.
@@ -600,11 +618,6 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowEndsWhereItWouldFromItsRe
     snap(client.window(), kBottomRightQuarter, kLeft, /*maximised=*/true);
 }
 
-// GTK's way: the minimum it declares holds the shadows, so it changes with
-// them, a frame after the window manager restores the window.
-const std::vector<std::string> kDrawnWindowThatCannotShrink{
-    "--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
-    "--client-side-decorations", "20,20,10,30"};
 
 TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereItWouldFromItsRestoredPlace) {
     const Client client = activeClient(kDrawnWindowThatCannotShrink);
@@ -617,11 +630,8 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhere
 // after the restore: the window manager holds the window to the new minimum
 // by itself, after the move.
 TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereItWouldOnABusyMachine) {
-    std::vector<std::string> arguments = kDrawnWindowThatCannotShrink;
-    arguments.insert(arguments.end(), {"--redraw-delay", "700"});
-    const Client client = activeClient(arguments);
-    startProgram(client.window());
-    ASSERT_NO_FATAL_FAILURE(loadEveryProcessor());
+    const Client client = busyDrawnWindowThatCannotShrink();
+    if (HasFatalFailure()) return;
     snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
 }
 
@@ -636,11 +646,8 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhere
 }
 
 TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereTheSnapTypedRightAfterPutsItOnABusyMachine) {
-    std::vector<std::string> arguments = kDrawnWindowThatCannotShrink;
-    arguments.insert(arguments.end(), {"--redraw-delay", "700"});
-    const Client client = activeClient(arguments);
-    startProgram(client.window());
-    ASSERT_NO_FATAL_FAILURE(loadEveryProcessor());
+    const Client client = busyDrawnWindowThatCannotShrink();
+    if (HasFatalFailure()) return;
     snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kLeftHalf);
     snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);
 }
