@@ -1,6 +1,7 @@
 // Drag-to-snap's settings, mouse and modifier handling, drag steps, conflict checks and the snap itself.
 #include "window/snapping_manager.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -191,6 +192,8 @@ void SnappingManager::handleMouseDown(std::uint64_t modifierFlags) {
     }
     reset();
     lastMouseLocation_ = Point{0, 0};
+    lastPointer_.reset();
+    warpOffset_ = Point{0, 0};
     potentialSystemConflict_ = false;
     parts_.logger.debug("Mouse down detected", serviceName);
     pressed_ = true;
@@ -306,7 +309,7 @@ void SnappingManager::dragStep(Rect current, Rect initial) {
         windowMoving_ = true;
         parts_.logger.debug("Window started moving", serviceName);
     }
-    const Point p = parts_.screens.mouseLocation();
+    const Point p = userPointer(parts_.screens.mouseLocation());
     parts_.logger.debug("Mouse location: " + p.description(), serviceName);
     if (snapModifiers_ && *snapModifiers_ != 0 && modifiersMissing(parts_.modifiers.currentModifierFlags())) {
         if (currentSnapArea_) parts_.logger.debug("Modifier key released during drag, canceling snap", serviceName);
@@ -334,6 +337,28 @@ void SnappingManager::dragStep(Rect current, Rect initial) {
     }
     parts_.footprint.show(true, footprintFrame(*area));
     parts_.logger.debug("Showing footprint for " + directional::displayName(area->directional), serviceName);
+}
+
+Point SnappingManager::userPointer(Point p) {
+    Rect desktop = Rect::null();
+    for (const ScreenInfo& screen : parts_.screens.screens()) desktop = desktop.unionWith(screen.frame);
+    if (lastPointer_ && !desktop.isNull()) {
+        const double dx = p.x - lastPointer_->x;
+        const double dy = p.y - lastPointer_->y;
+        const bool acrossX = std::fabs(dx) > desktop.width() / 2;
+        const bool acrossY = std::fabs(dy) > desktop.height() / 2;
+        if (acrossX || acrossY) {
+            parts_.logger.debug("Pointer warped by " + Point{dx, dy}.description() + ", keeping the drag where it was",
+                                serviceName);
+            if (acrossX) warpOffset_.x += dx;
+            if (acrossY) warpOffset_.y += dy;
+        }
+    }
+    lastPointer_ = p;
+    if (warpOffset_.x == 0 && warpOffset_.y == 0) return p;
+    // Pushed on past the edge the warp came from, the pointer stays at that edge.
+    return Point{std::clamp(p.x - warpOffset_.x, desktop.minX(), desktop.maxX() - 1),
+                 std::clamp(p.y - warpOffset_.y, desktop.minY(), desktop.maxY() - 1)};
 }
 
 Rect SnappingManager::footprintFrame(const SnapArea& area) const {

@@ -64,6 +64,13 @@ struct SnappingManagerParts {
 // its footprint shows from its next move on, while they are held; the
 // modifiers held at the release decide whether the window snaps.
 //
+// A drag step that carries the pointer across more than half the desktop is
+// the window manager's warp, not the user's move (a window manager that
+// flips to the next workspace at an outer edge puts the pointer and the
+// window at the opposite one): from then on the pointer counts where the
+// user moved it, the jump taken out and kept on the desktop, so that the
+// footprint and the snap stay where the user was heading.
+//
 // Per drag: idle → pressed (mouse-down) → finding (modifiers held) → armed
 // (window and its frame known) → moving (its origin changed) → snapping
 // (mouse-up over a zone) → idle. The modifier monitor is installed from
@@ -140,6 +147,8 @@ private:
     void startDragStep();
     void dragStep(Rect current, Rect initial);
     void cancelZone();
+    // The pointer at `p` as the user moved it this drag: see the class comment.
+    Point userPointer(Point p);
     void performSnap(SnapArea area, AXElement window);
     bool modifiersMissing(std::uint64_t flags) const;
     double secondsSinceLastSnap() const;
@@ -166,6 +175,10 @@ private:
     std::optional<std::uint64_t> snapModifiers_;
     bool avoidSystemConflicts_ = true;
     Point lastMouseLocation_{0, 0};
+    // The pointer as the previous drag step read it, and what the window
+    // manager's warps moved it by this drag.
+    std::optional<Point> lastPointer_;
+    Point warpOffset_{0, 0};
     bool potentialSystemConflict_ = false;
     std::unique_ptr<SnapAreaSpacel> snapAreas_;
     // Counts mouse-downs, so a window search of an earlier drag is dropped.

@@ -75,7 +75,14 @@ bool WindowMover::isBottomAligned(const WindowDirection& direction) {
 
 void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, int maxAttempts,
                              bool isBottomAligned, const std::optional<WindowDirection>& direction,
-                             const std::optional<ScreenInfo>& screen) {
+                             const std::optional<ScreenInfo>& screen, std::optional<std::uint64_t> turn) {
+    const std::uint64_t move = turn ? *turn : takeTurn();
+    beginMove(element, move);
+    const auto superseded = [&] {
+        if (isLatest(element, move)) return false;
+        logger_.debug("A newer move of the window was asked for; leaving the window to it", serviceName);
+        return true;
+    };
     try {
         accessibilityElement_.getWindowInfo(element);
     } catch (const AccessibilityError&) {
@@ -102,6 +109,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
     // else moved during the wait from one still on its way.
     std::optional<Rect> lastReadBack;
     for (int attempt = 1;; ++attempt) {
+        if (superseded()) return;
         if (lastReadBack && movedByAnotherHand(element, *lastReadBack, goal)) {
             logger_.debug("Window was moved by someone else while waiting to retry; leaving it there", serviceName);
             throw WindowMoveError(WindowMoveError::Case::verificationFailed);
@@ -109,6 +117,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
         try {
             const Rect before = current(targetScreen).visibleFrame;
             accessibilityElement_.setFrame(element, goal);
+            if (superseded()) return;
             Rect actual = accessibilityElement_.getFrame(element);
             if (!goalAskedAgain && !roundsTo(actual, goal)) {
                 goalAskedAgain = true;
@@ -119,6 +128,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                         serviceName);
                     goal = now;
                     accessibilityElement_.setFrame(element, goal);
+                    if (superseded()) return;
                     actual = accessibilityElement_.getFrame(element);
                 }
             }
@@ -133,6 +143,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                 logger_.debug([&] { return "Visible frame before: " + before.description() + ", after: " + after.description(); },
                               serviceName);
                 if (isBottomAligned) {
+                    if (superseded()) return;
                     logger_.debug("Recalculating frame for bottom-aligned window after dock change", serviceName);
                     recalculateAfterDockChange(element, direction, current(targetScreen));
                     return;
@@ -161,6 +172,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
         }
         // The wait follows the last attempt too, before the failure is reported.
         scheduler_.sleepFor(std::chrono::milliseconds(50) * attempt);
+        if (superseded()) return;
         if (attempt >= maxAttempts) {
             if (lastError) std::rethrow_exception(lastError);
             throw WindowMoveError(WindowMoveError::Case::verificationFailed);
@@ -183,6 +195,23 @@ void WindowMover::recalculateAfterDockChange(const AXElement& element, const std
     accessibilityElement_.setFrame(element, target);
     const Rect finalFrame = accessibilityElement_.getFrame(element);
     logger_.debug([&] { return "Final frame after dock change adjustment: " + finalFrame.description(); }, serviceName);
+}
+
+std::uint64_t WindowMover::takeTurn() {
+    std::lock_guard lock(movesMutex_);
+    return ++turns_;
+}
+
+void WindowMover::beginMove(const AXElement& element, std::uint64_t turn) {
+    std::lock_guard lock(movesMutex_);
+    std::uint64_t& latest = latestMoves_[element];
+    latest = std::max(latest, turn);
+}
+
+bool WindowMover::isLatest(const AXElement& element, std::uint64_t turn) const {
+    std::lock_guard lock(movesMutex_);
+    const auto it = latestMoves_.find(element);
+    return it != latestMoves_.end() && it->second == turn;
 }
 
 bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal) {

@@ -1,6 +1,9 @@
 // Puts one window on a target rectangle and makes sure it got there.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/accessibility.h"
@@ -22,8 +25,12 @@ class WindowCalculationService;
 // retries. A window meant for the bottom edge is re-targeted when the usable
 // area of its screen changes during the move (a dock appearing or hiding).
 //
-// Keeps nothing between calls; several moves may run at once. All rectangles
-// are in screen space.
+// Several moves may run at once. Of the moves of one window the latest
+// asked for wins: an older one that is still writing or waiting to retry
+// stops at its next step, and one that comes to the window after a newer
+// one does not begin, so that a snap the user asked for after it is not
+// undone (a move of a maximised window can take seconds, the window manager
+// and the application answering late). All rectangles are in screen space.
 class WindowMover {
 public:
     static constexpr const char* serviceName = "WindowMover";
@@ -39,9 +46,15 @@ public:
     // read first; WindowMoveError::noTargetScreen when no screen can be
     // chosen; the last failed step's error, or verificationFailed, after
     // `maxAttempts` attempts. `direction` serves only the re-targeting.
+    // `turn` (from takeTurn) says when the move was asked for; without it,
+    // now. Returns without a word once a newer move of the window begins.
     virtual void moveWindow(const AXElement& element, const Rect& targetFrame, int maxAttempts,
                             bool isBottomAligned, const std::optional<WindowDirection>& direction,
-                            const std::optional<ScreenInfo>& screen);
+                            const std::optional<ScreenInfo>& screen, std::optional<std::uint64_t> turn = std::nullopt);
+
+    // The turn of a move asked for now, of a window not known yet (a hot
+    // key's, whose window is looked up on a worker). Any thread.
+    std::uint64_t takeTurn();
 
     // Computes the window's rectangle again for `screen` as it is now (for
     // `direction`, bottomHalf when none) and writes it, unverified.
@@ -77,6 +90,10 @@ private:
     // The frame the window can really take for `target` on `screen`.
     Rect attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen);
     bool isMainScreen(const ScreenInfo& screen) const;
+    // Makes the move of `element` with `turn` its latest, unless a later one
+    // has begun; `isLatest` tells whether none has begun since. Any thread.
+    void beginMove(const AXElement& element, std::uint64_t turn);
+    bool isLatest(const AXElement& element, std::uint64_t turn) const;
 
     AccessibilityElement& accessibilityElement_;
     WindowCalculationService& calculationService_;
@@ -84,6 +101,13 @@ private:
     Screens& screens_;
     Scheduler& scheduler_;
     LoggingService& logger_;
+    // The turns given so far, and per window the latest turn begun: kept
+    // for as long as the program runs, as a move asked for long before may
+    // come to its window after a newer one has ended (one entry per window
+    // ever moved). Guarded by `movesMutex_`.
+    mutable std::mutex movesMutex_;
+    std::uint64_t turns_ = 0;
+    std::map<AXElement, std::uint64_t> latestMoves_;
 };
 
 }  // namespace quorvale

@@ -112,7 +112,8 @@ AXElement WindowSnappingService::focusedWindow() {
     return focusedWindowOf(*target, true);
 }
 
-Rect WindowSnappingService::snapWindow(const std::optional<AXElement>& window, const SnapPosition& position) {
+Rect WindowSnappingService::snapWindow(const std::optional<AXElement>& window, const SnapPosition& position,
+                                       std::optional<std::uint64_t> turn) {
     if (!window) {
         logger_.warning("Window is nil", serviceName);
         throw WindowSnappingError(WindowSnappingError::Case::noFrontmostWindow);
@@ -141,7 +142,7 @@ Rect WindowSnappingService::snapWindow(const std::optional<AXElement>& window, c
                    WindowMover::serviceName);
     moverLog.debug([&] { return std::string("Moving window with isBottomAligned: ") + (bottomAligned ? "true" : "false"); },
                    WindowMover::serviceName);
-    windowMover_.moveWindow(*window, target, 3, bottomAligned, dir, screen);
+    windowMover_.moveWindow(*window, target, 3, bottomAligned, dir, screen, turn);
 
     const WindowInfo after = accessibilityElement_.getWindowInfo(*window);
     logger_.info([&] { return "Snapped to " + position.description() + " on " + WindowLayoutManager::screenLabel(screen); },
@@ -172,13 +173,18 @@ void WindowSnappingService::startRequest(std::function<void()> work, std::string
 
 void WindowSnappingService::snap(const SnapPosition& position) {
     logger_.debug([&] { return "Snapping frontmost window to " + position.description(); }, serviceName);
-    startRequest([this, position] { snapWindow(focusedWindow(), position); }, "No frontmost window found",
+    // Taken as the key is pressed: of two snaps pressed in a row, the second
+    // wins, whichever finds its window first.
+    const std::uint64_t turn = windowMover_.takeTurn();
+    startRequest([this, position, turn] { snapWindow(focusedWindow(), position, turn); }, "No frontmost window found",
                  "Error snapping window: ");
 }
 
 void WindowSnappingService::snapWindowForApp(const SnapPosition& position, const RunningApplication& application) {
-    startRequest([this, position, application] { snapWindow(focusedWindowOf(application, false), position); },
-                 noFocusedWindowLine(application), "Error snapping window for app: ");
+    const std::uint64_t turn = windowMover_.takeTurn();
+    startRequest(
+        [this, position, application, turn] { snapWindow(focusedWindowOf(application, false), position, turn); },
+        noFocusedWindowLine(application), "Error snapping window for app: ");
 }
 
 std::string WindowSnappingService::noFocusedWindowLine(const RunningApplication& application) {

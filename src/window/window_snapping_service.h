@@ -1,6 +1,7 @@
 // Snaps the focused window of the app the user works in: the one entry point for snap requests.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,8 +54,10 @@ public:
     // accessibility interface is closed to this program) or
     // AccessibilityError.
     virtual AXElement focusedWindow();
-    // Snaps `window` and returns its frame as read back afterwards.
-    virtual Rect snapWindow(const std::optional<AXElement>& window, const SnapPosition& position);
+    // Snaps `window` and returns its frame as read back afterwards; `turn`
+    // as WindowMover::moveWindow takes it.
+    virtual Rect snapWindow(const std::optional<AXElement>& window, const SnapPosition& position,
+                            std::optional<std::uint64_t> turn = std::nullopt);
     WindowDirection direction(const SnapPosition& position);
 
     // Moves the target application's focused window to the next or previous

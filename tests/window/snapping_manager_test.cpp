@@ -394,6 +394,33 @@ TEST_F(DragToSnapTest, WithAnEmptyModifierSetEveryLeftButtonDragSnaps) {
     EXPECT_EQ(window->screenFrame(), kLeftHalf);
 }
 
+// A window manager that flips to the next workspace when a dragged window
+// reaches an outer edge puts the pointer and the window at the opposite edge
+// in one step: the user is still heading for the edge they reached.
+TEST_F(DragToSnapTest, AWarpOfThePointerAcrossTheDesktopKeepsTheZoneTheUserWasHeadingFor) {
+    make();
+    modifiers.press(modifier::command);
+    down();
+    for (const Point p : {Point{100, 540}, Point{60, 540}, Point{30, 540}, Point{5, 540}}) dragTo(p);
+    ASSERT_TRUE(manager->currentSnapArea());
+    ASSERT_EQ(manager->currentSnapArea()->directional, Directional::left);
+
+    dragTo({1915, 540});
+    EXPECT_TRUE(rig.log.contains("Pointer warped by (1910.0, 0.0)"));
+    ASSERT_TRUE(manager->currentSnapArea()) << "the warp took the footprint away";
+    EXPECT_EQ(manager->currentSnapArea()->directional, Directional::left);
+    // Pushed on to the left, then back a little: from the edge the warp came from.
+    dragTo({1880, 545});
+    dragTo({1890, 545});
+    ASSERT_TRUE(manager->currentSnapArea());
+    EXPECT_EQ(manager->currentSnapArea()->directional, Directional::left);
+    EXPECT_EQ(shown().frame, kLeftHalf);
+
+    up();
+    rig.desk.scheduler().advance(0.1);
+    EXPECT_EQ(window->screenFrame(), kLeftHalf);
+}
+
 TEST_F(DragToSnapTest, ConflictsWithTheDesktopsOwnGesturesAreRecognised) {
     struct Case {
         const char* name;

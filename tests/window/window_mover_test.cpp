@@ -1,4 +1,4 @@
-// Tests of the window mover: attempts, tolerances, late and failed writes, a dock that moves mid-move.
+// Tests of the window mover: attempts, tolerances, late and failed writes, a dock that moves mid-move, a newer move of the same window.
 #include "window/window_mover.h"
 
 #include <algorithm>
@@ -260,6 +260,37 @@ TEST_F(MoverTest, AWindowSomeoneElseMovesWhileARetryWaitsIsLeftWhereTheyPutIt) {
     EXPECT_THROW(move(Rect(0, 0, 720, 875)), WindowMoveError);
     EXPECT_EQ(positionWrites(*window), 1);
     EXPECT_EQ(window->frame(), userFrame);
+}
+
+// The user snaps the window again while the first snap still works on it
+// (its write failed, and it would write its frame once more).
+TEST_F(MoverTest, AMoveUnderWayStopsWhenANewerOneOfTheSameWindowBegins) {
+    int writes = 0;
+    window->faults().beforeWrite = [&](const std::string&) {
+        if (++writes > 1) return AXError::success;
+        move(Rect(720, 0, 720, 875));
+        return AXError::cannotComplete;
+    };
+    move(Rect(0, 0, 720, 875));
+    EXPECT_EQ(window->screenFrame(), Rect(720, 0, 720, 875));
+    EXPECT_EQ(rig.log.count("A newer move of the window was asked for"), 1u);
+}
+
+// Two snaps pressed in a row, the second finding its window first: the
+// first, coming to the window after it, leaves the window alone.
+TEST_F(MoverTest, AMoveAskedForBeforeOneThatHasBegunWritesNothing) {
+    const std::uint64_t first = rig.mover.takeTurn();
+    const std::uint64_t second = rig.mover.takeTurn();
+    rig.mover.moveWindow(window->element(), Rect(0, 0, 720, 875), 3, false, std::nullopt, std::nullopt, second);
+    const std::size_t writes = window->writes().size();
+    rig.mover.moveWindow(window->element(), Rect(720, 0, 720, 875), 3, false, std::nullopt, std::nullopt, first);
+    EXPECT_EQ(window->screenFrame(), Rect(0, 0, 720, 875));
+    EXPECT_EQ(window->writes().size(), writes);
+
+    // Another window's moves are not its.
+    sim::SimWindow& other = rig.desk.addApplication("org.example.Viewer").addWindow(Rect(100, 100, 500, 400));
+    rig.mover.moveWindow(other.element(), Rect(720, 0, 720, 875), 3, false, std::nullopt, std::nullopt, first);
+    EXPECT_EQ(other.screenFrame(), Rect(720, 0, 720, 875));
 }
 
 TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {

@@ -237,6 +237,12 @@ std::string text(const Rect& r) {
 
 // --- the program --------------------------------------------------------------------
 
+// GTK's way: the minimum it declares holds the shadows, so it changes with
+// them, a frame after the window manager restores the window.
+const std::vector<std::string> kDrawnWindowThatCannotShrink{
+    "--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
+    "--client-side-decorations", "20,20,10,30"};
+
 class SnapEndToEnd : public ProgramTest {
 protected:
     SnapEndToEnd() : ProgramTest("quorvale-snap-test") {}
@@ -331,11 +337,47 @@ protected:
         return code;
     }
 
+    // Where a snap with `shortcut` of the window as it stands, `before`, on
+    // `monitor` must end, and with which decorations: what it can take of
+    // the target as it stands there.
+    struct Ending {
+        ServerWindow before;
+        Rect target, expected, alsoRight;
+        bool incrementsAreOptional = false;
+
+        // The decorations first: without its shadows, a window that draws
+        // its own can cover the target by chance.
+        bool reached(const std::optional<ServerWindow>& w) const {
+            return w && w->decorations == before.decorations && w->shadows == before.shadows &&
+                   (meets(w->frame(), expected) || (incrementsAreOptional && meets(w->frame(), alsoRight)));
+        }
+        std::string missed(const std::optional<ServerWindow>& actual) const {
+            return "the window must end at " + text(expected) +
+                   (incrementsAreOptional ? " (or " + text(alsoRight) + ")" : std::string()) +
+                   " with the decorations it had there, it is at " +
+                   (actual ? text(actual->frame()) : std::string("no place")) + " (target " + text(target) + ")";
+        }
+    };
+    Ending ending(const ServerWindow& before, const Shortcut& shortcut, const Monitor& monitor) const {
+        const Monitor& other = &monitor == &kLeft ? kRight : kLeft;
+        const Rect& usable = shortcut.toOtherDisplay ? other.usable : monitor.usable;
+        Ending e{before, shortcut.toOtherDisplay ? proportional(before.frame(), monitor.usable, usable)
+                                                 : part(shortcut, usable),
+                 Rect(), Rect(), incrementsAreOptional_};
+        const Limits limits = limitsOf(before);
+        e.expected = expectedFrame(e.target, usable, limits);
+        // Where the window manager lets a window ignore its increments, the
+        // size it would have without them is as good.
+        Limits withoutIncrements = limits;
+        withoutIncrements.horizontal.step = withoutIncrements.vertical.step = 0;
+        e.alsoRight = expectedFrame(e.target, usable, withoutIncrements);
+        return e;
+    }
+
     // Presses the shortcut with the window on `monitor`, and compares where
-    // it ends, and with which decorations, with where it must: what it can
-    // take of the target as it stands there. With `maximised`, the window is
-    // maximised first: un-maximising gives it back its borders and shadows,
-    // and it must end exactly as it would have from where it stood.
+    // it ends with `ending`. With `maximised`, the window is maximised first:
+    // un-maximising gives it back its borders and shadows, and it must end
+    // exactly as it would have from where it stood.
     void snap(const AXElement& window, const Shortcut& shortcut, const Monitor& monitor, bool maximised = false) {
         const std::string what = std::string(shortcut.keys) + " (" + shortcut.name + ") on the " + monitor.name +
                                  (maximised ? ", maximised" : "");
@@ -345,36 +387,35 @@ protected:
             ADD_FAILURE() << what << ": the window is gone";
             return;
         }
-        const Monitor& other = &monitor == &kLeft ? kRight : kLeft;
-        const Rect& usable = shortcut.toOtherDisplay ? other.usable : monitor.usable;
-        const Rect target = shortcut.toOtherDisplay ? proportional(before->frame(), monitor.usable, usable)
-                                                    : part(shortcut, usable);
-        const Limits limits = limitsOf(*before);
-        const Rect expected = expectedFrame(target, usable, limits);
-        // Where the window manager lets a window ignore its increments, the
-        // size it would have without them is as good.
-        Limits withoutIncrements = limits;
-        withoutIncrements.horizontal.step = withoutIncrements.vertical.step = 0;
-        const Rect alsoRight = expectedFrame(target, usable, withoutIncrements);
-        // The decorations first: without its shadows, a window that draws its
-        // own can cover the target by chance.
-        const auto right = [&](const std::optional<ServerWindow>& w) {
-            return w && w->decorations == before->decorations && w->shadows == before->shadows &&
-                   (meets(w->frame(), expected) || (incrementsAreOptional_ && meets(w->frame(), alsoRight)));
-        };
-
+        const Ending end = ending(*before, shortcut, monitor);
         if (maximised) {
             maximise(window, monitor);
             if (HasFatalFailure()) return;
         }
         press(shortcut.keys);
-        eventually([&] { return right(serverWindow(window)); });
-        const std::optional<ServerWindow> actual = serverWindow(window);
-        EXPECT_TRUE(right(actual)) << what << ": the window must end at " << text(expected)
-                                   << (incrementsAreOptional_ ? " (or " + text(alsoRight) + ")" : std::string())
-                                   << " with the decorations it had there, it is at "
-                                   << (actual ? text(actual->frame()) : std::string("no place"))
-                                   << " (target " << text(target) << ")";
+        eventually([&] { return end.reached(serverWindow(window)); });
+        EXPECT_TRUE(end.reached(serverWindow(window))) << what << ": " << end.missed(serverWindow(window));
+    }
+
+    // Maximises the window on the left monitor and types `first` and at once
+    // `second`, as a user who changes their mind does: the window must end
+    // where `second` puts it from its restored place, and stay there
+    // whatever `first` still does. Every write of `first` comes within its
+    // waits for the client's late shadows and its retries, four seconds at
+    // most: the window is watched for that long.
+    void snapFromMaximisedThenAtOnce(const AXElement& window, const Shortcut& first, const Shortcut& second) {
+        const std::string what = std::string(first.keys) + " and at once " + second.keys + ", maximised";
+        if (moveTo(window, kLeft) != AXError::success) ADD_FAILURE() << what << ": cannot place the window";
+        const std::optional<ServerWindow> before = serverWindow(window);
+        ASSERT_TRUE(before) << what << ": the window is gone";
+        const Ending end = ending(*before, second, kLeft);
+        ASSERT_NO_FATAL_FAILURE(maximise(window, kLeft));
+        EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", first.keys, second.keys}), 0);
+        const bool reached = eventually([&] { return end.reached(serverWindow(window)); }, 10000ms);
+        ASSERT_TRUE(reached) << what << ": " << end.missed(serverWindow(window));
+        const bool undone = eventually([&] { return !end.reached(serverWindow(window)); }, 4000ms);
+        EXPECT_FALSE(undone) << what << ", then " << first.keys << " took the window back: "
+                             << end.missed(serverWindow(window));
     }
 
     // Whether the window manager holds the window to its resize increments
@@ -395,6 +436,36 @@ protected:
             << "the window manager did not resize the window";
         const auto after = serverWindow(window);
         return after && (after->width - base) % h.width_inc == 0;
+    }
+
+    // Each shortcut on the left monitor from the window's restored place,
+    // then from maximised: both must end where the restored snap must.
+    void snapEachFromRestoredAndMaximised(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
+        for (const Shortcut& shortcut : shortcuts) {
+            snap(window, shortcut, kLeft);
+            snap(window, shortcut, kLeft, /*maximised=*/true);
+        }
+    }
+
+    // Started with the program answering it, and every processor busy: its
+    // frames, and with them its shadows and its minimum, come most of a
+    // second late.
+    Client busyDrawnWindowThatCannotShrink() {
+        std::vector<std::string> arguments = kDrawnWindowThatCannotShrink;
+        arguments.insert(arguments.end(), {"--redraw-delay", "700"});
+        const Client client = activeClient(arguments);
+        startProgram(client.window());
+        if (!HasFatalFailure()) loadEveryProcessor();
+        return client;
+    }
+
+    // Keeps every processor busy until the test ends, as a build beside the
+    // desktop does: clients draw their frames late, and the window manager
+    // and the program answer late.
+    void loadEveryProcessor() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            ASSERT_GT(startChild({"sh", "-c", "while :; do :; done"}), 0);
+        }
     }
 
     void snapEach(const AXElement& window, const std::vector<Shortcut>& shortcuts) {
@@ -547,6 +618,50 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowEndsWhereItWouldFromItsRe
     snap(client.window(), kBottomRightQuarter, kLeft, /*maximised=*/true);
 }
 
+
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereItWouldFromItsRestoredPlace) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window());
+    snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
+}
+
+// On a loaded machine a client's next frame, and with it its shadows and
+// the minimum that holds them, comes later than the program waits for it
+// after the restore: the window manager holds the window to the new minimum
+// by itself, after the move.
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereItWouldOnABusyMachine) {
+    const Client client = busyDrawnWindowThatCannotShrink();
+    if (HasFatalFailure()) return;
+    snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
+}
+
+// A user who snaps a maximised window and at once snaps it elsewhere: the
+// first snap still waits for the client's shadows when the second comes, and
+// must leave the window to it.
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereTheSnapTypedRightAfterPutsIt) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window());
+    snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kLeftHalf);
+    snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);
+}
+
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhereTheSnapTypedRightAfterPutsItOnABusyMachine) {
+    const Client client = busyDrawnWindowThatCannotShrink();
+    if (HasFatalFailure()) return;
+    snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kLeftHalf);
+    snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);
+}
+
+// Its shadows come back later than the program waits for them after the
+// restore, as a client's next frame does on a loaded machine: they must
+// still end outside the target.
+TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowWhoseShadowsComeLateEndsWhereItWouldFromItsRestoredPlace) {
+    const Client client = activeClient({"--title", "Drawn", "--geometry", "540x440+300+200",
+                                        "--client-side-decorations", "20,20,10,30", "--redraw-delay", "900"});
+    startProgram(client.window());
+    snapEachFromRestoredAndMaximised(client.window(), {kLeftHalf, kBottomRightQuarter});
+}
+
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
     // The program shows that it answers on another window, so that the
     // terminal sees one snap only.
@@ -697,6 +812,23 @@ TEST_F(SnapEndToEnd, WindowDraggedByItsTitleBarWithTheSnapModifierPressedOnTheWa
 // when Super comes up, and the release, not Super's, decides.
 TEST_F(SnapEndToEnd, WindowDraggedWithTheSnapModifierSnapsWhenButtonAndModifierAreLetGoOfTogether) {
     dragToTheLeftEdgeZoneAndLetGo({"mouseup", "1", "keyup", "super"});
+}
+
+// A window manager that flips to the next workspace when a dragged window
+// reaches the desktop's outer edge (fluxbox, out of the box) puts the pointer
+// and the window at the opposite edge in one step: the user was heading for
+// the edge they reached, and the window snaps there.
+TEST_F(SnapEndToEnd, WindowDraggedToTheDesktopsEdgeSnapsThereThoughThePointerIsWarpedToTheFarEdge) {
+    std::vector<std::string> letGo;
+    // On to the outer edge in steps a hand makes, a moment there, the warp.
+    for (const char* x : {"110", "70", "35", "0"}) letGo.insert(letGo.end(), {"mousemove", x, "540", "sleep", "0.1"});
+    letGo.insert(letGo.end(), {"sleep", "0.2", "mousemove", "3839", "540", "sleep", "0.2"});
+    // A hand never rests quite still: the program sees the pointer where the warp put it.
+    for (int i = 0; i < 3; ++i) {
+        letGo.insert(letGo.end(), {"mousemove", "3837", "541", "sleep", "0.1", "mousemove", "3839", "540", "sleep", "0.1"});
+    }
+    letGo.insert(letGo.end(), {"mouseup", "1", "sleep", "0.1", "keyup", "super"});
+    dragToTheLeftEdgeZoneAndLetGo(letGo);
 }
 
 // Drag to snap switched off with a click in Settings: the same drag that

@@ -16,6 +16,9 @@
 // declares shadows of the given widths inside the window, as GTK 3 does: the
 // shadows go while the window is maximised or full screen and come back when
 // it is restored, each time the window manager changes the window's state.
+// With --min-size too, the minimum is the drawn window's, and the size hints
+// count the shadows in, as GTK's do: a minimum and a base size grown by the
+// shadows while they show, and the bare minimum while they are gone.
 // Like GTK, the client declares the change when it draws its next frame,
 // --redraw-delay milliseconds later (17 by default: a frame at 60 Hz), not
 // at the moment the state changes.
@@ -252,6 +255,27 @@ void setText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_
                         text.data());
 }
 
+// The size hints of a window whose client-side shadows are `shadows` (left,
+// right, top, bottom): the window holds them, so its minimum grows by them.
+xcb_size_hints_t sizeHints(const Options& o, const std::vector<std::uint32_t>& shadows) {
+    xcb_size_hints_t hints;
+    std::memset(&hints, 0, sizeof hints);
+    const auto shadowWidth = static_cast<std::int32_t>(shadows[0] + shadows[1]);
+    const auto shadowHeight = static_cast<std::int32_t>(shadows[2] + shadows[3]);
+    if (o.minSize) {
+        xcb_icccm_size_hints_set_min_size(&hints, o.minSize->first + shadowWidth, o.minSize->second + shadowHeight);
+    }
+    if (o.increments) {
+        // Steps count from the base size; without a minimum, from zero.
+        const auto base = o.minSize.value_or(std::pair<int, int>{0, 0});
+        xcb_icccm_size_hints_set_base_size(&hints, base.first + shadowWidth, base.second + shadowHeight);
+        xcb_icccm_size_hints_set_resize_inc(&hints, o.increments->first, o.increments->second);
+    } else if (o.shadows && o.minSize) {
+        xcb_icccm_size_hints_set_base_size(&hints, shadowWidth, shadowHeight);
+    }
+    return hints;
+}
+
 xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Options& o, xcb_atom_t deleteWindow) {
     const xcb_window_t w = xcb_generate_id(c);
     const std::uint32_t values[] = {screen->white_pixel,
@@ -281,18 +305,10 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
         setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(::getpid())});
     }
 
-    xcb_size_hints_t hints;
-    std::memset(&hints, 0, sizeof hints);
+    xcb_size_hints_t hints = sizeHints(o, o.shadows.value_or(std::vector<std::uint32_t>(4, 0)));
     if (o.positioned) {
         xcb_icccm_size_hints_set_position(&hints, 1, o.x, o.y);
         xcb_icccm_size_hints_set_size(&hints, 1, o.width, o.height);
-    }
-    if (o.minSize) xcb_icccm_size_hints_set_min_size(&hints, o.minSize->first, o.minSize->second);
-    if (o.increments) {
-        // Steps count from the base size; without a minimum, from zero.
-        const auto base = o.minSize.value_or(std::pair<int, int>{0, 0});
-        xcb_icccm_size_hints_set_base_size(&hints, base.first, base.second);
-        xcb_icccm_size_hints_set_resize_inc(&hints, o.increments->first, o.increments->second);
     }
     xcb_icccm_set_wm_normal_hints(c, w, &hints);
 
@@ -326,6 +342,7 @@ class Shadows {
 public:
     Shadows(xcb_connection_t* c, const Options& o)
         : c_(c),
+          options_(o),
           shadows_(o.shadows),
           extents_(atom(c, "_GTK_FRAME_EXTENTS")),
           state_(atom(c, "_NET_WM_STATE")),
@@ -368,6 +385,12 @@ public:
             auto& current = current_.try_emplace(window, *shadows_).first->second;
             if (current == wanted) continue;
             current = wanted;
+            // The hints first, in the same frame: whoever reads the window
+            // once the shadows are declared finds the minimum that goes with them.
+            if (options_.minSize) {
+                xcb_size_hints_t hints = sizeHints(options_, wanted);
+                xcb_icccm_set_wm_normal_hints(c_, window, &hints);
+            }
             setCardinals(c_, window, extents_, XCB_ATOM_CARDINAL, wanted);
         }
         pending_.clear();
@@ -376,6 +399,7 @@ public:
 
 private:
     xcb_connection_t* c_;
+    const Options& options_;
     std::optional<std::vector<std::uint32_t>> shadows_;
     xcb_atom_t extents_, state_, maximisedVertically_, maximisedHorizontally_, fullScreen_;
     using Clock = std::chrono::steady_clock;

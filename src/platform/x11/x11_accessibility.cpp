@@ -54,6 +54,13 @@ std::int32_t rounded(double value) { return static_cast<std::int32_t>(std::lroun
 // shadows once its window is restored: it does so with its next frame, which
 // on a busy machine comes long after the window manager has done.
 constexpr std::chrono::milliseconds kShadowsLimit{500};
+// How much longer, once the window has moved, a client that dropped its
+// shadows while maximised is given to declare them: the move is not held
+// back for a frame that late, but the shadows must not eat into the target
+// when it comes.
+constexpr std::chrono::milliseconds kLateShadowsLimit{3000};
+
+}  // namespace
 
 // Whether the client of one window declared its shadows (_GTK_FRAME_EXTENTS)
 // after the window manager changed the window's state (_NET_WM_STATE): its
@@ -84,6 +91,53 @@ private:
     std::atomic<bool> stateChanged_{false};
     std::atomic<bool> declared_{false};
 };
+
+// One frame write of a window, counted from its start to its end: the
+// latest one begun for the window until it ends, or until a newer one
+// begins. A write that supersedes one still waiting for the shadows of the
+// window it restored takes that wait over: the client declares them once,
+// and the newer write, which found the window without them, must fit it
+// around them when they come. Any thread.
+class FrameWrite {
+public:
+    FrameWrite(X11Accessibility& owner, xcb_window_t window) : owner_(owner), window_(window) {
+        std::lock_guard lock(owner_.framesMutex_);
+        X11Accessibility::LatestFrame& latest = owner_.latestFrames_[window];
+        latest.number = number_ = ++owner_.framesBegun_;
+        awaited_ = latest.awaitedShadows.lock();
+        if (awaited_ && awaited_->declared()) awaited_.reset();
+    }
+    ~FrameWrite() {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        if (it != owner_.latestFrames_.end() && it->second.number == number_) owner_.latestFrames_.erase(it);
+    }
+    FrameWrite(const FrameWrite&) = delete;
+    FrameWrite& operator=(const FrameWrite&) = delete;
+
+    bool superseded() const {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        return it == owner_.latestFrames_.end() || it->second.number != number_;
+    }
+    // The shadows an older write of the window waited for when this began,
+    // if they had not come yet.
+    const std::shared_ptr<ShadowsAnswer>& awaitedShadows() const { return awaited_; }
+    // This write now waits for `shadows`, for a newer one to take over.
+    void awaiting(const std::shared_ptr<ShadowsAnswer>& shadows) {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        if (it != owner_.latestFrames_.end() && it->second.number == number_) it->second.awaitedShadows = shadows;
+    }
+
+private:
+    X11Accessibility& owner_;
+    xcb_window_t window_;
+    std::uint64_t number_ = 0;
+    std::shared_ptr<ShadowsAnswer> awaited_;
+};
+
+namespace {
 
 bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -447,8 +501,20 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // A window manager ignores moves of a maximised window: it is restored
     // first, and the request is worked out with the decorations it has then.
     const bool maximised = w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+    // The waits for a client's shadows end when a newer write of the window
+    // begins: this one is then left unfinished, the window the newer one's.
+    FrameWrite write(*this, w.window);
+    // A client that drops its shadows while maximised declares them again
+    // once restored, however late its next frame comes; a window an older
+    // write restored may not have them back yet.
+    std::shared_ptr<ShadowsAnswer> shadows = write.awaitedShadows();
+    const bool shadowsToCome = (maximised || shadows) && w.declaresShadows && w.gtkExtents == X11Extents{};
     if (maximised) {
-        if (const AXError code = restoreFromMaximised(w); code != AXError::success) return code;
+        if (!shadows) shadows = std::make_shared<ShadowsAnswer>(connection_, w.window);
+        if (shadowsToCome) write.awaiting(shadows);
+        const auto declared = [&] { return shadows->declared() || write.superseded(); };
+        if (const AXError code = restoreFromMaximised(w, declared); code != AXError::success) return code;
+        if (write.superseded()) return AXError::success;
     }
 
     RootRect target = w.frame();
@@ -461,16 +527,31 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         target.height = rounded(size->height);
     }
     const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
-    if (moved != AXError::success || !maximised) return moved;
+    if (moved != AXError::success || !(maximised || shadowsToCome)) return moved;
+    const bool restored =
+        !w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+    if (shadowsToCome && restored && !shadows->declared()) {
+        write.awaiting(shadows);
+        const AXError declared = shared_.awaitClient(w.window, kLateShadowsLimit, [&](bool& done) {
+            done = shadows->declared() || write.superseded();
+            return AXError::success;
+        });
+        if (declared != AXError::success) return declared;
+        if (write.superseded()) return AXError::success;
+    }
     // The decorations of a window just restored can still change while it
     // moves (a window manager or client that publishes them late): a request
-    // that landed as asked, but was worked out with the old ones, is sent
-    // once more. A window that is not where the request put it was moved by
-    // someone else meanwhile, and stays there.
+    // that landed where it was sent, but was worked out with the old ones, is
+    // sent once more. Its size may have changed since, with no one else's
+    // hand: a client's minimum that holds its shadows grows with them, and
+    // the window manager holds the window to it. A window that is not where
+    // the request put it was moved by someone else meanwhile, and stays there.
     const X11WindowState now = readWindowState(connection_, w.window, X11WindowState::sizeHints);
     if (now.error != AXError::success) return now.error;
     const bool redecorated = now.frameExtents != w.frameExtents || now.gtkExtents != w.gtkExtents;
-    if (!redecorated || placement(now) != request(w, target)) return AXError::success;
+    const RootRect landed = placement(now);
+    const RootRect asked = request(w, target);
+    if (!redecorated || landed.x != asked.x || landed.y != asked.y) return AXError::success;
     return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
 }
 
@@ -489,10 +570,9 @@ RootRect X11Accessibility::placement(const X11WindowState& w) {
     return RootRect{w.client.x - w.frameExtents.left, w.client.y - w.frameExtents.top, w.client.width, w.client.height};
 }
 
-AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
+AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::function<bool()>& shadowsDeclared) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const xcb_window_t window = w.window;
-    const ShadowsAnswer shadows(connection_, window);
     connection_.watch(window);
     const std::uint64_t stateEvents = connection_.eventsFor(window);
     requestUnmaximize(window);
@@ -513,9 +593,9 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w) {
     // out before that would put the shadows, not the window, on the target.
     // The window manager may answer that in turn (a compositing one fits the
     // window again around its shadows), and a move must not race its answer.
-    if (restored && w.declaresShadows && !shadows.declared()) {
+    if (restored && w.declaresShadows && !shadowsDeclared()) {
         const AXError declared = shared_.awaitClient(window, kShadowsLimit, [&](bool& done) {
-            done = shadows.declared();
+            done = shadowsDeclared();
             return AXError::success;
         });
         if (declared != AXError::success) return declared;

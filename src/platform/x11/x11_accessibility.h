@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 namespace quorvale {
 
 class X11DesktopShared;
+class ShadowsAnswer;
 
 // Elements over an EWMH window manager: an application is the processes of
 // one application id that own managed client windows (see
@@ -29,7 +32,11 @@ class X11DesktopShared;
 // window manager's frame. Writes are requests to the window manager and wait
 // at most X11Desktop::kWriteTimeout for it to apply them; a frame written to a
 // maximised window waits for its restore first, and for the shadows of a
-// client that draws its own decorations. Every call may come from any thread.
+// client that draws its own decorations (for shadows later than that, a few
+// seconds more once the window has moved, then moves it again around them).
+// A newer frame written to the same window ends those waits of an older one,
+// which then writes nothing more: the user's next snap acts at once.
+// Every call may come from any thread.
 class X11Accessibility final : public Accessibility {
 public:
     X11Accessibility(X11DesktopShared& shared, X11Screens& screens);
@@ -64,8 +71,9 @@ private:
     // Un-maximises `window` and reads it again once its decorations are those
     // of the restored window: the window manager's, and the shadows a client
     // that draws its own declares with its next frame (waited for at most
-    // half a second).
-    AXError restoreFromMaximised(X11WindowState& window);
+    // half a second; `shadowsDeclared` tells whether the client has declared
+    // them since the window's state changed).
+    AXError restoreFromMaximised(X11WindowState& window, const std::function<bool()>& shadowsDeclared);
     // Asks the window manager to put `window` on `target` (its position, its
     // size or both, as flagged), as the window's size hints and decorations
     // make of it, and waits until it has; with `settle`, until the window is
@@ -113,6 +121,18 @@ private:
     AXError cachedWindowOf(const AXElement& element, unsigned fields, X11WindowState& out) const;
     mutable std::mutex cacheMutex_;
     mutable std::unordered_map<xcb_window_t, CachedWindow> cache_;
+
+    // The frame writes under way, per window the latest begun and the
+    // shadows it waits for: see FrameWrite in the source. Guarded by
+    // `framesMutex_`.
+    friend class FrameWrite;
+    struct LatestFrame {
+        std::uint64_t number = 0;
+        std::weak_ptr<ShadowsAnswer> awaitedShadows;
+    };
+    std::mutex framesMutex_;
+    std::uint64_t framesBegun_ = 0;
+    std::unordered_map<xcb_window_t, LatestFrame> latestFrames_;
 };
 
 }  // namespace quorvale
