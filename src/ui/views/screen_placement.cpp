@@ -107,9 +107,29 @@ QSize dialogRoomOver(const QWidget& parent) {
     return screen->availableGeometry().size() - (window->frameGeometry().size() - window->size());
 }
 
+void placeDialogOver(QWidget& dialog, const QWidget& parent) {
+    const QWidget* window = parent.window();
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) return;
+    dialog.adjustSize();
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    // The room left for the dialog's own client area, once the window
+    // manager gives it borders like its window's.
+    const QRect room = screen->availableGeometry().adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                            inner.right() - outer.right(),
+                                                            inner.bottom() - outer.bottom());
+    QRect client(QPoint(), dialog.size());
+    client.moveCenter(inner.center());
+    client.moveTo(std::clamp(client.left(), room.left(), std::max(room.left(), room.right() + 1 - client.width())),
+                  std::clamp(client.top(), room.top(), std::max(room.top(), room.bottom() + 1 - client.height())));
+    dialog.setGeometry(client);
+}
+
 namespace {
 
-// Watches a dialog from its showing until the window manager has framed it.
+// Watches a dialog from its showing until it has once had to be brought
+// back inside its screen.
 class FramedInsideScreen final : public QObject {
 public:
     explicit FramedInsideScreen(QWidget& dialog) : QObject(&dialog) {}
@@ -124,12 +144,17 @@ protected:
         const QRect frame = dialog->frameGeometry();
         if (frame == dialog->geometry()) return false;
         // Until Qt has moved the dialog to the screen it lies on, its
-        // coordinates are in the wrong screen's scale.
+        // coordinates are in the wrong screen's scale; and a dialog Qt first
+        // placed on another screen than its window's is on its way there.
         const QScreen* screen = QGuiApplication::screenAt(frame.center());
         if (screen == nullptr || screen != dialog->screen()) return false;
-        awaitsFrame_ = false;
+        const QWidget* owner = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr;
+        if (owner != nullptr && owner->screen() != screen) return false;
+        // The window manager may report a frame before the place it keeps:
+        // watched on until it once had to be brought back.
         const QRect usable = screen->availableGeometry();
         if (usable.contains(frame)) return false;
+        awaitsFrame_ = false;
         dialog->move(std::clamp(frame.left(), usable.left(), std::max(usable.left(), usable.right() + 1 - frame.width())),
                      std::clamp(frame.top(), usable.top(), std::max(usable.top(), usable.bottom() + 1 - frame.height())));
         return false;

@@ -53,6 +53,13 @@ Size toScreenSpace(QSize logicalSize, const Screens& screens);
 // natural size.
 QSize dialogRoomOver(const QWidget& parent);
 
+// Places `dialog`, at its natural size, centred over `parent`'s window and
+// inside that window's screen, its title bar and borders counted as large
+// as the window's. Qt's own placement counts only what it knows of them
+// before the dialog is framed, and may leave the title bar above the
+// screen's top. Before the dialog shows; main thread only.
+void placeDialogOver(QWidget& dialog, const QWidget& parent);
+
 // Moves `dialog`'s frame inside its screen's usable area once the window
 // manager has framed it, at each showing. Qt places a dialog before its
 // title bar is known, and one nearly the screen's height can come out with

@@ -257,6 +257,12 @@ TEST_F(ScaledOverlaysX11Test, EachQuestionAndSheetOfAWindowOpensOverItInsideItsM
         const std::unique_ptr<WidgetSecondaryWindow> window = windowCentredOn(*right);
         const std::optional<Rect> parent = framedArea(*window->widget());
         ASSERT_TRUE(parent) << "its window was not mapped";
+        // A person opens these from a window framed long before, whose title
+        // bar Qt has heard of by then; the window manager tells it a little
+        // after mapping the window, later still on a loaded machine.
+        QWidget& owner = *window->widget();
+        ASSERT_TRUE(waitFor([&] { return owner.frameGeometry() != owner.geometry(); }))
+            << "Qt never heard of its window's frame";
         QPointer<QWidget> shown = opening.open(view_, *window->widget());
         ASSERT_NE(shown, nullptr) << opening.what << " did not open";
         // Looked at once the window manager has framed it where it stays.

@@ -276,7 +276,10 @@ ExcludedAppsSheet* showExcludedAppsSheet(Styler& styler, ApplicationIcons& icons
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     styler.styleWindow(sheet);
-    if (parent != nullptr) sheet->fitInto(dialogRoomOver(*parent));
+    if (parent != nullptr) {
+        sheet->fitInto(dialogRoomOver(*parent));
+        placeDialogOver(*sheet, *parent);
+    }
     keepFramedInsideScreen(*sheet);
     sheet->open();
     return sheet;

@@ -18,6 +18,7 @@
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/screen_placement.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
@@ -134,9 +135,9 @@ void ImportPreviewSheet::reject() {
 }
 
 void ImportPreviewSheet::build() {
-    if (content_) {
-        layout()->removeWidget(content_);
-        delete content_;
+    if (body_) {
+        layout()->removeWidget(body_);
+        delete body_;
     }
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, styler_.color(KitToken::backgroundWindow));
@@ -326,7 +327,19 @@ void ImportPreviewSheet::build() {
         if (preview_.hasItems() && onImport_) onImport_();
     });
 
-    layout()->addWidget(content_);
+    // A scale factor can leave a monitor shorter than a long preview: it
+    // then scrolls whole, footer included, rather than reach off the screen.
+    body_ = content_;
+    if (parentWidget() != nullptr) {
+        const int room = dialogRoomOver(*parentWidget()).height();
+        if (content_->sizeHint().height() > room) {
+            auto* scroll = makeListScrollArea(room, this);
+            scroll->setWidget(content_);
+            scroll->setFixedWidth(ImportPreview::sheetWidth);
+            body_ = scroll;
+        }
+    }
+    layout()->addWidget(body_);
     styler_.styleWindow(this);
 }
 

@@ -19,7 +19,8 @@ class KitSwitch;
 class LazyItems;
 class Styler;
 
-// 400 wide, as tall as its content; more terminal commands than
+// 400 wide, as tall as its content but no taller than its parent's
+// screen leaves room for; more terminal commands than
 // ImportPreview::commandsShownWhole scroll, with widgets only for those
 // near what is shown. It changes nothing and closes nothing by itself:
 // "Cancel", Escape and the window's close button call `onCancel`; "Import"
@@ -54,6 +55,8 @@ private:
     std::function<void()> onImport_;
     std::function<void()> onCancel_;
     QWidget* content_ = nullptr;
+    // What the sheet holds: the content, or a scroll area around it.
+    QWidget* body_ = nullptr;
     QPushButton* import_ = nullptr;
     QPushButton* cancel_ = nullptr;
     KitSwitch* commandsSwitch_ = nullptr;
