@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -199,9 +200,18 @@ int main(int argc, char** argv) {
     // Start at login is an autostart entry that runs this very executable; the settings
     // window, which the delegate's window manager keeps, works on it.
     std::optional<LoginItemManager> loginItems;
-    const auto startQt = [&app, &argc, argv, &loginItems] {
-        if (app) return;
-        app.emplace(argc, argv);
+    // Qt's views belong to this thread; an early window key is acted on by
+    // a stand-in while Qt starts (below), and nothing it does needs a view.
+    const std::thread::id mainThread = std::this_thread::get_id();
+    bool qtStarted = false;
+    const auto startQt = [&app, &argc, argv, &loginItems, &qtStarted, mainThread] {
+        if (std::this_thread::get_id() != mainThread) {
+            std::fputs("quorvale: Qt was asked for off the main thread\n", stderr);
+            std::abort();
+        }
+        if (qtStarted) return;
+        qtStarted = true;
+        if (!app) app.emplace(argc, argv);
         QApplication::setApplicationName("Quorvale");
         QApplication::setQuitOnLastWindowClosed(false);
         quitOnTerminationSignals(*app);
@@ -560,6 +570,13 @@ int main(int argc, char** argv) {
     // runs on a background task while Qt starts.
     x11->processPendingEvents();
     scheduler.runEarlyWork();
+    // Making Qt's application holds this thread for tens of milliseconds (its
+    // platform plugin, the display, the session bus); a window key pressed
+    // meanwhile is read and acted on by a thread standing in for this one.
+    if (!app) {
+        scheduler.standInDuring([&app, &argc, argv] { app.emplace(argc, argv); }, x11->fileDescriptor(),
+                                [&x11] { return x11->processPendingEvents(); });
+    }
     startQt();
     scheduler.handToEventLoop();
 

@@ -25,10 +25,11 @@ void ShortcutService::registerWindowActionShortcuts() {
     for (const SnapPositionRow& row : snapPositionRows()) {
         // The snapping service logs the snap and moves the window in a task
         // of its own.
-        bind(ShortcutName(row.name(), row.defaultCombination), [this, snap = SnapPosition(row.position)] { snapping_.snap(snap); });
+        bind(ShortcutName(row.name(), row.defaultCombination), [this, snap = SnapPosition(row.position)] { snapping_.snap(snap); },
+             Work::windowAction);
     }
-    bind(ShortcutName::moveToNextDisplay(), [this] { snapping_.moveToNextDisplay(); });
-    bind(ShortcutName::moveToPreviousDisplay(), [this] { snapping_.moveToPreviousDisplay(); });
+    bind(ShortcutName::moveToNextDisplay(), [this] { snapping_.moveToNextDisplay(); }, Work::windowAction);
+    bind(ShortcutName::moveToPreviousDisplay(), [this] { snapping_.moveToPreviousDisplay(); }, Work::windowAction);
     const LayoutRow layouts[] = {
         {ShortcutName::applyLayoutHalves(), BuiltInLayout::halves},
         {ShortcutName::applyLayoutThirds(), BuiltInLayout::thirds},

@@ -158,7 +158,7 @@ bool ShortcutService::windowManagementEnabled() const {
     return !defaults_.contains(windowManagementEnabledKey) || defaults_.boolValue(windowManagementEnabledKey);
 }
 
-void ShortcutService::bind(const ShortcutName& name, Action action) {
+void ShortcutService::bind(const ShortcutName& name, Action action, Work work) {
     auto& slot = slots_[name.rawValue()];
     if (slot) {
         *slot = std::move(action);
@@ -170,13 +170,18 @@ void ShortcutService::bind(const ShortcutName& name, Action action) {
     Scheduler& scheduler = scheduler_;
     std::weak_ptr<Action> weakSlot = slot;
     std::weak_ptr<int> alive = alive_;
-    registry_.onKeyDown(name, [&scheduler, weakSlot, alive] {
+    registry_.onKeyDown(name, [&scheduler, weakSlot, alive, work] {
         const auto current = weakSlot.lock();
         if (!current) return;
-        scheduler.post([alive, run = *current] {
+        std::function<void()> queued = [alive, run = *current] {
             if (alive.expired()) return;
             run();
-        });
+        };
+        if (work == Work::windowAction) {
+            scheduler.postKeyAction(std::move(queued));
+        } else {
+            scheduler.post(std::move(queued));
+        }
     });
 }
 

@@ -140,7 +140,10 @@ private:
     // Gathers the changes of this turn into one refresh on the next.
     void scheduleRefresh();
     // Binds `name` to `action`, replacing an action it has.
-    void bind(const ShortcutName& name, Action action);
+    // A window action moves a window and touches no view, and may run while
+    // the main thread is still busy starting Qt (Scheduler::postKeyAction).
+    enum class Work { any, windowAction };
+    void bind(const ShortcutName& name, Action action, Work work = Work::any);
     void bindItem(const ShortcutName& name, Action action, bool deferred);
     bool windowManagementEnabled() const;
     // Stores the combination chosen for an item's name; false when it has

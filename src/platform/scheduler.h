@@ -96,6 +96,11 @@ public:
 
     // Runs `fn` on the main thread after everything posted before it.
     virtual void post(std::function<void()> fn) = 0;
+    // The same, for what a key press asks for that moves windows and touches
+    // no view: while the main thread is held in one long call of a library
+    // (Qt's start), a thread standing in for it may run such work meanwhile
+    // (qt::QtScheduler::standInDuring), so that the key is not kept waiting.
+    virtual void postKeyAction(std::function<void()> fn) { post(std::move(fn)); }
     // Runs `fn` on the main thread once `delay` has passed.
     virtual TimerHandle postAfter(Duration delay, std::function<void()> fn) = 0;
     // Runs `fn` on the main thread every `interval`, first after one interval.

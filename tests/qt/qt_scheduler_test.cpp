@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -158,6 +159,50 @@ TEST(QtScheduler, BeforeTheEventLoopATasksHopToTheMainThreadRunsAfterWhatWasPost
     while (!returned && std::chrono::steady_clock::now() < giveUp) s.runEarlyWork();
     ASSERT_TRUE(returned);
     EXPECT_THAT(order, ElementsAre("posted", "hop, on main"));
+}
+
+TEST(QtScheduler, WhileTheMainThreadIsHeldAStandInReadsEventsAndRunsOnlyTheKeyActionsInOrder) {
+    QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> order;
+    const auto note = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(what) + (s.isMainThread() ? ", as main" : ", elsewhere"));
+        changed.notify_all();
+    };
+    // Each byte is an event: 'k' a window key, 'o' anything else.
+    int keys = 0;
+    const auto readEvents = [&]() -> std::size_t {
+        std::size_t read = 0;
+        char event;
+        while (::read(ends[0], &event, 1) == 1) {
+            ++read;
+            if (event == 'k') {
+                s.postKeyAction([&note, n = ++keys] { note("key " + std::to_string(n)); });
+            } else {
+                s.post([&note] { note("other"); });
+            }
+        }
+        return read;
+    };
+    bool keysRanMeanwhile = false;
+    s.standInDuring(
+        [&] {
+            ASSERT_EQ(::write(ends[1], "kok", 3), 3);
+            std::unique_lock lock(mutex);
+            keysRanMeanwhile = changed.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() == 2; });
+        },
+        ends[0], readEvents);
+    EXPECT_TRUE(keysRanMeanwhile) << "no key action ran while the main thread was held";
+    // The rest waits for the main thread, and runs there.
+    s.runEarlyWork();
+    EXPECT_THAT(order, ElementsAre("key 1, as main", "key 2, as main", "other, as main"));
+    EXPECT_TRUE(s.isMainThread());
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST(QtScheduler, AWatchedSocketWrittenFromAnotherThreadIsHeardOnTheMainThread) {

@@ -7,7 +7,13 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -182,10 +188,16 @@ QtScheduler::QtScheduler(MainQueue mainQueue)
     pool_->setMaxThreadCount(64);
 }
 
-bool QtScheduler::postEarly(std::function<void()>& fn, bool needsEventLoop) {
+bool QtScheduler::postEarly(std::function<void()>& fn, bool needsEventLoop, bool keyAction) {
     std::lock_guard lock(earlyMutex_);
     if (!early_) return false;
-    earlyWork_.push_back({std::move(fn), needsEventLoop});
+    earlyWork_.push_back({std::move(fn), needsEventLoop, keyAction});
+    // Any post wakes a stand-in: one from a task that read the connection's
+    // events leaves them queued where the descriptor no longer shows them.
+    if (standInWake_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(standInWake_, &one, sizeof one);
+    }
     return true;
 }
 
@@ -194,6 +206,10 @@ void QtScheduler::postToEventLoop(std::function<void()> fn) {
 }
 
 void QtScheduler::runEarlyWork() {
+    if (standIn_.load() == std::this_thread::get_id()) {
+        runKeyActions();
+        return;
+    }
     std::deque<EarlyItem> waiting;
     {
         std::lock_guard lock(earlyMutex_);
@@ -211,6 +227,74 @@ void QtScheduler::runEarlyWork() {
     // What was posted meanwhile goes after what was kept back.
     std::lock_guard lock(earlyMutex_);
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) earlyWork_.push_front(std::move(*it));
+}
+
+void QtScheduler::runKeyActions() {
+    std::deque<EarlyItem> actions;
+    {
+        std::lock_guard lock(earlyMutex_);
+        std::deque<EarlyItem> rest;
+        for (EarlyItem& item : earlyWork_) (item.keyAction ? actions : rest).push_back(std::move(item));
+        earlyWork_.swap(rest);
+    }
+    for (EarlyItem& item : actions) item.fn();
+}
+
+void QtScheduler::standInDuring(const std::function<void()>& longCall, int fd,
+                                const std::function<std::size_t()>& readEvents) {
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool standing = false;
+    {
+        std::lock_guard lock(earlyMutex_);
+        if (early_ && wake >= 0) {
+            standInWake_ = wake;
+            standing = true;
+        }
+    }
+    if (!standing) {
+        if (wake >= 0) ::close(wake);
+        longCall();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread standIn([&] {
+        standIn_.store(std::this_thread::get_id());
+        // Another thread waiting on a reply reads the connection itself: the
+        // descriptor then shows readable with nothing for us, and is left
+        // alone for a millisecond rather than spun on.
+        bool paused = false;
+        while (!done.load()) {
+            pollfd watched[2] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}};
+            if (::poll(watched, paused ? 1 : 2, paused ? 1 : -1) < 0 && errno != EINTR) break;
+            std::uint64_t count = 0;
+            while (::read(wake, &count, sizeof count) > 0) {
+            }
+            if (done.load()) break;
+            const bool descriptorReady = !paused && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+            const std::size_t read = readEvents();
+            paused = descriptorReady && read == 0;
+            runKeyActions();
+        }
+        standIn_.store(std::thread::id{});
+    });
+    const auto release = [&] {
+        done.store(true);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake, &one, sizeof one);
+        standIn.join();
+        {
+            std::lock_guard lock(earlyMutex_);
+            standInWake_ = -1;
+        }
+        ::close(wake);
+    };
+    try {
+        longCall();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 void QtScheduler::handToEventLoop() {
@@ -247,6 +331,11 @@ Date QtScheduler::wallNow() const { return Date::fromSystemClock(std::chrono::sy
 
 void QtScheduler::post(std::function<void()> fn) {
     if (postEarly(fn, false)) return;
+    postToEventLoop(std::move(fn));
+}
+
+void QtScheduler::postKeyAction(std::function<void()> fn) {
+    if (postEarly(fn, false, true)) return;
     postToEventLoop(std::move(fn));
 }
 
@@ -324,7 +413,11 @@ void QtScheduler::runOnMainSync(std::function<void()> fn) {
     if (failure) std::rethrow_exception(failure);
 }
 
-bool QtScheduler::isMainThread() const { return QThread::currentThread() == context_->thread(); }
+bool QtScheduler::isMainThread() const {
+    const std::thread::id standIn = standIn_.load();
+    if (standIn != std::thread::id{}) return std::this_thread::get_id() == standIn;
+    return QThread::currentThread() == context_->thread();
+}
 
 void QtScheduler::sleepFor(Duration delay) {
     if (delay > Duration::zero()) std::this_thread::sleep_for(delay);

@@ -1,10 +1,13 @@
 // The program's scheduler on real time: Qt's event loop as the main queue, a wide thread pool behind it.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/scheduler.h"
 
@@ -44,6 +47,7 @@ public:
     MonoTime now() const override;
     Date wallNow() const override;
     void post(std::function<void()> fn) override;
+    void postKeyAction(std::function<void()> fn) override;
     TimerHandle postAfter(Duration delay, std::function<void()> fn) override;
     TimerHandle scheduleRepeating(Duration interval, std::function<void()> fn) override;
     void runOnMainSync(std::function<void()> fn) override;
@@ -71,16 +75,30 @@ public:
     // posted to it first, in order. Call it on the main thread once the
     // QCoreApplication exists; later calls do nothing.
     void handToEventLoop();
+    // While the main queue is the scheduler's own: runs `longCall` on the
+    // main thread, which must run none of the program's own code in it (it
+    // makes Qt's application, tens of milliseconds), while another thread
+    // stands in for the main thread. There isMainThread() is true; it reads
+    // `fd` through `readEvents` (which returns how many events it read)
+    // whenever the descriptor has something or work is posted, and runs the
+    // key actions posted meanwhile (postKeyAction), in order, ahead of the
+    // other early work, which waits for the main thread. Returns once both
+    // are done. Once the queue is the event loop's it only runs `longCall`.
+    void standInDuring(const std::function<void()>& longCall, int fd, const std::function<std::size_t()>& readEvents);
 
 private:
     struct EarlyItem {
         std::function<void()> fn;
         // A timer's start: it waits for the event loop.
         bool needsEventLoop = false;
+        // A key action, which a stand-in for the main thread may run.
+        bool keyAction = false;
     };
     // Posts to the scheduler's own queue while it is one; false once the
     // main queue is the event loop's.
-    bool postEarly(std::function<void()>& fn, bool needsEventLoop);
+    bool postEarly(std::function<void()>& fn, bool needsEventLoop, bool keyAction = false);
+    // On the stand-in: runs the key actions waiting, in order.
+    void runKeyActions();
     void postToEventLoop(std::function<void()> fn);
 
     std::unique_ptr<QObject> context_;
@@ -88,6 +106,10 @@ private:
     std::mutex earlyMutex_;
     bool early_ = false;
     std::deque<EarlyItem> earlyWork_;
+    // The stand-in's wake-up (an eventfd) while one stands in, else -1.
+    int standInWake_ = -1;
+    // The thread standing in for the main thread, if one does.
+    std::atomic<std::thread::id> standIn_{};
 };
 
 }  // namespace quorvale::qt
