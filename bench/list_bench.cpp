@@ -54,6 +54,10 @@
 //   --sizes LIST    the sizes, comma-separated (0,1000,10000)
 //   --limit S       each measurement's time limit in seconds (60)
 //   --scratch DIR   where the program's HOMEs are made (the temporary folder)
+//   --program PATH  the program to measure (the one built beside this), so
+//                   that two builds can be run in turn on one desktop
+//   --kinds LIST    only these requests, comma-separated, of workspaces,
+//                   layouts, away, manager, save and bare (all)
 //   --bare-rows N   run as the bare list window instead (the benchmark's child)
 
 #include <QApplication>
@@ -147,12 +151,26 @@ struct Options {
     int rounds = 5;
     std::chrono::seconds limit{60};
     fs::path scratch;
+    std::string program = QUORVALE_PROGRAM;
+    // The short names of the requests measured; empty for all.
+    std::vector<std::string> kinds;
 };
+
+// The parts of a comma-separated list.
+std::vector<std::string> commaSeparated(const std::string& value) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        parts.push_back(value.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return parts;
+}
 
 [[noreturn]] void usage(const std::string& why) {
     std::fprintf(stderr,
                  "quorvale_bench_list: %s\nusage: quorvale_bench_list [--rounds N] [--sizes 0,1000,10000] "
-                 "[--limit S] [--scratch DIR]\n",
+                 "[--limit S] [--scratch DIR] [--program PATH] [--kinds workspaces,layouts,away,manager,save,bare]\n",
                  why.c_str());
     std::exit(2);
 }
@@ -171,15 +189,16 @@ Options parse(int argc, char** argv) {
             o.scratch = value;
         } else if (arg == "--sizes") {
             o.sizes.clear();
-            for (std::size_t start = 0; start <= value.size();) {
-                const std::size_t comma = std::min(value.find(',', start), value.size());
-                const std::string part = value.substr(start, comma - start);
+            for (const std::string& part : commaSeparated(value)) {
                 if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) {
                     usage("--sizes takes numbers separated by commas");
                 }
                 o.sizes.push_back(std::atoi(part.c_str()));
-                start = comma + 1;
             }
+        } else if (arg == "--program") {
+            o.program = value;
+        } else if (arg == "--kinds") {
+            o.kinds = commaSeparated(value);
         } else {
             usage("unknown argument " + arg);
         }
@@ -234,13 +253,25 @@ enum class Kind { workspacesPage, layoutsPage, awayFromWorkspaces, manager, save
 struct KindName {
     Kind kind;
     const char* name;
+    // As --kinds names it.
+    const char* shortName;
 };
 constexpr KindName kKinds[] = {
-    {Kind::workspacesPage, "Workspaces page"},         {Kind::layoutsPage, "Layouts page"},
-    {Kind::awayFromWorkspaces, "Workspaces > General"}, {Kind::manager, "Manage Workspaces"},
-    {Kind::saveWorkspace, "Save Workspace"},            {Kind::bareList, "bare Qt list (floor)"},
+    {Kind::workspacesPage, "Workspaces page", "workspaces"},
+    {Kind::layoutsPage, "Layouts page", "layouts"},
+    {Kind::awayFromWorkspaces, "Workspaces > General", "away"},
+    {Kind::manager, "Manage Workspaces", "manager"},
+    {Kind::saveWorkspace, "Save Workspace", "save"},
+    {Kind::bareList, "bare Qt list (floor)", "bare"},
 };
 constexpr std::size_t kKindCount = std::size(kKinds);
+
+// Whether the run measures `kind`.
+bool chosen(const Options& options, Kind kind) {
+    if (options.kinds.empty()) return true;
+    const auto named = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return k.kind == kind; });
+    return std::find(options.kinds.begin(), options.kinds.end(), named->shortName) != options.kinds.end();
+}
 
 // One figure of one kind at one size: its samples, and how many went past
 // the time limit.
@@ -569,7 +600,7 @@ std::optional<std::string> Session::start(std::optional<std::uint64_t>& idleByte
 }
 
 std::optional<std::string> Session::launch(std::optional<std::uint64_t>* idleBytes) {
-    program_ = bench_.children.start({QUORVALE_PROGRAM}, environment());
+    program_ = bench_.children.start({bench_.options.program}, environment());
     if (program_ <= 0) return "the program could not be started";
     bridge_ = connectBridge();
     if (!bridge_) return "the program never served its agent socket";
@@ -612,7 +643,7 @@ bool Session::gone() { return capPassed_ || !bench_.children.running(program_); 
 
 void Session::handOver(const std::string& address) {
     // The second copy ends once it has handed over; the children reap it.
-    bench_.children.start({QUORVALE_PROGRAM, address}, environment());
+    bench_.children.start({bench_.options.program, address}, environment());
 }
 
 void Session::pointAtSidebar(const SidebarEntry& entry) {
@@ -860,14 +891,17 @@ void printHeader() {
 
 // One size's rows, printed as soon as it is done: a run at 10,000 is long.
 void printSize(const SizeReport& r, const Options& options) {
+    bool first = true;
     for (std::size_t k = 0; k < kKindCount; ++k) {
+        if (!chosen(options, kKinds[k].kind)) continue;
         const Figures& f = r.figures[k];
         const bool floor = kKinds[k].kind == Kind::bareList;
-        std::printf("%s%s%s%s%s%s%d\n", pad(k == 0 ? std::to_string(r.size) : "", 8).c_str(),
+        std::printf("%s%s%s%s%s%s%d\n", pad(first ? std::to_string(r.size) : "", 8).c_str(),
                     pad(kKinds[k].name, 22).c_str(), pad(cell(f.firstFrame, options), 22).c_str(),
                     pad(cell(f.painted, options), 22).c_str(),
                     pad(floor ? "" : cell(f.key, options), 22).c_str(),
                     pad(floor ? "" : cell(f.bridge, options), 18).c_str(), f.runs);
+        first = false;
     }
     std::printf("%s%s%s idle with the lists loaded, %s with the manager and the Workspaces page open\n",
                 pad("", 8).c_str(), pad("memory (VmRSS)", 22).c_str(), mebibytes(r.idleBytes).c_str(),
@@ -903,7 +937,7 @@ SizeReport benchSize(Bench& bench, int size) {
             const std::size_t k = (static_cast<std::size_t>(round) + step) % kKindCount;
             const Kind kind = kKinds[k].kind;
             Figures& f = report.figures[k];
-            if (f.done) continue;
+            if (f.done || !chosen(bench.options, kind)) continue;
             if (kind == Kind::awayFromWorkspaces && pageOut) {
                 f.note = "left out: it starts on the Workspaces page, which did not come within the limits";
                 f.done = true;
@@ -1012,6 +1046,11 @@ int main(int argc, char** argv) {
     // it; run by hand, it should stop on Ctrl+C all the same.
     std::signal(SIGINT, SIG_DFL);
     const Options options = parse(argc, argv);
+    for (const std::string& name : options.kinds) {
+        if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return name == k.shortName; })) {
+            usage("--kinds takes workspaces, layouts, away, manager, save and bare, separated by commas");
+        }
+    }
     // The programs started from here draw with the fonts the tests pin, so
     // that the sidebar's entries are where the tests click them on any
     // machine; and none of them meets the user's files.
@@ -1034,6 +1073,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvale_bench_list: %s\n", failed->c_str());
         return 1;
     }
+    if (options.program != QUORVALE_PROGRAM) std::printf("(the program measured: %s)\n", options.program.c_str());
     printHeader();
     for (int size : options.sizes) {
         const Clock::time_point began = Clock::now();
