@@ -97,9 +97,12 @@ void ShortcutService::registerAppActionShortcuts() {
     // thousands, and only the ones with a shortcut are copied, into what
     // their press does.
     const std::optional<Uuid> space = workspaces_.activeSpaceId.get();
-    for (const Workspace& workspace : workspaces_.workspaces.get()) {
+    const auto& list = workspaces_.workspaces.get();
+    registeredWorkspaceShortcuts_.reserve(registeredWorkspaceShortcuts_.size() + list.size());
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const Workspace& workspace = *it;
         if (!workspace.id || workspace.spaceId != space) continue;
-        registerWorkspaceShortcut(*workspace.id, workspace, std::nullopt, false);
+        registerWorkspaceRecord(*workspace.id, workspace, it.entry(), std::nullopt, false);
     }
     logDebug("Workspace shortcuts registration complete");
 }

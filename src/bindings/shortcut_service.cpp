@@ -206,8 +206,8 @@ void ShortcutService::perform(const std::function<void()>& action, const char* w
     }
 }
 
-void ShortcutService::logDebug(const std::string& message) const {
-    logger_.debug([&] { return message; }, serviceName, shortcutsLogCategory());
+void ShortcutService::logDebug(LoggingService::LogMessage message) const {
+    logger_.debug(message, serviceName, shortcutsLogCategory());
 }
 
 void ShortcutService::logInfo(const std::string& message) const {

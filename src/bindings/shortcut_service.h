@@ -5,11 +5,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "bindings/shortcut_actions.h"
+#include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
 #include "platform/settings_keys.h"
@@ -22,7 +23,6 @@
 namespace quorvale {
 
 class CycleActions;
-class LoggingService;
 class Scheduler;
 class ShortcutRegistry;
 class ShortcutRegistryBridge;
@@ -127,9 +127,9 @@ public:
 
     // Ids registered since the last unregisterAllShortcuts, whether or not
     // they had a shortcut. Bookkeeping only.
-    const std::set<Uuid>& registeredWorkspaceShortcuts() const { return registeredWorkspaceShortcuts_; }
-    const std::set<Uuid>& registeredSpaceShortcuts() const { return registeredSpaceShortcuts_; }
-    const std::set<Uuid>& registeredLayoutShortcuts() const { return registeredLayoutShortcuts_; }
+    const std::unordered_set<Uuid>& registeredWorkspaceShortcuts() const { return registeredWorkspaceShortcuts_; }
+    const std::unordered_set<Uuid>& registeredSpaceShortcuts() const { return registeredSpaceShortcuts_; }
+    const std::unordered_set<Uuid>& registeredLayoutShortcuts() const { return registeredLayoutShortcuts_; }
 
     // Whether the name has a handler now.
     bool isBound(const ShortcutName& name) const { return slots_.contains(name.rawValue()); }
@@ -149,8 +149,14 @@ private:
                         const std::optional<std::uint16_t>& keyCode, const std::optional<std::uint64_t>& modifiers);
     // Runs an application action, or says it is not available.
     void perform(const std::function<void()>& action, const char* what) const;
+    // registerWorkspaceShortcut, with the record as the list shares it
+    // (none: a copy is made when it is bound): a refresh goes through every
+    // workspace, and copying each one bound, windows and all, added up.
+    void registerWorkspaceRecord(Uuid id, const Workspace& workspace, std::shared_ptr<const Workspace> shared,
+                                 std::optional<Shortcut> shortcut, bool deferred);
 
-    void logDebug(const std::string& message) const;
+    // Built only when the line is kept: a refresh logs a few per item.
+    void logDebug(LoggingService::LogMessage message) const;
     void logInfo(const std::string& message) const;
 
     ShortcutRegistry& registry_;
@@ -166,9 +172,9 @@ private:
     Scheduler& scheduler_;
     LoggingService& logger_;
 
-    std::set<Uuid> registeredWorkspaceShortcuts_;
-    std::set<Uuid> registeredSpaceShortcuts_;
-    std::set<Uuid> registeredLayoutShortcuts_;
+    std::unordered_set<Uuid> registeredWorkspaceShortcuts_;
+    std::unordered_set<Uuid> registeredSpaceShortcuts_;
+    std::unordered_set<Uuid> registeredLayoutShortcuts_;
     // The action of each bound name; the registry's one handler per name
     // reads it at the press.
     std::unordered_map<std::string, std::shared_ptr<Action>> slots_;
