@@ -58,7 +58,7 @@ void ShortcutService::registerWorkspaceRecord(Uuid id, const Workspace& workspac
             },
             deferred);
     }
-    registeredWorkspaceShortcuts_.insert(id);
+    workspaceIds().insert(id);
     if (found) {
         logDebug([&] { return "Successfully registered shortcut handler for workspace '" + workspace.name + "'"; });
     }
@@ -79,7 +79,7 @@ void ShortcutService::registerSpaceShortcut(Uuid id, WorkspaceSpace space, std::
             },
             deferred);
     }
-    registeredSpaceShortcuts_.insert(id);
+    spaceIds().insert(id);
     if (found) logDebug([&] { return "Successfully registered shortcut handler for space '" + space.name + "'"; });
 }
 
@@ -100,7 +100,7 @@ void ShortcutService::registerLayoutShortcut(LayoutShortcutItem layout, std::opt
             },
             deferred);
     }
-    registeredLayoutShortcuts_.insert(layout.id);
+    layoutIds().insert(layout.id);
 }
 
 void ShortcutService::registerAllSpaceShortcuts() {
@@ -119,7 +119,7 @@ void ShortcutService::registerAllSpaceShortcuts() {
 void ShortcutService::registerAllLayoutShortcuts() {
     logDebug("Registering custom layout shortcuts...");
     std::vector<LayoutShortcutItem> layouts = layouts_.layoutsForSpace(workspaces_.activeSpaceId.get());
-    registeredLayoutShortcuts_.reserve(registeredLayoutShortcuts_.size() + layouts.size());
+    layoutIds().reserve(layoutIds().size() + layouts.size());
     for (LayoutShortcutItem& layout : layouts) {
         registerLayoutShortcut(std::move(layout), std::nullopt, false);
     }

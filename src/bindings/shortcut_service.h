@@ -1,6 +1,7 @@
 // The one service that binds every named global shortcut to its action and keeps the bindings in step with the lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,11 +9,14 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bindings/shortcut_actions.h"
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
+#include "platform/shared_list.h"
 #include "platform/settings_keys.h"
 #include "platform/uuid.h"
 #include "shortcuts/shortcut.h"
@@ -69,7 +73,11 @@ struct ShortcutServiceParts {
 // Every change of the workspace list, the active space, the space list, the
 // custom layouts or the window-management switch rebinds everything once:
 // the changes of one turn of the main queue are gathered into one refresh on
-// the next, so a burst grabs and lets go of each key once.
+// the next, so a burst grabs and lets go of each key once. That refresh goes
+// through the items a slice per turn, so that thousands of them never hold
+// the main thread (and the hot keys) long; the bindings it replaces stay
+// live meanwhile, and its last turn puts the new ones in their place at
+// once. A change during it starts it over.
 //
 // Main thread only.
 class ShortcutService {
@@ -94,7 +102,8 @@ public:
     // The one-time migrations of stored shortcuts, before the first setup.
     void runShortcutMigrations();
 
-    // Takes every handler away and binds everything afresh.
+    // Takes every handler away and binds everything afresh, now; a refresh
+    // going through its slices is dropped.
     void setupAllShortcuts();
     // Rebinds now (the settings page after a reset or a recording): every
     // handler away, a running cycle ended, then setupAllShortcuts().
@@ -136,10 +145,36 @@ public:
 
 private:
     using Action = std::function<void()>;
+    // What a refresh spread over turns has chosen so far, in binding order.
+    struct Staged {
+        std::vector<std::pair<ShortcutName, Action>> actions;
+        std::unordered_set<Uuid> workspaces;
+        std::unordered_set<Uuid> spaces;
+        std::unordered_set<Uuid> layouts;
+    };
+    struct SpreadRefresh;
+    // How many items one turn of a spread refresh goes through.
+    static constexpr std::size_t itemsPerTurn = 1000;
+
+    // A scheduled refresh: the lists as they are now, gone through over the
+    // next turns, then bound in one step.
+    void startSpreadRefresh();
+    void continueSpreadRefresh(std::uint64_t generation);
+    // One step of the walk through the lists; false once it is through.
+    bool spreadStep(SpreadRefresh& refresh, std::size_t& budget);
+    // The application actions, without the workspaces.
+    void bindAppActions();
+    // The workspaces of `space` among list[from, to).
+    void registerWorkspacesOf(const SharedList<Workspace>& list, const std::optional<Uuid>& space, std::size_t from,
+                              std::size_t to);
+    std::unordered_set<Uuid>& workspaceIds() { return staged_ ? staged_->workspaces : registeredWorkspaceShortcuts_; }
+    std::unordered_set<Uuid>& spaceIds() { return staged_ ? staged_->spaces : registeredSpaceShortcuts_; }
+    std::unordered_set<Uuid>& layoutIds() { return staged_ ? staged_->layouts : registeredLayoutShortcuts_; }
 
     // Gathers the changes of this turn into one refresh on the next.
     void scheduleRefresh();
-    // Binds `name` to `action`, replacing an action it has.
+    // Binds `name` to `action`, replacing an action it has; while a spread
+    // refresh walks, only notes it.
     void bind(const ShortcutName& name, Action action);
     void bindItem(const ShortcutName& name, Action action, bool deferred);
     bool windowManagementEnabled() const;
@@ -182,6 +217,11 @@ private:
     // does nothing.
     std::uint64_t refreshGeneration_ = 0;
     bool refreshQueued_ = false;
+    // The refresh going through its slices, if one is. Shared: a listener
+    // of a combination stored during a slice may end it from inside.
+    std::shared_ptr<SpreadRefresh> spread_;
+    // Where bindings go during one of its turns; none: live.
+    Staged* staged_ = nullptr;
 
     ObserverToken workspacesObserver_;
     ObserverToken spaceObserver_;
