@@ -1,5 +1,6 @@
 // The shortcuts of single workspaces, spaces and custom layouts: full and immediate registration, and their presses.
 #include <utility>
+#include <vector>
 
 #include "bindings/shortcut_service.h"
 #include "shortcuts/shortcut_registry.h"
@@ -23,40 +24,49 @@ bool ShortcutService::chooseShortcut(const ShortcutName& name, const std::string
         return true;
     }
     if (registry_.getShortcut(name)) {
-        logDebug("Using the shortcut the registry already holds for '" + itemName + "'");
+        logDebug([&] { return "Using the shortcut the registry already holds for '" + itemName + "'"; });
         return true;
     }
-    logDebug("No shortcut found for '" + itemName + "'");
+    logDebug([&] { return "No shortcut found for '" + itemName + "'"; });
     return false;
 }
 
 void ShortcutService::registerWorkspaceShortcut(Uuid id, const Workspace& workspace, std::optional<Shortcut> shortcut,
                                                 bool deferred) {
-    logDebug("Registering shortcut for workspace '" + workspace.name + "' with ID " + id.uuidString());
+    registerWorkspaceRecord(id, workspace, nullptr, std::move(shortcut), deferred);
+}
+
+void ShortcutService::registerWorkspaceRecord(Uuid id, const Workspace& workspace,
+                                              std::shared_ptr<const Workspace> shared,
+                                              std::optional<Shortcut> shortcut, bool deferred) {
+    logDebug([&] { return "Registering shortcut for workspace '" + workspace.name + "' with ID " + id.uuidString(); });
     const ShortcutName name = ShortcutName::workspace(id);
     bridge_.mapName(name, name.rawValue());
     const bool found =
         chooseShortcut(name, workspace.name, shortcut, workspace.shortcutKeyCode, workspace.shortcutModifiers);
     if (found) {
+        if (!shared) shared = std::make_shared<const Workspace>(workspace);
         bindItem(
             name,
-            [this, workspace] {
-                logInfo("Workspace shortcut triggered for '" + workspace.name + "'");
+            [this, record = std::move(shared)] {
+                logInfo("Workspace shortcut triggered for '" + record->name + "'");
                 if (actions_.restoreWorkspace) {
-                    actions_.restoreWorkspace(workspace, false);
+                    actions_.restoreWorkspace(*record, false);
                 } else {
                     logInfo("Restoring workspaces is not available");
                 }
             },
             deferred);
     }
-    registeredWorkspaceShortcuts_.insert(id);
-    if (found) logDebug("Successfully registered shortcut handler for workspace '" + workspace.name + "'");
+    workspaceIds().insert(id);
+    if (found) {
+        logDebug([&] { return "Successfully registered shortcut handler for workspace '" + workspace.name + "'"; });
+    }
 }
 
 void ShortcutService::registerSpaceShortcut(Uuid id, WorkspaceSpace space, std::optional<Shortcut> shortcut,
                                             bool deferred) {
-    logDebug("Registering shortcut for space '" + space.name + "' with ID " + id.uuidString());
+    logDebug([&] { return "Registering shortcut for space '" + space.name + "' with ID " + id.uuidString(); });
     const ShortcutName name = ShortcutName::space(id);
     bridge_.mapName(name, name.rawValue());
     const bool found = chooseShortcut(name, space.name, shortcut, space.shortcutKeyCode, space.shortcutModifiers);
@@ -69,8 +79,8 @@ void ShortcutService::registerSpaceShortcut(Uuid id, WorkspaceSpace space, std::
             },
             deferred);
     }
-    registeredSpaceShortcuts_.insert(id);
-    if (found) logDebug("Successfully registered shortcut handler for space '" + space.name + "'");
+    spaceIds().insert(id);
+    if (found) logDebug([&] { return "Successfully registered shortcut handler for space '" + space.name + "'"; });
 }
 
 void ShortcutService::registerLayoutShortcut(LayoutShortcutItem layout, std::optional<Shortcut> shortcut,
@@ -90,7 +100,7 @@ void ShortcutService::registerLayoutShortcut(LayoutShortcutItem layout, std::opt
             },
             deferred);
     }
-    registeredLayoutShortcuts_.insert(layout.id);
+    layoutIds().insert(layout.id);
 }
 
 void ShortcutService::registerAllSpaceShortcuts() {
@@ -108,8 +118,10 @@ void ShortcutService::registerAllSpaceShortcuts() {
 
 void ShortcutService::registerAllLayoutShortcuts() {
     logDebug("Registering custom layout shortcuts...");
-    for (const LayoutShortcutItem& layout : layouts_.layoutsForSpace(workspaces_.activeSpaceId.get())) {
-        registerLayoutShortcut(layout, std::nullopt, false);
+    std::vector<LayoutShortcutItem> layouts = layouts_.layoutsForSpace(workspaces_.activeSpaceId.get());
+    layoutIds().reserve(layoutIds().size() + layouts.size());
+    for (LayoutShortcutItem& layout : layouts) {
+        registerLayoutShortcut(std::move(layout), std::nullopt, false);
     }
     logDebug("Custom layout shortcuts registration complete");
 }
@@ -117,13 +129,17 @@ void ShortcutService::registerAllLayoutShortcuts() {
 void ShortcutService::registerWorkspaceShortcutImmediately(Workspace workspace) {
     if (!workspace.id) {
         // Nothing names its shortcut until it has an id.
-        logDebug("Skipping immediate shortcut registration for workspace '" + workspace.name +
-                 "' because it has no id");
+        logDebug([&] {
+            return "Skipping immediate shortcut registration for workspace '" + workspace.name +
+                   "' because it has no id";
+        });
         return;
     }
     if (workspace.spaceId && workspace.spaceId != workspaces_.activeSpaceId.get()) {
-        logDebug("Skipping immediate shortcut registration for workspace '" + workspace.name +
-                 "' because it belongs to inactive space");
+        logDebug([&] {
+            return "Skipping immediate shortcut registration for workspace '" + workspace.name +
+                   "' because it belongs to inactive space";
+        });
         return;
     }
     auto recorded = registry_.getShortcut(ShortcutName::tempWorkspaceShortcut());
@@ -133,8 +149,10 @@ void ShortcutService::registerWorkspaceShortcutImmediately(Workspace workspace) 
 
 void ShortcutService::registerLayoutShortcutImmediately(LayoutShortcutItem layout) {
     if (layout.spaceId && layout.spaceId != workspaces_.activeSpaceId.get()) {
-        logDebug("Skipping immediate shortcut registration for layout '" + layout.name +
-                 "' because it belongs to inactive space");
+        logDebug([&] {
+            return "Skipping immediate shortcut registration for layout '" + layout.name +
+                   "' because it belongs to inactive space";
+        });
         return;
     }
     auto recorded = registry_.getShortcut(ShortcutName::tempLayoutShortcut());

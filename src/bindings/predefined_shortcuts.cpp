@@ -1,4 +1,5 @@
 // The predefined names' handlers: window actions, and application actions ending with the active space's workspaces.
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,14 @@ void ShortcutService::registerWindowActionShortcuts() {
 }
 
 void ShortcutService::registerAppActionShortcuts() {
+    bindAppActions();
+    const auto& list = workspaces_.workspaces.get();
+    workspaceIds().reserve(workspaceIds().size() + list.size());
+    registerWorkspacesOf(list, workspaces_.activeSpaceId.get(), 0, list.size());
+    logDebug("Workspace shortcuts registration complete");
+}
+
+void ShortcutService::bindAppActions() {
     logDebug("Registering workspace shortcuts...");
     bind(ShortcutName::saveWorkspace(), [this] {
         logInfo("Save Workspace shortcut triggered");
@@ -93,16 +102,19 @@ void ShortcutService::registerAppActionShortcuts() {
             perform(actions_.toggleCommandPalette, "Command palette");
         });
     });
+}
 
+void ShortcutService::registerWorkspacesOf(const SharedList<Workspace>& list, const std::optional<Uuid>& space,
+                                           std::size_t from, std::size_t to) {
     // The list itself, not a copy of the space's part: it can hold
-    // thousands, and only the ones with a shortcut are copied, into what
-    // their press does.
-    const std::optional<Uuid> space = workspaces_.activeSpaceId.get();
-    for (const Workspace& workspace : workspaces_.workspaces.get()) {
+    // thousands, and the ones with a shortcut share their record with it.
+    const auto first = list.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = list.begin() + static_cast<std::ptrdiff_t>(to);
+    for (auto it = first; it != last; ++it) {
+        const Workspace& workspace = *it;
         if (!workspace.id || workspace.spaceId != space) continue;
-        registerWorkspaceShortcut(*workspace.id, workspace, std::nullopt, false);
+        registerWorkspaceRecord(*workspace.id, workspace, it.entry(), std::nullopt, false);
     }
-    logDebug("Workspace shortcuts registration complete");
 }
 
 }  // namespace quorvale

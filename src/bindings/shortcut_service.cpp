@@ -1,6 +1,7 @@
 // The shortcut service's construction, observers, bridge tables and the full binding and unbinding.
 #include "bindings/shortcut_service.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shortcuts/shortcut_stores.h"
 #include "spaces/space_manager.h"
 #include "window/snap_position_table.h"
+#include "workspaces/workspace_service.h"
 
 namespace quorvale {
 
@@ -115,8 +117,128 @@ void ShortcutService::scheduleRefresh() {
     const std::uint64_t generation = refreshGeneration_;
     scheduler_.post([this, alive, generation] {
         if (alive.expired() || generation != refreshGeneration_) return;
-        refreshShortcuts();
+        startSpreadRefresh();
     });
+}
+
+// The lists as the refresh found them, and how far it has gone through them.
+struct ShortcutService::SpreadRefresh {
+    enum class Step { predefined, workspaces, spaces, layouts, done };
+
+    std::uint64_t generation = 0;
+    bool windowActions = true;
+    SharedList<Workspace> workspaces;
+    std::optional<Uuid> activeSpace;
+    Uuid globalSpace;
+    std::vector<WorkspaceSpace> spaces;
+    std::vector<LayoutShortcutItem> layouts;
+    Step step = Step::predefined;
+    std::size_t next = 0;
+    Staged staged;
+};
+
+void ShortcutService::startSpreadRefresh() {
+    ++refreshGeneration_;
+    refreshQueued_ = false;
+    logDebug("Updating shortcuts...");
+    auto refresh = std::make_shared<SpreadRefresh>();
+    refresh->generation = refreshGeneration_;
+    refresh->windowActions = windowManagementEnabled();
+    refresh->workspaces = workspaces_.workspaces.get();
+    refresh->activeSpace = workspaces_.activeSpaceId.get();
+    refresh->globalSpace = spaces_.defaultFallbackSpace().id;
+    refresh->spaces = spaces_.storedSpaces();
+    refresh->layouts = layouts_.layoutsForSpace(refresh->activeSpace);
+    refresh->staged.workspaces.reserve(refresh->workspaces.size());
+    refresh->staged.layouts.reserve(refresh->layouts.size());
+    spread_ = std::move(refresh);
+    continueSpreadRefresh(refreshGeneration_);
+}
+
+void ShortcutService::continueSpreadRefresh(std::uint64_t generation) {
+    if (!spread_ || spread_->generation != generation) return;
+    const std::shared_ptr<SpreadRefresh> refresh = spread_;
+    std::size_t budget = itemsPerTurn;
+    staged_ = &refresh->staged;
+    bool more = true;
+    while (more && budget > 0) more = spreadStep(*refresh, budget);
+    staged_ = nullptr;
+    // Overtaken from inside the slice: what it chose is dropped.
+    if (spread_ != refresh) return;
+    if (more) {
+        std::weak_ptr<int> alive = alive_;
+        scheduler_.post([this, alive, generation] {
+            if (alive.expired()) return;
+            continueSpreadRefresh(generation);
+        });
+        return;
+    }
+    // Every old binding goes and every new one comes in this one step: a
+    // press between two turns met the old ones, and one after meets the new.
+    spread_.reset();
+    const ShortcutRegistry::Batch batch(registry_);
+    unregisterAllShortcuts();
+    for (auto& [name, action, work] : refresh->staged.actions) bind(name, std::move(action), work);
+    registeredWorkspaceShortcuts_ = std::move(refresh->staged.workspaces);
+    registeredSpaceShortcuts_ = std::move(refresh->staged.spaces);
+    registeredLayoutShortcuts_ = std::move(refresh->staged.layouts);
+    logDebug("All shortcuts registered.");
+}
+
+bool ShortcutService::spreadStep(SpreadRefresh& refresh, std::size_t& budget) {
+    using Step = SpreadRefresh::Step;
+    // Takes up to `budget` of the `size` items from refresh.next on: the
+    // range, and whether the step is through.
+    auto slice = [&](std::size_t size, Step following) {
+        const std::size_t from = refresh.next;
+        const std::size_t to = std::min(size, from + budget);
+        budget -= to - from;
+        refresh.next = to;
+        if (to == size) {
+            refresh.step = following;
+            refresh.next = 0;
+        }
+        return std::pair{from, to};
+    };
+    switch (refresh.step) {
+    case Step::predefined:
+        logDebug("Registering keyboard shortcuts...");
+        if (refresh.windowActions) {
+            registerWindowActionShortcuts();
+        } else {
+            logDebug("Window management features disabled, skipping window management shortcuts");
+        }
+        bindAppActions();
+        refresh.step = Step::workspaces;
+        return true;
+    case Step::workspaces: {
+        const auto [from, to] = slice(refresh.workspaces.size(), Step::spaces);
+        registerWorkspacesOf(refresh.workspaces, refresh.activeSpace, from, to);
+        if (refresh.step == Step::spaces) logDebug("Workspace shortcuts registration complete");
+        return true;
+    }
+    case Step::spaces:
+        logDebug("Registering space shortcuts...");
+        for (const WorkspaceSpace& space : refresh.spaces) {
+            if (space.id == refresh.globalSpace) continue;
+            registerSpaceShortcut(space.id, space, std::nullopt, false);
+        }
+        logDebug("Space shortcuts registration complete");
+        budget -= std::min(budget, refresh.spaces.size());
+        refresh.step = Step::layouts;
+        return true;
+    case Step::layouts: {
+        if (refresh.next == 0) logDebug("Registering custom layout shortcuts...");
+        const auto [from, to] = slice(refresh.layouts.size(), Step::done);
+        for (std::size_t i = from; i < to; ++i) {
+            registerLayoutShortcut(std::move(refresh.layouts[i]), std::nullopt, false);
+        }
+        if (refresh.step == Step::done) logDebug("Custom layout shortcuts registration complete");
+        return refresh.step != Step::done;
+    }
+    case Step::done: break;
+    }
+    return false;
 }
 
 void ShortcutService::refreshShortcuts() {
@@ -130,18 +252,26 @@ void ShortcutService::refreshShortcuts() {
 }
 
 void ShortcutService::setupAllShortcuts() {
+    // Binds what the lists hold now, which is all a refresh under way
+    // would have bound; called from inside one of its slices, it binds for
+    // real all the same.
+    spread_.reset();
+    Staged* const outer = std::exchange(staged_, nullptr);
     logDebug("Registering keyboard shortcuts...");
-    const ShortcutRegistry::Batch batch(registry_);
-    removeAllHandlers();
-    if (windowManagementEnabled()) {
-        registerWindowActionShortcuts();
-    } else {
-        logDebug("Window management features disabled, skipping window management shortcuts");
+    {
+        const ShortcutRegistry::Batch batch(registry_);
+        removeAllHandlers();
+        if (windowManagementEnabled()) {
+            registerWindowActionShortcuts();
+        } else {
+            logDebug("Window management features disabled, skipping window management shortcuts");
+        }
+        registerAppActionShortcuts();
+        registerAllSpaceShortcuts();
+        registerAllLayoutShortcuts();
+        logDebug("All shortcuts registered.");
     }
-    registerAppActionShortcuts();
-    registerAllSpaceShortcuts();
-    registerAllLayoutShortcuts();
-    logDebug("All shortcuts registered.");
+    staged_ = outer;
 }
 
 void ShortcutService::unregisterAllShortcuts() {
@@ -159,6 +289,10 @@ bool ShortcutService::windowManagementEnabled() const {
 }
 
 void ShortcutService::bind(const ShortcutName& name, Action action, Work work) {
+    if (staged_ != nullptr) {
+        staged_->actions.emplace_back(name, std::move(action), work);
+        return;
+    }
     auto& slot = slots_[name.rawValue()];
     if (slot) {
         *slot = std::move(action);
@@ -211,8 +345,8 @@ void ShortcutService::perform(const std::function<void()>& action, const char* w
     }
 }
 
-void ShortcutService::logDebug(const std::string& message) const {
-    logger_.debug([&] { return message; }, serviceName, shortcutsLogCategory());
+void ShortcutService::logDebug(LoggingService::LogMessage message) const {
+    logger_.debug(message, serviceName, shortcutsLogCategory());
 }
 
 void ShortcutService::logInfo(const std::string& message) const {

@@ -1,17 +1,23 @@
 // The one service that binds every named global shortcut to its action and keeps the bindings in step with the lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bindings/shortcut_actions.h"
+#include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
+#include "platform/shared_list.h"
 #include "platform/settings_keys.h"
 #include "platform/uuid.h"
 #include "shortcuts/shortcut.h"
@@ -22,7 +28,6 @@
 namespace quorvale {
 
 class CycleActions;
-class LoggingService;
 class Scheduler;
 class ShortcutRegistry;
 class ShortcutRegistryBridge;
@@ -69,7 +74,11 @@ struct ShortcutServiceParts {
 // Every change of the workspace list, the active space, the space list, the
 // custom layouts or the window-management switch rebinds everything once:
 // the changes of one turn of the main queue are gathered into one refresh on
-// the next, so a burst grabs and lets go of each key once.
+// the next, so a burst grabs and lets go of each key once. That refresh goes
+// through the items a slice per turn, so that thousands of them never hold
+// the main thread (and the hot keys) long; the bindings it replaces stay
+// live meanwhile, and its last turn puts the new ones in their place at
+// once. A change during it starts it over.
 //
 // Main thread only.
 class ShortcutService {
@@ -94,7 +103,8 @@ public:
     // The one-time migrations of stored shortcuts, before the first setup.
     void runShortcutMigrations();
 
-    // Takes every handler away and binds everything afresh.
+    // Takes every handler away and binds everything afresh, now; a refresh
+    // going through its slices is dropped.
     void setupAllShortcuts();
     // Rebinds now (the settings page after a reset or a recording): every
     // handler away, a running cycle ended, then setupAllShortcuts().
@@ -127,22 +137,48 @@ public:
 
     // Ids registered since the last unregisterAllShortcuts, whether or not
     // they had a shortcut. Bookkeeping only.
-    const std::set<Uuid>& registeredWorkspaceShortcuts() const { return registeredWorkspaceShortcuts_; }
-    const std::set<Uuid>& registeredSpaceShortcuts() const { return registeredSpaceShortcuts_; }
-    const std::set<Uuid>& registeredLayoutShortcuts() const { return registeredLayoutShortcuts_; }
+    const std::unordered_set<Uuid>& registeredWorkspaceShortcuts() const { return registeredWorkspaceShortcuts_; }
+    const std::unordered_set<Uuid>& registeredSpaceShortcuts() const { return registeredSpaceShortcuts_; }
+    const std::unordered_set<Uuid>& registeredLayoutShortcuts() const { return registeredLayoutShortcuts_; }
 
     // Whether the name has a handler now.
     bool isBound(const ShortcutName& name) const { return slots_.contains(name.rawValue()); }
 
 private:
     using Action = std::function<void()>;
-
-    // Gathers the changes of this turn into one refresh on the next.
-    void scheduleRefresh();
-    // Binds `name` to `action`, replacing an action it has.
     // A window action moves a window and touches no view, and may run while
     // the main thread is still busy starting Qt (Scheduler::postKeyAction).
     enum class Work { any, windowAction };
+    // What a refresh spread over turns has chosen so far, in binding order.
+    struct Staged {
+        std::vector<std::tuple<ShortcutName, Action, Work>> actions;
+        std::unordered_set<Uuid> workspaces;
+        std::unordered_set<Uuid> spaces;
+        std::unordered_set<Uuid> layouts;
+    };
+    struct SpreadRefresh;
+    // How many items one turn of a spread refresh goes through.
+    static constexpr std::size_t itemsPerTurn = 1000;
+
+    // A scheduled refresh: the lists as they are now, gone through over the
+    // next turns, then bound in one step.
+    void startSpreadRefresh();
+    void continueSpreadRefresh(std::uint64_t generation);
+    // One step of the walk through the lists; false once it is through.
+    bool spreadStep(SpreadRefresh& refresh, std::size_t& budget);
+    // The application actions, without the workspaces.
+    void bindAppActions();
+    // The workspaces of `space` among list[from, to).
+    void registerWorkspacesOf(const SharedList<Workspace>& list, const std::optional<Uuid>& space, std::size_t from,
+                              std::size_t to);
+    std::unordered_set<Uuid>& workspaceIds() { return staged_ ? staged_->workspaces : registeredWorkspaceShortcuts_; }
+    std::unordered_set<Uuid>& spaceIds() { return staged_ ? staged_->spaces : registeredSpaceShortcuts_; }
+    std::unordered_set<Uuid>& layoutIds() { return staged_ ? staged_->layouts : registeredLayoutShortcuts_; }
+
+    // Gathers the changes of this turn into one refresh on the next.
+    void scheduleRefresh();
+    // Binds `name` to `action`, replacing an action it has; while a spread
+    // refresh walks, only notes it.
     void bind(const ShortcutName& name, Action action, Work work = Work::any);
     void bindItem(const ShortcutName& name, Action action, bool deferred);
     bool windowManagementEnabled() const;
@@ -152,8 +188,14 @@ private:
                         const std::optional<std::uint16_t>& keyCode, const std::optional<std::uint64_t>& modifiers);
     // Runs an application action, or says it is not available.
     void perform(const std::function<void()>& action, const char* what) const;
+    // registerWorkspaceShortcut, with the record as the list shares it
+    // (none: a copy is made when it is bound): a refresh goes through every
+    // workspace, and copying each one bound, windows and all, added up.
+    void registerWorkspaceRecord(Uuid id, const Workspace& workspace, std::shared_ptr<const Workspace> shared,
+                                 std::optional<Shortcut> shortcut, bool deferred);
 
-    void logDebug(const std::string& message) const;
+    // Built only when the line is kept: a refresh logs a few per item.
+    void logDebug(LoggingService::LogMessage message) const;
     void logInfo(const std::string& message) const;
 
     ShortcutRegistry& registry_;
@@ -169,9 +211,9 @@ private:
     Scheduler& scheduler_;
     LoggingService& logger_;
 
-    std::set<Uuid> registeredWorkspaceShortcuts_;
-    std::set<Uuid> registeredSpaceShortcuts_;
-    std::set<Uuid> registeredLayoutShortcuts_;
+    std::unordered_set<Uuid> registeredWorkspaceShortcuts_;
+    std::unordered_set<Uuid> registeredSpaceShortcuts_;
+    std::unordered_set<Uuid> registeredLayoutShortcuts_;
     // The action of each bound name; the registry's one handler per name
     // reads it at the press.
     std::unordered_map<std::string, std::shared_ptr<Action>> slots_;
@@ -179,6 +221,11 @@ private:
     // does nothing.
     std::uint64_t refreshGeneration_ = 0;
     bool refreshQueued_ = false;
+    // The refresh going through its slices, if one is. Shared: a listener
+    // of a combination stored during a slice may end it from inside.
+    std::shared_ptr<SpreadRefresh> spread_;
+    // Where bindings go during one of its turns; none: live.
+    Staged* staged_ = nullptr;
 
     ObserverToken workspacesObserver_;
     ObserverToken spaceObserver_;

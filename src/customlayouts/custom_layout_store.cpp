@@ -217,18 +217,24 @@ void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {
 
 std::vector<CustomLayoutTemplate> CustomLayoutStore::layoutsForSpace(const std::optional<Uuid>& spaceId) const {
     std::vector<CustomLayoutTemplate> result;
+    forEachLayoutOfSpace(spaceId, [&](const CustomLayoutTemplate& layout) { result.push_back(layout); });
+    return result;
+}
+
+void CustomLayoutStore::forEachLayoutOfSpace(const std::optional<Uuid>& spaceId,
+                                             const std::function<void(const CustomLayoutTemplate&)>& visit) const {
+    const auto& all = layouts.get();
     std::set<Uuid> taken;
-    for (const auto& layout : layouts.get()) {
+    for (const auto& layout : all) {
         if (layout.spaceId == spaceId) {
-            result.push_back(layout);
-            taken.insert(layout.id);
+            visit(layout);
+            if (spaceId) taken.insert(layout.id);
         }
     }
-    if (!spaceId) return result;
-    for (const auto& layout : layouts.get()) {
-        if (!layout.spaceId && !taken.count(layout.id)) result.push_back(layout);
+    if (!spaceId) return;
+    for (const auto& layout : all) {
+        if (!layout.spaceId && !taken.count(layout.id)) visit(layout);
     }
-    return result;
 }
 
 bool CustomLayoutStore::isNameAvailable(const std::string& name, const std::optional<Uuid>& editedId,

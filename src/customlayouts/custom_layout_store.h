@@ -85,6 +85,10 @@ public:
     // The space's layouts, then the global ones not already listed; for none,
     // the global ones alone.
     std::vector<CustomLayoutTemplate> layoutsForSpace(const std::optional<Uuid>& spaceId) const;
+    // The same layouts in the same order, each passed as the list holds it:
+    // for a caller that reads a few fields of thousands of layouts.
+    void forEachLayoutOfSpace(const std::optional<Uuid>& spaceId,
+                              const std::function<void(const CustomLayoutTemplate&)>& visit) const;
     // Trimmed and case-insensitive, against the space's and the global
     // layouts, the edited layout itself excepted.
     bool isNameAvailable(const std::string& name, const std::optional<Uuid>& editedId,

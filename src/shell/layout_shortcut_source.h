@@ -13,8 +13,12 @@ public:
     explicit LayoutShortcutSource(CustomLayoutStore& store) : store_(store) {}
 
     std::vector<LayoutShortcutItem> layoutsForSpace(const std::optional<Uuid>& spaceId) const override {
+        // Read in place: a copy of each whole layout, its panes and all,
+        // was most of what binding thousands of layouts cost.
         std::vector<LayoutShortcutItem> items;
-        for (const CustomLayoutTemplate& layout : store_.layoutsForSpace(spaceId)) items.push_back(itemFor(layout));
+        items.reserve(store_.layouts.get().size());
+        store_.forEachLayoutOfSpace(spaceId,
+                                    [&](const CustomLayoutTemplate& layout) { items.push_back(itemFor(layout)); });
         return items;
     }
 

@@ -5,6 +5,7 @@
 
 #include "bindings/shortcut_service_rig.h"
 #include "platform/notification_names.h"
+#include "shortcuts/unavailable_shortcuts.h"
 
 namespace quorvale::testing {
 namespace {
@@ -233,6 +234,113 @@ TEST_F(ShortcutServiceTest, ARefreshStoresAndAnnouncesNothingForCombinationsTheR
     EXPECT_EQ(announced, std::vector<std::string>{ShortcutName::workspace(*code.id).rawValue()});
     EXPECT_TRUE(isGrabbed(KeyCombination{31, kControlOptionShift}));
     EXPECT_FALSE(isGrabbed(kSpaceWorkspaceKey));
+}
+
+// Many items over few combinations, as a large list has them: a refresh,
+// asked for or after a change, binds exactly what the start bound, every item sharing a combination acts
+// in list order (workspaces before layouts), a combination another program
+// holds is told once per item and not again, and one the registry alone
+// holds still counts.
+TEST_F(ShortcutServiceTest, ARefreshOfManyItemsSharingCombinationsBindsTheSameInTheSameOrder) {
+    const KeyCombination shared{31, kControlOptionShift};  // ⌃⌥⇧O
+    const KeyCombination taken{35, kControlOptionShift};   // ⌃⌥⇧P
+    const KeyCombination held{37, kControlOptionShift};    // ⌃⌥⇧L
+    rig.hotKeys.keys.holdElsewhere(taken);
+    std::vector<std::string> sharedCalls;
+    std::vector<ShortcutName> names;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "W" + std::to_string(i);
+        const std::optional<KeyCombination> key = i % 3 == 0 ? std::optional(shared)
+                                                  : i % 3 == 1 ? std::optional(taken)
+                                                               : std::nullopt;
+        const Workspace workspace = workspaceWithShortcut(name, key);
+        rig.workspaces->addWorkspace(workspace);
+        names.push_back(ShortcutName::workspace(*workspace.id));
+        if (key == shared) sharedCalls.push_back("restoreWorkspace " + name);
+    }
+    Workspace registryOnly = makeWorkspace("Registry only");
+    rig.registry.setShortcut(Shortcut(held.keyCode, held.modifiers), ShortcutName::workspace(*registryOnly.id));
+    rig.workspaces->addWorkspace(registryOnly);
+    rig.workspaces->addWorkspace(workspaceWithShortcut("Elsewhere", shared, work.id));
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "L" + std::to_string(i);
+        rig.layouts.layouts.push_back(layoutWithShortcut(name, i % 2 == 0 ? std::optional(shared) : std::nullopt));
+        names.push_back(ShortcutName::layout(rig.layouts.layouts.back().id));
+        if (i % 2 == 0) sharedCalls.push_back("applyCustomLayout " + name);
+    }
+    rig.scheduler().runUntilIdle();
+    rig.start();
+    const std::vector<std::string> notices = unavailableShortcutNotices(rig.registry, names);
+    ASSERT_EQ(notices.size(), 1u);
+    const int told = rig.count("is taken by another application");
+    EXPECT_EQ(told, 20);
+    const std::vector<KeyCombination> grabbed = rig.hotKeys.keys.registered();
+    const std::size_t workspacesCounted = rig.service->registeredWorkspaceShortcuts().size();
+
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        if (refresh == 0) {
+            rig.service->refreshShortcuts();
+        } else {
+            rig.workspaces->addWorkspace(makeWorkspace("Added"));
+            rig.layouts.changed();
+        }
+        rig.scheduler().runUntilIdle();
+        EXPECT_EQ(rig.hotKeys.keys.registered(), grabbed);
+        EXPECT_EQ(unavailableShortcutNotices(rig.registry, names), notices);
+        EXPECT_EQ(rig.count("is taken by another application"), told);
+        EXPECT_EQ(rig.service->registeredWorkspaceShortcuts().size(), workspacesCounted + refresh);
+        EXPECT_EQ(rig.service->registeredLayoutShortcuts().size(), 31u);
+        rig.calls.clear();
+        EXPECT_TRUE(press(shared));
+        EXPECT_EQ(rig.calls, sharedCalls);
+        rig.calls.clear();
+        EXPECT_FALSE(press(taken));
+        EXPECT_TRUE(press(held));
+        EXPECT_EQ(rig.calls, std::vector<std::string>{"restoreWorkspace Registry only"});
+    }
+}
+
+// A refresh over thousands of workspaces goes through them over several
+// turns; a key pressed meanwhile still does what it did, and the new
+// bindings all come at once at the end.
+TEST_F(ShortcutServiceTest, AKeyPressedWhileALongRefreshRunsActsAndTheNewBindingsComeTogether) {
+    rig.start();
+    std::vector<Workspace> many;
+    for (int i = 0; i < 2500; ++i) many.push_back(makeWorkspace("Plain " + std::to_string(i)));
+    const KeyCombination added{31, kControlOptionShift};
+    const Workspace last = workspaceWithShortcut("Last", added);
+    many.push_back(last);
+    rig.workspaces->addWorkspaces(SharedList<Workspace>(std::move(many)), false);
+    rig.layouts.layouts.push_back(layoutWithShortcut("Tall", KeyCombination{37, kControlOptionShift}));
+    rig.layouts.changed();
+    rig.log().clear();
+    std::optional<bool> boundMeanwhile;
+    std::optional<bool> layoutBoundMeanwhile;
+    int startedMeanwhile = 0;
+    int doneMeanwhile = 0;
+    // Runs after the refresh's first turn, before the rest.
+    rig.scheduler().post([&] {
+        startedMeanwhile = rig.count("Updating shortcuts...");
+        doneMeanwhile = rig.count("All shortcuts registered.");
+        boundMeanwhile = rig.service->isBound(ShortcutName::workspace(*last.id));
+        layoutBoundMeanwhile = rig.service->isBound(ShortcutName::layout(rig.layouts.layouts.back().id));
+        EXPECT_TRUE(rig.hotKeys.keys.press(kGlobalWorkspaceKey));
+    });
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(startedMeanwhile, 1);
+    EXPECT_EQ(doneMeanwhile, 0);
+    EXPECT_EQ(boundMeanwhile, false);
+    EXPECT_EQ(layoutBoundMeanwhile, false);
+    EXPECT_EQ(rig.calls, std::vector<std::string>{"restoreWorkspace Mail"});
+    EXPECT_EQ(rig.count("Updating shortcuts..."), 1);
+    EXPECT_EQ(rig.count("All shortcuts registered."), 1);
+    EXPECT_TRUE(rig.service->isBound(ShortcutName::workspace(*last.id)));
+    EXPECT_EQ(rig.service->registeredWorkspaceShortcuts().size(), 2502u);
+    EXPECT_TRUE(press(added));
+    EXPECT_TRUE(press(KeyCombination{37, kControlOptionShift}));
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"restoreWorkspace Mail", "restoreWorkspace Last",
+                                                   "applyCustomLayout Tall"}));
 }
 
 TEST_F(ShortcutServiceTest, APressQueuedBeforeTheServiceIsGoneDoesNothing) {

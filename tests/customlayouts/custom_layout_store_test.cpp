@@ -10,6 +10,7 @@
 #include "platform/notification_center.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/user_defaults.h"
+#include "shell/layout_shortcut_source.h"
 #include "shortcuts/shortcut_registry.h"
 #include "support/log_capture.h"
 
@@ -103,6 +104,10 @@ TEST_F(LayoutStoreTest, LayoutsForSpaceListTheSpaceFirstThenTheGlobalOnes) {
     EXPECT_EQ(names(store->layoutsForSpace(a)), (std::vector<std::string>{"A1", "A2", "G1", "G2"}));
     EXPECT_EQ(names(store->layoutsForSpace(std::nullopt)), (std::vector<std::string>{"G1", "G2"}));
     EXPECT_EQ(names(store->layoutsForSpace(b)), (std::vector<std::string>{"B1", "G1", "G2"}));
+    // The shortcut service reads the same list without copying the layouts.
+    std::vector<std::string> bound;
+    for (const LayoutShortcutItem& item : LayoutShortcutSource(*store).layoutsForSpace(a)) bound.push_back(item.name);
+    EXPECT_EQ(bound, (std::vector<std::string>{"A1", "A2", "G1", "G2"}));
 }
 
 TEST_F(LayoutStoreTest, NameAvailability) {
