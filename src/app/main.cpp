@@ -127,19 +127,17 @@ std::map<std::string, std::string> processEnvironment() {
 }
 
 // Without a usable display Qt's platform plugin would abort the process, so
-// the display is opened, and the one copy per display settled, before Qt.
-// A later copy hands its addresses (`urls`) to the running one.
+// the display is opened before Qt. The one copy per display is settled
+// first: a later copy hands its addresses (`urls`) to the running one and
+// ends without opening the display, which it has no use for; its atoms and
+// extensions cost round trips that the user waited on for the window asked
+// for.
 // Prints why it cannot go on and returns the exit status, or nothing.
 std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<SingleInstance>& instance,
                            const std::vector<std::string>& urls) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "quorvale: DISPLAY is not set; it needs an X11 session\n");
-        return 1;
-    }
-    x11 = X11Desktop::open(NotificationCenter::defaultCenter());
-    if (!x11) {
-        std::fprintf(stderr, "quorvale: cannot open the X display \"%s\"; it needs an X11 session\n", display);
         return 1;
     }
     const std::string key = SingleInstance::displayKey(display);
@@ -162,6 +160,11 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
             return 1;
         }
         return 0;
+    }
+    x11 = X11Desktop::open(NotificationCenter::defaultCenter());
+    if (!x11) {
+        std::fprintf(stderr, "quorvale: cannot open the X display \"%s\"; it needs an X11 session\n", display);
+        return 1;
     }
     return std::nullopt;
 }

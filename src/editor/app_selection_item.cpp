@@ -18,25 +18,36 @@ namespace quorvale {
 
 namespace {
 
-// Each connected display's UUID with the left edge of its screen; a later
-// screen of the same display wins.
-std::map<Uuid, double> selectionScreenOrigins(const AppSelectionContext& context) {
+// The connected displays as one reading of the screens shows them.
+struct SelectionScreens {
+    // Each display's UUID with the left edge of its screen; a later screen
+    // of the same display wins.
     std::map<Uuid, double> origins;
-    for (const ScreenInfo& screen : context.screens.screens()) {
-        if (!screen.number) continue;
-        origins[context.layoutManager.uuidForDisplay(*screen.number)] = screen.frame.x();
-    }
-    return origins;
-}
+    // Each display's 0-based place in the screen list: that of the first
+    // screen showing it. Screens without a number are passed over but keep
+    // their places.
+    std::map<Uuid, std::size_t> places;
+};
 
-// The 0-based place in the screen list of the first screen showing the
-// display; screens without a number are passed over but keep their places.
-std::optional<std::size_t> selectionScreenIndex(const Uuid& display, const AppSelectionContext& context) {
+SelectionScreens readSelectionScreens(const AppSelectionContext& context) {
+    SelectionScreens read;
     const std::vector<ScreenInfo> screens = context.screens.screens();
     for (std::size_t i = 0; i < screens.size(); ++i) {
-        if (screens[i].number && context.layoutManager.uuidForDisplay(*screens[i].number) == display) return i;
+        if (!screens[i].number) continue;
+        const Uuid display = context.layoutManager.uuidForDisplay(*screens[i].number);
+        read.origins[display] = screens[i].frame.x();
+        read.places.emplace(display, i);
     }
-    return std::nullopt;
+    return read;
+}
+
+std::string selectionLabel(const WindowInfo& window, std::string name, const SelectionScreens& screens) {
+    if (!window.monitorID) return name;
+    const auto place = screens.places.find(*window.monitorID);
+    if (place == screens.places.end()) return name;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, place->second + 1).ptr;
+    return name + " (Display " + std::string(digits, end) + ")";
 }
 
 struct SelectionSortKey {
@@ -53,17 +64,21 @@ AppSelectionItems selectionItemsInOrder(const std::vector<WindowInfo>& windows, 
         items.push_back(std::make_shared<AppSelectionItem>(window));
     }
 
-    // The keys are made once per item rather than per comparison: names ask
-    // the desktop's registry and display origins walk the screen list.
-    const std::map<Uuid, double> origins = selectionScreenOrigins(context);
+    // The keys and labels are made once per item rather than per comparison
+    // or per row: names ask the desktop's registry, and each reading of the
+    // screens is a round trip to the display server or more.
+    const SelectionScreens screens = readSelectionScreens(context);
     std::vector<SelectionSortKey> keys;
     keys.reserve(items.size());
     for (const auto& item : items) {
         const WindowInfo& window = item->windowInfo;
         SelectionSortKey key;
-        key.name = text::nfc(appName(window, context.catalogue));
+        std::string name = appName(window, context.catalogue);
+        key.name = text::nfc(name);
+        item->label = selectionLabel(window, std::move(name), screens);
         if (window.monitorID) {
-            if (const auto origin = origins.find(*window.monitorID); origin != origins.end()) key.displayX = origin->second;
+            const auto origin = screens.origins.find(*window.monitorID);
+            if (origin != screens.origins.end()) key.displayX = origin->second;
         }
         key.frameX = window.frame.minX();
         key.frameY = window.frame.minY();
@@ -107,13 +122,9 @@ std::string appName(const WindowInfo& window, const ApplicationCatalogue& catalo
 }
 
 std::string displayLabel(const WindowInfo& window, const AppSelectionContext& context) {
-    std::string label = appName(window, context.catalogue);
-    if (!window.monitorID) return label;
-    const auto index = selectionScreenIndex(*window.monitorID, context);
-    if (!index) return label;
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, *index + 1).ptr;
-    return label + " (Display " + std::string(digits, end) + ")";
+    std::string name = appName(window, context.catalogue);
+    if (!window.monitorID) return name;
+    return selectionLabel(window, std::move(name), readSelectionScreens(context));
 }
 
 AppSelectionItems buildAppSelectionItems(const std::vector<WindowInfo>& windows, const AppSelectionContext& context) {

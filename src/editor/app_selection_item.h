@@ -52,6 +52,9 @@ public:
     Published<bool> isSelected{true};
     // The text typed for this window (URL, path or command), as typed.
     Published<std::string> deeplink;
+    // displayLabel() as the list was built, for its row: the screens are
+    // read once for the whole list rather than again at each row's making.
+    std::string label;
 
     const std::optional<std::string>& bundleID() const { return windowInfo.appBundleIdentifier; }
 };
@@ -71,10 +74,10 @@ std::string appName(const WindowInfo& window, const ApplicationCatalogue& catalo
 std::string displayLabel(const WindowInfo& window, const AppSelectionContext& context);
 
 // One item per window, the program's own left out (compared by id; a
-// window without one stays), every item selected, sorted: by name (NFC,
-// code point order, no case folding), then its display's left edge (0 for
-// no display or one not connected), then the frame's x, then its y; ties
-// keep the input order.
+// window without one stays), every item selected and labelled, sorted: by
+// name (NFC, code point order, no case folding), then its display's left
+// edge (0 for no display or one not connected), then the frame's x, then
+// its y; ties keep the input order.
 AppSelectionItems buildAppSelectionItems(const std::vector<WindowInfo>& windows, const AppSelectionContext& context);
 // The same, each new item selected as the first previous item of the same
 // application id (absent matches absent) was; selected when there was none.

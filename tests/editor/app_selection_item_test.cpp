@@ -119,6 +119,10 @@ TEST_F(AppSelectionItemTest, NamesAndDisplayLabels) {
     for (const auto& c : cases) {
         EXPECT_EQ(appName(c.window, catalogue), c.name);
         EXPECT_EQ(displayLabel(c.window, context), c.label);
+        // The label a row shows is made with the list.
+        const AppSelectionItems built = build({c.window});
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_EQ(built.front()->label, c.label);
     }
 }
 

@@ -51,7 +51,7 @@ TEST_F(WorkspacePreviewViewTest, ItemsSitAtTheirRectanglesWithTheFrontMostWindow
     }
     ASSERT_EQ(stacked.size(), 3u);
     for (std::size_t i = 0; i < stacked.size(); ++i) EXPECT_EQ(stacked[i], view.windowItems()[i]);
-    for (const WindowPreviewItemView* item : view.windowItems()) {
+    for (WindowPreviewItemView* item : view.windowItems()) {
         const Rect& r = item->item().rect;
         EXPECT_EQ(item->geometry(), QRectF(r.x(), r.y(), r.width(), r.height()).toAlignedRect());
         EXPECT_EQ(item->closeButton(), nullptr);
@@ -121,7 +121,7 @@ TEST_F(WorkspacePreviewViewTest, TheCardsFactoryMakesAReadOnlyPreviewWithoutLabe
     EXPECT_FALSE(preview->presenter().input().showDisplayLabels);
     EXPECT_EQ(preview->presenter().input().padding, 28);
     EXPECT_EQ(preview->windowItems().size(), 3u);
-    for (const auto* item : preview->windowItems()) EXPECT_EQ(item->closeButton(), nullptr);
+    for (auto* item : preview->windowItems()) EXPECT_EQ(item->closeButton(), nullptr);
 }
 
 TEST_F(WorkspacePreviewViewTest, AThemeChangeRedrawsTheDisplays) {

@@ -170,7 +170,7 @@ std::vector<QWidget*> DeeplinkEditorView::tabStops() const { return {field_, bro
 
 void DeeplinkEditorView::showItem() {
     const DeeplinkFieldRules rules(*item_, services_.form.parts().classes);
-    const QString label = qText(displayLabel(item_->windowInfo, services_.form.itemContext()));
+    const QString label = qText(item_->label);
     field_->setAccessibleName(tr("Deeplink for %1").arg(label));
     browse_->setAccessibleName(tr("Browse for %1").arg(label));
     clear_->setAccessibleName(tr("Clear deeplink for %1").arg(label));
@@ -308,7 +308,7 @@ void WorkspaceAppRowView::showItem() {
     icon_->setPixmap(icon.pixmap(QSize(iconSide, iconSide), devicePixelRatioF()));
     const Color color = id ? AppColorUtility::appColor(*id, item_->windowInfo.frame, 1.0) : Color::white(0.5, 1.0);
     dot_->setPixmap(appRowDot(color, devicePixelRatioF()));
-    labelText_ = qText(displayLabel(item_->windowInfo, services_.form.itemContext()));
+    labelText_ = qText(item_->label);
     switch_->setAccessibleName(tr("Include %1").arg(labelText_));
     link_->setAccessibleName(tr("Deeplink for %1").arg(labelText_));
     line_->setAccessibleName(labelText_);

@@ -42,25 +42,28 @@ WindowPreviewItemView::WindowPreviewItemView(PreviewWindowItem item, Application
     const QRectF rect(item_.rect.x(), item_.rect.y(), item_.rect.width(), item_.rect.height());
     setGeometry(rect.toAlignedRect());
     setAccessibleName(QString::fromStdString(item_.appName));
-    if (onClose_) {
-        close_ = new QToolButton(this);
-        close_->setAutoRaise(true);
-        close_->setFocusPolicy(Qt::NoFocus);
-        close_->setStyleSheet("QToolButton { border: none; background: transparent; padding: 0; }");
-        close_->setIconSize(QSize(windowItemCloseSize, windowItemCloseSize));
-        close_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("XmarkCircleFilled"),
-                                                 QSize(windowItemCloseSize, windowItemCloseSize), Qt::white)));
-        close_->setAccessibleName("Close " + QString::fromStdString(item_.appName));
-        close_->setFixedSize(windowItemCloseSize + 2, windowItemCloseSize + 2);
-        close_->move(windowItemCloseCentre - close_->width() / 2, windowItemCloseCentre - close_->height() / 2);
-        close_->hide();
-        connect(close_, &QToolButton::clicked, this, [this] {
-            // The handler may rebuild the preview, and this item with it.
-            const auto handler = onClose_;
-            const WindowInfo window = item_.window;
-            handler(window);
-        });
-    }
+}
+
+QToolButton* WindowPreviewItemView::closeButton() {
+    if (close_ || !onClose_) return close_;
+    close_ = new QToolButton(this);
+    close_->setAutoRaise(true);
+    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setStyleSheet("QToolButton { border: none; background: transparent; padding: 0; }");
+    close_->setIconSize(QSize(windowItemCloseSize, windowItemCloseSize));
+    close_->setIcon(QIcon(IconLoader::tinted(IconLoader::icon("XmarkCircleFilled"),
+                                             QSize(windowItemCloseSize, windowItemCloseSize), Qt::white)));
+    close_->setAccessibleName("Close " + QString::fromStdString(item_.appName));
+    close_->setFixedSize(windowItemCloseSize + 2, windowItemCloseSize + 2);
+    close_->move(windowItemCloseCentre - close_->width() / 2, windowItemCloseCentre - close_->height() / 2);
+    close_->hide();
+    connect(close_, &QToolButton::clicked, this, [this] {
+        // The handler may rebuild the preview, and this item with it.
+        const auto handler = onClose_;
+        const WindowInfo window = item_.window;
+        handler(window);
+    });
+    return close_;
 }
 
 QString WindowPreviewItemView::shownName() const {
@@ -70,7 +73,7 @@ QString WindowPreviewItemView::shownName() const {
 }
 
 void WindowPreviewItemView::enterEvent(QEnterEvent* event) {
-    if (close_) close_->show();
+    if (QToolButton* button = closeButton()) button->show();
     QWidget::enterEvent(event);
 }
 

@@ -27,8 +27,10 @@ public:
                           std::function<void(const WindowInfo&)> onClose, QWidget* parent);
 
     const PreviewWindowItem& item() const { return item_; }
-    // Null without a close handler.
-    QToolButton* closeButton() const { return close_; }
+    // Null without a close handler. Made at the first hover, or when asked
+    // for: a preview may show dozens of windows, and each styled button made
+    // with the preview held up its window's first showing.
+    QToolButton* closeButton();
     // The name under the icon; empty when none is shown.
     QString shownName() const;
 
