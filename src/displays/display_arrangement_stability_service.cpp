@@ -13,6 +13,7 @@
 #include "logging/logging_service.h"
 #include "platform/geometry.h"
 #include "platform/shared_instance.h"
+#include "platform/text.h"
 
 namespace quorvale {
 
@@ -42,15 +43,6 @@ std::string orNone(const std::optional<std::string>& text) { return text ? *text
 std::set<std::string> identifiers(const DisplayArrangementInfo& arrangement) {
     std::set<std::string> out;
     for (const auto& fingerprint : arrangement.displayFingerprints) out.insert(fingerprint.stableIdentifier());
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
     return out;
 }
 
@@ -231,7 +223,7 @@ DisplayChangeAnalysis DisplayArrangementStabilityService::performFullAnalysis(co
         confidence *= history.stabilityFactor;
     }
 
-    logger_.debug([&] { return "Analysis reasons: " + joined(reasons, "; "); }, serviceName);
+    logger_.debug([&] { return "Analysis reasons: " + text::joined(reasons, "; "); }, serviceName);
     return {type, confidence, std::move(reasons), isInGracePeriod};
 }
 

@@ -278,6 +278,15 @@ std::string countedNoun(long long count, std::string_view noun) {
     return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
 std::vector<std::string> cappedLines(const std::vector<std::string>& lines, std::size_t shown) {
     if (lines.size() <= shown) return lines;
     std::vector<std::string> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(shown));

@@ -54,6 +54,8 @@ std::string firstCharacter(std::string_view s);
 // "1 layout", "3 layouts": the count and the noun, with an "s" unless the
 // count is 1. Only for nouns whose plural is that regular.
 std::string countedNoun(long long count, std::string_view noun);
+// The parts one after another with `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 // The first `shown` lines, then "and <n> more" for the rest (when there
 // are any), so that a long list stays readable.
 std::vector<std::string> cappedLines(const std::vector<std::string>& lines, std::size_t shown);

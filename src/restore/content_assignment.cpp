@@ -63,12 +63,6 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 std::string orNil(const std::optional<std::string>& text) { return text ? *text : "<nil>"; }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
-}
-
 // The slot a deeplink key names: the decimal after its last "|".
 std::optional<std::int64_t> slotOf(const std::string& key) {
     const auto bar = key.rfind('|');
@@ -195,7 +189,7 @@ std::map<std::string, AXElement> ContentAssigner::assignWindowsByContent(
         locationTexts.push_back(locations[i] ? firstCharacters(*locations[i], 60) : "<nil>");
     }
     debug("\U0001FA9F [content-assign] " + bundleIdentifier + " \u2014 " + std::to_string(count) +
-          " windows | titles: " + joined(titleTexts, " | ") + " | urls: " + joined(locationTexts, " | "));
+          " windows | titles: " + text::joined(titleTexts, " | ") + " | urls: " + text::joined(locationTexts, " | "));
 
     std::map<std::string, AXElement> result;
     std::vector<bool> used(count, false);

@@ -8,6 +8,7 @@
 #include "platform/applications.h"
 #include "platform/geometry.h"
 #include "platform/scheduler.h"
+#include "platform/text.h"
 #include "restore/restoration_context.h"
 #include "restore/restore_start.h"
 #include "restore/restore_steps.h"
@@ -20,15 +21,6 @@ namespace {
 // Lets the window server settle each raise before the next one comes.
 constexpr double kRaisePauseSeconds = 0.1;
 constexpr const char* kFrontmostAttribute = "AXFrontmost";
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) {
-        if (!text.empty()) text += ", ";
-        text += item;
-    }
-    return text;
-}
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
@@ -72,7 +64,7 @@ void hideNonWorkspaceWindows(const Workspace& workspace, const std::optional<std
              " isHiddenAfter=" + flag(hiddenAfter));
     }
     std::sort(kept.begin(), kept.end());
-    info("\U0001F648 kept (" + std::to_string(kept.size()) + "): " + joined(kept));
+    info("\U0001F648 kept (" + std::to_string(kept.size()) + "): " + text::joined(kept, ", "));
 }
 
 std::optional<std::string> intendedFrontmost(const std::vector<WindowInfo>& windows,
@@ -99,7 +91,7 @@ void BasicRestoreSteps::awaitPositioningAndRaise(RestorationContext& context) {
     std::vector<std::string> foundKeys;
     for (const auto& [key, element] : context.foundWindowElements) foundKeys.push_back(key);
     logInfo("\U0001FA9F raise plan \u2014 found " + std::to_string(foundKeys.size()) + "/" +
-            std::to_string(context.sortedWindowInfos.size()) + ": " + joined(foundKeys));
+            std::to_string(context.sortedWindowInfos.size()) + ": " + text::joined(foundKeys, ", "));
 
     if (applications_ && accessibility_ && scheduler_) {
         const std::vector<RunningApplication> running = applications_->runningApplications();

@@ -16,17 +16,11 @@ namespace quorvale {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
-}
-
 std::string sortedUuidTexts(const std::set<Uuid>& uuids) {
     std::vector<std::string> texts;
     for (const Uuid& uuid : uuids) texts.push_back(uuid.uuidString());
     std::sort(texts.begin(), texts.end());
-    return joined(texts, ",");
+    return text::joined(texts, ",");
 }
 
 }  // namespace
@@ -55,8 +49,8 @@ void BasicRestoreSteps::prepareWindowPositioning(RestorationContext& context) {
     if (!canonical.empty()) {
         std::vector<std::string> pairs = renderUuidPairs(canonical);
         std::sort(pairs.begin(), pairs.end());
-        context.restorationLog += "\n- Monitor ID canonicalization map: " + joined(pairs, ", ");
-        logInfo("Monitor ID canonicalization map for '" + workspace.name + "': " + joined(pairs, ", "));
+        context.restorationLog += "\n- Monitor ID canonicalization map: " + text::joined(pairs, ", ");
+        logInfo("Monitor ID canonicalization map for '" + workspace.name + "': " + text::joined(pairs, ", "));
     }
 
     std::set<Uuid> missing;
@@ -88,8 +82,8 @@ void BasicRestoreSteps::prepareWindowPositioning(RestorationContext& context) {
                                     (currentSet.contains(*window.monitorID) ? "present" : "missing"));
             }
             std::sort(perWindow.begin(), perWindow.end());
-            context.restorationLog += "\n- Per-window monitor diagnostics: " + joined(perWindow, ",");
-            logInfo("Per-window monitor diagnostics for '" + workspace.name + "': " + joined(perWindow, ","));
+            context.restorationLog += "\n- Per-window monitor diagnostics: " + text::joined(perWindow, ",");
+            logInfo("Per-window monitor diagnostics for '" + workspace.name + "': " + text::joined(perWindow, ","));
             logInfo("Monitor UUID details for '" + workspace.name + "' | saved=[" + sortedUuidTexts(saved) +
                     "] | current=[" + sortedUuidTexts(currentSet) + "] | missing=[" + sortedUuidTexts(missing) + "]");
         }
@@ -102,7 +96,7 @@ void BasicRestoreSteps::prepareWindowPositioning(RestorationContext& context) {
                                              *workspace.displayArrangement, *context.currentArrangement, currentUUIDs);
         if (!migration.empty()) {
             logInfo("Display migration map created for '" + workspace.name +
-                    "': " + joined(renderUuidPairs(migration), ", "));
+                    "': " + text::joined(renderUuidPairs(migration), ", "));
         }
     }
     // This mark counts from the step's own start.
@@ -116,8 +110,8 @@ void BasicRestoreSteps::prepareWindowPositioning(RestorationContext& context) {
             const auto dot = id.rfind('.');
             context.skippedApps.push_back(dot == std::string::npos ? id : id.substr(dot + 1));
         }
-        context.restorationLog += "\n- Not installed (skipped): " + joined(ids, ", ");
-        logger_.warning("Skipping " + std::to_string(ids.size()) + " app(s) not installed: " + joined(ids, ", "),
+        context.restorationLog += "\n- Not installed (skipped): " + text::joined(ids, ", ");
+        logger_.warning("Skipping " + std::to_string(ids.size()) + " app(s) not installed: " + text::joined(ids, ", "),
                         WorkspaceService::serviceName);
     }
 
@@ -175,7 +169,7 @@ void BasicRestoreSteps::assignRunningAppWindows(RestorationContext& context) {
     if (!overall.empty()) {
         std::vector<std::string> keys;
         for (const auto& [key, window] : overall) keys.push_back(key);
-        logger_.debug("\U0001FA9F preferredWindowAssignment: " + joined(keys, ", "), WorkspaceService::serviceName);
+        logger_.debug("\U0001FA9F preferredWindowAssignment: " + text::joined(keys, ", "), WorkspaceService::serviceName);
     }
     context.preferredWindowAssignment = std::move(overall);
 }

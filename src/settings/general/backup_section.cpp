@@ -40,15 +40,6 @@ std::vector<WorkspaceSpace> spacesWithoutGlobal(const SpaceManager& spaces) {
     return out;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
 }  // namespace
 
 // The stored values whose change the running services are told of, as they
@@ -92,7 +83,7 @@ std::string BackupSection::summaryMessage(int workspaces, int layouts, int space
     if (layouts > 0) parts.push_back(text::countedNoun(layouts, "layout"));
     if (spaces > 0) parts.push_back(text::countedNoun(spaces, "space"));
     if (settings) parts.push_back("settings");
-    std::string message = parts.empty() ? "Nothing imported" : joined(parts, ", ") + " imported";
+    std::string message = parts.empty() ? "Nothing imported" : text::joined(parts, ", ") + " imported";
     if (clearedShortcuts > 0) message += " \u00B7 " + text::countedNoun(clearedShortcuts, "shortcut") + " cleared";
     return message;
 }
@@ -373,8 +364,8 @@ void BackupSection::finishImport(const WorkspaceImportExportService::ApplyReport
     problems.insert(problems.end(), report.refusedSettings.begin(), report.refusedSettings.end());
     for (const std::string& shortcut : report.refusedShortcuts) problems.push_back("shortcut " + shortcut);
     const int count = static_cast<int>(problems.size());
-    parts_.logger.error("Import incomplete: " + joined(problems, "; "), serviceName, workspacesCategory());
-    errorMessage = "Import incomplete. Not applied: " + joined(problems, "; ") + ".";
+    parts_.logger.error("Import incomplete: " + text::joined(problems, "; "), serviceName, workspacesCategory());
+    errorMessage = "Import incomplete. Not applied: " + text::joined(problems, "; ") + ".";
     parts_.toasts.show("Import incomplete: " + summary + " \u00B7 " + std::to_string(count) + " not applied",
                        ToastStyle::error, 5);
 }

@@ -23,6 +23,7 @@
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/styler.h"
 
@@ -43,13 +44,6 @@ constexpr int boxCornerRadius = 6;
 // The mock-up is drawn at 170 × 96 and shown 1.3 times as large.
 constexpr double mockupScale = 1.3;
 constexpr QSize mockupSize(170, 96);
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
 
 // A box with the 1-point card border in a rounded rectangle.
 class BorderedBox final : public QWidget {
