@@ -1,10 +1,11 @@
 # Private X servers and window managers for the X11 tests and benchmarks.
 # Sourced by scripts/test and bench/run.
 #
-# start_x11 starts Xvfb sized to two 1920 x 1080 monitors side by side,
-# openbox with our own configuration, and defines the two monitors once the
-# window manager is up (it holds the server open: Xvfb resets, and forgets
-# its monitors, whenever its last client leaves), and exports DISPLAY.
+# start_x11 [VARIABLE] starts Xvfb sized to two 1920 x 1080 monitors side by
+# side, openbox with our own configuration, and defines the two monitors once
+# the window manager is up (it holds the server open: Xvfb resets, and
+# forgets its monitors, whenever its last client leaves), and exports its
+# display in VARIABLE, or in DISPLAY without one.
 #
 # start_x11_xfwm4 VARIABLE [on|off] starts a second desktop of the same two
 # monitors with xfwm4, compositing or not, and exports its display in
@@ -88,21 +89,26 @@ x11_require_window_manager() {
 }
 
 start_x11() {
-  local openbox_pid output
+  local variable=${1:-} display openbox_pid output
   x11_start_server x11_xvfb || return 1
-  export DISPLAY=$x11_display
+  display=$x11_display
 
-  openbox --config-file "$root/tests/x11/openbox-rc.xml" >/dev/null 2>&1 &
+  DISPLAY=$display openbox --config-file "$root/tests/x11/openbox-rc.xml" >/dev/null 2>&1 &
   openbox_pid=$!
   x11_pids+=("$openbox_pid")
-  x11_require_window_manager "$DISPLAY" openbox || return 1
+  x11_require_window_manager "$display" openbox || return 1
 
   # The left monitor takes over Xvfb's one output; with "none" the output
   # would keep a third, automatic monitor spanning both.
-  output=$(xrandr | awk '/ connected/ { print $1; exit }')
-  xrandr --setmonitor left 1920/508x1080/286+0+0 "${output:-none}" >/dev/null
-  xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null
-  x11_require_monitors "$DISPLAY"
+  output=$(DISPLAY=$display xrandr | awk '/ connected/ { print $1; exit }')
+  DISPLAY=$display xrandr --setmonitor left 1920/508x1080/286+0+0 "${output:-none}" >/dev/null
+  DISPLAY=$display xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null
+  x11_require_monitors "$display" || return 1
+  if [ -n "$variable" ]; then
+    export "$variable=$display"
+  else
+    export DISPLAY=$display
+  fi
 }
 
 start_x11_xfwm4() {
