@@ -46,8 +46,8 @@ struct Spring {
 
 namespace motion {
 
-// Pop: fades while the window grows from (or shrinks to) this share of its
-// size around its centre.
+// Pop: fades while the window's content grows from (or the window shrinks
+// to) this share of its size around its centre.
 inline constexpr double popReducedScale = 0.98;
 inline constexpr TimedMotion popIn{0.25, TimingCurve::easeOut()};
 inline constexpr TimedMotion popOut{0.18, TimingCurve::easeIn()};

@@ -1,6 +1,11 @@
 // Pop and slide of top-level windows: completions run once, windows are left ready to show again, reduce motion is instant.
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -102,20 +107,45 @@ TEST(WindowMotion, AStoppedOrReplacedPopOutCompletesOnce) {
     EXPECT_EQ(completions, 2);
 }
 
-TEST(WindowMotion, PopInStartsTransparentAndSmallAroundTheCentreAndEndsOpaqueAndFull) {
+TEST(WindowMotion, PopInFadesWhileItsContentGrowsAroundTheCentreAndLeavesTheWindowWhereItIsPut) {
     const WindowMotion motion;
+    // A blue window under a red content that covers it: where the content
+    // does not reach, the window's background shows.
     QWidget window;
+    QPalette blue = window.palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    window.setPalette(blue);
     window.setGeometry(frame);
+    QWidget content(&window);
+    QPalette red = content.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    content.setPalette(red);
+    content.setAutoFillBackground(true);
+    content.setGeometry(QRect(QPoint(), frame.size()));
+    auto pixel = [&](QPoint at) { return window.grab().toImage().pixelColor(at); };
+
     const auto animation = motion.popIn(&window, false);
     EXPECT_TRUE(window.isVisible());
     jumpTo(animation, 0);
     EXPECT_LT(window.windowOpacity(), 0.01);
-    EXPECT_EQ(window.width(), 392);
-    EXPECT_EQ(window.height(), 294);
-    EXPECT_NEAR(window.geometry().center().y(), frame.center().y(), 1);
+    // The window has its full size at once; its content starts at 98 %
+    // around the middle.
+    EXPECT_EQ(window.geometry(), frame);
+    EXPECT_EQ(pixel(QPoint(1, 1)), QColor(Qt::blue));
+    EXPECT_EQ(pixel(QPoint(frame.width() - 2, frame.height() - 2)), QColor(Qt::blue));
+    EXPECT_EQ(pixel(QPoint(5, 4)), QColor(Qt::red));
+    EXPECT_EQ(pixel(QPoint(frame.width() / 2, frame.height() / 2)), QColor(Qt::red));
+
+    // Where the window is put during the entrance, as a window manager
+    // fitting it to its screen puts it, it stays.
+    jumpTo(animation, 100);
+    const QRect fitted(150, 100, 380, 260);
+    window.setGeometry(fitted);
     jumpTo(animation, 250);
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1);
-    EXPECT_EQ(window.geometry(), frame);
+    EXPECT_EQ(window.geometry(), fitted);
+    EXPECT_EQ(window.graphicsEffect(), nullptr);
+    EXPECT_EQ(pixel(QPoint(1, 1)), QColor(Qt::red));
     EXPECT_FALSE(window.testAttribute(Qt::WA_ShowWithoutActivating));
 }
 

@@ -323,14 +323,23 @@ protected:
         };
         // trayer may lay its panel out again just after taking the icon in;
         // a click that opened nothing is made again where the icon is then.
-        // A loaded machine (tests run side by side) may take a few seconds
-        // to show the menu: a click made again too soon would close it.
+        // A loaded machine (tests run side by side) may take seconds to show
+        // the menu, and a click made again while it is on its way closes it
+        // once the program gets to it, the menu seen open in between: the
+        // keys chosen then reach nothing. So a click is made again early
+        // only when the icon has moved away from under it, else only once
+        // the first has surely opened nothing.
         for (int attempt = 0; attempt < 5; ++attempt) {
             icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
-            EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(icon->midX())),
-                                std::to_string(static_cast<int>(icon->midY())), "click", "1"}),
+            const Rect clicked = *icon;
+            EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(static_cast<int>(clicked.midX())),
+                                std::to_string(static_cast<int>(clicked.midY())), "click", "1"}),
                       0);
-            if (eventually(menuOpen, 3000ms)) return true;
+            const auto moved = [&] {
+                const std::optional<Rect> now = trayIconOf(desk_->connection(), program_);
+                return now && !now->contains(Point{clicked.midX(), clicked.midY()});
+            };
+            if (eventually([&] { return menuOpen() || moved(); }, 10000ms) && menuOpen()) return true;
         }
         ADD_FAILURE() << "a click on the tray icon opened no menu";
         return false;

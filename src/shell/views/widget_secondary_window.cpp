@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMargins>
+#include <QMetaObject>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -30,6 +32,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != owner_.window_.data()) {
+            // The native window's first exposure comes once the window
+            // manager has framed and mapped it. It may bring no move nor
+            // resize: a window asked to stand where it already stands is
+            // told nothing new. Its frame is looked at on the next turn,
+            // outside the exposure's handling.
+            if (event->type() == QEvent::Expose && owner_.awaitsFrame_) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (owner_.awaitsFrame_) owner_.framed();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
         if (event->type() == QEvent::Close && !asking_) {
             // Qt lets a closed window's native window go, and a new one, with
             // a new id, comes at the next showing. The window is kept for its
@@ -131,7 +149,10 @@ void WidgetSecondaryWindow::present(std::optional<Rect> frame, WindowEntrance en
         case WindowEntrance::popInAsKey:
         case WindowEntrance::popIn:
             if (frame) window->move(origin);
-            entrance_ = motion().popIn(window, entrance == WindowEntrance::popInAsKey && options_.takesFocus);
+            motion().popIn(window, entrance == WindowEntrance::popInAsKey && options_.takesFocus);
+            if (QWindow* native = window->windowHandle(); native != nullptr && awaitsFrame_) {
+                native->installEventFilter(watcher_);
+            }
             return;
         case WindowEntrance::slideIn:
             if (!window->isVisible()) showTransparent(false);
@@ -171,11 +192,8 @@ void WidgetSecondaryWindow::framed() {
     frame.moveCenter(target_.center());
     const bool fits = usableArea_.contains(frame);
     if (fits && frame.topLeft() == window->frameGeometry().topLeft()) return;
-    // The entrance runs towards the place and size it was given unframed:
-    // it stops there, before the window is fitted and moved, and starts
-    // again from the frame's right place.
-    const bool entering = entrance_ && entrance_->state() == QAbstractAnimation::Running;
-    if (entrance_) entrance_->stop();
+    // The entrance only fades and draws: it goes on while the window is
+    // fitted and moved.
     if (!fits) {
         fitClient(usableArea_.size());
         frame.setSize(window->size().grownBy(decorations));
@@ -184,7 +202,6 @@ void WidgetSecondaryWindow::framed() {
                      std::clamp(frame.top(), usableArea_.top(), usableArea_.bottom() + 1 - frame.height()));
     }
     window->move(frame.topLeft());
-    if (entering) entrance_ = motion().popIn(window, false);
 }
 
 void WidgetSecondaryWindow::bringToFront() {

@@ -1,7 +1,6 @@
 // A Qt top-level widget as one of the window manager's secondary windows.
 #pragma once
 
-#include <QAbstractAnimation>
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
@@ -84,7 +83,6 @@ private:
     QRect usableArea_;
     QSize placedSize_;
     bool awaitsFrame_ = false;
-    QPointer<QAbstractAnimation> entrance_;
     Watcher* watcher_ = nullptr;
     // Between a showing and the closing that ends it.
     bool open_ = false;

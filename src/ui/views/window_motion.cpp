@@ -1,12 +1,17 @@
 // Pop and slide animations of top-level windows.
 #include "ui/views/window_motion.h"
 
+#include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QMargins>
+#include <QPainter>
 #include <QParallelAnimationGroup>
+#include <QPixmap>
+#include <QPointF>
 #include <QPropertyAnimation>
 #include <QRect>
+#include <QRectF>
 #include <QWidget>
 
 #include <algorithm>
@@ -241,6 +246,47 @@ bool leftAtOnce(QWidget* widget, bool reduce, std::function<void()>& completion)
     return true;
 }
 
+// Draws a window's content scaled around its centre. What the shrunken
+// content leaves uncovered shows the window's background, as the window
+// itself would, or nothing where its background is translucent.
+class ScaledContents final : public QGraphicsEffect {
+public:
+    ScaledContents(QWidget& window, double scale) : QGraphicsEffect(&window), window_(window), scale_(scale) {}
+
+    void setScale(double scale) {
+        if (scale == scale_) return;
+        scale_ = scale;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (scale_ >= 1) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (content.isNull()) return;
+        const QRectF area(offset, content.deviceIndependentSize());
+        painter->save();
+        if (!window_.testAttribute(Qt::WA_TranslucentBackground)) {
+            painter->fillRect(area, window_.palette().brush(window_.backgroundRole()));
+        }
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = area.center();
+        painter->translate(centre);
+        painter->scale(scale_, scale_);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, content);
+        painter->restore();
+    }
+
+private:
+    QWidget& window_;
+    double scale_;
+};
+
 void present(QWidget& window, bool makeKey) {
     if (makeKey) {
         window.show();
@@ -271,14 +317,31 @@ QPointer<QAbstractAnimation> WindowMotion::popIn(QWidget* window, bool makeKey) 
     }
     window->setWindowOpacity(0);
     present(*window, makeKey);
-    const QRect full = window->geometry();
+    // What grows is the content drawn, never the window: each step of a
+    // native window's geometry is a request the window manager answers
+    // late, and an answer to an earlier step (or to a size from before the
+    // window was fitted to its screen) would be taken for where the window
+    // stands. So the window keeps the place and size it is given, before or
+    // during the entrance. A window drawn through an effect of its own keeps
+    // it and only fades.
     auto* group = new QParallelAnimationGroup;
     group->addAnimation(animate(window, "windowOpacity", 0.0, 1.0, motion::popIn));
-    group->addAnimation(
-        animate(window, "geometry", scaledAroundCentre(full, motion::popReducedScale), full, motion::popIn));
-    return start(window, group, {}, [full](QWidget& shown) {
+    QPointer<ScaledContents> scaled;
+    if (window->graphicsEffect() == nullptr) {
+        scaled = new ScaledContents(*window, motion::popReducedScale);
+        window->setGraphicsEffect(scaled);
+        auto* growth = new QVariantAnimation;
+        growth->setStartValue(motion::popReducedScale);
+        growth->setEndValue(1.0);
+        growth->setDuration(milliseconds(motion::popIn));
+        growth->setEasingCurve(toEasingCurve(motion::popIn.curve));
+        QObject::connect(growth, &QVariantAnimation::valueChanged, scaled.data(),
+                         [effect = scaled.data()](const QVariant& value) { effect->setScale(value.toDouble()); });
+        group->addAnimation(growth);
+    }
+    return start(window, group, {}, [scaled](QWidget& shown) {
         shown.setWindowOpacity(1);
-        shown.setGeometry(full);
+        if (scaled && shown.graphicsEffect() == scaled) shown.setGraphicsEffect(nullptr);
     });
 }
 

@@ -78,8 +78,10 @@ public:
     // `reduceMotion` is the user's setting; without one, windows animate.
     explicit WindowMotion(std::function<bool()> reduceMotion = {});
 
-    // Shows the window and fades it in while it grows from 98 % of its size
-    // around its centre. `makeKey` false shows it without activating it.
+    // Shows the window and fades it in while its content, as drawn, grows
+    // from 98 % of its size around its centre. The window's own place and
+    // size are left alone: a move or resize during the entrance stays.
+    // `makeKey` false shows it without activating it.
     QPointer<QAbstractAnimation> popIn(QWidget* window, bool makeKey) const;
     // Fades the window out while it shrinks to 98 %. Never hides it by itself:
     // `completion` does, after which opacity and size are restored so the

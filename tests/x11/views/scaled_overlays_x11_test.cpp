@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointF>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <xcb/xcb.h>
 
@@ -93,6 +95,25 @@ protected:
         if (!size) return std::nullopt;
         return Rect(size->x, size->y, size->width + 2.0 * size->border_width,
                     size->height + 2.0 * size->border_width);
+    }
+
+    // Whether Qt has `widget`'s window where the server has it: on the
+    // screen that holds it, at the device pixels its client area lies on.
+    // Qt places a window's dialog from what it believes; what it is told of
+    // a window just framed and moved comes in over several events, and the
+    // place it works out in between can be scaled about another screen's
+    // corner.
+    bool qtSeesItWhereItIs(QWidget& widget) {
+        const QScreen* screen = widget.screen();
+        const std::optional<Rect> client = shownArea(widget);
+        if (screen == nullptr || !client) return false;
+        const QRect logical = widget.geometry();
+        if (!screen->geometry().contains(logical.center())) return false;
+        // Qt keeps each screen's top-left corner at its device pixels and
+        // scales from there.
+        const QPointF corner = screen->geometry().topLeft();
+        const QPointF device = corner + (QPointF(logical.topLeft()) - corner) * screen->devicePixelRatio();
+        return near(device.x(), client->minX()) && near(device.y(), client->minY());
     }
 
     // A window that fits the monitor at any scale tested, placed centred
@@ -255,14 +276,16 @@ TEST_F(ScaledOverlaysX11Test, EachQuestionAndSheetOfAWindowOpensOverItInsideItsM
     for (const OverWindow& opening : openings) {
         SCOPED_TRACE(opening.what);
         const std::unique_ptr<WidgetSecondaryWindow> window = windowCentredOn(*right);
-        const std::optional<Rect> parent = framedArea(*window->widget());
-        ASSERT_TRUE(parent) << "its window was not mapped";
+        ASSERT_TRUE(framedArea(*window->widget())) << "its window was not mapped";
         // A person opens these from a window framed long before, whose title
-        // bar Qt has heard of by then; the window manager tells it a little
-        // after mapping the window, later still on a loaded machine.
+        // bar and place Qt has heard of by then; the window manager tells it
+        // a little after mapping the window, later still on a loaded machine.
         QWidget& owner = *window->widget();
-        ASSERT_TRUE(waitFor([&] { return owner.frameGeometry() != owner.geometry(); }))
-            << "Qt never heard of its window's frame";
+        ASSERT_TRUE(waitFor([&] { return owner.frameGeometry() != owner.geometry() && qtSeesItWhereItIs(owner); }))
+            << "Qt never heard of its window's frame and place";
+        // Its frame once framed and moved where it stays.
+        const std::optional<Rect> parent = framedArea(owner);
+        ASSERT_TRUE(parent) << "its window is no longer mapped";
         QPointer<QWidget> shown = opening.open(view_, *window->widget());
         ASSERT_NE(shown, nullptr) << opening.what << " did not open";
         // Looked at once the window manager has framed it where it stays.
