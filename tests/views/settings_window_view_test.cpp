@@ -82,6 +82,30 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     EXPECT_EQ(window->findChildren<QLabel*>().size(), 1) << "the pages left are not kept";
 }
 
+TEST_F(SettingsWindowViewTest, DuringASwitchTheArrivingPageIsLiveAtItsPlaceAndAnInterruptedSwitchEndsOnTheLastPage) {
+    open();
+    clickWidget(entry("layouts"));
+    QApplication::processEvents();
+    ASSERT_NE(window->pageTransition(), nullptr);
+    QWidget* arriving = window->currentPage();
+    EXPECT_EQ(arriving->graphicsEffect(), nullptr) << "the page is drawn through an effect at every frame";
+    EXPECT_EQ(arriving->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->childAt(arriving->mapTo(window.get(), QPoint(20, 20))), arriving)
+        << "a click in the page during the switch misses it";
+
+    window->pageTransition()->setCurrentTime(window->pageTransition()->duration() / 2);
+    clickWidget(entry("general"));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownText(), "general");
+    QWidget* detail = window->currentPage()->parentWidget();
+    QList<QWidget*> shown;
+    for (QWidget* child : detail->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) shown.push_back(child);
+    }
+    EXPECT_EQ(shown, QList<QWidget*>{window->currentPage()}) << "what the switch drew still lies over the page";
+}
+
 TEST_F(SettingsWindowViewTest, EntriesAreReachedByTabAndSelectedWithSpaceAndNamedForAccessibility) {
     open();
     for (SidebarButton* button : window->sidebar()->buttons()) {

@@ -15,6 +15,7 @@
 
 namespace quorvale {
 
+class SettingsPageSwitchCover;
 class SettingsSidebar;
 class Styler;
 
@@ -64,6 +65,8 @@ private:
     void showPage(const std::string& id, bool animated);
     QWidget* buildPage(const std::string& id);
     void retire(QWidget* page);
+    // Takes the pictures of a switch away, showing the live page.
+    void endSwitch();
     void restyle();
 
     Styler& styler_;
@@ -72,7 +75,7 @@ private:
     SettingsSidebar* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
     QPointer<QWidget> page_;
-    QPointer<QWidget> leaving_;
+    QPointer<SettingsPageSwitchCover> cover_;
     QPointer<QVariantAnimation> transition_;
     Subscription selectionChanges_;
     Subscription listChanges_;
