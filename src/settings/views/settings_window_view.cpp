@@ -54,7 +54,6 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    bool hasArriving() const { return !arriving_.isNull(); }
     void setArriving(QPixmap arriving) {
         arriving_ = std::move(arriving);
         update();
@@ -167,43 +166,62 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
     endSwitch();
 
     QWidget* previous = page_.data();
-    const bool switching = previous != nullptr && animated && isVisible();
-    // Taken while the old page still stands where it is shown.
-    const QPixmap leaving = switching ? pictureOf(previous) : QPixmap();
-
     QWidget* page = buildPage(id);
     page->setAccessibleName(qText(presenter_->currentTabTitle()));
     // The window's height: the detail area takes it once the window is laid out.
     page->setGeometry(0, 0, detail_->width(), height());
     page->show();
     page_ = page;
-    retire(previous);
-    if (!switching) return;
+    if (previous == nullptr) return;
+    if (!animated || !isVisible()) {
+        retire(previous);
+        return;
+    }
 
-    auto* cover = new SettingsPageSwitchCover(leaving, styler_.color(KitToken::backgroundWindow), detail_);
-    cover->setGeometry(0, 0, detail_->width(), height());
-    cover->show();
-    cover->raise();
-    cover_ = cover;
+    // Until the pictures are taken the old page stays shown over the new
+    // one, which being beneath an opaque page is not drawn; clicks reach
+    // the new one.
+    leaving_ = previous;
+    previous->setAttribute(Qt::WA_TransparentForMouseEvents);
+    previous->raise();
     // Under reduce motion the pages only cross-fade.
     const double drift = styler_.reduceMotion() ? 0 : presenter_->tabDrift();
+    switchProgress_ = 0;
     QVariantAnimation* motion =
-        springTo(this, QuorvaleMotion::pageChange, 0.0, 1.0, [cover, drift](const QVariant& value) {
-            cover->moveTo(value.toDouble(), drift);
+        springTo(this, QuorvaleMotion::pageChange, 0.0, 1.0, [this, drift](const QVariant& value) {
+            switchProgress_ = value.toDouble();
+            if (cover_) cover_->moveTo(switchProgress_, drift);
         });
     connect(motion, &QVariantAnimation::finished, this, [this] { endSwitch(); });
     transition_ = motion;
-    // The arriving page is drawn on the next turn: building it was enough
-    // for this one, and a key pressed meanwhile is answered in between.
+    // Each picture on a turn of its own, after the one that built the page:
+    // a key pressed meanwhile is answered between them.
     QMetaObject::invokeMethod(
-        cover,
-        [cover, arriving = QPointer<QWidget>(page)] {
-            if (arriving && !cover->hasArriving()) cover->setArriving(pictureOf(arriving));
+        motion,
+        [this, drift] {
+            if (!leaving_) return;
+            auto* cover =
+                new SettingsPageSwitchCover(pictureOf(leaving_), styler_.color(KitToken::backgroundWindow), detail_);
+            cover->setGeometry(0, 0, detail_->width(), height());
+            cover->moveTo(switchProgress_, drift);
+            cover->show();
+            cover->raise();
+            cover_ = cover;
+            retire(leaving_.data());
+            leaving_ = nullptr;
+            QMetaObject::invokeMethod(
+                cover,
+                [cover, arriving = page_] {
+                    if (arriving) cover->setArriving(pictureOf(arriving));
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
 void SettingsWindowView::endSwitch() {
+    retire(leaving_.data());
+    leaving_ = nullptr;
     if (cover_ == nullptr) return;
     cover_->hide();
     cover_->deleteLater();

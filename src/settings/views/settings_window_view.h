@@ -75,7 +75,9 @@ private:
     SettingsSidebar* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
     QPointer<QWidget> page_;
+    QPointer<QWidget> leaving_;
     QPointer<SettingsPageSwitchCover> cover_;
+    double switchProgress_ = 0;
     QPointer<QVariantAnimation> transition_;
     Subscription selectionChanges_;
     Subscription listChanges_;
