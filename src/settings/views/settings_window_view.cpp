@@ -180,7 +180,8 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
 
     // Until the pictures are taken the old page stays shown over the new
     // one, which being beneath an opaque page is not drawn; clicks reach
-    // the new one.
+    // the new one. It goes once the switch ends: a page of many rows takes
+    // long to delete, and would take it from the switch's first turns.
     leaving_ = previous;
     previous->setAttribute(Qt::WA_TransparentForMouseEvents);
     previous->raise();
@@ -207,8 +208,6 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
             cover->show();
             cover->raise();
             cover_ = cover;
-            retire(leaving_.data());
-            leaving_ = nullptr;
             QMetaObject::invokeMethod(
                 cover,
                 [cover, arriving = page_] {
