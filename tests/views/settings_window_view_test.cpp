@@ -1,4 +1,4 @@
-// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, the pages not built yet and unknown ones.
+// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live, the pages not built yet and unknown ones.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>

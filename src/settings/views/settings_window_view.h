@@ -65,7 +65,8 @@ private:
     void showPage(const std::string& id, bool animated);
     QWidget* buildPage(const std::string& id);
     void retire(QWidget* page);
-    // Takes the pictures of a switch away, showing the live page.
+    // Ends a switch: the old page goes, and the pictures drawn over the
+    // new one with it.
     void endSwitch();
     void restyle();
 
