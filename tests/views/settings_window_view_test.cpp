@@ -1,4 +1,4 @@
-// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, the pages not built yet and unknown ones.
+// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live, the pages not built yet and unknown ones.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -80,6 +80,30 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     EXPECT_EQ(built["general"], 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->findChildren<QLabel*>().size(), 1) << "the pages left are not kept";
+}
+
+TEST_F(SettingsWindowViewTest, DuringASwitchTheArrivingPageIsLiveAtItsPlaceAndAnInterruptedSwitchEndsOnTheLastPage) {
+    open();
+    clickWidget(entry("layouts"));
+    QApplication::processEvents();
+    ASSERT_NE(window->pageTransition(), nullptr);
+    QWidget* arriving = window->currentPage();
+    EXPECT_EQ(arriving->graphicsEffect(), nullptr) << "the page is drawn through an effect at every frame";
+    EXPECT_EQ(arriving->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->childAt(arriving->mapTo(window.get(), QPoint(20, 20))), arriving)
+        << "a click in the page during the switch misses it";
+
+    window->pageTransition()->setCurrentTime(window->pageTransition()->duration() / 2);
+    clickWidget(entry("general"));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownText(), "general");
+    QWidget* detail = window->currentPage()->parentWidget();
+    QList<QWidget*> shown;
+    for (QWidget* child : detail->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) shown.push_back(child);
+    }
+    EXPECT_EQ(shown, QList<QWidget*>{window->currentPage()}) << "what the switch drew still lies over the page";
 }
 
 TEST_F(SettingsWindowViewTest, EntriesAreReachedByTabAndSelectedWithSpaceAndNamedForAccessibility) {

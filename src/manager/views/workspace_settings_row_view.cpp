@@ -147,6 +147,9 @@ void WorkspaceIconStripView::show(const WorkspaceSettingsItem& item) {
     }
     rest_->setText(qText(strip.restText()));
     rest_->setVisible(strip.rest > 0);
+    // A style sheet costs its widget a style of its own, made at once: a
+    // list of thousands of rows makes many, and most have nothing more.
+    if (strip.rest == 0) return;
     const QColor secondary = styler_.color(KitToken::textSecondary);
     rest_->setStyleSheet(QStringLiteral("color:%1; background:%2; border-radius:4px; padding:1px 4px;")
                              .arg(Styler::cssColor(secondary), Styler::cssColor(withOpacity(secondary, 0.12))));
@@ -213,8 +216,9 @@ void follow(Styler& styler, QWidget* owner, WorkspaceSettingsItem& item, QPointe
 void showWarningLine(Styler& styler, QLabel* label, const std::optional<std::string>& text) {
     label->setVisible(text.has_value());
     label->setText(text ? qText(*text) : QString());
-    const QColor warning = toQColor(bannerIconColor(BannerStyle::warning, styler.isDark()));
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(Styler::cssColor(warning)));
+    // Through the palette: a style sheet on each row's two lines cost every
+    // row made two styles of its own.
+    setTextColor(label, toQColor(bannerIconColor(BannerStyle::warning, styler.isDark())));
 }
 
 }  // namespace workspace_item_views

@@ -2,10 +2,11 @@
 #include "settings/views/settings_window_view.h"
 
 #include <QEvent>
-#include <QResizeEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 
 #include "settings/views/sidebar.h"
 #include "ui/motion.h"
-#include "ui/views/lazy_items.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/settings_page_frame.h"
@@ -27,14 +27,61 @@ namespace {
 
 constexpr const char* notAvailableYet = "This page is not available yet.";
 
-QGraphicsOpacityEffect* fadeOf(QWidget* page, double opacity) {
-    auto* effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(opacity);
-    page->setGraphicsEffect(effect);
-    return effect;
+// The page as it draws itself, children included, on a transparent ground
+// (what it leaves unpainted shows the detail area's background).
+QPixmap pictureOf(QWidget* page) {
+    const qreal ratio = page->devicePixelRatioF();
+    QPixmap picture(page->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 }  // namespace
+
+// Lies over both pages while one takes the other's place, and draws them
+// from pictures taken once: each frame of the switch only moves and fades
+// two pictures. Drawn live through opacity effects, the arriving page, rows
+// and all, was rendered again at every frame, holding the main thread (and
+// the snap keys it answers) for most of each frame. Opaque, so nothing of
+// the live pages beneath it is drawn meanwhile; clicks pass through to the
+// arriving page, as they did while it moved.
+class SettingsPageSwitchCover final : public QWidget {
+public:
+    SettingsPageSwitchCover(QPixmap leaving, QColor background, QWidget* parent)
+        : QWidget(parent), leaving_(std::move(leaving)), background_(background) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setArriving(QPixmap arriving) {
+        arriving_ = std::move(arriving);
+        update();
+    }
+    void moveTo(double progress, double drift) {
+        progress_ = progress;
+        drift_ = drift;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), background_);
+        painter.setOpacity(std::clamp(1 - progress_, 0.0, 1.0));
+        painter.drawPixmap(QPointF(0, std::lround(-drift_ * progress_)), leaving_);
+        if (arriving_.isNull()) return;
+        painter.setOpacity(std::clamp(progress_, 0.0, 1.0));
+        painter.drawPixmap(QPointF(0, std::lround(drift_ * (1 - progress_))), arriving_);
+    }
+
+private:
+    QPixmap leaving_;
+    QPixmap arriving_;
+    QColor background_;
+    double progress_ = 0;
+    double drift_ = 0;
+};
 
 SettingsWindowView::SettingsWindowView(SettingsWindowParts parts, Styler& styler, SettingsPageTable pages,
                                        QWidget* parent)
@@ -95,7 +142,7 @@ void SettingsWindowView::changeEvent(QEvent* event) {
 
 void SettingsWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (QWidget* page : {page_.data(), leaving_.data()}) {
+    for (QWidget* page : {page_.data(), static_cast<QWidget*>(cover_.data())}) {
         if (page) page->resize(detail_->width(), height());
     }
 }
@@ -116,14 +163,14 @@ QWidget* SettingsWindowView::buildPage(const std::string& id) {
 void SettingsWindowView::showPage(const std::string& id, bool animated) {
     // A switch still running ends where it was going before this one starts.
     if (transition_) transition_->stop();
-    retire(leaving_.data());
+    endSwitch();
 
+    QWidget* previous = page_.data();
     QWidget* page = buildPage(id);
     page->setAccessibleName(qText(presenter_->currentTabTitle()));
     // The window's height: the detail area takes it once the window is laid out.
     page->setGeometry(0, 0, detail_->width(), height());
     page->show();
-    QWidget* previous = page_.data();
     page_ = page;
     if (previous == nullptr) return;
     if (!animated || !isVisible()) {
@@ -131,35 +178,53 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
         return;
     }
 
+    // Until the pictures are taken the old page stays shown over the new
+    // one, which being beneath an opaque page is not drawn; clicks reach
+    // the new one. It goes once the switch ends: a page of many rows takes
+    // long to delete, and would take it from the switch's first turns.
     leaving_ = previous;
     previous->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QGraphicsOpacityEffect* leavingFade = fadeOf(previous, 1);
-    QGraphicsOpacityEffect* arrivingFade = fadeOf(page, 0);
+    previous->raise();
     // Under reduce motion the pages only cross-fade.
     const double drift = styler_.reduceMotion() ? 0 : presenter_->tabDrift();
-    const int driftPixels = static_cast<int>(drift);
-    page->move(0, driftPixels);
-    QVariantAnimation* motion = springTo(
-        this, QuorvaleMotion::pageChange, 0.0, 1.0,
-        [page, previous, leavingFade, arrivingFade, drift](const QVariant& value) {
-            const double progress = value.toDouble();
-            leavingFade->setOpacity(1 - progress);
-            arrivingFade->setOpacity(std::clamp(progress, 0.0, 1.0));
-            page->move(0, static_cast<int>(std::lround(drift * (1 - progress))));
-            previous->move(0, static_cast<int>(std::lround(-drift * progress)));
+    switchProgress_ = 0;
+    QVariantAnimation* motion =
+        springTo(this, QuorvaleMotion::pageChange, 0.0, 1.0, [this, drift](const QVariant& value) {
+            switchProgress_ = value.toDouble();
+            if (cover_) cover_->moveTo(switchProgress_, drift);
         });
-    connect(motion, &QVariantAnimation::finished, this, [this, arriving = QPointer<QWidget>(page)] {
-        retire(leaving_.data());
-        if (arriving) {
-            arriving->setGraphicsEffect(nullptr);
-            arriving->move(0, 0);
-            // A plain widget search: the list has no meta-object of its own.
-            for (QWidget* child : arriving->findChildren<QWidget*>()) {
-                if (auto* list = dynamic_cast<LazyItems*>(child)) list->resume();
-            }
-        }
-    });
+    connect(motion, &QVariantAnimation::finished, this, [this] { endSwitch(); });
     transition_ = motion;
+    // Each picture on a turn of its own, after the one that built the page:
+    // a key pressed meanwhile is answered between them.
+    QMetaObject::invokeMethod(
+        motion,
+        [this, drift] {
+            if (!leaving_) return;
+            auto* cover =
+                new SettingsPageSwitchCover(pictureOf(leaving_), styler_.color(KitToken::backgroundWindow), detail_);
+            cover->setGeometry(0, 0, detail_->width(), height());
+            cover->moveTo(switchProgress_, drift);
+            cover->show();
+            cover->raise();
+            cover_ = cover;
+            QMetaObject::invokeMethod(
+                cover,
+                [cover, arriving = page_] {
+                    if (arriving) cover->setArriving(pictureOf(arriving));
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsWindowView::endSwitch() {
+    retire(leaving_.data());
+    leaving_ = nullptr;
+    if (cover_ == nullptr) return;
+    cover_->hide();
+    cover_->deleteLater();
+    cover_ = nullptr;
 }
 
 void SettingsWindowView::retire(QWidget* page) {

@@ -15,6 +15,7 @@
 
 namespace quorvale {
 
+class SettingsPageSwitchCover;
 class SettingsSidebar;
 class Styler;
 
@@ -64,6 +65,9 @@ private:
     void showPage(const std::string& id, bool animated);
     QWidget* buildPage(const std::string& id);
     void retire(QWidget* page);
+    // Ends a switch: the old page goes, and the pictures drawn over the
+    // new one with it.
+    void endSwitch();
     void restyle();
 
     Styler& styler_;
@@ -73,6 +77,8 @@ private:
     QWidget* detail_ = nullptr;
     QPointer<QWidget> page_;
     QPointer<QWidget> leaving_;
+    QPointer<SettingsPageSwitchCover> cover_;
+    double switchProgress_ = 0;
     QPointer<QVariantAnimation> transition_;
     Subscription selectionChanges_;
     Subscription listChanges_;

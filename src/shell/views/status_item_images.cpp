@@ -148,8 +148,11 @@ QPixmap programIconPixmap(int side, qreal devicePixelRatio) {
 }
 
 QIcon programIcon() {
+    // No larger: the X11 platform converts and sends every size again as
+    // each window of the program is made, and with 128 and 256 that took
+    // some 17 ms a window on the main thread.
     QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(programIconPixmap(side, 1.0));
+    for (const int side : {16, 24, 32, 48, 64}) icon.addPixmap(programIconPixmap(side, 1.0));
     return icon;
 }
 

@@ -42,7 +42,7 @@ void drawProgramIcon(QPainter& painter, const QRectF& rect);
 // `devicePixelRatio`, on a transparent ground.
 QPixmap programIconPixmap(int side, qreal devicePixelRatio);
 // The program's icon in the sizes desktops show beside a window's title and
-// in their switchers, 16 to 256 pixels square.
+// in their switchers, 16 to 64 pixels square.
 QIcon programIcon();
 // Makes the program's icon every window's (on X11 each window's
 // _NET_WM_ICON), those open and those to come. Main thread, after the
