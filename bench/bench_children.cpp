@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace quorvale::bench {
 
@@ -43,22 +45,35 @@ pid_t Children::start(const std::vector<std::string>& argv, const Options& optio
     for (auto& e : environment) rawEnvironment.push_back(e.data());
     rawEnvironment.push_back(nullptr);
 
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    // A copy of this process's page tables (fork) costs a benchmark as large
+    // as this one tens of milliseconds on a busy machine, which a measured
+    // request would be charged with: the child shares the memory until it
+    // runs the program, on a stack of its own, as posix_spawn does it. It
+    // only reads what was prepared above and makes system calls.
+    struct Start {
+        pid_t parent;
+        const char* output;
+        char** argv;
+        char** environment;
+    } start{::getpid(), output.c_str(), raw.data(), rawEnvironment.data()};
+    const auto child = [](void* data) -> int {
+        const Start& s = *static_cast<const Start*>(data);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The benchmark may have died between the fork and the line above.
-        if (::getppid() != parent) ::_exit(126);
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        // The benchmark may have died between the start and the line above.
+        if (::getppid() != s.parent) ::_exit(126);
+        const int fd = ::open(s.output, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
         }
         const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (in >= 0) ::dup2(in, STDIN_FILENO);
-        ::execvpe(raw[0], raw.data(), rawEnvironment.data());
+        ::execvpe(s.argv[0], s.argv, s.environment);
         ::_exit(127);
-    }
+    };
+    std::vector<char> stack(256 * 1024);
+    // This thread waits until the child has run the program or given up.
+    const pid_t pid = ::clone(child, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     if (pid > 0) pids_.push_back(pid);
     return pid;
 }
