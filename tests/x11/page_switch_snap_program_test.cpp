@@ -31,10 +31,9 @@ protected:
 
     // A heavy user's list: far more rows than the page shows at once.
     static constexpr int kStoredWorkspaces = 5000;
-    // From the press to the window in place. A view step may hold the main
-    // thread for 50 ms; the snap itself, the window manager and this test's
-    // reading take the rest.
-    static constexpr Milliseconds kSnapLimit{100};
+    // How many snaps, typed with nothing else going on, say how fast the
+    // machine answers one now.
+    static constexpr int kQuietSnaps = 6;
     // Long enough to learn how late a held-back snap comes: a page that
     // builds a widget for every row took most of a minute over 5,000.
     static constexpr std::chrono::milliseconds kPatience{120000};
@@ -49,7 +48,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         user_.emplace(desk_->connection());
         ASSERT_TRUE(user_->connected());
-        for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym}) {
+        for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym, kRightSym}) {
             ASSERT_NE(keycodeOf(desk_->connection(), sym), 0) << "no key types keysym " << sym;
         }
     }
@@ -101,18 +100,25 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
     ASSERT_TRUE(openSettingsByAddress());
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
-    user_->watchConfigures(window);
+    // The same window, the same keys and the settings window in front, with
+    // nothing else going on; it ends back at the right half.
+    const std::optional<Milliseconds> quiet =
+        user_->slowestSnap(window, {kControlSym, kAltSym, kLeftSym}, kLeftHalf, {kControlSym, kAltSym, kRightSym},
+                           kRightHalf, kQuietSnaps, 10000ms);
+    ASSERT_TRUE(quiet) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
+                       << describe(user_->serverFrame(window));
+    const SnapLimit limit{*quiet};
 
     // No wait between the two: the key reaches the program while it turns
     // to the page, as when a person clicks and snaps in one movement.
     clickSidebarEntry(*settings, kWorkspacesEntry);
     const auto pressed = user_->type({kControlSym, kAltSym, kLeftSym});
     const std::optional<Milliseconds> took = user_->timeToReach(window, kLeftHalf, pressed, kPatience);
-    if (took) std::cout << "at the left half " << describe(*took) << " after the press\n";
-    EXPECT_TRUE(took && *took < kSnapLimit)
+    if (took) std::cout << "at the left half " << describe(*took) << " after the press; limit " << limit.description() << "\n";
+    EXPECT_TRUE(took && limit.holds(*took))
         << "Ctrl+Alt+Left, typed at once after the click on the Workspaces entry over " << kStoredWorkspaces
         << " stored workspaces, should put the client at the left half " << kLeftHalf << " within "
-        << describe(kSnapLimit) << "; "
+        << limit.description() << "; "
         << (took ? "it got there after " + describe(*took)
                  : "after " + describe(kPatience) + " it was still at " + describe(user_->serverFrame(window)));
 
