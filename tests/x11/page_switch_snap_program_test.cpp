@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -101,19 +102,32 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
     // The same window, the same keys and the settings window in front, with
-    // nothing else going on; it ends back at the right half.
-    const std::optional<Milliseconds> quiet =
+    // nothing else going on, before the switch and once the page shows: what
+    // a snap costs on this machine now. It ends back at the right half.
+    const std::optional<Milliseconds> quietBefore =
         user_->slowestSnap(window, {kControlSym, kAltSym, kLeftSym}, kLeftHalf, {kControlSym, kAltSym, kRightSym},
                            kRightHalf, kQuietSnaps, 10000ms);
-    ASSERT_TRUE(quiet) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
-                       << describe(user_->serverFrame(window));
-    const SnapLimit limit{*quiet};
+    ASSERT_TRUE(quietBefore) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
+                             << describe(user_->serverFrame(window));
 
     // No wait between the two: the key reaches the program while it turns
     // to the page, as when a person clicks and snaps in one movement.
     clickSidebarEntry(*settings, kWorkspacesEntry);
     const auto pressed = user_->type({kControlSym, kAltSym, kLeftSym});
     const std::optional<Milliseconds> took = user_->timeToReach(window, kLeftHalf, pressed, kPatience);
+
+    EXPECT_TRUE(eventually([&] { return programWindowTitled("Workspaces") == settings; }, kPatience))
+        << "the click on the sidebar's Workspaces entry did not turn the settings window to that page; it is titled \""
+        << programWindowTitle(*settings) << "\"";
+
+    // From the left half, where the timed snap put it, and back there.
+    const std::optional<Milliseconds> quietAfter =
+        took ? user_->slowestSnap(window, {kControlSym, kAltSym, kRightSym}, kRightHalf,
+                                  {kControlSym, kAltSym, kLeftSym}, kLeftHalf, kQuietSnaps, 10000ms)
+             : quietBefore;
+    ASSERT_TRUE(quietAfter) << "a quiet Ctrl+Alt+Right or Ctrl+Alt+Left on the Workspaces page did not move the client "
+                            << "within 10 s; it is at " << describe(user_->serverFrame(window));
+    const SnapLimit limit{std::max(*quietBefore, *quietAfter)};
     if (took) std::cout << "at the left half " << describe(*took) << " after the press; limit " << limit.description() << "\n";
     EXPECT_TRUE(took && limit.holds(*took))
         << "Ctrl+Alt+Left, typed at once after the click on the Workspaces entry over " << kStoredWorkspaces
@@ -121,10 +135,6 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
         << limit.description() << "; "
         << (took ? "it got there after " + describe(*took)
                  : "after " + describe(kPatience) + " it was still at " + describe(user_->serverFrame(window)));
-
-    EXPECT_TRUE(eventually([&] { return programWindowTitled("Workspaces") == settings; }, kPatience))
-        << "the click on the sidebar's Workspaces entry did not turn the settings window to that page; it is titled \""
-        << programWindowTitle(*settings) << "\"";
 }
 
 }  // namespace

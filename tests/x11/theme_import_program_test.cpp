@@ -294,13 +294,13 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
         return steadyReads >= 10;
     })) << "the import window's banner never stopped changing";
     // The same window, the same keys and the same windows open, with
-    // nothing else going on; it ends back at the right half.
-    const std::optional<Milliseconds> quiet =
+    // nothing else going on, before the paste and once it is refused: what a
+    // snap costs on this machine now. It ends back at the right half.
+    const std::optional<Milliseconds> quietBefore =
         user.slowestSnap(snapped, {kControlSym, kAltSym, kLeftSym}, leftHalf, {kControlSym, kAltSym, kRightSym},
                          rightHalf, kQuietSnaps, 10000ms);
-    ASSERT_TRUE(quiet) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
-                       << frame(client.window());
-    const SnapLimit limit{*quiet};
+    ASSERT_TRUE(quietBefore) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
+                             << frame(client.window());
 
     // An assistant's answer run on: a theme on one line with five
     // megabytes of note.
@@ -318,6 +318,24 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
     user.type({kControlSym, kVSym});
     const auto pressed = user.type({kControlSym, kAltSym, kLeftSym});
     const std::optional<Milliseconds> took = user.timeToReach(snapped, leftHalf, pressed, kPatience);
+
+    EXPECT_TRUE(eventually([&] { return clipboard.handedOver() > 0; }, 10000ms))
+        << "the program never asked the clipboard for the pasted text: Ctrl+V did not reach the editor";
+    double redAfter = 0;
+    EXPECT_TRUE(eventually([&] { return (redAfter = bannerRedness(*importWindow)) >= redBefore + kRefusalRedShift; },
+                           10000ms))
+        << "the import window's banner reads " << formatFixed(redAfter, 1) << " red over blue after the paste and "
+        << formatFixed(redBefore, 1) << " before it: no error banner took the usage banner's place to say the paste "
+        << "was refused";
+
+    // From the left half, where the timed snap put it, and back there.
+    const std::optional<Milliseconds> quietAfter =
+        took ? user.slowestSnap(snapped, {kControlSym, kAltSym, kRightSym}, rightHalf, {kControlSym, kAltSym, kLeftSym},
+                                leftHalf, kQuietSnaps, 10000ms)
+             : quietBefore;
+    ASSERT_TRUE(quietAfter) << "a quiet Ctrl+Alt+Right or Ctrl+Alt+Left after the paste did not move the client within "
+                            << "10 s; it is at " << frame(client.window());
+    const SnapLimit limit{std::max(*quietBefore, *quietAfter)};
     if (took) {
         std::cout << "at the left half " << formatFixed(took->count(), 1) << " ms after the press; limit "
                   << limit.description() << "\n";
@@ -328,15 +346,6 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
         << (took ? "it got there after " + formatFixed(took->count(), 1) + " ms"
                  : "after " + std::to_string(kPatience.count()) + " ms it was still at " +
                        frame(client.window()).description());
-
-    EXPECT_TRUE(eventually([&] { return clipboard.handedOver() > 0; }, 10000ms))
-        << "the program never asked the clipboard for the pasted text: Ctrl+V did not reach the editor";
-    double redAfter = 0;
-    EXPECT_TRUE(eventually([&] { return (redAfter = bannerRedness(*importWindow)) >= redBefore + kRefusalRedShift; },
-                           10000ms))
-        << "the import window's banner reads " << formatFixed(redAfter, 1) << " red over blue after the paste and "
-        << formatFixed(redBefore, 1) << " before it: no error banner took the usage banner's place to say the paste "
-        << "was refused";
 
     // The editor kept none of the paste: a theme typed now is all it holds,
     // and imports.

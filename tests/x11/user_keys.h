@@ -136,7 +136,9 @@ private:
 // (a build beside the desktop) makes every snap wait for a processor, the
 // quiet one too: the bound is then the slowest quiet snap of the same window
 // with the same keys plus kViewStep, so that what the machine adds to every
-// snap is not held against the program, and what the program adds is.
+// snap is not held against the program, and what the program adds is. The
+// quiet snaps are typed before the timed one and after what it raced has
+// ended, so that they see the load of its moment from both sides.
 struct SnapLimit {
     static constexpr UserKeys::Milliseconds kSnapBound{100};
     static constexpr UserKeys::Milliseconds kViewStep{50};
