@@ -207,7 +207,8 @@ Rect WindowSnappingService::proportionalFrame(const Rect& frame, const Rect& sou
     return Rect(x, y, width, height);
 }
 
-void WindowSnappingService::moveWindowToDisplay(const std::optional<AXElement>& window, bool next) {
+void WindowSnappingService::moveWindowToDisplay(const std::optional<AXElement>& window, bool next,
+                                                std::optional<std::uint64_t> turn) {
     if (!window) throw WindowSnappingError(WindowSnappingError::Case::noFrontmostWindow);
     const std::optional<UsableScreens> usable = screenDetection_.detectScreens(*window);
     if (!usable) throw WindowSnappingError(WindowSnappingError::Case::noTargetScreen);
@@ -230,7 +231,7 @@ void WindowSnappingService::moveWindowToDisplay(const std::optional<AXElement>& 
                    WindowLayoutManager::screenLabel(target);
         },
         serviceName);
-    windowMover_.moveWindow(*window, frame, 3, false, std::nullopt, target);
+    windowMover_.moveWindow(*window, frame, 3, false, std::nullopt, target, turn);
 }
 
 Rect WindowSnappingService::moveFocusedWindowToDisplay(bool next) {
@@ -240,18 +241,24 @@ Rect WindowSnappingService::moveFocusedWindowToDisplay(bool next) {
 }
 
 void WindowSnappingService::moveToNextDisplay() {
-    startRequest([this] { moveWindowToDisplay(focusedWindow(), true); }, "No frontmost window found",
+    // Taken as the key is pressed, as a snap's is: a snap pressed right after
+    // wins, though this move finds its window after the snap has begun.
+    const std::uint64_t turn = windowMover_.takeTurn();
+    startRequest([this, turn] { moveWindowToDisplay(focusedWindow(), true, turn); }, "No frontmost window found",
                  "Error moving window to next display: ");
 }
 
 void WindowSnappingService::moveToPreviousDisplay() {
-    startRequest([this] { moveWindowToDisplay(focusedWindow(), false); }, "No frontmost window found",
+    const std::uint64_t turn = windowMover_.takeTurn();
+    startRequest([this, turn] { moveWindowToDisplay(focusedWindow(), false, turn); }, "No frontmost window found",
                  "Error moving window to previous display: ");
 }
 
 void WindowSnappingService::moveWindowForApp(const RunningApplication& application, bool next) {
-    startRequest([this, application, next] { moveWindowToDisplay(focusedWindowOf(application, false), next); },
-                 noFocusedWindowLine(application), "Error moving window for app: ");
+    const std::uint64_t turn = windowMover_.takeTurn();
+    startRequest(
+        [this, application, next, turn] { moveWindowToDisplay(focusedWindowOf(application, false), next, turn); },
+        noFocusedWindowLine(application), "Error moving window for app: ");
 }
 
 }  // namespace quorvale

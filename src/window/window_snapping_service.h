@@ -61,13 +61,15 @@ public:
     WindowDirection direction(const SnapPosition& position);
 
     // Moves the target application's focused window to the next or previous
-    // display, in a task.
+    // display, in a task, in its place among snaps by when it was asked for.
     void moveToNextDisplay();
     void moveToPreviousDisplay();
     void moveWindowForApp(const RunningApplication& application, bool next);
     // Moves the focused window and returns its frame read back afterwards.
     Rect moveFocusedWindowToDisplay(bool next);
-    virtual void moveWindowToDisplay(const std::optional<AXElement>& window, bool next);
+    // `turn` as WindowMover::moveWindow takes it.
+    virtual void moveWindowToDisplay(const std::optional<AXElement>& window, bool next,
+                                     std::optional<std::uint64_t> turn = std::nullopt);
 
     // `frame` at the same place and size relative to `source` as the result
     // is relative to `target`, never larger than `target`, and kept inside it.

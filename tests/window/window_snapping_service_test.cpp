@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/scheduler.h"
 #include "support/window_rig.h"
 #include "window/window_errors.h"
 
@@ -215,6 +216,65 @@ TEST_F(DisplayMoveTest, AWindowLargerThanItsProportionalFrameStaysInsideTheTarge
     EXPECT_GE(actual.minY(), 0);
     EXPECT_LE(actual.maxY(), 875);
     EXPECT_FALSE(rig.log.contains("Error moving window to previous display"));
+}
+
+// The snapping service over the rig's window control whose first look-up
+// of the focused window is answered late, as by an application busy when
+// the key comes.
+class LateFirstLookUp : public WindowSnappingService {
+public:
+    LateFirstLookUp(WindowRig& rig, Duration delay)
+        : WindowSnappingService(rig.mover, rig.screenDetection, rig.control.snappingElement,
+                                rig.desktop.accessibility, rig.desktop.applications, rig.desktop.notifications,
+                                rig.desktop.scheduler, rig.defaults, rig.layoutLock, rig.log.service()),
+          scheduler_(rig.desktop.scheduler),
+          delay_(delay) {}
+
+    AXElement focusedWindow() override {
+        if (!answeredLate_) {
+            answeredLate_ = true;
+            scheduler_.sleepFor(delay_);
+        }
+        return WindowSnappingService::focusedWindow();
+    }
+
+private:
+    Scheduler& scheduler_;
+    Duration delay_;
+    bool answeredLate_ = false;
+};
+
+// Of a snap and a display move pressed one right after the other, the
+// second wins whichever finds its window first: the first, coming to the
+// window after the second has begun, leaves it alone.
+TEST_F(DisplayMoveTest, OfASnapAndADisplayMovePressedInARowTheSecondWinsThoughTheFirstFindsItsWindowLast) {
+    struct Case {
+        const char* name;
+        bool displayMoveFirst;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"display move, then snap", true, Rect(720, 0, 720, 875)},
+        {"snap, then display move", false, Rect(1440, -90, 960, 1055)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setScreenFrame(Rect(0, 0, 720, 875));
+        LateFirstLookUp snapping(rig, fromSeconds(0.2));
+        if (c.displayMoveFirst) {
+            snapping.moveToNextDisplay();
+            snapping.snap(SnapPosition::rightHalf);
+        } else {
+            snapping.snap(SnapPosition::rightHalf);
+            snapping.moveToNextDisplay();
+        }
+        rig.desk.scheduler().runUntilIdle();
+        const Rect actual = window->screenFrame();
+        EXPECT_NEAR(actual.x(), c.expected.x(), 1.0);
+        EXPECT_NEAR(actual.y(), c.expected.y(), 1.0);
+        EXPECT_NEAR(actual.width(), c.expected.width(), 1.0);
+        EXPECT_NEAR(actual.height(), c.expected.height(), 1.0);
+    }
 }
 
 TEST(ProportionalFrame, ScalesCapsAndKeepsTheFrameInsideTheTarget) {

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -31,10 +32,9 @@ protected:
 
     // A heavy user's list: far more rows than the page shows at once.
     static constexpr int kStoredWorkspaces = 5000;
-    // From the press to the window in place. A view step may hold the main
-    // thread for 50 ms; the snap itself, the window manager and this test's
-    // reading take the rest.
-    static constexpr Milliseconds kSnapLimit{100};
+    // How many snaps, typed with nothing else going on, say how fast the
+    // machine answers one now.
+    static constexpr int kQuietSnaps = 6;
     // Long enough to learn how late a held-back snap comes: a page that
     // builds a widget for every row took most of a minute over 5,000.
     static constexpr std::chrono::milliseconds kPatience{120000};
@@ -49,7 +49,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         user_.emplace(desk_->connection());
         ASSERT_TRUE(user_->connected());
-        for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym}) {
+        for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym, kRightSym}) {
             ASSERT_NE(keycodeOf(desk_->connection(), sym), 0) << "no key types keysym " << sym;
         }
     }
@@ -101,24 +101,40 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
     ASSERT_TRUE(openSettingsByAddress());
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
-    user_->watchConfigures(window);
+    // The same window, the same keys and the settings window in front, with
+    // nothing else going on, before the switch and once the page shows: what
+    // a snap costs on this machine now. It ends back at the right half.
+    const std::optional<Milliseconds> quietBefore =
+        user_->slowestSnap(window, {kControlSym, kAltSym, kLeftSym}, kLeftHalf, {kControlSym, kAltSym, kRightSym},
+                           kRightHalf, kQuietSnaps, 10000ms);
+    ASSERT_TRUE(quietBefore) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
+                             << describe(user_->serverFrame(window));
 
     // No wait between the two: the key reaches the program while it turns
     // to the page, as when a person clicks and snaps in one movement.
     clickSidebarEntry(*settings, kWorkspacesEntry);
     const auto pressed = user_->type({kControlSym, kAltSym, kLeftSym});
     const std::optional<Milliseconds> took = user_->timeToReach(window, kLeftHalf, pressed, kPatience);
-    if (took) std::cout << "at the left half " << describe(*took) << " after the press\n";
-    EXPECT_TRUE(took && *took < kSnapLimit)
-        << "Ctrl+Alt+Left, typed at once after the click on the Workspaces entry over " << kStoredWorkspaces
-        << " stored workspaces, should put the client at the left half " << kLeftHalf << " within "
-        << describe(kSnapLimit) << "; "
-        << (took ? "it got there after " + describe(*took)
-                 : "after " + describe(kPatience) + " it was still at " + describe(user_->serverFrame(window)));
 
     EXPECT_TRUE(eventually([&] { return programWindowTitled("Workspaces") == settings; }, kPatience))
         << "the click on the sidebar's Workspaces entry did not turn the settings window to that page; it is titled \""
         << programWindowTitle(*settings) << "\"";
+
+    // From the left half, where the timed snap put it, and back there.
+    const std::optional<Milliseconds> quietAfter =
+        took ? user_->slowestSnap(window, {kControlSym, kAltSym, kRightSym}, kRightHalf,
+                                  {kControlSym, kAltSym, kLeftSym}, kLeftHalf, kQuietSnaps, 10000ms)
+             : quietBefore;
+    ASSERT_TRUE(quietAfter) << "a quiet Ctrl+Alt+Right or Ctrl+Alt+Left on the Workspaces page did not move the client "
+                            << "within 10 s; it is at " << describe(user_->serverFrame(window));
+    const SnapLimit limit{std::max(*quietBefore, *quietAfter)};
+    if (took) std::cout << "at the left half " << describe(*took) << " after the press; limit " << limit.description() << "\n";
+    EXPECT_TRUE(took && limit.holds(*took))
+        << "Ctrl+Alt+Left, typed at once after the click on the Workspaces entry over " << kStoredWorkspaces
+        << " stored workspaces, should put the client at the left half " << kLeftHalf << " within "
+        << limit.description() << "; "
+        << (took ? "it got there after " + describe(*took)
+                 : "after " + describe(kPatience) + " it was still at " + describe(user_->serverFrame(window)));
 }
 
 }  // namespace

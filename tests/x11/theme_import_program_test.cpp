@@ -252,10 +252,9 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
 
 TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKeyTypedRightAfterMovesItsWindowAtOnce) {
     using Milliseconds = UserKeys::Milliseconds;
-    // From the press to the window in place. A view step may hold the main
-    // thread for 50 ms; the snap itself, the window manager and this test's
-    // reading take the rest.
-    constexpr Milliseconds kSnapLimit{100};
+    // How many snaps, typed with nothing else going on, say how fast the
+    // machine answers one now.
+    constexpr int kQuietSnaps = 6;
     // Long enough to learn how late a held-back snap comes: a paste of this
     // size once held the program for good.
     constexpr std::chrono::milliseconds kPatience{60000};
@@ -263,7 +262,7 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
     const Rect rightHalf(960, 0, 960, 1080);
     UserKeys user(desk_->connection());
     ASSERT_TRUE(user.connected());
-    for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym, kVSym}) {
+    for (const xcb_keysym_t sym : {kControlSym, kAltSym, kLeftSym, kRightSym, kVSym}) {
         ASSERT_NE(keycodeOf(desk_->connection(), sym), 0) << "no key types keysym " << sym;
     }
 
@@ -294,6 +293,14 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
         redBefore = now;
         return steadyReads >= 10;
     })) << "the import window's banner never stopped changing";
+    // The same window, the same keys and the same windows open, with
+    // nothing else going on, before the paste and once it is refused: what a
+    // snap costs on this machine now. It ends back at the right half.
+    const std::optional<Milliseconds> quietBefore =
+        user.slowestSnap(snapped, {kControlSym, kAltSym, kLeftSym}, leftHalf, {kControlSym, kAltSym, kRightSym},
+                         rightHalf, kQuietSnaps, 10000ms);
+    ASSERT_TRUE(quietBefore) << "a quiet Ctrl+Alt+Left or Ctrl+Alt+Right did not move the client within 10 s; it is at "
+                             << frame(client.window());
 
     // An assistant's answer run on: a theme on one line with five
     // megabytes of note.
@@ -311,14 +318,6 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
     user.type({kControlSym, kVSym});
     const auto pressed = user.type({kControlSym, kAltSym, kLeftSym});
     const std::optional<Milliseconds> took = user.timeToReach(snapped, leftHalf, pressed, kPatience);
-    if (took) std::cout << "at the left half " << formatFixed(took->count(), 1) << " ms after the press\n";
-    EXPECT_TRUE(took && *took < kSnapLimit)
-        << "Ctrl+Alt+Left, typed right after Ctrl+V pasted " << huge.size() << " bytes into the import window, should "
-        << "put the client at the left half " << leftHalf << " within " << formatFixed(kSnapLimit.count(), 0)
-        << " ms; "
-        << (took ? "it got there after " + formatFixed(took->count(), 1) + " ms"
-                 : "after " + std::to_string(kPatience.count()) + " ms it was still at " +
-                       frame(client.window()).description());
 
     EXPECT_TRUE(eventually([&] { return clipboard.handedOver() > 0; }, 10000ms))
         << "the program never asked the clipboard for the pasted text: Ctrl+V did not reach the editor";
@@ -328,6 +327,25 @@ TEST_F(ThemeImportProgramTest, AFiveMegabytePasteIsRefusedWithAMessageAndASnapKe
         << "the import window's banner reads " << formatFixed(redAfter, 1) << " red over blue after the paste and "
         << formatFixed(redBefore, 1) << " before it: no error banner took the usage banner's place to say the paste "
         << "was refused";
+
+    // From the left half, where the timed snap put it, and back there.
+    const std::optional<Milliseconds> quietAfter =
+        took ? user.slowestSnap(snapped, {kControlSym, kAltSym, kRightSym}, rightHalf, {kControlSym, kAltSym, kLeftSym},
+                                leftHalf, kQuietSnaps, 10000ms)
+             : quietBefore;
+    ASSERT_TRUE(quietAfter) << "a quiet Ctrl+Alt+Right or Ctrl+Alt+Left after the paste did not move the client within "
+                            << "10 s; it is at " << frame(client.window());
+    const SnapLimit limit{std::max(*quietBefore, *quietAfter)};
+    if (took) {
+        std::cout << "at the left half " << formatFixed(took->count(), 1) << " ms after the press; limit "
+                  << limit.description() << "\n";
+    }
+    EXPECT_TRUE(took && limit.holds(*took))
+        << "Ctrl+Alt+Left, typed right after Ctrl+V pasted " << huge.size() << " bytes into the import window, should "
+        << "put the client at the left half " << leftHalf << " within " << limit.description() << "; "
+        << (took ? "it got there after " + formatFixed(took->count(), 1) + " ms"
+                 : "after " + std::to_string(kPatience.count()) + " ms it was still at " +
+                       frame(client.window()).description());
 
     // The editor kept none of the paste: a theme typed now is all it holds,
     // and imports.

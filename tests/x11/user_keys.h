@@ -26,6 +26,7 @@ namespace quorvale::testing {
 inline constexpr xcb_keysym_t kControlSym = 0xffe3;
 inline constexpr xcb_keysym_t kAltSym = 0xffe9;
 inline constexpr xcb_keysym_t kLeftSym = 0xff51;
+inline constexpr xcb_keysym_t kRightSym = 0xff53;
 inline constexpr xcb_keysym_t kVSym = 0x76;
 
 // The test's own connection, standing for the person at the keyboard: what
@@ -46,6 +47,9 @@ public:
     // moment just before the write. Every key must have a key code
     // (keycodeOf).
     std::chrono::steady_clock::time_point type(std::initializer_list<xcb_keysym_t> chord) {
+        return type(std::vector<xcb_keysym_t>(chord));
+    }
+    std::chrono::steady_clock::time_point type(const std::vector<xcb_keysym_t>& chord) {
         std::vector<xcb_keycode_t> keys;
         for (const xcb_keysym_t sym : chord) keys.push_back(keycodeOf(x_, sym));
         for (const xcb_keycode_t k : keys) {
@@ -100,10 +104,55 @@ public:
         }
     }
 
+    // The slowest of `rounds` snaps of `window` typed one at a time with
+    // nothing else going on, each waited for: `toThere` from `back`, where
+    // the window must stand, to `there`, then `toBack` back. Nothing when
+    // one did not arrive within `patience`.
+    std::optional<Milliseconds> slowestSnap(xcb_window_t window, const std::vector<xcb_keysym_t>& toThere,
+                                            const Rect& there, const std::vector<xcb_keysym_t>& toBack,
+                                            const Rect& back, int rounds, std::chrono::milliseconds patience) {
+        watchConfigures(window);
+        Milliseconds slowest{0};
+        for (int round = 0; round < rounds; ++round) {
+            const bool out = round % 2 == 0;
+            const auto pressed = type(out ? toThere : toBack);
+            const std::optional<Milliseconds> took = timeToReach(window, out ? there : back, pressed, patience);
+            if (!took) return std::nullopt;
+            slowest = std::max(slowest, *took);
+        }
+        return slowest;
+    }
+
 private:
     X11Connection& x_;
     OwnedXcbConnection c_;
     xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
+};
+
+// How soon a snap key typed while the program is busy must move its
+// window. A snap typed with nothing else going on comes within a few
+// milliseconds on a quiet machine; a view step may hold the main thread for
+// kViewStep more, and the bound is kSnapBound from the press. A busy machine
+// (a build beside the desktop) makes every snap wait for a processor, the
+// quiet one too: the bound is then the slowest quiet snap of the same window
+// with the same keys plus kViewStep, so that what the machine adds to every
+// snap is not held against the program, and what the program adds is. The
+// quiet snaps are typed before the timed one and after what it raced has
+// ended, so that they see the load of its moment from both sides.
+struct SnapLimit {
+    static constexpr UserKeys::Milliseconds kSnapBound{100};
+    static constexpr UserKeys::Milliseconds kViewStep{50};
+
+    // The slowest quiet snap (UserKeys::slowestSnap).
+    UserKeys::Milliseconds quiet;
+
+    UserKeys::Milliseconds bound() const { return std::max(kSnapBound, quiet + kViewStep); }
+    bool holds(UserKeys::Milliseconds took) const { return took < bound(); }
+    // Both figures, for the test's output and its failures.
+    std::string description() const {
+        return formatFixed(bound().count(), 1) + " ms (the slowest of the quiet snaps took " +
+               formatFixed(quiet.count(), 1) + " ms)";
+    }
 };
 
 // The CLIPBOARD selection held, from construction until destruction, by a
