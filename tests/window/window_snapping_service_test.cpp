@@ -166,6 +166,15 @@ struct DisplayMoveTest : ::testing::Test {
         window = &editor.addWindow(Rect(0, 0, 100, 100));
         rig.desk.setFrontmost(editor);
     }
+
+    // Within a pixel of `expected` on each side, as the moves round.
+    void expectWindowAt(const Rect& expected) const {
+        const Rect actual = window->screenFrame();
+        EXPECT_NEAR(actual.x(), expected.x(), 1.0);
+        EXPECT_NEAR(actual.y(), expected.y(), 1.0);
+        EXPECT_NEAR(actual.width(), expected.width(), 1.0);
+        EXPECT_NEAR(actual.height(), expected.height(), 1.0);
+    }
 };
 
 TEST_F(DisplayMoveTest, NextAndPreviousWrapAroundAndKeepTheRelativeFrame) {
@@ -194,11 +203,7 @@ TEST_F(DisplayMoveTest, NextAndPreviousWrapAroundAndKeepTheRelativeFrame) {
             rig.snapping.moveToPreviousDisplay();
         }
         rig.desk.scheduler().runUntilIdle();
-        const Rect actual = window->screenFrame();
-        EXPECT_NEAR(actual.x(), c.expected.x(), 1.0);
-        EXPECT_NEAR(actual.y(), c.expected.y(), 1.0);
-        EXPECT_NEAR(actual.width(), c.expected.width(), 1.0);
-        EXPECT_NEAR(actual.height(), c.expected.height(), 1.0);
+        expectWindowAt(c.expected);
     }
 }
 
@@ -269,11 +274,7 @@ TEST_F(DisplayMoveTest, OfASnapAndADisplayMovePressedInARowTheSecondWinsThoughTh
             snapping.moveToNextDisplay();
         }
         rig.desk.scheduler().runUntilIdle();
-        const Rect actual = window->screenFrame();
-        EXPECT_NEAR(actual.x(), c.expected.x(), 1.0);
-        EXPECT_NEAR(actual.y(), c.expected.y(), 1.0);
-        EXPECT_NEAR(actual.width(), c.expected.width(), 1.0);
-        EXPECT_NEAR(actual.height(), c.expected.height(), 1.0);
+        expectWindowAt(c.expected);
     }
 }
 
