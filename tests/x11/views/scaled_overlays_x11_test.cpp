@@ -52,16 +52,28 @@ class ScaledOverlaysX11Test : public X11ViewTest {
 protected:
     // The right monitor, where every overlay is asked to show: the one Qt
     // scales about a corner that is not the desktop's origin.
-    std::optional<ScreenInfo> rightMonitor() const {
-        for (const ScreenInfo& screen : desk_->screens().screens()) {
-            if (screen.frame.minX() >= 1920) return screen;
+    // Once seen missing, in a full run under xfwm4 at a scale factor, for
+    // the length of two tests: it is waited for, and RandR's own listing is
+    // told when it does not come.
+    std::optional<ScreenInfo> rightMonitor() {
+        std::optional<ScreenInfo> right;
+        const auto find = [&] {
+            for (const ScreenInfo& screen : desk_->screens().screens()) {
+                if (screen.frame.minX() >= 1920) right = screen;
+            }
+            return right.has_value();
+        };
+        if (!waitFor(find)) {
+            ADD_FAILURE() << "RandR lists " << runCommandLine("xrandr --listmonitors 2>&1") << "and the backend "
+                          << desk_->screens().screens().size() << " screens";
         }
-        return std::nullopt;
+        return right;
     }
 
     // A screen-space rectangle on the root (top-left origin, y down).
     Rect onRoot(const Rect& screenSpace) const {
-        const double primaryHeight = desk_->screens().screens().front().frame.maxY();
+        const std::vector<ScreenInfo> screens = desk_->screens().screens();
+        const double primaryHeight = screens.empty() ? 0 : screens.front().frame.maxY();
         return Rect(screenSpace.minX(), primaryHeight - screenSpace.maxY(), screenSpace.width(), screenSpace.height());
     }
 

@@ -135,10 +135,12 @@ protected:
         return window != XCB_WINDOW_NONE && viewable(window) ? window : xcb_window_t{XCB_WINDOW_NONE};
     }
 
+    // Returns once the server has moved it: a reader on another connection
+    // (the program's) could otherwise still find it where it was.
     void movePointer(QPoint to) {
         xcb_test_fake_input(watcher_.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
                             static_cast<std::int16_t>(to.x()), static_cast<std::int16_t>(to.y()), 0);
-        xcb_flush(watcher_.get());
+        std::free(xcb_get_input_focus_reply(watcher_.get(), xcb_get_input_focus(watcher_.get()), nullptr));
     }
 
     // Shows `window` and asks the window manager to activate it, as a pager
