@@ -98,21 +98,30 @@ void onSignal(int) {
 }
 
 // SIGINT and SIGTERM end the event loop from inside it, so that everything
-// shuts down on the main thread as after a normal quit.
-void quitOnTerminationSignals(QApplication& app) {
+// shuts down on the main thread as after a normal quit. They are caught from
+// the moment the hot keys are live, before Qt's application exists: a signal
+// that comes meanwhile waits in the pair until the loop runs, instead of
+// killing a program that already acts on its keys.
+void catchTerminationSignals() {
+    if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
-        quitProgram();
-    });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void quitOnTerminationSignals(QApplication& app) {
+    catchTerminationSignals();
+    if (signalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+        quitProgram();
+    });
 }
 
 std::map<std::string, std::string> processEnvironment() {
@@ -568,6 +577,7 @@ int main(int argc, char** argv) {
     // The hot keys first: Qt's application, the views, the status item, the
     // toasts and the observers come after, behind whatever a key pressed
     // during the start asks for.
+    catchTerminationSignals();
     delegate.startHotKeys();
     // A key pressed since the grab is acted on now; the snap it asks for
     // runs on a background task while Qt starts.
