@@ -94,10 +94,8 @@ protected:
         X11Connection& x = desk_->connection();
         const std::optional<Rect> area = rootAreaOf(x, window);
         if (!area) return std::nullopt;
-        // Qt writes the opacity it fades the window in with; none is opaque.
-        const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
         return Placement{static_cast<int>(area->x()), static_cast<int>(area->y()), static_cast<int>(area->width()),
-                         static_cast<int>(area->height()), opacity.empty() || opacity.front() == 0xFFFFFFFFu};
+                         static_cast<int>(area->height()), fullyOpaque(x, window)};
     }
 
     // Waits until the window has popped in: it shows transparent, is placed,

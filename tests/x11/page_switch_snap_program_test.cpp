@@ -118,7 +118,7 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
 
     EXPECT_TRUE(eventually([&] { return programWindowTitled("Workspaces") == settings; }, kPatience))
         << "the click on the sidebar's Workspaces entry did not turn the settings window to that page; it is titled \""
-        << programWindowTitle(*settings) << "\"";
+        << programWindowTitle(*settings) << "\"; " << sidebarClick(*settings);
 
     // From the left half, where the timed snap put it, and back there.
     const std::optional<Milliseconds> quietAfter =

@@ -132,6 +132,13 @@ inline std::vector<std::uint32_t> cardinalsOf(X11Connection& x, xcb_window_t win
     return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
+// Whether `window` has come in all the way: Qt writes the opacity it fades
+// a window in with, and none is opaque.
+inline bool fullyOpaque(X11Connection& x, xcb_window_t window) {
+    const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
+    return opacity.empty() || opacity.front() == 0xFFFFFFFFu;
+}
+
 // Where the tray icon of process `pid` is on the root, once a tray host has
 // taken it in (reparented into its panel) and shown it.
 inline std::optional<Rect> trayIconOf(X11Connection& x, pid_t pid) {
@@ -420,10 +427,43 @@ protected:
     // Clicks the settings window's sidebar entry at `index` (General 0,
     // Snaps 1, Workspaces 2, Layouts 3, …, while Snaps is listed): the
     // entries' middles run 38 points apart from 41 down the window, 90 across.
+    // It clicks once the window has come to rest, as a person clicks what
+    // has stopped moving; `sidebarClick()` then tells where the window and
+    // the pointer were, for a failure to name.
     void clickSidebarEntry(std::uint32_t settingsWindow, int index) {
+        const std::optional<Rect> resting = restingArea(settingsWindow);
+        EXPECT_TRUE(resting) << "the settings window did not come to rest";
         EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(settingsWindow), "90",
                             std::to_string(41 + 38 * index), "click", "1"}),
                   0);
+        X11Connection& x = desk_->connection();
+        X11Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(x.xcb(), xcb_query_pointer(x.xcb(), x.root()), nullptr));
+        sidebarClick_ = "the window rested at " + (resting ? resting->description() : std::string("no place")) +
+                        ", the pointer clicked at " +
+                        (pointer ? std::to_string(pointer->root_x) + ", " + std::to_string(pointer->root_y)
+                                 : std::string("an unknown place"));
+    }
+    // Where the last sidebar click went, and where the window stands now.
+    std::string sidebarClick(std::uint32_t settingsWindow) const {
+        const std::optional<Rect> now = rootAreaOf(desk_->connection(), settingsWindow);
+        return sidebarClick_ + "; the window now stands at " + (now ? now->description() : std::string("no place"));
+    }
+
+    // Where `window` rests once its entrance has ended: fully opaque, and at
+    // the same place in two looks a moment apart. Nothing when it does not
+    // come to rest.
+    std::optional<Rect> restingArea(std::uint32_t window, std::chrono::milliseconds limit = 10000ms) {
+        X11Connection& x = desk_->connection();
+        std::optional<Rect> last;
+        std::optional<Rect> resting;
+        eventually([&] {
+            const std::optional<Rect> now = fullyOpaque(x, window) ? rootAreaOf(x, window) : std::nullopt;
+            if (now && last && *now == *last) resting = now;
+            last = now;
+            return resting.has_value();
+        }, limit);
+        return resting;
     }
 
     // Waits until the settings window shows, titled after its first page,
@@ -538,6 +578,7 @@ protected:
 
 private:
     std::string homeName_;
+    std::string sidebarClick_;
 };
 
 }  // namespace quorvale::testing

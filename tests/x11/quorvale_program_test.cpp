@@ -749,7 +749,7 @@ TEST_F(QuorvaleProgramTest, SettingsFromTheTrayMenuFollowsAClickOnItsSidebarAndE
 
     clickSidebarEntry(*settings, 3);  // Layouts
     EXPECT_TRUE(eventually([&] { return programWindowTitled("Layouts") == settings; }))
-        << "a click on the Layouts entry did not retitle the window";
+        << "a click on the Layouts entry did not retitle the window: " << sidebarClick(*settings);
 
     press("Escape");
     EXPECT_TRUE(eventually([&] { return !programWindowTitled("Layouts") && !programWindowTitled("General"); }))

@@ -129,11 +129,7 @@ protected:
 
     // Whether `window` has come in all the way: an entrance ends fully
     // opaque, at its place and size.
-    bool entered(xcb_window_t window) {
-        X11Connection& x = desk_->connection();
-        const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
-        return opacity.empty() || opacity.front() == 0xFFFFFFFFu;
-    }
+    bool entered(xcb_window_t window) { return fullyOpaque(desk_->connection(), window); }
 
     // Presses `keys` until the program shows `title`.
     std::function<void()> pressing(std::string keys, std::string title) {

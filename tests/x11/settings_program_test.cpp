@@ -35,7 +35,6 @@ protected:
     // two looks a moment apart. Nothing while it does not show.
     std::optional<Rect> restingFrame() {
         X11Connection& x = desk_->connection();
-        const xcb_atom_t opacity = x11Atom(x, "_NET_WM_WINDOW_OPACITY");
         std::optional<Rect> last;
         std::optional<Rect> resting;
         eventually([&] {
@@ -43,8 +42,7 @@ protected:
             if (const auto list = desk_->windowServer().onScreenWindows()) {
                 for (const auto& entry : *list) {
                     if (entry.ownerPid != program_ || entry.title != "General") continue;
-                    const std::vector<std::uint32_t> shown = cardinalsOf(x, entry.windowNumber, opacity);
-                    if (shown.empty() || shown.front() == 0xFFFFFFFFu) now = entry.bounds;
+                    if (fullyOpaque(x, entry.windowNumber)) now = entry.bounds;
                 }
             }
             if (now && last && *now == *last) resting = now;

@@ -71,7 +71,7 @@ protected:
         if (!settings) return std::nullopt;
         clickSidebarEntry(*settings, 1);
         if (!eventually([&] { return programWindowTitled("Snaps") == settings; })) {
-            ADD_FAILURE() << "a click on the Snaps entry did not retitle the window";
+            ADD_FAILURE() << "a click on the Snaps entry did not retitle the window: " << sidebarClick(*settings);
             return std::nullopt;
         }
         return settings;
@@ -126,7 +126,7 @@ TEST_F(SnapsPageProgramTest, ARecordedCombinationSnapsReleasesTheDefaultAndOutli
     ASSERT_TRUE(settings);
     clickSidebarEntry(*settings, 1);
     ASSERT_TRUE(eventually([&] { return programWindowTitled("Snaps") == settings; }))
-        << "a click on the Snaps entry did not retitle the window";
+        << "a click on the Snaps entry did not retitle the window: " << sidebarClick(*settings);
     const std::string way =
         "a click on the Snaps entry, 7 Tabs (past Workspaces, Layouts, Themes, Spaces, the scroll area and the "
         "list/grid switch) to the filter, \"left half\" typed, 2 Tabs (past the filter's clear button) to the "

@@ -42,9 +42,7 @@ protected:
         xcb_connection_t* c = x.xcb();
         return eventually([&] {
             X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-            const std::vector<std::uint32_t> opacity = cardinalsOf(x, window, x11Atom(x, "_NET_WM_WINDOW_OPACITY"));
-            return size && size->width == kSpaceFormSize && size->height == kSpaceFormSize &&
-                   (opacity.empty() || opacity.front() == 0xFFFFFFFFu);
+            return size && size->width == kSpaceFormSize && size->height == kSpaceFormSize && fullyOpaque(x, window);
         });
     }
 

@@ -147,7 +147,8 @@ protected:
         if (!settings) return std::nullopt;
         clickSidebarEntry(*settings, kThemesEntry);
         if (!eventually([&] { return programWindowTitled("Themes") == settings; })) {
-            ADD_FAILURE() << "a click on the Themes entry did not retitle the settings window";
+            ADD_FAILURE() << "a click on the Themes entry did not retitle the settings window: "
+                          << sidebarClick(*settings);
             return std::nullopt;
         }
         return settings;
