@@ -31,8 +31,11 @@
 // 400 ms without one, from the moment the request was sent; the quiet is not
 // counted. It includes the settings window's page transition, which moves
 // the arriving page in over about 0.45 s by design, and the Save Workspace
-// window's pop-in (0.25 s); "first frame" is the first damage, when the
-// arriving page, laid out whole, is first shown. A main thread busy building a page draws nothing, which would pass
+// window's pop-in (0.25 s); a text cursor's blink is no damage here (see
+// PaintWatch), else the first blink of the Save Workspace window's name
+// field, half a second after it took the focus, would end it. "First frame"
+// is the first damage, when the arriving page, laid out whole, is first
+// shown. A main thread busy building a page draws nothing, which would pass
 // for quiet: the quiet counts only once a bridge request sent during it has
 // been answered (see QuietCheck). With each request, at the same moment,
 // ctrl+alt+Left is typed through XTest and a cheap bridge request
