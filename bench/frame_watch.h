@@ -28,6 +28,7 @@ inline constexpr std::uint32_t kAltL = 0xffe9;
 inline constexpr std::uint32_t kLeft = 0xff51;
 inline constexpr std::uint32_t kUp = 0xff52;
 inline constexpr std::uint32_t kReturn = 0xff0d;
+inline constexpr std::uint32_t kS = 0x0073;
 
 inline double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();

@@ -14,9 +14,13 @@
 //   Workspaces > General the click away from the Workspaces page
 //   Manage Workspaces    Return on "Manage Workspaces..." in the tray menu
 //                        (a tint2 panel's tray), the window closed before
-//   Save Workspace       a second copy handing over
-//                        quorvale://workspace/save, with 50 client windows
-//                        open; the window closed after
+//   Save Workspace       its shortcut, Ctrl+Alt+S (the default), typed
+//                        through XTest as a user opens it, with 50 client
+//                        windows open; the window closed after
+//   Save Workspace by address
+//                        the same window from a second copy handing over
+//                        quorvale://workspace/save, as a link from another
+//                        program opens it: the second copy's start is in it
 //   bare Qt list         the floor: a QListView over a QStringListModel of
 //                        as many plain rows, made and shown by a child
 //                        process of this benchmark (--bare-rows N) on
@@ -26,10 +30,14 @@
 // process (those it makes on the way included): the last damage read before
 // 400 ms without one, from the moment the request was sent; the quiet is not
 // counted. It includes the settings window's page transition, which moves
-// the arriving page in over about 0.45 s by design; "first frame" is the
-// first damage, when the arriving page, laid out whole, is first shown. A main thread busy building a page draws nothing, which would
-// pass for quiet: the quiet counts only once a bridge request sent during it
-// has been answered (see QuietCheck). With each request, at the same moment,
+// the arriving page in over about 0.45 s by design, and the Save Workspace
+// window's pop-in (0.25 s); a text cursor's blink is no damage here (see
+// PaintWatch), else the first blink of the Save Workspace window's name
+// field, half a second after it took the focus, would end it. "First frame"
+// is the first damage, when the arriving page, laid out whole, is first
+// shown. A main thread busy building a page draws nothing, which would pass
+// for quiet: the quiet counts only once a bridge request sent during it has
+// been answered (see QuietCheck). With each request, at the same moment,
 // ctrl+alt+Left is typed through XTest and a cheap bridge request
 // (get_restoration_status) is sent on the agent socket. With one of its own
 // windows in front the program snaps the window of the application active
@@ -57,7 +65,7 @@
 //   --program PATH  the program to measure (the one built beside this), so
 //                   that two builds can be run in turn on one desktop
 //   --kinds LIST    only these requests, comma-separated, of workspaces,
-//                   layouts, away, manager, save and bare (all)
+//                   layouts, away, manager, save, save-address and bare (all)
 //   --bare-rows N   run as the bare list window instead (the benchmark's child)
 
 #include <QApplication>
@@ -170,7 +178,8 @@ std::vector<std::string> commaSeparated(const std::string& value) {
 [[noreturn]] void usage(const std::string& why) {
     std::fprintf(stderr,
                  "quorvale_bench_list: %s\nusage: quorvale_bench_list [--rounds N] [--sizes 0,1000,10000] "
-                 "[--limit S] [--scratch DIR] [--program PATH] [--kinds workspaces,layouts,away,manager,save,bare]\n",
+                 "[--limit S] [--scratch DIR] [--program PATH]\n"
+                 "       [--kinds workspaces,layouts,away,manager,save,save-address,bare]\n",
                  why.c_str());
     std::exit(2);
 }
@@ -249,7 +258,7 @@ int runBareList(int argc, char** argv, int rows) {
     return QApplication::exec();
 }
 
-enum class Kind { workspacesPage, layoutsPage, awayFromWorkspaces, manager, saveWorkspace, bareList };
+enum class Kind { workspacesPage, layoutsPage, awayFromWorkspaces, manager, saveWorkspace, saveByAddress, bareList };
 struct KindName {
     Kind kind;
     const char* name;
@@ -262,6 +271,7 @@ constexpr KindName kKinds[] = {
     {Kind::awayFromWorkspaces, "Workspaces > General", "away"},
     {Kind::manager, "Manage Workspaces", "manager"},
     {Kind::saveWorkspace, "Save Workspace", "save"},
+    {Kind::saveByAddress, "Save Workspace by address", "save-address"},
     {Kind::bareList, "bare Qt list (floor)", "bare"},
 };
 constexpr std::size_t kKindCount = std::size(kKinds);
@@ -824,6 +834,10 @@ std::optional<Outcome> Session::run(Kind kind, std::string& why) {
         close(kManagerTitle);
         break;
     case Kind::saveWorkspace:
+        out = measure(*paint_, [this] { bench_.keys.tap({kControlL, kAltL, kS}); }, Key::withRequest);
+        close(kSaveTitle);
+        break;
+    case Kind::saveByAddress:
         out = measure(*paint_, [this] { handOver("quorvale://workspace/save"); }, Key::withRequest);
         close(kSaveTitle);
         break;
@@ -885,7 +899,7 @@ std::string mebibytes(const std::optional<std::uint64_t>& bytes) {
 
 void printHeader() {
     std::printf("ms from the request, median [p10-p90]; hot key: from its press to the snapped window's configure\n");
-    std::printf("%s%s%s%s%s%s%s\n", pad("items", 8).c_str(), pad("", 22).c_str(), pad("first frame", 22).c_str(),
+    std::printf("%s%s%s%s%s%s%s\n", pad("items", 8).c_str(), pad("", 27).c_str(), pad("first frame", 22).c_str(),
                 pad("painted", 22).c_str(), pad("hot key", 22).c_str(), pad("bridge", 18).c_str(), "n");
 }
 
@@ -897,14 +911,14 @@ void printSize(const SizeReport& r, const Options& options) {
         const Figures& f = r.figures[k];
         const bool floor = kKinds[k].kind == Kind::bareList;
         std::printf("%s%s%s%s%s%s%d\n", pad(first ? std::to_string(r.size) : "", 8).c_str(),
-                    pad(kKinds[k].name, 22).c_str(), pad(cell(f.firstFrame, options), 22).c_str(),
+                    pad(kKinds[k].name, 27).c_str(), pad(cell(f.firstFrame, options), 22).c_str(),
                     pad(cell(f.painted, options), 22).c_str(),
                     pad(floor ? "" : cell(f.key, options), 22).c_str(),
                     pad(floor ? "" : cell(f.bridge, options), 18).c_str(), f.runs);
         first = false;
     }
     std::printf("%s%s%s idle with the lists loaded, %s with the manager and the Workspaces page open\n",
-                pad("", 8).c_str(), pad("memory (VmRSS)", 22).c_str(), mebibytes(r.idleBytes).c_str(),
+                pad("", 8).c_str(), pad("memory (VmRSS)", 27).c_str(), mebibytes(r.idleBytes).c_str(),
                 mebibytes(r.openBytes).c_str());
     for (const std::string& note : r.notes) std::printf("  %d: %s\n", r.size, note.c_str());
     for (std::size_t k = 0; k < kKindCount; ++k) {
@@ -1048,7 +1062,7 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     for (const std::string& name : options.kinds) {
         if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return name == k.shortName; })) {
-            usage("--kinds takes workspaces, layouts, away, manager, save and bare, separated by commas");
+            usage("--kinds takes workspaces, layouts, away, manager, save, save-address and bare, separated by commas");
         }
     }
     // The programs started from here draw with the fonts the tests pin, so

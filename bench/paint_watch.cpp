@@ -13,6 +13,11 @@ namespace quorvale::bench {
 
 namespace {
 
+// The most a text cursor's blink damages, with the room Qt repaints around
+// it: 8 x 15 pixels beside the tests' fonts. What else a window draws is
+// wider.
+constexpr std::uint16_t kCaretWidth = 10, kCaretHeight = 40;
+
 std::vector<xcb_window_t> childrenOf(const X11Connection& x, xcb_window_t parent) {
     X11Reply<xcb_query_tree_reply_t> tree(x.reply(xcb_query_tree_reply, xcb_query_tree(x.xcb(), parent)));
     if (!tree) return {};
@@ -51,6 +56,8 @@ std::unique_ptr<PaintWatch> PaintWatch::open(pid_t pid, std::string* error) {
             const auto& e = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
             seen.window = e.drawable;
             seen.damage = e.damage;
+            seen.width = e.area.width;
+            seen.height = e.area.height;
         } else if (type == XCB_CREATE_NOTIFY) {
             seen.window = reinterpret_cast<const xcb_create_notify_event_t&>(event).window;
         } else if (type == XCB_MAP_NOTIFY) {
@@ -91,7 +98,9 @@ void PaintWatch::follow(const std::vector<xcb_window_t>& windows, bool topLevel)
         if (state.error != AXError::success || state.pid != pid_ || damages_.count(state.window)) continue;
         if (!topLevel && !state.icccmState) continue;
         const std::uint32_t damage = xcb_generate_id(x_->xcb());
-        xcb_damage_create(x_->xcb(), damage, state.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        // Its box, not only that there is damage: a text cursor's blink is
+        // told apart by its size.
+        xcb_damage_create(x_->xcb(), damage, state.window, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
         damages_[state.window] = damage;
     }
 }
@@ -101,6 +110,7 @@ void PaintWatch::handle(const Seen& seen) {
     if (seen.type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
         // Emptied at once, so that the next drawing is told again.
         xcb_damage_subtract(x_->xcb(), seen.damage, XCB_NONE, XCB_NONE);
+        if (seen.width <= kCaretWidth && seen.height <= kCaretHeight) return;
         if (!firstDamage_) firstDamage_ = seen.at;
         lastDamage_ = seen.at;
     } else if (seen.type == XCB_CREATE_NOTIFY) {

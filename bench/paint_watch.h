@@ -45,7 +45,9 @@ public:
     bool isBroken() const { return x_->isBroken(); }
 
     // When the first and the last damage to one of the windows were read,
-    // since `forget`.
+    // since `forget`. A text cursor's blink is not counted: it goes on for
+    // as long as a field has the focus, and its first one, half a second
+    // after the field took it, would pass for the end of a window's drawing.
     const std::optional<Clock::time_point>& firstDamage() const { return firstDamage_; }
     const std::optional<Clock::time_point>& lastDamage() const { return lastDamage_; }
     // When one of the process's windows outside the window manager's care
@@ -69,6 +71,9 @@ private:
         xcb_window_t window = XCB_WINDOW_NONE;
         std::uint32_t damage = 0;
         bool overrideRedirect = false;
+        // A damage's bounding box, as the server grew it since the last
+        // subtraction.
+        std::uint16_t width = 0, height = 0;
     };
 
     PaintWatch() = default;

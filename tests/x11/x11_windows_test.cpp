@@ -120,6 +120,41 @@ TEST_F(X11Windows, ActivateBringsTheApplicationsWindowForward) {
     EXPECT_FALSE(desk_->applications().activate(999999));
 }
 
+TEST_F(X11Windows, WhileNoWindowIsActiveTheApplicationLastMadeActiveStaysFrontmost) {
+    const Client first = launch({"--geometry", "400x300+100+100"});
+    // Active after it, so that the first one's activation is a change.
+    const Client second = launch({"--geometry", "400x300+700+100"});
+    std::vector<pid_t> activated;
+    auto token = notifications_.addObserver(notification_names::applicationActivated, [&](const Notification& n) {
+        if (const auto* app = n.objectAs<RunningApplication>()) activated.push_back(app->pid);
+    });
+    ASSERT_TRUE(desk_->applications().activate(first.pid));
+    ASSERT_TRUE(eventually([&] { return !activated.empty() && activated.back() == first.pid; }))
+        << "the first application's activation was never told";
+    activated.clear();
+
+    // What the window manager does between unfocusing one window and
+    // focusing the next.
+    X11Connection& connection = desk_->connection();
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    xcb_change_property(connection.xcb(), XCB_PROP_MODE_REPLACE, connection.root(),
+                        connection.ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 32, 1, &none);
+    const auto active = connection.reply(
+        xcb_get_property_reply, xcb_get_property(connection.xcb(), 0, connection.root(),
+                                                 connection.ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1));
+    ASSERT_TRUE(active && xcb_get_property_value_length(active.get()) == 4);
+    ASSERT_EQ(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())), none);
+
+    EXPECT_EQ(desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid, first.pid);
+    desk_->processPendingEvents();
+    EXPECT_TRUE(activated.empty());
+    // A window made active again tells, not the one remembered.
+    ASSERT_TRUE(desk_->applications().activate(second.pid));
+    EXPECT_TRUE(eventually([&] {
+        return desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid == second.pid;
+    }));
+}
+
 TEST_F(X11Windows, ApplicationsAreNamedFromTheirDesktopEntry) {
     const Client probe = launch({"--geometry", "400x300+100+100", "--class", "QuorvaleProbe"});
     const Client other = launch({"--geometry", "400x300+700+100", "--class", "Nameless"});

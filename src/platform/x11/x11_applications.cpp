@@ -102,11 +102,26 @@ std::vector<RunningApplication> X11Applications::runningApplications() const {
 std::optional<RunningApplication> X11Applications::frontmostApplication() const {
     if (connection_.isBroken()) return std::nullopt;
     const Snapshot snap = shared_.snapshot(X11WindowState::geometry);
-    if (!snap.active) return std::nullopt;
-    for (const auto& w : snap.windows) {
-        if (w.window == *snap.active && w.pid != 0) return applicationInfo(shared_, snap, w.pid);
+    if (snap.active) {
+        for (const auto& w : snap.windows) {
+            if (w.window == *snap.active && w.pid != 0) return applicationInfo(shared_, snap, w.pid);
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
+    // The window manager clears the active window while it hands the focus
+    // from one window to the next, also between two of one application's:
+    // no application came forward then, so the one last made active still
+    // is, while it shows windows. Taken for none, a snap key pressed as a
+    // window of this program opened lost the application active before it.
+    pid_t last = 0;
+    {
+        std::lock_guard lock(activeMutex_);
+        last = lastActivePid_;
+    }
+    const pid_t application = snap.applicationPid(last);
+    const auto& shown = snap.applicationsInMappingOrder;
+    if (last == 0 || std::find(shown.begin(), shown.end(), application) == shown.end()) return std::nullopt;
+    return applicationInfo(shared_, snap, application);
 }
 
 pid_t X11Applications::currentProcessId() const { return ::getpid(); }

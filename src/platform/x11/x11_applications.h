@@ -38,6 +38,8 @@ public:
     X11Applications& operator=(const X11Applications&) = delete;
 
     std::vector<RunningApplication> runningApplications() const override;
+    // The application of the active window; while no window is active, the
+    // one last made active, as long as it shows windows.
     std::optional<RunningApplication> frontmostApplication() const override;
     pid_t currentProcessId() const override;
     std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const override;
@@ -85,7 +87,7 @@ private:
     X11Connection& connection_;
     NotificationCenter& notifications_;
     std::atomic<bool> activationChangePending_{false};
-    std::mutex activeMutex_;
+    mutable std::mutex activeMutex_;
     pid_t lastActivePid_ = 0;
     // The applications a key press went out for whose release has not.
     std::mutex keysMutex_;
