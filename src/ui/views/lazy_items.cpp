@@ -33,6 +33,19 @@ int heightOf(const QWidget& item, int width) {
 
 }  // namespace
 
+int LazyItems::holds_ = 0;
+std::vector<QPointer<LazyItems>> LazyItems::held_;
+
+LazyItems::Hold::Hold() { ++holds_; }
+
+LazyItems::Hold::~Hold() {
+    if (--holds_ > 0) return;
+    // A list hidden meanwhile makes its widgets once shown.
+    for (const QPointer<LazyItems>& list : std::exchange(held_, {})) {
+        if (list && list->isVisible()) list->place();
+    }
+}
+
 LazyItems::LazyItems(Arrangement arrangement, QWidget* parent) : QWidget(parent), arrangement_(arrangement) {
     arrangement_.columns = std::max(1, arrangement_.columns);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -289,6 +302,10 @@ bool LazyItems::drawnThroughEffect() const {
 
 void LazyItems::place(std::chrono::milliseconds marginBudget) {
     if (placing_ || !make_) return;
+    if (holds_ > 0) {
+        if (std::find(held_.begin(), held_.end(), this) == held_.end()) held_.emplace_back(this);
+        return;
+    }
     placing_ = true;
     findScrollArea();
     const int before = totalHeight();
