@@ -133,6 +133,9 @@ private:
     // Per item: its measured height, or -1 until it has had a widget.
     std::vector<int> itemHeights_;
     int estimate_ = -1;
+    // The list whose rows these are alike (reset's sameRowsAs): when it had
+    // no height to give yet, it gives it once it has one.
+    QPointer<LazyItems> sameRowsAs_;
     int measuredWidth_ = -1;
     mutable std::vector<int> tops_;
     mutable bool topsDirty_ = true;
