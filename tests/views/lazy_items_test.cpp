@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <map>
 #include <memory>
 
@@ -185,22 +187,37 @@ TEST_F(LazyItemsTest, WhatIsShownIsMadeAtOnceAndTheScreenBelowLaterButNotWhileDr
 }
 
 // The sections of a page: a list of the same rows as the one above it takes
-// their height from it, and makes no widget until it comes near.
+// their height from it, and makes no widget until it comes near; also when
+// the page was built under a hold, before the list above had made a row.
 TEST_F(LazyItemsTest, AListOfTheSameRowsAsTheOneAboveMakesNothingUntilItComesNear) {
     auto* below = new LazyItems({1, 10, 0}, items->parentWidget());
     static_cast<QVBoxLayout*>(items->parentWidget()->layout())->insertWidget(2, below);
     int madeBelow = 0;
-    items->reset(100, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
-    below->reset(100, [&](std::size_t index, QWidget* parent) { return makeRow(index, parent, madeBelow); }, items);
-    show();
-    for (int turn = 0; turn < 50; ++turn) QApplication::processEvents();
-    EXPECT_EQ(madeBelow, 0);
-    EXPECT_EQ(below->height(), items->height()) << "its rows counted at the height of the ones above";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "built under a hold" : "built freely");
+        scrollTo(0);
+        made = madeBelow = 0;
+        {
+            std::optional<LazyItems::Hold> hold;
+            if (held) hold.emplace();
+            items->reset(100, [this](std::size_t index, QWidget* parent) { return makeRow(index, parent, made); });
+            below->reset(
+                100, [&](std::size_t index, QWidget* parent) { return makeRow(index, parent, madeBelow); }, items);
+            show();
+            if (held) {
+                EXPECT_EQ(made, 0) << "a held list made widgets";
+            }
+        }
+        for (int turn = 0; turn < 50; ++turn) QApplication::processEvents();
+        EXPECT_GT(made, 0);
+        EXPECT_EQ(madeBelow, 0);
+        EXPECT_EQ(below->height(), items->height()) << "its rows counted at the height of the ones above";
 
-    scrollTo(scroll->verticalScrollBar()->maximum());
-    EXPECT_GT(madeBelow, 0);
-    ASSERT_NE(below->madeItem(99), nullptr);
-    EXPECT_EQ(below->madeItem(99)->geometry(), QRect(0, 99 * (kRowHeight + 10), below->width(), kRowHeight));
+        scrollTo(scroll->verticalScrollBar()->maximum());
+        EXPECT_GT(madeBelow, 0);
+        ASSERT_NE(below->madeItem(99), nullptr);
+        EXPECT_EQ(below->madeItem(99)->geometry(), QRect(0, 99 * (kRowHeight + 10), below->width(), kRowHeight));
+    }
 }
 
 // The band's rows are found from a row's height, which the first item made

@@ -1,10 +1,13 @@
-// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live, the pages not built yet and unknown ones.
+// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live and makes its rows after the click's turn, the pages not built yet and unknown ones.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "platform/notification_names.h"
 #include "settings/views/settings_window_view.h"
 #include "settings/views/sidebar.h"
+#include "ui/views/lazy_items.h"
 #include "ui/views/settings_footers.h"
 
 namespace quorvale::settings_window_view_test {
@@ -27,6 +31,8 @@ struct SettingsWindowViewTest : ::testing::Test {
     KitRig rig;
     std::map<std::string, int> built;
     std::unique_ptr<SettingsWindowView> window;
+    // When set, what the Layouts page is instead of its label.
+    std::function<QWidget*(QWidget*)> layoutsPage;
 
     void open() {
         rig.appearance.setReduceMotion(true);
@@ -34,7 +40,8 @@ struct SettingsWindowViewTest : ::testing::Test {
         for (const std::string id : {"general", "layouts"}) {
             pages.emplace(id, [this, id](QWidget* parent) {
                 ++built[id];
-                return new QLabel(QString::fromStdString(id), parent);
+                if (id == "layouts" && layoutsPage) return layoutsPage(parent);
+                return static_cast<QWidget*>(new QLabel(QString::fromStdString(id), parent));
             });
         }
         window = std::make_unique<SettingsWindowView>(SettingsWindowParts{rig.defaults, rig.notifications},
@@ -104,6 +111,57 @@ TEST_F(SettingsWindowViewTest, DuringASwitchTheArrivingPageIsLiveAtItsPlaceAndAn
         if (child->isVisible()) shown.push_back(child);
     }
     EXPECT_EQ(shown, QList<QWidget*>{window->currentPage()}) << "what the switch drew still lies over the page";
+}
+
+// A page of 1,000 rows in a scroll area, each row a label 30 high.
+QWidget* longListPage(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* list = new LazyItems(LazyItems::Arrangement{}, content);
+    column->addWidget(list);
+    column->addStretch(1);
+    area->setWidget(content);
+    list->reset(1000, [](std::size_t index, QWidget* at) {
+        auto* row = new QLabel(QString::number(index), at);
+        row->setFixedHeight(30);
+        return row;
+    });
+    return area;
+}
+
+// The click's turn builds the arriving page without its rows, which cost
+// most of a long page: they come on the switch's next turns, before the
+// page's picture is taken, and at once when the switch is cut short.
+TEST_F(SettingsWindowViewTest, TheArrivingPagesRowsAreMadeAfterTheClicksTurnDuringTheSwitchOrAsItEnds) {
+    layoutsPage = longListPage;
+    open();
+    const auto rows = [this] {
+        // LazyItems has no meta-object of its own for findChild to tell it by.
+        for (QWidget* child : window->currentPage()->findChildren<QWidget*>()) {
+            if (auto* list = dynamic_cast<LazyItems*>(child)) return list->madeItems().size();
+        }
+        return std::size_t{0};
+    };
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short" : "run on");
+        clickWidget(entry("layouts"));
+        ASSERT_NE(window->pageTransition(), nullptr);
+        EXPECT_EQ(rows(), 0u) << "the click's turn made rows";
+        if (cutShort) {
+            settle();
+        } else {
+            // A turn for the leaving page's picture, one for the rows.
+            for (int turn = 0; turn < 4 && rows() == 0; ++turn) QApplication::processEvents();
+            EXPECT_NE(window->pageTransition(), nullptr) << "the switch ended before its picture turns";
+        }
+        EXPECT_GT(rows(), 10u);
+        EXPECT_LT(rows(), 200u) << "more than the screenfuls around what is shown";
+        settle();
+        clickWidget(entry("general"));
+        settle();
+    }
 }
 
 TEST_F(SettingsWindowViewTest, EntriesAreReachedByTabAndSelectedWithSpaceAndNamedForAccessibility) {

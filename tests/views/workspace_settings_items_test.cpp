@@ -1,4 +1,4 @@
-// A workspace row's and card's wiring: double-click opens the name field, which takes the focus once and claims Return and Escape, the menu and the delete question reach the presenter, the recorder while editing, the status style, Ctrl-click on a card.
+// A workspace row's and card's wiring: double-click opens the name field (a row makes it then, in its Tab place), which takes the focus once and claims Return and Escape, the menu and the delete question reach the presenter, the recorder while editing, the status style, Ctrl-click on a card.
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,6 +7,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -118,24 +122,61 @@ TEST_F(WorkspaceItemsViewTest, DoubleClickOpensTheFieldReturnSavesAndEscapeCance
     EXPECT_EQ(row->nameLabel()->text(), "Deep Work");
 }
 
+// The field, Save and Cancel are made as the first rename opens, and stand
+// in the Tab order where a row made with them had them: the field before
+// the recorder and Restore, Save and Cancel after them.
+TEST_F(WorkspaceItemsViewTest, ARowMakesItsRenameControlsAsARenameOpensInTheirPlaceForTab) {
+    WorkspaceSettingsRowView* row = window.row(work);
+    auto* after = new QLineEdit(&window);
+    window.show();
+    EXPECT_EQ(row->nameField(), nullptr) << "a row never renamed has no field";
+    doubleClick(row->nameLabel());
+    ASSERT_NE(row->nameField(), nullptr);
+    ASSERT_EQ(window.focusWidget(), row->nameField());
+
+    const std::vector<QWidget*> expected{row->nameField(), row->recorder()->focusProxy(), row->restoreButton(),
+                                         row->saveButton(), row->cancelButton(), after};
+    std::vector<QWidget*> chain;
+    for (QWidget* w = row->nextInFocusChain(); w != row && chain.size() < expected.size();
+         w = w->nextInFocusChain()) {
+        if (std::find(expected.begin(), expected.end(), w) != expected.end()) chain.push_back(w);
+    }
+    EXPECT_EQ(chain, expected);
+
+    // While renaming, the recorder is off and Restore hidden: Tab goes from
+    // the field to Save, Cancel, and on out of the row.
+    for (QWidget* next : std::vector<QWidget*>{row->saveButton(), row->cancelButton(), after}) {
+        key(window.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(window.focusWidget(), next);
+    }
+    row->cancelButton()->click();
+    EXPECT_FALSE(row->saveButton()->isVisibleTo(row));
+    EXPECT_TRUE(row->restoreButton()->isVisibleTo(row));
+    doubleClick(row->nameLabel());
+    EXPECT_EQ(window.focusWidget(), row->nameField()) << "the same field opens again";
+}
+
 TEST_F(WorkspaceItemsViewTest, AnOpenNameFieldKeepsEscapeAndReturnFromTheWindow) {
     WorkspaceSettingsRowView* row = window.row(work);
     WorkspaceSettingsCardView* card = window.card(window.add("Play", 1, 1));
     window.show();
+    // The field asked for once the rename is open: a row makes it then.
     struct Case {
         const char* what;
         QWidget* name;
-        QLineEdit* field;
+        std::function<QLineEdit*()> field;
     };
-    for (const Case& c : {Case{"row", row->nameLabel(), row->nameField()},
-                          Case{"card", card->nameLabel(), card->nameField()}}) {
+    for (const Case& c : {Case{"row", row->nameLabel(), [row] { return row->nameField(); }},
+                          Case{"card", card->nameLabel(), [card] { return card->nameField(); }}}) {
         SCOPED_TRACE(c.what);
         doubleClick(c.name);
-        ASSERT_EQ(window.focusWidget(), c.field);
+        QLineEdit* field = c.field();
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(window.focusWidget(), field);
         EXPECT_TRUE(focusClaims(&window, Qt::Key_Escape));
         EXPECT_TRUE(focusClaims(&window, Qt::Key_Return));
-        key(c.field, Qt::Key_Escape);
-        EXPECT_FALSE(c.field->isVisibleTo(&window)) << "Escape cancels the rename";
+        key(field, Qt::Key_Escape);
+        EXPECT_FALSE(field->isVisibleTo(&window)) << "Escape cancels the rename";
     }
     EXPECT_EQ(storedName(), "Work");
 }

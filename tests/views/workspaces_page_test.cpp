@@ -98,8 +98,10 @@ TEST_F(WorkspacesPageViewTest, ASelectionChangeKeepsEachRealItemAndAnOpenRename)
         auto* card = dynamic_cast<WorkspaceSettingsCardView*>(item);
         ASSERT_TRUE(grid ? card != nullptr : row != nullptr);
         WorkspaceSettingsItem& presenter = grid ? card->item() : row->item();
-        QLineEdit* field = grid ? card->nameField() : row->nameField();
         presenter.beginRename();
+        // A row makes its field as the rename opens.
+        QLineEdit* field = grid ? card->nameField() : row->nameField();
+        ASSERT_NE(field, nullptr);
         field->selectAll();
         typeText(field, "Deep");
 

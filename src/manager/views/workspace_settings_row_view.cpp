@@ -274,17 +274,10 @@ WorkspaceSettingsRowView::WorkspaceSettingsRowView(const WorkspaceItemViewServic
     strip_ = new WorkspaceIconStripView(styler_, services.icons, this);
     line->addWidget(strip_, 0, Qt::AlignVCenter);
 
+    // Holds the name field's place, in the layout and in the Tab order,
+    // until a rename first opens it.
     editArea_ = new QWidget(this);
-    auto* editColumn = new QVBoxLayout(editArea_);
-    editColumn->setContentsMargins(0, 0, 0, 0);
-    editColumn->setSpacing(2);
-    field_ = new QLineEdit(editArea_);
-    field_->setMinimumWidth(150);
-    workspace_item_views::bindNameField(field_, item_ref, subscriptions_);
-    editColumn->addWidget(field_);
-    renameError_ = plainLabel(QString(), editArea_);
-    renameError_->setFont(Styler::font(10, KitWeight::regular));
-    editColumn->addWidget(renameError_);
+    editArea_->hide();
     line->addWidget(editArea_, 1);
 
     if (item_ref.showsRecorder()) {
@@ -303,12 +296,6 @@ WorkspaceSettingsRowView::WorkspaceSettingsRowView(const WorkspaceItemViewServic
     line->addWidget(restore_, 0, Qt::AlignVCenter);
     menu_ = new WorkspaceItemMenuButton(styler_, item_ref, this);
     line->addWidget(menu_, 0, Qt::AlignVCenter);
-    save_ = new QPushButton(tr("Save"), this);
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    connect(save_, &QPushButton::clicked, this, [&item_ref] { item_ref.commitRename(); });
-    connect(cancel_, &QPushButton::clicked, this, [&item_ref] { item_ref.cancelRename(); });
-    line->addWidget(save_, 0, Qt::AlignVCenter);
-    line->addWidget(cancel_, 0, Qt::AlignVCenter);
 
     workspace_item_views::follow(
         styler_, this, item_ref, deleteConfirmation_, [this] { refresh(); }, [this] { showEditing(); },
@@ -324,6 +311,43 @@ WorkspaceSettingsRowView::~WorkspaceSettingsRowView() {
     // members before ~QWidget runs.
     delete recorder_;
     delete field_;
+}
+
+void WorkspaceSettingsRowView::makeRenameControls() {
+    if (field_ != nullptr) return;
+    WorkspaceSettingsItem& item_ref = *item_;
+    auto* line = static_cast<QHBoxLayout*>(layout());
+    auto* editColumn = new QVBoxLayout(editArea_);
+    editColumn->setContentsMargins(0, 0, 0, 0);
+    editColumn->setSpacing(2);
+    field_ = new QLineEdit(editArea_);
+    field_->setMinimumWidth(150);
+    workspace_item_views::bindNameField(field_, item_ref, subscriptions_);
+    editColumn->addWidget(field_);
+    renameError_ = plainLabel(QString(), editArea_);
+    renameError_->setFont(Styler::font(10, KitWeight::regular));
+    editColumn->addWidget(renameError_);
+    save_ = new QPushButton(tr("Save"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    connect(save_, &QPushButton::clicked, this, [&item_ref] { item_ref.commitRename(); });
+    connect(cancel_, &QPushButton::clicked, this, [&item_ref] { item_ref.cancelRename(); });
+    line->insertWidget(line->indexOf(menu_) + 1, save_, 0, Qt::AlignVCenter);
+    line->insertWidget(line->indexOf(save_) + 1, cancel_, 0, Qt::AlignVCenter);
+    // Qt puts a widget made late at the end of its window's Tab order: the
+    // field goes back to where a row made with it had it, in its holder
+    // before the recorder, and Save and Cancel after the menu. Qt orders
+    // only widgets that take the focus, which the holder and the menu do
+    // not: each takes it for the moment of the move.
+    const auto placeAfter = [](QWidget* anchor, QWidget* placed) {
+        const Qt::FocusPolicy policy = anchor->focusPolicy();
+        anchor->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(anchor, placed);
+        anchor->setFocusPolicy(policy);
+    };
+    placeAfter(editArea_, field_);
+    placeAfter(menu_, save_);
+    QWidget::setTabOrder(save_, cancel_);
+    workspace_item_views::showWarningLine(styler_, renameError_, *item_->renameError);
 }
 
 void WorkspaceSettingsRowView::setSelected(bool selected) {
@@ -343,7 +367,7 @@ void WorkspaceSettingsRowView::refresh() {
     summary_->setVisible(!summary.empty());
     setTextColor(summary_, styler_.color(KitToken::textSecondary));
     workspace_item_views::showWarningLine(styler_, notice_, *item_->notice);
-    workspace_item_views::showWarningLine(styler_, renameError_, *item_->renameError);
+    if (renameError_ != nullptr) workspace_item_views::showWarningLine(styler_, renameError_, *item_->renameError);
     strip_->show(*item_);
     tile_->setSelected(selected_);
     static_cast<RowStatusDot*>(dot_)->setColor(toQColor(style.badgeColor));
@@ -364,13 +388,16 @@ void WorkspaceSettingsRowView::refresh() {
 
 void WorkspaceSettingsRowView::showEditing() {
     const bool editing = *item_->isEditing;
+    if (editing) makeRenameControls();
     nameArea_->setVisible(!editing);
     strip_->setVisible(!editing && !item_->iconStrip().shown.empty());
     editArea_->setVisible(editing);
     restore_->setVisible(!editing);
     menu_->setVisible(!editing);
-    save_->setVisible(editing);
-    cancel_->setVisible(editing);
+    if (save_ != nullptr) {
+        save_->setVisible(editing);
+        cancel_->setVisible(editing);
+    }
     if (recorder_ != nullptr) recorder_->setEnabled(!editing);
     if (editing && !fieldShownOpen_) field_->setFocus(Qt::OtherFocusReason);
     fieldShownOpen_ = editing;

@@ -106,6 +106,8 @@ public:
     QLabel* summaryLabel() const { return summary_; }
     GlobalBadge* globalBadge() const { return badge_; }
     WorkspaceIconStripView* iconStrip() const { return strip_; }
+    // The name field, its error line, Save and Cancel are made as a rename
+    // first opens (most rows are never renamed): null until then.
     QLineEdit* nameField() const { return field_; }
     QLabel* renameErrorLabel() const { return renameError_; }
     QLabel* noticeLabel() const { return notice_; }
@@ -123,6 +125,7 @@ protected:
 
 private:
     void showEditing();
+    void makeRenameControls();
 
     Styler& styler_;
     std::unique_ptr<WorkspaceSettingsItem> item_;

@@ -124,6 +124,9 @@ SettingsWindowView::~SettingsWindowView() {
     listChanges_.reset();
     titleChanges_.reset();
     restyled_.reset();
+    // A page going with the window makes no rows on its way out.
+    if (rowsHeld_ && page_) page_->hide();
+    rowsHeld_.reset();
 }
 
 void SettingsWindowView::showEvent(QShowEvent* event) {
@@ -166,14 +169,17 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
     endSwitch();
 
     QWidget* previous = page_.data();
+    const bool switching = previous != nullptr && animated && isVisible();
+    // The click's turn builds the page and shows it beneath the old one;
+    // its rows, which cost most, come once the old page's picture is taken.
+    if (switching) rowsHeld_ = std::make_unique<LazyItems::Hold>();
     QWidget* page = buildPage(id);
     page->setAccessibleName(qText(presenter_->currentTabTitle()));
     // The window's height: the detail area takes it once the window is laid out.
     page->setGeometry(0, 0, detail_->width(), height());
     page->show();
     page_ = page;
-    if (previous == nullptr) return;
-    if (!animated || !isVisible()) {
+    if (!switching) {
         retire(previous);
         return;
     }
@@ -195,12 +201,16 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
         });
     connect(motion, &QVariantAnimation::finished, this, [this] { endSwitch(); });
     transition_ = motion;
-    // Each picture on a turn of its own, after the one that built the page:
-    // a key pressed meanwhile is answered between them.
+    // Each picture on a turn of its own after the one that built the page,
+    // and the arriving page's rows on one between them: a key pressed
+    // meanwhile is answered between them.
     QMetaObject::invokeMethod(
         motion,
         [this, drift] {
-            if (!leaving_) return;
+            if (!leaving_) {
+                rowsHeld_.reset();
+                return;
+            }
             auto* cover =
                 new SettingsPageSwitchCover(pictureOf(leaving_), styler_.color(KitToken::backgroundWindow), detail_);
             cover->setGeometry(0, 0, detail_->width(), height());
@@ -210,8 +220,14 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
             cover_ = cover;
             QMetaObject::invokeMethod(
                 cover,
-                [cover, arriving = page_] {
-                    if (arriving) cover->setArriving(pictureOf(arriving));
+                [this, cover, arriving = page_] {
+                    rowsHeld_.reset();
+                    QMetaObject::invokeMethod(
+                        cover,
+                        [cover, arriving] {
+                            if (arriving) cover->setArriving(pictureOf(arriving));
+                        },
+                        Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         },
@@ -219,6 +235,7 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
 }
 
 void SettingsWindowView::endSwitch() {
+    rowsHeld_.reset();
     retire(leaving_.data());
     leaving_ = nullptr;
     if (cover_ == nullptr) return;

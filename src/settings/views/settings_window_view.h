@@ -12,6 +12,7 @@
 
 #include "platform/published.h"
 #include "settings/settings_window.h"
+#include "ui/views/lazy_items.h"
 
 namespace quorvale {
 
@@ -80,6 +81,9 @@ private:
     QPointer<SettingsPageSwitchCover> cover_;
     double switchProgress_ = 0;
     QPointer<QVariantAnimation> transition_;
+    // The arriving page's rows, held from the click's turn until the
+    // leaving page's picture is taken.
+    std::unique_ptr<LazyItems::Hold> rowsHeld_;
     Subscription selectionChanges_;
     Subscription listChanges_;
     Subscription titleChanges_;

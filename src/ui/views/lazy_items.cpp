@@ -33,6 +33,33 @@ int heightOf(const QWidget& item, int width) {
 
 }  // namespace
 
+int LazyItems::holds_ = 0;
+std::vector<QPointer<LazyItems>> LazyItems::held_;
+
+LazyItems::Hold::Hold() { ++holds_; }
+
+LazyItems::Hold::~Hold() {
+    if (--holds_ > 0) return;
+    // A list hidden meanwhile makes its widgets once shown. A list of the
+    // same rows as another is placed after it, to take its rows' height
+    // rather than make a row of its own to learn it.
+    std::vector<QPointer<LazyItems>> waiting = std::exchange(held_, {});
+    const std::function<void(LazyItems*)> placeHeld = [&](LazyItems* list) {
+        const auto at = std::find(waiting.begin(), waiting.end(), list);
+        if (at == waiting.end()) return;
+        waiting.erase(at);
+        if (list->sameRowsAs_ != nullptr) placeHeld(list->sameRowsAs_);
+        if (list->isVisible()) list->place();
+    };
+    while (!waiting.empty()) {
+        if (LazyItems* list = waiting.front()) {
+            placeHeld(list);
+        } else {
+            waiting.erase(waiting.begin());
+        }
+    }
+}
+
 LazyItems::LazyItems(Arrangement arrangement, QWidget* parent) : QWidget(parent), arrangement_(arrangement) {
     arrangement_.columns = std::max(1, arrangement_.columns);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -50,6 +77,7 @@ void LazyItems::reset(std::size_t count, Factory make, const LazyItems* sameRows
     make_ = std::move(make);
     itemHeights_.assign(count_, -1);
     estimate_ = sameRowsAs != nullptr ? sameRowsAs->estimate_ : -1;
+    sameRowsAs_ = const_cast<LazyItems*>(sameRowsAs);
     topsDirty_ = true;
     place();
     updateGeometry();
@@ -289,9 +317,19 @@ bool LazyItems::drawnThroughEffect() const {
 
 void LazyItems::place(std::chrono::milliseconds marginBudget) {
     if (placing_ || !make_) return;
+    if (holds_ > 0) {
+        if (std::find(held_.begin(), held_.end(), this) == held_.end()) held_.emplace_back(this);
+        return;
+    }
     placing_ = true;
     findScrollArea();
     const int before = totalHeight();
+    // Held as the page was built, the list above had made no row to learn
+    // the height from: it has now, as the held lists are placed in order.
+    if (estimate_ < 0 && sameRowsAs_ != nullptr && sameRowsAs_->estimate_ >= 0) {
+        estimate_ = sameRowsAs_->estimate_;
+        topsDirty_ = true;
+    }
     const int width = columnWidth();
     if (width != measuredWidth_) {
         measuredWidth_ = width;

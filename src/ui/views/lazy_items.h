@@ -44,6 +44,18 @@ public:
     explicit LazyItems(Arrangement arrangement, QWidget* parent = nullptr);
     ~LazyItems() override;
 
+    // While one is kept, no list makes widgets: a window building a page in
+    // the turn of a click keeps that turn short, and has the rows made on
+    // a later one. As the last goes, the lists that wanted widgets meanwhile
+    // make them, at once.
+    class Hold final {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
     // Forgets every item and its widget. The first item's widget is made at
     // once, to learn a row's height; the others once this has its place.
     // A list of the same rows as `sameRowsAs` (the section above it on a
@@ -83,6 +95,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static int holds_;
+    static std::vector<QPointer<LazyItems>> held_;
+
     std::size_t rowCount() const;
     int columnWidth() const;
     int rowTop(std::size_t row) const;
@@ -118,6 +133,9 @@ private:
     // Per item: its measured height, or -1 until it has had a widget.
     std::vector<int> itemHeights_;
     int estimate_ = -1;
+    // The list whose rows these are alike (reset's sameRowsAs): when it had
+    // no height to give yet, it gives it once it has one.
+    QPointer<LazyItems> sameRowsAs_;
     int measuredWidth_ = -1;
     mutable std::vector<int> tops_;
     mutable bool topsDirty_ = true;
