@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
@@ -147,6 +148,72 @@ TEST(WindowMotion, PopInFadesWhileItsContentGrowsAroundTheCentreAndLeavesTheWind
     EXPECT_EQ(window.graphicsEffect(), nullptr);
     EXPECT_EQ(pixel(QPoint(1, 1)), QColor(Qt::red));
     EXPECT_FALSE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+// Paints itself in its colour and counts how often it was asked to.
+class CountedFill final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor colour = Qt::red;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
+TEST(WindowMotion, PopInGrowsTheContentLastDrawnAndDrawsItAgainOnlyOnceItChanges) {
+    const WindowMotion motion;
+    QWidget window;
+    QPalette blue = window.palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    window.setPalette(blue);
+    window.setGeometry(frame);
+    CountedFill content(&window);
+    content.setGeometry(QRect(QPoint(), frame.size()));
+    auto pixel = [&](QPoint at) { return window.grab().toImage().pixelColor(at); };
+    // The first column the grown content covers on the middle row.
+    auto contentLeft = [&] {
+        const QImage shown = window.grab().toImage();
+        int x = 0;
+        while (x < shown.width() && shown.pixelColor(x, shown.height() / 2) == QColor(Qt::blue)) ++x;
+        return x;
+    };
+
+    const auto animation = motion.popIn(&window, false);
+    jumpTo(animation, 0);
+    const int leftAtStart = contentLeft();
+    const int paintsAtStart = content.paints;
+    ASSERT_GT(paintsAtStart, 0);
+
+    // Each step of the growth draws the same content larger, without asking
+    // the window's widgets to paint again.
+    for (const int at : {40, 80, 120}) {
+        jumpTo(animation, at);
+        EXPECT_EQ(pixel(QPoint(frame.width() / 2, frame.height() / 2)), QColor(Qt::red)) << at;
+        EXPECT_EQ(content.paints, paintsAtStart) << at;
+    }
+    EXPECT_LT(contentLeft(), leftAtStart);
+
+    // A change inside shows at the next frame that is not a step.
+    content.colour = Qt::green;
+    content.update();
+    EXPECT_EQ(pixel(QPoint(frame.width() / 2, frame.height() / 2)), QColor(Qt::green));
+    EXPECT_GT(content.paints, paintsAtStart);
+
+    // A window that grows under the effect is drawn again at its new size.
+    const int paintsBeforeResize = content.paints;
+    jumpTo(animation, 160);
+    window.resize(frame.width() + 40, frame.height());
+    content.resize(window.size());
+    EXPECT_EQ(pixel(QPoint(frame.width() + 20, frame.height() / 2)), QColor(Qt::green));
+    EXPECT_GT(content.paints, paintsBeforeResize);
+
+    jumpTo(animation, 250);
+    EXPECT_EQ(window.graphicsEffect(), nullptr);
+    EXPECT_EQ(pixel(QPoint(1, 1)), QColor(Qt::green));
 }
 
 TEST(WindowMotion, SlideInRisesIntoPlaceAndSlideOutSinksThenIsPutBack) {

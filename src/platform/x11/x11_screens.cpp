@@ -219,6 +219,21 @@ X11Screens::Snapshot X11Screens::currentScreens(const ScreensKey& key) const {
 
 std::vector<ScreenInfo> X11Screens::screens() const { return currentScreens(screensKey())->screens; }
 
+std::vector<X11Monitor> X11Screens::currentMonitors(const ScreensKey& key) const {
+    {
+        std::lock_guard lock(screensCacheMutex_);
+        if (screensCache_ && key.sameAs(screensCache_->key)) return screensCache_->monitors;
+        if (monitorsCache_ && key.sameAs(monitorsCache_->key)) return monitorsCache_->monitors;
+    }
+    // One round trip, where the whole look would also read the desktop's
+    // windows for their struts: with many windows open that took tens of
+    // milliseconds, for each display whose identity was asked.
+    std::vector<X11Monitor> monitors = fetchMonitors(requestMonitors(), true);
+    std::lock_guard lock(screensCacheMutex_);
+    monitorsCache_ = CachedMonitors{key, monitors};
+    return monitors;
+}
+
 Point X11Screens::mouseLocation() const {
     xcb_connection_t* conn = connection_.xcb();
     const auto pointer = connection_.reply(xcb_query_pointer_reply, xcb_query_pointer(conn, connection_.root()));
@@ -298,8 +313,7 @@ Rect X11Screens::displayBounds(std::uint32_t displayId) const {
 
 DisplayHardware X11Screens::displayHardware(std::uint32_t displayId) const {
     const ScreensKey key = screensKey();
-    const Snapshot current = currentScreens(key);
-    const auto& all = current->monitors;
+    const std::vector<X11Monitor> all = currentMonitors(key);
     const auto monitor =
         std::find_if(all.begin(), all.end(), [&](const X11Monitor& m) { return m.number == displayId; });
     if (monitor == all.end()) return {};

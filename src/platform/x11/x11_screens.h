@@ -107,10 +107,19 @@ private:
     using Snapshot = std::shared_ptr<const CachedScreens>;
     ScreensKey screensKey() const;
     Snapshot currentScreens(const ScreensKey& key) const;
+    // The monitors of the look `key` names, without the screens' usable
+    // areas: those read every window's struts.
+    std::vector<X11Monitor> currentMonitors(const ScreensKey& key) const;
     mutable std::mutex monitorNamesMutex_;
     mutable std::map<std::uint32_t, std::string> monitorNames_;
     mutable std::mutex screensCacheMutex_;
     mutable Snapshot screensCache_;
+    // Monitors read alone (currentMonitors), for as long as a look.
+    struct CachedMonitors {
+        ScreensKey key;
+        std::vector<X11Monitor> monitors;
+    };
+    mutable std::optional<CachedMonitors> monitorsCache_;
     // The main screen found for the look that screensCache_ holds.
     mutable std::optional<ScreenInfo> cachedMain_;
     std::atomic<std::uint64_t> screenChanges_{0};

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace quorvale {
 
@@ -256,19 +257,29 @@ public:
     void setScale(double scale) {
         if (scale == scale_) return;
         scale_ = scale;
+        rescaled_ = true;
         update();
     }
 
 protected:
     void draw(QPainter* painter) override {
+        const bool rescaledOnly = std::exchange(rescaled_, false);
         if (scale_ >= 1) {
             drawSource(painter);
             return;
         }
-        QPoint offset;
-        const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (content.isNull()) return;
-        const QRectF area(offset, content.deviceIndependentSize());
+        // A step of the growth alone draws the content rendered last: a
+        // widget's effect keeps no copy of it, and rendering the whole window
+        // again at each step held the main thread for tens of milliseconds a
+        // frame when it showed many windows. What changed inside in the same
+        // frame as a step shows at the next change, or once the window stands
+        // at full size and the effect is gone.
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        if (!rescaledOnly || content_.isNull() || QRectF(offset_, content_.deviceIndependentSize()) != bounds) {
+            content_ = sourcePixmap(Qt::LogicalCoordinates, &offset_, QGraphicsEffect::NoPad);
+        }
+        if (content_.isNull()) return;
+        const QRectF area(offset_, content_.deviceIndependentSize());
         painter->save();
         if (!window_.testAttribute(Qt::WA_TranslucentBackground)) {
             painter->fillRect(area, window_.palette().brush(window_.backgroundRole()));
@@ -278,13 +289,16 @@ protected:
         painter->translate(centre);
         painter->scale(scale_, scale_);
         painter->translate(-centre);
-        painter->drawPixmap(offset, content);
+        painter->drawPixmap(offset_, content_);
         painter->restore();
     }
 
 private:
     QWidget& window_;
     double scale_;
+    bool rescaled_ = false;
+    QPixmap content_;
+    QPoint offset_;
 };
 
 void present(QWidget& window, bool makeKey) {
