@@ -85,6 +85,10 @@ public:
     // keeps of installedApplication's answers holds while it stays the same.
     // This default never changes.
     virtual std::uint64_t installedApplicationsGeneration() const { return 0; }
+    // Changes whenever the running applications may have changed: a reading
+    // of runningApplications holds while it stays the same. None where the
+    // desktop cannot tell, as by this default: nothing read then holds.
+    virtual std::optional<std::uint64_t> runningApplicationsGeneration() const { return std::nullopt; }
     // The icon a window of a running application with this id carries, the
     // one whose size is closest to `preferredSide` pixels; none when no such
     // window carries one.

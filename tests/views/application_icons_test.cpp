@@ -41,12 +41,16 @@ public:
         ++calls["windowIcon"];
         return inner_.windowIcon(id, preferredSide);
     }
+    std::optional<std::uint64_t> runningApplicationsGeneration() const override { return generation; }
     bool activate(pid_t) override { return false; }
     bool hide(pid_t) override { return false; }
     bool unhide(pid_t) override { return false; }
     bool terminate(pid_t) override { return false; }
 
     mutable std::map<std::string, int> calls;
+    // What the desktop tells of its running applications' changes; none:
+    // it cannot tell.
+    std::optional<std::uint64_t> generation;
 
 private:
     const SimDesktop& inner_;
@@ -182,6 +186,29 @@ TEST_F(ApplicationIconsTest, RunningApplicationsAreReadOncePerTurnOfTheLoop) {
     EXPECT_EQ(counting.calls["runningApplications"], 1);
 
     desk_.addApplication("org.example.Gone7", "Seven");
+    QCoreApplication::sendPostedEvents();
+    const auto started = icons.icon("org.example.Gone7");
+    ASSERT_TRUE(started) << "an application started since is found once the loop has turned";
+    EXPECT_EQ(at32(*started), at32(IconLoader::monogram("Seven")));
+    EXPECT_EQ(counting.calls["runningApplications"], 2);
+}
+
+// Where the desktop tells whether its running applications changed, what
+// was read outlives the turn until they do.
+TEST_F(ApplicationIconsTest, RunningApplicationsAreReadAgainOnlyOnceTheDesktopTellsOfAChange) {
+    CountingApplications counting(desk_);
+    counting.generation = 1;
+    ApplicationIcons icons(counting);
+    for (int turn = 0; turn < 3; ++turn) {
+        for (int i = 0; i < 20; ++i) EXPECT_FALSE(icons.icon("org.example.Gone" + std::to_string(i)));
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(counting.calls["runningApplications"], 1);
+
+    desk_.addApplication("org.example.Gone7", "Seven");
+    EXPECT_FALSE(icons.icon("org.example.Gone7")) << "told of no change, the reading holds for this turn";
+    counting.generation = 2;
+    EXPECT_FALSE(icons.icon("org.example.Gone7")) << "a change is looked for once a turn";
     QCoreApplication::sendPostedEvents();
     const auto started = icons.icon("org.example.Gone7");
     ASSERT_TRUE(started) << "an application started since is found once the loop has turned";

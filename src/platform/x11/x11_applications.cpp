@@ -128,6 +128,12 @@ pid_t X11Applications::currentProcessId() const { return ::getpid(); }
 
 std::uint64_t X11Applications::installedApplicationsGeneration() const { return shared_.entriesGeneration(); }
 
+std::optional<std::uint64_t> X11Applications::runningApplicationsGeneration() const {
+    if (connection_.isBroken()) return std::nullopt;
+    connection_.readRecentEvents();
+    return connection_.windowEventGeneration();
+}
+
 std::optional<InstalledApplication> X11Applications::installedApplication(const std::string& bundleIdentifier) const {
     const std::shared_ptr<const DesktopEntryIndex> entries = shared_.entries();
     const DesktopEntry* entry = entries->byId(bundleIdentifier);

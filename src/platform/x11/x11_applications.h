@@ -45,6 +45,9 @@ public:
     std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const override;
     // Counts the readings of the desktop entries since the first.
     std::uint64_t installedApplicationsGeneration() const override;
+    // Any event about a window, read by now: a window mapped, gone or
+    // renamed is one.
+    std::optional<std::uint64_t> runningApplicationsGeneration() const override;
     std::optional<IconPixels> windowIcon(const std::string& bundleIdentifier, int preferredSide) const override;
     bool activate(pid_t pid) override;
     bool hide(pid_t pid) override;

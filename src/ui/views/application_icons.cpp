@@ -83,15 +83,31 @@ QIcon ApplicationIcons::iconOrGeneric(const std::string& bundleIdentifier) {
 QIcon ApplicationIcons::genericIcon() { return IconLoader::icon(genericApplicationIconName); }
 
 const std::map<std::string, std::string>& ApplicationIcons::running() {
+    // A long list makes its rows a few each turn: reading the desktop again
+    // at each was the largest part of a turn, so only a change is read.
+    if (running_ && runningCheckDue_) {
+        runningCheckDue_ = false;
+        const std::optional<std::uint64_t> generation = applications_.runningApplicationsGeneration();
+        if (!generation || generation != runningGeneration_) {
+            running_.reset();
+        } else {
+            checkAfterThisTurn();
+        }
+    }
     if (!running_) {
+        runningGeneration_ = applications_.runningApplicationsGeneration();
         running_.emplace();
         // The first of an id wins, as a search of the list would find it.
         for (RunningApplication& app : applications_.runningApplications()) {
             running_->emplace(std::move(app.bundleIdentifier), std::move(app.localizedName));
         }
-        QMetaObject::invokeMethod(&turn_, [this] { running_.reset(); }, Qt::QueuedConnection);
+        checkAfterThisTurn();
     }
     return *running_;
+}
+
+void ApplicationIcons::checkAfterThisTurn() {
+    QMetaObject::invokeMethod(&turn_, [this] { runningCheckDue_ = true; }, Qt::QueuedConnection);
 }
 
 std::optional<QIcon> ApplicationIcons::find(const std::string& bundleIdentifier) {

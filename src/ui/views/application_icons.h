@@ -24,7 +24,8 @@ class Applications;
 // been installed or started meanwhile). What is kept is forgotten when the
 // installed applications change.
 //
-// The running applications are read once per turn of the event loop: a
+// The running applications are read at most once per turn of the event
+// loop, and not again while the desktop tells that they did not change: a
 // list of stored workspaces asks for many ids no application has, and each
 // reading of the desktop is a round trip to the X server.
 //
@@ -44,15 +45,21 @@ public:
 
 private:
     std::optional<QIcon> find(const std::string& bundleIdentifier);
-    // Running application ids and their names, as read this turn.
+    // Running application ids and their names, as read last (see above).
     const std::map<std::string, std::string>& running();
+    // Asks for running_ to be checked again once the loop turns.
+    void checkAfterThisTurn();
 
     const Applications& applications_;
     std::map<std::string, QIcon> cache_;
     // Applications::installedApplicationsGeneration when cache_ was begun.
     std::uint64_t cacheGeneration_ = 0;
     std::optional<std::map<std::string, std::string>> running_;
-    // Forgets running_ once the loop turns; gone with this object.
+    // Applications::runningApplicationsGeneration when running_ was read.
+    std::optional<std::uint64_t> runningGeneration_;
+    // Whether the loop has turned since running_ was read or last checked.
+    bool runningCheckDue_ = false;
+    // Runs the turn's end; gone with this object.
     QObject turn_;
 };
 
