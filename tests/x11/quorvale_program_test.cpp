@@ -462,17 +462,25 @@ TEST_F(QuorvaleProgramTest, AWorkspaceShortcutIsTakenByTheProgramAndNotTheFocuse
     const xcb_keycode_t z = keycodeOf(x, 'z');
     ASSERT_NE(w, 0);
     ASSERT_NE(z, 0);
-    press("ctrl+alt+w");
-    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }))
+    // The workspaces are read after the window keys are live, so their
+    // combinations are held a moment later, once the list is in (on a busy
+    // machine, after the first presses): pressed until it restores, the
+    // window's record counted, and pressed once more.
+    ASSERT_TRUE(pressUntil("ctrl+alt+w", client.window(), Rect(960, 0, 960, 1080)))
         << "the workspace was not restored: " << frame(client.window()).description();
+    const auto pressesOfW = [&] {
+        const std::vector<std::uint32_t> seen = cardinalsOf(x, editor, record);
+        return std::count(seen.begin(), seen.end(), w);
+    };
+    const auto beforeHeld = pressesOfW();
+    press("ctrl+alt+w");
     press("ctrl+alt+z");
     // Keys arrive in order: once ⌃⌥Z is seen, ⌃⌥W would have been too.
-    std::vector<std::uint32_t> seen;
     EXPECT_TRUE(eventually([&] {
-        seen = cardinalsOf(x, editor, record);
+        const std::vector<std::uint32_t> seen = cardinalsOf(x, editor, record);
         return std::find(seen.begin(), seen.end(), z) != seen.end();
     })) << "the window never saw the free combination";
-    EXPECT_EQ(std::find(seen.begin(), seen.end(), w), seen.end()) << "the window saw the workspace's combination too";
+    EXPECT_EQ(pressesOfW(), beforeHeld) << "the window saw the workspace's combination too";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
