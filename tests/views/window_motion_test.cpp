@@ -20,6 +20,15 @@ namespace {
 
 const QRect frame(200, 150, 400, 300);
 
+// A window at `frame` whose own background is blue: where its content does
+// not reach, blue shows.
+void paintBlueAtFrame(QWidget& window) {
+    QPalette blue = window.palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    window.setPalette(blue);
+    window.setGeometry(frame);
+}
+
 std::unique_ptr<QWidget> shownWindow() {
     auto window = std::make_unique<QWidget>();
     window->setGeometry(frame);
@@ -113,10 +122,7 @@ TEST(WindowMotion, PopInFadesWhileItsContentGrowsAroundTheCentreAndLeavesTheWind
     // A blue window under a red content that covers it: where the content
     // does not reach, the window's background shows.
     QWidget window;
-    QPalette blue = window.palette();
-    blue.setColor(QPalette::Window, Qt::blue);
-    window.setPalette(blue);
-    window.setGeometry(frame);
+    paintBlueAtFrame(window);
     QWidget content(&window);
     QPalette red = content.palette();
     red.setColor(QPalette::Window, Qt::red);
@@ -167,10 +173,7 @@ protected:
 TEST(WindowMotion, PopInGrowsTheContentLastDrawnAndDrawsItAgainOnlyOnceItChanges) {
     const WindowMotion motion;
     QWidget window;
-    QPalette blue = window.palette();
-    blue.setColor(QPalette::Window, Qt::blue);
-    window.setPalette(blue);
-    window.setGeometry(frame);
+    paintBlueAtFrame(window);
     CountedFill content(&window);
     content.setGeometry(QRect(QPoint(), frame.size()));
     auto pixel = [&](QPoint at) { return window.grab().toImage().pixelColor(at); };
