@@ -124,6 +124,11 @@ TEST_F(X11Windows, WhileNoWindowIsActiveTheApplicationLastMadeActiveStaysFrontmo
     const Client first = launch({"--geometry", "400x300+100+100"});
     // Active after it, so that the first one's activation is a change.
     const Client second = launch({"--geometry", "400x300+700+100"});
+    // Its window is focused once the window manager gets to it, which may
+    // come after the first one's activation below.
+    ASSERT_TRUE(eventually([&] {
+        return desk_->applications().frontmostApplication().value_or(RunningApplication{}).pid == second.pid;
+    })) << "the second application never came to the front";
     std::vector<pid_t> activated;
     auto token = notifications_.addObserver(notification_names::applicationActivated, [&](const Notification& n) {
         if (const auto* app = n.objectAs<RunningApplication>()) activated.push_back(app->pid);
