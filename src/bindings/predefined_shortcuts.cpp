@@ -64,15 +64,15 @@ void ShortcutService::bindAppActions() {
     bind(ShortcutName::saveWorkspace(), [this] {
         logInfo("Save Workspace shortcut triggered");
         perform(actions_.saveCurrentWorkspace, "Save Workspace");
-    });
+    }, Work::opensWindow);
     bind(ShortcutName::newLayout(), [this] {
         logInfo("New Layout shortcut triggered");
         perform(actions_.newLayout, "New Layout");
-    });
+    }, Work::opensWindow);
     bind(ShortcutName::addSpace(), [this] {
         logInfo("Add Space shortcut triggered");
         perform(actions_.addSpace, "Add Space");
-    });
+    }, Work::opensWindow);
     bind(ShortcutName::quitApp(), [this] {
         logInfo("Quit App shortcut triggered");
         perform(actions_.quit, "Quit");
@@ -95,13 +95,8 @@ void ShortcutService::bindAppActions() {
     });
     bind(ShortcutName::commandPalette(), [this] {
         logInfo("Command palette shortcut triggered");
-        // The palette opens on a turn of its own, after the press's.
-        std::weak_ptr<int> alive = alive_;
-        scheduler_.post([this, alive] {
-            if (alive.expired()) return;
-            perform(actions_.toggleCommandPalette, "Command palette");
-        });
-    });
+        perform(actions_.toggleCommandPalette, "Command palette");
+    }, Work::opensWindow);
 }
 
 void ShortcutService::registerWorkspacesOf(const SharedList<Workspace>& list, const std::optional<Uuid>& space,

@@ -313,6 +313,8 @@ void ShortcutService::bind(const ShortcutName& name, Action action, Work work) {
         };
         if (work == Work::windowAction) {
             scheduler.postKeyAction(std::move(queued));
+        } else if (work == Work::opensWindow) {
+            scheduler.post([&scheduler, queued = std::move(queued)]() mutable { scheduler.post(std::move(queued)); });
         } else {
             scheduler.post(std::move(queued));
         }

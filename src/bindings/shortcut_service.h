@@ -148,7 +148,11 @@ private:
     using Action = std::function<void()>;
     // A window action moves a window and touches no view, and may run while
     // the main thread is still busy starting Qt (Scheduler::postKeyAction).
-    enum class Work { any, windowAction };
+    // A key that opens a window lets the keys pressed with it go first:
+    // building the window (for a new workspace, reading every window too)
+    // holds the main thread for tens of milliseconds, and a snap typed right
+    // after would wait behind it.
+    enum class Work { any, windowAction, opensWindow };
     // What a refresh spread over turns has chosen so far, in binding order.
     struct Staged {
         std::vector<std::tuple<ShortcutName, Action, Work>> actions;

@@ -84,16 +84,43 @@ TEST_F(ShortcutHandlersTest, ApplicationAndLayoutActionsReachTheirCallbacks) {
     EXPECT_EQ(rig.cycling.calls, (std::vector<std::string>{"cycleWorkspaces", "cycleSpaces"}));
 }
 
-TEST_F(ShortcutHandlersTest, ThePaletteOpensOnATurnAfterThePress) {
+// Building a window holds the main thread: a snap typed together with the key
+// that opens one starts first, and the window opens on a turn after the press's.
+TEST_F(ShortcutHandlersTest, AKeyThatOpensAWindowLetsASnapPressedWithItStartFirst) {
     record(ShortcutName::commandPalette(), 20);
-    rig.start();
-    ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{20, kControlOptionShift}));
-    // The press's own turn runs the handler, which queues the palette.
-    bool openedInHandlersTurn = false;
-    rig.scheduler().post([&] { openedInHandlersTurn = !rig.calls.empty(); });
-    rig.scheduler().runUntilIdle();
-    EXPECT_FALSE(openedInHandlersTurn);
-    EXPECT_EQ(rig.calls, std::vector<std::string>{"toggleCommandPalette"});
+    // Each opening says how many snaps had started by then.
+    ShortcutActions actions = rig.recordingActions();
+    const auto opening = [this](const std::string& call) {
+        return [this, call] { rig.calls.push_back(call + " after " + std::to_string(rig.count("Snapping frontmost window to "))); };
+    };
+    actions.saveCurrentWorkspace = opening("saveCurrentWorkspace");
+    actions.newLayout = opening("newLayout");
+    actions.addSpace = opening("addSpace");
+    actions.toggleCommandPalette = opening("toggleCommandPalette");
+    rig.start(std::move(actions));
+    struct Case {
+        std::uint16_t keyCode;
+        std::uint64_t modifiers;
+        std::string call;
+    };
+    const Case cases[] = {
+        {1, kControlOption, "saveCurrentWorkspace"},
+        {37, kControlOption, "newLayout"},
+        {45, kControlOption, "addSpace"},
+        {20, kControlOptionShift, "toggleCommandPalette"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        rig.calls.clear();
+        const int snaps = rig.count("Snapping frontmost window to ");
+        ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{c.keyCode, c.modifiers}));
+        ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{123, kControlOption}));
+        bool openedInPressesTurn = false;
+        rig.scheduler().post([&] { openedInPressesTurn = !rig.calls.empty(); });
+        rig.scheduler().runUntilIdle();
+        EXPECT_FALSE(openedInPressesTurn);
+        EXPECT_EQ(rig.calls, std::vector<std::string>{c.call + " after " + std::to_string(snaps + 1)});
+    }
 }
 
 TEST_F(ShortcutHandlersTest, ActionsThatDoNotExistYetOnlySaySo) {
