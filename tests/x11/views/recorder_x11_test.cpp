@@ -7,6 +7,7 @@
 #include <xcb/xtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/user_defaults.h"
@@ -60,7 +61,13 @@ protected:
     static void type(const std::string& keys) {
         ASSERT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", "--delay", "0", keys}), 0);
     }
-    void clickRecorder() { click(recorder_->mapToGlobal(recorder_->rect().center())); }
+    // Aimed once the window stands where Qt believes it does: a window just
+    // shown may still be on its way to where the window manager puts it.
+    void clickRecorder() {
+        const std::optional<QPoint> at = pointAt(recorder_);
+        ASSERT_TRUE(at) << "the pointer never got over the recorder";
+        click(*at);
+    }
     chordwell::ShortcutRecordingController& controller() { return recorder_->recorder()->controller(); }
     QString shown() const { return recorder_->recorder()->pill()->text(); }
 
@@ -80,7 +87,7 @@ TEST_F(RecorderX11Test, WhileItRecordsTheProgramsOwnHotKeyIsRecordedInsteadOfRun
     type("ctrl+alt+k");
     ASSERT_TRUE(waitFor([&] { return pressed_ == 1; })) << "Ctrl+Alt+K did not run its handler before recording";
 
-    clickRecorder();
+    ASSERT_NO_FATAL_FAILURE(clickRecorder());
     ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); })) << "a click did not start recording";
     type("ctrl+alt+k");
     ASSERT_TRUE(waitFor([&] { return !controller().isRecording.get(); }))
@@ -88,7 +95,7 @@ TEST_F(RecorderX11Test, WhileItRecordsTheProgramsOwnHotKeyIsRecordedInsteadOfRun
     EXPECT_EQ(registry_->getShortcut(recordedName_), ShortcutConverter::toShortcut(kHeld));
     EXPECT_EQ(pressed_, 1) << "the handler ran while the recorder listened";
 
-    clickRecorder();
+    ASSERT_NO_FATAL_FAILURE(clickRecorder());
     ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); }));
     type("ctrl+alt+y");
     ASSERT_TRUE(waitFor([&] { return shown() == "Ctrl+Alt+Y"; }))
@@ -101,7 +108,7 @@ TEST_F(RecorderX11Test, WhileItRecordsTheProgramsOwnHotKeyIsRecordedInsteadOfRun
 }
 
 TEST_F(RecorderX11Test, AShiftedDigitIsRecordedAsItsKeyNotAsTheSymbolItTypes) {
-    clickRecorder();
+    ASSERT_NO_FATAL_FAILURE(clickRecorder());
     ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); })) << "a click did not start recording";
     // With Shift the key types "!", which no stored key code stands for.
     type("ctrl+shift+1");
@@ -119,7 +126,7 @@ TEST_F(RecorderX11Test, ACombinationAnotherProgramHoldsIsRefusedAtOnceAndListeni
     ASSERT_NO_FATAL_FAILURE(showActive(*window_));
     registry_->setShortcut(Shortcut(16, kControlOption), recordedName_);
 
-    clickRecorder();
+    ASSERT_NO_FATAL_FAILURE(clickRecorder());
     ASSERT_TRUE(waitFor([&] { return controller().isRecording.get(); })) << "a click did not start recording";
     type("ctrl+alt+shift+k");
     EXPECT_TRUE(waitFor([&] { return !controller().isRecording.get(); }, std::chrono::seconds(1)))
