@@ -15,6 +15,7 @@
 #include "shortcuts/shortcut_stores.h"
 #include "spaces/space_manager.h"
 #include "window/snap_position_table.h"
+#include "window/window_snapping_service.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
@@ -302,9 +303,10 @@ void ShortcutService::bind(const ShortcutName& name, Action action, Work work) {
     // The registry's callback only queues what the name does at the press;
     // it runs on a later turn, and not at all once the service is gone.
     Scheduler& scheduler = scheduler_;
+    WindowSnappingService& snapping = snapping_;
     std::weak_ptr<Action> weakSlot = slot;
     std::weak_ptr<int> alive = alive_;
-    registry_.onKeyDown(name, [&scheduler, weakSlot, alive, work] {
+    registry_.onKeyDown(name, [&scheduler, &snapping, weakSlot, alive, work] {
         const auto current = weakSlot.lock();
         if (!current) return;
         std::function<void()> queued = [alive, run = *current] {
@@ -314,7 +316,14 @@ void ShortcutService::bind(const ShortcutName& name, Action action, Work work) {
         if (work == Work::windowAction) {
             scheduler.postKeyAction(std::move(queued));
         } else if (work == Work::opensWindow) {
-            scheduler.post([&scheduler, queued = std::move(queued)]() mutable { scheduler.post(std::move(queued)); });
+            // The second turn comes after the actions of the keys pressed
+            // with this one; their moves then run on tasks of their own.
+            scheduler.post([&scheduler, &snapping, alive, queued = std::move(queued)]() mutable {
+                scheduler.post([&snapping, alive, queued = std::move(queued)]() mutable {
+                    if (alive.expired()) return;
+                    snapping.afterRequests(std::move(queued), opensWindowWaitLimit);
+                });
+            });
         } else {
             scheduler.post(std::move(queued));
         }

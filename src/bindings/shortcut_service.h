@@ -1,6 +1,7 @@
 // The one service that binds every named global shortcut to its action and keeps the bindings in step with the lists.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
+#include "platform/scheduler.h"
 #include "platform/shared_list.h"
 #include "platform/settings_keys.h"
 #include "platform/uuid.h"
@@ -144,14 +146,20 @@ public:
     // Whether the name has a handler now.
     bool isBound(const ShortcutName& name) const { return slots_.contains(name.rawValue()); }
 
+    // How long a key that opens a window waits at most for the moves of the
+    // keys pressed with it: a window manager that never answers a move must
+    // not keep the window from opening.
+    static constexpr Duration opensWindowWaitLimit = std::chrono::milliseconds(200);
+
 private:
     using Action = std::function<void()>;
     // A window action moves a window and touches no view, and may run while
     // the main thread is still busy starting Qt (Scheduler::postKeyAction).
-    // A key that opens a window lets the keys pressed with it go first:
-    // building the window (for a new workspace, reading every window too)
-    // holds the main thread for tens of milliseconds, and a snap typed right
-    // after would wait behind it.
+    // A key that opens a window lets the keys pressed with it go first, and
+    // their moves end: building the window (for a new workspace, reading
+    // every window too) holds the main thread for tens of milliseconds and
+    // fills the window system's queue, and a snap typed right after would
+    // wait behind it.
     enum class Work { any, windowAction, opensWindow };
     // What a refresh spread over turns has chosen so far, in binding order.
     struct Staged {

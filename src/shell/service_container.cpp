@@ -439,6 +439,8 @@ WindowManager& ServiceContainer::windowManager() {
             noWindows_ = std::make_unique<NoSecondaryWindows>();
             factory = noWindows_.get();
         }
+        // Made now: the capture below runs on a task of its own.
+        windowLayoutManager();
         windowManager_ = std::make_unique<WindowManager>(WindowManagerParts{
             .factory = *factory,
             .screens = parts_.desktop.screens,

@@ -209,7 +209,23 @@ void WindowManager::showSaveWorkspacePopup(std::vector<WindowInfo> windowInfos, 
 }
 
 void WindowManager::saveCurrentWorkspace() {
-    showSaveWorkspacePopup(parts_.captureWindows ? parts_.captureWindows() : std::vector<WindowInfo>{}, false);
+    if (!parts_.captureWindows) {
+        showSaveWorkspacePopup({}, false);
+        return;
+    }
+    // Reading every window is tens of milliseconds of round trips to the
+    // window system: on a task of its own, so that the main thread answers
+    // the keys pressed meanwhile. The form is built once the reading is back.
+    std::weak_ptr<bool> alive = alive_;
+    Scheduler& scheduler = parts_.scheduler;
+    scheduler.runInBackground(
+        [this, alive, &scheduler, capture = parts_.captureWindows] {
+            std::vector<WindowInfo> windows = capture();
+            scheduler.post([this, alive, windows = std::move(windows)]() mutable {
+                if (const auto live = alive.lock(); live && *live) showSaveWorkspacePopup(std::move(windows), false);
+            });
+        },
+        serviceName);
 }
 
 void WindowManager::showEditWorkspacePopup(Workspace workspace) {

@@ -32,8 +32,8 @@ struct WindowManagerParts {
     // The command palette's own host: shows it, or closes it when shown.
     // None: the program has no palette.
     std::function<void()> showCommandPalette = {};
-    // The windows on screen now, as a new workspace takes them. None: a new
-    // workspace starts from no windows.
+    // The windows on screen now, as a new workspace takes them; called on a
+    // task of its own. None: a new workspace starts from no windows.
     std::function<std::vector<WindowInfo>()> captureWindows = {};
 };
 
@@ -83,7 +83,8 @@ public:
     void showSaveWorkspacePopup(std::vector<WindowInfo> windowInfos, bool closeNonWorkspaceWindows);
     // The save form over the windows captured now: what every "New
     // Workspace" opens (the tray menu, its shortcut, its address, the
-    // Workspaces page, the palette).
+    // Workspaces page, the palette). It opens on a later turn, once they
+    // have been read.
     void saveCurrentWorkspace();
     void showEditWorkspacePopup(Workspace workspace);
     void showAddSpacePopup();

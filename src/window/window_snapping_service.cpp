@@ -39,7 +39,8 @@ WindowSnappingService::WindowSnappingService(WindowMover& windowMover, ScreenDet
       scheduler_(scheduler),
       defaults_(defaults),
       layoutLock_(layoutLock),
-      logger_(logger) {
+      logger_(logger),
+      requests_(scheduler.makeGroup("snap requests")) {
     workspaceObserver_ = notifications.addObserver(notification_names::applicationActivated,
                                                    [this](const Notification&) { applicationActivated(); });
     // What is active already when the program starts sends no notification:
@@ -152,8 +153,13 @@ Rect WindowSnappingService::snapWindow(const std::optional<AXElement>& window, c
 
 void WindowSnappingService::startRequest(std::function<void()> work, std::string noWindowLine,
                                          std::string errorPrefix) {
+    requests_->enter();
     scheduler_.runInBackground(
         [this, work = std::move(work), noWindowLine = std::move(noWindowLine), errorPrefix = std::move(errorPrefix)] {
+            struct Leave {
+                TaskGroup& group;
+                ~Leave() { group.leave(); }
+            } leave{*requests_};
             try {
                 work();
             } catch (const std::exception& e) {
@@ -169,6 +175,22 @@ void WindowSnappingService::startRequest(std::function<void()> work, std::string
             }
         },
         serviceName);
+}
+
+void WindowSnappingService::afterRequests(std::function<void()> fn, Duration limit) {
+    // Whichever comes first runs it; the other finds it gone.
+    auto once = std::make_shared<std::function<void()>>(std::move(fn));
+    auto runOnce = [once] {
+        if (!*once) return;
+        const std::function<void()> run = std::move(*once);
+        *once = nullptr;
+        run();
+    };
+    TimerHandle limitTimer = scheduler_.postAfter(limit, runOnce);
+    requests_->notifyOnMain([runOnce, limitTimer]() mutable {
+        limitTimer.cancel();
+        runOnce();
+    });
 }
 
 void WindowSnappingService::snap(const SnapPosition& position) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <optional>
@@ -78,6 +79,11 @@ public:
     // The application most recently made frontmost that is not this program.
     std::optional<RunningApplication> lastNonQuorvaleApp() const;
 
+    // Runs `fn` on the main thread once the requests started so far have
+    // ended, or after `limit` if one is still busy: for work that reads every
+    // window over the same connection, which would hold a move up.
+    void afterRequests(std::function<void()> fn, Duration limit);
+
 private:
     void applicationActivated();
     bool isThisProgram(const RunningApplication& application) const;
@@ -96,6 +102,8 @@ private:
     LayoutLockManager& layoutLock_;
     LoggingService& logger_;
 
+    // The requests running now.
+    std::unique_ptr<TaskGroup> requests_;
     mutable std::mutex lastAppMutex_;
     std::optional<RunningApplication> lastNonQuorvaleApp_;
     ObserverToken workspaceObserver_;

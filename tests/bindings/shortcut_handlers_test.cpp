@@ -84,20 +84,27 @@ TEST_F(ShortcutHandlersTest, ApplicationAndLayoutActionsReachTheirCallbacks) {
     EXPECT_EQ(rig.cycling.calls, (std::vector<std::string>{"cycleWorkspaces", "cycleSpaces"}));
 }
 
-// Building a window holds the main thread: a snap typed together with the key
-// that opens one starts first, and the window opens on a turn after the press's.
-TEST_F(ShortcutHandlersTest, AKeyThatOpensAWindowLetsASnapPressedWithItStartFirst) {
+// Building a window holds the main thread and reading every window fills the
+// window system's queue: a snap typed together with the key that opens one
+// starts and ends first, and the window opens on a turn after the press's.
+TEST_F(ShortcutHandlersTest, AKeyThatOpensAWindowLetsASnapPressedWithItEndFirst) {
     record(ShortcutName::commandPalette(), 20);
-    // Each opening says how many snaps had started by then.
+    // Each opening says how many snaps had started and ended by then.
     ShortcutActions actions = rig.recordingActions();
     const auto opening = [this](const std::string& call) {
-        return [this, call] { rig.calls.push_back(call + " after " + std::to_string(rig.count("Snapping frontmost window to "))); };
+        return [this, call] {
+            rig.calls.push_back(call + " after " + std::to_string(rig.count("Snapping frontmost window to ")) + "/" +
+                                std::to_string(rig.count("Snapped to ")));
+        };
     };
     actions.saveCurrentWorkspace = opening("saveCurrentWorkspace");
     actions.newLayout = opening("newLayout");
     actions.addSpace = opening("addSpace");
     actions.toggleCommandPalette = opening("toggleCommandPalette");
     rig.start(std::move(actions));
+    // A move the window takes a while to apply: the snap is still under way
+    // on the turn after its press.
+    rig.focused->faults().applyDelay = std::chrono::milliseconds(30);
     struct Case {
         std::uint16_t keyCode;
         std::uint64_t modifiers;
@@ -113,14 +120,33 @@ TEST_F(ShortcutHandlersTest, AKeyThatOpensAWindowLetsASnapPressedWithItStartFirs
         SCOPED_TRACE(c.call);
         rig.calls.clear();
         const int snaps = rig.count("Snapping frontmost window to ");
+        const int ended = rig.count("Snapped to ");
         ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{c.keyCode, c.modifiers}));
         ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{123, kControlOption}));
         bool openedInPressesTurn = false;
         rig.scheduler().post([&] { openedInPressesTurn = !rig.calls.empty(); });
         rig.scheduler().runUntilIdle();
         EXPECT_FALSE(openedInPressesTurn);
-        EXPECT_EQ(rig.calls, std::vector<std::string>{c.call + " after " + std::to_string(snaps + 1)});
+        EXPECT_EQ(rig.calls, std::vector<std::string>{c.call + " after " + std::to_string(snaps + 1) + "/" +
+                                                      std::to_string(ended + 1)});
     }
+}
+
+// A window manager that does not answer a move keeps the window from opening
+// only for a moment.
+TEST_F(ShortcutHandlersTest, AKeyThatOpensAWindowWaitsForAHangingSnapOnlySoLong) {
+    ShortcutActions actions = rig.recordingActions();
+    actions.saveCurrentWorkspace = [this] { rig.calls.push_back("saved at " + std::to_string(rig.count("Snapped to "))); };
+    rig.start(std::move(actions));
+    rig.focused->faults().applyDelay = std::chrono::seconds(10);
+    ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{1, kControlOption}));
+    ASSERT_TRUE(rig.hotKeys.keys.press(KeyCombination{123, kControlOption}));
+    rig.scheduler().advance(ShortcutService::opensWindowWaitLimit - std::chrono::milliseconds(20));
+    EXPECT_TRUE(rig.calls.empty());
+    rig.scheduler().advance(std::chrono::milliseconds(40));
+    EXPECT_EQ(rig.calls, std::vector<std::string>{"saved at 0"});
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.calls, std::vector<std::string>{"saved at 0"});
 }
 
 TEST_F(ShortcutHandlersTest, ActionsThatDoNotExistYetOnlySaySo) {

@@ -123,6 +123,7 @@ struct WindowManagerServices {
             .showCommandPalette = [this] { ++paletteShown; },
             .captureWindows = [this] {
                 ++captures;
+                if (desk.scheduler().isMainThread()) ++capturesOnMainThread;
                 return onScreen;
             },
         };
@@ -139,6 +140,7 @@ struct WindowManagerServices {
     // What a capture finds on screen now, and how many were made.
     std::vector<WindowInfo> onScreen;
     int captures = 0;
+    int capturesOnMainThread = 0;
 };
 
 struct WindowManagerRig : WindowManagerServices {

@@ -336,6 +336,7 @@ TEST(WindowManagerTest, EveryNewWorkspaceOpensTheSaveFormOverTheWindowsOnScreenA
         WindowManagerRig rig;
         rig.onScreen = {windowOf("org.example.Notes", 0), windowOf("xterm", 0.5), windowOf("xterm", 0)};
         open(rig.manager, 1);
+        rig.scheduler().runUntilIdle();
         ASSERT_EQ(rig.factory.built.size(), 1u);
         EXPECT_EQ(rig.last()->request.kind, Kind::saveWorkspace);
         EXPECT_EQ(rig.last()->request.windowInfos, rig.onScreen);
@@ -347,9 +348,12 @@ TEST(WindowManagerTest, EveryNewWorkspaceOpensTheSaveFormOverTheWindowsOnScreenA
         rig.scheduler().runUntilIdle();
         rig.onScreen = {windowOf("org.example.Mail", 0)};
         open(rig.manager, 2);
+        rig.scheduler().runUntilIdle();
         ASSERT_EQ(rig.factory.built.size(), 2u);
         EXPECT_EQ(rig.last()->request.windowInfos, rig.onScreen);
         EXPECT_EQ(rig.captures, 2);
+        // Reading every window takes round trips the hot keys must not wait for.
+        EXPECT_EQ(rig.capturesOnMainThread, 0);
     }
 }
 
@@ -383,6 +387,7 @@ TEST(WindowManagerTest, ThePalettesRequestsOpenTheirFormsAndItsTogglingReachesIt
     };
     for (const auto& [action, opened] : cases) {
         rig.manager.openFromPalette(action);
+        rig.scheduler().runUntilIdle();
         const auto form = rig.last();
         EXPECT_EQ(std::string(secondaryWindowTitle(form->request.kind)) + ": " + inputsOf(form->request), opened);
     }
