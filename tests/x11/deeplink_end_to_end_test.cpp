@@ -173,6 +173,10 @@ protected:
     std::unique_ptr<X11InputIdleTimes> input_;
     std::unique_ptr<X11DeeplinkFiring> deeplinks_;
     LogCapture log_;
+    // Whether a command still runs is asked of every process of the user:
+    // the same test on another desktop at the same moment must not pass for
+    // this one's session, so each run has its workspace of its own.
+    const Uuid workspace_ = Uuid::random();
     std::string toast_;
     std::shared_ptr<DeeplinkFiring> firing_;
 };
@@ -183,19 +187,20 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
     // A quote and a blank in the folder name reach the shell as typed.
     const fs::path target = scratch_ / "it's made";
     firing_->fireDeeplinks({DeeplinkEntry{"xterm|0", kXtermId, 0, "touch \"" + target.string() + "\""}}, {},
-                           Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000"), "Desk restored", std::nullopt, 1.5,
+                           workspace_, "Desk restored", std::nullopt, 1.5,
                            {});
     EXPECT_TRUE(pumping([&] { return fs::exists(target); }, std::chrono::milliseconds(10000)))
         << "the command never ran in the terminal";
     EXPECT_TRUE(pumping([&] { return toast_ == "Desk restored"; }, std::chrono::milliseconds(3000)));
-    EXPECT_TRUE(log_.contains("\U0001F517 [xterm|0] terminal command \u2192 'QUORVALE_SESSION_ID=1A2B3C4D_0 touch"));
+    EXPECT_TRUE(log_.contains("\U0001F517 [xterm|0] terminal command \u2192 'QUORVALE_SESSION_ID=" +
+                              deeplinkSessionID(workspace_, 0) + " touch"));
 
     // A tab is typed as the Tab key: here it parts two words.
     const fs::path left = scratch_ / "left";
     const fs::path right = scratch_ / "right";
     firing_->fireDeeplinks(
         {DeeplinkEntry{"xterm|1", kXtermId, 1, "touch '" + left.string() + "'\t'" + right.string() + "'"}}, {},
-        std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+        workspace_, "Desk restored", std::nullopt, 1.5, {});
     EXPECT_TRUE(pumping([&] { return fs::exists(left) && fs::exists(right); }, std::chrono::milliseconds(10000)))
         << "the command with a tab never ran in the terminal";
     EXPECT_FALSE(log_.contains("cannot be typed"));
@@ -219,7 +224,7 @@ TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
     firing_->fireDeeplinks({DeeplinkEntry{key, kDebianTerminalId, 0,
                                           "touch '" + first.string() + "'\ntest -e '" + first.string() +
                                               "' && touch '" + second.string() + "'"}},
-                           {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+                           {}, workspace_, "Desk restored", std::nullopt, 1.5, {});
     EXPECT_TRUE(pumping([&] { return fs::exists(first) && fs::exists(second); }, std::chrono::milliseconds(10000)))
         << "the commands never ran in the terminal";
 
@@ -227,7 +232,7 @@ TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
     // the warning says why.
     const fs::path snowman = scratch_ / "snow\u2603";
     firing_->fireDeeplinks({DeeplinkEntry{key, kDebianTerminalId, 0, "touch '" + snowman.string() + "'"}}, {},
-                           std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+                           workspace_, "Desk restored", std::nullopt, 1.5, {});
     EXPECT_TRUE(pumping([&] { return log_.contains("[debian-xterm] '\u2603' cannot be typed on this keyboard \u2014 "
                                                    "command not sent"); },
                         std::chrono::milliseconds(5000)));
