@@ -336,6 +336,9 @@ protected:
         // keys chosen then reach nothing. So a click is made again early
         // only when the icon has moved away from under it, else only once
         // the first has surely opened nothing.
+        // What each click met, for a failure to name: a short menu, another
+        // window under the pointer, an icon gone or a program ended.
+        std::string attempts;
         for (int attempt = 0; attempt < 5; ++attempt) {
             icon = trayIconOf(desk_->connection(), program_).value_or(*icon);
             const Rect clicked = *icon;
@@ -346,10 +349,32 @@ protected:
                 const std::optional<Rect> now = trayIconOf(desk_->connection(), program_);
                 return now && !now->contains(Point{clicked.midX(), clicked.midY()});
             };
-            if (eventually([&] { return menuOpen() || moved(); }, 10000ms) && menuOpen()) return true;
+            int tallest = 0;
+            const auto tallestOverlay = [&] {
+                for (const Overlay& overlay : overlays()) tallest = std::max(tallest, overlay.height);
+            };
+            if (eventually([&] { tallestOverlay(); return menuOpen() || moved(); }, 10000ms) && menuOpen()) {
+                return true;
+            }
+            const std::optional<Rect> now = trayIconOf(desk_->connection(), program_);
+            attempts += "\n  click " + std::to_string(attempt + 1) + " on the icon at " + clicked.description() +
+                        " over a window of process " +
+                        std::to_string(ownerOf(desk_->connection().xcb(), topLevelUnderPointer())) +
+                        " (the program is " + std::to_string(program_) + "): the tallest overlay " +
+                        std::to_string(tallest) + " px, the icon then " +
+                        (now ? "at " + now->description() : std::string("not shown"));
         }
-        ADD_FAILURE() << "a click on the tray icon opened no menu";
+        ADD_FAILURE() << "a click on the tray icon opened no menu (the program "
+                      << (::kill(program_, 0) == 0 ? "runs" : "has ended") << ")" << attempts;
         return false;
+    }
+
+    // The top-level window under the pointer, as the server has it.
+    xcb_window_t topLevelUnderPointer() {
+        X11Connection& x = desk_->connection();
+        X11Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(x.xcb(), xcb_query_pointer(x.xcb(), x.root()), nullptr));
+        return pointer ? pointer->child : xcb_window_t{XCB_WINDOW_NONE};
     }
 
     // Whether the X keyboard focus is on `window`: keys typed now reach it.
