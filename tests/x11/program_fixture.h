@@ -369,11 +369,15 @@ protected:
         return false;
     }
 
-    // The top-level window under the pointer, as the server has it.
-    xcb_window_t topLevelUnderPointer() {
+    // Where the pointer is and the top-level window under it, as the server
+    // has them.
+    X11Reply<xcb_query_pointer_reply_t> pointerNow() {
         X11Connection& x = desk_->connection();
-        X11Reply<xcb_query_pointer_reply_t> pointer(
+        return X11Reply<xcb_query_pointer_reply_t>(
             xcb_query_pointer_reply(x.xcb(), xcb_query_pointer(x.xcb(), x.root()), nullptr));
+    }
+    xcb_window_t topLevelUnderPointer() {
+        const auto pointer = pointerNow();
         return pointer ? pointer->child : xcb_window_t{XCB_WINDOW_NONE};
     }
 
@@ -461,9 +465,7 @@ protected:
         EXPECT_EQ(runToEnd({"xdotool", "mousemove", "--window", std::to_string(settingsWindow), "90",
                             std::to_string(41 + 38 * index), "click", "1"}),
                   0);
-        X11Connection& x = desk_->connection();
-        X11Reply<xcb_query_pointer_reply_t> pointer(
-            xcb_query_pointer_reply(x.xcb(), xcb_query_pointer(x.xcb(), x.root()), nullptr));
+        const auto pointer = pointerNow();
         sidebarClick_ = "the window rested at " + (resting ? resting->description() : std::string("no place")) +
                         ", the pointer clicked at " +
                         (pointer ? std::to_string(pointer->root_x) + ", " + std::to_string(pointer->root_y)
