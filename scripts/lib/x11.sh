@@ -37,37 +37,46 @@ x11_wait_for() {
   return 1
 }
 
-# Starts `LAUNCHER N` in the background on the first free display number N
-# and waits until that server answers; sets x11_display. The launcher execs
-# the server, so that its process id is the server's.
+# Starts `LAUNCHER ARGS...` in the background and waits until its server
+# answers; sets x11_display. The launcher execs the server with ARGS in
+# place of a display number, so that the server's process id is the
+# launcher's and the server picks a free number itself (-displayfd): a number
+# chosen here could be taken by another program's server before this one
+# listens on it, and the tests would then run on that server.
 x11_start_server() {
-  local launcher=$1 n pid
-  for ((n = 90; n < 190; n++)); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    "$launcher" "$n" &
-    pid=$!
-    # Another run may have taken the number in the meantime: then this
-    # server exits, and the next number is tried.
-    if x11_wait_for xdpyinfo -display ":$n"; then
+  local launcher=$1 pid file n i
+  file=$(mktemp "${TMPDIR:-/tmp}/quorvale-display.XXXXXX")
+  "$launcher" -displayfd 3 3>"$file" &
+  pid=$!
+  # The server writes its number once it listens; a busy machine can take
+  # a while to start one, so the wait is generous and ends early if the
+  # server dies.
+  for ((i = 0; i < 600; i++)); do
+    n=$(head -n 1 "$file" 2>/dev/null)
+    if [[ $n =~ ^[0-9]+$ ]] && [[ $(wc -l <"$file") -ge 1 ]]; then
+      rm -f "$file"
       x11_pids+=("$pid")
       x11_display=":$n"
       return 0
     fi
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$file"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   echo "scripts/test: no X server could be started with $launcher" >&2
   return 1
 }
 
 x11_xvfb() {
-  exec Xvfb ":$1" -screen 0 3840x1080x24 -nolisten tcp >/dev/null 2>&1
+  exec Xvfb "$@" -screen 0 3840x1080x24 -nolisten tcp >/dev/null 2>&1
 }
 
 # Xorg reads only our configuration (and no configuration folder), and logs
 # to the folder of the desktop being started.
 x11_xorg_dummy() {
-  exec Xorg ":$1" -config "$root/tests/x11/xorg-dummy.conf" -configdir "$x11_dir/xorg.conf.d" \
+  exec Xorg "$@" -config "$root/tests/x11/xorg-dummy.conf" -configdir "$x11_dir/xorg.conf.d" \
        -logfile "$x11_dir/xorg.log" -nolisten tcp -noreset -novtswitch >/dev/null 2>&1
 }
 
