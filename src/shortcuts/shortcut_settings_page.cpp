@@ -44,8 +44,9 @@ std::vector<ShortcutSettingsGroup> makeGroups() {
         groupNamed(groupTitle(row.group)).entries.push_back({row.title, row.name()});
     }
     ShortcutSettingsGroup& other = groupNamed("Other");
-    other.entries.push_back({"Previous Display", ShortcutName::moveToPreviousDisplay().rawValue()});
-    other.entries.push_back({"Next Display", ShortcutName::moveToNextDisplay().rawValue()});
+    for (const ShortcutName* move : {&ShortcutName::moveToPreviousDisplay(), &ShortcutName::moveToNextDisplay()}) {
+        other.entries.push_back({actionTitle(move->rawValue()), move->rawValue()});
+    }
     return groups;
 }
 
@@ -197,14 +198,7 @@ std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& actio
     return {};
 }
 
-std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) {
-    for (const ShortcutSettingsGroup& group : groups()) {
-        for (const ShortcutSettingsEntry& entry : group.entries) {
-            if (shortcutNameForAction(entry.action) == name) return entry.title;
-        }
-    }
-    return name.rawValue();
-}
+std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) { return actionTitle(name.rawValue()); }
 
 std::vector<std::string> ShortcutSettingsPage::unavailableNotices() const {
     return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle);

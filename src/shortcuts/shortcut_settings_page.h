@@ -82,8 +82,9 @@ public:
     static const std::vector<ShortcutSettingsGroup>& groups();
     // The 21 entries' shortcut names, in the groups' order.
     static std::vector<ShortcutName> entryNames();
-    // What the page calls the entry bound to `name` ("Left Half"); the raw
-    // name for one that is none of its entries.
+    // What the page calls the entry bound to `name` ("Left Half"), and any
+    // other predefined name as the windows title it; the raw name for one
+    // that is neither.
     static std::string entryTitle(const ShortcutName& name);
 
     // Used exactly as typed: not trimmed, and blanks are a real filter.

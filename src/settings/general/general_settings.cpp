@@ -15,6 +15,7 @@
 #include "platform/user_defaults.h"
 #include "settings/settings_services.h"
 #include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_titles.h"
 #include "themes/theme_manager.h"
 #include "ui/kit_banner.h"
 #include "ui/pipbloom/toast_manager.h"
@@ -46,15 +47,21 @@ const std::vector<ModifierOption>& GeneralSettings::modifierOptions() {
 }
 
 const std::vector<GeneralShortcutRow>& GeneralSettings::shortcutRows() {
-    static const std::vector<GeneralShortcutRow> rows{
-        {"New Workspace", "Capture the current window layout as a new workspace.", ShortcutName::saveWorkspace()},
-        {"New Layout", "Open the layout builder to create a new layout.", ShortcutName::newLayout()},
-        {"New Space", "Create a new named space.", ShortcutName::addSpace()},
-        {"Quit Quorvale", "Quit Quorvale.", ShortcutName::quitApp()},
-        {"Next Workspace", "Switch to the next workspace in the active space.", ShortcutName::cycleWorkspaces()},
-        {"Next Space", "Switch to the next named space.", ShortcutName::cycleSpaces()},
-        {"Command Palette", "Jump to any workspace or space instantly.", ShortcutName::commandPalette()},
-    };
+    static const std::vector<GeneralShortcutRow> rows = [] {
+        const auto row = [](const char* caption, const ShortcutName& name) {
+            return GeneralShortcutRow{predefinedShortcutTitle(name.rawValue()).value_or(name.rawValue()), caption,
+                                      name};
+        };
+        return std::vector<GeneralShortcutRow>{
+            row("Capture the current window layout as a new workspace.", ShortcutName::saveWorkspace()),
+            row("Open the layout builder to create a new layout.", ShortcutName::newLayout()),
+            row("Create a new named space.", ShortcutName::addSpace()),
+            row("Quit Quorvale.", ShortcutName::quitApp()),
+            row("Switch to the next workspace in the active space.", ShortcutName::cycleWorkspaces()),
+            row("Switch to the next named space.", ShortcutName::cycleSpaces()),
+            row("Jump to any workspace or space instantly.", ShortcutName::commandPalette()),
+        };
+    }();
     return rows;
 }
 
