@@ -201,14 +201,13 @@ std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& actio
 std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) { return actionTitle(name.rawValue()); }
 
 std::vector<std::string> ShortcutSettingsPage::unavailableNotices() const {
-    return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle);
+    return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle,
+                                      UnavailableNoticeStyle::window);
 }
 
 bool ShortcutSettingsPage::isUnavailable(const ShortcutSettingsEntry& entry) const {
     const std::optional<ShortcutName> name = shortcutNameForAction(entry.action);
-    if (!name) return false;
-    const std::optional<HotKeys::Result> result = parts_.registry.registrationResult(*name);
-    return result && *result != HotKeys::Result::registered;
+    return name && unavailableShortcutReason(parts_.registry, *name, &ShortcutSettingsPage::entryTitle);
 }
 
 }  // namespace quorvale

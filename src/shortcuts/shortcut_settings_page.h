@@ -130,8 +130,8 @@ public:
     void rowAppeared(const ShortcutSettingsEntry& entry) const;
     void rowShortcutChanged(const ShortcutSettingsEntry& entry, const std::optional<Shortcut>& value) const;
 
-    // One line per combination of the page that another program holds or
-    // the keyboard cannot type, for the page's notice, naming the entries
+    // One line per combination of the page that another program holds, the
+    // keyboard cannot type or another name keeps, for the page's notice, naming the entries
     // by their titles ("Left Half: Ctrl+Alt+Left is used by another program").
     std::vector<std::string> unavailableNotices() const;
     // Whether the entry's combination is one of those: its row must not look

@@ -362,7 +362,7 @@ TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandard
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 
     const std::string errors = errorsBesideTrayNotice(home_ / "errors");
-    EXPECT_EQ(occurrences(errors, "quorvale: Ctrl+Alt+Left (leftHalf) is held by another program; left to it\n"), 1u)
+    EXPECT_EQ(occurrences(errors, "quorvale: Ctrl+Alt+Left (Left Half) is held by another program; left to it\n"), 1u)
         << errors;
     EXPECT_EQ(occurrences(errors, "quorvale: "), 1u) << errors;
 }
