@@ -14,8 +14,10 @@
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "settings/settings_services.h"
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_titles.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "themes/theme_manager.h"
 #include "ui/kit_banner.h"
 #include "ui/pipbloom/toast_manager.h"
@@ -65,6 +67,13 @@ const std::vector<GeneralShortcutRow>& GeneralSettings::shortcutRows() {
     return rows;
 }
 
+std::optional<std::string> GeneralSettings::shortcutProblem(const GeneralShortcutRow& row) const {
+    // A name the rows show is kept from it only by an earlier predefined
+    // name: those are bound before any item's.
+    return unavailableShortcutReason(parts_.shortcuts, row.name,
+                                     [](const ShortcutName& name) { return actionTitle(name.rawValue()); });
+}
+
 std::string GeneralSettings::percentageLabel(double translucency) {
     if (!std::isfinite(translucency)) translucency = 0;
     // Truncated, not rounded: 0.29 × 100 lies just below 29.
@@ -88,6 +97,11 @@ GeneralSettings::GeneralSettings(GeneralSettingsParts parts) : parts_(std::move(
     watch(avoidSystemConflicts, [this](bool on) { avoidSystemConflictsChanged(on); });
     watch(layoutLockEnabled, [this](bool on) { layoutLockChanged(on); });
     watch(dividerDragEnabled, [this](bool on) { dividerDragChanged(on); });
+    // A combination changed (recorded, reset, imported) may work now, or no
+    // longer: the rows look again.
+    observers_.push_back(parts_.notifications.addObserver(
+        notification_names::shortcutByNameDidChange,
+        [this](const Notification&) { shortcutsVersion.set(*shortcutsVersion + 1); }));
     // Another control of the program (the status menu, an import from this
     // very page) may change what the page shows while it is open.
     for (const char* name :
