@@ -404,6 +404,9 @@ protected:
         return window;
     }
 
+    // The settings window's title while `page` shows ("Quorvale — General").
+    static std::string settingsTitle(const std::string& page) { return "Quorvale \u2014 " + page; }
+
     // The program's managed window titled `title`, if one shows.
     std::optional<std::uint32_t> programWindowTitled(const std::string& title) const {
         if (const auto list = desk_->windowServer().onScreenWindows()) {
@@ -498,7 +501,8 @@ protected:
     // which of the two did not happen.
     std::optional<std::uint32_t> settingsWindowInFront() {
         std::optional<std::uint32_t> settings;
-        if (!eventually([&] { return (settings = programWindowTitled("General")).has_value(); }, 10000ms)) {
+        if (!eventually([&] { return (settings = programWindowTitled(settingsTitle("General"))).has_value(); },
+                        10000ms)) {
             ADD_FAILURE() << "no settings window titled after its first page (General) came";
             return std::nullopt;
         }

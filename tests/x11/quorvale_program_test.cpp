@@ -756,11 +756,13 @@ TEST_F(QuorvaleProgramTest, SettingsFromTheTrayMenuFollowsAClickOnItsSidebarAndE
     ASSERT_TRUE(settings);
 
     clickSidebarEntry(*settings, 3);  // Layouts
-    EXPECT_TRUE(eventually([&] { return programWindowTitled("Layouts") == settings; }))
+    EXPECT_TRUE(eventually([&] { return programWindowTitled(settingsTitle("Layouts")) == settings; }))
         << "a click on the Layouts entry did not retitle the window: " << sidebarClick(*settings);
 
     press("Escape");
-    EXPECT_TRUE(eventually([&] { return !programWindowTitled("Layouts") && !programWindowTitled("General"); }))
+    EXPECT_TRUE(eventually([&] {
+        return !programWindowTitled(settingsTitle("Layouts")) && !programWindowTitled(settingsTitle("General"));
+    }))
         << "Escape did not close the settings window";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");
