@@ -1,4 +1,5 @@
-// Shortcuts whose combination does nothing, as the General page and the workspace manager show them.
+// Shortcuts whose combination does nothing, as the General page and the workspace manager show them, and the General
+// page's words for a Linux desktop.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -88,6 +89,19 @@ TEST(WorkspaceManagerShortcutMarks, ATagWhoseCombinationIsHeldElsewhereSaysWhy) 
     }
     std::sort(descriptions.begin(), descriptions.end());
     EXPECT_EQ(descriptions, (std::vector<QString>{"", "Ctrl+Alt+J is used by another program"}));
+}
+
+// Beside Quorvale a window manager always runs, and a desktop is clicked,
+// not tapped.
+TEST(GeneralPageShortcutMarks, TheCaptionsSpeakOfTheLinuxDesktop) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    QString all;
+    for (const QLabel* label : sample.page()->findChildren<QLabel*>()) all += label->text() + "\n";
+    for (const char* said : {"Turn off if another program snaps your windows.", "a one-click way to undo a change"}) {
+        EXPECT_TRUE(all.contains(QString::fromUtf8(said))) << said;
+    }
+    for (const char* never : {"another window manager", "one-tap"}) EXPECT_FALSE(all.contains(never)) << never;
 }
 
 }  // namespace

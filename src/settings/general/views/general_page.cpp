@@ -205,7 +205,7 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
     addToggle(column, "Start at login", std::nullopt, s.startAtLogin);
     column->addWidget(makeDivider(box));
     addToggle(column, "Window Snapping",
-              "Snap windows using edges, corners, and shortcuts. Turn off if using another window manager.",
+              "Snap windows using edges, corners, and shortcuts. Turn off if another program snaps your windows.",
               s.windowManagementEnabled);
     column->addWidget(makeDivider(box));
     showWindowMenu_ = addToggle(column, GeneralSettings::showWindowMenuTitle, GeneralSettings::showWindowMenuCaption,
@@ -314,7 +314,7 @@ QWidget* GeneralPage::buildLayouts(QWidget* box) {
 
     column->addWidget(makeDivider(box));
     addToggle(column, "Layout Lock",
-              "Keep tiled windows from a layout aligned as you resize them, with a one-tap way to undo a change.",
+              "Keep tiled windows from a layout aligned as you resize them, with a one-click way to undo a change.",
               s.layoutLockEnabled);
 
     layoutLockDetails_ = new QWidget(box);
