@@ -235,7 +235,6 @@ protected:
 constexpr int kKeyP = 35;
 constexpr int kKeyC = 8;
 constexpr int kKeyW = 13;
-constexpr int kKeyK = 40;
 constexpr std::uint64_t kControlOption = 786432;
 
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {
@@ -302,11 +301,12 @@ TEST_F(QuorvaleProgramTest, ASecondCopyHasTheFirstShowItsSettingsAndLeavesItWork
 }
 
 TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTheFocusAndGivesItBack) {
-    // The palette on ⌃⌥K, written into the settings before the first start
-    // as the README says: that start keeps it.
+    // The palette on ⌃⌥P, written into the settings before the first start
+    // as the README says: that start keeps it. No other shortcut has ⌃⌥P (a
+    // snap's, ⌃⌥K say, would keep it and open no palette).
     prepareSettings([](UserDefaults& settings) {
         settings.setObject(std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "commandPalette",
-                           Json(Shortcut(kKeyK, kControlOption)));
+                           Json(Shortcut(kKeyP, kControlOption)));
     });
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     program_ = startProgram("errors");
@@ -314,7 +314,7 @@ TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTh
     // The program's keys are grabbed once ⌃⌥→ works.
     ASSERT_TRUE(pressUntil("ctrl+alt+Right", client.window(), Rect(960, 0, 960, 1080)));
 
-    press("ctrl+alt+k");
+    press("ctrl+alt+p");
     const auto frontmostIs = [&](pid_t pid) {
         const auto front = desk_->applications().frontmostApplication();
         return front && front->pid == pid;
