@@ -99,6 +99,16 @@ CommandChance commandChance(const std::string& key, const std::string& text);
 // every character can be typed.
 std::optional<std::string> terminalTextRefusal(std::string_view text);
 
+// What a shell is typed to enter `folder` (absolute, "~" already expanded):
+// "cd " and the folder quoted so that bash, dash, zsh, fish and tcsh alike
+// read it as that one word and nothing more. Each "'", "\" and "!" stands
+// outside the quotes behind a backslash: fish reads "\'" inside single
+// quotes as a quote that does not end them, and tcsh expands "!" even
+// there. Nothing when the folder holds a control character (a tab, a line
+// break, an escape): no quoting keeps a shell's line editor from acting on
+// those as keys.
+std::optional<std::string> enterFolderCommand(std::string_view folder);
+
 // No kind: blank text, or for an application other than a terminal text
 // that is neither a path nor an address with a scheme.
 std::optional<DeeplinkKind> classifyDeeplink(std::string_view text, bool isTerminal, std::string_view bundleID);
