@@ -209,10 +209,14 @@ CommandChance commandChance(const std::string& key, const std::string& text) {
     if (!asTerminal || asTerminal->kind != DeeplinkKind::Case::terminalCommand) return CommandChance::never;
     // An application this desktop does not know as a terminal may be one
     // where the workspace is restored next: only an address is something
-    // else everywhere (a text of several lines is never a path).
+    // else everywhere (a text of several lines is never a path), and only
+    // one that no shell reads as more than a word. A well-formed address
+    // may hold ";", "&", "$", parentheses, quotes and "!", and typed into a
+    // terminal those end the word and run what follows.
     const auto asOther = classifyDeeplink(entry->raw, false, entry->bundleID);
-    return !asOther || asOther->kind == DeeplinkKind::Case::filePath ? CommandChance::always
-                                                                     : CommandChance::onTerminal;
+    if (!asOther || asOther->kind == DeeplinkKind::Case::filePath) return CommandChance::always;
+    return asOther->payload.find_first_of(";&$()'!") == std::string::npos ? CommandChance::onTerminal
+                                                                            : CommandChance::always;
 }
 
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {

@@ -82,8 +82,9 @@ bool isDiscordBundleID(std::string_view bundleID);
 // another desktop: for a terminal here (isTerminalApplication), a text it
 // runs once fired (not a folder to enter), the reading a restore gives it;
 // for an application not known here as a terminal, a text that a
-// terminal would run and that is no address with a scheme (so whatever the
-// id names elsewhere, it can only be a command there). Imports list these
+// terminal would run and that is no address with a scheme which every
+// shell reads as one word (so whatever the id names elsewhere, it can only
+// be a command there). Imports list these
 // and keep them only when the user asks for them.
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications);
 
