@@ -112,6 +112,10 @@ void ShortcutService::runShortcutMigrations() {
 }
 
 void ShortcutService::scheduleRefresh() {
+    // A refresh under way read the lists before this change, and its later
+    // slices would copy into the registry combinations of records that may
+    // be gone (a save refused and undone): it starts over instead.
+    spread_.reset();
     if (refreshQueued_) return;
     refreshQueued_ = true;
     std::weak_ptr<int> alive = alive_;

@@ -50,6 +50,7 @@ std::vector<WindowDirection> windowDirections(LayoutTemplate t) {
 LayoutService::LayoutService(Desktop& desktop, UserDefaults& defaults, LayoutLockManager& layoutLock,
                              LoggingService& logger, Options options)
     : desktop_(desktop),
+      applications_(desktop.applications),
       defaults_(defaults),
       layoutLock_(layoutLock),
       logger_(logger),
@@ -159,7 +160,7 @@ std::vector<EligibleWindow> LayoutService::eligibleWindows(const std::optional<s
     const auto entries = desktop_.windowServer.onScreenWindows();
     if (!entries) return result;
     const double height = primaryHeight();
-    const auto running = desktop_.applications.runningApplications();
+    const auto running = applications_.runningApplications();
     std::map<pid_t, std::map<std::uint32_t, AXElement>> maps;
     std::set<std::uint32_t> taken;
     for (const WindowServerEntry& entry : *entries) {

@@ -11,6 +11,7 @@
 
 #include "layouts/layout_template.h"
 #include "platform/desktop.h"
+#include "platform/other_applications.h"
 #include "platform/settings_keys.h"
 #include "window/accessibility_element.h"
 #include "window/screen_detection_service.h"
@@ -46,7 +47,8 @@ public:
     static constexpr const char* spacingKey = settings_keys::layoutSpacing;
 
     struct Options {
-        // The program's own application id: its windows are never placed.
+        // The program's own application id: its windows are never placed
+        // (nor any window of this process, by whatever id).
         std::optional<std::string> ownBundleID;
         // Told after each application that placed windows (the follow banner).
         std::function<void()> onApplied;
@@ -80,6 +82,10 @@ private:
     double primaryHeight() const;
 
     Desktop& desktop_;
+    // The applications whose windows a layout may place: never this
+    // program's own, whatever id the desktop knows them by, so that neither
+    // the layout nor the Layout Lock it starts ever takes one in.
+    OtherApplications applications_;
     UserDefaults& defaults_;
     LayoutLockManager& layoutLock_;
     LoggingService& logger_;

@@ -30,6 +30,19 @@ std::optional<std::size_t> deeplinkEntriesSchemeLength(std::string_view text) {
     return colon;
 }
 
+// The code of the control character (C0, DEL or C1) that starts at byte
+// `i` of UTF-8 text; none for any other character.
+std::optional<unsigned> controlCharacterAt(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return byte;
+    // U+0080 to U+009F are two bytes in UTF-8: 0xC2 and 0x80 to 0x9F.
+    if (byte == 0xC2 && i + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next >= 0x80 && next <= 0x9F) return next;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> splitLabels(std::string_view host) {
     std::vector<std::string> labels;
     std::size_t start = 0;
@@ -196,10 +209,14 @@ CommandChance commandChance(const std::string& key, const std::string& text) {
     if (!asTerminal || asTerminal->kind != DeeplinkKind::Case::terminalCommand) return CommandChance::never;
     // An application this desktop does not know as a terminal may be one
     // where the workspace is restored next: only an address is something
-    // else everywhere (a text of several lines is never a path).
+    // else everywhere (a text of several lines is never a path), and only
+    // one that no shell reads as more than a word. A well-formed address
+    // may hold ";", "&", "$", parentheses, quotes and "!", and typed into a
+    // terminal those end the word and run what follows.
     const auto asOther = classifyDeeplink(entry->raw, false, entry->bundleID);
-    return !asOther || asOther->kind == DeeplinkKind::Case::filePath ? CommandChance::always
-                                                                     : CommandChance::onTerminal;
+    if (!asOther || asOther->kind == DeeplinkKind::Case::filePath) return CommandChance::always;
+    return asOther->payload.find_first_of(";&$()'!") == std::string::npos ? CommandChance::onTerminal
+                                                                            : CommandChance::always;
 }
 
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {
@@ -215,20 +232,28 @@ bool mayRunAsCommand(const std::string& key, const std::string& text, const Appl
 std::optional<std::string> terminalTextRefusal(std::string_view text) {
     static const char* digits = "0123456789ABCDEF";
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        unsigned code = byte;
-        // U+0080 to U+009F, the second set of control characters, are two
-        // bytes in UTF-8: 0xC2 and 0x80 to 0x9F.
-        if (byte == 0xC2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) code = next;
-        }
-        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F && byte == 0xC2);
-        if (!control || code == '\t' || code == '\n' || code == '\r') continue;
-        return std::string("the command holds the control character U+00") + digits[code >> 4] + digits[code & 0xF] +
+        const std::optional<unsigned> code = controlCharacterAt(text, i);
+        if (!code || *code == '\t' || *code == '\n' || *code == '\r') continue;
+        return std::string("the command holds the control character U+00") + digits[*code >> 4] + digits[*code & 0xF] +
                ", and control characters other than tabs and line breaks are never typed into a terminal";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> enterFolderCommand(std::string_view folder) {
+    std::string command = "cd '";
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        if (controlCharacterAt(folder, i)) return std::nullopt;
+        const char c = folder[i];
+        if (c == '\'' || c == '\\' || c == '!') {
+            command += "'\\";
+            command += c;
+            command += '\'';
+        } else {
+            command += c;
+        }
+    }
+    return command + "'";
 }
 
 std::string hostSiteLabel(std::string_view host) {

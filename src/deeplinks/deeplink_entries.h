@@ -82,8 +82,9 @@ bool isDiscordBundleID(std::string_view bundleID);
 // another desktop: for a terminal here (isTerminalApplication), a text it
 // runs once fired (not a folder to enter), the reading a restore gives it;
 // for an application not known here as a terminal, a text that a
-// terminal would run and that is no address with a scheme (so whatever the
-// id names elsewhere, it can only be a command there). Imports list these
+// terminal would run and that is no address with a scheme which every
+// shell reads as one word (so whatever the id names elsewhere, it can only
+// be a command there). Imports list these
 // and keep them only when the user asks for them.
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications);
 
@@ -98,6 +99,16 @@ CommandChance commandChance(const std::string& key, const std::string& text);
 // bell, a Ctrl+C), and those are never sent to a terminal. Nothing when
 // every character can be typed.
 std::optional<std::string> terminalTextRefusal(std::string_view text);
+
+// What a shell is typed to enter `folder` (absolute, "~" already expanded):
+// "cd " and the folder quoted so that bash, dash, zsh, fish and tcsh alike
+// read it as that one word and nothing more. Each "'", "\" and "!" stands
+// outside the quotes behind a backslash: fish reads "\'" inside single
+// quotes as a quote that does not end them, and tcsh expands "!" even
+// there. Nothing when the folder holds a control character (a tab, a line
+// break, an escape): no quoting keeps a shell's line editor from acting on
+// those as keys.
+std::optional<std::string> enterFolderCommand(std::string_view folder);
 
 // No kind: blank text, or for an application other than a terminal text
 // that is neither a path nor an address with a scheme.

@@ -172,18 +172,15 @@ void DeeplinkFiring::fireDeeplink(const DeeplinkEntry& entry, const DeeplinkKind
             break;
         }
         case Case::terminalCwd: {
-            std::string folder;
-            for (const char c : expandedHome(kind.payload)) {
-                if (c == '\'') {
-                    folder += "'\\''";
-                } else {
-                    folder += c;
-                }
+            const std::optional<std::string> command = enterFolderCommand(expandedHome(kind.payload));
+            if (!command) {
+                warning("\U0001F517 [" + entry.key +
+                        "] the folder holds a control character, which a shell would take as a key \u2014 not sent");
+                break;
             }
-            const std::string command = "cd '" + folder + "'";
             activateTerminalApp(entry);
-            debug("\U0001F517 [" + entry.key + "] terminal command \u2192 '" + command + "'");
-            dispatchTerminalText(entry.bundleID, command);
+            debug("\U0001F517 [" + entry.key + "] terminal command \u2192 '" + *command + "'");
+            dispatchTerminalText(entry.bundleID, *command);
             break;
         }
         case Case::terminalCommand:

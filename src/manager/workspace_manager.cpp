@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/json_codec.h"
 #include "platform/notification_names.h"
+#include "platform/shown_name.h"
 #include "platform/text.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
@@ -292,7 +293,9 @@ void WorkspaceManager::answerCommandQuestion(WorkspaceImportCommandChoice choice
 std::string WorkspaceManager::commandQuestionDetails(const WorkspaceImportCommandQuestion& question) {
     std::vector<std::string> lines;
     for (const ImportedCommand& command : question.commands) {
-        lines.push_back(command.workspaceName + ": " + command.command);
+        // Neither the file's name nor its command can turn or hide what the
+        // user is asked to let run.
+        lines.push_back(spelledOutName(command.workspaceName) + ": " + shownCommand(command.command));
     }
     std::string details;
     for (const std::string& line : text::cappedLines(lines, listedCommands)) {

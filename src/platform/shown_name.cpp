@@ -1,4 +1,4 @@
-// Control pictures and direction isolates for names, by code point through ICU.
+// Control pictures, spelled-out format characters and direction isolates for names and commands, by code point through ICU.
 #include "platform/shown_name.h"
 
 #include <unicode/uchar.h>
@@ -10,6 +10,7 @@ namespace quorvale {
 
 namespace {
 
+constexpr UChar32 leftToRightIsolate = 0x2066;
 constexpr UChar32 firstStrongIsolate = 0x2068;
 constexpr UChar32 popDirectionalIsolate = 0x2069;
 // The pictures of the control characters 0x00 to 0x1F start here, in order;
@@ -18,6 +19,9 @@ constexpr UChar32 controlPictures = 0x2400;
 constexpr UChar32 deletePicture = 0x2421;
 constexpr UChar32 newlinePicture = 0x2424;
 constexpr UChar32 replacementCharacter = 0xFFFD;
+// Around the code point of a format character spelled out.
+constexpr UChar32 leftAngleBracket = 0x27E8;
+constexpr UChar32 rightAngleBracket = 0x27E9;
 
 void append(std::string& out, UChar32 c) {
     uint8_t bytes[U8_MAX_LENGTH];
@@ -25,6 +29,18 @@ void append(std::string& out, UChar32 c) {
     UBool failed = false;
     U8_APPEND(bytes, length, U8_MAX_LENGTH, c, failed);
     if (!failed) out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+// "⟨U+202E⟩": the code point in at least four hexadecimal digits.
+void appendSpelledOut(std::string& out, UChar32 c) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string code;
+    for (auto rest = static_cast<std::uint32_t>(c); rest != 0 || code.size() < 4; rest >>= 4) {
+        code.insert(code.begin(), digits[rest & 0xF]);
+    }
+    append(out, leftAngleBracket);
+    out += "U+" + code;
+    append(out, rightAngleBracket);
 }
 
 // Each code point of `text`, an ill-formed sequence as a negative one.
@@ -113,5 +129,38 @@ std::string directionIsolated(std::string_view text) {
 }
 
 std::string shownName(std::string_view name) { return directionIsolated(withVisibleControls(name)); }
+
+std::string withVisibleFormatting(std::string_view text) {
+    const std::string visible = withVisibleControls(text);
+    std::string shown;
+    shown.reserve(visible.size());
+    forEachCodePoint(visible, [&](UChar32 c) {
+        if (c >= 0 && u_charType(c) == U_FORMAT_CHAR) {
+            appendSpelledOut(shown, c);
+        } else {
+            append(shown, c);
+        }
+    });
+    return shown;
+}
+
+std::string spelledOutName(std::string_view name) { return directionIsolated(withVisibleFormatting(name)); }
+
+std::string shownCommand(std::string_view command) {
+    std::string shown;
+    shown.reserve(command.size() + 8);
+    append(shown, leftToRightIsolate);
+    forEachCodePoint(command, [&](UChar32 c) {
+        if (c < 0) {
+            append(shown, replacementCharacter);
+        } else if (u_iscntrl(c) || u_charType(c) == U_FORMAT_CHAR) {
+            appendSpelledOut(shown, c);
+        } else {
+            append(shown, c);
+        }
+    });
+    append(shown, popDirectionalIsolate);
+    return shown;
+}
 
 }  // namespace quorvale

@@ -151,10 +151,10 @@ std::optional<AXElement> NewWindowOpener::findMenuItemByShortcut(const AXElement
     return found;
 }
 
-NewWindowOpener::Tier NewWindowOpener::openNewWindowAction(AXElement application, pid_t pid,
-                                                           std::string bundleIdentifier,
-                                                           std::optional<std::string> savedMenuName,
-                                                           std::optional<std::string> savedItemTitle) const {
+NewWindowOpener::Taken NewWindowOpener::takeNewWindowAction(AXElement application, pid_t pid,
+                                                            std::string bundleIdentifier,
+                                                            std::optional<std::string> savedMenuName,
+                                                            std::optional<std::string> savedItemTitle) const {
     const std::string prefix = "\U0001FA9F [" + bundleIdentifier + "] ";
     auto info = [&](const std::string& text) { logger_.info(prefix + text, WorkspaceService::serviceName); };
     const std::string fallThrough = "Tier 1 failed (saved item not found), falling through";
@@ -167,8 +167,7 @@ NewWindowOpener::Tier NewWindowOpener::openNewWindowAction(AXElement application
         } else if (savedMenuName) {
             if (auto item = findSavedMenuItem(application, *savedMenuName, *savedItemTitle)) {
                 info("open new window via Tier 1 (saved menu: " + *savedMenuName + " \u2192 " + *savedItemTitle + ")");
-                accessibility_.performAction(*item, ax::pressAction);
-                return Tier::savedMenuItem;
+                return {Tier::savedMenuItem, accessibility_.performAction(*item, ax::pressAction) == AXError::success};
             }
             info(fallThrough);
         }
@@ -178,25 +177,31 @@ NewWindowOpener::Tier NewWindowOpener::openNewWindowAction(AXElement application
 
     if (auto item = scanMenuBarForNewWindowItem(application)) {
         info("open new window via Tier 2 (live AX scan)");
-        accessibility_.performAction(*item, ax::pressAction);
-        return Tier::liveMenuScan;
+        return {Tier::liveMenuScan, accessibility_.performAction(*item, ax::pressAction) == AXError::success};
     }
 
     const std::uint64_t modifiers = NewWindowMenuDiscovery::expectedNewWindowModifiers(bundleIdentifier);
     if (auto item = findMenuItemByShortcut(application, "N", NewWindowMenuDiscovery::axMenuItemModifiers(modifiers))) {
         info("open new window via Tier 3 (shortcut-bound menu item)");
-        accessibility_.performAction(*item, ax::pressAction);
-        return Tier::shortcutMenuItem;
+        return {Tier::shortcutMenuItem, accessibility_.performAction(*item, ax::pressAction) == AXError::success};
     }
 
     info("open new window via Tier 4 (keyboard shortcut keyCode=45)");
     // The platform refuses the key-down unless the application's own window
     // has the focus; then there is nothing to release either.
-    if (applications_.postKeyEvent(pid, newWindowKeyCode, modifiers, true)) {
-        scheduler_.sleepFor(fromSeconds(keyGap));
-        applications_.postKeyEvent(pid, newWindowKeyCode, modifiers, false);
-    }
-    return Tier::keystroke;
+    if (!applications_.postKeyEvent(pid, newWindowKeyCode, modifiers, true)) return {Tier::keystroke, false};
+    scheduler_.sleepFor(fromSeconds(keyGap));
+    applications_.postKeyEvent(pid, newWindowKeyCode, modifiers, false);
+    return {Tier::keystroke, true};
+}
+
+NewWindowOpener::Tier NewWindowOpener::openNewWindowAction(AXElement application, pid_t pid,
+                                                           std::string bundleIdentifier,
+                                                           std::optional<std::string> savedMenuName,
+                                                           std::optional<std::string> savedItemTitle) const {
+    return takeNewWindowAction(application, pid, std::move(bundleIdentifier), std::move(savedMenuName),
+                               std::move(savedItemTitle))
+        .tier;
 }
 
 void NewWindowOpener::openAdditionalWindows(pid_t pid, std::string bundleIdentifier, int count,
@@ -204,10 +209,16 @@ void NewWindowOpener::openAdditionalWindows(pid_t pid, std::string bundleIdentif
                                             std::optional<std::string> savedItemTitle) const {
     if (count <= 0) return;
     const AXElement application = accessibility_.applicationElement(pid);
+    const int wanted = probes_.axWindowCount(pid) + count;
     for (int window = 0; window < count; ++window) {
         const int baseline = probes_.axWindowCount(pid);
+        // Windows that came late on their own count: none is made beyond them.
+        if (baseline >= wanted) return;
         bool opened = false;
-        for (int attempt = 1; attempt <= 2 && !opened; ++attempt) {
+        bool reached = false;
+        int attempt = 0;
+        while (attempt < 2 && !opened && !reached) {
+            ++attempt;
             const auto frontmost = applications_.frontmostApplication();
             if (!frontmost || frontmost->pid != pid) {
                 applications_.activate(pid);
@@ -215,7 +226,7 @@ void NewWindowOpener::openAdditionalWindows(pid_t pid, std::string bundleIdentif
             } else if (attempt == 2) {
                 scheduler_.sleepFor(fromSeconds(0.15));
             }
-            openNewWindowAction(application, pid, bundleIdentifier, savedMenuName, savedItemTitle);
+            reached = takeNewWindowAction(application, pid, bundleIdentifier, savedMenuName, savedItemTitle).reached;
             const MonoTime deadline = scheduler_.now() + fromSeconds(attemptWindow);
             while (true) {
                 if (probes_.axWindowCount(pid) > baseline) {
@@ -225,16 +236,20 @@ void NewWindowOpener::openAdditionalWindows(pid_t pid, std::string bundleIdentif
                 if (scheduler_.now() >= deadline) break;
                 scheduler_.sleepFor(fromSeconds(attemptPoll));
             }
-            if (!opened) {
-                logger_.warning("\u26A0\uFE0F new-window attempt " + std::to_string(attempt) + " for " +
-                                    bundleIdentifier + " \u2014 no window appeared, retrying",
-                                WorkspaceService::serviceName);
-            }
+            if (opened) break;
+            // An action that reached the application is never taken again:
+            // a busy application's window comes late, and a second one with
+            // it would be one more than the workspace holds.
+            logger_.warning("\u26A0\uFE0F new-window attempt " + std::to_string(attempt) + " for " + bundleIdentifier +
+                                (reached ? " \u2014 no window appeared, not asked again"
+                                         : " \u2014 no window appeared, retrying"),
+                            WorkspaceService::serviceName);
         }
-        if (!opened) {
-            logger_.error("\u274C could not open additional window for " + bundleIdentifier + " after 2 attempts",
-                          WorkspaceService::serviceName);
-        }
+        if (opened) continue;
+        logger_.error("\u274C could not open additional window for " + bundleIdentifier + " after " +
+                          std::to_string(attempt) + (attempt == 1 ? " attempt" : " attempts"),
+                      WorkspaceService::serviceName);
+        if (reached) return;
     }
 }
 

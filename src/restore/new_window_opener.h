@@ -44,7 +44,13 @@ public:
     // Opens `count` windows one after another (none for 0 or less): per
     // window up to two attempts, each bringing the application forward,
     // taking one action and waiting up to 3 s for the count of its windows
-    // to pass the count before the window. Failure shows only in the log.
+    // to pass the count before the window. A second attempt follows only an
+    // action that did not reach the application (its window did not have
+    // the focus, the press was refused); after one that did and brought no
+    // window, no further window is asked for, since a window that comes
+    // late would make one more than asked. Windows that come on their own
+    // meanwhile count: never more than `count` beyond the windows at the
+    // start are asked for. Failure shows only in the log.
     void openAdditionalWindows(pid_t pid, std::string bundleIdentifier, int count,
                                std::optional<std::string> savedMenuName,
                                std::optional<std::string> savedItemTitle) const;
@@ -72,6 +78,13 @@ public:
     static int liveScanScore(std::string_view title);
 
 private:
+    // The tier an action took, and whether it reached the application.
+    struct Taken {
+        Tier tier;
+        bool reached;
+    };
+    Taken takeNewWindowAction(AXElement application, pid_t pid, std::string bundleIdentifier,
+                              std::optional<std::string> savedMenuName, std::optional<std::string> savedItemTitle) const;
     template <typename Visit>
     void forEachMenuItem(const AXElement& application, Visit visit) const;
     std::optional<std::string> readTitle(const AXElement& element) const;

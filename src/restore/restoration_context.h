@@ -57,6 +57,9 @@ public:
 
     // Entered once per launch request, left once for it.
     std::unique_ptr<TaskGroup> launchSpace;
+    // When the missing applications were asked to start: how long a
+    // launched one may take to show its windows counts from here.
+    MonoTime launchesAskedAt{};
     std::set<std::string> appsToLaunch;
     std::set<std::string> alreadyRunningBundleIDs;
     std::set<std::string> notInstalledBundleIDs;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/desktop.h"
+#include "platform/other_applications.h"
 #include "restore/app_launcher.h"
 #include "restore/finder_windows.h"
 #include "restore/new_window_opener.h"
@@ -28,14 +29,15 @@ struct RestoreEngine {
     RestoreEngine(WorkspaceService& service, Desktop& desktop, InputIdleTimes& input,
                   WindowLayoutManager& layoutManager, pipbloom::ToastManager& toasts, LayoutLockManager& layoutLock,
                   LoggingService& logger)
-        : probes(desktop.accessibility, desktop.applications, desktop.scheduler, logger),
+        : applications(desktop.applications),
+          probes(desktop.accessibility, applications, desktop.scheduler, logger),
           settle(SettlePasses::make(desktop.accessibility, desktop.scheduler, input, generation, probes, logger)),
-          placer(desktop.accessibility, desktop.applications, desktop.scheduler, layoutManager, probes, settle, logger),
-          positioning(desktop.accessibility, desktop.applications, desktop.scheduler, probes, placer, logger),
+          placer(desktop.accessibility, applications, desktop.scheduler, layoutManager, probes, settle, logger),
+          positioning(desktop.accessibility, applications, desktop.scheduler, probes, placer, logger),
           entry(RestoreEntry::make(service, desktop.scheduler, toasts, logger)),
-          launcher(desktop.applications, logger),
-          opener(desktop.accessibility, desktop.applications, desktop.scheduler, probes, logger),
-          finderWindows(desktop.accessibility, desktop.applications, desktop.scheduler, probes, logger),
+          launcher(applications, logger),
+          opener(desktop.accessibility, applications, desktop.scheduler, probes, logger),
+          finderWindows(desktop.accessibility, applications, desktop.scheduler, probes, logger),
           steps(*entry, layoutManager, logger),
           driver(desktop.scheduler, layoutLock, generation, steps, logger) {
         entry->setDriver(
@@ -47,10 +49,10 @@ struct RestoreEngine {
         });
         steps.usePositioning(positioning);
         // Restore start, stacking and finish: the applications they close, raise, hide and activate.
-        steps.useDesktop(desktop.applications, desktop.accessibility, desktop.scheduler);
+        steps.useDesktop(applications, desktop.accessibility, desktop.scheduler);
         // Launching and additional windows: launchMissingApps,
         // prepareRunningAppWindows, awaitLaunchesAndOpenWindows.
-        steps.setLaunchCollaborators({desktop.accessibility, desktop.applications, desktop.scheduler, probes,
+        steps.setLaunchCollaborators({desktop.accessibility, applications, desktop.scheduler, probes,
                                       launcher, opener, finderWindows, service.ownBundleID()});
         // A positioning task that finds no window of its application opens
         // it again, to the front; the task waits for exactly one answer.
@@ -61,6 +63,9 @@ struct RestoreEngine {
     RestoreEngine(const RestoreEngine&) = delete;
     RestoreEngine& operator=(const RestoreEngine&) = delete;
 
+    // Whatever the restore acts on: never this program's own windows, which
+    // it neither places, raises, hides, closes nor types into.
+    OtherApplications applications;
     RestoreGeneration generation;
     WindowProbes probes;
     std::shared_ptr<SettlePasses> settle;

@@ -1,5 +1,6 @@
 // The launch steps of a restore: launchMissingApps, prepareRunningAppWindows and awaitLaunchesAndOpenWindows.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +25,13 @@ namespace {
 constexpr double readyTimeout = 5.0;
 constexpr double pollInterval = 0.1;
 constexpr double windowCountTimeout = 5.0;
+// A launched application is still starting until it shows the windows the
+// workspace holds of it, or its count of windows (at least one) has held
+// still this long; it is waited for at most until this long after the
+// launches were asked for, which is as long as a launch is watched for its
+// application to show up at all.
+constexpr double startedQuietSeconds = 3.0;
+constexpr double launchedWindowsLimitSeconds = 15.0;
 
 std::string seconds(Duration d) { return formatFixed(toSeconds(d), 3); }
 
@@ -93,6 +101,7 @@ void BasicRestoreSteps::launchMissingApps(RestorationContext& context) {
         std::string names;
         for (const std::string& id : toLaunch) names += (names.empty() ? "" : ", ") + id;
         context.restorationLog += "\n- Apps to launch: " + names;
+        context.launchesAskedAt = scheduler.now();
         for (const std::string& id : toLaunch) {
             context.launchSpace->enter();
             const MonoTime requested = scheduler.now();
@@ -192,6 +201,7 @@ void BasicRestoreSteps::awaitLaunchesAndOpenWindows(RestorationContext& context)
     if (!context.appsToLaunch.empty()) {
         mark(context, "phase 1.5 start");
         context.restorationLog += "\n\nPHASE 1.5: OPEN ADDITIONAL WINDOWS";
+        waitWhileLaunchedAppsStart(context);
         for (const std::string& id : context.appsToLaunch) {
             const int expected = expectedCount(context, id);
             if (expected < 2) continue;
@@ -216,6 +226,49 @@ void BasicRestoreSteps::awaitLaunchesAndOpenWindows(RestorationContext& context)
         mark(context, "phase 1.5 done");
     }
     context.runningApps = parts.applications.runningApplications();
+}
+
+void BasicRestoreSteps::waitWhileLaunchedAppsStart(RestorationContext& context) {
+    const LaunchCollaborators& parts = *launch_;
+    Scheduler& scheduler = parts.scheduler;
+    // The running applications that may get windows by key, each with its
+    // count of windows and since when it has held.
+    struct Starting {
+        int expected = 0;
+        int windows = -1;
+        MonoTime since{};
+    };
+    std::map<std::string, Starting> watched;
+    for (const std::string& id : context.appsToLaunch) {
+        const int expected = expectedCount(context, id);
+        if (expected >= 2) watched[id].expected = expected;
+    }
+    if (watched.empty()) return;
+    const MonoTime limit = context.launchesAskedAt + fromSeconds(launchedWindowsLimitSeconds);
+    while (true) {
+        const MonoTime now = scheduler.now();
+        const std::vector<RunningApplication> running = parts.applications.runningApplications();
+        std::vector<std::string> starting;
+        for (auto& [id, app] : watched) {
+            const std::optional<RunningApplication> process = firstRunning(running, id);
+            // One that is not running has nothing to wait for; phase 1.5 leaves it alone.
+            if (!process) continue;
+            const int windows = static_cast<int>(parts.probes.findAllWindowElements(process->pid, id).size());
+            if (windows != app.windows) {
+                app.windows = windows;
+                app.since = now;
+            }
+            const bool started =
+                windows >= app.expected || (windows > 0 && now - app.since >= fromSeconds(startedQuietSeconds));
+            if (!started) starting.push_back(id);
+        }
+        if (starting.empty()) return;
+        if (now >= limit) {
+            logInfo("\U0001FA9F still starting at the launch limit: " + text::joined(starting, ", "));
+            return;
+        }
+        scheduler.sleepFor(fromSeconds(pollInterval));
+    }
 }
 
 }  // namespace quorvale

@@ -417,7 +417,7 @@ void WorkspaceService::saveWorkspaces() {
     reportSavedShortcuts();
     lastSaveFailure_ = writeList(encoded, workspaces->empty());
     if (lastSaveFailure_) {
-        saveFailed(*lastSaveFailure_);
+        saveFailed(*lastSaveFailure_, workspaces.get());
         return;
     }
     notifications_.post(notification_names::workspacesDidChange);

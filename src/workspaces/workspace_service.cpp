@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -14,6 +15,8 @@
 #include "platform/paths.h"
 #include "platform/scheduler.h"
 #include "platform/user_defaults.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
 
 namespace quorvale {
 
@@ -77,13 +80,13 @@ WorkspaceService::Saves::Written WorkspaceService::writeInBackground(const Share
     }
     std::optional<SharedList<Workspace>> kept;
     if (!failure && !encoded.leftOut.empty()) kept = without(list, encoded.leftOut);
-    return {failure, [this, generation, failure, kept = std::move(kept)] {
+    return {failure, [this, generation, failure, kept = std::move(kept), list] {
                 // Only when no later save is asked for: a later save finds the
                 // same records, or the list lost them; and a later list is the
                 // one a later write stores or fails to.
                 if (!saves_->isLatest(generation)) return;
                 if (failure) {
-                    saveFailed(*failure);
+                    saveFailed(*failure, list);
                 } else if (kept) {
                     workspaces.set(*kept);
                 }
@@ -100,16 +103,49 @@ void WorkspaceService::whenSaved(SaveOutcome done) {
     saves_->whenWritten(std::move(done));
 }
 
-void WorkspaceService::saveFailed(const std::string& reason) {
+void WorkspaceService::saveFailed(const std::string& reason, SharedList<Workspace> failed) {
     logError("Error saving workspaces: " + reason + ". The list goes back to what is stored.");
     notifications_.post(notification_names::workspacesSaveFailed, reason);
     if (background_) {
+        refusedBeforeLoad_ = std::move(failed);
         startBackgroundLoad(*background_);
         return;
     }
     LoadedWorkspaces stored = loadWorkspaces(nullptr);
     workspaces.set(std::move(stored.workspaces));
+    forgetUnstoredShortcuts(failed);
     notifications_.post(notification_names::workspacesDidChange);
+}
+
+void WorkspaceService::forgetUnstoredShortcuts(const SharedList<Workspace>& failed) {
+    const auto combination = [](const Workspace& workspace) {
+        return shortcutFromFields(workspace.shortcutKeyCode, workspace.shortcutModifiers);
+    };
+    std::unordered_map<Uuid, std::optional<Shortcut>> stored;
+    for (const Workspace& workspace : workspaces.get()) {
+        if (workspace.id) stored[*workspace.id] = combination(workspace);
+    }
+    const ShortcutRegistry::Batch batch(shortcutRegistry_);
+    std::vector<ShortcutName> gone;
+    for (const Workspace& workspace : failed) {
+        if (!workspace.id) continue;
+        const std::optional<Shortcut> refused = combination(workspace);
+        const auto found = stored.find(*workspace.id);
+        const std::optional<Shortcut> kept = found == stored.end() ? std::nullopt : found->second;
+        if (!refused || refused == kept) continue;
+        // Only an entry that still holds what the refused record brought:
+        // one changed since is someone else's change.
+        const ShortcutName name = ShortcutName::workspace(*workspace.id);
+        if (!shortcutRegistry_.holds(name, *refused)) continue;
+        if (kept) {
+            shortcutRegistry_.setShortcut(kept, name);
+        } else {
+            gone.push_back(name);
+        }
+    }
+    if (gone.empty()) return;
+    shortcutRegistry_.reset(gone);
+    logInfo("Removed the shortcuts of " + std::to_string(gone.size()) + " workspaces that were not stored");
 }
 
 void WorkspaceService::startBackgroundLoad(Scheduler& scheduler) {
@@ -136,6 +172,7 @@ void WorkspaceService::startBackgroundLoad(Scheduler& scheduler) {
 void WorkspaceService::handOver(LoadedWorkspaces loaded) {
     if (registerShortcutsAtLoad_ && loaded.fromStoredList) registerShortcutsAtLoad(loaded.workspaces);
     workspaces.set(std::move(loaded.workspaces));
+    if (refusedBeforeLoad_) forgetUnstoredShortcuts(*std::exchange(refusedBeforeLoad_, std::nullopt));
     isLoading.set(false);
     notifications_.post(notification_names::workspacesDidChange);
     const std::vector<std::function<void()>> waiting = std::move(load_->waiting);

@@ -351,8 +351,17 @@ private:
     static SharedList<Workspace> without(const SharedList<Workspace>& list, const std::vector<std::size_t>& leftOut);
     // The reason when the list could not be stored.
     std::optional<std::string> writeList(const EncodedList& encoded, bool listEmpty);
-    // After a save: the failure told and the list given back what is stored.
-    void saveFailed(const std::string& reason);
+    // After a save of `failed`: the failure told and the list given back
+    // what is stored, with the shortcuts of the stored list (see
+    // forgetUnstoredShortcuts).
+    void saveFailed(const std::string& reason, SharedList<Workspace> failed);
+    // Every refresh of the bindings copies each listed workspace's
+    // combination into the registry, which keeps it in the settings: once a
+    // save of `failed` is refused and the list is what the store holds
+    // again, what the refused records brought there goes, so that a refused
+    // save leaves nothing behind (a new workspace's entry, an edit's new
+    // combination).
+    void forgetUnstoredShortcuts(const SharedList<Workspace>& failed);
     // The debug lines of a save: each workspace, and each one's shortcut
     // as the registry holds it.
     void reportSavedWorkspaces();
@@ -399,6 +408,8 @@ private:
     bool registerShortcutsAtLoad_;
     RestorationHandler restorationHandler_;
     std::shared_ptr<BackgroundLoad> load_;
+    // A refused list whose shortcuts go once a reload after it hands over.
+    std::optional<SharedList<Workspace>> refusedBeforeLoad_;
     // None: loads and saves are done at once.
     Scheduler* background_ = nullptr;
     std::unique_ptr<Saves> saves_;

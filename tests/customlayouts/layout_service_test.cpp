@@ -100,6 +100,22 @@ TEST_F(LayoutServiceTest, NothingToPlaceStartsNothing) {
     EXPECT_EQ(applied, 0);
 }
 
+// The desktop may know the program's windows by another id than its own
+// (X11 by their window class): its process keeps them out all the same.
+TEST_F(LayoutServiceTest, TheProgramsOwnWindowsAreNeverPlacedNorHandedToLayoutLock) {
+    auto& self = desk.addApplication("Quorvale", "Quorvale");
+    desk.setSelf(self);
+    sim::SimWindow& about = self.addWindow(Rect(500, 150, 360, 280), "About Quorvale");
+    desk.raise(about);
+    service->applyTemplate(LayoutTemplate::halves);
+    run();
+    EXPECT_EQ(about.frame(), Rect(500, 150, 360, 280));
+    EXPECT_FALSE(about.isMinimized());
+    EXPECT_EQ(first->frame(), Rect(0, 25, 720, 875));
+    ASSERT_EQ(lock.starts.size(), 1u);
+    EXPECT_EQ(lock.starts[0], (std::vector<AXElement>{first->element(), second->element()}));
+}
+
 TEST_F(LayoutServiceTest, SystemComponentsAreNeverEligible) {
     EXPECT_TRUE(service->isExcludedBundle("com.apple.dock.extra"));
     EXPECT_FALSE(service->isExcludedBundle("com.apple.Dock"));

@@ -71,6 +71,14 @@ TEST(TerminalDeeplinkCommandsTest, ImportsTreatAnyTextOnlyACommandCanBeAsOne) {
         {"org.example.Viewer|0", "make", true},
         {"org.example.Viewer|0", "https://example.com/board", false},
         {"org.example.Viewer|0", "viewer:open?x=1", false},
+        {"org.example.Viewer|0", "https://example.com/a%20b?q=1#top", false},
+        {"org.example.Viewer|0", "mailto:me@example.com", false},
+        // Well-formed addresses that a shell reads as more than one word.
+        {"org.example.Unknown|0", "x:y;rm$IFS-rf$IFS$HOME", true},
+        {"org.example.Viewer|0", "viewer:open?x=1&reboot", true},
+        {"org.example.Viewer|0", "viewer:$(reboot)", true},
+        {"org.example.Viewer|0", "viewer:x'", true},
+        {"org.example.Viewer|0", "viewer:again!!", true},
         {"org.example.Viewer|0", "~/Pictures", false},
         {"org.example.Viewer|0", "cd ~/Pictures", false},
         // Several lines are never a path: each is run as a command.

@@ -392,10 +392,11 @@ TEST(WorkspaceManagerCommandQuestion, ListsTheFirstCommandsAndCountsTheRest) {
     WorkspaceImportCommandQuestion question;
     for (int i = 1; i <= 10; ++i) question.commands.push_back({"Dev", "make " + std::to_string(i), 0, "x"});
     const std::string details = WorkspaceManager::commandQuestionDetails(question);
-    EXPECT_TRUE(details.starts_with("Dev: make 1\nDev: make 2\n")) << details;
-    EXPECT_TRUE(details.ends_with("\nDev: make 8\nand 2 more")) << details;
+    // Each command between a left-to-right isolate and its end, in typed order.
+    EXPECT_TRUE(details.starts_with("Dev: \u2066make 1\u2069\nDev: \u2066make 2\u2069\n")) << details;
+    EXPECT_TRUE(details.ends_with("\nDev: \u2066make 8\u2069\nand 2 more")) << details;
     question.commands.resize(1);
-    EXPECT_EQ(WorkspaceManager::commandQuestionDetails(question), "Dev: make 1");
+    EXPECT_EQ(WorkspaceManager::commandQuestionDetails(question), "Dev: \u2066make 1\u2069");
 }
 
 TEST_F(WorkspaceManagerFiles, AFileWithAnEmptyListAddsNothingAndSaysSo) {

@@ -164,21 +164,46 @@ TEST_F(NewWindowOpenerTest, OpensWindowsOneAtATimeAndVerifiesEach) {
     (void)bar;
 }
 
-TEST_F(NewWindowOpenerTest, GivesAWindowUpAfterTwoAttemptsAndGoesOnWithTheNext) {
-    sim::SimApplication& app = desk.addApplication("org.example.Stubborn");
-    app.addWindow(Rect(0, 0, 400, 300));
-    sim::SimApplication& other = desk.addApplication("org.example.Other");
-    desk.setFrontmost(other);
+// A second attempt only follows an action that did not reach the
+// application: one that did may still bring its window late, and a second
+// one with it would be one more than asked for.
+TEST(NewWindowOpenerAttempts, OnlyAnActionThatDidNotReachTheApplicationIsTakenAgain) {
+    struct Case {
+        const char* name;
+        bool hasWindow;  // without one, no window of it can take the key
+        std::size_t attemptsPerWindow;
+        std::size_t windowsTried;
+        std::size_t keyEvents;
+        double seconds;
+    };
+    const Case cases[] = {
+        // 0.2 s forward, then per window 3 s watch, 0.15 s, 3 s watch.
+        {"the key never reaches it", false, 2, 2, 0, 0.2 + 3.0 + 0.15 + 3.0 + 3.0 + 0.15 + 3.0},
+        // 0.2 s forward, the key pressed and let go, 3 s watch; no more.
+        {"the key reaches it and no window comes", true, 1, 1, 2, 0.2 + 0.05 + 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimDesktop own;
+        testing::LogCapture ownLog;
+        WindowProbes ownProbes(own, own, own.scheduler(), ownLog.service());
+        NewWindowOpener ownOpener(own, own, own.scheduler(), ownProbes, ownLog.service());
+        sim::SimApplication& app = own.addApplication("org.example.Stubborn");
+        if (c.hasWindow) app.addWindow(Rect(0, 0, 400, 300));
+        own.setFrontmost(own.addApplication("org.example.Other"));
 
-    const double start = desk.scheduler().elapsedSeconds();
-    opener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
-    EXPECT_EQ(log.count("\u26A0\uFE0F new-window attempt 1 for org.example.Stubborn \u2014 no window appeared, retrying"),
-              2u);
-    EXPECT_EQ(log.count("new-window attempt 2 for org.example.Stubborn"), 2u);
-    EXPECT_EQ(log.count("\u274C could not open additional window for org.example.Stubborn after 2 attempts"), 2u);
-    // Per window: 0.2 s forward, 3 s watch, (frontmost now) 0.15 s, 3 s watch,
-    // plus the key gaps.
-    EXPECT_NEAR(desk.scheduler().elapsedSeconds() - start, 0.2 + 3.0 + 0.15 + 3.0 + 3.0 + 0.15 + 3.0 + 0.2, 0.5);
+        const double start = own.scheduler().elapsedSeconds();
+        ownOpener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
+        EXPECT_EQ(ownLog.count("\u26A0\uFE0F new-window attempt 1 for org.example.Stubborn \u2014 no window appeared"),
+                  c.windowsTried);
+        EXPECT_EQ(ownLog.count("new-window attempt 2 for org.example.Stubborn"),
+                  c.attemptsPerWindow == 2 ? c.windowsTried : 0u);
+        EXPECT_EQ(ownLog.count("\u274C could not open additional window for org.example.Stubborn after " +
+                               std::to_string(c.attemptsPerWindow)),
+                  c.windowsTried);
+        EXPECT_EQ(own.keyEvents().size(), c.keyEvents);
+        EXPECT_NEAR(own.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
+    }
 }
 
 }  // namespace

@@ -89,5 +89,46 @@ TEST_F(RestoreProcessesTest, ClosingOtherApplicationsAsksEachOfTheirProcesses) {
     EXPECT_EQ(firstTerminal.terminateRequests() + secondTerminal.terminateRequests(), 0);
 }
 
+// The program's own windows (the walk-through, About) are nobody's to
+// restore, hide or close, even when the desktop knows them by an id that a
+// workspace lists with a frame of its own.
+TEST_F(RestoreProcessesTest, TheProgramsOwnWindowsAreNeitherPlacedHiddenClosedNorTypedInto) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing other applications" : "hiding other applications");
+        EngineRig own;
+        sim::SimApplication& self = own.desk.addApplication("Quorvale", "Quorvale");
+        own.desk.setSelf(self);
+        sim::SimWindow& walkThrough = self.addWindow(Rect(200, 150, 700, 580), "Welcome");
+        sim::SimWindow& about = self.addWindow(Rect(950, 200, 360, 280), "About Quorvale");
+        sim::SimApplication& editor = own.desk.addApplication("org.example.Editor");
+        sim::SimWindow& notes = editor.addWindow(Rect(10, 10, 300, 200), "Notes");
+        own.desk.setFrontmost(self);
+
+        Workspace workspace = testing::makeWorkspace("Desk");
+        workspace.windowInfos.front().appBundleIdentifier = "org.example.Editor";
+        WindowInfo saved = workspace.windowInfos.front();
+        saved.appBundleIdentifier = "Quorvale";
+        saved.windowIndex = 0;
+        saved.zOrder = -1;
+        workspace.windowInfos.push_back(saved);
+        saved.windowIndex = 1;
+        workspace.windowInfos.push_back(saved);
+        if (closing) workspace.closeNonWorkspaceWindows = true;
+        own.service().restoreWorkspace(std::move(workspace), false);
+        own.scheduler().runUntilIdle();
+
+        EXPECT_NE(notes.frame(), Rect(10, 10, 300, 200)) << "the workspace's own window was not restored";
+        EXPECT_EQ(walkThrough.frame(), Rect(200, 150, 700, 580));
+        EXPECT_EQ(about.frame(), Rect(950, 200, 360, 280));
+        for (sim::SimWindow* window : {&walkThrough, &about}) {
+            EXPECT_FALSE(window->isMinimized()) << window->title();
+            EXPECT_FALSE(window->isClosed()) << window->title();
+        }
+        EXPECT_FALSE(self.info().isHidden);
+        EXPECT_EQ(self.terminateRequests(), 0);
+        EXPECT_THAT(own.desk.keyEvents(), IsEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -224,6 +224,80 @@ TEST_F(RestoreStepsLaunchTest, OpensTheWindowsALaunchedApplicationLacks) {
     }
 }
 
+// A launched application that takes its time over its own windows, as a
+// large program's cold start on a busy machine does, is waited for: it is
+// given no window by key that would come on top of its own.
+TEST_F(RestoreStepsLaunchTest, ALaunchedApplicationStillShowingItsWindowsGetsNoneByKey) {
+    struct Case {
+        const char* name;
+        double firstWindowAfter;
+        double eachFurtherWindowAfter;
+        int shown;
+        int saved;
+        int byKey;
+    };
+    const Case cases[] = {
+        {"both windows after the readiness wait", 6.0, 0.0, 2, 2, 0},
+        {"the second window two seconds after the first", 0.0, 2.0, 2, 2, 0},
+        {"three windows a second apart", 1.0, 1.0, 3, 3, 0},
+        {"one of two, late, and no more of its own", 6.0, 0.0, 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig engine;
+        LaunchSteps launchSteps(engine);
+        RestoreDriver restoreDriver{engine.scheduler(), engine.layoutLock, engine.engine.generation, launchSteps,
+                                    engine.log().service()};
+        engine.engine.entry->setDriver([&](Workspace workspace, RestoreClaim claim) {
+            restoreDriver.performRestoration(std::move(workspace), claim);
+        });
+        engine.desk.installApplication(InstalledApplication{"org.example.Editor", "Editor", {}, {}});
+        sim::SimLaunch launch;
+        launch.windows = c.shown;
+        launch.firstWindowAfter = fromSeconds(c.firstWindowAfter);
+        launch.eachFurtherWindowAfter = fromSeconds(c.eachFurtherWindowAfter);
+        engine.desk.scriptLaunch("org.example.Editor", launch);
+        engine.desk.setFrontmost(engine.desk.addApplication("org.example.Other"));
+        engine.service().restoreWorkspace(workspaceOf({{"org.example.Editor", c.saved}}), false);
+        // The launch reports back without a window; from then on the
+        // application opens one more 0.3 s after each "N".
+        engine.scheduler().advance(0.5);
+        sim::SimApplication* editor = nullptr;
+        for (const RunningApplication& app : engine.desk.runningApplications()) {
+            if (app.bundleIdentifier == "org.example.Editor") editor = engine.desk.application(app.pid);
+        }
+        ASSERT_NE(editor, nullptr);
+        editor->setKeyHandler([&engine, editor](std::uint16_t, std::uint64_t) {
+            engine.scheduler().sleepFor(fromSeconds(0.3));
+            editor->addWindow(Rect(0, 0, 400, 300));
+        });
+        engine.scheduler().runUntilIdle();
+
+        EXPECT_EQ(static_cast<int>(editor->windows().size()), c.saved);
+        EXPECT_EQ(engine.desk.keyEvents().size(), static_cast<std::size_t>(2 * c.byKey));
+    }
+}
+
+// An action that reached the application and brought no window in time is
+// never taken again: its window may only be late.
+TEST_F(RestoreStepsLaunchTest, ANewWindowKeyWhoseWindowComesLateIsNotSentAgain) {
+    sim::SimApplication& editor = rig.desk.addApplication("org.example.Editor");
+    editor.addWindow(Rect(0, 0, 400, 300));
+    editor.setKeyHandler([this, &editor](std::uint16_t, std::uint64_t) {
+        rig.scheduler().sleepFor(fromSeconds(4.0));
+        editor.addWindow(Rect(0, 0, 400, 300));
+    });
+    rig.desk.setFrontmost(rig.desk.addApplication("org.example.Other"));
+    restore(workspaceOf({{"org.example.Editor", 3}}));
+
+    EXPECT_EQ(editor.windows().size(), 2u);
+    EXPECT_EQ(rig.desk.keyEvents().size(), 2u);
+    EXPECT_EQ(countOf("\u26A0\uFE0F new-window attempt 1 for org.example.Editor \u2014 no window appeared, not asked "
+                      "again"),
+              1u);
+    EXPECT_EQ(countOf("\u274C could not open additional window for org.example.Editor after 1 attempt"), 1u);
+}
+
 TEST_F(RestoreStepsLaunchTest, RunningApplicationsGetTheWindowsTheyLackBeforeTheyArePlaced) {
     // Another application with one live window and three saved: two opened
     // through the saved menu item of its window with index 0.

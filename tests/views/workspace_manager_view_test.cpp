@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "manager/views/workspace_card_view.h"
 #include "platform/atomic_file.h"
@@ -117,7 +119,7 @@ TEST(WorkspaceManagerViewTest, AnImportWithCommandsAsksAndTheDefaultLeavesThemOu
     QMessageBox* question = ask();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), "Import terminal commands?");
-    EXPECT_TRUE(question->informativeText().contains("Dev: echo hi > ~/file"))
+    EXPECT_TRUE(question->informativeText().contains(QString::fromUtf8("Dev: \u2066echo hi > ~/file\u2069")))
         << question->informativeText().toStdString();
     question->escapeButton()->click();
     QApplication::processEvents();
@@ -139,6 +141,58 @@ TEST(WorkspaceManagerViewTest, AnImportWithCommandsAsksAndTheDefaultLeavesThemOu
     ASSERT_EQ(sample.rig.service().workspaces->size(), 2u);
     EXPECT_EQ(sample.rig.service().workspaces->back().appDeeplinks, dev.appDeeplinks);
     EXPECT_FALSE(sample.view().commandQuestion());
+}
+
+// Whether each character of `line` that draws stands right of the one
+// typed before it, laid out in `font` as a label lays it out; the first
+// character out of order otherwise.
+std::optional<int> firstOutOfTypedOrder(const QString& line, const QFont& font) {
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    QTextLine laidOut = layout.createLine();
+    laidOut.setLineWidth(1e6);
+    layout.endLayout();
+    std::optional<qreal> before;
+    for (int i = 0; i < line.size(); ++i) {
+        // The isolates that keep the name and the command apart draw nothing.
+        if (QChar::category(line.at(i).unicode()) == QChar::Other_Format) continue;
+        const qreal x = laidOut.cursorToX(i);
+        if (before && x <= *before) return i;
+        before = x;
+    }
+    return std::nullopt;
+}
+
+// A name and a command from a file that hold a right-to-left override and
+// an escape sequence show in the order they were typed, those characters
+// spelled out instead of acting, so that the user judges what will run.
+TEST(WorkspaceManagerViewTest, TheCommandQuestionShowsNameAndCommandInTypedOrderWithTheirControlsVisible) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {});
+    sample.show();
+    Workspace dev = makeWorkspace("Dev \u202Ereverse");
+    dev.appDeeplinks = std::map<std::string, std::string>{{"debian-xterm|0", "echo hi \x1b]0;pwned \u202Eok"}};
+    atomicfile::write(sample.rig.file("in.json"), Json(std::vector<Workspace>{dev}).dump());
+    sample.view().presenter().importFile(sample.rig.file("in.json"));
+    sample.rig.spaces.scheduler.runUntilIdle();
+    QMessageBox* question = sample.view().commandQuestion();
+    ASSERT_NE(question, nullptr);
+    auto* label = question->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    QString line;
+    for (const QString& each : label->text().split(QLatin1Char('\n'))) {
+        if (each.contains(QLatin1String("echo"))) line = each;
+    }
+    const QString name = QString::fromUtf8("Dev \u27E8U+202E\u27E9reverse");
+    const QString command = QString::fromUtf8("echo hi \u27E8U+001B\u27E9]0;pwned \u27E8U+202E\u27E9ok");
+    EXPECT_TRUE(line.contains(name)) << line.toStdString();
+    EXPECT_TRUE(line.contains(command)) << line.toStdString();
+    EXPECT_LT(line.indexOf(name), line.indexOf(command));
+    EXPECT_FALSE(line.contains(QChar(0x202E))) << "an override acts on what follows it";
+    EXPECT_FALSE(line.contains(QChar(0x1B))) << "an escape shows as nothing";
+    EXPECT_EQ(firstOutOfTypedOrder(line, label->font()), std::nullopt) << line.toStdString();
+    question->escapeButton()->click();
+    QApplication::processEvents();
 }
 
 TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorkspacesAreListed) {

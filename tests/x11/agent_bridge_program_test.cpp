@@ -12,11 +12,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/json_codec.h"
+#include "platform/settings_keys.h"
+#include "platform/user_defaults.h"
 #include "x11/agent_line_client.h"
 #include "x11/program_fixture.h"
 
@@ -222,6 +225,68 @@ TEST_F(AgentBridgeProgramTest, TwoTerminalProcessesAreOneApplicationAndEachWindo
     }, 30000ms)) << "restoring " << !done << "; A at " << frame(terminal["A"]).description() << ", saved at "
                  << savedA.description() << "; B at " << frame(terminal["B"]).description() << ", saved at "
                  << savedB.description();
+}
+
+// A new user's walk-through and About show while a layout is applied and a
+// workspace restored over the socket: both stay as they were, neither
+// tiled, moved nor hidden, whatever id the desktop knows them by.
+TEST_F(AgentBridgeProgramTest, ARestoreAndALayoutLeaveTheWalkThroughAndAboutAsTheyWere) {
+    {
+        UserDefaults settings(home_ / ".config" / "quorvale" / "defaults.json");
+        settings.setBool(settings_keys::hasCompletedOnboarding, false);
+        ASSERT_TRUE(settings.synchronize());
+    }
+    const Client editor = launch({"--title", "Editor", "--windows", "2", "--geometry", "500x350+200+150"}, 2);
+    ASSERT_NO_FATAL_FAILURE(startTray());
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    const auto agent = connectWhenServing();
+    ASSERT_TRUE(agent) << "the program never served its agent socket";
+    std::optional<std::uint32_t> walkThrough;
+    ASSERT_TRUE(eventually([&] { return (walkThrough = programWindowTitled("Quorvale")).has_value(); }, 15000ms))
+        << "no walk-through at the first start";
+    ASSERT_TRUE(chooseFromTrayMenuBottom(7));
+    std::optional<std::uint32_t> about;
+    ASSERT_TRUE(eventually([&] { return (about = programWindowTitled("About Quorvale")).has_value(); }, 10000ms))
+        << "About did not open from the tray menu";
+    const AXElement ownWindows[] = {AXElement{program_, *walkThrough}, AXElement{program_, *about}};
+    std::vector<Rect> shown;
+    for (const AXElement& window : ownWindows) {
+        ASSERT_TRUE(restingArea(static_cast<std::uint32_t>(window.id)));
+        shown.push_back(frame(window));
+    }
+    const xcb_atom_t hidden = desk_->connection().ewmh()->_NET_WM_STATE_HIDDEN;
+    const auto asTheyWere = [&](const char* after) {
+        for (std::size_t i = 0; i < std::size(ownWindows); ++i) {
+            EXPECT_FALSE(hasState(ownWindows[i], hidden)) << (i == 0 ? "the walk-through" : "About") << " " << after;
+            EXPECT_EQ(frame(ownWindows[i]), shown[i]) << (i == 0 ? "the walk-through" : "About") << " " << after;
+        }
+    };
+
+    const Json captured =
+        agent->call("capture_workspace", {{"name", "Editor"}, {"bundle_ids", {"QuorvaleTestClient"}}});
+    ASSERT_TRUE(captured.is_object()) << captured.dump();
+    const Rect saved = frame(editor.window());
+
+    // The layout fills the display under the pointer, where all four are.
+    EXPECT_EQ(runToEnd({"xdotool", "mousemove", "960", "540"}), 0);
+    const Json applied = agent->call("apply_workspace_layout", {{"name", "Halves"}});
+    ASSERT_TRUE(applied.is_object()) << applied.dump();
+    EXPECT_TRUE(eventually([&] {
+        return std::abs(frame(editor.windows[0]).width() - 960) <= 2 &&
+               std::abs(frame(editor.windows[1]).width() - 960) <= 2;
+    }, 10000ms)) << "the editor's windows were not tiled: " << frame(editor.windows[0]).description() << ", "
+                 << frame(editor.windows[1]).description();
+    asTheyWere("after the layout");
+
+    EXPECT_EQ(agent->call("restore_workspace", {{"name", "Editor"}}), (Json{{"success", true}}));
+    bool done = false;
+    EXPECT_TRUE(eventually([&] {
+        const Json status = agent->call("get_restoration_status");
+        done = status.is_object() && !status.at("isRestoring").get<bool>();
+        return done && near(frame(editor.window()), saved);
+    }, 30000ms)) << "restoring " << !done << ", the editor at " << frame(editor.window()).description();
+    asTheyWere("after the restore");
 }
 
 }  // namespace

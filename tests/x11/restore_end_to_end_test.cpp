@@ -3,12 +3,15 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "displays/window_layout_manager.h"
 #include "platform/qt/qt_scheduler.h"
@@ -159,6 +162,37 @@ TEST_F(RestoreEndToEnd, ARestoreThatRelaunchesAnApplicationStillTypesTheTerminal
     X11Connection& x = desk_->connection();
     const xcb_atom_t keys = x11Atom(x, "_QUORVALE_TEST_KEY_PRESSES");
     for (const AXElement& window : windowsOf(kLaunchedId)) {
+        EXPECT_EQ(cardinalsOf(x, static_cast<xcb_window_t>(window.id), keys), std::vector<std::uint32_t>{})
+            << "keys reached " << titleOf(window);
+    }
+}
+
+// The application the restore launches shows its windows late, every core
+// of the machine busy meanwhile: the restore waits for them and makes none
+// by key, so that it has the windows the workspace holds and no more.
+TEST_F(RestoreEndToEnd, AnApplicationThatShowsItsWindowsLateOnABusyMachineGetsNoneByKey) {
+    const Client slow =
+        launch({"--class", kSlowId, "--title", "Slow", "--windows", "2", "--geometry", "500x350+300+300"}, 2);
+    ASSERT_EQ(slow.windows.size(), 2u);
+    const Workspace workspace = captured("Slow start");
+    ASSERT_EQ(workspace.windowInfos.size(), 2u);
+    ASSERT_TRUE(desk_->applications().terminate(slow.pid));
+    ASSERT_TRUE(eventually([&] { return windowsOf(kSlowId).empty(); }, 10000ms)) << "the application did not quit";
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+        ASSERT_GT(startChild({"sh", "-c", "while :; do :; done"}), 0);
+    }
+
+    workspaces_.service().restoreWorkspace(workspace, false);
+    ASSERT_TRUE(pumping([&] { return finished_; }, std::chrono::milliseconds(60000)))
+        << "the restore did not finish; status: " << workspaces_.service().restorationStatusMessage.get();
+    // A window made by key comes at once; a while after the restore there is none.
+    EXPECT_FALSE(pumping([&] { return windowsOf(kSlowId).size() > 2; }, std::chrono::milliseconds(3000)))
+        << windowsOf(kSlowId).size() << " windows of the late application, not the 2 restored";
+    EXPECT_EQ(windowsOf(kSlowId).size(), 2u);
+    EXPECT_FALSE(workspaces_.log.contains("additional window"));
+    X11Connection& x = desk_->connection();
+    const xcb_atom_t keys = x11Atom(x, "_QUORVALE_TEST_KEY_PRESSES");
+    for (const AXElement& window : windowsOf(kSlowId)) {
         EXPECT_EQ(cardinalsOf(x, static_cast<xcb_window_t>(window.id), keys), std::vector<std::uint32_t>{})
             << "keys reached " << titleOf(window);
     }

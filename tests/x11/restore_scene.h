@@ -26,6 +26,10 @@ namespace quorvale::testing {
 // application; the titles its entry gives tell a launch through the entry
 // from anything else.
 inline constexpr const char* kLaunchedId = "org.quorvale.RestoreAlpha";
+// An application launched through its entry that shows its first window 3 s
+// after it starts and its second 1 s after that, as a large program's cold
+// start on a busy machine does.
+inline constexpr const char* kSlowId = "org.quorvale.RestoreSlow";
 inline constexpr const char* kRunningId = "org.quorvale.RestoreBeta";
 // A terminal, by an entry that names it by the class its windows carry, so
 // that the system's own xterm entries cannot claim them; its categories make
@@ -64,12 +68,14 @@ protected:
             // child of the test's; processes of one class are one
             // application, so each window's own process goes too.
             std::set<pid_t> launched;
-            for (const auto& app : desk_->applications().runningApplications()) {
-                if (app.bundleIdentifier == kLaunchedId) launched.insert(app.pid);
-            }
-            for (const AXElement& window : windowsOf(kLaunchedId)) {
-                const pid_t owner = ownerOf(desk_->connection().xcb(), static_cast<xcb_window_t>(window.id));
-                if (owner > 0) launched.insert(owner);
+            for (const std::string id : {kLaunchedId, kSlowId}) {
+                for (const auto& app : desk_->applications().runningApplications()) {
+                    if (app.bundleIdentifier == id) launched.insert(app.pid);
+                }
+                for (const AXElement& window : windowsOf(id)) {
+                    const pid_t owner = ownerOf(desk_->connection().xcb(), static_cast<xcb_window_t>(window.id));
+                    if (owner > 0) launched.insert(owner);
+                }
             }
             for (const pid_t pid : launched) stop(pid);
         }
@@ -87,6 +93,10 @@ protected:
                                              QUORVALE_X11_TEST_CLIENT + "\" --class " + kLaunchedId +
                                              " --title Relaunched --windows 2 --new-window-key" +
                                              " --geometry 500x350+300+300 --record-keys\n");
+        dataHome_->addEntry(kSlowId, std::string("Type=Application\nName=Restore Slow\nExec=\"") +
+                                         QUORVALE_X11_TEST_CLIENT + "\" --class " + kSlowId +
+                                         " --title Slow --windows 2 --new-window-key --record-keys" +
+                                         " --show-after 3000 --between-windows 1000 --geometry 500x350+300+300\n");
         dataHome_->addEntry(kTerminalId, std::string("Type=Application\nName=Restore Term\nCategories=System;"
                                                      "TerminalEmulator;\nStartupWMClass=") +
                                              kTerminalClass + "\nExec=xterm -class " + kTerminalClass +

@@ -5,7 +5,7 @@
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
-//       [--new-window-key] [--wm-name-type TYPE] [FILE]
+//       [--new-window-key] [--wm-name-type TYPE] [--show-after MS] [--between-windows MS] [FILE]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -38,6 +38,9 @@
 // a test sees which keys another program took first.
 // --new-window-key opens one more window (the next title, 40 pixels further
 // on) on Control+N, as an editor's "New Window" does.
+// --show-after maps the first window MS milliseconds after the client
+// starts, and --between-windows each further one MS after the one before, as
+// a large program's cold start on a busy machine shows its windows late.
 // --wm-name-type gives the title, byte for byte as given, to WM_NAME alone
 // with that type (STRING, COMPOUND_TEXT, UTF8_STRING) and leaves
 // _NET_WM_NAME out, as an older client does.
@@ -54,6 +57,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -86,6 +90,8 @@ struct Options {
     bool recordKeys = false;
     bool newWindowKey = false;
     std::string wmNameType;  // empty: STRING and _NET_WM_NAME both
+    int showAfter = 0;
+    int betweenWindows = 0;
     std::string file;
 };
 
@@ -224,6 +230,10 @@ Options parse(int argc, char** argv) {
             o.newWindowKey = true;
         } else if (arg == "--wm-name-type") {
             o.wmNameType = value();
+        } else if (arg == "--show-after" || arg == "--between-windows") {
+            const int milliseconds = std::atoi(value().c_str());
+            if (milliseconds < 0) usage((arg + " cannot be negative").c_str());
+            (arg == "--show-after" ? o.showAfter : o.betweenWindows) = milliseconds;
         } else if (arg == "--strut-top") {
             o.strutTop = std::atoi(value().c_str());
         } else if (!arg.starts_with("-") && o.file.empty()) {
@@ -436,7 +446,27 @@ int main(int argc, char** argv) {
         xcb_flush(c);
         ++open;
     };
-    for (int i = 0; i < o.windows; ++i) openWindow();
+    // The windows it starts with, each when it is due.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    const auto dueAt = [&](int window) {
+        return started + std::chrono::milliseconds(o.showAfter + window * o.betweenWindows);
+    };
+    int startingShown = 0;
+    const auto showDueWindows = [&] {
+        while (startingShown < o.windows && Clock::now() >= dueAt(startingShown)) {
+            openWindow();
+            ++startingShown;
+        }
+    };
+    // Milliseconds until the next of them is due, within `other` (-1: none).
+    const auto nextDue = [&](int other) {
+        if (startingShown >= o.windows) return other;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(dueAt(startingShown) - Clock::now());
+        const int wait = std::max(0, static_cast<int>(left.count()));
+        return other < 0 ? wait : std::min(other, wait);
+    };
+    showDueWindows();
     xcb_keycode_t newWindowCode = XCB_NO_SYMBOL;
     if (o.newWindowKey) {
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
@@ -451,11 +481,12 @@ int main(int argc, char** argv) {
     std::uint32_t presses = 0;
     const xcb_atom_t keyRecord = o.recordKeys ? atom(c, "_QUORVALE_TEST_KEY_PRESSES") : xcb_atom_t{XCB_ATOM_NONE};
     while (true) {
+        showDueWindows();
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
             if (xcb_connection_has_error(c)) break;
             pollfd readable{xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&readable, 1, shadows.timeout());
+            ::poll(&readable, 1, nextDue(shadows.timeout()));
             shadows.drawIfDue();
             continue;
         }

@@ -1,9 +1,14 @@
 // The save and edit workspace windows in the real program: a workspace of a terminal and a two-window
 // application saved from the tray menu's New Workspace with a typed name, restored from the tray menu after the
 // windows moved, closed and quit; then a terminal command given to its terminal in the edit window, which the next
-// restore types into that terminal alone.
+// restore types into that terminal alone; and a save with a recorded combination that a read-only store refuses,
+// which leaves no shortcut in the settings.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -20,6 +25,8 @@
 #include <vector>
 
 #include "platform/user_defaults.h"
+#include "shortcuts/shortcut_name.h"
+#include "shortcuts/shortcut_registry.h"
 #include "workspaces/workspace_service.h"
 #include "x11/agent_line_client.h"
 #include "x11/program_fixture.h"
@@ -49,6 +56,42 @@ bool near(const Rect& a, const Rect& b) {
     return std::abs(a.x() - b.x()) <= kTolerance && std::abs(a.y() - b.y()) <= kTolerance &&
            std::abs(a.width() - b.width()) <= kTolerance && std::abs(a.height() - b.height()) <= kTolerance;
 }
+
+// A folder made immutable as `chattr +i` makes it, so that not even root, as
+// the test desktops run, can add or replace a file in it. The flag is taken
+// back when this goes, so that a failing test leaves a home that can be
+// removed.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(std::filesystem::path folder) : folder_(std::move(folder)) { held_ = mark(true); }
+    ~ImmutableFolder() { release(); }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    bool held() const { return held_; }
+    // False when the flag could not be taken back.
+    bool release() {
+        if (held_) held_ = !mark(false);
+        return !held_;
+    }
+
+private:
+    bool mark(bool immutable) const {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path folder_;
+    bool held_ = false;
+};
 
 class WorkspaceEditorProgramTest : public ProgramTest {
 protected:
@@ -210,6 +253,15 @@ protected:
         }, 30000ms);
     }
 
+    // The program's latest log lines, those holding `text` when it is given.
+    Json logged(const std::optional<std::string>& text = std::nullopt) {
+        LineClient agent(dataHome_->folder() / "quorvale" / "mcp.sock");
+        if (!agent.connected()) return Json();
+        Json query{{"limit", 1000}};
+        if (text) query["search"] = *text;
+        return agent.call("get_logs", query).value("logs", Json::array());
+    }
+
     // The key codes each window of the client has received so far.
     std::map<std::uint64_t, std::vector<std::uint32_t>> clientKeys() {
         X11Connection& x = desk_->connection();
@@ -337,6 +389,70 @@ TEST_F(WorkspaceEditorProgramTest, ASavedWorkspaceComesBackAndRunsTheTerminalCom
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     // A tray runs: a notice that none does would be false.
     EXPECT_EQ(contents(home_ / "errors"), "");
+}
+
+// Saved twice with a recorded combination while the store's folder is
+// read-only, each save refused with the window and what was typed kept; saved
+// again once the folder is writable: the settings then hold the combination
+// of the one stored workspace and none of the ids the refused saves made up.
+TEST_F(WorkspaceEditorProgramTest, ASaveTheStoreRefusesLeavesNoShortcutInTheSettings) {
+    constexpr const char* kKeys = "ctrl+alt+shift+k";
+    constexpr const char* kRefused = "was not stored";
+    {
+        // The program keeps its log, which tells each refusal, as when a
+        // user turns logging on.
+        UserDefaults settings(home_ / ".config" / "quorvale" / "defaults.json");
+        settings.setBool("Tallywick.isEnabled", true);
+        ASSERT_TRUE(settings.synchronize());
+    }
+    launch(clientArguments(), 2);
+    ASSERT_TRUE(eventually([&] { return windowsOf(kClientId).size() == 2; }, 10000ms));
+    startTray();
+    program_ = startProcess({QUORVALE_PROGRAM}, ProcessSetup{withEntries(), home_ / "errors", home_ / "output"});
+    ASSERT_GT(program_, 0);
+
+    ASSERT_TRUE(chooseNewWorkspaceInTrayMenu());
+    const auto saveWindow = focusedWindowTitled("Save Workspace", "after New Workspace in the tray menu");
+    ASSERT_TRUE(saveWindow);
+    ImmutableFolder readOnly(home_ / ".config" / "quorvale");
+    if (!readOnly.held()) GTEST_SKIP() << "this file system, or this user, cannot make a folder immutable";
+    // The name, Tab to the recorder, Return to record, the combination, and
+    // Return saves.
+    EXPECT_EQ(runToEnd({"xdotool", "type", kWorkspaceName}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Return"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", kKeys}), 0);
+    for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+        press("Return");
+        ASSERT_TRUE(eventually([&] { return logged(kRefused).size() == attempt; }, 10000ms))
+            << "save " << attempt << " into the read-only folder was not refused; the log: " << logged().dump(1)
+            << "\nthe settings: " << storedSettings().dump(1);
+        ASSERT_EQ(programWindowTitle(*saveWindow), "Save Workspace") << "a refused save closed its window";
+    }
+
+    ASSERT_TRUE(readOnly.release());
+    press("Return");
+    Json saved;
+    ASSERT_TRUE(eventually([&] { return !(saved = storedWorkspace()).is_null(); }, 10000ms))
+        << "the save once the folder was writable stored nothing: " << storedWorkspaces().dump(2);
+    const auto savedId = Uuid::parse(saved.value("id", std::string()));
+    ASSERT_TRUE(savedId) << saved.dump(2);
+    const auto keyOf = [](const Uuid& id) {
+        return std::string(ShortcutRegistry::userDefaultsKeyPrefix) + ShortcutName::workspace(id).rawValue();
+    };
+    const std::string ownKey = keyOf(*savedId);
+    // What every workspace's key starts with: the key of the nil id, less the id.
+    const std::string anyWorkspace = keyOf(Uuid()).substr(0, keyOf(Uuid()).size() - Uuid().uuidString().size());
+    std::vector<std::string> workspaceKeys;
+    ASSERT_TRUE(eventually([&] {
+        workspaceKeys.clear();
+        const Json settings = storedSettings();
+        if (!settings.is_object()) return false;
+        for (const auto& item : settings.items()) {
+            if (item.key().starts_with(anyWorkspace)) workspaceKeys.push_back(item.key());
+        }
+        return std::find(workspaceKeys.begin(), workspaceKeys.end(), ownKey) != workspaceKeys.end();
+    }, 10000ms)) << "the stored workspace's combination is not in the settings";
+    EXPECT_EQ(workspaceKeys, std::vector<std::string>{ownKey}) << "keys of workspaces that were never stored";
 }
 
 }  // namespace

@@ -59,9 +59,12 @@ struct SimLaunch {
     // The launch reports success but names no running application.
     bool withoutApplication = false;
     // How many windows the started application shows, the first this long
-    // after the launch reported back, the others at once after it.
+    // after the launch reported back, each of the others this long after
+    // the one before (at once by default), as a large application's cold
+    // start on a busy machine does.
     int windows = 1;
     Duration firstWindowAfter{0};
+    Duration eachFurtherWindowAfter{0};
     Rect windowFrame = Rect(100, 100, 800, 600);
 };
 

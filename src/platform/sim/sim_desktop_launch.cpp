@@ -64,10 +64,9 @@ bool SimDesktop::openApplication(const std::string& bundleIdentifier, bool activ
             }
         }
         if (activates) setFrontmost(*app);
-        if (started && script.windows > 0) {
-            at(script.firstWindowAfter, [app, script] {
-                for (int i = 0; i < script.windows; ++i) app->addWindow(script.windowFrame);
-            });
+        for (int i = 0; started && i < script.windows; ++i) {
+            at(script.firstWindowAfter + i * script.eachFurtherWindowAfter,
+               [app, frame = script.windowFrame] { app->addWindow(frame); });
         }
         completion(LaunchOutcome{script.withoutApplication ? std::nullopt : std::optional(app->info()), {}});
     });

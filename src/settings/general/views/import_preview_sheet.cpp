@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "platform/shown_name.h"
 #include "ui/kit_banner.h"
 #include "ui/views/icon_loader.h"
 #include "ui/views/kit_banner_view.h"
@@ -252,8 +253,14 @@ void ImportPreviewSheet::build() {
             auto* line = static_cast<QHBoxLayout*>(row->layout());
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(label(qText(command.workspaceName), 11, KitWeight::medium, secondary, row));
-            QLabel* text = label(qText(command.command), 12, KitWeight::regular, primary, row);
+            // Neither the file's name nor its command can turn or hide what
+            // the user is asked to let run: no direction control or markup
+            // in them acts.
+            QLabel* name = label(qText(spelledOutName(command.workspaceName)), 11, KitWeight::medium, secondary, row);
+            name->setTextFormat(Qt::PlainText);
+            texts->addWidget(name);
+            QLabel* text = label(qText(shownCommand(command.command)), 12, KitWeight::regular, primary, row);
+            text->setTextFormat(Qt::PlainText);
             text->setFont(Styler::monospaceFont(12, KitWeight::regular));
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
