@@ -364,9 +364,13 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
 
     if (made) {
         const std::optional<ScreenInfo> screen = screenForWindow(parts_.screens, true);
-        window_->showTransparent(true);
-        window_->present(screen ? std::optional(centredFrame(*screen, window_->size())) : std::nullopt,
-                         WindowEntrance::popInAsKey);
+        // Centred as it stands before it shows, then as it stands once shown,
+        // its decorations known where the desktop draws them at once.
+        const auto centred = [&]() -> std::optional<Rect> {
+            return screen ? std::optional(centredFrame(*screen, window_->size())) : std::nullopt;
+        };
+        window_->showTransparent(true, centred());
+        window_->present(centred(), WindowEntrance::popInAsKey);
     } else {
         window_->bringToFront();
     }
