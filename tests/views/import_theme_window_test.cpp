@@ -1,7 +1,7 @@
 // The import window's wiring: typing reaches the sheet and the preview follows, a paste reads the platform's
 // clipboard and goes in when it answers, one at a time, a paste past the limit is refused whole, Import saves and
 // closes, a refusal takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps
-// one window.
+// one window, in the styler's colours at every showing.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -348,6 +348,36 @@ TEST(ImportThemeWindowControllerTest, OneWindowServesImportsAndEditsEachShowWith
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Import Theme");
     EXPECT_EQ(c.controller.sheetView()->editor()->toPlainText(), "");
+}
+
+// The window is kept between showings and each showing builds a new sheet
+// into it: every one of them paints the styler's background, as the first did.
+TEST(ImportThemeWindowControllerTest, EveryShowingPaintsTheStylersBackground) {
+    struct Look {
+        bool dark;
+        const char* theme;
+    };
+    for (const Look look : {Look{true, "tokyo-night"}, Look{false, "gruvbox"}, Look{true, "default"}}) {
+        SCOPED_TRACE(look.theme);
+        ControllerRig c;
+        c.rig.setDark(look.dark);
+        c.rig.selectTheme(look.theme);
+        ASSERT_EQ(c.rig.manager->current->id, look.theme);
+        const QColor background = c.rig.styler->color(KitToken::backgroundWindow);
+        for (int showing = 1; showing <= 3; ++showing) {
+            c.controller.show(std::nullopt);
+            settle();
+            QWidget* window = c.controller.window();
+            ASSERT_NE(window, nullptr);
+            // Left of the body's padding, beside the editor: nothing but the window.
+            const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown.pixelColor(8, 220).name().toStdString(), background.name().toStdString())
+                << "showing " << showing;
+            c.controller.sheetView()->cancelButton()->click();
+            settle();
+            ASSERT_FALSE(window->isVisible());
+        }
+    }
 }
 
 TEST(ImportThemeWindowControllerTest, EscapeClosesTheImportWindowOnlyWhenItReachesIt) {

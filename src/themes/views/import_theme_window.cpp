@@ -361,6 +361,9 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     delete sheet_;
     sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, parts_.readClipboard, std::move(sheet), frame_);
     frame_->layout()->addWidget(sheet_);
+    // Built into a window shown before, it would take the application's
+    // palette, not the window's (Qt's grey under the theme's text).
+    adoptParentPalette(sheet_);
 
     if (made) {
         const std::optional<ScreenInfo> screen = screenForWindow(parts_.screens, true);
