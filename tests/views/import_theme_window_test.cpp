@@ -1,7 +1,7 @@
 // The import window's wiring: typing reaches the sheet and the preview follows, a paste reads the platform's
 // clipboard and goes in when it answers, one at a time, a paste past the limit is refused whole, Import saves and
-// closes, a refusal takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps
-// one window, in the styler's colours at every showing.
+// closes, a refusal takes the usage banner's place and names a colour no theme has, Escape closes only the window it
+// reaches, and the controller keeps one window, in the styler's colours at every showing.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -102,6 +102,20 @@ TEST(ImportThemeSheetViewTest, ARefusalTakesTheUsageBannersPlaceUntilTheNextSave
     view->saveButton()->click();
     EXPECT_FALSE(view->errorBanner()->isVisible());
     ASSERT_EQ(rig.importedNames(), std::vector<std::string>{"Harbour Night"});
+}
+
+TEST(ImportThemeSheetViewTest, AColourNameNoThemeHasIsNamedWithTheNamesAThemeMayCarry) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig, std::nullopt, R"({"name":"Mine","light":{"background":"#112233"}})");
+    view->show();
+    view->saveButton()->click();
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    const std::string said = view->errorLabel()->text().toStdString();
+    EXPECT_NE(said.find("\"background\""), std::string::npos) << said;
+    for (const auto& field : ThemeAppearanceColors::fields()) {
+        EXPECT_NE(said.find(field.name), std::string::npos) << said << " does not name " << field.name;
+    }
+    EXPECT_TRUE(rig.importedNames().empty()) << "a theme of no known colour went in";
 }
 
 TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWasAndSaysWhyAboveIt) {
