@@ -225,11 +225,18 @@ TEST(ImportThemeSheetViewTest, AClipboardOverTheLimitOrWithoutTextLeavesTheEdito
         std::optional<std::string> held;
         // What the banner says; nothing when no banner shows.
         std::optional<std::string> refusal;
+        bool holderFails = false;
+        bool sizeUnsaid = false;
     };
     const std::vector<Case> cases = {
         {"five megabytes", std::string(5U << 20, 'x'),
          "That text is 5 MB; this field takes at most 1 MB. The field is unchanged."},
+        // As any field does with an empty clipboard: nothing, and no word.
         {"no holder", std::nullopt, std::nullopt},
+        {"a holder that never hands its text over", std::string("{}"), ClipboardRead::unreadableMessage, true},
+        // Read up to the limit, its size never said: only that it is longer.
+        {"five megabytes handed over without their size", std::string(5U << 20, 'x'),
+         "That text is over 1 MB; this field takes at most 1 MB. The field is unchanged.", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +244,8 @@ TEST(ImportThemeSheetViewTest, AClipboardOverTheLimitOrWithoutTextLeavesTheEdito
         auto view = makeImportThemeSheetView(rig, std::nullopt, "{");
         view->show();
         rig.clipboard.setText(c.held);
+        rig.clipboard.setHolderFails(c.holderFails);
+        rig.clipboard.setSizeUnsaid(c.sizeUnsaid);
         pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
         rig.scheduler.runUntilIdle();
         EXPECT_EQ(view->editor()->toPlainText(), "{");

@@ -242,6 +242,7 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
             .holdUnshown = [this](const QString& whole) { sheet_->jsonText.set(stdText(whole)); },
             .clipboard = &clipboard_,
             .pasteByteLimit = ImportThemeSheet::textLimit.maximum,
+            .refuse = [this](const std::string& why) { sheet_->refusePaste(why); },
         },
         editorBox_);
     editor_->setFrameShape(QFrame::NoFrame);
