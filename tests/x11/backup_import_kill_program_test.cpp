@@ -26,6 +26,7 @@
 #include "support/stored_workspaces.h"
 #include "workspaces/workspace_service.h"
 #include "x11/program_fixture.h"
+#include "x11/settings_store_files.h"
 
 namespace quorvale::testing {
 namespace {
@@ -59,38 +60,8 @@ class BackupImportKillProgramTest : public ProgramTest {
 protected:
     BackupImportKillProgramTest() : ProgramTest("quorvale-backup-kill-test") {}
 
-    fs::path settingsFile() const { return home_ / ".config" / "quorvale" / "defaults.json"; }
-
-    // The names in the settings' folder and in their values' folder.
-    std::set<std::string> settingsFiles() const {
-        std::set<std::string> names;
-        for (const fs::path& folder : {settingsFile().parent_path(), UserDefaults::valuesFolderFor(settingsFile())}) {
-            std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-                names.insert(it->path().filename().string());
-            }
-        }
-        return names;
-    }
-    // The name the settings store gives the value files of `key`: the
-    // key's dots written as "%2e".
-    static std::string fileNamed(const std::string& key) {
-        std::string name;
-        for (const char c : key) name += c == '.' ? std::string("%2e") : std::string(1, c);
-        return name;
-    }
-    // A value file of `key` being written (".<key>…tmp-…").
-    static bool writing(const std::set<std::string>& names, const std::string& key) {
-        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return name.starts_with("." + fileNamed(key)) && name.find(".tmp-") != std::string::npos;
-        });
-    }
-    // A value file of `key` that `before` did not hold.
-    static bool newFile(const std::set<std::string>& before, const std::set<std::string>& now, const std::string& key) {
-        return std::any_of(now.begin(), now.end(), [&](const std::string& name) {
-            return name.starts_with(fileNamed(key)) && !before.contains(name);
-        });
-    }
+    fs::path settingsFile() const { return settingsFileIn(home_); }
+    std::set<std::string> settingsFiles() const { return settingsFileNames(settingsFile()); }
 
     // The backup: a space holding ten of the workspaces, the workspaces and
     // layouts, and the settings with the spacing changed.
@@ -190,13 +161,13 @@ protected:
         const std::set<std::string> now = settingsFiles();
         switch (moment) {
             case ImportMoment::rightAfterImport: return true;
-            case ImportMoment::noted: return newFile(before, now, BackupImportJournal::key);
+            case ImportMoment::noted: return newValueFileOf(before, now, BackupImportJournal::key);
             case ImportMoment::layoutsWritten:
-                return writing(now, CustomLayoutStore::key) || newFile(before, now, CustomLayoutStore::key);
+                return writingValueOf(now, CustomLayoutStore::key) || newValueFileOf(before, now, CustomLayoutStore::key);
             case ImportMoment::listWritten:
-                return writing(now, WorkspaceService::userDefaultsKey) ||
-                       newFile(before, now, WorkspaceService::userDefaultsKey);
-            case ImportMoment::listDone: return newFile(before, now, WorkspaceService::userDefaultsKey);
+                return writingValueOf(now, WorkspaceService::userDefaultsKey) ||
+                       newValueFileOf(before, now, WorkspaceService::userDefaultsKey);
+            case ImportMoment::listDone: return newValueFileOf(before, now, WorkspaceService::userDefaultsKey);
         }
         return true;
     }
