@@ -422,16 +422,15 @@ int main(int argc, char** argv) {
             .showSettings = [&delegate] { delegate.services().windowManager().showSettings(); },
             .openEditor =
                 [&delegate](PaletteExternalAction request) { delegate.services().windowManager().openFromPalette(request); },
-            .checkForUpdates = {},
+            .checkForUpdates = [&delegate] { delegate.services().checkForUpdates(); },
             .quit = quitProgram,
         });
         togglePalette = [&paletteHost] { paletteHost->showCommandPalette(); };
     });
     // The secondary windows' entries, and the windows that waited for the views.
     viewSteps.push_back([&] {
-        views->addAboutWindow(aboutVersionLine(QUORVALE_VERSION, std::nullopt), [&urlOpener, &logger](std::string path) {
-            const WebsiteConfiguration& website = FeatureFlags::website();
-            website.openURL(website.baseURL + path, urlOpener, logger);
+        views->addAboutWindow(aboutVersionLine(QUORVALE_VERSION, std::nullopt), [&delegate](std::string path) {
+            delegate.services().openWebPage(FeatureFlags::website().baseURL + path);
         });
         views->addSettingsWindow(
             [&] {

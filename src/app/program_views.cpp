@@ -1,6 +1,8 @@
 // The program's views built over the desktop and the services, in the order they need each other.
 #include "app/program_views.h"
 
+#include <cstdio>
+
 #include "bindings/shortcut_owners.h"
 #include "builder/views/layout_builder_window.h"
 #include "builder/views/layouts_settings_view.h"
@@ -31,6 +33,7 @@
 #include "settings/views/about_view.h"
 #include "shortcuts/views/shortcut_settings_view.h"
 #include "settings/views/settings_window_view.h"
+#include "shell/views/demonstration_player.h"
 #include "shell/views/looping_video_view.h"
 #include "shell/views/onboarding_window.h"
 #include "shell/views/status_item_images.h"
@@ -117,6 +120,12 @@ void ProgramViews::makeFootprintWindow(FootprintWindow& footprint) {
 }
 
 void ProgramViews::addOnboardingWindow(std::function<OnboardingServices()> services) {
+    // The log keeps errors only unless turned on: standard error is where a
+    // user learns why the walk-through shows pictures instead of videos.
+    setDemonstrationNotice([&logger = logger_](const std::string& line) {
+        logger.error(line, "OnboardingView");
+        std::fprintf(stderr, "quorvale: %s\n", line.c_str());
+    });
     windowFactory_.setEntry(SecondaryWindowKind::onboarding,
                             [this, services = std::move(services),
                              folder = LoopingVideoView::installedFolder()](const WindowRequest&, WindowManager&) {

@@ -592,6 +592,18 @@ std::optional<std::string> spacingRefusal(double value) {
 
 WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyResolvedImport(
     ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces, CustomLayoutStore& layouts) {
+    const std::optional<ExportedSettings> settings = std::move(resolved.settings);
+    ApplyReport report = applyRecords(std::move(resolved), workspaces, spaces, layouts);
+    if (!settings) return report;
+    // The settings and the predefined shortcuts (whose entries the program
+    // keeps in the same store) reach the file in one write.
+    const UserDefaults::ChangeGroup group(defaults_);
+    applySettings(*settings, report, ImportedSettingsStores{defaults_, registry_, workspaces, spaces, layouts});
+    return report;
+}
+
+WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRecords(
+    ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces, CustomLayoutStore& layouts) {
     ApplyReport report;
     // Each store takes its records in one change and one write, so that a
     // kill while it is written leaves none of them in it or all. Spaces
@@ -636,15 +648,17 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
         }
         workspaces.addWorkspaces(std::move(resolved.workspacesToAdd), false, std::move(problems));
     }
-    if (!resolved.settings) return report;
-    report.settingsApplied = true;
-    // The settings and the predefined shortcuts (whose entries the program
-    // keeps in the same store) reach the file in one write, and the hot keys
-    // are brought in step once.
-    const UserDefaults::ChangeGroup group(defaults_);
-    const ShortcutRegistry::Batch batch(registry_);
+    return report;
+}
 
-    const ExportedSettings& s = *resolved.settings;
+void WorkspaceImportExportService::applySettings(const ExportedSettings& s, ApplyReport& report,
+                                                 const ImportedSettingsStores& stores) {
+    UserDefaults& defaults = stores.defaults;
+    ShortcutRegistry& registry = stores.registry;
+    report.settingsApplied = true;
+    // The hot keys are brought in step with the shortcuts once.
+    const ShortcutRegistry::Batch batch(registry);
+
     const auto refuse = [&report](const char* key, const std::string& why) {
         report.refusedSettings.push_back(std::string(key) + ": " + why);
     };
@@ -655,39 +669,38 @@ WorkspaceImportExportService::ApplyReport WorkspaceImportExportService::applyRes
         if (const auto why = sizeRefusal(value)) {
             refuse(size.key, *why);
         } else if (size.range != ExportedSize::Range::any && value == size.replacement) {
-            defaults_.removeObject(size.key);
+            defaults.removeObject(size.key);
         } else {
-            defaults_.setFloat(size.key, static_cast<float>(value));
+            defaults.setFloat(size.key, static_cast<float>(value));
         }
     }
-    defaults_.setBool(settings_keys::curtainChangeSize, s.curtainChangeSize);
+    defaults.setBool(settings_keys::curtainChangeSize, s.curtainChangeSize);
     if (const auto why = spacingRefusal(s.layoutSpacing)) {
         refuse(settings_keys::layoutSpacing, *why);
     } else {
-        defaults_.setDouble(settings_keys::layoutSpacing, s.layoutSpacing);
+        defaults.setDouble(settings_keys::layoutSpacing, s.layoutSpacing);
     }
-    defaults_.setBool(settings_keys::windowManagementEnabled, s.windowManagementEnabled);
-    defaults_.setBool(settings_keys::hideWindowManagementMenuItems, s.hideWindowManagementMenuItems);
-    defaults_.setBool(settings_keys::dragToSnapEnabled, s.dragToSnapEnabled);
+    defaults.setBool(settings_keys::windowManagementEnabled, s.windowManagementEnabled);
+    defaults.setBool(settings_keys::hideWindowManagementMenuItems, s.hideWindowManagementMenuItems);
+    defaults.setBool(settings_keys::dragToSnapEnabled, s.dragToSnapEnabled);
     // Masked, the bits always fit the signed integer the defaults hold.
-    defaults_.setInteger(settings_keys::snapModifiers,
-                         static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
-    defaults_.setBool(settings_keys::avoidSystemConflicts, s.avoidSystemConflicts);
-    defaults_.setStringArray(settings_keys::userExcludedBundleIDs, s.userExcludedBundleIDs);
-    if (!s.shortcuts) return report;
+    defaults.setInteger(settings_keys::snapModifiers,
+                        static_cast<std::int64_t>(s.snapModifiers & modifier::hotKeyMask));
+    defaults.setBool(settings_keys::avoidSystemConflicts, s.avoidSystemConflicts);
+    defaults.setStringArray(settings_keys::userExcludedBundleIDs, s.userExcludedBundleIDs);
+    if (!s.shortcuts) return;
 
     std::set<Combo> items;
-    insertCombos(workspaces.workspaces.get(), items);
-    insertCombos(spaces.storedSpaces(), items);
-    insertCombos(layouts.layouts.get(), items);
-    for (const ImportedShortcutDecision& decision : decideImportedShortcuts(*s.shortcuts, items, registry_)) {
+    insertCombos(stores.workspaces.workspaces.get(), items);
+    insertCombos(stores.spaces.storedSpaces(), items);
+    insertCombos(stores.layouts.layouts.get(), items);
+    for (const ImportedShortcutDecision& decision : decideImportedShortcuts(*s.shortcuts, items, registry)) {
         if (!decision.refusal.empty()) {
             report.refusedShortcuts.push_back(decision.name.rawValue() + ": " + decision.refusal);
             continue;
         }
-        registry_.setShortcut(Shortcut(decision.combo.first, decision.combo.second), decision.name);
+        registry.setShortcut(Shortcut(decision.combo.first, decision.combo.second), decision.name);
     }
-    return report;
 }
 
 }  // namespace quorvale

@@ -43,6 +43,9 @@ public:
     WorkspaceImportExportService(Scheduler& scheduler, UserDefaults& defaults, ShortcutRegistry& registry,
                                  const Applications& applications, LoggingService& logger);
 
+    // The registry the settings of an import go to.
+    ShortcutRegistry& registry() const { return registry_; }
+
     // "Quorvale_Backup_yyyy-MM-dd_HH-mm-ss.json" in local time.
     static std::string proposedFileName(Date now);
 
@@ -140,17 +143,35 @@ public:
             return refusedShortcuts.empty() && refusedSettings.empty() && failedItems.empty();
         }
     };
-    // The confirmed import, in this order: creates the spaces with their
-    // ids in one save, appends the layouts to the layout store in one save,
-    // adds the workspaces in one change of the list and one save, writes the
-    // settings whose values are in range and stores each predefined
-    // shortcut that no other shortcut of the program uses, those two in one
-    // write of the settings. A kill while a store is written leaves none of
-    // the import's records in it or all. A space or workspace that does not
-    // go in is reported and the rest still do; a failed save of the layouts
-    // reports each of them. Nothing is rolled back.
+    // The confirmed import, in this order: applyRecords, then applySettings
+    // in one write of the settings. A kill while a store is written leaves
+    // none of the import's records in it or all; the import as a whole is
+    // one change only through BackupImportJournal, which the settings
+    // section applies it with. A space or workspace that does not go in is
+    // reported and the rest still do; a failed save of the layouts reports
+    // each of them. Nothing is rolled back.
     ApplyReport applyResolvedImport(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces,
                                     CustomLayoutStore& layouts);
+    // The records: creates the spaces with their ids in one save, appends
+    // the layouts to the layout store in one save, adds the workspaces in
+    // one change of the list and one save. The settings are left alone.
+    ApplyReport applyRecords(ResolvedImport resolved, WorkspaceService& workspaces, SpaceManager& spaces,
+                             CustomLayoutStore& layouts);
+    // What the settings of an import are written to, and the stores whose
+    // shortcuts an imported predefined one must not take.
+    struct ImportedSettingsStores {
+        UserDefaults& defaults;
+        ShortcutRegistry& registry;
+        const WorkspaceService& workspaces;
+        const SpaceManager& spaces;
+        const CustomLayoutStore& layouts;
+    };
+    // Writes the settings whose values are in range and stores each
+    // predefined shortcut that no other shortcut of the program uses,
+    // adding what it refuses to `report`. Writes as any change of the
+    // settings does: inside the caller's change group, in its one write.
+    static void applySettings(const ExportedSettings& settings, ApplyReport& report,
+                              const ImportedSettingsStores& stores);
 
 private:
     Scheduler& scheduler_;

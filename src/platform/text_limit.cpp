@@ -31,8 +31,17 @@ std::string byteSizeText(std::size_t bytes) {
     return number + (value < megabyte ? " KB" : " MB");
 }
 
+namespace {
+constexpr std::string_view unchanged = " The field is unchanged.";
+}  // namespace
+
+std::string TextLimit::refusalOverLimit() const {
+    const std::string most =
+        unit == Unit::bytes ? byteSizeText(maximum) : grouped(maximum) + " characters";
+    return "That text is over " + most + "; this field takes at most " + most + "." + std::string(unchanged);
+}
+
 std::string TextLimit::refusal(std::size_t size) const {
-    constexpr std::string_view unchanged = " The field is unchanged.";
     if (unit == Unit::bytes) {
         std::string said = byteSizeText(size);
         std::string most = byteSizeText(maximum);

@@ -25,6 +25,9 @@ struct TextLimit {
     // "That text is 5.0 MB; this field takes at most 1.0 MB. The field is
     // unchanged." for `size`, the length the field's text would have had.
     std::string refusal(std::size_t size) const;
+    // "That text is over 1 MB; this field takes at most 1 MB. The field is
+    // unchanged.": for text known only to be longer than the limit.
+    std::string refusalOverLimit() const;
 
     friend bool operator==(const TextLimit&, const TextLimit&) = default;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agent/mcp_bridge_service.h"
+#include "backup/backup_import_journal.h"
 #include "bindings/shortcut_service.h"
 #include "customlayouts/custom_layout_store.h"
 #include "logging/logging_service.h"
@@ -54,6 +55,7 @@ const std::vector<LaunchSequence::Step>& LaunchSequence::finishingSteps() {
     static const std::vector<Step> steps{
         &LaunchSequence::setupStatusBar,
         &LaunchSequence::setupToasts,
+        &LaunchSequence::settleCutBackupImport,
         &LaunchSequence::scheduleUpdateCheck,
         &LaunchSequence::checkPermissions,
         &LaunchSequence::observeLoggingSettings,
@@ -134,6 +136,16 @@ void LaunchSequence::setupToasts() {
     handlers_.observeWelcomeToast();
     handlers_.observeSaveFailures();
     handlers_.observeFollowBanner();
+}
+
+void LaunchSequence::settleCutBackupImport() {
+    const BackupImportStores stores{parts_.defaults, services_.shortcutRegistry(), services_.workspaceService(),
+                                    services_.spaceManager(), services_.customLayoutStore()};
+    BackupImportJournal::settle(stores, [&logger = parts_.logger, &toasts = services_.toastManager()](
+                                            const std::string& line) {
+        logger.error(line, serviceName);
+        toasts.show(line, pipbloom::ToastStyle::info, cutImportNoticeSeconds);
+    });
 }
 
 void LaunchSequence::scheduleUpdateCheck() {

@@ -33,6 +33,8 @@ public:
     static constexpr const char* dragToSnapEnabledKey = settings_keys::dragToSnapEnabled;
     static constexpr const char* allowAnyShortcutKey = settings_keys::allowAnyShortcut;
     static constexpr const char* legacyToastKey = settings_keys::showToastNotifications;
+    // How long the notice of a cut-off backup import stays: two sentences.
+    static constexpr double cutImportNoticeSeconds = 8;
 
     LaunchSequence(ServiceContainer& services, StatusMenuController& statusMenu, NotificationHandlers& handlers);
     LaunchSequence(const LaunchSequence&) = delete;
@@ -63,6 +65,9 @@ private:
     void seedDefaultLayouts();
     void setupStatusBar();
     void setupToasts();
+    // A backup import a kill cut off in the last run is finished or undone,
+    // and the log and a notice say which.
+    void settleCutBackupImport();
     void scheduleUpdateCheck();
     void checkPermissions();
     void observeLoggingSettings();

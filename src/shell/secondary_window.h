@@ -64,9 +64,11 @@ public:
     // The size of its frame.
     virtual Size size() const = 0;
 
-    // Puts it on screen where it stands, fully transparent, in front;
-    // `makeKey` also gives it the focus. The step before its entrance.
-    virtual void showTransparent(bool makeKey) = 0;
+    // Puts it on screen, fully transparent, in front; `makeKey` also gives
+    // it the focus. The step before its entrance. A window not on screen yet
+    // is given `frame` first, as present() gives it, so that the desktop
+    // never shows it anywhere else (none: it shows where it stands).
+    virtual void showTransparent(bool makeKey, std::optional<Rect> frame) = 0;
     // Gives its frame `frame` (none: leaves it where and as it stands) and
     // brings it in. A window that cannot shrink to the frame's size keeps
     // the frame's top-left corner.

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/user_defaults.h"
+#include "settings/general/general_settings.h"
 #include "restore/auto_restore_service.h"
 #include "restore/restore_engine.h"
 #include "shell/follow_on_x_service.h"
@@ -193,6 +194,27 @@ pipbloom::ToastManager& ServiceContainer::toastManager() {
     return *toastManager_;
 }
 
+bool ServiceContainer::openWebPage(std::string address) {
+    toastManager();
+    // The browser answers later, maybe after the container is gone.
+    const auto sayWhere = [toasts = std::weak_ptr<pipbloom::ToastManager>(toastManager_), address] {
+        if (const auto shown = toasts.lock()) {
+            shown->error(WebsiteConfiguration::unopenedPageNotice(address), pageNoticeSeconds);
+        }
+    };
+    const bool handedOver =
+        FeatureFlags::website().openURL(address, parts_.urlOpener, parts_.logger, [sayWhere](bool opened) {
+            if (!opened) sayWhere();
+        });
+    if (!handedOver) sayWhere();
+    return handedOver;
+}
+
+void ServiceContainer::checkForUpdates() {
+    parts_.logger.info("Checking for updates: this build has no updater", serviceName);
+    toastManager().info(GeneralSettings::noUpdaterLine, pageNoticeSeconds);
+}
+
 SpaceManager& ServiceContainer::spaceManager() {
     if (!spaceManager_) {
         ShortcutRegistry& registry = shortcutRegistry();
@@ -346,9 +368,7 @@ FollowOnXService& ServiceContainer::followOnX() {
     if (!followOnX_) {
         const WebsiteConfiguration& website = FeatureFlags::website();
         FollowOnXService::FollowPage page{.address = website.followURL,
-                                          .open = [this, &website](const std::string& address) {
-                                              website.openURL(address, parts_.urlOpener, parts_.logger);
-                                          }};
+                                          .open = [this](const std::string& address) { openWebPage(address); }};
         followOnX_ = std::make_unique<FollowOnXService>(parts_.defaults, notifications_, parts_.desktop.scheduler,
                                                         std::move(page));
     }

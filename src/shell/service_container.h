@@ -225,6 +225,15 @@ public:
     std::vector<WindowInfo> captureCurrentWindows();
     // Captures the windows on screen and opens the save form with them.
     void saveCurrentWorkspace();
+    // Opens a page of the program's site (help, terms, privacy) in the
+    // user's browser, as WebsiteConfiguration::openURL does; when no browser
+    // takes it, a notice says so with the address, for the user to open it
+    // themselves. False when the address was not handed over.
+    bool openWebPage(std::string address);
+    // "Check for Updates...": this build has no updater, and a notice says so.
+    void checkForUpdates();
+    // How long those notices stay: long enough to read an address.
+    static constexpr double pageNoticeSeconds = 8;
 
     // The services whose absence means there is nothing to follow yet: none
     // until their getters have made them.

@@ -1,6 +1,7 @@
 // The status menu's sections: window management, workspaces, create, app and quit, with their icons and held shortcuts.
 #include "shell/status_menu_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -29,6 +30,11 @@ MenuItem plainItem(std::string title, StatusMenuAction action, const std::string
     item.action = action;
     item.icon = statusMenuIcon(iconName, item.title);
     return item;
+}
+
+// The saved workspaces' own window: their cards, import and export.
+MenuItem manageWorkspacesItem() {
+    return plainItem("Manage Workspaces...", StatusMenuAction::openWorkspaceManager, "MacWindowStack");
 }
 
 }  // namespace
@@ -125,15 +131,19 @@ void StatusMenuBuilder::addWorkspacesSection(Menu& menu) {
         MenuItem more;
         more.title = "More Workspaces";
         more.icon = statusMenuIcon("ellipsis.circle", "More Workspaces");
-        // The rest as the list stands when the submenu opens: thousands of
-        // items built at every opening of the menu held the main thread
-        // (and the hot keys) for a second.
+        // The next ones as the list stands when the submenu opens, and the
+        // way to all of them beyond.
         more.submenuWhenOpened = [parts = parts_] {
             StatusMenuBuilder builder(parts);
             const auto all = parts.workspaces.workspacesForActiveSpace();
             Menu rest;
-            for (std::size_t i = directWorkspaceLimit; i < all.size(); ++i) {
+            const std::size_t end = std::min(all.size(), directWorkspaceLimit + moreWorkspacesLimit);
+            for (std::size_t i = directWorkspaceLimit; i < end; ++i) {
                 rest.push_back(builder.makeWorkspaceMenuItem(all[i]));
+            }
+            if (end < all.size()) {
+                rest.push_back(MenuItem::separatorItem());
+                rest.push_back(manageWorkspacesItem());
             }
             return rest;
         };
@@ -181,8 +191,7 @@ void StatusMenuBuilder::addAppSection(Menu& menu, const UpdateState& update) {
     MenuItem palette = plainItem("Command Palette...", StatusMenuAction::openCommandPalette, "Search");
     showHeldShortcut(palette, ShortcutName::commandPalette());
     menu.push_back(std::move(palette));
-    // The saved workspaces' own window: their cards, import and export.
-    menu.push_back(plainItem("Manage Workspaces...", StatusMenuAction::openWorkspaceManager, "MacWindowStack"));
+    menu.push_back(manageWorkspacesItem());
     menu.push_back(plainItem("Settings...", StatusMenuAction::openSettings, "Settings"));
     menu.push_back(plainItem("Help", StatusMenuAction::openHelp, "Question"));
     if (!update.pendingUpdate) {

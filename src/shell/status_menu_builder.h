@@ -31,6 +31,11 @@ public:
     // At most this many workspaces stand in the menu itself; the rest go to
     // "More Workspaces".
     static constexpr std::size_t directWorkspaceLimit = 6;
+    // At most this many stand in "More Workspaces", and "Manage
+    // Workspaces..." after them reaches every one: a menu of thousands of
+    // items cannot be shown within a monitor, nor built while the hot keys
+    // wait.
+    static constexpr std::size_t moreWorkspacesLimit = 20;
 
     struct Parts {
         UserDefaults& defaults;

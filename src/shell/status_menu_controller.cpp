@@ -152,12 +152,8 @@ StatusMenuActions& StatusMenuController::statusMenuActions() {
         callbacks.restoreWorkspace = [this](Workspace workspace, bool automatic) {
             services_.workspaceService().restoreWorkspace(std::move(workspace), automatic);
         };
-        callbacks.openURL = [this](std::string address) {
-            return FeatureFlags::website().openURL(std::move(address), parts_.urlOpener, parts_.logger);
-        };
-        callbacks.checkForUpdates = [this] {
-            parts_.logger.info("Checking for updates: this build has no updater", serviceName);
-        };
+        callbacks.openURL = [this](std::string address) { return services_.openWebPage(std::move(address)); };
+        callbacks.checkForUpdates = [this] { services_.checkForUpdates(); };
         callbacks.requestPermissions = [this] { requestPermissions(); };
         callbacks.saveCurrentWorkspace = [this] { services_.saveCurrentWorkspace(); };
         callbacks.newLayout = [this] { services_.windowManager().showAddLayoutPopup(); };

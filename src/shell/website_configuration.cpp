@@ -31,6 +31,10 @@ bool WebsiteConfiguration::openURL(std::string text, UrlOpener& opener, const Lo
     return handedOver;
 }
 
+std::string WebsiteConfiguration::unopenedPageNotice(const std::string& address) {
+    return "No web browser opened the page. It is at " + address;
+}
+
 const WebsiteConfiguration& FeatureFlags::website() {
     static const WebsiteConfiguration configuration{
         kSiteRoot,

@@ -37,6 +37,8 @@ struct WebsiteConfiguration {
     // `logger` must live until then.
     bool openURL(std::string text, UrlOpener& opener, const LoggingService& logger,
                  UrlOpener::Completion done = {}) const;
+    // What the user is told when no browser opened `address`.
+    static std::string unopenedPageNotice(const std::string& address);
 };
 
 // Static configuration of the build.

@@ -312,16 +312,20 @@ void WindowManager::show(WindowRequest request) {
         case Entrance::popup: presentPopup(built); break;
         case Entrance::banner: {
             const std::optional<ScreenInfo> screen = screenForWindow(parts_.screens, false);
-            built->showTransparent(false);
+            const auto place = [screen](const SecondaryWindow& window) -> std::optional<Rect> {
+                if (!screen) return std::nullopt;
+                return bottomRightFrame(*screen, window.size(), bannerMargin);
+            };
+            built->showTransparent(false, place(*built));
             std::weak_ptr<SecondaryWindow> banner = built;
             std::weak_ptr<bool> alive = alive_;
-            parts_.scheduler.postAfter(fromSeconds(presentationDelay), [banner, alive, screen] {
+            parts_.scheduler.postAfter(fromSeconds(presentationDelay), [banner, alive, place] {
                 const auto live = alive.lock();
                 const auto window = banner.lock();
+                if (!live || !*live || !window || !window->isVisible()) return;
                 // Without a screen it stays transparent, as it was asked to
                 // show somewhere it cannot be placed.
-                if (!live || !*live || !window || !window->isVisible() || !screen) return;
-                window->present(bottomRightFrame(*screen, window->size(), bannerMargin), WindowEntrance::slideIn);
+                if (const std::optional<Rect> frame = place(*window)) window->present(*frame, WindowEntrance::slideIn);
             });
             break;
         }
@@ -384,7 +388,7 @@ void WindowManager::presentCentred(SecondaryWindow& window, WindowEntrance entra
 void WindowManager::presentPopup(const std::shared_ptr<SecondaryWindow>& window) {
     // The screen of the request, not of wherever the pointer is 0.05 s on.
     const std::optional<ScreenInfo> screen = screenForWindow(parts_.screens, true);
-    window->showTransparent(true);
+    window->showTransparent(true, screen ? std::optional(centredFrame(*screen, window->size())) : std::nullopt);
     std::weak_ptr<SecondaryWindow> popup = window;
     std::weak_ptr<bool> alive = alive_;
     parts_.scheduler.postAfter(fromSeconds(presentationDelay), [popup, alive, screen] {

@@ -1,6 +1,8 @@
 // Decoding and validating a pasted theme, its errors, and the ids imported themes get.
 #include "themes/custom_theme_import.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 #include "platform/uuid.h"
 #include "themes/hex_color.h"
@@ -43,6 +45,57 @@ ThemeImportError ThemeImportError::missingVariant() {
     return ThemeImportError(Kind::missingVariant, {}, "The theme must define at least one of \"light\" or \"dark\".");
 }
 
+ThemeImportError ThemeImportError::unknownColorKeys(const std::vector<std::string>& keys) {
+    std::string named;
+    for (const std::string& key : keys) named += (named.empty() ? "\"" : ", \"") + key + "\"";
+    std::string known;
+    for (const auto& field : ThemeAppearanceColors::fields()) known += (known.empty() ? "" : ", ") + std::string(field.name);
+    const std::string message = (keys.size() == 1 ? "The color " + named + " isn't a Quorvale theme color."
+                                                   : "The colors " + named + " aren't Quorvale theme colors.") +
+                                " A \"light\" or \"dark\" set may hold: " + known + ".";
+    return ThemeImportError(Kind::unknownColorKeys, text::joined(keys, ", "), message);
+}
+
+namespace {
+
+// The keys of the document's colour sets that name no colour, light's
+// before dark's, each once.
+std::vector<std::string> keysNamingNoColor(const Json& document) {
+    const auto& fields = ThemeAppearanceColors::fields();
+    std::vector<std::string> unknown;
+    for (const char* variant : {"light", "dark"}) {
+        const auto set = document.find(variant);
+        if (set == document.end() || !set->is_object()) continue;
+        for (const auto& [key, value] : set->items()) {
+            const bool known = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return key == f.name; });
+            if (!known && std::find(unknown.begin(), unknown.end(), key) == unknown.end()) unknown.push_back(key);
+        }
+    }
+    return unknown;
+}
+
+std::optional<Json> parsedDocument(std::string_view json) {
+    try {
+        return jsoncodec::parseDocument(json);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<CustomThemeImport> decodedImport(const Json& document) {
+    try {
+        return document.get<CustomThemeImport>();
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void to_json(Json& j, const CustomThemeImport& value) {
     j = Json::object();
     j["name"] = value.name;
@@ -59,17 +112,14 @@ void from_json(const Json& j, CustomThemeImport& value) {
 }
 
 std::optional<CustomThemeImport> CustomThemeImport::decode(std::string_view json) {
-    try {
-        return jsoncodec::parseDocument(json).get<CustomThemeImport>();
-    } catch (const DecodingError&) {
-        return std::nullopt;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    const std::optional<Json> document = parsedDocument(json);
+    if (!document) return std::nullopt;
+    return decodedImport(*document);
 }
 
 ThemeDefinition CustomThemeImport::makeTheme(std::string_view json, std::optional<std::string> existingID) {
-    std::optional<CustomThemeImport> found = decode(json);
+    const std::optional<Json> document = parsedDocument(json);
+    std::optional<CustomThemeImport> found = document ? decodedImport(*document) : std::nullopt;
     if (!found) throw ThemeImportError::invalidFormat();
     CustomThemeImport decoded = std::move(*found);
 
@@ -77,6 +127,10 @@ ThemeDefinition CustomThemeImport::makeTheme(std::string_view json, std::optiona
     if (name.empty()) throw ThemeImportError::missingField("name");
 
     if (!decoded.light && !decoded.dark) throw ThemeImportError::missingVariant();
+
+    if (const std::vector<std::string> unknown = keysNamingNoColor(*document); !unknown.empty()) {
+        throw ThemeImportError::unknownColorKeys(unknown);
+    }
 
     for (const auto* variant : {&decoded.light, &decoded.dark}) {
         if (!*variant) continue;

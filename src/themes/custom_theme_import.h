@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "themes/theme_definition.h"
 
@@ -16,7 +17,16 @@ namespace quorvale {
 // Why a theme could not be imported. what() is the message shown to the user.
 class ThemeImportError : public std::runtime_error {
 public:
-    enum class Kind { missingField, invalidColorValue, readFailed, writeFailed, userCancelled, invalidFormat, missingVariant };
+    enum class Kind {
+        missingField,
+        invalidColorValue,
+        readFailed,
+        writeFailed,
+        userCancelled,
+        invalidFormat,
+        missingVariant,
+        unknownColorKeys,
+    };
 
     static ThemeImportError missingField(std::string key);
     static ThemeImportError invalidColorValue(std::string key);
@@ -26,9 +36,12 @@ public:
     static ThemeImportError userCancelled();
     static ThemeImportError invalidFormat();
     static ThemeImportError missingVariant();
+    // `keys`: the colour keys no colour set has, in the order to name them.
+    static ThemeImportError unknownColorKeys(const std::vector<std::string>& keys);
 
     Kind kind() const { return kind_; }
-    // The JSON key of missingField and invalidColorValue; empty otherwise.
+    // The JSON key of missingField and invalidColorValue, the unknown keys
+    // of unknownColorKeys joined by ", "; empty otherwise.
     const std::string& payload() const { return payload_; }
     std::string localizedDescription() const { return what(); }
 
@@ -39,7 +52,9 @@ private:
 };
 
 // The import object: a name and at least one colour set. Keys it does not
-// name are ignored, so a whole theme file is accepted too.
+// name at the top level are ignored, so a whole theme file is accepted too;
+// inside a colour set, a key that names no colour is refused by makeTheme
+// (a misspelt colour would otherwise import as no colour at all).
 struct CustomThemeImport {
     std::string name;
     std::optional<ThemeAppearanceColors> light;
@@ -53,8 +68,10 @@ struct CustomThemeImport {
     // `existingID` as its id or else "custom." and a new UUID. Checks, in
     // order, the first failure ending it: the JSON decodes (invalidFormat);
     // the trimmed name is not empty (missingField "name"); a variant is
-    // present (missingVariant); every defined colour of light, then of dark,
-    // in field order, parses as hex (invalidColorValue naming its key).
+    // present (missingVariant); every key of light and dark names a colour
+    // (unknownColorKeys naming the others); every defined colour of light,
+    // then of dark, in field order, parses as hex (invalidColorValue naming
+    // its key).
     // Colour texts are kept exactly as written. No side effects.
     static ThemeDefinition makeTheme(std::string_view json, std::optional<std::string> existingID = std::nullopt);
 

@@ -116,6 +116,8 @@ std::optional<std::string> ImportThemeSheet::neededModeName(const ThemeDefinitio
     return theme.dark ? "Dark" : "Light";
 }
 
+void ImportThemeSheet::refusePaste(const std::string& why) { errorMessage.set(why); }
+
 bool ImportThemeSheet::admitsText(std::size_t bytes) {
     if (textLimit.admits(bytes)) return true;
     errorMessage.set(textLimit.refusal(bytes));

@@ -124,6 +124,9 @@ public:
     // `bytes` long; when not, errorMessage says why (textLimit's refusal)
     // and the editor keeps its text.
     bool admitsText(std::size_t bytes);
+    // A paste went nowhere, for `why`: errorMessage says so, and the editor
+    // keeps its text.
+    void refusePaste(const std::string& why);
     // Puts the design prompt over the built-in themes on the clipboard.
     void copyPrompt();
     // Imports the text as a new theme, or replaces the edited one with it

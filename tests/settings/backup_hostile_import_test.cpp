@@ -175,6 +175,7 @@ TEST_F(BackupHostileImportTest, TellsTheRunningServicesWhatChanged) {
     resolved.settings->snapModifiers = 0x80000;
     resolved.settings->avoidSystemConflicts = true;
     target.section.applyImport(resolved);
+    clock.runUntilIdle();
     EXPECT_EQ(posted, (std::vector<std::string>{"WindowManagementEnabledChanged off", "DragToSnapEnabledChanged off",
                                                 "SnapModifiersChanged 524288", "RefreshStatusMenu"}));
 }

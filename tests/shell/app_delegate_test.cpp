@@ -38,10 +38,12 @@
 #include "platform/user_defaults.h"
 #include "restore/auto_restore_service.h"
 #include "restore/restore_engine.h"
+#include "settings/general/general_settings.h"
 #include "shell/status_menu_actions.h"
 #include "shell/status_menu_builder.h"
 #include "shell/update_glue.h"
 #include "shell/url_scheme.h"
+#include "shell/website_configuration.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/shortcut_stores.h"
 #include "spaces/space_manager.h"
@@ -884,6 +886,42 @@ TEST_F(AppDelegateTest, TheWelcomeToastGreetsOnlyAGrantedPermission) {
     EXPECT_EQ(toast->message, "Quorvale is ready");
     EXPECT_EQ(toast->style, pipbloom::ToastStyle::success);
     EXPECT_EQ(toast->duration, 3.0);
+}
+
+// The menu's items that would otherwise do nothing anyone sees: each one
+// tells the user in a notice, the address included where no browser opened it.
+TEST_F(AppDelegateTest, CheckForUpdatesAndAPageNoBrowserOpensSaySoInANotice) {
+    struct Case {
+        const char* what;
+        StatusMenuAction action;
+        std::function<void()> desktop;
+        std::optional<std::string> notice;
+    };
+    const std::string help = FeatureFlags::website().helpURL();
+    const Case cases[] = {
+        {"no updater", StatusMenuAction::checkForUpdates, [] {}, std::string(GeneralSettings::noUpdaterLine)},
+        {"xdg-open answers that no browser took it", StatusMenuAction::openHelp, [&] { opener.setHandlerAnswer(false); },
+         "No web browser opened the page. It is at " + help},
+        {"xdg-open cannot be started", StatusMenuAction::openHelp, [&] { opener.setCannotStart(true); },
+         "No web browser opened the page. It is at " + help},
+        {"a browser opened it", StatusMenuAction::openHelp, [] {}, std::nullopt},
+    };
+    AppDelegate& d = launch();
+    run();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.toastManager().reset();
+        opener.setHandlerAnswer(true);
+        opener.setCannotStart(false);
+        c.desktop();
+        d.statusMenuActions().perform(c.action);
+        run();
+        const auto& toast = d.toastManager().current().get();
+        EXPECT_EQ(toast ? std::optional(toast->message) : std::nullopt, c.notice);
+        if (toast) {
+            EXPECT_GE(toast->duration, 5.0) << "gone before an address can be read";
+        }
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutAStatusItemTheLaunchGoesOnAndRefreshesDoNothing) {

@@ -67,11 +67,13 @@ TEST(SecondaryWindowPlacementTest, AFormIsTransparentFor50msThenPoppedInOnTheScr
     rig.desk.setMouseLocation({2000, 500});
     rig.manager.showSaveWorkspacePopup({}, false);
     const auto form = rig.last();
-    // On screen and with the focus, but not yet seen.
+    // On screen and with the focus, but not yet seen; placed before it
+    // showed, on the screen of the request, so that the desktop never shows
+    // it anywhere else.
     EXPECT_TRUE(form->visible);
     EXPECT_TRUE(form->key);
     EXPECT_FALSE(form->opaque);
-    EXPECT_FALSE(form->frame);
+    EXPECT_EQ(form->frame, Rect(1940, 205, 920, 640));
 
     rig.desk.setMouseLocation({100, 100});
     rig.scheduler().advance(0.049);
@@ -126,6 +128,7 @@ TEST(SecondaryWindowPlacementTest, TheBannerRestsAtTheBottomRightOfTheUsableArea
         const auto banner = rig.last();
         EXPECT_TRUE(banner->visible);
         EXPECT_FALSE(banner->opaque);
+        EXPECT_EQ(banner->frame, c.expected) << "shown before it was placed";
         rig.scheduler().advance(0.06);
         EXPECT_EQ(banner->frame, c.expected);
         EXPECT_EQ(banner->entrance, WindowEntrance::slideIn);

@@ -230,6 +230,29 @@ TEST_F(StatusMenuBuilderTest, MoreWorkspacesListsTheWorkspacesAsTheyStandWhenItO
     EXPECT_EQ(titles, (std::vector<std::string>{"W7", "W8", "W9"}));
 }
 
+// However many workspaces there are, "More Workspaces" holds twenty at most:
+// enough to stay within a small monitor, built in a moment. The window that
+// lists them all follows when there are more.
+TEST_F(StatusMenuBuilderTest, MoreWorkspacesHoldsTheNextTwentyAndTheWayToTheRest) {
+    const std::string manage = "Manage Workspaces... [openWorkspaceManager] {MacWindowStack}";
+    for (const int count : {26, 27, 40}) {
+        SCOPED_TRACE(count);
+        StatusMenuRig fresh;
+        for (int i = 1; i <= count; ++i) fresh.base.workspaces->addWorkspace(makeWorkspace("W" + std::to_string(i)));
+        Menu section;
+        fresh.builder().addWorkspacesSection(section);
+        ASSERT_EQ(section[7].title, "More Workspaces");
+        const std::vector<std::string> rows = menuRows(section[7].submenuItems());
+        std::vector<std::string> expected;
+        for (int i = 7; i <= 26; ++i) expected.push_back("W" + std::to_string(i) + " [restoreSavedWorkspaceMenuItem:] {MacWindow}");
+        if (count > 26) {
+            expected.push_back("---");
+            expected.push_back(manage);
+        }
+        EXPECT_EQ(rows, expected);
+    }
+}
+
 TEST_F(StatusMenuBuilderTest, WorkspaceItemsCarryTheirWorkspace) {
     addWorkspaces(1);
     Menu section;

@@ -28,7 +28,9 @@ public:
     bool isVisible() const override { return visible; }
     bool isKey() const override { return key; }
     Size size() const override { return frameSize; }
-    void showTransparent(bool makeKey) override {
+    void showTransparent(bool makeKey, std::optional<Rect> at) override {
+        // Only a window not on screen yet is placed by it.
+        if (at && !visible) frame = at;
         visible = true;
         opaque = false;
         if (makeKey) key = true;

@@ -16,6 +16,10 @@ std::string badColor(const std::string& key) {
     return "The color \"" + key + "\" isn't a valid hex color (expected a format like #RRGGBB or #RRGGBBAA).";
 }
 
+const std::string allowedColors =
+    "A \"light\" or \"dark\" set may hold: backgroundWindow, backgroundCard, borderCard, borderPanel, textPrimary, "
+    "textSecondary, accent, layoutColor, workspaceColor, hotkeyColor, spaceColor, appActionColor.";
+
 std::string importFailure(const std::string& json) {
     try {
         CustomThemeImport::makeTheme(json);
@@ -49,6 +53,15 @@ TEST(CustomThemeImportTest, TheFirstFailingCheckNamesTheError) {
         {R"({"name":"X","light":{"spaceColor":"bad","borderCard":"#FFF"}})", badColor("borderCard")},
         {R"({"name":"X","dark":{"appActionColor":""}})", badColor("appActionColor")},
         {R"({"name":"X","dark":{"accent":" auto"}})", badColor("accent")},
+        // A key that names no colour would import as no colour at all; it is
+        // named before any colour is parsed, light's before dark's, each once.
+        {R"({"name":"Mine","light":{"background":"#112233"}})",
+         "The color \"background\" isn't a Quorvale theme color. " + allowedColors},
+        {R"({"name":"X","light":{"textprimary":"bad","Accent":"#FFF"},"dark":{"textprimary":"#FFF","fg":"#000"}})",
+         "The colors \"Accent\", \"textprimary\", \"fg\" aren't Quorvale theme colors. " + allowedColors},
+        // Only inside a colour set: a whole theme file's own keys stay welcome.
+        {R"({"name":"X","id":"nord","dark":{"accent":"#FFF","schemaVersion":1}})",
+         "The color \"schemaVersion\" isn't a Quorvale theme color. " + allowedColors},
     };
     for (const Case& c : cases) EXPECT_EQ(importFailure(c.json), c.message) << c.json;
 }
@@ -59,6 +72,7 @@ TEST(CustomThemeImportTest, TheRemainingErrorsHaveTheirTexts) {
     EXPECT_EQ(std::string(ThemeImportError::userCancelled().what()), "Import was cancelled.");
     EXPECT_EQ(ThemeImportError::invalidColorValue("accent").payload(), "accent");
     EXPECT_EQ(ThemeImportError::missingVariant().kind(), ThemeImportError::Kind::missingVariant);
+    EXPECT_EQ(ThemeImportError::unknownColorKeys({"a", "b"}).payload(), "a, b");
 }
 
 TEST(CustomThemeImportTest, AValidThemeKeepsItsColoursAsWrittenAndGetsANewId) {

@@ -1,7 +1,7 @@
 // The import window's wiring: typing reaches the sheet and the preview follows, a paste reads the platform's
 // clipboard and goes in when it answers, one at a time, a paste past the limit is refused whole, Import saves and
-// closes, a refusal takes the usage banner's place, Escape closes only the window it reaches, and the controller keeps
-// one window.
+// closes, a refusal takes the usage banner's place and names a colour no theme has, Escape closes only the window it
+// reaches, and the controller keeps one window, in the styler's colours at every showing.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -102,6 +102,20 @@ TEST(ImportThemeSheetViewTest, ARefusalTakesTheUsageBannersPlaceUntilTheNextSave
     view->saveButton()->click();
     EXPECT_FALSE(view->errorBanner()->isVisible());
     ASSERT_EQ(rig.importedNames(), std::vector<std::string>{"Harbour Night"});
+}
+
+TEST(ImportThemeSheetViewTest, AColourNameNoThemeHasIsNamedWithTheNamesAThemeMayCarry) {
+    ViewRig rig;
+    auto view = makeImportThemeSheetView(rig, std::nullopt, R"({"name":"Mine","light":{"background":"#112233"}})");
+    view->show();
+    view->saveButton()->click();
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    const std::string said = view->errorLabel()->text().toStdString();
+    EXPECT_NE(said.find("\"background\""), std::string::npos) << said;
+    for (const auto& field : ThemeAppearanceColors::fields()) {
+        EXPECT_NE(said.find(field.name), std::string::npos) << said << " does not name " << field.name;
+    }
+    EXPECT_TRUE(rig.importedNames().empty()) << "a theme of no known colour went in";
 }
 
 TEST(ImportThemeSheetViewTest, APastePastTheThemeFileLimitLeavesTheEditorAsItWasAndSaysWhyAboveIt) {
@@ -211,11 +225,18 @@ TEST(ImportThemeSheetViewTest, AClipboardOverTheLimitOrWithoutTextLeavesTheEdito
         std::optional<std::string> held;
         // What the banner says; nothing when no banner shows.
         std::optional<std::string> refusal;
+        bool holderFails = false;
+        bool sizeUnsaid = false;
     };
     const std::vector<Case> cases = {
         {"five megabytes", std::string(5U << 20, 'x'),
          "That text is 5 MB; this field takes at most 1 MB. The field is unchanged."},
+        // As any field does with an empty clipboard: nothing, and no word.
         {"no holder", std::nullopt, std::nullopt},
+        {"a holder that never hands its text over", std::string("{}"), ClipboardRead::unreadableMessage, true},
+        // Read up to the limit, its size never said: only that it is longer.
+        {"five megabytes handed over without their size", std::string(5U << 20, 'x'),
+         "That text is over 1 MB; this field takes at most 1 MB. The field is unchanged.", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +244,8 @@ TEST(ImportThemeSheetViewTest, AClipboardOverTheLimitOrWithoutTextLeavesTheEdito
         auto view = makeImportThemeSheetView(rig, std::nullopt, "{");
         view->show();
         rig.clipboard.setText(c.held);
+        rig.clipboard.setHolderFails(c.holderFails);
+        rig.clipboard.setSizeUnsaid(c.sizeUnsaid);
         pressKey(view->editor(), Qt::Key_V, Qt::ControlModifier);
         rig.scheduler.runUntilIdle();
         EXPECT_EQ(view->editor()->toPlainText(), "{");
@@ -348,6 +371,36 @@ TEST(ImportThemeWindowControllerTest, OneWindowServesImportsAndEditsEachShowWith
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Import Theme");
     EXPECT_EQ(c.controller.sheetView()->editor()->toPlainText(), "");
+}
+
+// The window is kept between showings and each showing builds a new sheet
+// into it: every one of them paints the styler's background, as the first did.
+TEST(ImportThemeWindowControllerTest, EveryShowingPaintsTheStylersBackground) {
+    struct Look {
+        bool dark;
+        const char* theme;
+    };
+    for (const Look look : {Look{true, "tokyo-night"}, Look{false, "gruvbox"}, Look{true, "default"}}) {
+        SCOPED_TRACE(look.theme);
+        ControllerRig c;
+        c.rig.setDark(look.dark);
+        c.rig.selectTheme(look.theme);
+        ASSERT_EQ(c.rig.manager->current->id, look.theme);
+        const QColor background = c.rig.styler->color(KitToken::backgroundWindow);
+        for (int showing = 1; showing <= 3; ++showing) {
+            c.controller.show(std::nullopt);
+            settle();
+            QWidget* window = c.controller.window();
+            ASSERT_NE(window, nullptr);
+            // Left of the body's padding, beside the editor: nothing but the window.
+            const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown.pixelColor(8, 220).name().toStdString(), background.name().toStdString())
+                << "showing " << showing;
+            c.controller.sheetView()->cancelButton()->click();
+            settle();
+            ASSERT_FALSE(window->isVisible());
+        }
+    }
 }
 
 TEST(ImportThemeWindowControllerTest, EscapeClosesTheImportWindowOnlyWhenItReachesIt) {

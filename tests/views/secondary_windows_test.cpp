@@ -96,7 +96,7 @@ TEST_F(SecondaryWindowsTest, EachWayAWindowClosesIsReportedOnce) {
         WidgetSecondaryWindow window(widget, desk);
         int closings = 0;
         window.setClosedHandler([&] { ++closings; });
-        window.showTransparent(true);
+        window.showTransparent(true, std::nullopt);
         settle();
         c.close(*widget, window);
         settle();

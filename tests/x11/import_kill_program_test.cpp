@@ -21,6 +21,7 @@
 #include "support/stored_workspaces.h"
 #include "workspaces/workspace_service.h"
 #include "x11/program_fixture.h"
+#include "x11/settings_store_files.h"
 
 namespace quorvale::testing {
 namespace {
@@ -35,33 +36,8 @@ class ImportKillProgramTest : public ProgramTest {
 protected:
     ImportKillProgramTest() : ProgramTest("quorvale-import-kill-test") {}
 
-    fs::path settingsFile() const { return home_ / ".config" / "quorvale" / "defaults.json"; }
-
-    // The names in the settings' folder and in their values' folder.
-    std::set<std::string> settingsFiles() const {
-        std::set<std::string> names;
-        for (const fs::path& folder : {settingsFile().parent_path(), UserDefaults::valuesFolderFor(settingsFile())}) {
-            std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-                names.insert(it->path().filename().string());
-            }
-        }
-        return names;
-    }
-    // Whether the workspace list's value file is being written: its
-    // temporary file (".<name>.tmp-<pid>-<n>") is there.
-    static bool writingList(const std::set<std::string>& names) {
-        return std::any_of(names.begin(), names.end(), [](const std::string& name) {
-            return name.starts_with(std::string(".") + WorkspaceService::userDefaultsKey) &&
-                   name.find(".tmp-") != std::string::npos;
-        });
-    }
-    // Whether `now` holds a value file of the list that `before` did not.
-    static bool newListFile(const std::set<std::string>& before, const std::set<std::string>& now) {
-        return std::any_of(now.begin(), now.end(), [&](const std::string& name) {
-            return name.starts_with(WorkspaceService::userDefaultsKey) && !before.contains(name);
-        });
-    }
+    fs::path settingsFile() const { return settingsFileIn(home_); }
+    std::set<std::string> settingsFiles() const { return settingsFileNames(settingsFile()); }
 
     // How many workspaces the program started on this home lists: it is
     // started, left to load and save, and ended; then its store is read.
@@ -99,7 +75,8 @@ TEST_F(ImportKillProgramTest, AnImportKilledAtAnyMomentLeavesAllOfItsWorkspacesO
     // moments the import can be cut.
     const auto listWritten = [&](const std::set<std::string>& before) {
         const std::set<std::string> now = settingsFiles();
-        return writingList(now) || newListFile(before, now);
+        return writingValueOf(now, WorkspaceService::userDefaultsKey) ||
+               newValueFileOf(before, now, WorkspaceService::userDefaultsKey);
     };
     const Moment moments[] = {
         {"killed right after Return in the import dialog", [](const std::set<std::string>&) { return true; }, true},

@@ -1,8 +1,11 @@
 // The program's first start as a new user's: the walk-through shows, is walked with the keyboard to its end, and
-// never shows again; the keys work while it is on screen.
+// never shows again; the keys work while it is on screen. On a machine whose media stack cannot play, it is walked
+// to its end as well, with still frames.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -65,6 +68,65 @@ protected:
         UserDefaults settings(settingsFile());
         return settings.boolValue(settings_keys::hasCompletedOnboarding);
     }
+
+    // How many pixels of `window` show the demonstrations' backdrop, the
+    // slate blue behind the windows in every one of their still frames
+    // (60, 73, 92; a third of each picture), give or take a little.
+    int backdropPixels(const AXElement& window) {
+        const std::optional<Rect> area = rootAreaOf(desk_->connection(), static_cast<xcb_window_t>(window.id));
+        if (!area) return 0;
+        int count = 0;
+        for (const std::uint32_t pixel : rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area)) {
+            const int red = static_cast<int>(pixel >> 16 & 0xFF), green = static_cast<int>(pixel >> 8 & 0xFF),
+                      blue = static_cast<int>(pixel & 0xFF);
+            if (std::abs(red - 60) <= 4 && std::abs(green - 73) <= 4 && std::abs(blue - 92) <= 4) ++count;
+        }
+        return count;
+    }
+
+    // A first start on a machine whose media stack cannot play (`broken`
+    // added to the program's environment), walked to its end with Return:
+    // the program lives on, never loads Qt Multimedia, says once why the
+    // demonstrations do not play, shows their still frames, and the
+    // walk-through is completed.
+    void walkThroughWithoutPlayback(const Environment& broken) {
+        const fs::path errors = home_ / "errors";
+        program_ = startInHome(errors, {}, broken);
+        ASSERT_GT(program_, 0);
+        std::optional<AXElement> window;
+        ASSERT_TRUE(eventually([&] { return (window = onboardingWindow()).has_value(); }, 15000ms))
+            << "no onboarding window at the first start";
+        ASSERT_TRUE(eventually([&] {
+            const auto front = desk_->applications().frontmostApplication();
+            return front && front->pid == program_;
+        })) << "the onboarding window did not take the focus";
+        // On to the first demonstration: Get Started, Continue.
+        EXPECT_EQ(runToEnd({"xdotool", "key", "Return", "Return"}), 0);
+        // The media stack is tried in a process of its own, which may take
+        // as long as the check's limit.
+        const std::string notice = "demonstrations cannot play here";
+        EXPECT_TRUE(eventually([&] { return contents(errors).find(notice) != std::string::npos; }, 45000ms))
+            << "nothing said why the demonstrations do not play; standard error: " << contents(errors);
+        ASSERT_EQ(::kill(program_, 0), 0) << "the program ended at the first demonstration";
+        // A still frame fills the page's picture: far more than a tenth of a
+        // 600 x 338 picture's worth of its backdrop.
+        int backdrop = 0;
+        EXPECT_TRUE(eventually([&] { return (backdrop = backdropPixels(*window)) > 20000; }, 10000ms))
+            << "the first demonstration's page shows " << backdrop << " pixels of the still frame's backdrop";
+        EXPECT_FALSE(programMaps("libQt6Multimedia")) << "the program loaded the media stack the check found broken";
+
+        // The other three demonstrations, then "Let's go".
+        EXPECT_EQ(runToEnd({"xdotool", "key", "Return", "Return", "Return"}), 0);
+        EXPECT_TRUE(onboardingWindow().has_value()) << "the walk-through closed before its last page";
+        press("Return");
+        EXPECT_TRUE(eventually([&] { return !onboardingWindow().has_value(); }, 15000ms))
+            << "finishing the walk-through did not close its window";
+        EXPECT_TRUE(eventually([&] { return completedInSettings(); })) << contents(settingsFile());
+        EXPECT_EQ(::kill(program_, 0), 0) << "the program ended during the walk-through";
+        EXPECT_EQ(occurrences(contents(errors), notice), 1u) << contents(errors);
+        EXPECT_FALSE(programMaps("libQt6Multimedia"));
+        EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    }
 };
 
 TEST_F(OnboardingProgramTest, ShowsAtTheFirstStartIsWalkedToItsEndByKeyboardAndNeverShowsAgain) {
@@ -126,6 +188,17 @@ TEST_F(OnboardingProgramTest, QtMultimediaLoadsWithTheFirstDemonstrationAndQuitt
         << "the first demonstration did not load Qt Multimedia to play";
     ASSERT_TRUE(terminateProgram()) << "the program did not end promptly on SIGTERM while onboarding showed";
     EXPECT_FALSE(completedInSettings());
+}
+
+// What a machine without GStreamer's base plugins looks like (Debian's Qt
+// Multimedia does not depend on them): the media backend crashes.
+TEST_F(OnboardingProgramTest, WithoutGStreamersPluginsTheWalkThroughShowsStillFramesToItsEnd) {
+    walkThroughWithoutPlayback({{"GST_PLUGIN_SYSTEM_PATH_1_0", ""}, {"GST_PLUGIN_PATH_1_0", ""}});
+}
+
+// Qt aborts the process when it is told of a media backend it has not.
+TEST_F(OnboardingProgramTest, WithAMediaBackendThatDoesNotExistTheWalkThroughShowsStillFramesToItsEnd) {
+    walkThroughWithoutPlayback({{"QT_MEDIA_BACKEND", "nonexistent"}});
 }
 
 }  // namespace

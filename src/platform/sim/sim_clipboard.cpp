@@ -13,11 +13,14 @@ void SimClipboard::readText(Source source, std::size_t byteLimit, Answer answer)
     ++reads_;
     const std::optional<std::string>& held = source == Source::clipboard ? clipboard_ : selection_;
     ClipboardRead read;
-    if (!held) {
+    if (holderFails_) {
         read.outcome = ClipboardRead::Outcome::failed;
+    } else if (!held) {
+        read.outcome = ClipboardRead::Outcome::empty;
     } else if (held->size() > byteLimit) {
         read.outcome = ClipboardRead::Outcome::tooLarge;
-        read.atLeast = held->size();
+        read.atLeast = sizeUnsaid_ ? byteLimit + 1 : held->size();
+        read.sizeKnown = !sizeUnsaid_;
     } else {
         read.outcome = ClipboardRead::Outcome::text;
         read.text = *held;

@@ -25,6 +25,11 @@ public:
     void setText(std::optional<std::string> text, Source source = Source::clipboard);
     // How long after a read its answer comes (none: on the next turn).
     void setAnswerDelay(Duration delay) { answerDelay_ = delay; }
+    // Whether the holder, whatever it holds, never hands its text over.
+    void setHolderFails(bool fails) { holderFails_ = fails; }
+    // Whether the holder hands text over without saying how long it is, so
+    // that a read of text too long stops at the limit, not knowing its size.
+    void setSizeUnsaid(bool unsaid) { sizeUnsaid_ = unsaid; }
 
     // How many reads were asked for.
     int reads() const { return reads_; }
@@ -34,6 +39,8 @@ private:
     std::optional<std::string> clipboard_;
     std::optional<std::string> selection_;
     Duration answerDelay_{0};
+    bool holderFails_ = false;
+    bool sizeUnsaid_ = false;
     int reads_ = 0;
 };
 

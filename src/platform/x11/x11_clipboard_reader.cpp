@@ -27,13 +27,22 @@ struct ConnectionCloser {
 };
 using OwnedConnection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
 
-ClipboardRead failed() { return ClipboardRead{ClipboardRead::Outcome::failed, {}, 0}; }
-ClipboardRead tooLarge(std::size_t atLeast) { return ClipboardRead{ClipboardRead::Outcome::tooLarge, {}, atLeast}; }
+ClipboardRead failed() { return ClipboardRead{ClipboardRead::Outcome::failed, {}, 0, true}; }
+ClipboardRead empty() { return ClipboardRead{ClipboardRead::Outcome::empty, {}, 0, true}; }
+ClipboardRead tooLarge(std::size_t atLeast, bool sizeKnown) {
+    return ClipboardRead{ClipboardRead::Outcome::tooLarge, {}, atLeast, sizeKnown};
+}
+
+// How long the rest of a transfer too long for the limit is taken and
+// dropped, at most, so that a holder sending without end cannot keep the
+// task forever; a holder of any sane text finishes long before.
+constexpr Duration drainLimit = std::chrono::seconds(60);
 
 // One read: the connection, the window the holder writes to, the deadline.
 class Transfer {
 public:
-    Transfer(const std::string& displayName, Duration timeout) : deadline_(Clock::now() + timeout) {
+    Transfer(const std::string& displayName, Duration timeout)
+        : deadline_(Clock::now() + timeout), pieceTimeout_(timeout) {
         int screenNumber = 0;
         c_.reset(xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber));
         if (xcb_connection_has_error(c_.get()) != 0) return;
@@ -74,11 +83,32 @@ public:
             xcb_convert_selection(c_.get(), window_, selection, target, property_, XCB_CURRENT_TIME);
             xcb_flush(c_.get());
             const std::optional<xcb_atom_t> answered = awaitNotify();
-            // No holder or no answer in time: no other form will come either.
+            // No answer in time: no other form will come either.
             if (!answered) return failed();
             if (*answered != XCB_ATOM_NONE) return take(limit);
         }
-        return failed();
+        // Refused in every text form, which is also how the server answers
+        // for a selection nobody holds.
+        return empty();
+    }
+
+    // Takes the rest of an incremental transfer that the read gave up on
+    // (the text too long), dropping it: a holder writes each next piece
+    // only once the last is deleted, and one that is never told the
+    // transfer is over (an empty piece taken) waits for good, and answers
+    // nobody else meanwhile. Each piece is waited for as long as the read's
+    // timeout; the whole for drainLimit at most.
+    void finish() {
+        if (!unfinished_) return;
+        unfinished_ = false;
+        const Clock::time_point end = Clock::now() + drainLimit;
+        while (Clock::now() < end) {
+            deadline_ = std::min(Clock::now() + pieceTimeout_, end);
+            if (!awaitNewPiece()) return;
+            X11Reply<xcb_get_property_reply_t> piece = measure();
+            drop();
+            if (!piece || piece->bytes_after == 0) return;
+        }
     }
 
 private:
@@ -145,7 +175,7 @@ private:
         const std::size_t size = head->bytes_after;
         if (size > limit) {
             drop();
-            return tooLarge(size);
+            return tooLarge(size, true);
         }
         std::optional<std::string> bytes = takeWhole(size);
         if (!bytes) return failed();
@@ -153,32 +183,47 @@ private:
     }
 
     // ICCCM's INCR: the property first holds the total size (a lower bound,
-    // by the convention), then, after each deletion, the next piece, until
-    // an empty one ends it.
+    // by the convention; some holders, xclip among them, give none), then,
+    // after each deletion, the next piece, until an empty one ends it. The
+    // transfer is started whatever the announcement says, so that the
+    // holder is never left waiting for a deletion: a text announced or
+    // found too long is refused at once and the rest left to finish().
     ClipboardRead takeIncrementally(std::size_t limit) {
-        // Read without deleting it: the deletion asks for the first piece,
-        // which a refusal must not do.
         X11Reply<xcb_get_property_reply_t> announced(xcb_get_property_reply(
             c_.get(), xcb_get_property(c_.get(), 0, window_, property_, incr_, 0, 1), nullptr));
-        if (!announced || announced->format != 32 || xcb_get_property_value_length(announced.get()) < 4) {
-            return failed();
+        std::optional<std::uint32_t> total;
+        if (announced && announced->format == 32 && xcb_get_property_value_length(announced.get()) >= 4) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, xcb_get_property_value(announced.get()), sizeof value);
+            total = value;
         }
-        std::uint32_t total = 0;
-        std::memcpy(&total, xcb_get_property_value(announced.get()), sizeof total);
-        if (total > limit) return tooLarge(total);
+        // The deletion asks for the first piece.
         drop();
+        unfinished_ = true;
+        if (total && *total > limit) return tooLarge(*total, true);
         std::string bytes;
         xcb_atom_t type = XCB_ATOM_NONE;
         while (true) {
-            if (!awaitNewPiece()) return failed();
+            if (!awaitNewPiece()) {
+                // The holder stopped sending: there is nothing left to take.
+                unfinished_ = false;
+                return failed();
+            }
             X11Reply<xcb_get_property_reply_t> piece = measure();
             if (!piece) return failed();
             const std::size_t size = piece->bytes_after;
-            if (bytes.size() + size > limit) return tooLarge(bytes.size() + size);
+            if (bytes.size() + size > limit) {
+                // This piece is dropped as the rest will be.
+                drop();
+                return tooLarge(bytes.size() + size, false);
+            }
             std::optional<std::string> more = takeWhole(size);
             xcb_flush(c_.get());
             if (!more) return failed();
-            if (more->empty()) break;
+            if (more->empty()) {
+                unfinished_ = false;
+                break;
+            }
             type = piece->type;
             bytes += *more;
         }
@@ -200,7 +245,10 @@ private:
 
     OwnedConnection c_;
     Clock::time_point deadline_;
+    Duration pieceTimeout_;
     bool ready_ = false;
+    // An incremental transfer was started and its empty last piece not taken.
+    bool unfinished_ = false;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;
     xcb_atom_t utf8_ = XCB_ATOM_NONE;
@@ -216,17 +264,23 @@ X11ClipboardReader::X11ClipboardReader(Scheduler& scheduler, std::string display
     : scheduler_(scheduler), displayName_(std::move(displayName)), timeout_(timeout) {}
 
 ClipboardRead X11ClipboardReader::readNow(const std::string& displayName, Source source, std::size_t byteLimit,
-                                          Duration timeout) {
+                                          Duration timeout, const std::function<void(const ClipboardRead&)>& answered) {
     Transfer transfer(displayName, timeout);
-    return transfer.read(source, byteLimit);
+    ClipboardRead read = transfer.read(source, byteLimit);
+    if (answered) answered(read);
+    transfer.finish();
+    return read;
 }
 
 void X11ClipboardReader::readText(Source source, std::size_t byteLimit, Answer answer) {
     scheduler_.runInBackground(
         [&scheduler = scheduler_, display = displayName_, timeout = timeout_, source, byteLimit,
          answer = std::move(answer)] {
-            ClipboardRead read = readNow(display, source, byteLimit, timeout);
-            scheduler.post([answer, read = std::move(read)] { answer(read); });
+            // Answered before the rest of a text too long is taken: the
+            // field says why at once, however long the holder takes.
+            readNow(display, source, byteLimit, timeout, [&scheduler, &answer](const ClipboardRead& read) {
+                scheduler.post([answer, read] { answer(read); });
+            });
         },
         "clipboard read");
 }

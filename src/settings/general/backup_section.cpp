@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "backup/backup_import_journal.h"
 #include "customlayouts/custom_layout_store.h"
 #include "logging/logging_service.h"
 #include "platform/notification_center.h"
@@ -256,19 +257,29 @@ void BackupSection::cancelImport() {
 // --- applying ---
 
 void BackupSection::applyImport(ResolvedImport resolved) {
-    if (resolved.workspacesToAdd.empty() || resolved.workspaceProblems) return applyChecked(std::move(resolved));
-    // Whether each workspace can be stored is found by encoding it, which
-    // for thousands takes far longer than the main thread may be held: a
-    // task does it (the workspaces shared, not copied) and hands the import
-    // back to be applied in one step.
+    // Before any store takes a record, the import's note is written (see
+    // BackupImportJournal), and whether each workspace can be stored is
+    // found by encoding it: for thousands of workspaces both take far
+    // longer than the main thread may be held, so a task does them (the
+    // workspaces shared, not copied) and hands the import back to be
+    // applied in one step.
     isProcessing = true;
     Scheduler& scheduler = parts_.scheduler;
     scheduler.runInBackground(
-        [&scheduler, alive = std::weak_ptr<bool>(alive_), resolved = std::move(resolved), this]() mutable {
-            resolved.workspaceProblems = WorkspaceService::encodingProblems(resolved.workspacesToAdd);
-            scheduler.post([this, alive, resolved = std::move(resolved)]() mutable {
-                if (const auto live = alive.lock(); !live || !*live) return;
+        [&scheduler, &defaults = parts_.defaults, alive = std::weak_ptr<bool>(alive_), resolved = std::move(resolved),
+         this]() mutable {
+            if (!resolved.workspacesToAdd.empty() && !resolved.workspaceProblems) {
+                resolved.workspaceProblems = WorkspaceService::encodingProblems(resolved.workspacesToAdd);
+            }
+            std::optional<std::string> failure = BackupImportJournal::open(defaults, BackupImportJournal::of(resolved));
+            scheduler.post([this, &defaults, alive, resolved = std::move(resolved), failure = std::move(failure)]() mutable {
+                if (const auto live = alive.lock(); !live || !*live) {
+                    // Nothing of it went in: no note is left for the next start.
+                    if (!failure) defaults.removeObject(BackupImportJournal::key);
+                    return;
+                }
                 isProcessing = false;
+                if (failure) return fail("Import failed: " + *failure, "Import failed: " + *failure);
                 applyChecked(std::move(resolved));
             });
         },
@@ -283,35 +294,39 @@ void BackupSection::applyChecked(ResolvedImport resolved) {
         serviceName, workspacesCategory());
     errorMessage = std::string();
     const int cleared = resolved.clearedShortcutCount;
-    const std::optional<bool> toastSwitch =
-        resolved.settings ? std::optional(resolved.settings->showToastNotifications) : std::nullopt;
-    const Snapshot before(parts_.defaults);
+    std::optional<ExportedSettings> settings = resolved.settings;
     const bool addsWorkspaces = !resolved.workspacesToAdd.empty();
     std::vector<std::string> layoutNames;
     for (const CustomLayoutTemplate& layout : resolved.layoutsToAdd) layoutNames.push_back(layout.name);
-    auto report =
-        parts_.io.applyResolvedImport(std::move(resolved), parts_.workspaces, parts_.spaces, parts_.layouts);
-    if (report.settingsApplied) {
-        postSettingChanges(before);
-        // Before the summary, so that the summary follows the imported switch.
-        if (toastSwitch) parts_.toasts.setEnabled(*toastSwitch);
-    }
-    // The stores write in their own time; the outcome is told once what was
-    // added is stored, or went back because it could not be: the layouts'
-    // write first, then the workspaces'.
-    const auto tellWorkspaces = [this, alive = std::weak_ptr<bool>(alive_), addsWorkspaces,
-                                 cleared](WorkspaceImportExportService::ApplyReport told) {
-        if (const auto live = alive.lock(); !live || !*live) return;
-        if (!addsWorkspaces) return finishImport(told, cleared);
-        parts_.workspaces.whenSaved([this, alive, told = std::move(told),
-                                     cleared](std::optional<std::string> failure) mutable {
-            if (const auto live = alive.lock(); !live || !*live) return;
+    auto report = parts_.io.applyRecords(std::move(resolved), parts_.workspaces, parts_.spaces, parts_.layouts);
+    // The stores write in their own time: the layouts' write first, then
+    // the workspaces'. Once both are written (or went back because they
+    // could not be), the settings are written with the import's note taken
+    // away, and the outcome is told. A page closed meanwhile is not waited
+    // for: what that needs are the program's services.
+    const BackupImportStores stores{parts_.defaults, parts_.io.registry(), parts_.workspaces, parts_.spaces,
+                                    parts_.layouts};
+    const auto commit = [this, alive = std::weak_ptr<bool>(alive_), stores, &notifications = parts_.notifications,
+                         &toasts = parts_.toasts, settings = std::move(settings),
+                         cleared](WorkspaceImportExportService::ApplyReport told) {
+        const Snapshot before(stores.defaults);
+        BackupImportJournal::commit(settings, told, stores);
+        if (settings) {
+            postSettingChanges(before, stores.defaults, notifications);
+            // Before the summary, so that the summary follows the imported switch.
+            toasts.setEnabled(settings->showToastNotifications);
+        }
+        if (const auto live = alive.lock(); live && *live) finishImport(told, cleared);
+    };
+    const auto tellWorkspaces = [stores, addsWorkspaces, commit](WorkspaceImportExportService::ApplyReport told) {
+        if (!addsWorkspaces) return commit(std::move(told));
+        stores.workspaces.whenSaved([told = std::move(told), commit](std::optional<std::string> failure) mutable {
             if (failure && told.workspacesAdded > 0) {
                 told.failedItems.push_back(text::countedNoun(told.workspacesAdded, "workspace") + " not saved: " +
                                            *failure);
                 told.workspacesAdded = 0;
             }
-            finishImport(told, cleared);
+            commit(std::move(told));
         });
     };
     if (layoutNames.empty()) return tellWorkspaces(std::move(report));
@@ -328,24 +343,24 @@ void BackupSection::applyChecked(ResolvedImport resolved) {
     });
 }
 
-void BackupSection::postSettingChanges(const Snapshot& before) {
-    const Snapshot after(parts_.defaults);
-    NotificationCenter& center = parts_.notifications;
+void BackupSection::postSettingChanges(const Snapshot& before, const UserDefaults& defaults,
+                                       NotificationCenter& center) {
+    const Snapshot after(defaults);
     if (after.windowManagementEnabled != before.windowManagementEnabled) {
         center.post(notification_names::windowManagementEnabledChanged,
-                    parts_.defaults.boolValue(settings_keys::windowManagementEnabled));
+                    defaults.boolValue(settings_keys::windowManagementEnabled));
     }
     if (after.dragToSnapEnabled != before.dragToSnapEnabled) {
         center.post(notification_names::dragToSnapEnabledChanged,
-                    parts_.defaults.boolValue(settings_keys::dragToSnapEnabled));
+                    defaults.boolValue(settings_keys::dragToSnapEnabled));
     }
     if (after.snapModifiers != before.snapModifiers) {
         center.post(notification_names::snapModifiersChanged,
-                    static_cast<std::uint64_t>(parts_.defaults.integer(settings_keys::snapModifiers)));
+                    static_cast<std::uint64_t>(defaults.integer(settings_keys::snapModifiers)));
     }
     if (after.avoidSystemConflicts != before.avoidSystemConflicts) {
         center.post(notification_names::avoidSystemConflictsChanged,
-                    parts_.defaults.boolValue(settings_keys::avoidSystemConflicts));
+                    defaults.boolValue(settings_keys::avoidSystemConflicts));
     }
     // The menu shows several of the imported settings, and an open settings
     // page follows this too (the spacing, the menu switch).

@@ -90,11 +90,13 @@ public:
     void confirmImport(ResolvedImport resolved);
     // The preview's "Cancel": closes it; nothing is written.
     void cancelImport();
-    // Writes spaces, layouts, workspaces, then the settings and shortcuts,
-    // and says how it went in one toast. With workspaces not yet checked
-    // for encoding, a background task checks them first (isProcessing on
-    // meanwhile), and everything is written in one later step of the main
-    // queue.
+    // Writes spaces, layouts, workspaces, then, once those are written, the
+    // settings and shortcuts, and says how it went in one toast: one change
+    // across the stores (see BackupImportJournal), whose note a background
+    // task writes first, checking workspaces not yet checked for encoding
+    // (isProcessing on meanwhile); the records are then written in one later
+    // step of the main queue. A note that cannot be written stops the
+    // import before anything goes in.
     void applyImport(ResolvedImport resolved);
 
     // "2 workspaces, 1 layout, settings imported · 1 shortcut cleared",
@@ -116,7 +118,8 @@ private:
     // applyImport once every workspace is checked.
     void applyChecked(ResolvedImport resolved);
     void finishImport(const WorkspaceImportExportService::ApplyReport& report, int clearedShortcuts);
-    void postSettingChanges(const Snapshot& before);
+    // Tells the running services of the imported settings that changed.
+    static void postSettingChanges(const Snapshot& before, const UserDefaults& defaults, NotificationCenter& center);
     void fail(const std::string& line, const std::string& toast);
 
     BackupSectionParts parts_;

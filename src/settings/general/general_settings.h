@@ -121,6 +121,11 @@ public:
     static constexpr const char* showSpaceLabelCaption =
         "Name the current space in the tooltip of the Quorvale tray icon.";
 
+    // What the page says where an updater would offer its choices, and what
+    // "Check for Updates..." tells the user: this build has no updater.
+    static constexpr const char* noUpdaterLine =
+        "This build does not update itself: new versions come from where you installed it.";
+
     // --- Application ---
     Published<bool> startAtLogin{false};
     Published<bool> windowManagementEnabled{true};

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace quorvale {
 
@@ -48,10 +49,22 @@ inline constexpr const char* demonstrationEntryPoint = "quorvale_start_demonstra
 // time from the program's folder of modules:
 //   <executable's folder>/../lib/quorvale   installed, <prefix>/bin/quorvale
 //   <executable's folder>/lib/quorvale      a build tree
-// Null when the module cannot be loaded (the caller then shows what it
-// shows without the video); a load that failed is not tried again.
-// Main thread only.
+//
+// A media backend may crash or abort the process it plays in, which no
+// caller could catch. So before the module is loaded, the program
+// "quorvale-demonstration-check" in the same folder plays the first file
+// asked for in a process of its own, once per run; the module is loaded,
+// and players made, only once that came through (a frame shown, or the
+// file turned down, which then fails alone). Until then a player has no
+// picture; when it did not (a crash, an abort, no frame within 30 s), every
+// player fails, and the notice is told why, once.
+// A failed load or check is not tried again. Main thread only.
 std::unique_ptr<DemonstrationPlayer> startDemonstration(const std::filesystem::path& file,
                                                         DemonstrationPlayer::Listener listener);
+
+// Told, once, a line for the user when the media stack is found unable to
+// play the demonstrations (see startDemonstration). The program says it on
+// standard error and in the log; without a notice nothing is said.
+void setDemonstrationNotice(std::function<void(const std::string& line)> notice);
 
 }  // namespace quorvale

@@ -123,8 +123,12 @@ Size WidgetSecondaryWindow::size() const {
     return toScreenSpace(naturalSize_ + decorations, screens_);
 }
 
-void WidgetSecondaryWindow::showTransparent(bool makeKey) {
+void WidgetSecondaryWindow::showTransparent(bool makeKey, std::optional<Rect> frame) {
     if (!window_) return;
+    // Moved once shown, a window shows first wherever it stood, and a
+    // window manager that frames it then may leave it there: it is put in
+    // place before it is shown.
+    if (frame && !window_->isVisible()) window_->move(placeAt(*frame));
     window_->setWindowOpacity(0);
     window_->show();
     window_->raise();
@@ -134,17 +138,7 @@ void WidgetSecondaryWindow::showTransparent(bool makeKey) {
 void WidgetSecondaryWindow::present(std::optional<Rect> frame, WindowEntrance entrance) {
     QWidget* window = window_;
     if (!window) return;
-    QPoint origin = window->pos();
-    if (frame) {
-        target_ = toQtGlobal(*frame, screens_);
-        usableArea_ = usableAreaAround(*frame, screens_);
-        fitClient(target_.size());
-        placedSize_ = window->size();
-        origin = target_.topLeft();
-        // Before its first showing the window manager has not framed it
-        // yet, and its title bar could still push it past the screen's edge.
-        awaitsFrame_ = decorationsOf(*window).isNull();
-    }
+    const QPoint origin = frame ? placeAt(*frame) : window->pos();
     switch (entrance) {
         case WindowEntrance::popInAsKey:
         case WindowEntrance::popIn:
@@ -155,10 +149,27 @@ void WidgetSecondaryWindow::present(std::optional<Rect> frame, WindowEntrance en
             }
             return;
         case WindowEntrance::slideIn:
-            if (!window->isVisible()) showTransparent(false);
+            if (!window->isVisible()) {
+                // In place before it shows; it is still transparent when the
+                // rise takes it a little lower to start from.
+                window->move(origin);
+                showTransparent(false, std::nullopt);
+            }
             motion().slideIn(window, origin, riseDistance);
             return;
     }
+}
+
+QPoint WidgetSecondaryWindow::placeAt(const Rect& frame) {
+    QWidget* window = window_;
+    target_ = toQtGlobal(frame, screens_);
+    usableArea_ = usableAreaAround(frame, screens_);
+    fitClient(target_.size());
+    placedSize_ = window->size();
+    // Before its first showing the window manager has not framed it yet, and
+    // its title bar could still push it past the screen's edge.
+    awaitsFrame_ = decorationsOf(*window).isNull();
+    return target_.topLeft();
 }
 
 QMargins WidgetSecondaryWindow::decorationsOf(const QWidget& window) {

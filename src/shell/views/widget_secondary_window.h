@@ -52,7 +52,7 @@ public:
     // window manager has framed it, in device pixels of the screen under the
     // pointer: a window shrunk to fit a small screen grows back on a larger one.
     Size size() const override;
-    void showTransparent(bool makeKey) override;
+    void showTransparent(bool makeKey, std::optional<Rect> frame) override;
     void present(std::optional<Rect> frame, WindowEntrance entrance) override;
     void bringToFront() override;
     void close() override;
@@ -65,6 +65,10 @@ private:
     void hidden();
     WindowMotion motion() const;
     static QMargins decorationsOf(const QWidget& window);
+    // Takes `frame` as the window's place: fitted to it, and the target its
+    // framing is checked against. Where its top-left corner goes, in Qt's
+    // global coordinates.
+    QPoint placeAt(const Rect& frame);
     // Gives the window the largest size up to its natural one whose frame
     // fits `frameRoom`.
     void fitClient(QSize frameRoom);

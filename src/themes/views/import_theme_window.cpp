@@ -242,6 +242,7 @@ QWidget* ImportThemeSheetView::buildEditorColumn() {
             .holdUnshown = [this](const QString& whole) { sheet_->jsonText.set(stdText(whole)); },
             .clipboard = &clipboard_,
             .pasteByteLimit = ImportThemeSheet::textLimit.maximum,
+            .refuse = [this](const std::string& why) { sheet_->refusePaste(why); },
         },
         editorBox_);
     editor_->setFrameShape(QFrame::NoFrame);
@@ -361,12 +362,19 @@ void ImportThemeWindowController::show(std::optional<ThemeDefinition> editing) {
     delete sheet_;
     sheet_ = new ImportThemeSheetView(parts_.styler, parts_.defaults, parts_.readClipboard, std::move(sheet), frame_);
     frame_->layout()->addWidget(sheet_);
+    // Built into a window shown before, it would take the application's
+    // palette, not the window's (Qt's grey under the theme's text).
+    adoptParentPalette(sheet_);
 
     if (made) {
         const std::optional<ScreenInfo> screen = screenForWindow(parts_.screens, true);
-        window_->showTransparent(true);
-        window_->present(screen ? std::optional(centredFrame(*screen, window_->size())) : std::nullopt,
-                         WindowEntrance::popInAsKey);
+        // Centred as it stands before it shows, then as it stands once shown,
+        // its decorations known where the desktop draws them at once.
+        const auto centred = [&]() -> std::optional<Rect> {
+            return screen ? std::optional(centredFrame(*screen, window_->size())) : std::nullopt;
+        };
+        window_->showTransparent(true, centred());
+        window_->present(centred(), WindowEntrance::popInAsKey);
     } else {
         window_->bringToFront();
     }

@@ -78,12 +78,19 @@ void LimitedPlainTextEdit::pasteFrom(ClipboardReader::Source source) {
 void LimitedPlainTextEdit::take(const ClipboardRead& read) {
     if (isReadOnly()) return;
     switch (read.outcome) {
+    case ClipboardRead::Outcome::empty:
+        return;
     case ClipboardRead::Outcome::failed:
+        if (rules_.refuse) rules_.refuse(ClipboardRead::unreadableMessage);
         return;
     case ClipboardRead::Outcome::tooLarge:
         // Said in bytes, which is what the clipboard counted: a field
         // counting characters holds no more of them than bytes.
-        if (rules_.admits) rules_.admits(sizeWith(read.atLeast));
+        if (!read.sizeKnown) {
+            if (rules_.refuse) rules_.refuse(TextLimit{rules_.pasteByteLimit, TextLimit::Unit::bytes}.refusalOverLimit());
+        } else if (rules_.admits) {
+            rules_.admits(sizeWith(read.atLeast));
+        }
         return;
     case ClipboardRead::Outcome::text: {
         QMimeData pasted;

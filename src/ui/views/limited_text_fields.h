@@ -31,8 +31,11 @@ std::size_t textSize(const QString& text, TextLimit::Unit unit);
 // `clipboard` for at most `pasteByteLimit` bytes instead of reading Qt's
 // clipboard, which would take all of a holder's megabytes on the main
 // thread; the field takes the answer when it comes, as a paste of it, or
-// refuses it as above. While one paste is in flight a second is ignored.
-// Drops still come through Qt. Main thread only.
+// refuses it as above. A clipboard that could not be read, or held text
+// known only to be longer than `pasteByteLimit`, is refused too, and
+// `refuse` is told why in words; an empty clipboard pastes nothing, as in
+// any field. While one paste is in flight a second is ignored. Drops still
+// come through Qt. Main thread only.
 class LimitedPlainTextEdit final : public QPlainTextEdit {
 public:
     struct Rules {
@@ -46,6 +49,8 @@ public:
         // More than this could never be admitted, however little the
         // editor holds.
         std::size_t pasteByteLimit = 0;
+        // Shows why a paste went nowhere, where `admits` shows its refusals.
+        std::function<void(const std::string&)> refuse;
     };
 
     explicit LimitedPlainTextEdit(Rules rules, QWidget* parent = nullptr);

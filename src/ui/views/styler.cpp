@@ -199,7 +199,10 @@ QString Styler::styleSheet() const {
                "QToolTip { color: %1; background-color: %2; border: 1px solid %3; padding: 4px; }\n"
                "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox, QAbstractItemView "
                "{ selection-background-color: %4; selection-color: %5; }\n"
-               "QFrame#%6 { border: none; background-color: %3; min-height: 1px; max-height: 1px; }\n")
+               "QFrame#%6 { border: none; background-color: %3; min-height: 1px; max-height: 1px; }\n"
+               // A menu taller than its monitor scrolls within it, rather
+               // than spreading into columns past the monitor's edge.
+               "QMenu { menu-scrollable: 1; }\n")
                .arg(cssColor(color(KitToken::textPrimary)), cssColor(color(KitToken::backgroundCard)),
                     cssColor(color(KitToken::borderCard)), accent, onAccent, QLatin1String(dividerObjectName)) +
            scrollBars;

@@ -188,14 +188,14 @@ TEST_F(ScaledOverlaysX11Test, TheFollowBannerSlidesInAtTheBottomRightOfTheUsable
     const std::optional<ScreenInfo> right = rightMonitor();
     ASSERT_TRUE(right) << "the desktop has no right monitor";
     // A frameless window of a banner's size, shown as the window manager
-    // shows the banner.
+    // shows the banner: placed as it is shown, then slid in.
     auto* banner = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     banner->resize(360, 120);
     WidgetSecondaryWindow window(banner, desk_->screens(), {.takesFocus = false, .reduceMotion = [] { return true; }});
     constexpr double margin = 16;
     const Rect frame = bottomRightFrame(*right, window.size(), margin);
 
-    window.showTransparent(false);
+    window.showTransparent(false, frame);
     window.present(frame, WindowEntrance::slideIn);
     const std::optional<Rect> shown = shownArea(*banner);
     ASSERT_TRUE(shown) << "the banner was not mapped";

@@ -43,8 +43,6 @@ constexpr const char* conflictsTitle = "Prevent Desktop Conflicts";
 constexpr const char* conflictsCaption =
     "No snapping while a window is flung fast at a screen edge or dragged along the top of the screen, where the "
     "desktop's panels and hot corners react.";
-constexpr const char* noUpdaterLine =
-    "This build does not update itself: new versions come from where you installed it.";
 
 QVBoxLayout* columnOf(QWidget* box) { return static_cast<KitGroupBox*>(box)->column(); }
 
@@ -225,7 +223,7 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
     addToggle(column, GeneralSettings::showSpaceLabelTitle, GeneralSettings::showSpaceLabelCaption, s.showSpaceLabel);
     column->addWidget(makeDivider(box));
     QHBoxLayout* updates = titledRow(styler_, column, box, std::nullopt);
-    auto* line = plainLabel(tr(noUpdaterLine), box);
+    auto* line = plainLabel(tr(GeneralSettings::noUpdaterLine), box);
     line->setWordWrap(true);
     secondaryLabels_.push_back(line);
     updates->addWidget(line, 1);

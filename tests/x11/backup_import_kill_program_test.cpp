@@ -1,0 +1,237 @@
+// A backup import of a space, workspaces, layouts and settings through the settings window, its program killed
+// with SIGKILL at moments of it (right after Import, its note written, while the layouts or the workspace list are
+// written, once they are) or ended with SIGTERM: the program started again holds every imported record in every
+// store, and the imported settings, or none of them.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "backup/backup_import_journal.h"
+#include "backup/setup_backup_file.h"
+#include "customlayouts/custom_layout_store.h"
+#include "platform/atomic_file.h"
+#include "platform/user_defaults.h"
+#include "spaces/space_manager.h"
+#include "support/stored_workspaces.h"
+#include "workspaces/workspace_service.h"
+#include "x11/program_fixture.h"
+#include "x11/settings_store_files.h"
+
+namespace quorvale::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWorkspacesBefore = 3;
+// Enough that the lists take a while to write, so that a kill can land in
+// each write.
+constexpr int kImportedWorkspaces = 3000;
+constexpr int kImportedLayouts = 1000;
+constexpr const char* kSpaceName = "From the backup";
+constexpr const char* kLayoutPrefix = "Backup layout ";
+// A setting the backup changes: 7 points between snapped windows.
+constexpr double kImportedSpacing = 7;
+
+// What a start found of the import in each store.
+struct Found {
+    std::size_t workspaces = 0;
+    std::size_t layouts = 0;
+    std::size_t spaces = 0;
+    bool spacing = false;
+
+    std::string description() const {
+        return std::to_string(workspaces) + " of the workspaces, " + std::to_string(layouts) + " of the layouts, " +
+               std::to_string(spaces) + " of the spaces, the settings " + (spacing ? "in" : "not in");
+    }
+};
+
+class BackupImportKillProgramTest : public ProgramTest {
+protected:
+    BackupImportKillProgramTest() : ProgramTest("quorvale-backup-kill-test") {}
+
+    fs::path settingsFile() const { return settingsFileIn(home_); }
+    std::set<std::string> settingsFiles() const { return settingsFileNames(settingsFile()); }
+
+    // The backup: a space holding ten of the workspaces, the workspaces and
+    // layouts, and the settings with the spacing changed.
+    fs::path writeBackup() {
+        WorkspaceExportData data;
+        WorkspaceSpace space;
+        space.id = Uuid::random();
+        space.name = kSpaceName;
+        data.spaces.push_back(space);
+        data.workspaces = Json::parse(storedWorkspaceList(kImportedWorkspaces)).get<std::vector<Workspace>>();
+        for (int i = 0; i < 10; ++i) data.workspaces[static_cast<std::size_t>(i)].spaceId = space.id;
+        for (int i = 0; i < kImportedLayouts; ++i) {
+            CustomLayoutTemplate layout;
+            layout.id = Uuid::random();
+            layout.name = kLayoutPrefix + std::to_string(i);
+            layout.templateDescription = "panes";
+            layout.panes = {Rect(0, 0, 0.5, 1), Rect(0.5, 0, 0.5, 1)};
+            data.customLayouts.push_back(layout);
+        }
+        ExportedSettings settings;
+        settings.layoutSpacing = kImportedSpacing;
+        data.settings = settings;
+        const fs::path file = home_ / "backup.json";
+        atomicfile::write(file, encodeExportFile(data));
+        return file;
+    }
+
+    // From the settings window's first focus to "Import Backups…", whose
+    // file dialog comes up titled "Import Quorvale Setup".
+    std::optional<std::uint32_t> openImportDialog() {
+        std::vector<std::string> keys{"xdotool", "key", "--clearmodifiers"};
+        keys.insert(keys.end(), kTabsToImportBackups, "Tab");
+        keys.push_back("space");
+        EXPECT_EQ(runToEnd(keys), 0);
+        return focusedWindowTitled("Import Quorvale Setup",
+                                   "after " + std::to_string(kTabsToImportBackups) +
+                                       " Tabs and Space in the settings window (a General page that gained or lost a "
+                                       "control before \"Import Backups…\" moves it)");
+    }
+
+    // What the program started on this home finds once it has settled a
+    // note left behind: it is started, waited for, and ended; then each
+    // store is read.
+    std::optional<Found> foundAfterRestart() {
+        program_ = startInHome(home_ / "errors-after");
+        if (program_ <= 0) return std::nullopt;
+        if (!eventually([&] { return trayIconOf(desk_->connection(), program_).has_value(); }, 20000ms)) {
+            ADD_FAILURE() << "the program started again showed no tray icon";
+            return std::nullopt;
+        }
+        if (!eventually([&] { return !UserDefaults(settingsFile()).contains(BackupImportJournal::key); }, 30000ms)) {
+            ADD_FAILURE() << "the program started again left the import's note as it was";
+        }
+        if (!terminateProgram()) ADD_FAILURE() << "the program started again did not end cleanly";
+
+        Found found;
+        UserDefaults stored(settingsFile());
+        if (const auto data = stored.data(WorkspaceService::userDefaultsKey)) {
+            const auto workspaces = WorkspaceService::decodeWorkspaces(std::string(data->begin(), data->end()));
+            found.workspaces = workspaces.workspaces.size() - std::min<std::size_t>(kWorkspacesBefore, workspaces.workspaces.size());
+        }
+        if (const auto data = stored.data(CustomLayoutStore::key)) {
+            for (const Json& layout : Json::parse(std::string(data->begin(), data->end()))) {
+                if (layout.value("name", "").starts_with(kLayoutPrefix)) ++found.layouts;
+            }
+        }
+        const Json spaces = Json::parse(contents(home_ / ".config" / "quorvale" / "spaces.json"), nullptr, false);
+        if (spaces.is_object() && spaces.contains("spaces") && spaces["spaces"].is_array()) {
+            for (const Json& space : spaces["spaces"]) found.spaces += space.value("name", "") == kSpaceName ? 1 : 0;
+        }
+        found.spacing = stored.doubleValue(settings_keys::layoutSpacing) == kImportedSpacing;
+        return found;
+    }
+
+    // "Import Backups…" is the 23rd control Tab reaches on the General page
+    // from the settings window's first focus (the page's scroll area).
+    static constexpr int kTabsToImportBackups = 23;
+};
+
+// A moment of the import at which the program is ended.
+enum class ImportMoment { rightAfterImport, noted, layoutsWritten, listWritten, listDone };
+
+struct ImportEnding {
+    const char* name;
+    ImportMoment moment;
+    // SIGKILL; else SIGTERM, as a user quits.
+    bool killed;
+};
+
+// One program per moment: each run takes a start, the settings window, the
+// file dialog, the import and a second start.
+class BackupImportEndedTest : public BackupImportKillProgramTest, public ::testing::WithParamInterface<ImportEnding> {
+protected:
+    // Whether `moment` has come, told the files there were before the
+    // Return that imports.
+    bool came(ImportMoment moment, const std::set<std::string>& before) const {
+        const std::set<std::string> now = settingsFiles();
+        switch (moment) {
+            case ImportMoment::rightAfterImport: return true;
+            case ImportMoment::noted: return newValueFileOf(before, now, BackupImportJournal::key);
+            case ImportMoment::layoutsWritten:
+                return writingValueOf(now, CustomLayoutStore::key) || newValueFileOf(before, now, CustomLayoutStore::key);
+            case ImportMoment::listWritten:
+                return writingValueOf(now, WorkspaceService::userDefaultsKey) ||
+                       newValueFileOf(before, now, WorkspaceService::userDefaultsKey);
+            case ImportMoment::listDone: return newValueFileOf(before, now, WorkspaceService::userDefaultsKey);
+        }
+        return true;
+    }
+};
+
+TEST_P(BackupImportEndedTest, LeavesAllOfTheImportInEveryStoreOrNone) {
+    const ImportEnding& ending = GetParam();
+    const fs::path backup = writeBackup();
+    {
+        UserDefaults settings(settingsFile());
+        settings.setBool(settings_keys::hasCompletedOnboarding, true);
+        ASSERT_TRUE(settings.synchronize());
+    }
+    ASSERT_TRUE(storeWorkspaceList(settingsFile(), kWorkspacesBefore));
+
+    startTray();
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    // Up once its tray icon shows: a copy started before would take the
+    // address for itself.
+    ASSERT_TRUE(eventually([&] { return trayIconOf(desk_->connection(), program_).has_value(); }, 20000ms))
+        << "the program showed no tray icon";
+    ASSERT_TRUE(openSettingsByAddress());
+    ASSERT_TRUE(settingsWindowInFront());
+    ASSERT_TRUE(openImportDialog());
+    press("ctrl+a");
+    EXPECT_EQ(runToEnd({"xdotool", "type", "--delay", "20", backup.string()}), 0);
+    press("Return");
+    ASSERT_TRUE(focusedWindowTitled("Ready to Import", "after the backup's path in the file dialog"));
+
+    const std::set<std::string> before = settingsFiles();
+    press("Return");
+    const bool due = eventually([&] { return came(ending.moment, before); }, 30000ms);
+    if (ending.killed) {
+        ::kill(program_, SIGKILL);
+        ::waitpid(program_, nullptr, 0);
+        program_ = 0;
+    } else {
+        EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    }
+
+    const std::optional<Found> found = foundAfterRestart();
+    ASSERT_TRUE(found);
+    std::printf("%s%s: %s\n", ending.name, due ? "" : " (the moment never seen: 30 s after Return)",
+                found->description().c_str());
+    const bool all = found->workspaces == static_cast<std::size_t>(kImportedWorkspaces) &&
+                     found->layouts == static_cast<std::size_t>(kImportedLayouts) && found->spaces == 1 &&
+                     found->spacing;
+    const bool none = found->workspaces == 0 && found->layouts == 0 && found->spaces == 0 && !found->spacing;
+    EXPECT_TRUE(all || none) << "after a restart the stores hold " << found->description();
+    if (!ending.killed) {
+        EXPECT_TRUE(all) << "the import did not go in whole: " << found->description();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, BackupImportEndedTest,
+    ::testing::Values(ImportEnding{"KilledRightAfterImport", ImportMoment::rightAfterImport, true},
+                      ImportEnding{"KilledOnceItsNoteIsWritten", ImportMoment::noted, true},
+                      ImportEnding{"KilledWhileTheLayoutsAreWritten", ImportMoment::layoutsWritten, true},
+                      ImportEnding{"KilledWhileTheWorkspaceListIsWritten", ImportMoment::listWritten, true},
+                      ImportEnding{"KilledOnceTheWorkspaceListIsWritten", ImportMoment::listDone, true},
+                      ImportEnding{"QuitOnceTheWorkspaceListIsWritten", ImportMoment::listDone, false}),
+    [](const ::testing::TestParamInfo<ImportEnding>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace quorvale::testing
