@@ -179,11 +179,15 @@ protected:
         desk_ = X11Desktop::open(notifications_, {}, &error);
         ASSERT_TRUE(desk_) << error;
         ASSERT_TRUE(desk_->accessibility().isProcessTrusted()) << "no EWMH window manager on " << display;
+        turnLocksOff();
     }
 
     void TearDown() override {
         for (pid_t pid : children_) stop(pid);
         children_.clear();
+        // The view tests, which share the desktops, do not turn them off
+        // as they start.
+        if (desk_) turnLocksOff();
     }
 
     // Starts the test client; returns at once. Processes of one class are
@@ -291,6 +295,57 @@ protected:
         const X11WindowState s =
             readWindowState(desk_->connection(), static_cast<xcb_window_t>(window.id), X11WindowState::states);
         return s.hasState(state);
+    }
+
+    // The modifier mask the server gives the key that types `keysym`; 0
+    // when no key of a modifier types it.
+    std::uint16_t modifierMaskOf(xcb_keysym_t keysym) const {
+        xcb_connection_t* c = desk_->connection().xcb();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        X11Reply<xcb_get_keyboard_mapping_reply_t> keys(xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+        X11Reply<xcb_get_modifier_mapping_reply_t> modifiers(
+            xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+        if (!keys || !modifiers) return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(keys.get());
+        const xcb_keycode_t* held = xcb_get_modifier_mapping_keycodes(modifiers.get());
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < modifiers->keycodes_per_modifier; ++i) {
+                const xcb_keycode_t key = held[modifier * modifiers->keycodes_per_modifier + i];
+                if (key < setup->min_keycode || key > setup->max_keycode) continue;
+                const xcb_keysym_t* typed = syms + (key - setup->min_keycode) * keys->keysyms_per_keycode;
+                if (std::find(typed, typed + keys->keysyms_per_keycode, keysym) != typed + keys->keysyms_per_keycode) {
+                    return static_cast<std::uint16_t>(1u << modifier);
+                }
+            }
+        }
+        return 0;
+    }
+
+    // The modifiers and locks the server has on now.
+    std::uint16_t modifiersOn() const {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, desk_->connection().root()), nullptr));
+        return pointer ? pointer->mask : 0;
+    }
+
+    // Every test desktop starts with Caps Lock and Num Lock off, and each
+    // test starts so: the locks are the server's, and a test that turned one
+    // on and ended before it turned it off again (an abort runs no clean-up)
+    // would leave capitals and an extra modifier to every test after it.
+    void turnLocksOff() {
+        const struct {
+            xcb_keysym_t keysym;
+            const char* key;
+        } locks[] = {{0xffe5, "Caps_Lock"}, {0xff7f, "Num_Lock"}};
+        for (const auto& lock : locks) {
+            const std::uint16_t mask = modifierMaskOf(lock.keysym);
+            if (mask == 0 || (modifiersOn() & mask) == 0) continue;
+            ASSERT_EQ(runToEnd({"xdotool", "key", lock.key}), 0);
+            ASSERT_TRUE(eventually([&] { return (modifiersOn() & mask) == 0; })) << lock.key << " stays on";
+        }
     }
 
     void stop(pid_t pid) {

@@ -57,11 +57,6 @@ protected:
     }
 
     void TearDown() override {
-        if (desk_) {
-            // The lock state is the server's: leave it as the next test expects.
-            setLock("Num_Lock", kNumLockMask, false);
-            setLock("Caps_Lock", XCB_MOD_MASK_LOCK, false);
-        }
         hotKeys_.reset();
         X11DesktopTest::TearDown();
     }
@@ -84,17 +79,10 @@ protected:
         return eventually([&] { return pressed_.size() >= ids.size(); }) && pressed_ == ids;
     }
 
-    std::uint16_t modifierState() {
-        X11Connection& c = desk_->connection();
-        X11Reply<xcb_query_pointer_reply_t> reply(
-            xcb_query_pointer_reply(c.xcb(), xcb_query_pointer(c.xcb(), c.root()), nullptr));
-        return reply ? reply->mask : 0;
-    }
-
     void setLock(const std::string& key, std::uint16_t mask, bool on) {
-        if (((modifierState() & mask) != 0) == on) return;
+        if (((modifiersOn() & mask) != 0) == on) return;
         press(key);
-        EXPECT_TRUE(eventually([&] { return ((modifierState() & mask) != 0) == on; }, 2000ms))
+        EXPECT_TRUE(eventually([&] { return ((modifiersOn() & mask) != 0) == on; }, 2000ms))
             << key << " did not turn " << (on ? "on" : "off");
     }
 
