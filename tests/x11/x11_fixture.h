@@ -26,6 +26,7 @@
 
 #include "platform/notification_center.h"
 #include "platform/x11/x11_desktop.h"
+#include "x11/own_desktop.h"
 
 namespace quorvale::testing {
 
@@ -174,6 +175,11 @@ protected:
         if (!display || !*display) {
             if (std::getenv("CI")) FAIL() << "DISPLAY is not set: the X11 tests need the X server scripts/test starts";
             GTEST_SKIP() << "DISPLAY is not set; scripts/test runs these tests against Xvfb";
+        }
+        if (ownDesktopWanted_) {
+            ownDesktop_.emplace(OwnDesktop::kindLike(display));
+            ASSERT_FALSE(ownDesktop_->display().empty()) << ownDesktop_->failure();
+            display = std::getenv("DISPLAY");
         }
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
@@ -354,6 +360,17 @@ protected:
         ::waitpid(pid, &status, 0);
     }
 
+    // A fixture whose tests change what every test on a desktop meets (X
+    // resources, monitors, the keyboard map) asks for a desktop of their
+    // own, like the one they are registered for, by setting this in its
+    // constructor; their changes then end with them. Not for the view
+    // tests, whose Qt has opened the shared display before any fixture.
+    void useOwnDesktop() { ownDesktopWanted_ = true; }
+
+    bool ownDesktopWanted_ = false;
+    // Declared before the backend, which is connected to it, so that it
+    // outlives the backend.
+    std::optional<OwnDesktop> ownDesktop_;
     NotificationCenter notifications_;
     std::unique_ptr<X11Desktop> desk_;
     std::vector<pid_t> children_;

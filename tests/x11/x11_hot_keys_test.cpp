@@ -366,7 +366,15 @@ private:
     std::vector<std::vector<xcb_keysym_t>> saved_;
 };
 
-TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
+// The keyboard map is the server's: it is changed on a desktop of the
+// test's own, so that no test after it meets a letter moved, even when it
+// aborts.
+class X11KeyboardMappingTest : public X11HotKeysTest {
+protected:
+    X11KeyboardMappingTest() { useOwnDesktop(); }
+};
+
+TEST_F(X11KeyboardMappingTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
     X11Connection& c = desk_->connection();
     const xcb_keysym_t j = 'j';
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c.xcb());
@@ -398,8 +406,13 @@ TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
 }
 
 // Registered once more for xfwm4: a press the grabs miss goes to whichever
-// window the window manager focused.
-class X11HotKeyRemapTest : public X11HotKeysTest {};
+// window the window manager focused. The keyboard map is the server's: it
+// is changed on a desktop of the test's own, so that no test after it meets
+// the change, even when it aborts.
+class X11HotKeyRemapTest : public X11HotKeysTest {
+protected:
+    X11HotKeyRemapTest() { useOwnDesktop(); }
+};
 
 // The first XTest press of a session, a layout switch or a second keyboard
 // changes the keyboard mapping while presses keep coming. The spare key's
