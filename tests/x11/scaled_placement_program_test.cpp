@@ -163,12 +163,24 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
         {"the space form", "Add Space", pressing("ctrl+alt+n", "Add Space")},
         {"the manager", "Manage Workspaces", fromTrayMenu(5)},
         {"About", "About Quorvale", fromTrayMenu(7)},
-        {"the command palette", "Command Palette", handingOver("quorvale://palette"), [&] { press("Escape"); }},
+        // Escape closes the palette, which fades out: the next opening must
+        // not find the leaving one.
+        {"the command palette", "Command Palette", handingOver("quorvale://palette"),
+         [&] {
+             press("Escape");
+             EXPECT_TRUE(eventually([&] { return !placed("Command Palette"); }, 10000ms))
+                 << "Escape did not close the command palette";
+         }},
         {"Edit Workspace", "Edit Workspace",
          [&] {
-             // The palette's first action on a workspace is Edit Workspace.
+             // The palette's first action on a workspace is Edit Workspace;
+             // what is typed before the palette has the keyboard goes
+             // elsewhere.
              handOverAddress("quorvale://palette", programEnvironment());
-             ASSERT_TRUE(eventually([&] { return placed("Command Palette").has_value(); }, 10000ms));
+             ASSERT_TRUE(eventually([&] {
+                 const std::optional<Shown> palette = placed("Command Palette");
+                 return palette && hasInputFocus(palette->window);
+             }, 10000ms)) << "the command palette did not open with the keyboard";
              EXPECT_EQ(runToEnd({"xdotool", "type", "Workspace 0"}), 0);
              press("ctrl+k");
              press("Return");
