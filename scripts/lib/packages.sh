@@ -56,7 +56,11 @@ quorvale_lock_wait_seconds=900
 # quorvale_lock_wait_seconds. Each try waits a little for dpkg's locks
 # itself (DPkg::Lock::Timeout); that setting does not reach the package
 # lists' lock that apt-get update takes, the retries do. apt-get speaks C
-# here, so that its lock message is recognised whatever the user's language.
+# here, so that its lock messages are recognised whatever the user's
+# language: "Could not get lock" when it tried once, "Unable to acquire the
+# dpkg frontend lock" alone when it waited and gave up, "Unable to lock
+# directory" for the package lists.
+quorvale_apt_lock_message='Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock directory'
 quorvale_apt_get() {
   local sudo=() errors status told=0 deadline=$((SECONDS + quorvale_lock_wait_seconds))
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
@@ -65,7 +69,7 @@ quorvale_apt_get() {
     status=0
     "${sudo[@]}" env LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
       apt-get -o DPkg::Lock::Timeout=10 "$@" 2>"$errors" || status=$?
-    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+    if [ "$status" -eq 0 ] || ! grep -Eq "$quorvale_apt_lock_message" "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
       cat "$errors" >&2
       rm -f "$errors"
       return "$status"
@@ -73,7 +77,7 @@ quorvale_apt_get() {
     if [ "$told" -eq 0 ]; then
       told=1
       echo "Waiting for another package manager to finish (up to $((quorvale_lock_wait_seconds / 60)) minutes):" \
-           "$(grep -m 1 -o 'Could not get lock.*' "$errors")"
+           "$(grep -E -m 1 -o "($quorvale_apt_lock_message).*" "$errors")"
     fi
     sleep 5
   done
