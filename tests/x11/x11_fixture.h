@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include <xcb/xtest.h>
+
 #include "platform/notification_center.h"
 #include "platform/x11/x11_desktop.h"
 #include "x11/own_desktop.h"
@@ -185,15 +187,15 @@ protected:
         desk_ = X11Desktop::open(notifications_, {}, &error);
         ASSERT_TRUE(desk_) << error;
         ASSERT_TRUE(desk_->accessibility().isProcessTrusted()) << "no EWMH window manager on " << display;
-        turnLocksOff();
+        releaseHeldInput();
     }
 
     void TearDown() override {
         for (pid_t pid : children_) stop(pid);
         children_.clear();
-        // The view tests, which share the desktops, do not turn them off
-        // as they start.
-        if (desk_) turnLocksOff();
+        // For the tests of their own (TEST) on the same desktop, which do
+        // not start from this fixture.
+        if (desk_) releaseHeldInput();
     }
 
     // Starts the test client; returns at once. Processes of one class are
@@ -337,11 +339,40 @@ protected:
         return pointer ? pointer->mask : 0;
     }
 
-    // Every test desktop starts with Caps Lock and Num Lock off, and each
-    // test starts so: the locks are the server's, and a test that turned one
-    // on and ended before it turned it off again (an abort runs no clean-up)
-    // would leave capitals and an extra modifier to every test after it.
-    void turnLocksOff() {
+    // Every test desktop starts with no key or button held and Caps Lock
+    // and Num Lock off, and each test starts and ends so: the server keeps
+    // them for every client, and a test that ended between pressing and
+    // letting go (XTest's keydown, a drag's mousedown) or turning a lock on
+    // and off again (an abort runs no clean-up) would leave a modifier, a
+    // held button or capitals to every test after it.
+    void releaseHeldInput() {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        ASSERT_TRUE(keymap) << "the keyboard's state could not be read";
+        bool released = false;
+        for (int key = 8; key < 256; ++key) {
+            if ((keymap->keys[key / 8] & (1u << (key % 8))) == 0) continue;
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, static_cast<std::uint8_t>(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                                0);
+            released = true;
+        }
+        const std::uint16_t buttons = modifiersOn();
+        for (int button = 1; button <= 5; ++button) {
+            if ((buttons & (XCB_BUTTON_MASK_1 << (button - 1))) == 0) continue;
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE,
+                                0, 0, 0);
+            released = true;
+        }
+        if (released) {
+            xcb_flush(c);
+            const std::uint16_t anyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                            XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+            ASSERT_TRUE(eventually([&] {
+                X11Reply<xcb_query_keymap_reply_t> now(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+                return now && (modifiersOn() & anyButton) == 0 &&
+                       std::all_of(std::begin(now->keys), std::end(now->keys), [](std::uint8_t b) { return b == 0; });
+            })) << "a key or button held before the test stays held";
+        }
         const struct {
             xcb_keysym_t keysym;
             const char* key;
