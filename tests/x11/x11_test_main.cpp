@@ -28,7 +28,9 @@ namespace {
 // The limit is counted in the time the machine gives its work: while more
 // is ready to run than it has processors (tests side by side, builds beside
 // them), a second counts for processors / load of a second, so that a test
-// a busy machine only slows is not taken for one that hangs.
+// a busy machine only slows is not taken for one that hangs. Never later
+// than kRunnerCeiling of wall time, though: scripts/test gives each test
+// 300 s before ctest kills it, and a kill writes no stacks.
 class HangWatchdog final : public ::testing::EmptyTestEventListener {
 public:
     // QUORVALE_TEST_HANG_SECONDS may set another limit.
@@ -66,6 +68,7 @@ private:
     }
 
     using Seconds = std::chrono::duration<double>;
+    static constexpr std::chrono::seconds kRunnerCeiling{240};
 
     // The share of a processor's second each ready process gets now: 1 on
     // a machine with no more ready to run than processors, less beyond.
@@ -90,7 +93,7 @@ private:
             const auto now = std::chrono::steady_clock::now();
             given_ += Seconds(now - lastLook_) * machineShare();
             lastLook_ = now;
-            if (given_ < limit_) continue;
+            if (given_ < limit_ && now - started_ < std::max(limit_, kRunnerCeiling)) continue;
             std::fprintf(stderr,
                          "\n%s still runs after %lld s (as long as %lld s on a machine without other work); the "
                          "stacks of the test and its children:\n",
