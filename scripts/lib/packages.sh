@@ -49,6 +49,44 @@ QUORVALE_DEMONSTRATION_PACKAGES=(
   ffmpeg optipng
 )
 
+# apt and dpkg let one package manager work at a time, each taking their
+# locks for as long as it works; another one (unattended-upgrades just after
+# a machine boots, an install in another terminal) may hold them for
+# minutes. The steps here wait for it, and say so, instead of failing.
+quorvale_lock_wait_seconds=900
+
+# Runs apt-get (as root) with ARGS; while another package manager holds a
+# lock it needs, says so once and tries again every few seconds, for up to
+# quorvale_lock_wait_seconds. Each try waits a little for dpkg's locks
+# itself (DPkg::Lock::Timeout); that setting does not reach the package
+# lists' lock that apt-get update takes, the retries do. apt-get speaks C
+# here, so that its lock messages are recognised whatever the user's
+# language: "Could not get lock" when it tried once, "Unable to acquire the
+# dpkg frontend lock" alone when it waited and gave up, "Unable to lock
+# directory" for the package lists.
+quorvale_apt_lock_message='Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock directory'
+quorvale_apt_get() {
+  local sudo=() errors status told=0 deadline=$((SECONDS + quorvale_lock_wait_seconds))
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  errors=$(mktemp)
+  while true; do
+    status=0
+    "${sudo[@]}" env LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=10 "$@" 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -Eq "$quorvale_apt_lock_message" "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
+    fi
+    if [ "$told" -eq 0 ]; then
+      told=1
+      echo "Waiting for another package manager to finish (up to $((quorvale_lock_wait_seconds / 60)) minutes):" \
+           "$(grep -E -m 1 -o "($quorvale_apt_lock_message).*" "$errors")"
+    fi
+    sleep 5
+  done
+}
+
 # Installs whatever of the given packages is missing; does nothing (and needs
 # no network) when everything is there already.
 quorvale_install_packages() {
@@ -59,10 +97,8 @@ quorvale_install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  quorvale_apt_get update -qq
+  quorvale_apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # Generates de_DE.UTF-8 when the system lacks it: Qt gives the program the

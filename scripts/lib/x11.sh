@@ -1,5 +1,6 @@
 # Private X servers and window managers for the X11 tests and benchmarks.
-# Sourced by scripts/test and bench/run.
+# Sourced by scripts/test, bench/run, scripts/record-demonstrations and
+# tests/x11/own_desktop.sh (a desktop of one test's own).
 #
 # start_x11 [VARIABLE] starts Xvfb sized to two 1920 x 1080 monitors side by
 # side, openbox with our own configuration, and defines the two monitors once
@@ -27,14 +28,16 @@ stop_x11() {
   x11_dirs=()
 }
 
-# Waits up to 10 s for a command to succeed.
+# Waits up to a minute for a command to succeed: a machine busy with other
+# work can take many seconds to start a server, a window manager or a bus,
+# and the wait ends the moment the command succeeds.
 x11_wait_for() {
-  local i
-  for ((i = 0; i < 100; i++)); do
+  local deadline=$((SECONDS + 60))
+  while true; do
     "$@" >/dev/null 2>&1 && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Starts `LAUNCHER ARGS...` in the background and waits until its server
@@ -65,7 +68,7 @@ x11_start_server() {
   rm -f "$file"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "scripts/test: no X server could be started with $launcher" >&2
+  echo "${0##*/}: no X server could be started with $launcher" >&2
   return 1
 }
 
@@ -82,7 +85,7 @@ x11_xorg_dummy() {
 
 x11_require_monitors() {
   if [ "$(DISPLAY=$1 xrandr --listmonitors | head -n 1)" != "Monitors: 2" ]; then
-    echo "scripts/test: the two test monitors could not be defined on $1:" >&2
+    echo "${0##*/}: the two test monitors could not be defined on $1:" >&2
     DISPLAY=$1 xrandr --listmonitors >&2
     return 1
   fi
@@ -91,7 +94,7 @@ x11_require_monitors() {
 x11_require_window_manager() {
   local display=$1 name=$2 log=${3:-}
   if ! x11_wait_for sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"; then
-    echo "scripts/test: $name did not come up on $display" >&2
+    echo "${0##*/}: $name did not come up on $display" >&2
     [ -n "$log" ] && [ -f "$log" ] && cat "$log" >&2
     return 1
   fi
@@ -150,7 +153,7 @@ start_x11_xfwm4() {
       dbus-daemon --session --nofork --nopidfile --address="unix:path=$x11_dir/bus" >"$x11_dir/dbus.log" 2>&1 &
   pid=$!
   x11_pids+=("$pid")
-  x11_wait_for test -S "$x11_dir/bus" || { echo "scripts/test: no session bus for xfwm4" >&2; return 1; }
+  x11_wait_for test -S "$x11_dir/bus" || { echo "${0##*/}: no session bus for xfwm4" >&2; return 1; }
 
   env -i PATH="$PATH" HOME="$x11_dir" XDG_CONFIG_HOME="$x11_dir/config" XDG_CACHE_HOME="$x11_dir/cache" \
       XDG_DATA_HOME="$x11_dir/data" XDG_RUNTIME_DIR="$x11_dir/runtime" \

@@ -41,30 +41,17 @@ void PrintTo(const Scaling& scaling, std::ostream* out) { *out << scaling.name; 
 constexpr const char* kScaledSpaces =
     R"({"spaces": [{"id": "3F2C1A7E-9B4D-4E8A-B6C5-2D1F0E9A8B7C", "name": "Work", "shortcutKeyCode": 35,)"
     R"( "shortcutModifiers": 786432}, {"id": "5A1E0C2B-2222-4E8A-B6C5-2D1F0E9A8B7C", "name": "Beta"}]})";
-// The desktop's X resources for as long as it lives; removed again after.
-class XResources {
-public:
-    explicit XResources(const std::string& resources) : set_(!resources.empty()) {
-        if (set_) {
-            EXPECT_EQ(runCommandLine("echo '" + resources + "' | xrdb -merge"), "");
-        }
-    }
-    ~XResources() {
-        if (set_) runCommandLine("xrdb -remove");
-    }
-    XResources(const XResources&) = delete;
-    XResources& operator=(const XResources&) = delete;
-
-private:
-    bool set_;
-};
-
 // ⌃⌥C for the cycle through the spaces: the key code of C, Control + Option.
 constexpr std::uint16_t kCycleKeyCode = 8;
 
 class ScaledPlacementProgramTest : public ProgramTest, public ::testing::WithParamInterface<Scaling> {
 protected:
-    ScaledPlacementProgramTest() : ProgramTest("quorvale-scaled-placement-test") { firstStart_ = true; }
+    ScaledPlacementProgramTest() : ProgramTest("quorvale-scaled-placement-test") {
+        firstStart_ = true;
+        // The resources stay on the desktop's server for every program that
+        // starts after, so they are set on a desktop of the test's own.
+        if (*GetParam().resources) useOwnDesktop();
+    }
 
     // One window or overlay: how it is opened, and the title it shows.
     struct Opening {
@@ -158,7 +145,9 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
     }
     // "Workspace 0", for Edit Workspace to open on.
     ASSERT_TRUE(storeWorkspaceList(home_ / ".config" / "quorvale" / "defaults.json", 1));
-    const XResources resources(GetParam().resources);
+    if (*GetParam().resources) {
+        ASSERT_EQ(runCommandLine("echo '" + std::string(GetParam().resources) + "' | xrdb -merge"), "");
+    }
     startTray();
     // Every window opens on the monitor under the pointer: the right one at
     // first, the left one once the tray menu was used, whose icon is there.
@@ -174,12 +163,24 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
         {"the space form", "Add Space", pressing("ctrl+alt+n", "Add Space")},
         {"the manager", "Manage Workspaces", fromTrayMenu(5)},
         {"About", "About Quorvale", fromTrayMenu(7)},
-        {"the command palette", "Command Palette", handingOver("quorvale://palette"), [&] { press("Escape"); }},
+        // Escape closes the palette, which fades out: the next opening must
+        // not find the leaving one.
+        {"the command palette", "Command Palette", handingOver("quorvale://palette"),
+         [&] {
+             press("Escape");
+             EXPECT_TRUE(eventually([&] { return !placed("Command Palette"); }, 10000ms))
+                 << "Escape did not close the command palette";
+         }},
         {"Edit Workspace", "Edit Workspace",
          [&] {
-             // The palette's first action on a workspace is Edit Workspace.
+             // The palette's first action on a workspace is Edit Workspace;
+             // what is typed before the palette has the keyboard goes
+             // elsewhere.
              handOverAddress("quorvale://palette", programEnvironment());
-             ASSERT_TRUE(eventually([&] { return placed("Command Palette").has_value(); }, 10000ms));
+             ASSERT_TRUE(eventually([&] {
+                 const std::optional<Shown> palette = placed("Command Palette");
+                 return palette && hasInputFocus(palette->window);
+             }, 10000ms)) << "the command palette did not open with the keyboard";
              EXPECT_EQ(runToEnd({"xdotool", "type", "Workspace 0"}), 0);
              press("ctrl+k");
              press("Return");

@@ -135,11 +135,15 @@ private:
 // milliseconds on a quiet machine; a view step may hold the main thread for
 // kViewStep more, and the bound is kSnapBound from the press. A busy machine
 // (a build beside the desktop) makes every snap wait for a processor, the
-// quiet one too: the bound is then the slowest quiet snap of the same window
-// with the same keys plus kViewStep, so that what the machine adds to every
-// snap is not held against the program, and what the program adds is. The
-// quiet snaps are typed before the timed one and after what it raced has
-// ended, so that they see the load of its moment from both sides.
+// quiet one too, and stretches the view step as much: the bound is then
+// measured against the slowest quiet snap of the same window with the same
+// keys, so that what the machine adds to every snap is not held against the
+// program, and what the program adds is. A quiet snap slower than the room
+// a quiet machine leaves it beside a view step (kSnapBound - kViewStep)
+// says the machine is at least that many times slower, and the view step
+// gets that many times kViewStep: twice the quiet snap. The quiet snaps are
+// typed before the timed one and after what it raced has ended, so that
+// they see the load of its moment from both sides.
 struct SnapLimit {
     static constexpr UserKeys::Milliseconds kSnapBound{100};
     static constexpr UserKeys::Milliseconds kViewStep{50};
@@ -147,7 +151,10 @@ struct SnapLimit {
     // The slowest quiet snap (UserKeys::slowestSnap).
     UserKeys::Milliseconds quiet;
 
-    UserKeys::Milliseconds bound() const { return std::max(kSnapBound, quiet + kViewStep); }
+    UserKeys::Milliseconds bound() const {
+        const double slower = std::max(1.0, quiet / (kSnapBound - kViewStep));
+        return std::max(kSnapBound, quiet + kViewStep * slower);
+    }
     bool holds(UserKeys::Milliseconds took) const { return took < bound(); }
     // Both figures, for the test's output and its failures.
     std::string description() const {

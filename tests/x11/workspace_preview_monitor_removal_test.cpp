@@ -2,7 +2,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,36 +17,12 @@
 namespace quorvale::testing {
 namespace {
 
-// Defines the monitor named `name` again as the harness did, whatever the
-// test did to it ("<n>: [+][*]<name> <geometry> [<output>]" in the listing).
-class PreviewMonitorRestorer {
-public:
-    explicit PreviewMonitorRestorer(const std::string& name) : name_(name) {
-        std::istringstream lines(runCommandLine("xrandr --listmonitors"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string index, listed, geometry, output;
-            fields >> index >> listed >> geometry >> output;
-            listed.erase(0, listed.find_first_not_of("+*"));
-            if (listed == name) restore_ = "xrandr --setmonitor " + name + " " + geometry + " " +
-                                           (output.empty() ? "none" : output);
-        }
-    }
-    bool ready() const { return !restore_.empty(); }
-    ~PreviewMonitorRestorer() {
-        if (!ready() || runCommandLine("xrandr --listmonitors").find(" " + name_ + " ") != std::string::npos) return;
-        int status = 0;
-        const std::string out = runCommandLine(restore_, &status);
-        if (status != 0) ADD_FAILURE() << restore_ << " failed: " << out;
-    }
-
-private:
-    std::string name_;
-    std::string restore_;
+// The test removes a monitor: on a desktop of its own, so that no test
+// after it meets one monitor, even when it aborts.
+class WorkspacePreviewMonitorRemoval : public X11DesktopTest {
+protected:
+    WorkspacePreviewMonitorRemoval() { useOwnDesktop(); }
 };
-
-class WorkspacePreviewMonitorRemoval : public X11DesktopTest {};
 
 TEST_F(WorkspacePreviewMonitorRemoval, TheWindowsOfARemovedMonitorMoveToTheOtherHalfASecondLater) {
     sim::SimScheduler scheduler;
@@ -89,8 +64,6 @@ TEST_F(WorkspacePreviewMonitorRemoval, TheWindowsOfARemovedMonitorMoveToTheOther
     ASSERT_EQ(preview.scene->windows.size(), 3u);
     EXPECT_EQ(preview.scene->windows[0].displayId, right.id);
 
-    PreviewMonitorRestorer restorer("right");
-    ASSERT_TRUE(restorer.ready()) << runCommandLine("xrandr --listmonitors");
     int status = 0;
     const std::string out = runCommandLine("xrandr --delmonitor right", &status);
     ASSERT_EQ(status, 0) << out;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,8 +74,13 @@ std::string errorText(xcb_generic_error_t* error) {
                  : "no error";
 }
 
+// Each test gives the output an identity, redefines the monitors or
+// resizes the screen: on a desktop of its own, so that no test after it
+// meets what it did, even when it aborts.
 class X11DisplayIdentity : public X11DesktopTest {
 protected:
+    X11DisplayIdentity() { useOwnDesktop(); }
+
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -89,6 +93,16 @@ protected:
     }
 
     xcb_randr_output_t output() const { return left_->outputs.front(); }
+
+    // The name xrandr knows output() by; empty when it cannot be read.
+    std::string outputName() const {
+        X11Connection& c = desk_->connection();
+        X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+            c.xcb(), xcb_randr_get_output_info(c.xcb(), output(), XCB_CURRENT_TIME), nullptr));
+        if (!info) return {};
+        return std::string(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                           static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+    }
 
     // Gives the output an "EDID" property as a driver would; nothing when the
     // server took it, else what it answered.
@@ -247,71 +261,6 @@ TEST_F(X11DisplayIdentity, EdidOnTheOutputIsTheDisplaysIdentity) {
     EXPECT_EQ(layout.uuidForDisplay(id), WindowLayoutManager::fallbackDisplayUuid(id));
 }
 
-// Puts the framebuffer, the output's mode and the monitors back as they
-// were, whatever the test did to them.
-class ScreenRestorer {
-public:
-    ScreenRestorer(X11Connection& c, xcb_randr_output_t output) {
-        monitors_ = runCommandLine("xrandr --listmonitors");
-        X11Reply<xcb_get_geometry_reply_t> root(
-            xcb_get_geometry_reply(c.xcb(), xcb_get_geometry(c.xcb(), c.root()), nullptr));
-        X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
-            c.xcb(), xcb_randr_get_output_info(c.xcb(), output, XCB_CURRENT_TIME), nullptr));
-        if (!root || !info || info->crtc == XCB_NONE) return;
-        X11Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
-            c.xcb(), xcb_randr_get_crtc_info(c.xcb(), info->crtc, XCB_CURRENT_TIME), nullptr));
-        if (!crtc) return;
-        // As the server stated them when the connection was made, which was
-        // just before.
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.xcb()));
-        for (int i = 0; i < c.screenNumber() && screens.rem; ++i) xcb_screen_next(&screens);
-        if (!screens.rem) return;
-        const xcb_screen_t* screen = screens.data;
-        const std::string name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
-                               static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
-        output_ = name;
-        // The millimetres too: xrandr would otherwise work them out afresh
-        // from the rounded resolution, a millimetre off.
-        std::ostringstream restore;
-        restore << "xrandr --fb " << root->width << "x" << root->height << " --fbmm " << screen->width_in_millimeters
-                << "x" << screen->height_in_millimeters << " --output " << name << " --mode " << crtc->width << "x"
-                << crtc->height << " --pos " << crtc->x << "x" << crtc->y;
-        restore_ = restore.str();
-    }
-
-    bool ready() const { return !restore_.empty(); }
-    const std::string& outputName() const { return output_; }
-
-    ~ScreenRestorer() {
-        if (!ready()) return;
-        int status = 0;
-        const std::string out = runCommandLine(restore_, &status);
-        if (status != 0) ADD_FAILURE() << restore_ << " failed: " << out;
-        if (runCommandLine("xrandr --listmonitors") == monitors_) return;
-        // The server lost the monitors: define them again from the listing,
-        // as the harness did ("<n>: <name> <geometry> [<output>]").
-        std::istringstream lines(monitors_);
-        std::string line;
-        std::getline(lines, line);  // "Monitors: N"
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string index, name, geometry, output;
-            fields >> index >> name >> geometry >> output;
-            name.erase(0, name.find_first_not_of("+*"));
-            runCommandLine("xrandr --delmonitor " + name);
-            runCommandLine("xrandr --setmonitor " + name + " " + geometry + " " + (output.empty() ? "none" : output));
-        }
-        const std::string now = runCommandLine("xrandr --listmonitors");
-        if (now != monitors_)
-            ADD_FAILURE() << "the monitors could not be restored:\n" << now << "instead of\n" << monitors_;
-    }
-
-private:
-    std::string monitors_;
-    std::string output_;
-    std::string restore_;
-};
-
 TEST_F(X11DisplayIdentity, MonitorsRedefinedWithoutAnEventAreSeenByTheNextQueries) {
     LogCapture log;
     WindowLayoutManager layout(desk_->screens(), log.service());
@@ -321,12 +270,6 @@ TEST_F(X11DisplayIdentity, MonitorsRedefinedWithoutAnEventAreSeenByTheNextQuerie
     ASSERT_EQ(before.displayFingerprints.size(), 2u);
     ASSERT_EQ(screens.displayHardware(right_->number).physicalSize, right_->physicalSize);
     ASSERT_NE(right_->physicalSize, (Size{600, 340}));
-
-    ScreenRestorer restorer(desk_->connection(), output());
-    ASSERT_TRUE(restorer.ready()) << "the output's mode and the framebuffer size could not be read";
-    struct ExtraMonitorRemover {
-        ~ExtraMonitorRemover() { runCommandLine("xrandr --delmonitor extra"); }
-    } extraRemover;
 
     // xrandr --setmonitor tells no client about the change: the caches must
     // let it in on their own. A monitor is redefined by deleting it first.
@@ -383,12 +326,12 @@ TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
     ASSERT_EQ(before->displayFingerprints.size(), 2u);
     const Date capturedBefore = monitor.lastUpdateTime();
 
-    ScreenRestorer restorer(desk_->connection(), output());
-    ASSERT_TRUE(restorer.ready()) << "the output's mode and the framebuffer size could not be read";
+    const std::string name = outputName();
+    ASSERT_FALSE(name.empty()) << "the output's name could not be read";
     // Xvfb cannot grow past its start size, and its one mode fills that:
     // shrinking the framebuffer takes the output's CRTC off first.
     int status = 0;
-    const std::string out = runCommandLine("xrandr --output " + restorer.outputName() + " --off --fb 1920x1080", &status);
+    const std::string out = runCommandLine("xrandr --output " + name + " --off --fb 1920x1080", &status);
     ASSERT_EQ(status, 0) << out;
 
     // The resize sets off a burst: RandR events for the CRTC and the size,

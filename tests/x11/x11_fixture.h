@@ -24,8 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include <xcb/xtest.h>
+
 #include "platform/notification_center.h"
 #include "platform/x11/x11_desktop.h"
+#include "x11/own_desktop.h"
 
 namespace quorvale::testing {
 
@@ -175,15 +178,24 @@ protected:
             if (std::getenv("CI")) FAIL() << "DISPLAY is not set: the X11 tests need the X server scripts/test starts";
             GTEST_SKIP() << "DISPLAY is not set; scripts/test runs these tests against Xvfb";
         }
+        if (ownDesktopWanted_) {
+            ownDesktop_.emplace(OwnDesktop::kindLike(display));
+            ASSERT_FALSE(ownDesktop_->display().empty()) << ownDesktop_->failure();
+            display = std::getenv("DISPLAY");
+        }
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
         ASSERT_TRUE(desk_) << error;
         ASSERT_TRUE(desk_->accessibility().isProcessTrusted()) << "no EWMH window manager on " << display;
+        releaseHeldInput();
     }
 
     void TearDown() override {
         for (pid_t pid : children_) stop(pid);
         children_.clear();
+        // For the tests of their own (TEST) on the same desktop, which do
+        // not start from this fixture.
+        if (desk_) releaseHeldInput();
     }
 
     // Starts the test client; returns at once. Processes of one class are
@@ -293,12 +305,103 @@ protected:
         return s.hasState(state);
     }
 
+    // The modifier mask the server gives the key that types `keysym`; 0
+    // when no key of a modifier types it.
+    std::uint16_t modifierMaskOf(xcb_keysym_t keysym) const {
+        xcb_connection_t* c = desk_->connection().xcb();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        X11Reply<xcb_get_keyboard_mapping_reply_t> keys(xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+        X11Reply<xcb_get_modifier_mapping_reply_t> modifiers(
+            xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+        if (!keys || !modifiers) return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(keys.get());
+        const xcb_keycode_t* held = xcb_get_modifier_mapping_keycodes(modifiers.get());
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < modifiers->keycodes_per_modifier; ++i) {
+                const xcb_keycode_t key = held[modifier * modifiers->keycodes_per_modifier + i];
+                if (key < setup->min_keycode || key > setup->max_keycode) continue;
+                const xcb_keysym_t* typed = syms + (key - setup->min_keycode) * keys->keysyms_per_keycode;
+                if (std::find(typed, typed + keys->keysyms_per_keycode, keysym) != typed + keys->keysyms_per_keycode) {
+                    return static_cast<std::uint16_t>(1u << modifier);
+                }
+            }
+        }
+        return 0;
+    }
+
+    // The modifiers and locks the server has on now.
+    std::uint16_t modifiersOn() const {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, desk_->connection().root()), nullptr));
+        return pointer ? pointer->mask : 0;
+    }
+
+    // Every test desktop starts with no key or button held and Caps Lock
+    // and Num Lock off, and each test starts and ends so: the server keeps
+    // them for every client, and a test that ended between pressing and
+    // letting go (XTest's keydown, a drag's mousedown) or turning a lock on
+    // and off again (an abort runs no clean-up) would leave a modifier, a
+    // held button or capitals to every test after it.
+    void releaseHeldInput() {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        ASSERT_TRUE(keymap) << "the keyboard's state could not be read";
+        bool released = false;
+        for (int key = 8; key < 256; ++key) {
+            if ((keymap->keys[key / 8] & (1u << (key % 8))) == 0) continue;
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, static_cast<std::uint8_t>(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                                0);
+            released = true;
+        }
+        const std::uint16_t buttons = modifiersOn();
+        for (int button = 1; button <= 5; ++button) {
+            if ((buttons & (XCB_BUTTON_MASK_1 << (button - 1))) == 0) continue;
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_NONE,
+                                0, 0, 0);
+            released = true;
+        }
+        if (released) {
+            xcb_flush(c);
+            const std::uint16_t anyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                            XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+            ASSERT_TRUE(eventually([&] {
+                X11Reply<xcb_query_keymap_reply_t> now(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+                return now && (modifiersOn() & anyButton) == 0 &&
+                       std::all_of(std::begin(now->keys), std::end(now->keys), [](std::uint8_t b) { return b == 0; });
+            })) << "a key or button held before the test stays held";
+        }
+        const struct {
+            xcb_keysym_t keysym;
+            const char* key;
+        } locks[] = {{0xffe5, "Caps_Lock"}, {0xff7f, "Num_Lock"}};
+        for (const auto& lock : locks) {
+            const std::uint16_t mask = modifierMaskOf(lock.keysym);
+            if (mask == 0 || (modifiersOn() & mask) == 0) continue;
+            ASSERT_EQ(runToEnd({"xdotool", "key", lock.key}), 0);
+            ASSERT_TRUE(eventually([&] { return (modifiersOn() & mask) == 0; })) << lock.key << " stays on";
+        }
+    }
+
     void stop(pid_t pid) {
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
 
+    // A fixture whose tests change what every test on a desktop meets (X
+    // resources, monitors, the keyboard map) asks for a desktop of their
+    // own, like the one they are registered for, by setting this in its
+    // constructor; their changes then end with them. Not for the view
+    // tests, whose Qt has opened the shared display before any fixture.
+    void useOwnDesktop() { ownDesktopWanted_ = true; }
+
+    bool ownDesktopWanted_ = false;
+    // Declared before the backend, which is connected to it, so that it
+    // outlives the backend.
+    std::optional<OwnDesktop> ownDesktop_;
     NotificationCenter notifications_;
     std::unique_ptr<X11Desktop> desk_;
     std::vector<pid_t> children_;

@@ -57,11 +57,6 @@ protected:
     }
 
     void TearDown() override {
-        if (desk_) {
-            // The lock state is the server's: leave it as the next test expects.
-            setLock("Num_Lock", kNumLockMask, false);
-            setLock("Caps_Lock", XCB_MOD_MASK_LOCK, false);
-        }
         hotKeys_.reset();
         X11DesktopTest::TearDown();
     }
@@ -84,17 +79,10 @@ protected:
         return eventually([&] { return pressed_.size() >= ids.size(); }) && pressed_ == ids;
     }
 
-    std::uint16_t modifierState() {
-        X11Connection& c = desk_->connection();
-        X11Reply<xcb_query_pointer_reply_t> reply(
-            xcb_query_pointer_reply(c.xcb(), xcb_query_pointer(c.xcb(), c.root()), nullptr));
-        return reply ? reply->mask : 0;
-    }
-
     void setLock(const std::string& key, std::uint16_t mask, bool on) {
-        if (((modifierState() & mask) != 0) == on) return;
+        if (((modifiersOn() & mask) != 0) == on) return;
         press(key);
-        EXPECT_TRUE(eventually([&] { return ((modifierState() & mask) != 0) == on; }, 2000ms))
+        EXPECT_TRUE(eventually([&] { return ((modifiersOn() & mask) != 0) == on; }, 2000ms))
             << key << " did not turn " << (on ? "on" : "off");
     }
 
@@ -378,7 +366,15 @@ private:
     std::vector<std::vector<xcb_keysym_t>> saved_;
 };
 
-TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
+// The keyboard map is the server's: it is changed on a desktop of the
+// test's own, so that no test after it meets a letter moved, even when it
+// aborts.
+class X11KeyboardMappingTest : public X11HotKeysTest {
+protected:
+    X11KeyboardMappingTest() { useOwnDesktop(); }
+};
+
+TEST_F(X11KeyboardMappingTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
     X11Connection& c = desk_->connection();
     const xcb_keysym_t j = 'j';
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c.xcb());
@@ -410,8 +406,13 @@ TEST_F(X11HotKeysTest, FollowsTheKeyWhenTheKeyboardMappingChanges) {
 }
 
 // Registered once more for xfwm4: a press the grabs miss goes to whichever
-// window the window manager focused.
-class X11HotKeyRemapTest : public X11HotKeysTest {};
+// window the window manager focused. The keyboard map is the server's: it
+// is changed on a desktop of the test's own, so that no test after it meets
+// the change, even when it aborts.
+class X11HotKeyRemapTest : public X11HotKeysTest {
+protected:
+    X11HotKeyRemapTest() { useOwnDesktop(); }
+};
 
 // The first XTest press of a session, a layout switch or a second keyboard
 // changes the keyboard mapping while presses keep coming. The spare key's

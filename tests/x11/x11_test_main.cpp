@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +24,13 @@ namespace {
 // a lock never given back) would otherwise end silently at the test runner's
 // time-out. Long before that, the stacks of this process and its children
 // go to standard error and the process aborts, so the log says where.
+//
+// The limit is counted in the time the machine gives its work: while more
+// is ready to run than it has processors (tests side by side, builds beside
+// them), a second counts for processors / load of a second, so that a test
+// a busy machine only slows is not taken for one that hangs. Never later
+// than kRunnerCeiling of wall time, though: scripts/test gives each test
+// 300 s before ctest kills it, and a kill writes no stacks.
 class HangWatchdog final : public ::testing::EmptyTestEventListener {
 public:
     // QUORVALE_TEST_HANG_SECONDS may set another limit.
@@ -41,7 +49,8 @@ public:
     void OnTestStart(const ::testing::TestInfo& info) override {
         std::lock_guard lock(mutex_);
         name_ = std::string(info.test_suite_name()) + "." + info.name();
-        deadline_ = std::chrono::steady_clock::now() + limit_;
+        started_ = lastLook_ = std::chrono::steady_clock::now();
+        given_ = Seconds{0};
         armed_ = true;
         changed_.notify_all();
     }
@@ -58,6 +67,19 @@ private:
         return std::chrono::seconds(seconds > 0 ? seconds : 120);
     }
 
+    using Seconds = std::chrono::duration<double>;
+    static constexpr std::chrono::seconds kRunnerCeiling{240};
+
+    // The share of a processor's second each ready process gets now: 1 on
+    // a machine with no more ready to run than processors, less beyond.
+    static double machineShare() {
+        std::ifstream loadavg("/proc/loadavg");
+        double load = 0;
+        if (!(loadavg >> load)) return 1;
+        const double processors = std::max(1u, std::thread::hardware_concurrency());
+        return load > processors ? processors / load : 1;
+    }
+
     void watch() {
         std::unique_lock lock(mutex_);
         while (!quitting_) {
@@ -65,14 +87,21 @@ private:
                 changed_.wait(lock);
                 continue;
             }
-            if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && !quitting_ &&
-                std::chrono::steady_clock::now() >= deadline_) {
-                std::fprintf(stderr, "\n%s still runs after %lld s; the stacks of the test and its children:\n",
-                             name_.c_str(), static_cast<long long>(limit_.count()));
-                std::fflush(stderr);
-                dumpStacks();
-                std::abort();
-            }
+            // Looked at every second, in the share the machine gave it.
+            changed_.wait_for(lock, std::chrono::seconds(1));
+            if (!armed_ || quitting_) continue;
+            const auto now = std::chrono::steady_clock::now();
+            given_ += Seconds(now - lastLook_) * machineShare();
+            lastLook_ = now;
+            if (given_ < limit_ && now - started_ < std::max(limit_, kRunnerCeiling)) continue;
+            std::fprintf(stderr,
+                         "\n%s still runs after %lld s (as long as %lld s on a machine without other work); the "
+                         "stacks of the test and its children:\n",
+                         name_.c_str(), static_cast<long long>(Seconds(now - started_).count()),
+                         static_cast<long long>(given_.count()));
+            std::fflush(stderr);
+            dumpStacks();
+            std::abort();
         }
     }
 
@@ -114,7 +143,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string name_;
-    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastLook_;
+    // The time the test has run, each second weighted by machineShare().
+    Seconds given_{0};
     bool armed_ = false;
     bool quitting_ = false;
     std::thread thread_;
