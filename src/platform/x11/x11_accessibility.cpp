@@ -569,8 +569,17 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     const bool redecorated = now.frameExtents != w.frameExtents || now.gtkExtents != w.gtkExtents;
     const RootRect landed = placement(now);
     const RootRect asked = request(w, target);
-    if (!redecorated || landed.x != asked.x || landed.y != asked.y) return AXError::success;
-    return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+    if (redecorated && landed.x == asked.x && landed.y == asked.y) {
+        return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+    }
+    // A window manager that leaves the window smaller than the minimum its
+    // client has just declared (icewm) is asked for that minimum where the
+    // window stands, as the others do by themselves.
+    const RootRect frame = now.frame();
+    if (minimumToCome && !(constrainedFrame(now, frame) == frame)) {
+        return moveResize(now, frame, /*position=*/false, /*size=*/true, /*settle=*/true);
+    }
+    return AXError::success;
 }
 
 RootRect X11Accessibility::request(const X11WindowState& w, const RootRect& target) {
