@@ -25,7 +25,8 @@ QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 # program opens addresses and files with xdg-open, and the deeplink tests see
 # it do so.
 # Under Mutter the program reads its keybindings with gsettings; the tests
-# play Mutter with the stock schemas' defaults. The tests draw with the DejaVu
+# play Mutter with the stock schemas' defaults, and Layout Lock's strips run
+# once more on a desktop of Mutter's own. The tests draw with the DejaVu
 # fonts only, whatever else is installed (see TestHome::pinFonts). The menu
 # entry setup and the install write is checked with desktop-file-validate.
 # A folder deeplink is typed into a terminal's shell, whichever it runs: the
@@ -34,7 +35,7 @@ QUORVALE_TEST_PACKAGES=(
   xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer tint2
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
   locales gdb xdg-utils libglib2.0-bin gsettings-desktop-schemas fonts-dejavu-core
-  desktop-file-utils zsh fish tcsh
+  desktop-file-utils zsh fish tcsh mutter
 )
 # The snap benchmark times a GTK application as well; the lists benchmark
 # sees the program's windows painted through X Damage.

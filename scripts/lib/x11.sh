@@ -14,6 +14,12 @@
 # have an output of their own; Xvfb has one output, so this desktop runs on
 # Xorg's dummy driver, whose outputs give each monitor one.
 #
+# start_x11_mutter VARIABLE starts a third desktop of the same two monitors
+# with Mutter, compositing as it always does on X11, and exports its display
+# in VARIABLE. Mutter too takes its monitors from the outputs (Xorg's dummy
+# driver again), and sets their modes itself as it starts: they are given
+# once it is up.
+#
 # stop_x11 stops what they started, by process id, and removes their files.
 x11_pids=()
 x11_dirs=()
@@ -162,5 +168,55 @@ start_x11_xfwm4() {
   pid=$!
   x11_pids+=("$pid")
   x11_require_window_manager "$display" xfwm4 "$x11_dir/xfwm4.log" || return 1
+  export "$variable=$display"
+}
+
+# The dummy driver's two outputs at 1920 x 1080 side by side, the left one
+# primary, in a mode given before.
+x11_mutter_modes() {
+  DISPLAY=$1 xrandr --output DUMMY0 --mode quorvale-1920x1080 --pos 0x0 --primary \
+                    --output DUMMY1 --mode quorvale-1920x1080 --pos 1920x0
+}
+
+start_x11_mutter() {
+  local variable=$1 display
+  local x11_dir
+  x11_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvale-mutter.XXXXXX")
+  x11_dirs+=("$x11_dir")
+  mkdir -p "$x11_dir/xorg.conf.d" "$x11_dir/config" "$x11_dir/cache" "$x11_dir/data" "$x11_dir/runtime"
+  chmod 700 "$x11_dir/runtime"
+
+  x11_start_server x11_xorg_dummy || { cat "$x11_dir/xorg.log" >&2 2>/dev/null; return 1; }
+  display=$x11_display
+  DISPLAY=$display xrandr --newmode quorvale-1920x1080 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync
+  DISPLAY=$display xrandr --addmode DUMMY0 quorvale-1920x1080
+  DISPLAY=$display xrandr --addmode DUMMY1 quorvale-1920x1080
+
+  # Mutter's settings are the stock schemas' defaults, held in memory; its
+  # session bus and every file it writes are the desktop's own.
+  local environment=(env -i PATH="$PATH" HOME="$x11_dir" XDG_CONFIG_HOME="$x11_dir/config"
+                     XDG_CACHE_HOME="$x11_dir/cache" XDG_DATA_HOME="$x11_dir/data"
+                     XDG_RUNTIME_DIR="$x11_dir/runtime")
+  "${environment[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$x11_dir/bus" \
+      >"$x11_dir/dbus.log" 2>&1 &
+  x11_pids+=("$!")
+  x11_wait_for test -S "$x11_dir/bus" || { echo "scripts/test: no session bus for mutter" >&2; return 1; }
+  "${environment[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$x11_dir/bus" GSETTINGS_BACKEND=memory \
+      DISPLAY="$display" mutter --x11 --replace >"$x11_dir/mutter.log" 2>&1 &
+  x11_pids+=("$!")
+  x11_require_window_manager "$display" mutter "$x11_dir/mutter.log" || return 1
+
+  # Mutter gives the outputs modes of its own choosing as it starts, and
+  # takes a change made afterwards.
+  x11_mutter_modes "$display"
+  if ! x11_wait_for sh -c "DISPLAY=$display xrandr --listmonitors | grep -q '1920/[0-9]*x1080/[0-9]*+1920+0'"; then
+    x11_mutter_modes "$display"
+    x11_wait_for sh -c "DISPLAY=$display xrandr --listmonitors | grep -q '1920/[0-9]*x1080/[0-9]*+1920+0'" || {
+      echo "scripts/test: mutter did not take the two test monitors on $display" >&2
+      DISPLAY=$display xrandr --listmonitors >&2
+      return 1
+    }
+  fi
+  x11_require_monitors "$display" || return 1
   export "$variable=$display"
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -242,6 +243,14 @@ std::string text(const Rect& r) {
 const std::vector<std::string> kDrawnWindowThatCannotShrink{
     "--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
     "--client-side-decorations", "20,20,10,30"};
+
+// GTK's way where it draws the whole frame and no compositing manager runs:
+// a border of its own around the restored window, none while it is
+// maximised, and a minimum that holds the border, so that it grows once the
+// window is restored, with the client's next frame.
+const std::vector<std::string> kFramedWindowThatCannotShrink{
+    "--title", "Framed large", "--geometry", "1300x800+100+100", "--min-size", "1212x735",
+    "--min-size-filling", "1202x725", "--redraw-delay", "150"};
 
 class SnapEndToEnd : public ProgramTest {
 protected:
@@ -633,6 +642,29 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhere
     const Client client = busyDrawnWindowThatCannotShrink();
     if (HasFatalFailure()) return;
     snapEachFromRestoredAndMaximised(client.window(), {kBottomRightQuarter, kLeftHalf});
+}
+
+// The window manager holds the window to its grown minimum where the snap
+// left it, unless the program places it again: past its monitor where the
+// snap keeps it flush right or bottom, off centre where it centres it.
+// Every snap to a part of the monitor (a maximised window sent to another
+// display stays maximised there).
+TEST_F(SnapEndToEnd, MaximisedWindowWhoseMinimumGrowsOnceRestoredEndsWhereEverySnapPutsItFromItsRestoredPlace) {
+    const Client client = activeClient(kFramedWindowThatCannotShrink);
+    startProgram(client.window());
+    std::vector<Shortcut> parts;
+    std::copy_if(kEveryShortcut.begin(), kEveryShortcut.end(), std::back_inserter(parts),
+                 [](const Shortcut& s) { return !s.toOtherDisplay; });
+    snapEachFromRestoredAndMaximised(client.window(), parts);
+}
+
+// The snap typed right after finds the window restored, its minimum not yet
+// grown: it must follow the client's answer in the first one's stead.
+TEST_F(SnapEndToEnd, MaximisedWindowWhoseMinimumGrowsOnceRestoredEndsWhereTheSnapTypedRightAfterPutsIt) {
+    const Client client = activeClient(kFramedWindowThatCannotShrink);
+    startProgram(client.window());
+    snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);
+    snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kCentreThird);
 }
 
 // A user who snaps a maximised window and at once snaps it elsewhere: the

@@ -4,6 +4,7 @@
 //   quorvale_x11_test_client [--title T] [--class C] [--min-size WxH]
 //       [--increments WxH] [--geometry WxH+X+Y] [--no-pid] [--strut-top N]
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
+//       [--min-size-filling WxH]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
 //       [--new-window-key] [--wm-name-type TYPE] [--show-after MS] [--between-windows MS] [FILE]
 //
@@ -19,6 +20,12 @@
 // With --min-size too, the minimum is the drawn window's, and the size hints
 // count the shadows in, as GTK's do: a minimum and a base size grown by the
 // shadows while they show, and the bare minimum while they are gone.
+// --min-size-filling declares that smaller minimum (before any shadows)
+// while the window is maximised or full screen, and --min-size's otherwise,
+// as GTK does where it draws a border of its own around a window that does
+// not fill its monitor: the minimum grows once the window is restored, with
+// or without shadows. Such a window draws its own frame, and asks the window
+// manager for none.
 // Like GTK, the client declares the change when it draws its next frame,
 // --redraw-delay milliseconds later (17 by default: a frame at 60 Hz), not
 // at the moment the state changes.
@@ -76,6 +83,7 @@ struct Options {
     std::string title = "Quorvale test window";
     std::string wmClass = "QuorvaleTestClient";
     std::optional<std::pair<int, int>> minSize;
+    std::optional<std::pair<int, int>> minSizeFilling;
     std::optional<std::pair<int, int>> increments;
     int x = 0, y = 0, width = 400, height = 300;
     bool positioned = false;
@@ -186,6 +194,8 @@ Options parse(int argc, char** argv) {
             o.wmClass = value();
         } else if (arg == "--min-size") {
             o.minSize = parseSize(value());
+        } else if (arg == "--min-size-filling") {
+            o.minSizeFilling = parseSize(value());
         } else if (arg == "--increments") {
             o.increments = parseSize(value());
         } else if (arg == "--geometry") {
@@ -242,6 +252,7 @@ Options parse(int argc, char** argv) {
             usage(("unknown argument " + arg).c_str());
         }
     }
+    if (o.minSizeFilling && !o.minSize) usage("--min-size-filling needs --min-size");
     return o;
 }
 
@@ -267,17 +278,19 @@ void setText(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_
 
 // The size hints of a window whose client-side shadows are `shadows` (left,
 // right, top, bottom): the window holds them, so its minimum grows by them.
-xcb_size_hints_t sizeHints(const Options& o, const std::vector<std::uint32_t>& shadows) {
+// `filling`: the window is maximised or full screen.
+xcb_size_hints_t sizeHints(const Options& o, const std::vector<std::uint32_t>& shadows, bool filling) {
     xcb_size_hints_t hints;
     std::memset(&hints, 0, sizeof hints);
     const auto shadowWidth = static_cast<std::int32_t>(shadows[0] + shadows[1]);
     const auto shadowHeight = static_cast<std::int32_t>(shadows[2] + shadows[3]);
-    if (o.minSize) {
-        xcb_icccm_size_hints_set_min_size(&hints, o.minSize->first + shadowWidth, o.minSize->second + shadowHeight);
+    const std::optional<std::pair<int, int>> minSize = filling && o.minSizeFilling ? o.minSizeFilling : o.minSize;
+    if (minSize) {
+        xcb_icccm_size_hints_set_min_size(&hints, minSize->first + shadowWidth, minSize->second + shadowHeight);
     }
     if (o.increments) {
         // Steps count from the base size; without a minimum, from zero.
-        const auto base = o.minSize.value_or(std::pair<int, int>{0, 0});
+        const auto base = minSize.value_or(std::pair<int, int>{0, 0});
         xcb_icccm_size_hints_set_base_size(&hints, base.first + shadowWidth, base.second + shadowHeight);
         xcb_icccm_size_hints_set_resize_inc(&hints, o.increments->first, o.increments->second);
     } else if (o.shadows && o.minSize) {
@@ -315,7 +328,7 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
         setCardinals(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(::getpid())});
     }
 
-    xcb_size_hints_t hints = sizeHints(o, o.shadows.value_or(std::vector<std::uint32_t>(4, 0)));
+    xcb_size_hints_t hints = sizeHints(o, o.shadows.value_or(std::vector<std::uint32_t>(4, 0)), /*filling=*/false);
     if (o.positioned) {
         xcb_icccm_size_hints_set_position(&hints, 1, o.x, o.y);
         xcb_icccm_size_hints_set_size(&hints, 1, o.width, o.height);
@@ -327,12 +340,12 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
 
-    if (o.shadows) {
+    if (o.shadows || o.minSizeFilling) {
         // Motif hints: flags = decorations given, decorations = none.
         const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
         setCardinals(c, w, motif, motif, {2, 0, 0, 0, 0});
-        setCardinals(c, w, atom(c, "_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, *o.shadows);
     }
+    if (o.shadows) setCardinals(c, w, atom(c, "_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, *o.shadows);
 
     if (o.strutTop > 0) {
         setCardinals(c, w, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, {atom(c, "_NET_WM_WINDOW_TYPE_DOCK")});
@@ -346,14 +359,15 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
     return w;
 }
 
-// Client-side shadows follow the window's state as GTK's do: none while it
-// fills its monitor, the declared ones otherwise.
-class Shadows {
+// What a window's frame declares follows its state as GTK's does: no
+// shadows while it fills its monitor, the declared ones otherwise, and the
+// minimum that goes with each.
+class StateFollower {
 public:
-    Shadows(xcb_connection_t* c, const Options& o)
+    StateFollower(xcb_connection_t* c, const Options& o)
         : c_(c),
           options_(o),
-          shadows_(o.shadows),
+          follows_(o.shadows.has_value() || o.minSizeFilling.has_value()),
           extents_(atom(c, "_GTK_FRAME_EXTENTS")),
           state_(atom(c, "_NET_WM_STATE")),
           maximisedVertically_(atom(c, "_NET_WM_STATE_MAXIMIZED_VERT")),
@@ -362,7 +376,7 @@ public:
           delay_(o.redrawDelay) {}
 
     void onPropertyChange(const xcb_property_notify_event_t& event) {
-        if (!shadows_ || event.atom != state_) return;
+        if (!follows_ || event.atom != state_) return;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             c_, xcb_get_property(c_, 0, event.window, state_, XCB_ATOM_ATOM, 0, 64), nullptr);
         if (!reply) return;
@@ -375,9 +389,7 @@ public:
             fullScreen = fullScreen || states[i] == fullScreen_;
         }
         std::free(reply);
-        const bool filling = (vertical && horizontal) || fullScreen;
-        const std::vector<std::uint32_t> wanted = filling ? std::vector<std::uint32_t>(4, 0) : *shadows_;
-        pending_[event.window] = wanted;
+        pending_[event.window] = (vertical && horizontal) || fullScreen;
         due_ = Clock::now() + delay_;
     }
 
@@ -388,20 +400,22 @@ public:
         return left > 0 ? static_cast<int>(left) : 0;
     }
 
-    // Declares the shadows the next frame draws, once it is due.
+    // Declares what the next frame draws, once it is due.
     void drawIfDue() {
         if (pending_.empty() || Clock::now() < due_) return;
-        for (const auto& [window, wanted] : pending_) {
-            auto& current = current_.try_emplace(window, *shadows_).first->second;
-            if (current == wanted) continue;
-            current = wanted;
+        for (const auto& [window, filling] : pending_) {
+            bool& current = filling_.try_emplace(window, false).first->second;
+            if (current == filling) continue;
+            current = filling;
+            const std::vector<std::uint32_t> shadows =
+                filling || !options_.shadows ? std::vector<std::uint32_t>(4, 0) : *options_.shadows;
             // The hints first, in the same frame: whoever reads the window
             // once the shadows are declared finds the minimum that goes with them.
             if (options_.minSize) {
-                xcb_size_hints_t hints = sizeHints(options_, wanted);
+                xcb_size_hints_t hints = sizeHints(options_, shadows, filling);
                 xcb_icccm_set_wm_normal_hints(c_, window, &hints);
             }
-            setCardinals(c_, window, extents_, XCB_ATOM_CARDINAL, wanted);
+            if (options_.shadows) setCardinals(c_, window, extents_, XCB_ATOM_CARDINAL, shadows);
         }
         pending_.clear();
         xcb_flush(c_);
@@ -410,14 +424,15 @@ public:
 private:
     xcb_connection_t* c_;
     const Options& options_;
-    std::optional<std::vector<std::uint32_t>> shadows_;
+    bool follows_;
     xcb_atom_t extents_, state_, maximisedVertically_, maximisedHorizontally_, fullScreen_;
     using Clock = std::chrono::steady_clock;
     std::chrono::milliseconds delay_;
-    // What each window declares now; a window not listed has its shadows.
-    std::map<xcb_window_t, std::vector<std::uint32_t>> current_;
-    // What the next frame will declare, and when it is drawn.
-    std::map<xcb_window_t, std::vector<std::uint32_t>> pending_;
+    // Whether each window is drawn filling its monitor now; a window not
+    // listed is drawn restored.
+    std::map<xcb_window_t, bool> filling_;
+    // How the next frame will draw each window, and when it is drawn.
+    std::map<xcb_window_t, bool> pending_;
     Clock::time_point due_;
 };
 
@@ -476,7 +491,7 @@ int main(int argc, char** argv) {
         xcb_key_symbols_free(symbols);
     }
 
-    Shadows shadows(c, o);
+    StateFollower follower(c, o);
     const xcb_atom_t pressRecord = o.recordPresses ? atom(c, "_QUORVALE_TEST_BUTTON_PRESS") : xcb_atom_t{XCB_ATOM_NONE};
     std::uint32_t presses = 0;
     const xcb_atom_t keyRecord = o.recordKeys ? atom(c, "_QUORVALE_TEST_KEY_PRESSES") : xcb_atom_t{XCB_ATOM_NONE};
@@ -486,12 +501,12 @@ int main(int argc, char** argv) {
         if (!event) {
             if (xcb_connection_has_error(c)) break;
             pollfd readable{xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&readable, 1, nextDue(shadows.timeout()));
-            shadows.drawIfDue();
+            ::poll(&readable, 1, nextDue(follower.timeout()));
+            follower.drawIfDue();
             continue;
         }
         const int type = event->response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY) shadows.onPropertyChange(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+        if (type == XCB_PROPERTY_NOTIFY) follower.onPropertyChange(*reinterpret_cast<xcb_property_notify_event_t*>(event));
         if (type == XCB_BUTTON_PRESS && o.recordPresses) {
             const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
             setCardinals(c, press->event, pressRecord, XCB_ATOM_CARDINAL,

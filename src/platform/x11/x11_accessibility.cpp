@@ -55,20 +55,22 @@ std::int32_t rounded(double value) { return static_cast<std::int32_t>(std::lroun
 // on a busy machine comes long after the window manager has done.
 constexpr std::chrono::milliseconds kShadowsLimit{500};
 // How much longer, once the window has moved, a client that dropped its
-// shadows while maximised is given to declare them: the move is not held
-// back for a frame that late, but the shadows must not eat into the target
-// when it comes.
-constexpr std::chrono::milliseconds kLateShadowsLimit{3000};
+// shadows while maximised is given to declare them, and one that draws its
+// own frame to declare the minimum of its restored window: the move is not
+// held back for a frame that late, but the shadows must not eat into the
+// target, nor the minimum push the window off it, when it comes.
+constexpr std::chrono::milliseconds kLateAnswerLimit{3000};
 
 }  // namespace
 
-// Whether the client of one window declared its shadows (_GTK_FRAME_EXTENTS)
-// after the window manager changed the window's state (_NET_WM_STATE): its
-// answer to that change, not a frame it drew before. Noted by whichever
-// thread reads the events, for as long as this lives.
-class ShadowsAnswer {
+// What the client of one window declared after the window manager changed
+// the window's state (_NET_WM_STATE): its shadows (_GTK_FRAME_EXTENTS), its
+// size hints (WM_NORMAL_HINTS). Its answer to that change, not a frame it
+// drew before. Noted by whichever thread reads the events, for as long as
+// this lives.
+class ClientAnswer {
 public:
-    ShadowsAnswer(X11Connection& connection, xcb_window_t window) : connection_(connection) {
+    ClientAnswer(X11Connection& connection, xcb_window_t window) : connection_(connection) {
         const xcb_atom_t state = connection.ewmh()->_NET_WM_STATE;
         const xcb_atom_t shadows = connection.atoms().gtkFrameExtents;
         listener_ = connection.addEventListener([this, window, state, shadows](const xcb_generic_event_t& event) {
@@ -77,35 +79,41 @@ public:
             if (change.window != window) return;
             if (change.atom == state) stateChanged_ = true;
             if (change.atom == shadows && stateChanged_) declared_ = true;
+            if (change.atom == XCB_ATOM_WM_NORMAL_HINTS && stateChanged_) hinted_ = true;
         });
     }
-    ~ShadowsAnswer() { connection_.removeEventListener(listener_); }
-    ShadowsAnswer(const ShadowsAnswer&) = delete;
-    ShadowsAnswer& operator=(const ShadowsAnswer&) = delete;
+    ~ClientAnswer() { connection_.removeEventListener(listener_); }
+    ClientAnswer(const ClientAnswer&) = delete;
+    ClientAnswer& operator=(const ClientAnswer&) = delete;
 
-    bool declared() const { return declared_; }
+    bool declaredShadows() const { return declared_; }
+    // Whether the client has drawn a frame in answer: GTK declares its
+    // hints, then its shadows, with each frame it draws for a new state.
+    bool answered() const { return declared_ || hinted_; }
 
 private:
     X11Connection& connection_;
     X11Connection::ListenerId listener_ = 0;
     std::atomic<bool> stateChanged_{false};
     std::atomic<bool> declared_{false};
+    std::atomic<bool> hinted_{false};
 };
 
 // One frame write of a window, counted from its start to its end: the
 // latest one begun for the window until it ends, or until a newer one
-// begins. A write that supersedes one still waiting for the shadows of the
-// window it restored takes that wait over: the client declares them once,
-// and the newer write, which found the window without them, must fit it
-// around them when they come. Any thread.
+// begins. A write that supersedes one still waiting for the client's answer
+// to the restore of the window takes that wait over: the client answers
+// once, and the newer write, which found the window without its shadows or
+// its restored minimum, must fit the window to them when they come. Any
+// thread.
 class FrameWrite {
 public:
     FrameWrite(X11Accessibility& owner, xcb_window_t window) : owner_(owner), window_(window) {
         std::lock_guard lock(owner_.framesMutex_);
         X11Accessibility::LatestFrame& latest = owner_.latestFrames_[window];
         latest.number = number_ = ++owner_.framesBegun_;
-        awaited_ = latest.awaitedShadows.lock();
-        if (awaited_ && awaited_->declared()) awaited_.reset();
+        awaited_ = latest.awaitedAnswer.lock();
+        if (awaited_ && awaited_->declaredShadows()) awaited_.reset();
     }
     ~FrameWrite() {
         std::lock_guard lock(owner_.framesMutex_);
@@ -120,21 +128,21 @@ public:
         const auto it = owner_.latestFrames_.find(window_);
         return it == owner_.latestFrames_.end() || it->second.number != number_;
     }
-    // The shadows an older write of the window waited for when this began,
-    // if they had not come yet.
-    const std::shared_ptr<ShadowsAnswer>& awaitedShadows() const { return awaited_; }
-    // This write now waits for `shadows`, for a newer one to take over.
-    void awaiting(const std::shared_ptr<ShadowsAnswer>& shadows) {
+    // The answer an older write of the window waited for when this began,
+    // if its shadows had not come yet.
+    const std::shared_ptr<ClientAnswer>& awaitedAnswer() const { return awaited_; }
+    // This write now waits for `answer`, for a newer one to take over.
+    void awaiting(const std::shared_ptr<ClientAnswer>& answer) {
         std::lock_guard lock(owner_.framesMutex_);
         const auto it = owner_.latestFrames_.find(window_);
-        if (it != owner_.latestFrames_.end() && it->second.number == number_) it->second.awaitedShadows = shadows;
+        if (it != owner_.latestFrames_.end() && it->second.number == number_) it->second.awaitedAnswer = answer;
     }
 
 private:
     X11Accessibility& owner_;
     xcb_window_t window_;
     std::uint64_t number_ = 0;
-    std::shared_ptr<ShadowsAnswer> awaited_;
+    std::shared_ptr<ClientAnswer> awaited_;
 };
 
 namespace {
@@ -501,18 +509,18 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // A window manager ignores moves of a maximised window: it is restored
     // first, and the request is worked out with the decorations it has then.
     const bool maximised = w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
-    // The waits for a client's shadows end when a newer write of the window
+    // The waits for a client's answer end when a newer write of the window
     // begins: this one is then left unfinished, the window the newer one's.
     FrameWrite write(*this, w.window);
     // A client that drops its shadows while maximised declares them again
     // once restored, however late its next frame comes; a window an older
     // write restored may not have them back yet.
-    std::shared_ptr<ShadowsAnswer> shadows = write.awaitedShadows();
-    const bool shadowsToCome = (maximised || shadows) && w.declaresShadows && w.gtkExtents == X11Extents{};
+    std::shared_ptr<ClientAnswer> answer = write.awaitedAnswer();
+    const bool shadowsToCome = (maximised || answer) && w.declaresShadows && w.gtkExtents == X11Extents{};
     if (maximised) {
-        if (!shadows) shadows = std::make_shared<ShadowsAnswer>(connection_, w.window);
-        if (shadowsToCome) write.awaiting(shadows);
-        const auto declared = [&] { return shadows->declared() || write.superseded(); };
+        if (!answer) answer = std::make_shared<ClientAnswer>(connection_, w.window);
+        if (shadowsToCome) write.awaiting(answer);
+        const auto declared = [&] { return answer->declaredShadows() || write.superseded(); };
         if (const AXError code = restoreFromMaximised(w, declared); code != AXError::success) return code;
         if (write.superseded()) return AXError::success;
     }
@@ -527,16 +535,26 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         target.height = rounded(size->height);
     }
     const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
-    if (moved != AXError::success || !(maximised || shadowsToCome)) return moved;
+    if (moved != AXError::success || !answer) return moved;
     const bool restored =
         !w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
-    if (shadowsToCome && restored && !shadows->declared()) {
-        write.awaiting(shadows);
-        const AXError declared = shared_.awaitClient(w.window, kLateShadowsLimit, [&](bool& done) {
-            done = shadows->declared() || write.superseded();
+    // A client that draws its own frame (the window manager draws none
+    // around the restored window) answers the restore with the frame it
+    // draws for the restored window, and the minimum that goes with it: GTK's
+    // holds a border it draws only then. When that comes after the move, the
+    // window manager holds the window to it where it stands, off the target
+    // it was placed for; the write ends once the client has answered, so
+    // that whoever reads the window back finds where it really is.
+    const bool minimumToCome = restored && w.frameExtents == X11Extents{} && !answer->answered();
+    const bool awaitShadows = shadowsToCome && !answer->declaredShadows();
+    if (restored && (awaitShadows || minimumToCome)) {
+        write.awaiting(answer);
+        const AXError answered = shared_.awaitClient(w.window, kLateAnswerLimit, [&](bool& done) {
+            done = write.superseded() ||
+                   ((!awaitShadows || answer->declaredShadows()) && (!minimumToCome || answer->answered()));
             return AXError::success;
         });
-        if (declared != AXError::success) return declared;
+        if (answered != AXError::success) return answered;
         if (write.superseded()) return AXError::success;
     }
     // The decorations of a window just restored can still change while it
@@ -551,8 +569,17 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     const bool redecorated = now.frameExtents != w.frameExtents || now.gtkExtents != w.gtkExtents;
     const RootRect landed = placement(now);
     const RootRect asked = request(w, target);
-    if (!redecorated || landed.x != asked.x || landed.y != asked.y) return AXError::success;
-    return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+    if (redecorated && landed.x == asked.x && landed.y == asked.y) {
+        return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+    }
+    // A window manager that leaves the window smaller than the minimum its
+    // client has just declared (icewm) is asked for that minimum where the
+    // window stands, as the others do by themselves.
+    const RootRect frame = now.frame();
+    if (minimumToCome && !(constrainedFrame(now, frame) == frame)) {
+        return moveResize(now, frame, /*position=*/false, /*size=*/true, /*settle=*/true);
+    }
+    return AXError::success;
 }
 
 RootRect X11Accessibility::request(const X11WindowState& w, const RootRect& target) {

@@ -22,7 +22,7 @@
 namespace quorvale {
 
 class X11DesktopShared;
-class ShadowsAnswer;
+class ClientAnswer;
 
 // Elements over an EWMH window manager: an application is the processes of
 // one application id that own managed client windows (see
@@ -33,7 +33,10 @@ class ShadowsAnswer;
 // at most X11Desktop::kWriteTimeout for it to apply them; a frame written to a
 // maximised window waits for its restore first, and for the shadows of a
 // client that draws its own decorations (for shadows later than that, a few
-// seconds more once the window has moved, then moves it again around them).
+// seconds more once the window has moved, then moves it again around them;
+// for a client that draws its whole frame, as long for the minimum size of
+// its restored window, and ends once the window manager has held the window
+// to it, wherever that leaves the window).
 // A newer frame written to the same window ends those waits of an older one,
 // which then writes nothing more: the user's next snap acts at once.
 // Every call may come from any thread.
@@ -123,12 +126,12 @@ private:
     mutable std::unordered_map<xcb_window_t, CachedWindow> cache_;
 
     // The frame writes under way, per window the latest begun and the
-    // shadows it waits for: see FrameWrite in the source. Guarded by
+    // client's answer it waits for: see FrameWrite in the source. Guarded by
     // `framesMutex_`.
     friend class FrameWrite;
     struct LatestFrame {
         std::uint64_t number = 0;
-        std::weak_ptr<ShadowsAnswer> awaitedShadows;
+        std::weak_ptr<ClientAnswer> awaitedAnswer;
     };
     std::mutex framesMutex_;
     std::uint64_t framesBegun_ = 0;

@@ -29,18 +29,30 @@ xcb_intern_atom_cookie_t requestAtom(xcb_connection_t* conn, const char* name) {
     return xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
 }
 
+// The window a structure event reports on, when it came for that window's
+// own selection; none when it reports on a child of the window it came for.
+template <class Event>
+xcb_window_t ownReport(const xcb_generic_event_t& event) {
+    const auto& e = reinterpret_cast<const Event&>(event);
+    return e.event == e.window ? e.window : xcb_window_t{XCB_WINDOW_NONE};
+}
+
 // The window an event is about, for the per-window counters; none for events
 // that are about no particular window.
 xcb_window_t subjectOf(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+        case XCB_CONFIGURE_NOTIFY: return ownReport<xcb_configure_notify_event_t>(event);
         case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(event).window;
-        case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
-        case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
-        case XCB_DESTROY_NOTIFY: return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        case XCB_MAP_NOTIFY: return ownReport<xcb_map_notify_event_t>(event);
+        case XCB_UNMAP_NOTIFY: return ownReport<xcb_unmap_notify_event_t>(event);
+        case XCB_DESTROY_NOTIFY: return ownReport<xcb_destroy_notify_event_t>(event);
         default: return XCB_WINDOW_NONE;
     }
 }
+
+// The root window's own events: its properties (the active window, the
+// stacking order, the work area).
+constexpr std::uint32_t kRootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 }  // namespace
 
@@ -130,9 +142,7 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
             }
         }
     }
-    // Root properties: the active window, the stacking order, the work area.
-    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(conn, self->root_, XCB_CW_EVENT_MASK, &rootMask);
+    xcb_change_window_attributes(conn, self->root_, XCB_CW_EVENT_MASK, &kRootMask);
     xcb_flush(conn);
     return self;
 }
@@ -329,6 +339,16 @@ void X11Connection::watch(xcb_window_t window) {
     }
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Connection::hearRootChildren(bool on) {
+    std::lock_guard lock(rootChildrenMutex_);
+    const bool before = rootChildrenHeard_ > 0;
+    rootChildrenHeard_ = std::max(0, rootChildrenHeard_ + (on ? 1 : -1));
+    if ((rootChildrenHeard_ > 0) == before) return;
+    const std::uint32_t mask = kRootMask | (before ? 0u : std::uint32_t{XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY});
+    xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(conn_);
 }
 
 void X11Connection::defer(std::function<void()> fn) {

@@ -191,6 +191,13 @@ public:
     // Selects structure and property events on a window of another client,
     // once per window, so that waits can see what the window manager did.
     void watch(xcb_window_t window);
+    // While at least one caller has it on, the connection also hears the
+    // root window's children configured, mapped, unmapped and destroyed
+    // (SubstructureNotify on the root): a window manager's frames restacked,
+    // which no property of its tells at times. These reports go to the
+    // handlers and listeners only, and count for no window's events. Each
+    // `true` is matched by one `false`. Any thread.
+    void hearRootChildren(bool on);
     // Runs `fn` on the next `processPendingEvents`.
     void defer(std::function<void()> fn);
     // Called, on whichever thread read the event, when work was deferred,
@@ -234,6 +241,8 @@ private:
     std::unordered_map<xcb_window_t, std::uint64_t> eventCounts_;
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
     std::mutex watchMutex_;
+    std::mutex rootChildrenMutex_;
+    int rootChildrenHeard_ = 0;  // guarded by rootChildrenMutex_
     std::unordered_set<xcb_window_t> watched_;
     mutable std::mutex deferredMutex_;
     std::vector<std::function<void()>> deferred_;

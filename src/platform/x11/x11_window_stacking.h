@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/published.h"
 #include "platform/scheduler.h"
@@ -16,13 +19,16 @@ namespace quorvale {
 
 // Stacks an override-redirect window of this program directly above the
 // window manager's frame of a client (ConfigureWindow with that frame as
-// sibling): the X server does it at once, without the window manager, which
-// keeps such windows where they are when it restacks its frames. The
+// sibling): the X server does it at once, without the window manager. The
 // window manager's order is heard through PropertyNotify of
-// _NET_CLIENT_LIST_STACKING on the root window, which the connection
-// selects anyway: nothing is polled, and while no window moves in the
-// stacking order nothing runs. A change is handed to the subscribers on the
-// scheduler's main queue, one call while one waits there.
+// _NET_CLIENT_LIST_STACKING on the root window, and, while anyone follows
+// it, through the restacking of the root's children themselves: a window
+// manager may restack its frames after it has published the new order
+// (Mutter does, and puts a frame it raises directly above the frame that
+// was frontmost, under whatever this program had stacked there). Nothing is
+// polled, and while no window moves in the stacking order nothing runs. A
+// change is handed to the subscribers on the scheduler's main queue, one
+// call while one waits there.
 //
 // Main thread only; the event listener runs under the connection's event lock.
 class X11WindowStacking final : public WindowStacking {
@@ -37,6 +43,11 @@ public:
 
 private:
     void note(const xcb_generic_event_t& event);
+    // Whether a report of a child of the root tells of a change in the
+    // stacking order: a window other than this program's own now lies
+    // above another sibling than before. Under the connection's event lock.
+    bool restacked(const xcb_generic_event_t& event);
+    void changed();
 
     X11Connection& connection_;
     Scheduler& scheduler_;
@@ -44,6 +55,14 @@ private:
     // Counts the changes told; its subscribers are this class's.
     Published<std::uint64_t> changes_;
     std::atomic<bool> changePending_{false};
+    // The windows placed by this program, whose restacking is its own doing.
+    std::mutex ownMutex_;
+    std::unordered_set<xcb_window_t> own_;
+    // The sibling each child of the root lay directly above when last
+    // reported. Under the connection's event lock.
+    std::unordered_map<xcb_window_t, xcb_window_t> above_;
+    // How many subscriptions follow the order now (main thread).
+    int followers_ = 0;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
