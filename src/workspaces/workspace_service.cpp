@@ -39,7 +39,8 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
                                          [this](const SharedList<Workspace>& list, std::uint64_t generation) {
                                              return writeInBackground(list, generation);
                                          });
-        startBackgroundLoad(*background_);
+        load_ = std::make_unique<BackgroundLoad<LoadedWorkspaces>>(*background_, "workspace load");
+        startBackgroundLoad();
     } else {
         LoadedWorkspaces loaded = loadWorkspaces(nullptr);
         if (registerShortcutsAtLoad_ && loaded.fromStoredList) registerShortcutsAtLoad(loaded.workspaces);
@@ -51,13 +52,6 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
         if (const auto id = Uuid::parse(*stored)) activeSpaceId.set(*id);
     }
 }
-
-// The one background load of a service.
-struct WorkspaceService::BackgroundLoad {
-    std::atomic<bool> cancelled{false};
-    std::unique_ptr<TaskGroup> running;
-    std::vector<std::function<void()>> waiting;
-};
 
 WorkspaceService::~WorkspaceService() {
     cancelLoading();
@@ -104,7 +98,7 @@ void WorkspaceService::saveFailed(const std::string& reason) {
     logError("Error saving workspaces: " + reason + ". The list goes back to what is stored.");
     notifications_.post(notification_names::workspacesSaveFailed, reason);
     if (background_) {
-        startBackgroundLoad(*background_);
+        startBackgroundLoad();
         return;
     }
     LoadedWorkspaces stored = loadWorkspaces(nullptr);
@@ -112,25 +106,18 @@ void WorkspaceService::saveFailed(const std::string& reason) {
     notifications_.post(notification_names::workspacesDidChange);
 }
 
-void WorkspaceService::startBackgroundLoad(Scheduler& scheduler) {
-    load_ = std::make_shared<BackgroundLoad>();
-    load_->running = scheduler.makeGroup("workspace load");
+void WorkspaceService::startBackgroundLoad() {
     isLoading.set(true);
-    load_->running->enter();
-    scheduler.runInBackground(
-        [this, &scheduler, load = load_] {
+    load_->start(
+        [this](const std::atomic<bool>& cancelled) {
             try {
-                LoadedWorkspaces loaded = loadWorkspaces(&load->cancelled);
-                // Held weakly: a service that is gone owns the load no more.
-                scheduler.post([this, weak = std::weak_ptr<BackgroundLoad>(load), loaded = std::move(loaded)]() mutable {
-                    if (const auto live = weak.lock(); live && !live->cancelled) handOver(std::move(loaded));
-                });
+                return loadWorkspaces(&cancelled);
             } catch (const LoadCancelled&) {
                 logInfo("Workspace load given up");
+                throw;
             }
-            load->running->leave();
         },
-        "workspace load");
+        [this](LoadedWorkspaces loaded) { handOver(std::move(loaded)); });
 }
 
 void WorkspaceService::handOver(LoadedWorkspaces loaded) {
@@ -138,22 +125,20 @@ void WorkspaceService::handOver(LoadedWorkspaces loaded) {
     workspaces.set(std::move(loaded.workspaces));
     isLoading.set(false);
     notifications_.post(notification_names::workspacesDidChange);
-    const std::vector<std::function<void()>> waiting = std::move(load_->waiting);
-    load_->waiting.clear();
-    for (const auto& change : waiting) change();
 }
 
 bool WorkspaceService::deferUntilLoaded(std::function<void()> change) {
     if (!isLoading.get()) return false;
-    if (load_ && !load_->cancelled) load_->waiting.push_back(std::move(change));
+    if (load_) load_->defer(std::move(change));
     return true;
 }
 
+void WorkspaceService::whenLoaded(std::function<void()> loaded) {
+    if (!deferUntilLoaded(loaded)) loaded();
+}
+
 void WorkspaceService::cancelLoading() {
-    if (!load_) return;
-    load_->cancelled = true;
-    load_->waiting.clear();
-    load_->running->wait();
+    if (load_) load_->cancel();
 }
 
 void WorkspaceService::logDebug(const std::string& message) const { logger_.debug(message, serviceName); }
