@@ -29,6 +29,7 @@
 #include "app/views_on_first_use.h"
 #include "bindings/shortcut_owners.h"
 #include "bindings/shortcut_service.h"
+#include "customlayouts/custom_layout_store.h"
 #include "customlayouts/layout_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
@@ -679,9 +680,10 @@ int main(int argc, char** argv) {
     // A cycle still running ends while the application exists: the shared
     // displays' managers outlive main and must not be left holding a window.
     delegate.shortcutService().unregisterAllShortcuts();
-    // A load of a large workspace list still under way must not hold the
-    // way out; the stored list stays as it is on disk.
+    // A load of a large list still under way must not hold the way out;
+    // the stored lists stay as they are on disk.
     delegate.workspaceService().cancelLoading();
+    delegate.customLayoutStore().cancelLoading();
     scheduler.waitForBackgroundWork();
     // The store outlives the scheduler: what the last turns changed is
     // written now, and later changes at once.

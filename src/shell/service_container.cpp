@@ -333,8 +333,9 @@ ShortcutService& ServiceContainer::shortcutService() {
 CustomLayoutStore& ServiceContainer::customLayoutStore() {
     if (!customLayoutStore_) {
         ShortcutRegistry& registry = shortcutRegistry();
-        // Written in the background: thousands of layouts take longer to
-        // encode and write than the main thread may be held.
+        // Read and written in the background: thousands of layouts take
+        // longer to decode or encode than the main thread may be held, and
+        // the hot keys go live before they are read.
         customLayoutStore_ = std::make_unique<CustomLayoutStore>(parts_.defaults, registry, parts_.logger,
                                                                  AppPaths().homeConfigFolder(),
                                                                  &parts_.desktop.scheduler);
