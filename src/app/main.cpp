@@ -69,6 +69,7 @@
 #include "shell/views/qt_status_item.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/unavailable_shortcuts.h"
+#include "spaces/space_manager.h"
 #include "ui/cycle_hud.h"
 #include "window/snapping_manager.h"
 #include "window/window_control.h"
@@ -684,6 +685,7 @@ int main(int argc, char** argv) {
     // the stored lists stay as they are on disk.
     delegate.workspaceService().cancelLoading();
     delegate.customLayoutStore().cancelLoading();
+    delegate.spaceManager().cancelLoading();
     scheduler.waitForBackgroundWork();
     // The store outlives the scheduler: what the last turns changed is
     // written now, and later changes at once.

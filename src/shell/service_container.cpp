@@ -200,6 +200,9 @@ SpaceManager& ServiceContainer::spaceManager() {
         SpaceManagerOptions options;
         options.spacesFileURLOverride = parts_.spacesFile;
         options.clearLayoutsOfSpace = [this](const Uuid& id) { customLayoutStore().clearSpace(id); };
+        // Read in the background: thousands of spaces take longer to read
+        // and rewrite than the hot keys may wait at the start.
+        options.background = &parts_.desktop.scheduler;
         spaceManager_ = std::make_unique<SpaceManager>(parts_.defaults, notifications_, registry,
                                                        parts_.desktop.scheduler, toasts, parts_.logger, options);
     }
