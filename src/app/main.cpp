@@ -463,7 +463,9 @@ int main(int argc, char** argv) {
                              .applyLayout = [&delegate](const CustomLayoutTemplate& layout) {
                                  delegate.layoutService().applyCustomTemplate(layout);
                              },
-                             .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
+                             // Through the lists a slice per turn: thousands of layouts take
+                             // longer to bind than the main thread may be held.
+                             .setupAllShortcuts = [&delegate] { delegate.shortcutService().refreshShortcuts(); },
                          })},
              // One import window for the program, made here and shared by the Themes page.
              {"themes", views->themesSettingsPage(views->importThemeWindowHook(defaults))},
