@@ -638,11 +638,15 @@ int main(int argc, char** argv) {
     EscapeKeyMonitor escapeKeys(delegate.services().windowManager());
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors
-    // only): this line is a user's one sign of it.
-    for (const std::string& line :
-         unavailableShortcutNotices(delegate.shortcutRegistry(), ShortcutName::predefinedNames())) {
-        std::fprintf(stderr, "quorvale: %s\n", line.c_str());
-    }
+    // only): this line is a user's one sign of it. The stored lists load
+    // after the keys go live, so the report waits until their shortcuts
+    // are bound too.
+    delegate.whenListShortcutsBound([&delegate] {
+        for (const std::string& line :
+             unavailableShortcutNotices(delegate.shortcutRegistry(), ShortcutName::predefinedNames())) {
+            std::fprintf(stderr, "quorvale: %s\n", line.c_str());
+        }
+    });
     // Without a tray the program shows nothing at all; the log is off, so
     // standard error is where a user learns why, and what still works.
     TrayAbsenceNotice trayAbsence(scheduler, notifications, statusBar, [&delegate] {
