@@ -27,7 +27,7 @@
 //   --rounds N     rounds (10)
 //   --scratch DIR  where the program's HOMEs are made (the temporary folder)
 //   --other PATH   another build of the program (one before a change, say),
-//                  its two kinds taking turns with the others
+//                  its kinds taking turns with the others
 
 #include <QCoreApplication>
 
