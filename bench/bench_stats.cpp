@@ -30,6 +30,7 @@ Summary summarize(std::vector<double> samples) {
     s.median = quantile(samples, 0.5);
     s.p10 = quantile(samples, 0.1);
     s.p90 = quantile(samples, 0.9);
+    s.worst = samples.back();
     return s;
 }
 
@@ -43,6 +44,11 @@ std::string describe(const Summary& summary, int decimals) {
     if (summary.count == 0) return "-";
     return fixed(summary.median, decimals) + " [" + fixed(summary.p10, decimals) + "-" + fixed(summary.p90, decimals) +
            "]";
+}
+
+std::string describeWithWorst(const Summary& summary, int decimals) {
+    if (summary.count == 0) return "-";
+    return describe(summary, decimals) + " " + fixed(summary.worst, decimals);
 }
 
 std::string ratio(const Summary& numerator, const Summary& denominator) {

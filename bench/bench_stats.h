@@ -12,12 +12,14 @@
 namespace quorvale::bench {
 
 // A sample set as the benchmarks report it: the median and the 10th and 90th
-// percentiles (linear between neighbouring samples), in the samples' unit.
+// percentiles (linear between neighbouring samples), and the worst (the
+// largest), in the samples' unit.
 struct Summary {
     std::size_t count = 0;
     double median = 0;
     double p10 = 0;
     double p90 = 0;
+    double worst = 0;
 };
 
 Summary summarize(std::vector<double> samples);
@@ -29,6 +31,8 @@ std::string fixed(double value, int decimals);
 // "3.21 [2.90-3.80]": median [p10-p90], each with `decimals` digits;
 // "-" without samples.
 std::string describe(const Summary& summary, int decimals = 2);
+// The same followed by the worst: "3.21 [2.90-3.80] 9.10".
+std::string describeWithWorst(const Summary& summary, int decimals = 2);
 
 // "x2.41": the ratio of the medians; "-" when either set is empty.
 std::string ratio(const Summary& numerator, const Summary& denominator);

@@ -298,6 +298,15 @@ void FrameWatch::click(std::chrono::milliseconds hold) {
     xcb_flush(conn_);
 }
 
+void FrameWatch::scrollDown(int steps) {
+    // The wheel's notch down is button 5, pressed and let go.
+    for (int i = 0; i < steps; ++i) {
+        xcb_test_fake_input(conn_, XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(conn_, XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(conn_);
+}
+
 xcb_window_t FrameWatch::activeWindow() {
     X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         conn_, xcb_get_property(conn_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr));

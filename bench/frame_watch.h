@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::uint32_t kControlL = 0xffe3;
 inline constexpr std::uint32_t kAltL = 0xffe9;
 inline constexpr std::uint32_t kLeft = 0xff51;
+inline constexpr std::uint32_t kRight = 0xff53;
+inline constexpr std::uint32_t kEscape = 0xff1b;
 inline constexpr std::uint32_t kUp = 0xff52;
 inline constexpr std::uint32_t kReturn = 0xff0d;
 inline constexpr std::uint32_t kS = 0x0073;
@@ -134,6 +136,8 @@ public:
     // menu that opens on the press takes a release that comes with it for a
     // click beside it, and closes.
     void click(std::chrono::milliseconds hold = std::chrono::milliseconds(0));
+    // Turns the wheel `steps` notches down where the pointer is; sent at once.
+    void scrollDown(int steps);
     // Sends `requestFrame(frame)` the moment the next press of the grabbed
     // shortcut is read: the least any program that moves windows on a key
     // does, and what a focused client does in answer to the grab (a GTK

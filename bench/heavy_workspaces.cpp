@@ -1,4 +1,4 @@
-// Workspace and layout lists of a heavy user's size, and a program's settings holding them.
+// Workspace, layout and space lists of a heavy user's size, and a program's settings and spaces file holding them.
 #include "heavy_workspaces.h"
 
 #include <map>
@@ -8,8 +8,10 @@
 
 #include "customlayouts/custom_layout_store.h"
 #include "layouts/layout_template.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/user_defaults.h"
+#include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale::bench {
@@ -21,15 +23,16 @@ void write(UserDefaults& store, const char* key, const Json& list) {
     store.setData(key, UserDefaults::Data(text.begin(), text.end()));
 }
 
-}  // namespace
-
-std::filesystem::path settingsFileOf(const std::filesystem::path& home) {
-    const AppPaths paths([&](const std::string& name) -> std::optional<std::string> {
+AppPaths pathsOf(const std::filesystem::path& home) {
+    return AppPaths([&](const std::string& name) -> std::optional<std::string> {
         if (name == "HOME") return home.string();
         return std::nullopt;
     });
-    return paths.defaultsFile();
 }
+
+}  // namespace
+
+std::filesystem::path settingsFileOf(const std::filesystem::path& home) { return pathsOf(home).defaultsFile(); }
 
 std::vector<Workspace> heavyWorkspaceList(int count) {
     const Uuid display = Uuid::random();
@@ -101,6 +104,25 @@ void storeLayoutList(const std::filesystem::path& home, int count) {
     write(store, CustomLayoutStore::key, list);
     store.setBool(CustomLayoutStore::seededKey, true);
     if (!store.synchronize()) throw std::runtime_error("cannot write " + settingsFileOf(home).string());
+}
+
+void storeSpaceList(const std::filesystem::path& home, int count) {
+    SpaceManager::SpacesPayload payload;
+    for (int i = 0; i < count; ++i) {
+        WorkspaceSpace space;
+        space.id = Uuid::random();
+        space.name = "Space " + std::to_string(i);
+        if (i % 4 == 0) space.folder = "Folder " + std::to_string(i % 7);
+        if (i % 10 == 0) {
+            space.shortcutKeyCode = static_cast<std::uint16_t>(i % 50);
+            space.shortcutModifiers = 0x1C0000;
+        }
+        payload.spaces.push_back(std::move(space));
+    }
+    const std::filesystem::path file = pathsOf(home).homeConfigFolder() / SpaceManager::spacesFileName;
+    std::filesystem::create_directories(file.parent_path());
+    // As the space manager writes it.
+    atomicfile::write(file, Json(payload).dump(2) + "\n");
 }
 
 }  // namespace quorvale::bench

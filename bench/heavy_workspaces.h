@@ -1,4 +1,4 @@
-// Workspace and layout lists of a heavy user's size, for the benchmarks at scale.
+// Workspace, layout and space lists of a heavy user's size, for the benchmarks at scale.
 #pragma once
 
 #include <filesystem>
@@ -28,5 +28,10 @@ void storeHeavyWorkspaceList(const std::filesystem::path& home, int count);
 // that the program adds none: the list is exactly these. Throws when they
 // cannot be written.
 void storeLayoutList(const std::filesystem::path& home, int count);
+
+// The spaces file of a program started with HOME=`home` holding `count`
+// spaces, one in four in a folder and a shortcut on every tenth. Throws
+// when it cannot be written.
+void storeSpaceList(const std::filesystem::path& home, int count);
 
 }  // namespace quorvale::bench

@@ -26,17 +26,23 @@
 //                        process of this benchmark (--bare-rows N) on
 //                        SIGUSR1, closed on SIGUSR2
 //
-// "Painted" is seen from outside through X Damage on every window of the
-// process (those it makes on the way included): the last damage read before
-// 400 ms without one, from the moment the request was sent; the quiet is not
-// counted. It includes the settings window's page transition, which moves
-// the arriving page in over about 0.45 s by design, and the Save Workspace
-// window's pop-in (0.25 s); a text cursor's blink is no damage here (see
-// PaintWatch), else the first blink of the Save Workspace window's name
-// field, half a second after it took the focus, would end it. "First frame"
-// is the first damage, when the arriving page, laid out whole, is first
-// shown. A main thread busy building a page draws nothing, which would pass
-// for quiet: the quiet counts only once a bridge request sent during it has
+// Each request is timed on the window asked for, seen from outside through
+// X Damage: for a page switch the settings window's page area (right of
+// the sidebar, whose highlight moves at once), for Manage Workspaces and
+// Save Workspace the window with that title (not the tray menu or the
+// settings window that asked for it), for the floor its one window.
+// "Painted" is the last damage to it read before 400 ms without one, from
+// the moment the request was sent; the quiet is not counted. It includes
+// the settings window's page transition, which moves the arriving page in
+// over about 0.45 s by design, and the Save Workspace window's pop-in
+// (0.25 s); a text cursor's blink is no damage here (see PaintWatch), else
+// the first blink of the Save Workspace window's name field, half a second
+// after it took the focus, would end it. "First frame" is when the user
+// first sees what was asked for: for a page switch, the first damage after
+// which the page area's pixels differ from what it showed before the click
+// (the arriving page begins to show); for a window, its first damage. A
+// main thread busy building a page draws nothing, which would pass for
+// quiet: the quiet counts only once a bridge request sent during it has
 // been answered (see QuietCheck). With each request, at the same moment,
 // ctrl+alt+Left is typed through XTest and a cheap bridge request
 // (get_restoration_status) is sent on the agent socket. With one of its own
@@ -55,8 +61,9 @@
 // many it had. Memory is the program's VmRSS: idle after its start with the
 // lists loaded, and with the manager window and the Workspaces page both
 // open; a program past 6 GiB is killed, and the rest of its size left out.
-// Medians with their 10th-90th percentile spread. Run by hand through
-// bench/run, which starts a private Xvfb and openbox:
+// Medians with their 10th-90th percentile spread; for the hot key and the
+// bridge, the worst as well ("no stall over 50 ms" is about the worst). Run
+// by hand through bench/run, which starts a private Xvfb and openbox:
 //
 //   --rounds N      rounds per size (5)
 //   --sizes LIST    the sizes, comma-separated (0,1000,10000)
@@ -104,6 +111,7 @@
 #include "frame_watch.h"
 #include "heavy_workspaces.h"
 #include "paint_watch.h"
+#include "program_windows.h"
 #include "platform/notification_center.h"
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
@@ -153,6 +161,8 @@ constexpr SidebarEntry kGeneral{0, "General"}, kWorkspacesEntry{2, "Workspaces"}
 std::string settingsTitle(const SidebarEntry& entry) { return "Quorvale \u2014 " + std::string(entry.title); }
 // Bare windows are this size, the settings window's.
 constexpr int kBareWidth = 800, kBareHeight = 550;
+// The settings window's page area, right of its sidebar, in its own pixels.
+constexpr xcb_rectangle_t kPageArea{180, 0, 620, 550};
 constexpr const char* kManagerTitle = "Manage Workspaces";
 constexpr const char* kSaveTitle = "Save Workspace";
 
@@ -341,17 +351,6 @@ struct Bench {
     std::string self;
 };
 
-// The program's managed window titled `title`, if one shows.
-std::optional<xcb_window_t> windowTitled(X11Desktop& x11, pid_t pid, const std::string& title) {
-    x11.processPendingEvents();
-    if (const auto list = x11.windowServer().onScreenWindows()) {
-        for (const auto& entry : *list) {
-            if (entry.ownerPid == pid && entry.layer == 0 && entry.title == title) return entry.windowNumber;
-        }
-    }
-    return std::nullopt;
-}
-
 // The answer to one bridge request, read on a thread of its own so that the
 // benchmark watches the screen meanwhile: when its line was read, or nothing
 // past `deadline`.
@@ -504,9 +503,6 @@ private:
     // Puts the client the hot key snaps back where it starts: snapped, it
     // covers the tray.
     void resetTarget();
-    // Clicks the program's tray icon until its menu is open; false when it
-    // did not open.
-    bool openTrayMenu();
     // Opens the tray menu and selects "Manage Workspaces...", for Return.
     bool pointAtManagerInTrayMenu();
     // Asks the window manager to close the program's window titled `title`,
@@ -519,8 +515,13 @@ private:
     std::optional<Outcome> switchPage(const SidebarEntry& from, const SidebarEntry& to, std::string& why);
     // When the hot key is typed with a request, if at all.
     enum class Key { withRequest, whenMenuCloses, none };
-    // Sends `request` and watches what follows; see the top of this file.
-    Outcome measure(PaintWatch& paint, const std::function<void()>& request, Key key);
+    // Sends `request` and watches what follows, timed on `target`; see the
+    // top of this file. `pageSwitch`: the first frame is the first change
+    // of the settings window's page area.
+    Outcome measure(PaintWatch& paint, const std::function<void()>& request, Key key, PaintWatch::Target target,
+                    bool pageSwitch = false);
+    // The settings window's page area as the server holds it now.
+    std::vector<std::uint8_t> pageArea();
 
     Bench& bench_;
     int size_;
@@ -691,29 +692,8 @@ bool Session::showPage(const SidebarEntry& entry, std::string& why) {
     return shows(entry, why);
 }
 
-bool Session::openTrayMenu() {
-    if (!bench_.tray) return false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::optional<RootRect> icon = bench_.tray->iconOf(bench_.x11.connection(), program_);
-        if (!icon) return false;
-        bench_.keys.pointTo(icon->x + icon->width / 2, icon->y + icon->height / 2);
-        bench_.keys.click(50ms);
-        // Open: the whole status menu, far taller than the short one shown
-        // without a window manager. It lists the workspaces, and takes long
-        // to open with many: a click made again too soon would close it.
-        const auto deadline = Clock::now() + limit();
-        while (Clock::now() < deadline && paint_->tallestOverlay() <= 400) paint_->waitUntil(deadline);
-        if (paint_->tallestOverlay() > 400) return true;
-    }
-    return false;
-}
-
 bool Session::pointAtManagerInTrayMenu() {
-    if (!openTrayMenu()) return false;
-    // From the bottom: Quit, Check for Updates, Help, Settings, then Manage
-    // Workspaces.
-    for (int i = 0; i < 5; ++i) bench_.keys.tap({kUp});
-    return true;
+    return bench_.tray && bench::pointAtManagerInTrayMenu(*bench_.tray, bench_.x11, bench_.keys, *paint_, program_, limit());
 }
 
 void Session::close(const char* title) {
@@ -748,14 +728,16 @@ void Session::resetTarget() {
     keys.awaitArea(bench_.targetStart, 3s);
 }
 
-Outcome Session::measure(PaintWatch& paint, const std::function<void()>& request, Key key) {
+Outcome Session::measure(PaintWatch& paint, const std::function<void()>& request, Key key, PaintWatch::Target target,
+                         bool pageSwitch) {
     // Without its bridge the program is taken as past the limit.
     if (!bridge_ || !pinger_) return {};
     FrameWatch& keys = bench_.keys;
     keys.drain();
-    paint.drain();
-    paint.forget();
+    paint.aim(std::move(target));
     const ClientArea from = keys.area();
+    const std::vector<std::uint8_t> before = pageSwitch ? pageArea() : std::vector<std::uint8_t>{};
+    std::optional<Clock::time_point> changed, lookedAt;
 
     const Clock::time_point t0 = Clock::now();
     const Clock::time_point deadline = t0 + limit();
@@ -775,6 +757,10 @@ Outcome Session::measure(PaintWatch& paint, const std::function<void()>& request
     QuietCheck quiet(paint, key == Key::none ? nullptr : pinger_.get(), asked_, t0, kQuiet, true);
     while (true) {
         paint.drain();
+        if (pageSwitch && !changed && paint.lastDamage() && paint.lastDamage() != lookedAt) {
+            lookedAt = paint.lastDamage();
+            if (pageArea() != before) changed = lookedAt;
+        }
         const Clock::time_point now = Clock::now();
         if (key == Key::whenMenuCloses && !typed && paint.lastOverlayClosed() && keys.keyboardFree()) typeKey();
         if (typed && !moved) moved = keys.awaitChange(from, now);
@@ -796,19 +782,35 @@ Outcome Session::measure(PaintWatch& paint, const std::function<void()>& request
         waitOn({paint.fileDescriptor(), keys.fileDescriptor()}, std::min(deadline, now + 5ms));
     }
     if (!answerRead) answer = answered.get();
+    const std::optional<Clock::time_point> first = pageSwitch ? changed : paint.firstDamage();
+    // The quiet checks between requests watch every window again.
+    paint.aim({});
     if (painted) out.painted = millisecondsBetween(t0, *painted);
-    if (painted && paint.firstDamage()) out.firstFrame = millisecondsBetween(t0, *paint.firstDamage());
+    if (painted && first) out.firstFrame = millisecondsBetween(t0, *first);
     if (moved) out.key = millisecondsBetween(*typed, *moved);
     if (answer) out.bridge = millisecondsBetween(t0, *answer);
     if (key == Key::none) out.key = out.bridge = 0;
     return out;
 }
 
+std::vector<std::uint8_t> Session::pageArea() {
+    xcb_connection_t* c = bench_.x11.connection().xcb();
+    X11Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, settings_, kPageArea.x, kPageArea.y, kPageArea.width,
+                      kPageArea.height, ~0U),
+        nullptr));
+    if (!image) return {};
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    return {data, data + xcb_get_image_data_length(image.get())};
+}
+
 std::optional<Outcome> Session::switchPage(const SidebarEntry& from, const SidebarEntry& to, std::string& why) {
     if (!showPage(from, why)) return std::nullopt;
     pointAtSidebar(to);
     settle();
-    const Outcome out = measure(*paint_, [this] { bench_.keys.click(); }, Key::withRequest);
+    const Outcome out = measure(*paint_, [this] { bench_.keys.click(); }, Key::withRequest,
+                                {.window = settings_, .title = std::nullopt, .area = kPageArea}, true);
     page_ = to;
     if (out.painted && !shows(to, why)) return std::nullopt;
     return out;
@@ -832,19 +834,22 @@ std::optional<Outcome> Session::run(Kind kind, std::string& why) {
             return std::nullopt;
         }
         settle();
-        out = measure(*paint_, [this] { bench_.keys.tap({kReturn}); }, Key::whenMenuCloses);
+        out = measure(*paint_, [this] { bench_.keys.tap({kReturn}); }, Key::whenMenuCloses,
+                      {.window = std::nullopt, .title = kManagerTitle, .area = std::nullopt});
         close(kManagerTitle);
         break;
     case Kind::saveWorkspace:
-        out = measure(*paint_, [this] { bench_.keys.tap({kControlL, kAltL, kS}); }, Key::withRequest);
+        out = measure(*paint_, [this] { bench_.keys.tap({kControlL, kAltL, kS}); }, Key::withRequest,
+                      {.window = std::nullopt, .title = kSaveTitle, .area = std::nullopt});
         close(kSaveTitle);
         break;
     case Kind::saveByAddress:
-        out = measure(*paint_, [this] { handOver("quorvale://workspace/save"); }, Key::withRequest);
+        out = measure(*paint_, [this] { handOver("quorvale://workspace/save"); }, Key::withRequest,
+                      {.window = std::nullopt, .title = kSaveTitle, .area = std::nullopt});
         close(kSaveTitle);
         break;
     case Kind::bareList:
-        out = measure(*barePaint_, [this] { ::kill(bare_, SIGUSR1); }, Key::none);
+        out = measure(*barePaint_, [this] { ::kill(bare_, SIGUSR1); }, Key::none, {});
         ::kill(bare_, SIGUSR2);
         barePaint_->calm(kCalm, limit());
         // The bare window was the active application last.
@@ -890,9 +895,10 @@ std::optional<std::uint64_t> Session::memoryWithBothOpen() {
 
 // "412 [380-460]", "over 60 s" when a measurement went past the limit, "-"
 // for none.
-std::string cell(const Series& s, const Options& options) {
+std::string cell(const Series& s, const Options& options, bool worst = false) {
     if (s.over) return "over " + std::to_string(options.limit.count()) + " s";
-    return describe(summarize(s.milliseconds), 0);
+    const Summary summary = summarize(s.milliseconds);
+    return worst ? describeWithWorst(summary, 0) : describe(summary, 0);
 }
 
 std::string mebibytes(const std::optional<std::uint64_t>& bytes) {
@@ -900,9 +906,10 @@ std::string mebibytes(const std::optional<std::uint64_t>& bytes) {
 }
 
 void printHeader() {
-    std::printf("ms from the request, median [p10-p90]; hot key: from its press to the snapped window's configure\n");
+    std::printf("ms from the request, median [p10-p90], on the window asked for; hot key (from its press to the "
+                "snapped window's configure) and bridge: median [p10-p90] worst\n");
     std::printf("%s%s%s%s%s%s%s\n", pad("items", 8).c_str(), pad("", 27).c_str(), pad("first frame", 22).c_str(),
-                pad("painted", 22).c_str(), pad("hot key", 22).c_str(), pad("bridge", 18).c_str(), "n");
+                pad("painted", 22).c_str(), pad("hot key", 26).c_str(), pad("bridge", 22).c_str(), "n");
 }
 
 // One size's rows, printed as soon as it is done: a run at 10,000 is long.
@@ -915,8 +922,8 @@ void printSize(const SizeReport& r, const Options& options) {
         std::printf("%s%s%s%s%s%s%d\n", pad(first ? std::to_string(r.size) : "", 8).c_str(),
                     pad(kKinds[k].name, 27).c_str(), pad(cell(f.firstFrame, options), 22).c_str(),
                     pad(cell(f.painted, options), 22).c_str(),
-                    pad(floor ? "" : cell(f.key, options), 22).c_str(),
-                    pad(floor ? "" : cell(f.bridge, options), 18).c_str(), f.runs);
+                    pad(floor ? "" : cell(f.key, options, true), 26).c_str(),
+                    pad(floor ? "" : cell(f.bridge, options, true), 22).c_str(), f.runs);
         first = false;
     }
     std::printf("%s%s%s idle with the lists loaded, %s with the manager and the Workspaces page open\n",

@@ -56,6 +56,8 @@ std::unique_ptr<PaintWatch> PaintWatch::open(pid_t pid, std::string* error) {
             const auto& e = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
             seen.window = e.drawable;
             seen.damage = e.damage;
+            seen.x = e.area.x;
+            seen.y = e.area.y;
             seen.width = e.area.width;
             seen.height = e.area.height;
         } else if (type == XCB_CREATE_NOTIFY) {
@@ -111,6 +113,7 @@ void PaintWatch::handle(const Seen& seen) {
         // Emptied at once, so that the next drawing is told again.
         xcb_damage_subtract(x_->xcb(), seen.damage, XCB_NONE, XCB_NONE);
         if (seen.width <= kCaretWidth && seen.height <= kCaretHeight) return;
+        if (!onTarget(seen)) return;
         if (!firstDamage_) firstDamage_ = seen.at;
         lastDamage_ = seen.at;
     } else if (seen.type == XCB_CREATE_NOTIFY) {
@@ -126,6 +129,28 @@ void PaintWatch::handle(const Seen& seen) {
         if (followed != damages_.end()) damages_.erase(followed);
         if (overlays_.erase(seen.window)) lastOverlayClosed_ = seen.at;
     }
+}
+
+void PaintWatch::aim(Target target) {
+    drain();
+    target_ = std::move(target);
+    matched_ = target_.window;
+    forget();
+}
+
+bool PaintWatch::onTarget(const Seen& seen) {
+    if (!target_.window && !target_.title) return true;
+    if (!matched_ && target_.title) {
+        const std::vector<X11WindowState> states = readWindowStates(*x_, {seen.window}, X11WindowState::title);
+        if (!states.empty() && states[0].error == AXError::success && states[0].titleText() == *target_.title) {
+            matched_ = seen.window;
+        }
+    }
+    if (!matched_ || seen.window != *matched_) return false;
+    if (!target_.area) return true;
+    const xcb_rectangle_t& a = *target_.area;
+    return seen.x < a.x + a.width && a.x < seen.x + seen.width && seen.y < a.y + a.height &&
+           a.y < seen.y + seen.height;
 }
 
 void PaintWatch::drain() {

@@ -44,12 +44,27 @@ public:
     int fileDescriptor() const { return x_->fileDescriptor(); }
     bool isBroken() const { return x_->isBroken(); }
 
-    // When the first and the last damage to one of the windows were read,
-    // since `forget`. A text cursor's blink is not counted: it goes on for
-    // as long as a field has the focus, and its first one, half a second
+    // The window asked for, whose drawing is what a user waits for: the
+    // window titled `title` (read when it is first damaged), or `window`,
+    // and within it only damage that meets `area` (in its own pixels) when
+    // one is given. Without a window or a title: any window of the process.
+    struct Target {
+        std::optional<xcb_window_t> window;
+        std::optional<std::string> title;
+        std::optional<xcb_rectangle_t> area;
+    };
+    // From now on only the target's damage counts (see firstDamage); the
+    // figures so far are forgotten.
+    void aim(Target target);
+
+    // When the first and the last damage to the target were read, since
+    // `forget`. A text cursor's blink is not counted: it goes on for as
+    // long as a field has the focus, and its first one, half a second
     // after the field took it, would pass for the end of a window's drawing.
     const std::optional<Clock::time_point>& firstDamage() const { return firstDamage_; }
     const std::optional<Clock::time_point>& lastDamage() const { return lastDamage_; }
+    // The window the target's damage came from, once some did.
+    std::optional<xcb_window_t> targetWindow() const { return matched_; }
     // When one of the process's windows outside the window manager's care
     // (a menu) last went off the screen, since `forget`.
     const std::optional<Clock::time_point>& lastOverlayClosed() const { return lastOverlayClosed_; }
@@ -73,6 +88,7 @@ private:
         bool overrideRedirect = false;
         // A damage's bounding box, as the server grew it since the last
         // subtraction.
+        std::int16_t x = 0, y = 0;
         std::uint16_t width = 0, height = 0;
     };
 
@@ -81,6 +97,8 @@ private:
     // `topLevel`, else those the window manager manages (WM_STATE).
     void follow(const std::vector<xcb_window_t>& windows, bool topLevel);
     void handle(const Seen& seen);
+    // Whether the damage counts for the target.
+    bool onTarget(const Seen& seen);
 
     std::unique_ptr<X11Connection> x_;
     std::uint8_t damageEvent_ = 0;
@@ -94,6 +112,9 @@ private:
     std::optional<Clock::time_point> firstDamage_;
     std::optional<Clock::time_point> lastDamage_;
     std::optional<Clock::time_point> lastOverlayClosed_;
+    Target target_;
+    // The window found to be the target.
+    std::optional<xcb_window_t> matched_;
 };
 
 }  // namespace quorvale::bench

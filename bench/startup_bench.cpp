@@ -16,16 +16,18 @@
 // The kinds take turns in each round, whichever went first last time going
 // last: the two baselines, the program on a fresh HOME (a first start,
 // which writes its settings), the program on a HOME it has started in
-// before, the same with no key typed (the tray icon as a user sees it,
-// without the program answering a press every 1.5 ms meanwhile), and the
-// program on a HOME whose settings hold 10,000 workspaces (64 MB). Medians
-// with their 10th-90th percentile spread. Run by hand through bench/run,
-// which starts a private Xvfb and openbox:
+// before (no workspace, layout or space of the user's), the same with no
+// key typed (the tray icon as a user sees it, without the program answering
+// a press every 1.5 ms meanwhile), the program on a HOME whose settings
+// hold 10,000 workspaces (64 MB), and one whose settings and spaces file
+// hold 10,000 workspaces, 10,000 layouts and 10,000 spaces. Medians with
+// their 10th-90th percentile spread, and the worst. Run by hand through
+// bench/run, which starts a private Xvfb and openbox:
 //
 //   --rounds N     rounds (10)
 //   --scratch DIR  where the program's HOMEs are made (the temporary folder)
 //   --other PATH   another build of the program (one before a change, say),
-//                  its two kinds taking turns with the others
+//                  its kinds taking turns with the others
 
 #include <QCoreApplication>
 
@@ -73,7 +75,8 @@ constexpr RootRect kStartFrame{700, 300, 800, 600};
 constexpr RootRect kBaselineFrame{100, 100, 600, 400};
 
 constexpr auto kRunLimit = 5s;
-constexpr int kHeavyWorkspaces = 10000;
+// Workspaces, layouts and spaces, each.
+constexpr int kHeavyItems = 10000;
 constexpr auto kTapEvery = 1500us;
 constexpr auto kTrayEvery = 4ms;
 
@@ -291,8 +294,13 @@ int main(int argc, char** argv) {
         kinds.push_back({name + ", later start", path, {}, false, true, home, {}, {}, 0, 0, {}});
         kinds.push_back({name + ", no keys typed", path, {}, false, false, home, {}, {}, 0, 0, {}});
         auto heavy = std::make_shared<ScratchFolder>(own.path(), "heavy");
-        storeHeavyWorkspaceList(heavy->path(), kHeavyWorkspaces);
+        storeHeavyWorkspaceList(heavy->path(), kHeavyItems);
         kinds.push_back({name + ", 10k workspaces", path, {}, false, true, heavy, {}, {}, 0, 0, {}});
+        auto all = std::make_shared<ScratchFolder>(own.path(), "all");
+        storeHeavyWorkspaceList(all->path(), kHeavyItems);
+        storeLayoutList(all->path(), kHeavyItems);
+        storeSpaceList(all->path(), kHeavyItems);
+        kinds.push_back({name + ", 10k of each", path, {}, false, true, all, {}, {}, 0, 0, {}});
     };
     addProgram("program", QUORVALE_PROGRAM);
     if (!other.empty()) addProgram("other", other);
@@ -306,9 +314,9 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < kinds.size(); ++k) run(bench, kinds[(r + k) % kinds.size()]);
     }
 
-    std::printf("milliseconds from exec, median [p10-p90]; ratio = median / the linked baseline's median "
+    std::printf("milliseconds from exec, median [p10-p90] worst; ratio = median / the linked baseline's median "
                 "(and / the bare one's)\n");
-    std::printf("%s%s%s%s%s\n", pad("", 24).c_str(), pad("keys live", 26).c_str(), pad("ratio", 10).c_str(),
+    std::printf("%s%s%s%s%s\n", pad("", 30).c_str(), pad("keys live", 32).c_str(), pad("ratio", 10).c_str(),
                 pad("(xcb)", 10).c_str(), "tray icon");
     const Summary bare = summarize(kinds[0].keys);
     const Summary linked = summarize(kinds[kLinkedBaseline].keys);
@@ -316,10 +324,10 @@ int main(int argc, char** argv) {
         const Kind& k = kinds[i];
         const Summary keys = summarize(k.keys);
         const bool compared = k.typeKeys && i != 0 && i != kLinkedBaseline;
-        std::printf("%s%s%s%s%s\n", pad(k.name, 24).c_str(), pad(describe(keys, 1), 26).c_str(),
+        std::printf("%s%s%s%s%s\n", pad(k.name, 30).c_str(), pad(describeWithWorst(keys, 1), 32).c_str(),
                     pad(compared ? ratio(keys, linked) : "", 10).c_str(),
                     pad(k.typeKeys && i != 0 ? ratio(keys, bare) : "", 10).c_str(),
-                    k.program.empty() ? "" : describe(summarize(k.tray), 1).c_str());
+                    k.program.empty() ? "" : describeWithWorst(summarize(k.tray), 1).c_str());
     }
     std::printf("(%d rounds of the kinds in turn; a key press every %.1f ms from the exec; tray polled every "
                 "%lld ms%s)\n",

@@ -29,6 +29,7 @@
 #include "app/views_on_first_use.h"
 #include "bindings/shortcut_owners.h"
 #include "bindings/shortcut_service.h"
+#include "customlayouts/custom_layout_store.h"
 #include "customlayouts/layout_service.h"
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
@@ -69,6 +70,7 @@
 #include "shell/views/qt_status_item.h"
 #include "shortcuts/shortcut_registry.h"
 #include "shortcuts/unavailable_shortcuts.h"
+#include "spaces/space_manager.h"
 #include "ui/cycle_hud.h"
 #include "window/snapping_manager.h"
 #include "window/window_control.h"
@@ -473,7 +475,9 @@ int main(int argc, char** argv) {
                              .applyLayout = [&delegate](const CustomLayoutTemplate& layout) {
                                  delegate.layoutService().applyCustomTemplate(layout);
                              },
-                             .setupAllShortcuts = [&delegate] { delegate.shortcutService().setupAllShortcuts(); },
+                             // Through the lists a slice per turn: thousands of layouts take
+                             // longer to bind than the main thread may be held.
+                             .setupAllShortcuts = [&delegate] { delegate.shortcutService().refreshShortcuts(); },
                          })},
              // One import window for the program, made here and shared by the Themes page.
              {"themes", views->themesSettingsPage(views->importThemeWindowHook(defaults))},
@@ -700,9 +704,11 @@ int main(int argc, char** argv) {
     // A cycle still running ends while the application exists: the shared
     // displays' managers outlive main and must not be left holding a window.
     delegate.shortcutService().unregisterAllShortcuts();
-    // A load of a large workspace list still under way must not hold the
-    // way out; the stored list stays as it is on disk.
+    // A load of a large list still under way must not hold the way out;
+    // the stored lists stay as they are on disk.
     delegate.workspaceService().cancelLoading();
+    delegate.customLayoutStore().cancelLoading();
+    delegate.spaceManager().cancelLoading();
     scheduler.waitForBackgroundWork();
     // The store outlives the scheduler: what the last turns changed is
     // written now, and later changes at once.

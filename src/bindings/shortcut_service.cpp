@@ -126,6 +126,16 @@ void ShortcutService::scheduleRefresh() {
     });
 }
 
+void ShortcutService::whenRefreshed(std::function<void()> done) {
+    refreshWaiters_.push_back(std::move(done));
+    tellRefreshed();
+}
+
+void ShortcutService::tellRefreshed() {
+    if (refreshQueued_ || spread_) return;
+    for (const auto& done : std::exchange(refreshWaiters_, {})) done();
+}
+
 // The lists as the refresh found them, and how far it has gone through them.
 struct ShortcutService::SpreadRefresh {
     enum class Step { predefined, workspaces, spaces, layouts, done };
@@ -188,6 +198,7 @@ void ShortcutService::continueSpreadRefresh(std::uint64_t generation) {
     registeredSpaceShortcuts_ = std::move(refresh->staged.spaces);
     registeredLayoutShortcuts_ = std::move(refresh->staged.layouts);
     logDebug("All shortcuts registered.");
+    tellRefreshed();
 }
 
 bool ShortcutService::spreadStep(SpreadRefresh& refresh, std::size_t& budget) {
@@ -246,15 +257,7 @@ bool ShortcutService::spreadStep(SpreadRefresh& refresh, std::size_t& budget) {
     return false;
 }
 
-void ShortcutService::refreshShortcuts() {
-    // A refresh already queued has nothing left to do after this one.
-    ++refreshGeneration_;
-    refreshQueued_ = false;
-    logDebug("Updating shortcuts...");
-    const ShortcutRegistry::Batch batch(registry_);
-    unregisterAllShortcuts();
-    setupAllShortcuts();
-}
+void ShortcutService::refreshShortcuts() { startSpreadRefresh(); }
 
 void ShortcutService::setupAllShortcuts() {
     // Binds what the lists hold now, which is all a refresh under way
@@ -277,6 +280,7 @@ void ShortcutService::setupAllShortcuts() {
         logDebug("All shortcuts registered.");
     }
     staged_ = outer;
+    tellRefreshed();
 }
 
 void ShortcutService::unregisterAllShortcuts() {

@@ -106,11 +106,19 @@ public:
     void runShortcutMigrations();
 
     // Takes every handler away and binds everything afresh, now; a refresh
-    // going through its slices is dropped.
+    // going through its slices is dropped. For the start, before the lists
+    // have loaded: with thousands of items it holds the main thread long.
     void setupAllShortcuts();
-    // Rebinds now (the settings page after a reset or a recording): every
-    // handler away, a running cycle ended, then setupAllShortcuts().
+    // Rebinds everything (the settings pages after a reset or a clearing)
+    // as a change of the lists does, starting now: the first slice in this
+    // call, the rest on the next turns, the bindings it replaces live until
+    // its last turn puts the new ones in their place at once. A refresh
+    // queued or under way has nothing left to do after it.
     void refreshShortcuts();
+    // Runs `done` once no refresh is queued or going through its slices:
+    // now, when none is; else right after the last turn of the one that
+    // ends them.
+    void whenRefreshed(std::function<void()> done);
     // Every handler away, the bookkeeping emptied, a running cycle ended and
     // the space manager's pending space forgotten. Combinations stay.
     void unregisterAllShortcuts();
@@ -189,6 +197,9 @@ private:
 
     // Gathers the changes of this turn into one refresh on the next.
     void scheduleRefresh();
+    // Runs the whenRefreshed waiters, unless a refresh is still queued or
+    // under way.
+    void tellRefreshed();
     // Binds `name` to `action`, replacing an action it has; while a spread
     // refresh walks, only notes it.
     void bind(const ShortcutName& name, Action action, Work work = Work::any);
@@ -236,6 +247,7 @@ private:
     // The refresh going through its slices, if one is. Shared: a listener
     // of a combination stored during a slice may end it from inside.
     std::shared_ptr<SpreadRefresh> spread_;
+    std::vector<std::function<void()>> refreshWaiters_;
     // Where bindings go during one of its turns; none: live.
     Staged* staged_ = nullptr;
 

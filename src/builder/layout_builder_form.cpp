@@ -140,10 +140,7 @@ void LayoutBuilderForm::saveLayout() {
         const std::optional<Shortcut> recorded = parts_.registry.getShortcut(ShortcutName::tempLayoutShortcut());
         setLayoutShortcut(record, recorded);
 
-        auto list = parts_.store.layouts.get();
-        list.push_back(record);
-        parts_.store.layouts.set(std::move(list));
-        parts_.store.save();
+        parts_.store.addLayouts({record});
         whenStored([this, record, recorded] {
             if (parts_.registerLayoutShortcutImmediately) parts_.registerLayoutShortcutImmediately(record);
             if (recorded) parts_.registry.reset({ShortcutName::tempLayoutShortcut()});

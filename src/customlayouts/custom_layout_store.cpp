@@ -44,21 +44,39 @@ std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layou
 CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
                                      std::filesystem::path quarantineFolder, Scheduler* background)
     : defaults_(defaults), registry_(registry), logger_(logger), quarantineFolder_(std::move(quarantineFolder)) {
-    if (background) {
-        saves_ = std::make_unique<Saves>(
-            *background, "layout save",
-            [this](const std::vector<CustomLayoutTemplate>& list, std::uint64_t generation) {
-                return writeInBackground(list, generation);
-            });
+    if (!background) {
+        load();
+        return;
     }
-    load();
+    saves_ = std::make_unique<Saves>(*background, "layout save",
+                                     [this](const std::vector<CustomLayoutTemplate>& list, std::uint64_t generation) {
+                                         return writeInBackground(list, generation);
+                                     });
+    loads_ = std::make_unique<BackgroundLoad<StoredList>>(*background, "layout load");
+    loads_->start([this](const std::atomic<bool>& cancelled) { return readStored(&cancelled); },
+                  [this](StoredList stored) { takeStored(std::move(stored)); });
 }
 
-CustomLayoutStore::~CustomLayoutStore() { waitForSaves(); }
+CustomLayoutStore::~CustomLayoutStore() {
+    cancelLoading();
+    waitForSaves();
+}
+
+void CustomLayoutStore::cancelLoading() {
+    if (loads_) loads_->cancel();
+}
+
+bool CustomLayoutStore::deferUntilLoaded(std::function<void()> change) {
+    return loads_ && loads_->defer(std::move(change));
+}
+
+void CustomLayoutStore::whenLoaded(std::function<void()> loaded) {
+    if (!deferUntilLoaded(loaded)) loaded();
+}
 
 const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) { return ShortcutName::applyLayout(t); }
 
-CustomLayoutStore::StoredList CustomLayoutStore::readStored() const {
+CustomLayoutStore::StoredList CustomLayoutStore::readStored(const std::atomic<bool>* cancelled) const {
     StoredList stored;
     const auto data = defaults_.data(key);
     if (!data) {
@@ -79,7 +97,9 @@ CustomLayoutStore::StoredList CustomLayoutStore::readStored() const {
         return stored;
     }
     stored.layouts.emplace();
+    stored.layouts->reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed)) throw BackgroundLoadCancelled();
         try {
             stored.layouts->push_back(array[i].get<CustomLayoutTemplate>());
         } catch (const std::exception& error) {
@@ -126,6 +146,8 @@ std::optional<std::string> CustomLayoutStore::encode(const std::vector<CustomLay
 }
 
 std::optional<std::string> CustomLayoutStore::save() {
+    // What a save would write is not known before the stored list is.
+    if (deferUntilLoaded([this] { save(); })) return std::nullopt;
     if (saves_) {
         saveInBackground();
         return std::nullopt;
@@ -172,6 +194,7 @@ CustomLayoutStore::Saves::Written CustomLayoutStore::writeInBackground(const std
 }
 
 void CustomLayoutStore::whenSaved(SaveOutcome done) {
+    if (deferUntilLoaded([this, done] { whenSaved(done); })) return;
     if (!saves_) return done(lastSaveFailure_);
     saves_->whenWritten(std::move(done));
 }
@@ -182,6 +205,7 @@ void CustomLayoutStore::waitForSaves() {
 
 void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {
     if (defaults_.boolValue(seededKey)) return;
+    if (deferUntilLoaded([this] { seedDefaultLayoutsIfNeeded(); })) return;
     const auto keys = builtInKeys(layouts.get());
     std::vector<CustomLayoutTemplate> copies;
     for (LayoutTemplate t : layout_templates::allCases()) {
@@ -294,6 +318,10 @@ std::optional<CustomLayoutTemplate> CustomLayoutStore::cloneLayout(const Uuid& i
 
 std::optional<std::string> CustomLayoutStore::addLayouts(std::vector<CustomLayoutTemplate> added) {
     if (added.empty()) return std::nullopt;
+    if (isLoading()) {
+        loads_->defer([this, added = std::move(added)]() mutable { addLayouts(std::move(added)); });
+        return std::nullopt;
+    }
     std::vector<CustomLayoutTemplate> list;
     list.reserve(layouts->size() + added.size());
     list.insert(list.end(), layouts->begin(), layouts->end());
@@ -315,6 +343,7 @@ std::size_t CustomLayoutStore::layoutShortcutCount() {
 }
 
 void CustomLayoutStore::clearAllLayoutShortcuts() {
+    if (deferUntilLoaded([this] { clearAllLayoutShortcuts(); })) return;
     const ShortcutRegistry::Batch batch(registry_);
     for (LayoutTemplate t : layout_templates::allCases()) registry_.setShortcut(std::nullopt, predefinedName(t));
     auto list = layouts.get();
@@ -331,6 +360,7 @@ void CustomLayoutStore::clearAllLayoutShortcuts() {
 }
 
 void CustomLayoutStore::deleteLayouts(std::set<Uuid> ids) {
+    if (deferUntilLoaded([this, ids] { deleteLayouts(ids); })) return;
     auto list = layouts.get();
     std::erase_if(list, [&](const auto& layout) { return ids.count(layout.id) > 0; });
     layouts.set(std::move(list));
@@ -378,6 +408,7 @@ void CustomLayoutStore::replaceIfChanged(std::vector<CustomLayoutTemplate> list)
 }
 
 void CustomLayoutStore::clearSpace(Uuid spaceId) {
+    if (deferUntilLoaded([this, spaceId] { clearSpace(spaceId); })) return;
     auto list = layouts.get();
     bool changed = false;
     for (auto& layout : list) {
@@ -401,6 +432,8 @@ std::vector<LayoutTemplate> CustomLayoutStore::missingDefaultTemplates() const {
 }
 
 void CustomLayoutStore::restoreDefaults() {
+    // Every built-in copy looks missing from a list not loaded yet.
+    if (deferUntilLoaded([this] { restoreDefaults(); })) return;
     if (missingDefaultTemplates().empty()) return;
     const auto& current = layouts.get();
     std::map<std::string, std::size_t> lastWithKey;

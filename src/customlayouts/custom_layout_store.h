@@ -1,6 +1,7 @@
 // The user layouts: the stored list, its seeding with the built-in copies, and the operations on it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "layouts/layout_template.h"
+#include "platform/background_load.h"
 #include "platform/latest_writes.h"
 #include "platform/published.h"
 #include "platform/uuid.h"
@@ -42,12 +44,17 @@ std::optional<Shortcut> layoutRegistryShortcut(const CustomLayoutTemplate& layou
 // replaces them, so one damaged record never costs the others. A save that
 // cannot keep those bytes first does not write.
 //
-// With a background scheduler, a save encodes and writes the list on a
-// background task of it, as the program keeps thousands of layouts: save()
-// and update() return once the write is asked, and whenSaved() tells how it
-// ended. Of saves asked while one is written, only the latest is written
-// after it. A write that fails puts the list back to what is stored, in one
-// step of the main queue, unless a later save was asked meanwhile.
+// With a background scheduler the whole list is never read, decoded,
+// encoded or written on the main thread, as the program keeps thousands of
+// layouts. The stored list is read and decoded on a background task and
+// handed over on the main queue in one step; until then the store holds
+// no layout, and the changes asked for meanwhile (seeding, saves, edits of
+// the list) are carried out right after the hand-over, in order. A save
+// encodes and writes the list on a background task: save() and update()
+// return once the write is asked, and whenSaved() tells how it ended. Of
+// saves asked while one is written, only the latest is written after it. A
+// write that fails puts the list back to what is stored, in one step of
+// the main queue, unless a later save was asked meanwhile.
 //
 // Main thread only, like the views that observe `layouts`.
 class CustomLayoutStore {
@@ -56,16 +63,27 @@ public:
     static constexpr const char* seededKey = "quorvale.customLayoutTemplates.hasSeeded";
     static constexpr const char* serviceName = "CustomLayoutStore";
 
-    // Loads the stored list now. Quarantine files go into `quarantineFolder`.
-    // `background`: where saves are written (see above); none, at once.
+    // Loads the stored list: now, or with `background` on a task of it (see
+    // above). Quarantine files go into `quarantineFolder`.
     CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& registry, LoggingService& logger,
                       std::filesystem::path quarantineFolder, Scheduler* background = nullptr);
-    // Waits for the saves already asked for.
+    // Gives up a load still under way and waits for the saves already
+    // asked for.
     ~CustomLayoutStore();
     CustomLayoutStore(const CustomLayoutStore&) = delete;
     CustomLayoutStore& operator=(const CustomLayoutStore&) = delete;
 
     Published<std::vector<CustomLayoutTemplate>> layouts;
+
+    // True until a background load has handed the stored list over.
+    bool isLoading() const { return loads_ && loads_->loading(); }
+    // Gives up a background load still under way (the changes waiting for
+    // it are dropped; what is stored stays as it is) and waits for its
+    // task. For the program's way out, which never waits for a load.
+    void cancelLoading();
+    // Runs `loaded` once the stored list is in: now, or right after the
+    // hand-over of a background load.
+    void whenLoaded(std::function<void()> loaded);
 
     // Stores the list at once; when that fails, the list goes back to what
     // is stored, and the reason is returned. With a background scheduler it
@@ -102,7 +120,8 @@ public:
 
         friend bool operator==(const UpdateOutcome&, const UpdateOutcome&) = default;
     };
-    // Changes the stored layout `id` in place by `change` and saves.
+    // Changes the stored layout `id` in place by `change` and saves. While
+    // a background load runs no layout is known yet: notFound.
     // Whatever the outcome, the layout's registry name ends up holding the
     // combination of the record the list holds then: the changed record's
     // once saved; the stored one's after a failed save, which puts the list
@@ -116,7 +135,7 @@ public:
     // The one way to copy a layout (rows, cards, the palette): the stored
     // record under a new id, named with cloneName over every layout's name,
     // without a shortcut, everything else kept, appended and saved. Nothing
-    // for an id the store does not hold.
+    // for an id the store does not hold (none, while a background load runs).
     std::optional<CustomLayoutTemplate> cloneLayout(const Uuid& id);
     // Appends the records as they are in one change of the list and one
     // save, so that a write that is cut off stores none of them or all; the
@@ -159,7 +178,8 @@ private:
         std::optional<std::vector<std::uint8_t>> unreadBytes;
     };
     // Safe on a background task: reads only the user defaults and logs.
-    StoredList readStored() const;
+    // Throws BackgroundLoadCancelled once `cancelled` reads true.
+    StoredList readStored(const std::atomic<bool>* cancelled = nullptr) const;
     void takeStored(StoredList stored);
     // `list` as stored text into `text`; the reason when it cannot be.
     static std::optional<std::string> encode(const std::vector<CustomLayoutTemplate>& list, std::string& text);
@@ -172,6 +192,9 @@ private:
     // list holds (none without one).
     void registerHeldShortcut(const Uuid& id);
     void load();
+    // While a background load runs: keeps `change` for the hand-over and
+    // returns true.
+    bool deferUntilLoaded(std::function<void()> change);
     void replaceIfChanged(std::vector<CustomLayoutTemplate> list);
     bool quarantineStoredBytes();
 
@@ -181,6 +204,7 @@ private:
     std::filesystem::path quarantineFolder_;
     // The stored bytes that did not read whole, until they are kept safe.
     std::optional<std::vector<std::uint8_t>> unreadStoredBytes_;
+    std::unique_ptr<BackgroundLoad<StoredList>> loads_;
     std::unique_ptr<Saves> saves_;
     // Without a background scheduler: how the latest save ended.
     std::optional<std::string> lastSaveFailure_;

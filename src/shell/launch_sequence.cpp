@@ -45,7 +45,10 @@ void LaunchSequence::startHotKeys() {
     hotKeysStarted_ = true;
     announceStart();
     notePreviousFrontmostApplication();
-    // The seeded layouts and the active space are registered with the keys.
+    // The workspaces, layouts and spaces load on tasks of their own: the
+    // keys go live with the predefined shortcuts, and each list's own are
+    // bound once it has loaded. The seeding and the check of the active
+    // space wait for their lists.
     seedDefaultLayouts();
     connectSpacesToWorkspaces();
     startShortcuts();
@@ -97,6 +100,14 @@ void LaunchSequence::takeTurn(std::size_t step, std::function<void()> done) {
         } else if (done) {
             done();
         }
+    });
+}
+
+void LaunchSequence::whenListShortcutsBound(std::function<void()> done) {
+    services_.workspaceService().whenLoaded([this, done] {
+        services_.customLayoutStore().whenLoaded([this, done] {
+            services_.spaceManager().whenLoaded([this, done] { services_.shortcutService().whenRefreshed(done); });
+        });
     });
 }
 

@@ -222,6 +222,9 @@ SpaceManager& ServiceContainer::spaceManager() {
         SpaceManagerOptions options;
         options.spacesFileURLOverride = parts_.spacesFile;
         options.clearLayoutsOfSpace = [this](const Uuid& id) { customLayoutStore().clearSpace(id); };
+        // Read in the background: thousands of spaces take longer to read
+        // and rewrite than the hot keys may wait at the start.
+        options.background = &parts_.desktop.scheduler;
         spaceManager_ = std::make_unique<SpaceManager>(parts_.defaults, notifications_, registry,
                                                        parts_.desktop.scheduler, toasts, parts_.logger, options);
     }
@@ -355,8 +358,9 @@ ShortcutService& ServiceContainer::shortcutService() {
 CustomLayoutStore& ServiceContainer::customLayoutStore() {
     if (!customLayoutStore_) {
         ShortcutRegistry& registry = shortcutRegistry();
-        // Written in the background: thousands of layouts take longer to
-        // encode and write than the main thread may be held.
+        // Read and written in the background: thousands of layouts take
+        // longer to decode or encode than the main thread may be held, and
+        // the hot keys go live before they are read.
         customLayoutStore_ = std::make_unique<CustomLayoutStore>(parts_.defaults, registry, parts_.logger,
                                                                  AppPaths().homeConfigFolder(),
                                                                  &parts_.desktop.scheduler);

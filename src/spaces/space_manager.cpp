@@ -69,12 +69,62 @@ SpaceManager::SpaceManager(UserDefaults& defaults, NotificationCenter& notificat
       logger_(logger),
       spacesFileURLOverride_(std::move(options.spacesFileURLOverride)),
       clearLayoutsOfSpace_(std::move(options.clearLayoutsOfSpace)) {
-    // Qualified: a subclass is not built yet, so its overrides must not run.
-    SpaceManager::loadSpaces();
-    SpaceManager::removeDefaultSpaceCopies();
+    if (!options.background) {
+        // Qualified: a subclass is not built yet, so its overrides must not run.
+        SpaceManager::loadSpaces();
+        SpaceManager::removeDefaultSpaceCopies();
+        return;
+    }
+    // Read here, not made: a file whose spaces are compared with an id made
+    // now holds no copy of it, and the id is made when it is first needed.
+    const std::optional<std::string> storedGlobal = defaults_.string(defaultSpaceFallbackUUIDKey);
+    const std::optional<Uuid> globalId = storedGlobal ? Uuid::parse(*storedGlobal) : std::nullopt;
+    load_ = std::make_unique<BackgroundLoad<LoadedSpaces>>(*options.background, "space load");
+    load_->start([file = spacesFileURL(), globalId](
+                     const std::atomic<bool>&) { return loadInBackground(file, globalId); },
+                 [this](LoadedSpaces loaded) { takeLoaded(std::move(loaded)); });
 }
 
-SpaceManager::~SpaceManager() = default;
+SpaceManager::~SpaceManager() { cancelLoading(); }
+
+void SpaceManager::cancelLoading() {
+    if (load_) load_->cancel();
+}
+
+bool SpaceManager::deferUntilLoaded(std::function<void()> change) {
+    return load_ && load_->defer(std::move(change));
+}
+
+void SpaceManager::whenLoaded(std::function<void()> loaded) {
+    if (!deferUntilLoaded(loaded)) loaded();
+}
+
+SpaceManager::LoadedSpaces SpaceManager::loadInBackground(const std::filesystem::path& file,
+                                                          const std::optional<Uuid>& globalId) {
+    LoadedSpaces loaded;
+    atomicfile::removeStaleTemporaries(file);
+    try {
+        loaded.spaces = readSpacesFrom(file, globalId);
+    } catch (const std::exception& error) {
+        loaded.failure = error.what();
+        return loaded;
+    }
+    try {
+        writeSpacesFile(file, encodeSpacesFile(loaded.spaces));
+    } catch (const std::exception& error) {
+        loaded.rewriteFailure = error.what();
+    }
+    return loaded;
+}
+
+void SpaceManager::takeLoaded(LoadedSpaces loaded) {
+    if (loaded.failure) return failLoad(*loaded.failure);
+    // What the file holds, which is what a failed rewrite leaves in place.
+    if (loaded.rewriteFailure) reportSaveFailure(*loaded.rewriteFailure);
+    if (loaded.spaces.empty()) return;
+    setStoredSpaces(std::move(loaded.spaces));
+    postChanges();
+}
 
 // --- observing ---
 
@@ -157,6 +207,8 @@ std::optional<WorkspaceSpace> SpaceManager::findSpace(const Uuid& id) const {
 // --- the active space ---
 
 void SpaceManager::setActiveSpace(Uuid id) {
+    // Whether the id names a space is not known before the spaces are.
+    if (deferUntilLoaded([this, id] { setActiveSpace(id); })) return;
     announceWillChange();
     std::optional<Uuid> target;
     if (id != defaultFallbackSpace().id && storedSpace(id)) target = id;
@@ -172,6 +224,7 @@ void SpaceManager::setActiveSpace(Uuid id) {
 }
 
 void SpaceManager::validateActiveSpace() {
+    if (deferUntilLoaded([this] { validateActiveSpace(); })) return;
     if (!workspaceService_) return;
     const std::optional<Uuid> active = workspaceService_->activeSpaceId.get();
     if (!active) return;
@@ -233,6 +286,7 @@ WorkspaceSpace SpaceManager::addSpace(std::string name) {
     WorkspaceSpace space;
     space.id = Uuid::random();
     space.name = name;
+    if (deferUntilLoaded([this, space] { insertSpacesIfMissing({space}); })) return space;
     std::vector<WorkspaceSpace> stored = storedSpaces();
     stored.push_back(space);
     setStoredSpaces(std::move(stored));
@@ -244,6 +298,10 @@ WorkspaceSpace SpaceManager::addSpace(std::string name) {
 void SpaceManager::insertSpaceIfMissing(WorkspaceSpace space) { insertSpacesIfMissing({std::move(space)}); }
 
 void SpaceManager::insertSpacesIfMissing(std::vector<WorkspaceSpace> spaces) {
+    if (isLoading()) {
+        load_->defer([this, spaces = std::move(spaces)]() mutable { insertSpacesIfMissing(std::move(spaces)); });
+        return;
+    }
     std::vector<WorkspaceSpace> stored = storedSpaces();
     std::set<Uuid> taken;
     for (const WorkspaceSpace& space : stored) taken.insert(space.id);
@@ -259,6 +317,7 @@ void SpaceManager::insertSpacesIfMissing(std::vector<WorkspaceSpace> spaces) {
 
 bool SpaceManager::deleteSpace(Uuid id) {
     if (id == defaultFallbackSpace().id) return false;
+    if (deferUntilLoaded([this, id] { deleteSpace(id); })) return true;
     if (!storedSpace(id)) return false;
 
     std::vector<WorkspaceSpace> stored = storedSpaces();
@@ -278,6 +337,7 @@ bool SpaceManager::deleteSpace(Uuid id) {
 }
 
 void SpaceManager::updateSpace(WorkspaceSpace space) {
+    if (deferUntilLoaded([this, space] { updateSpace(space); })) return;
     std::vector<WorkspaceSpace> stored = storedSpaces();
     const auto it = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == space.id; });
     if (it == stored.end()) return;
@@ -288,6 +348,7 @@ void SpaceManager::updateSpace(WorkspaceSpace space) {
 }
 
 void SpaceManager::setFolderForSpaces(std::optional<std::string> folder, std::set<Uuid> ids) {
+    if (deferUntilLoaded([this, folder, ids] { setFolderForSpaces(folder, ids); })) return;
     std::vector<WorkspaceSpace> stored = storedSpaces();
     for (WorkspaceSpace& space : stored) {
         if (ids.contains(space.id)) space.folder = folder;
@@ -297,6 +358,7 @@ void SpaceManager::setFolderForSpaces(std::optional<std::string> folder, std::se
 }
 
 void SpaceManager::renameSpaceFolder(std::string oldName, std::string newName) {
+    if (deferUntilLoaded([this, oldName, newName] { renameSpaceFolder(oldName, newName); })) return;
     const std::optional<std::string> renamed = newName.empty() ? std::nullopt : std::optional<std::string>(newName);
     std::vector<WorkspaceSpace> stored = storedSpaces();
     for (WorkspaceSpace& space : stored) {
@@ -325,14 +387,41 @@ void SpaceManager::loadSpaces() {
 }
 
 std::vector<WorkspaceSpace> SpaceManager::readSpacesFile() const {
-    const std::optional<std::string> bytes = atomicfile::read(spacesFileURL(), maxFileBytes);
-    if (!bytes) return {};
-    std::vector<WorkspaceSpace> spaces = jsoncodec::parseDocument(*bytes).get<SpacesPayload>().spaces;
+    std::vector<WorkspaceSpace> spaces = readSpacesFrom(spacesFileURL(), std::nullopt);
     if (!spaces.empty()) {
         const Uuid globalId = defaultFallbackSpace().id;
         std::erase_if(spaces, [&](const WorkspaceSpace& s) { return s.id == globalId; });
     }
     return spaces;
+}
+
+std::vector<WorkspaceSpace> SpaceManager::readSpacesFrom(const std::filesystem::path& file,
+                                                         const std::optional<Uuid>& globalId) {
+    const std::optional<std::string> bytes = atomicfile::read(file, maxFileBytes);
+    if (!bytes) return {};
+    std::vector<WorkspaceSpace> spaces = jsoncodec::parseDocument(*bytes).get<SpacesPayload>().spaces;
+    if (globalId) std::erase_if(spaces, [&](const WorkspaceSpace& s) { return s.id == *globalId; });
+    return spaces;
+}
+
+std::string SpaceManager::encodeSpacesFile(const std::vector<WorkspaceSpace>& spaces) {
+    const Json payload = SpacesPayload{spaces};
+    // A name that is not valid UTF-8 gets replacement characters rather
+    // than making every space unsaveable.
+    return jsoncodec::encodeDocument(payload, 2) + "\n";
+}
+
+void SpaceManager::writeSpacesFile(const std::filesystem::path& file, const std::string& text) {
+    atomicfile::requireWithin(file, text, maxFileBytes);
+    // Every start rewrites the file in its present form; a file already in
+    // it is left alone, so that nothing is written unless it changed.
+    std::optional<std::string> held;
+    try {
+        held = atomicfile::read(file, maxFileBytes);
+    } catch (const std::exception&) {
+        // Unreadable as it stands: the write says what is wrong with it.
+    }
+    if (held != text) atomicfile::write(file, text);
 }
 
 void SpaceManager::failLoad(const std::string& reason) {
@@ -364,36 +453,26 @@ bool SpaceManager::setDamagedFileAside() {
 }
 
 void SpaceManager::saveSpaces() {
+    // Not before the stored spaces are known: it would write none over them.
+    if (deferUntilLoaded([this] { saveSpaces(); })) return;
     if (!setDamagedFileAside()) {
         logError("Failed to save spaces.json: the damaged file in its place could not be set aside");
         return;
     }
     try {
-        const Json payload = SpacesPayload{storedSpaces()};
-        // A name that is not valid UTF-8 gets replacement characters rather
-        // than making every space unsaveable.
-        const std::string text = jsoncodec::encodeDocument(payload, 2) + "\n";
-        atomicfile::requireWithin(spacesFileURL(), text, maxFileBytes);
-        // Every start rewrites the file in its present form; a file already
-        // in it is left alone, so that nothing is written unless it changed.
-        if (!holdsAlready(text)) atomicfile::write(spacesFileURL(), text);
+        writeSpacesFile(spacesFileURL(), encodeSpacesFile(storedSpaces()));
         keepDamagedFile_ = false;
     } catch (const std::exception& error) {
-        logError("Failed to save spaces.json: " + std::string(error.what()));
+        reportSaveFailure(error.what());
         revertToFile();
-        scheduler_.post([&toasts = toasts_, message = "Could not save spaces: " + std::string(error.what())] {
-            toasts.show(message, pipbloom::ToastStyle::error, 5.0);
-        });
     }
 }
 
-bool SpaceManager::holdsAlready(const std::string& text) const {
-    try {
-        return atomicfile::read(spacesFileURL(), maxFileBytes) == text;
-    } catch (const std::exception&) {
-        // Unreadable as it stands: the write says what is wrong with it.
-        return false;
-    }
+void SpaceManager::reportSaveFailure(const std::string& why) {
+    logError("Failed to save spaces.json: " + why);
+    scheduler_.post([&toasts = toasts_, message = "Could not save spaces: " + why] {
+        toasts.show(message, pipbloom::ToastStyle::error, 5.0);
+    });
 }
 
 void SpaceManager::revertToFile() {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/background_load.h"
 #include "platform/json_codec.h"
 #include "platform/published.h"
 #include "platform/uuid.h"
@@ -35,6 +37,12 @@ struct SpaceManagerOptions {
     // Moves the custom layouts of a deleted space to the global space (the
     // custom layout store's clearSpace). None: there is nothing to move.
     std::function<void(const Uuid&)> clearLayoutsOfSpace;
+    // When set, the spaces file is never read, decoded, encoded or written
+    // on the main thread at the start: it is read, and rewritten in its
+    // present form, on a background task of this scheduler, and the spaces
+    // are handed over on its main queue in one step. None: before the
+    // constructor returns.
+    Scheduler* background = nullptr;
 };
 
 // The one owner of the user's spaces. It offers them with the built-in global
@@ -48,6 +56,12 @@ struct SpaceManagerOptions {
 // but cannot be read or decoded is never overwritten: it is set aside under a
 // new name first, and the start-up rewrite is left out, so the file comes back
 // only when the user changes the spaces.
+//
+// Read in the background (see the options), the manager holds no space until
+// the hand-over, which posts spaceDidChange and RefreshStatusMenu when it
+// brings any. The changes asked for meanwhile (a switch of the active space
+// included) are carried out right after it, in order: nothing is written,
+// and no active space is judged, before the stored spaces are known.
 //
 // The operations are virtual so that tests and previews can stand in for the
 // manager; the constructor's load and rewrite always run the manager's own.
@@ -73,12 +87,14 @@ public:
         std::vector<WorkspaceSpace> spaces;
     };
 
-    // Loads the spaces file and rewrites it (see above). The user defaults
+    // Loads the spaces file and rewrites it (see above), now or in the
+    // background. The user defaults
     // keep the global space's id; the registry holds the spaces' shortcuts;
     // the scheduler runs the switch toast after the switch has returned.
     SpaceManager(UserDefaults& defaults, NotificationCenter& notifications, ShortcutRegistry& shortcutRegistry,
                  Scheduler& scheduler, pipbloom::ToastManager& toasts, LoggingService& logger,
                  SpaceManagerOptions options = {});
+    // Gives up a background load still under way and waits for its task.
     virtual ~SpaceManager();
     SpaceManager(const SpaceManager&) = delete;
     SpaceManager& operator=(const SpaceManager&) = delete;
@@ -87,6 +103,16 @@ public:
     // it; until then switching and validating leave the active space alone.
     WorkspaceService* workspaceService() const { return workspaceService_; }
     void setWorkspaceService(WorkspaceService* service) { workspaceService_ = service; }
+
+    // True until a background load has handed the stored spaces over.
+    bool isLoading() const { return load_ && load_->loading(); }
+    // Gives up a background load still under way (the changes waiting for
+    // it are dropped, the file stays as it is) and waits for its task. For
+    // the program's way out, which never waits for a load.
+    void cancelLoading();
+    // Runs `loaded` once the stored spaces are in: now, or right after the
+    // hand-over of a background load.
+    void whenLoaded(std::function<void()> loaded);
 
     // The space the running keyboard cycle would switch to; none outside one.
     const std::optional<Uuid>& pendingSpaceId() const { return pendingSpaceId_; }
@@ -130,7 +156,8 @@ public:
     // are copies because a caller may pass a piece of storedSpaces() itself,
     // which the change replaces.
     //
-    // A new space with a fresh id and the name as given, appended.
+    // A new space with a fresh id and the name as given, appended (once the
+    // spaces have loaded, the id made at once).
     virtual WorkspaceSpace addSpace(std::string name);
     // Appends the record as it is unless a stored space has its id.
     virtual void insertSpaceIfMissing(WorkspaceSpace space);
@@ -140,7 +167,9 @@ public:
     virtual void insertSpacesIfMissing(std::vector<WorkspaceSpace> spaces);
     // Refuses (false) the global space and ids not stored. Otherwise removes
     // the space, moves its workspaces and layouts to the global space, leaves
-    // it if it was active and clears its global shortcut "space_<ID>".
+    // it if it was active and clears its global shortcut "space_<ID>". While
+    // the spaces load, it is carried out once they have, and true says
+    // only that it was asked.
     virtual bool deleteSpace(Uuid id);
     // Replaces the first stored space with the record's id; nothing when none.
     virtual void updateSpace(WorkspaceSpace space);
@@ -171,8 +200,6 @@ public:
     virtual void saveSpaces();
     // After a failed save: the spaces the file holds.
     void revertToFile();
-    // Whether the file reads exactly `text`; false when it cannot be read.
-    bool holdsAlready(const std::string& text) const;
     // The spaces the file holds (none when it is missing), without copies
     // of the global space; throws when it cannot be read or decoded.
     std::vector<WorkspaceSpace> readSpacesFile() const;
@@ -196,6 +223,29 @@ public:
     Uuid activeSpaceId() const;
 
 private:
+    // What a background load found.
+    struct LoadedSpaces {
+        std::vector<WorkspaceSpace> spaces;
+        // Why the file could not be used; none when it could.
+        std::optional<std::string> failure;
+        // Why the start-up rewrite failed; none when it did not.
+        std::optional<std::string> rewriteFailure;
+    };
+    // The file's spaces without copies of the global space (`globalId`,
+    // when it has one); throws when it cannot be read or decoded.
+    static std::vector<WorkspaceSpace> readSpacesFrom(const std::filesystem::path& file,
+                                                      const std::optional<Uuid>& globalId);
+    // The file's text for `spaces`.
+    static std::string encodeSpacesFile(const std::vector<WorkspaceSpace>& spaces);
+    // Writes `text`, unless the file holds it already; throws when it cannot.
+    static void writeSpacesFile(const std::filesystem::path& file, const std::string& text);
+    // On a background task: the file read, and rewritten when it can be.
+    static LoadedSpaces loadInBackground(const std::filesystem::path& file, const std::optional<Uuid>& globalId);
+    void takeLoaded(LoadedSpaces loaded);
+    // While a background load runs: keeps `change` for the hand-over and
+    // returns true.
+    bool deferUntilLoaded(std::function<void()> change);
+    void reportSaveFailure(const std::string& why);
     void setStoredSpaces(std::vector<WorkspaceSpace> spaces);
     void announceWillChange();
     void postChanges();
@@ -229,6 +279,7 @@ private:
     // That file could not be moved aside yet; nothing is written over it
     // until it has been.
     bool damagedFileInPlace_ = false;
+    std::unique_ptr<BackgroundLoad<LoadedSpaces>> load_;
 };
 
 void to_json(Json& j, const SpaceManager::SpacesPayload& payload);

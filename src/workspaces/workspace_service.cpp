@@ -42,7 +42,8 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
                                          [this](const SharedList<Workspace>& list, std::uint64_t generation) {
                                              return writeInBackground(list, generation);
                                          });
-        startBackgroundLoad(*background_);
+        load_ = std::make_unique<BackgroundLoad<LoadedWorkspaces>>(*background_, "workspace load");
+        startBackgroundLoad();
     } else {
         LoadedWorkspaces loaded = loadWorkspaces(nullptr);
         if (registerShortcutsAtLoad_ && loaded.fromStoredList) registerShortcutsAtLoad(loaded.workspaces);
@@ -54,13 +55,6 @@ WorkspaceService::WorkspaceService(WindowSnappingService* snappingService, UserD
         if (const auto id = Uuid::parse(*stored)) activeSpaceId.set(*id);
     }
 }
-
-// The one background load of a service.
-struct WorkspaceService::BackgroundLoad {
-    std::atomic<bool> cancelled{false};
-    std::unique_ptr<TaskGroup> running;
-    std::vector<std::function<void()>> waiting;
-};
 
 WorkspaceService::~WorkspaceService() {
     cancelLoading();
@@ -108,7 +102,7 @@ void WorkspaceService::saveFailed(const std::string& reason, SharedList<Workspac
     notifications_.post(notification_names::workspacesSaveFailed, reason);
     if (background_) {
         refusedBeforeLoad_ = std::move(failed);
-        startBackgroundLoad(*background_);
+        startBackgroundLoad();
         return;
     }
     LoadedWorkspaces stored = loadWorkspaces(nullptr);
@@ -148,25 +142,18 @@ void WorkspaceService::forgetUnstoredShortcuts(const SharedList<Workspace>& fail
     logInfo("Removed the shortcuts of " + std::to_string(gone.size()) + " workspaces that were not stored");
 }
 
-void WorkspaceService::startBackgroundLoad(Scheduler& scheduler) {
-    load_ = std::make_shared<BackgroundLoad>();
-    load_->running = scheduler.makeGroup("workspace load");
+void WorkspaceService::startBackgroundLoad() {
     isLoading.set(true);
-    load_->running->enter();
-    scheduler.runInBackground(
-        [this, &scheduler, load = load_] {
+    load_->start(
+        [this](const std::atomic<bool>& cancelled) {
             try {
-                LoadedWorkspaces loaded = loadWorkspaces(&load->cancelled);
-                // Held weakly: a service that is gone owns the load no more.
-                scheduler.post([this, weak = std::weak_ptr<BackgroundLoad>(load), loaded = std::move(loaded)]() mutable {
-                    if (const auto live = weak.lock(); live && !live->cancelled) handOver(std::move(loaded));
-                });
+                return loadWorkspaces(&cancelled);
             } catch (const LoadCancelled&) {
                 logInfo("Workspace load given up");
+                throw;
             }
-            load->running->leave();
         },
-        "workspace load");
+        [this](LoadedWorkspaces loaded) { handOver(std::move(loaded)); });
 }
 
 void WorkspaceService::handOver(LoadedWorkspaces loaded) {
@@ -175,22 +162,20 @@ void WorkspaceService::handOver(LoadedWorkspaces loaded) {
     if (refusedBeforeLoad_) forgetUnstoredShortcuts(*std::exchange(refusedBeforeLoad_, std::nullopt));
     isLoading.set(false);
     notifications_.post(notification_names::workspacesDidChange);
-    const std::vector<std::function<void()>> waiting = std::move(load_->waiting);
-    load_->waiting.clear();
-    for (const auto& change : waiting) change();
 }
 
 bool WorkspaceService::deferUntilLoaded(std::function<void()> change) {
     if (!isLoading.get()) return false;
-    if (load_ && !load_->cancelled) load_->waiting.push_back(std::move(change));
+    if (load_) load_->defer(std::move(change));
     return true;
 }
 
+void WorkspaceService::whenLoaded(std::function<void()> loaded) {
+    if (!deferUntilLoaded(loaded)) loaded();
+}
+
 void WorkspaceService::cancelLoading() {
-    if (!load_) return;
-    load_->cancelled = true;
-    load_->waiting.clear();
-    load_->running->wait();
+    if (load_) load_->cancel();
 }
 
 void WorkspaceService::logDebug(const std::string& message) const { logger_.debug(message, serviceName); }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background_load.h"
 #include "platform/date.h"
 #include "platform/latest_writes.h"
 #include "platform/published.h"
@@ -125,6 +126,9 @@ public:
     // the service keeps what it publishes. For the program's way out, so
     // that ending never waits for a load. Main thread.
     void cancelLoading();
+    // Runs `loaded` once the stored list is in: now, or right after the
+    // hand-over of a background load. Main thread.
+    void whenLoaded(std::function<void()> loaded);
 
     // Writes the current list and, when it is not empty, the backup file,
     // then posts workspacesDidChange. Failures are logged only. A workspace
@@ -156,9 +160,7 @@ public:
         std::int64_t dropped = 0;
     };
     // The load was given up (see decodeWorkspaces).
-    struct LoadCancelled : std::exception {
-        const char* what() const noexcept override { return "the workspace load was given up"; }
-    };
+    using LoadCancelled = BackgroundLoadCancelled;
     // Every element that reads as a workspace, skipping the others. Throws
     // (DecodingError or the JSON parser's error) when the data is not JSON
     // or no array, and LoadCancelled as soon as `cancelled` reads true
@@ -335,7 +337,6 @@ private:
         std::vector<Workspace> workspaces;
         bool fromStoredList = false;
     };
-    struct BackgroundLoad;
     using Saves = LatestWrites<SharedList<Workspace>>;
     // The list's text, and the records left out of it (in the list's order).
     struct EncodedList {
@@ -373,7 +374,7 @@ private:
     // Safe on a background task: it uses only the user defaults, the
     // backup and quarantine files and the log. Throws LoadCancelled.
     LoadedWorkspaces loadWorkspaces(const std::atomic<bool>* cancelled);
-    void startBackgroundLoad(Scheduler& scheduler);
+    void startBackgroundLoad();
     void handOver(LoadedWorkspaces loaded);
     // While a background load runs: keeps `change` for the hand-over and
     // returns true.
@@ -407,7 +408,7 @@ private:
     std::optional<std::string> ownBundleID_;
     bool registerShortcutsAtLoad_;
     RestorationHandler restorationHandler_;
-    std::shared_ptr<BackgroundLoad> load_;
+    std::unique_ptr<BackgroundLoad<LoadedWorkspaces>> load_;
     // A refused list whose shortcuts go once a reload after it hands over.
     std::optional<SharedList<Workspace>> refusedBeforeLoad_;
     // None: loads and saves are done at once.

@@ -347,6 +347,39 @@ TEST_F(ShortcutServiceTest, AKeyPressedWhileALongRefreshRunsActsAndTheNewBinding
                                                    "applyCustomLayout Tall"}));
 }
 
+// A rebind asked for (a reset on a settings page) goes through thousands of
+// items as a change of the lists does: a turn at a time, the old bindings
+// live meanwhile; whoever waits for it is told after its last turn.
+TEST_F(ShortcutServiceTest, AnAskedRebindGoesThroughTheListsInTurnsAndTellsWhenItIsDone) {
+    rig.start();
+    bool toldIdle = false;
+    rig.service->whenRefreshed([&] { toldIdle = true; });
+    EXPECT_TRUE(toldIdle) << "nothing was under way";
+    std::vector<Workspace> many;
+    for (int i = 0; i < 2500; ++i) many.push_back(makeWorkspace("Plain " + std::to_string(i)));
+    rig.workspaces->addWorkspaces(SharedList<Workspace>(std::move(many)), false);
+    rig.scheduler().runUntilIdle();
+    rig.log().clear();
+
+    rig.service->refreshShortcuts();
+    EXPECT_EQ(rig.count("Updating shortcuts..."), 1);
+    EXPECT_EQ(rig.count("All shortcuts registered."), 0);
+    bool told = false;
+    rig.service->whenRefreshed([&] { told = true; });
+    EXPECT_FALSE(told);
+    std::optional<bool> toldMeanwhile;
+    rig.scheduler().post([&] {
+        toldMeanwhile = told;
+        EXPECT_TRUE(rig.hotKeys.keys.press(kGlobalWorkspaceKey));
+    });
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(toldMeanwhile, false);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(rig.count("All shortcuts registered."), 1);
+    EXPECT_EQ(rig.calls, std::vector<std::string>{"restoreWorkspace Mail"});
+    EXPECT_EQ(rig.service->registeredWorkspaceShortcuts().size(), 2501u);
+}
+
 TEST_F(ShortcutServiceTest, APressQueuedBeforeTheServiceIsGoneDoesNothing) {
     rig.start();
     EXPECT_TRUE(rig.hotKeys.keys.press(kGlobalWorkspaceKey));

@@ -28,8 +28,9 @@ struct LayoutBuilderRig {
     static constexpr const char* globalIdText = "0B5D9C3E-7A41-4F2B-8C6D-1E9F2A3B4C5D";
     static Uuid globalId() { return *Uuid::parse(globalIdText); }
 
-    // `layoutsWriteInBackground`: the layout store writes on background
-    // tasks of the desktop's scheduler, as the program's does.
+    // `layoutsWriteInBackground`: the layout store loads and writes on
+    // background tasks of the desktop's scheduler, as the program's does;
+    // its stored list (none) is in before the rig is used.
     explicit LayoutBuilderRig(bool layoutsWriteInBackground = false)
         : layouts(layoutDefaults, registry, log().service(), scratch.path(),
                   layoutsWriteInBackground ? &scheduler() : nullptr) {
@@ -44,6 +45,7 @@ struct LayoutBuilderRig {
         workspaces = std::make_unique<WorkspaceService>(&window.snapping, workspaceDefaults, notifications(), registry,
                                                         log().service(), workspaceOptions);
         spaces->setWorkspaceService(workspaces.get());
+        if (layoutsWriteInBackground) scheduler().runUntilIdle();
     }
     ~LayoutBuilderRig() {
         form.reset();

@@ -1,4 +1,4 @@
-// Tests of the layout store that writes in the background: a change made while a write runs is kept, and a failed write puts the list and the edited layout's shortcut back.
+// Tests of the layout store that loads and writes in the background: the changes asked while it loads follow the hand-over, a change made while a write runs is kept, and a failed write puts the list and the edited layout's shortcut back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +33,8 @@ struct LayoutStoreBackgroundTest : ::testing::Test {
     UserDefaults onDisk{scratch.path() / "defaults.json"};
     CustomLayoutStore store{onDisk, registry, log.service(), scratch.path() / "kept", &scheduler};
 
+    // The stored list (none) is in before each test.
+    LayoutStoreBackgroundTest() { scheduler.runUntilIdle(); }
     ~LayoutStoreBackgroundTest() override { store.waitForSaves(); }
 
     static CustomLayoutTemplate layout(std::string name) {
@@ -72,6 +74,61 @@ struct LayoutStoreBackgroundTest : ::testing::Test {
         return *told;
     }
 };
+
+// A store made over a stored list holds no layout until its task has read
+// the list; what is asked of it meanwhile is done after the hand-over, in
+// order, and nothing is written before it: a save of the empty list it
+// holds until then would lose every stored layout.
+TEST_F(LayoutStoreBackgroundTest, TheStoredListLoadsOnATaskAndTheChangesAskedMeanwhileFollowTheHandOver) {
+    const CustomLayoutTemplate a = layout("A");
+    const CustomLayoutTemplate b = layout("B");
+    store.layouts.set({a, b});
+    store.save();
+    ASSERT_EQ(outcome(), std::nullopt);
+
+    UserDefaults reopened{scratch.path() / "defaults.json"};
+    CustomLayoutStore loading{reopened, registry, log.service(), scratch.path() / "kept", &scheduler};
+    EXPECT_TRUE(loading.isLoading());
+    EXPECT_TRUE(loading.layouts.get().empty());
+    loading.deleteLayouts({a.id});
+    loading.addLayouts({layout("C")});
+    loading.save();
+    std::optional<std::optional<std::string>> told;
+    loading.whenSaved([&](const std::optional<std::string>& failure) { told = failure; });
+    bool loaded = false;
+    loading.whenLoaded([&] { loaded = !loading.layouts.get().empty(); });
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B"}));
+
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(loading.isLoading());
+    EXPECT_TRUE(loaded);
+    std::vector<std::string> names;
+    for (const auto& l : loading.layouts.get()) names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "C"}));
+    ASSERT_TRUE(told) << "whenSaved never told";
+    EXPECT_EQ(*told, std::nullopt);
+    loading.waitForSaves();
+    UserDefaults reread(scratch.path() / "defaults.json");
+    CustomLayoutStore fresh(reread, registry, log.service(), scratch.path() / "kept");
+    ASSERT_EQ(fresh.layouts.get().size(), 2u);
+    EXPECT_EQ(fresh.layouts.get()[1].name, "C");
+}
+
+// The way out never waits for a load, and what was asked for it is dropped
+// with it: the stored list stays as it is.
+TEST_F(LayoutStoreBackgroundTest, ALoadGivenUpDropsTheChangesWaitingForItAndWritesNothing) {
+    store.layouts.set({layout("A")});
+    store.save();
+    ASSERT_EQ(outcome(), std::nullopt);
+
+    UserDefaults reopened{scratch.path() / "defaults.json"};
+    CustomLayoutStore loading{reopened, registry, log.service(), scratch.path() / "kept", &scheduler};
+    loading.addLayouts({layout("B")});
+    loading.cancelLoading();
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(loading.layouts.get().empty());
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"A"});
+}
 
 TEST_F(LayoutStoreBackgroundTest, SavesAreWrittenOffTheCallAndAChangeMadeWhileOneIsWrittenIsKept) {
     store.layouts.set({layout("A")});

@@ -24,6 +24,7 @@
 #include "displays/display_change_monitor_service.h"
 #include "displays/window_layout_manager.h"
 #include "logging/tallywick/tallywick.h"
+#include "platform/atomic_file.h"
 #include "platform/document_opener.h"
 #include "platform/notification_names.h"
 #include "platform/process_spawner.h"
@@ -360,6 +361,60 @@ TEST_F(AppDelegateTest, TheHotKeysComeFirstAndTheRestOneStepPerTurnOfTheMainQueu
     EXPECT_EQ(item().visible, std::optional<bool>(true));
     EXPECT_TRUE(log.logged(AppDelegate::serviceName, "applicationDidFinishLaunching finished"));
     EXPECT_NE(d.services().displayChangeMonitorIfMade(), nullptr);
+}
+
+// A large store must not hold the keys back: they go live with the
+// predefined shortcuts before any list is read, and each list's own
+// shortcuts are bound once it has loaded on its task; the report of
+// combinations held elsewhere waits for them.
+TEST_F(AppDelegateTest, TheKeysGoLiveBeforeTheStoredListsAreReadAndTheirShortcutsFollow) {
+    const KeyCombination workspaceKey{18, 0x1C0000}, layoutKey{19, 0x1C0000}, spaceKey{20, 0x1C0000};
+    Workspace mail = makeWorkspace("Mail");
+    mail.shortcutKeyCode = workspaceKey.keyCode;
+    mail.shortcutModifiers = workspaceKey.modifiers;
+    const std::string workspaces = Json(std::vector<Workspace>{mail}).dump();
+    defaults.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(workspaces.begin(), workspaces.end()));
+    CustomLayoutTemplate wide;
+    wide.id = Uuid::random();
+    wide.name = "Wide";
+    wide.panes = {Rect(0, 0, 1, 1)};
+    setLayoutShortcut(wide, Shortcut(layoutKey.keyCode, layoutKey.modifiers));
+    const std::string layouts = Json(std::vector<CustomLayoutTemplate>{wide}).dump();
+    defaults.setData(CustomLayoutStore::key, UserDefaults::Data(layouts.begin(), layouts.end()));
+    defaults.setBool(CustomLayoutStore::seededKey, true);
+    WorkspaceSpace work;
+    work.id = Uuid::random();
+    work.name = "Work";
+    work.shortcutKeyCode = spaceKey.keyCode;
+    work.shortcutModifiers = spaceKey.modifiers;
+    atomicfile::write(scratch.path() / "spaces.json", Json(SpaceManager::SpacesPayload{{work}}).dump(2));
+
+    AppDelegate& d = make();
+    d.startHotKeys();
+    // Told once every list's shortcut is bound, not merely asked for.
+    std::optional<bool> bound;
+    d.whenListShortcutsBound([&] {
+        bound = d.shortcutService().isBound(ShortcutName::workspace(*mail.id)) &&
+                d.shortcutService().isBound(ShortcutName::layout(wide.id)) &&
+                d.shortcutService().isBound(ShortcutName::space(work.id));
+    });
+    EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::leftHalf()));
+    EXPECT_TRUE(d.workspaceService().isLoading.get());
+    EXPECT_TRUE(d.customLayoutStore().isLoading());
+    EXPECT_TRUE(d.spaceManager().isLoading());
+    const auto grabbed = [this](const KeyCombination& key) {
+        const std::vector<KeyCombination> held = hotKeys.registered();
+        return std::find(held.begin(), held.end(), key) != held.end();
+    };
+    for (const KeyCombination& key : {workspaceKey, layoutKey, spaceKey}) EXPECT_FALSE(grabbed(key)) << key.keyCode;
+    EXPECT_EQ(bound, std::nullopt);
+
+    run();
+    EXPECT_EQ(bound, true);
+    EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::workspace(*mail.id)));
+    EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::layout(wide.id)));
+    EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::space(work.id)));
+    for (const KeyCombination& key : {workspaceKey, layoutKey, spaceKey}) EXPECT_TRUE(grabbed(key)) << key.keyCode;
 }
 
 TEST_F(AppDelegateTest, DefaultsThatMatterWhenAbsentAreWrittenOnlyThen) {

@@ -545,5 +545,36 @@ TEST(SpaceManagerValidateTest, AnActiveSpaceMissingFromTheFileFallsBackToGlobal)
     }
 }
 
+// Read on a task, the stored spaces are unknown until the hand-over: an
+// active space is not judged against none, and the changes asked for
+// meanwhile are made after it, in order, without writing an empty list.
+TEST(SpaceManagerValidateTest, WhileTheFileLoadsOnATaskTheActiveSpaceAndTheChangesWaitForTheHandOver) {
+    const WorkspaceSpace a = makeSpace("A");
+    const WorkspaceSpace b = makeSpace("B");
+    SpaceRig rig;
+    const std::string stored = testing::spacesFileText({a, b});
+    rig.writeFile(stored);
+    SpaceManagerOptions options;
+    options.background = &rig.scheduler;
+    SpaceManager& manager = rig.make(options);
+    rig.attachWorkspaceService({}, b.id);
+    manager.validateActiveSpace();
+    manager.setFolderForSpaces("Work", {a.id});
+    const WorkspaceSpace added = manager.addSpace("C");
+    manager.setActiveSpace(added.id);
+    EXPECT_EQ(rig.activeSpace(), b.id);
+    EXPECT_TRUE(manager.storedSpaces().empty());
+    EXPECT_EQ(rig.fileText(), stored);
+
+    rig.scheduler.runUntilIdle();
+    EXPECT_EQ(namesOf(manager.storedSpaces()), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(manager.storedSpaces()[0].folder, std::optional<std::string>("Work"));
+    EXPECT_EQ(manager.storedSpaces()[2].id, added.id);
+    EXPECT_EQ(rig.activeSpace(), added.id);
+    const Json written = rig.writtenSpaces();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[2].at("name"), "C");
+}
+
 }  // namespace
 }  // namespace quorvale

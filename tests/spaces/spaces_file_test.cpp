@@ -46,13 +46,8 @@ void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
 
 class SpacesFileTest : public ::testing::TestWithParam<FileCase> {};
 
-TEST_P(SpacesFileTest, LoadsAndRewritesAtStart) {
-    const FileCase& c = GetParam();
-    SpaceRig rig;
-    if (c.fileText) rig.writeFile(*c.fileText);
-
-    SpaceManager& manager = rig.make();
-
+// What a start made of the case's file, whichever way the file was read.
+void expectLoaded(const FileCase& c, SpaceRig& rig, const SpaceManager& manager) {
     EXPECT_EQ(testing::namesOf(manager.storedSpaces()), c.loadedNames);
     if (c.written) {
         EXPECT_EQ(rig.writtenSpaces(), Json::parse(*c.written));
@@ -66,6 +61,36 @@ TEST_P(SpacesFileTest, LoadsAndRewritesAtStart) {
         EXPECT_EQ(rig.log.linesContaining("Failed to load spaces.json: ").size(), 1u);
         EXPECT_TRUE(rig.log.contains("Set the damaged spaces.json aside as " + kept[0].string()));
     }
+}
+
+TEST_P(SpacesFileTest, LoadsAndRewritesAtStart) {
+    const FileCase& c = GetParam();
+    SpaceRig rig;
+    if (c.fileText) rig.writeFile(*c.fileText);
+    expectLoaded(c, rig, rig.make());
+}
+
+// As the program reads it: nothing is read, written or set aside by the
+// call, and the hand-over brings what a start on the main thread does.
+TEST_P(SpacesFileTest, LoadsAndRewritesOnATaskAndHandsOverInOneStep) {
+    const FileCase& c = GetParam();
+    SpaceRig rig;
+    if (c.fileText) rig.writeFile(*c.fileText);
+    SpaceManagerOptions options;
+    options.background = &rig.scheduler;
+    SpaceManager& manager = rig.make(options);
+    EXPECT_TRUE(manager.isLoading());
+    EXPECT_TRUE(manager.storedSpaces().empty());
+    EXPECT_EQ(rig.fileText(), c.fileText ? std::optional<std::string>(*c.fileText) : std::nullopt);
+
+    rig.scheduler.runUntilIdle();
+    EXPECT_FALSE(manager.isLoading());
+    expectLoaded(c, rig, manager);
+    const std::vector<std::string> told = c.loadedNames.empty()
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{notification_names::spaceDidChange,
+                                                                         notification_names::refreshStatusMenu};
+    EXPECT_EQ(rig.posted, told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
