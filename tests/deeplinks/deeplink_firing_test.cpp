@@ -8,6 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_process_table.h"
+#include "deeplinks/sim_firing_parts.h"
 #include "restore/scripted_steps.h"
 #include "support/log_capture.h"
 
@@ -62,30 +63,11 @@ ObserverToken takesTheFocusBack(sim::SimDesktop& desk, sim::SimApplication& thie
     return desk.notifications().addObserver(notification_names::applicationActivated, std::move(takeIt));
 }
 
-// Firing at a simulated desktop, with no toast.
-DeeplinkFiringParts simFiringParts(sim::SimDesktop& desk, sim::SimInputEvents& input, sim::SimProcessTable& processes,
-                                   DocumentOpener& opener, ProcessSpawner& spawner, testing::LogCapture& log) {
-    return DeeplinkFiringParts{
-        .applications = desk,
-        .accessibility = desk,
-        .windowServer = desk,
-        .notifications = desk.notifications(),
-        .scheduler = desk.scheduler(),
-        .input = input,
-        .processes = processes,
-        .opener = opener,
-        .spawner = spawner,
-        .finishToast = {},
-        .logger = log.service(),
-        .homeFolder = "/home/me",
-    };
-}
-
 // A desktop of its own, for one case of a table: a terminal and an editor,
 // each with a window, and the firing at them.
 struct TerminalAndEditor {
     TerminalAndEditor(sim::SimProcessTable& processes, DocumentOpener& opener, ProcessSpawner& spawner)
-        : firing(DeeplinkFiring::make(simFiringParts(desk, events, processes, opener, spawner, capture))) {
+        : firing(DeeplinkFiring::make(testing::simFiringParts(desk, events, processes, opener, spawner, capture))) {
         desk.addScreen(Rect(0, 0, 1440, 900));
         xterm.addWindow(Rect(0, 0, 400, 300), "shell");
         editor.addWindow(Rect(0, 0, 400, 300), "notes");
@@ -125,7 +107,7 @@ struct FiringTest : ::testing::Test {
     NoSpawner spawner;
     std::vector<std::pair<std::string, std::string>> toasts;  // (text, time)
     std::shared_ptr<DeeplinkFiring> firing = [this] {
-        DeeplinkFiringParts parts = simFiringParts(desk, input, processes, opener, spawner, log);
+        DeeplinkFiringParts parts = testing::simFiringParts(desk, input, processes, opener, spawner, log);
         parts.finishToast = [this](std::string text, double) {
             toasts.emplace_back(std::move(text), formatFixed(desk.scheduler().elapsedSeconds(), 2));
         };

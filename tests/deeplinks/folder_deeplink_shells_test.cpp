@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "deeplinks/deeplink_firing.h"
+#include "deeplinks/sim_firing_parts.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_process_table.h"
@@ -50,20 +51,8 @@ std::optional<std::string> typedByRestore(const std::string& text, const fs::pat
     NoSpawningForShells spawner;
     desk.addScreen(Rect(0, 0, 1440, 900));
     desk.addApplication("xterm").addWindow(Rect(0, 0, 400, 300), "shell");
-    auto firing = DeeplinkFiring::make(DeeplinkFiringParts{
-        .applications = desk,
-        .accessibility = desk,
-        .windowServer = desk,
-        .notifications = desk.notifications(),
-        .scheduler = desk.scheduler(),
-        .input = input,
-        .processes = processes,
-        .opener = opener,
-        .spawner = spawner,
-        .finishToast = {},
-        .logger = log.service(),
-        .homeFolder = home.string(),
-    });
+    auto firing =
+        DeeplinkFiring::make(testing::simFiringParts(desk, input, processes, opener, spawner, log, home.string()));
     firing->fireDeeplinks({DeeplinkEntry{"xterm|0", "xterm", 0, text}}, {}, std::nullopt, "restored", std::nullopt,
                           1.5, {});
     desk.scheduler().advance(DeeplinkFiring::focusRounds *

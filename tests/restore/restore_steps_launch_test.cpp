@@ -46,15 +46,37 @@ struct LaunchSteps : BasicRestoreSteps {
     std::vector<std::string> before, after;
 };
 
-struct RestoreStepsLaunchTest : ::testing::Test {
+// The running application `id`, made to open a window 0.3 s after each key
+// that reaches it; null when it does not run.
+sim::SimApplication* opensAWindowOnEachKey(EngineRig& engine, const std::string& id) {
+    sim::SimApplication* application = nullptr;
+    for (const RunningApplication& app : engine.desk.runningApplications()) {
+        if (app.bundleIdentifier == id) application = engine.desk.application(app.pid);
+    }
+    if (application == nullptr) return nullptr;
+    application->setKeyHandler([&engine, application](std::uint16_t, std::uint64_t) {
+        engine.scheduler().sleepFor(fromSeconds(0.3));
+        application->addWindow(Rect(0, 0, 400, 300));
+    });
+    return application;
+}
+
+// An engine whose restores the launch steps run.
+struct LaunchRig {
     EngineRig rig;
     LaunchSteps steps{rig};
     RestoreDriver driver{rig.scheduler(), rig.layoutLock, rig.engine.generation, steps, rig.log().service()};
 
-    void SetUp() override {
+    LaunchRig() {
         rig.engine.entry->setDriver(
             [this](Workspace workspace, RestoreClaim claim) { driver.performRestoration(std::move(workspace), claim); });
     }
+};
+
+struct RestoreStepsLaunchTest : ::testing::Test {
+    LaunchRig launchRig;
+    EngineRig& rig = launchRig.rig;
+    LaunchSteps& steps = launchRig.steps;
 
     void install(const std::string& id) { rig.desk.installApplication(InstalledApplication{id, id, {}, {}}); }
 
@@ -178,13 +200,9 @@ TEST_F(RestoreStepsLaunchTest, OpensTheWindowsALaunchedApplicationLacks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineRig engine;
-        LaunchSteps launchSteps(engine);
-        RestoreDriver restoreDriver{engine.scheduler(), engine.layoutLock, engine.engine.generation, launchSteps,
-                                    engine.log().service()};
-        engine.engine.entry->setDriver([&](Workspace workspace, RestoreClaim claim) {
-            restoreDriver.performRestoration(std::move(workspace), claim);
-        });
+        LaunchRig scene;
+        EngineRig& engine = scene.rig;
+        LaunchSteps& launchSteps = scene.steps;
         engine.desk.installApplication(InstalledApplication{"org.example.Editor", "Editor", {}, {}});
         sim::SimLaunch launch;
         launch.windows = c.shownAtLaunch;
@@ -195,15 +213,8 @@ TEST_F(RestoreStepsLaunchTest, OpensTheWindowsALaunchedApplicationLacks) {
         // Let the launch happen, then make the new application open a window
         // 0.3 s after each "N".
         engine.scheduler().advance(0.5);
-        sim::SimApplication* editor = nullptr;
-        for (const RunningApplication& app : engine.desk.runningApplications()) {
-            if (app.bundleIdentifier == "org.example.Editor") editor = engine.desk.application(app.pid);
-        }
+        sim::SimApplication* editor = opensAWindowOnEachKey(engine, "org.example.Editor");
         ASSERT_NE(editor, nullptr);
-        editor->setKeyHandler([&engine, editor](std::uint16_t, std::uint64_t) {
-            engine.scheduler().sleepFor(fromSeconds(0.3));
-            editor->addWindow(Rect(0, 0, 400, 300));
-        });
         engine.scheduler().runUntilIdle();
 
         const int expectedWindows = std::max(c.shownAtLaunch, c.saved);
@@ -244,13 +255,8 @@ TEST_F(RestoreStepsLaunchTest, ALaunchedApplicationStillShowingItsWindowsGetsNon
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineRig engine;
-        LaunchSteps launchSteps(engine);
-        RestoreDriver restoreDriver{engine.scheduler(), engine.layoutLock, engine.engine.generation, launchSteps,
-                                    engine.log().service()};
-        engine.engine.entry->setDriver([&](Workspace workspace, RestoreClaim claim) {
-            restoreDriver.performRestoration(std::move(workspace), claim);
-        });
+        LaunchRig scene;
+        EngineRig& engine = scene.rig;
         engine.desk.installApplication(InstalledApplication{"org.example.Editor", "Editor", {}, {}});
         sim::SimLaunch launch;
         launch.windows = c.shown;
@@ -262,15 +268,8 @@ TEST_F(RestoreStepsLaunchTest, ALaunchedApplicationStillShowingItsWindowsGetsNon
         // The launch reports back without a window; from then on the
         // application opens one more 0.3 s after each "N".
         engine.scheduler().advance(0.5);
-        sim::SimApplication* editor = nullptr;
-        for (const RunningApplication& app : engine.desk.runningApplications()) {
-            if (app.bundleIdentifier == "org.example.Editor") editor = engine.desk.application(app.pid);
-        }
+        sim::SimApplication* editor = opensAWindowOnEachKey(engine, "org.example.Editor");
         ASSERT_NE(editor, nullptr);
-        editor->setKeyHandler([&engine, editor](std::uint16_t, std::uint64_t) {
-            engine.scheduler().sleepFor(fromSeconds(0.3));
-            editor->addWindow(Rect(0, 0, 400, 300));
-        });
         engine.scheduler().runUntilIdle();
 
         EXPECT_EQ(static_cast<int>(editor->windows().size()), c.saved);
@@ -356,13 +355,9 @@ TEST_F(RestoreStepsLaunchTest, TheFinderIsTrimmedOrGivenWindowsToMatchTheWorkspa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineRig engine;
-        LaunchSteps launchSteps(engine);
-        RestoreDriver restoreDriver{engine.scheduler(), engine.layoutLock, engine.engine.generation, launchSteps,
-                                    engine.log().service()};
-        engine.engine.entry->setDriver([&](Workspace workspace, RestoreClaim claim) {
-            restoreDriver.performRestoration(std::move(workspace), claim);
-        });
+        LaunchRig scene;
+        EngineRig& engine = scene.rig;
+        LaunchSteps& launchSteps = scene.steps;
         sim::SimApplication& other = engine.desk.addApplication("org.example.Other");
         engine.desk.setFrontmost(other);
         sim::SimApplication& finder = engine.desk.addApplication("com.apple.finder", "Finder");
