@@ -67,12 +67,10 @@ public:
     // note that cannot be read is none, and goes with the next open.
     static std::optional<Entry> left(const UserDefaults& defaults);
 
-    // The user's words for what settle did.
-    static constexpr const char* finishedLine =
-        "A backup import was cut off before its settings were saved. They are saved now: all of it is in.";
-    static constexpr const char* undoneLine =
-        "A backup import was cut off before all of it was saved. What it had added is taken out again: none of it "
-        "is in. Import the file again to bring it in.";
+    // The user's words for what settle did, short enough for a notice to
+    // show whole.
+    static constexpr const char* finishedLine = "A backup import cut off last time was finished: all of it is in.";
+    static constexpr const char* undoneLine = "A backup import cut off last time was undone: none of it is in.";
     // At start: finishes or undoes the import a note tells of (see above),
     // once the workspaces have loaded, and tells `done` finishedLine or
     // undoneLine once every store is written. Nothing without a note.
