@@ -149,6 +149,8 @@ struct SidebarEntry {
     friend bool operator==(const SidebarEntry&, const SidebarEntry&) = default;
 };
 constexpr SidebarEntry kGeneral{0, "General"}, kWorkspacesEntry{2, "Workspaces"}, kLayoutsEntry{3, "Layouts"};
+// The settings window's title while the entry's page shows.
+std::string settingsTitle(const SidebarEntry& entry) { return "Quorvale \u2014 " + std::string(entry.title); }
 // Bare windows are this size, the settings window's.
 constexpr int kBareWidth = 800, kBareHeight = 550;
 constexpr const char* kManagerTitle = "Manage Workspaces";
@@ -642,7 +644,7 @@ std::optional<std::string> Session::launch(std::optional<std::uint64_t>* idleByt
     // The program's windows open on the pointer's screen, the right one.
     bench_.keys.pointTo(2880, 540);
     handOver("quorvale://settings");
-    const auto settings = [&] { return windowTitled(bench_.x11, program_, "General"); };
+    const auto settings = [&] { return windowTitled(bench_.x11, program_, settingsTitle(kGeneral)); };
     if (!waitFor([&] { return settings().has_value(); }, limit())) return "no settings window showed";
     settings_ = *settings();
     page_ = kGeneral;
@@ -674,7 +676,7 @@ bool Session::shows(const SidebarEntry& entry, std::string& why) {
             if (e.windowNumber == settings_) title = e.title;
         }
     }
-    if (title == entry.title) return true;
+    if (title == settingsTitle(entry)) return true;
     why = "a click on the sidebar's " + std::string(entry.title) + " entry left the settings window titled \"" +
           title + "\"";
     return false;

@@ -26,11 +26,13 @@ QUORVALE_DESKTOP_PACKAGES=(xdg-utils)
 # it do so.
 # Under Mutter the program reads its keybindings with gsettings; the tests
 # play Mutter with the stock schemas' defaults. The tests draw with the DejaVu
-# fonts only, whatever else is installed (see TestHome::pinFonts).
+# fonts only, whatever else is installed (see TestHome::pinFonts). The menu
+# entry setup and the install write is checked with desktop-file-validate.
 QUORVALE_TEST_PACKAGES=(
   xvfb openbox x11-xserver-utils x11-utils xterm xdotool trayer tint2
   xfwm4 xfconf dbus-daemon xserver-xorg-core xserver-xorg-video-dummy
   locales gdb xdg-utils libglib2.0-bin gsettings-desktop-schemas fonts-dejavu-core
+  desktop-file-utils
 )
 # The snap benchmark times a GTK application as well; the lists benchmark
 # sees the program's windows painted through X Damage.

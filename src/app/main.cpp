@@ -62,6 +62,7 @@
 #include "shell/login_item_manager.h"
 #include "shell/window_manager.h"
 #include "shell/tray_absence_notice.h"
+#include "shell/url_scheme.h"
 #include "shell/website_configuration.h"
 #include "shell/views/escape_key_monitor.h"
 #include "shell/views/permission_alert.h"
@@ -82,6 +83,8 @@ using namespace quorvale;
 // The id of the desktop entry that setup installs, which is how the
 // desktop names this program.
 constexpr const char* kOwnApplicationId = "quorvale";
+// What a copy started again without addresses asks of the running one.
+constexpr const char* kSettingsAddress = "quorvale://settings";
 
 int signalPipe[2] = {-1, -1};
 
@@ -159,16 +162,26 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
         return 1;
     }
     if (!instance->isRunningCopy()) {
+        // Started again with nothing to hand over, as the desktop's menu
+        // starts it: what the user is after is the running copy's window.
+        const std::vector<std::string> handed = urls.empty() ? std::vector<std::string>{kSettingsAddress} : urls;
         if (urls.empty()) {
-            std::fprintf(stderr, "quorvale: Quorvale is already running (display %s)\n", key.c_str());
-            return 0;
+            std::fprintf(stderr, "quorvale: Quorvale is already running (display %s); it shows its settings\n",
+                         key.c_str());
         }
+        std::vector<RefusedUrl> refused;
         if (const auto problem = handOverUrls(instance->connectionToRunningCopy(),
-                                              [&instance] { return instance->connectAgain(); }, urls)) {
+                                              [&instance] { return instance->connectAgain(); }, handed, {},
+                                              &refused)) {
             std::fprintf(stderr, "quorvale: %s\n", problem->c_str());
             return 1;
         }
-        return 0;
+        // The running copy has no terminal of the user's to say it on.
+        for (const RefusedUrl& refusal : refused) {
+            std::fprintf(stderr, "quorvale: %s: %s\n", shownAddress(handed[refusal.index]).c_str(),
+                         refusal.reason.c_str());
+        }
+        return refused.empty() ? 0 : 1;
     }
     x11 = X11Desktop::open(NotificationCenter::defaultCenter());
     if (!x11) {
@@ -634,11 +647,12 @@ int main(int argc, char** argv) {
     EscapeKeyMonitor escapeKeys(delegate.services().windowManager());
     // The registry logs a refused combination as a warning, which the log
     // drops (it is off unless turned on, and every launch sets it to errors
-    // only): this line is a user's one sign of it.
-    for (const std::string& line :
-         unavailableShortcutNotices(delegate.shortcutRegistry(), ShortcutName::predefinedNames())) {
-        std::fprintf(stderr, "quorvale: %s\n", line.c_str());
-    }
+    // only): this line is a user's one sign of it, for every shortcut the
+    // program binds, as it binds it.
+    UnavailableShortcutReport unavailableShortcuts(
+        delegate.shortcutRegistry(), scheduler,
+        [&delegate] { return collectShortcutOwners(delegate.spaceManager(), delegate.customLayoutStore()); },
+        [](const std::string& line) { std::fprintf(stderr, "quorvale: %s\n", line.c_str()); });
     // Without a tray the program shows nothing at all; the log is off, so
     // standard error is where a user learns why, and what still works.
     TrayAbsenceNotice trayAbsence(scheduler, notifications, statusBar, [&delegate] {
@@ -649,9 +663,9 @@ int main(int argc, char** argv) {
 
     // Addresses: this copy's own once the launch is done, and those later
     // copies hand over.
-    UrlHandOverReceiver handOver(scheduler, logger, [&delegate](std::vector<std::string> handed) {
-        delegate.openURLs(std::move(handed));
-    });
+    UrlHandOverReceiver handOver(
+        scheduler, logger, [&delegate](std::vector<std::string> handed) { delegate.openURLs(std::move(handed)); },
+        [&delegate](const std::string& url) { return delegate.urlScheme().refusal(url); });
     QSocketNotifier peers(instance->listeningSocket(), QSocketNotifier::Read);
     QObject::connect(&peers, &QSocketNotifier::activated, [&instance, &handOver] {
         while (auto connection = instance->acceptConnection()) handOver.accept(std::move(*connection));
@@ -669,7 +683,15 @@ int main(int argc, char** argv) {
         }
         delegate.finishLaunchingInTurns([&scheduler, &delegate, &trayAbsence, &urls] {
             trayAbsence.start();
-            if (!urls.empty()) scheduler.post([&delegate, &urls] { delegate.openURLs(urls); });
+            if (!urls.empty()) scheduler.post([&delegate, &urls] {
+                // Said where this copy was started, as a later copy says it.
+                for (const std::string& url : urls) {
+                    if (const auto reason = delegate.urlScheme().refusal(url)) {
+                        std::fprintf(stderr, "quorvale: %s: %s\n", shownAddress(url).c_str(), reason->c_str());
+                    }
+                }
+                delegate.openURLs(urls);
+            });
         });
     };
     x11->processPendingEvents();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,14 +15,22 @@
 #include <utility>
 
 #include "logging/logging_service.h"
+#include "platform/shown_name.h"
 
 namespace quorvale {
 
 namespace {
 
-// The running copy's answers, one line each.
+// The running copy's answers, one line each; refusals follow an acceptance.
 constexpr std::string_view kAccepted = "accepted\n";
 constexpr std::string_view kBusy = "busy\n";
+constexpr std::string_view kRefused = "refused ";
+// More than the refusals of a whole message need, however its addresses are
+// named in them: an answer that grows past it is not the running copy's.
+constexpr std::size_t kMaximumAnswer = 64 * 1024;
+// A refusal's reason names what the address asked for, and an address is
+// the user's to cut short.
+constexpr std::size_t kShownAddressBytes = 80;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -39,10 +48,28 @@ bool waitFor(int fd, short events, SteadyClock::time_point deadline) {
     }
 }
 
+// The refusals that follow "accepted" in `answer`; lines of any other form
+// are passed over, as an older or newer running copy may send them.
+std::vector<RefusedUrl> refusalsIn(std::string_view answer, std::size_t addresses) {
+    std::vector<RefusedUrl> refused;
+    for (const std::string& line : UrlHandOverReceiver::lines(answer.substr(kAccepted.size()))) {
+        if (!line.starts_with(kRefused)) continue;
+        const std::string_view rest = std::string_view(line).substr(kRefused.size());
+        const auto space = rest.find(' ');
+        if (space == std::string_view::npos) continue;
+        std::size_t index = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + space, index);
+        if (error != std::errc() || end != rest.data() + space || index >= addresses) continue;
+        refused.push_back({index, std::string(rest.substr(space + 1))});
+    }
+    return refused;
+}
+
 // One connection's try: the message written whole and ended, then the
-// running copy's answer read, all by `deadline`. `failure` says why an
-// answer is `failed`.
-Answer offer(int fd, std::string_view message, SteadyClock::time_point deadline, std::string& failure) {
+// running copy's answer read to its end, all by `deadline`. `failure` says
+// why an answer is `failed`; `answer` holds what came.
+Answer offer(int fd, std::string_view message, SteadyClock::time_point deadline, std::string& failure,
+             std::string& answer) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
         failure = std::string("cannot use the connection to the running copy: ") + std::strerror(errno);
@@ -68,9 +95,11 @@ Answer offer(int fd, std::string_view message, SteadyClock::time_point deadline,
     // The end of the stream ends the message.
     ::shutdown(fd, SHUT_WR);
 
-    std::string answer;
-    char buffer[64];
-    while (answer.find('\n') == std::string::npos && answer.size() < sizeof buffer) {
+    // Read to the end: the running copy closes the connection once it has
+    // answered, refusals and all.
+    answer.clear();
+    char buffer[1024];
+    while (answer.size() < kMaximumAnswer) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             answer.append(buffer, static_cast<std::size_t>(n));
@@ -79,7 +108,9 @@ Answer offer(int fd, std::string_view message, SteadyClock::time_point deadline,
         if (n == 0) break;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(fd, POLLIN, deadline)) return Answer::none;
+            // An acceptance whose refusals are late is an acceptance all
+            // the same; only what the addresses did is left unsaid.
+            if (!waitFor(fd, POLLIN, deadline)) return answer.starts_with(kAccepted) ? Answer::accepted : Answer::none;
             continue;
         }
         // Reset after an answer, or instead of one: what arrived decides.
@@ -93,7 +124,8 @@ Answer offer(int fd, std::string_view message, SteadyClock::time_point deadline,
 }  // namespace
 
 std::optional<std::string> handOverUrls(const UniqueFd& connection, const ReconnectToRunningCopy& reconnect,
-                                        const std::vector<std::string>& urls, const HandOverLimits& limits) {
+                                        const std::vector<std::string>& urls, const HandOverLimits& limits,
+                                        std::vector<RefusedUrl>* refused) {
     std::string message;
     for (const std::string& url : urls) {
         // A line break would split one address into two.
@@ -117,8 +149,10 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const Reconn
     while (true) {
         const int fd = again ? again.get() : connection.get();
         std::string failure;
-        switch (offer(fd, message, deadline, failure)) {
+        std::string answer;
+        switch (offer(fd, message, deadline, failure, answer)) {
             case Answer::accepted:
+                if (refused) *refused = refusalsIn(answer, urls.size());
                 return std::nullopt;
             case Answer::failed:
                 return failure;
@@ -141,11 +175,20 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const Reconn
     }
 }
 
-UrlHandOverReceiver::UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, Handler handler,
+std::string shownAddress(const std::string& url) {
+    if (url.size() <= kShownAddressBytes) return withVisibleControls(url);
+    // Cut on a character's first byte, so that the cut leaves whole ones.
+    std::size_t cut = kShownAddressBytes;
+    while (cut > 0 && (static_cast<unsigned char>(url[cut]) & 0xC0) == 0x80) --cut;
+    return withVisibleControls(std::string_view(url).substr(0, cut)) + "\u2026";
+}
+
+UrlHandOverReceiver::UrlHandOverReceiver(Scheduler& scheduler, LoggingService& logger, Handler handler, Judge judge,
                                          HandOverLimits limits)
     : scheduler_(scheduler),
       logger_(logger),
       handler_(std::move(handler)),
+      judge_(std::move(judge)),
       limits_(limits) {}
 
 UrlHandOverReceiver::~UrlHandOverReceiver() {
@@ -207,7 +250,8 @@ void UrlHandOverReceiver::readFrom(std::uint64_t id) {
             // Before the handler, which may take a while, so that the copy
             // is not kept waiting. An older copy that did not wait for the
             // answer has gone already; its addresses run all the same.
-            ::send(connection.fd.get(), kAccepted.data(), kAccepted.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            const std::string answer = answerFor(urls);
+            ::send(connection.fd.get(), answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             close(id);
             // A copy started without addresses only says that it exists.
             if (!urls.empty()) handler_(std::move(urls));
@@ -221,6 +265,18 @@ void UrlHandOverReceiver::readFrom(std::uint64_t id) {
         close(id);
         return;
     }
+}
+
+std::string UrlHandOverReceiver::answerFor(const std::vector<std::string>& urls) const {
+    std::string answer(kAccepted);
+    if (!judge_) return answer;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const std::optional<std::string> reason = judge_(urls[i]);
+        if (!reason) continue;
+        // One line each, whatever the reason quotes of the address.
+        answer += std::string(kRefused) + std::to_string(i) + " " + withVisibleControls(*reason) + "\n";
+    }
+    return answer;
 }
 
 void UrlHandOverReceiver::close(std::uint64_t id) {

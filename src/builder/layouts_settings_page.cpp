@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "bindings/shortcut_owners.h"
 #include "customlayouts/custom_layout_store.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "shortcuts/shortcut_titles.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "spaces/space_manager.h"
 #include "ui/item_names.h"
 
@@ -42,6 +45,13 @@ CustomLayoutTemplate LayoutsSettingsPage::layout(const Uuid& id) const {
     placeholder.id = id;
     placeholder.name = unknownName;
     return placeholder;
+}
+
+std::optional<std::string> LayoutsSettingsPage::shortcutProblem(const Uuid& id) const {
+    const auto keeper = [this](const ShortcutName& name) {
+        return shortcutTitle(name, collectShortcutOwners(parts_.spaces, parts_.store));
+    };
+    return unavailableShortcutReason(parts_.store.registry(), ShortcutName::layout(id), keeper);
 }
 
 std::string LayoutsSettingsPage::noResultsMessage() const { return "No layouts match \"" + *searchText + "\"."; }

@@ -91,6 +91,10 @@ public:
     bool isOnNamedSpace() const;
     // The stored record, else the never-stored placeholder "Unknown".
     CustomLayoutTemplate layout(const Uuid& id) const;
+    // Why the layout's combination does nothing when pressed ("Super+F2 is
+    // used by another program", "… is kept by Work"), for its row or card
+    // to say; nothing while it works or is not bound.
+    std::optional<std::string> shortcutProblem(const Uuid& id) const;
     // No layouts match "<filter>".
     std::string noResultsMessage() const;
 

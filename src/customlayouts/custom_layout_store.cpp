@@ -56,17 +56,7 @@ CustomLayoutStore::CustomLayoutStore(UserDefaults& defaults, ShortcutRegistry& r
 
 CustomLayoutStore::~CustomLayoutStore() { waitForSaves(); }
 
-const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) {
-    switch (t) {
-    case LayoutTemplate::full: return ShortcutName::applyLayoutFull();
-    case LayoutTemplate::halves: return ShortcutName::applyLayoutHalves();
-    case LayoutTemplate::thirds: return ShortcutName::applyLayoutThirds();
-    case LayoutTemplate::fourths: return ShortcutName::applyLayoutFourths();
-    case LayoutTemplate::mainLeft: return ShortcutName::applyLayoutMainLeft();
-    case LayoutTemplate::mainRight: break;
-    }
-    return ShortcutName::applyLayoutMainRight();
-}
+const ShortcutName& CustomLayoutStore::predefinedName(LayoutTemplate t) { return ShortcutName::applyLayout(t); }
 
 CustomLayoutStore::StoredList CustomLayoutStore::readStored() const {
     StoredList stored;

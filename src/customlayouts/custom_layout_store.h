@@ -146,6 +146,8 @@ public:
 
     // The predefined shortcut name that applies a built-in directly.
     static const ShortcutName& predefinedName(LayoutTemplate t);
+    // Where the layouts' shortcuts live.
+    ShortcutRegistry& registry() const { return registry_; }
 
 private:
     using Saves = LatestWrites<std::vector<CustomLayoutTemplate>>;

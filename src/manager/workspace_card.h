@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "manager/workspace_visual_style.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "workspaces/workspace.h"
 
 namespace quorvale {
 
 class ShortcutRegistry;
+class WorkspaceService;
 
 // What a card's menu item does; the owner of the card carries it out.
 enum class WorkspaceCardAction { restore, edit, clone, remove };
@@ -33,9 +35,19 @@ struct ShortcutTagText {
 
     std::string text = noneText;
     bool present = false;
+    // Why the combination does nothing when pressed (another program holds
+    // it, the keyboard lacks it, another shortcut keeps it): the tag then
+    // reads faded and says why.
+    std::optional<std::string> unavailable;
 
     friend bool operator==(const ShortcutTagText&, const ShortcutTagText&) = default;
 };
+
+// Names a shortcut that keeps a combination a workspace's shortcut shares: a
+// predefined one by its title, an earlier workspace by its name (the
+// registry binds predefined names first, then the workspaces). `workspaces`
+// must outlive the function; its list is read at each call.
+ShortcutTitleOf workspaceShortcutKeeperTitle(const WorkspaceService& workspaces);
 
 // Everything a card draws, computed afresh each time the list is drawn from
 // the workspace, its status style, the registry and the active space; the
@@ -59,10 +71,15 @@ struct WorkspaceCard {
     const std::string& tooltip() const { return style.statusDescription; }
 
     // `canEdit`: the owner offers editing (an Edit item is listed).
+    // `title` names the shortcut that keeps a combination the workspace's
+    // shares; without it, predefined names by their titles and items by
+    // their raw names.
     static WorkspaceCard make(const Workspace& workspace, const WorkspaceVisualStyle& style,
-                              ShortcutRegistry& registry, bool isOnNamedSpace, bool canEdit);
+                              ShortcutRegistry& registry, bool isOnNamedSpace, bool canEdit,
+                              const ShortcutTitleOf& title = {});
     // The tag of the shortcut the registry holds under the workspace's name.
-    static ShortcutTagText shortcutTagText(ShortcutRegistry& registry, const Uuid& id);
+    static ShortcutTagText shortcutTagText(ShortcutRegistry& registry, const Uuid& id,
+                                           const ShortcutTitleOf& title = {});
     // Restore (enabled only when the style offers it), a divider, Edit (when
     // offered), Clone, a divider, Delete; Clone and Delete are enabled only
     // for a workspace that has an id.

@@ -95,7 +95,8 @@ WorkspaceCard WorkspaceManager::card(const Workspace& workspace) {
     const WorkspaceVisualStyle style = WorkspaceVisualStyle::forReason(
         parts_.displayChangeReason ? parts_.displayChangeReason(workspace) : std::nullopt);
     return WorkspaceCard::make(workspace, style, parts_.registry, parts_.workspaces.activeSpaceId.get().has_value(),
-                               static_cast<bool>(parts_.editWorkspace));
+                               static_cast<bool>(parts_.editWorkspace),
+                               workspaceShortcutKeeperTitle(parts_.workspaces));
 }
 
 void WorkspaceManager::perform(WorkspaceCardAction action, const Workspace& workspace) {

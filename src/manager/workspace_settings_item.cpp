@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "logging/logging_service.h"
+#include "manager/workspace_card.h"
 #include "platform/application_catalogue.h"
 #include "platform/notification_names.h"
 #include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "ui/item_names.h"
 #include "workspaces/workspace_service.h"
 
@@ -130,6 +132,12 @@ WorkspaceVisualStyle WorkspaceSettingsItem::style() const {
 std::optional<ShortcutName> WorkspaceSettingsItem::shortcutName() const {
     if (!id_) return std::nullopt;
     return ShortcutName::workspace(*id_);
+}
+
+std::optional<std::string> WorkspaceSettingsItem::shortcutProblem() const {
+    const std::optional<ShortcutName> name = shortcutName();
+    if (!name) return std::nullopt;
+    return unavailableShortcutReason(parts_.registry, *name, workspaceShortcutKeeperTitle(parts_.workspaces));
 }
 
 void WorkspaceSettingsItem::beginRename() {

@@ -124,6 +124,10 @@ public:
     bool showsRecorder() const { return id_.has_value(); }
     // "workspace_<ID>"; none without an id.
     std::optional<ShortcutName> shortcutName() const;
+    // Why the workspace's combination does nothing when pressed ("Super+F1
+    // is used by another program"), for the item's notice line while no
+    // refusal stands there; nothing while it works or is not bound.
+    std::optional<std::string> shortcutProblem() const;
     // A new value: draw the item again (its shortcut in the registry or the
     // displays changed). The view also follows the service's list.
     Published<Uuid> refreshTrigger{Uuid::random()};

@@ -40,7 +40,7 @@ std::size_t positionOf(const std::vector<SettingsPage>& pages, const std::string
 
 SettingsWindow::SettingsWindow(SettingsWindowParts parts) : defaults_(parts.defaults) {
     windowManagementEnabled.set(DefaultsManager(defaults_).windowManagementEnabled());
-    title.set(currentTabTitle());
+    title.set(windowTitle());
     openTabObserver_ = parts.notifications.addObserver(
         notification_names::openSettingsTab, [this](const Notification& notification) { handleOpenSettingsTab(notification); });
     windowManagementObserver_ = parts.notifications.addObserver(
@@ -63,6 +63,8 @@ std::optional<SettingsPage> SettingsWindow::page(const std::string& id) const {
     return std::nullopt;
 }
 
+std::string SettingsWindow::windowTitle() const { return std::string(programName) + " \u2014 " + currentTabTitle(); }
+
 std::string SettingsWindow::currentTabTitle() const {
     const std::optional<SettingsPage> shown = page(*selectedTab);
     return shown ? shown->title : fallbackTitle;
@@ -84,13 +86,13 @@ void SettingsWindow::ensureValidSelection() {
 void SettingsWindow::handleAppear() {
     windowManagementEnabled.set(DefaultsManager(defaults_).windowManagementEnabled());
     ensureValidSelection();
-    title.set(currentTabTitle());
+    title.set(windowTitle());
 }
 
 void SettingsWindow::setSelection(const std::string& id, bool animated) {
     lastChangeAnimated_ = animated;
     selectedTab.set(id);
-    title.set(currentTabTitle());
+    title.set(windowTitle());
 }
 
 void SettingsWindow::handleOpenSettingsTab(const Notification& notification) {
@@ -102,7 +104,7 @@ void SettingsWindow::handleWindowManagementChanged(const Notification& notificat
     if (!enabled) return;
     windowManagementEnabled.set(*enabled);
     // Snaps listed again names a selection that was left on it.
-    if (currentTabTitle() != *title) title.set(currentTabTitle());
+    if (windowTitle() != *title) title.set(windowTitle());
     // Snaps is no longer listed: it counts as the first position, so General
     // comes in from below.
     if (!*enabled && *selectedTab == snapsPage) selectTab(generalPage);

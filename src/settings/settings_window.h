@@ -35,8 +35,10 @@ struct SettingsWindowParts {
 // (Snaps only while window management is on), which one is selected, which
 // way the last switch went (+10 down the list, -10 up it: the offset in
 // points the arriving page starts from), and the window's title, which
-// follows the selection ("Settings" while the selection names no listed
-// page).
+// follows the selection: the program's name and the page's, as the
+// desktop's own settings windows are titled, so that the taskbar and the
+// window switcher say whose window it is ("Quorvale — General"; "Quorvale —
+// Settings" while the selection names no listed page).
 //
 // The window lives for the process and shows many times; its two
 // observations are made once, here, and end with it, so that showing the
@@ -45,6 +47,7 @@ struct SettingsWindowParts {
 // Main thread only.
 class SettingsWindow {
 public:
+    static constexpr const char* programName = "Quorvale";
     static constexpr const char* fallbackTitle = "Settings";
     static constexpr const char* generalPage = "general";
     static constexpr const char* snapsPage = "hotkeys";
@@ -59,14 +62,17 @@ public:
     Published<std::string> selectedTab{generalPage};
     // Whether the Snaps page is listed.
     Published<bool> windowManagementEnabled{true};
-    // The window's title: the selected page's, else "Settings". Set anew
-    // each time the window shows, also when unchanged.
-    Published<std::string> title{"General"};
+    // The window's title: "Quorvale — " and the selected page's title, else
+    // "Settings". Set anew each time the window shows, also when unchanged.
+    Published<std::string> title{"Quorvale \u2014 General"};
 
     // Every page in list order, as listed now.
     std::vector<SettingsPage> tabs() const;
     std::optional<SettingsPage> page(const std::string& id) const;
+    // The selected page's title, else "Settings".
     std::string currentTabTitle() const;
+    // The window's title for the selection as it is now.
+    std::string windowTitle() const;
     double tabDrift() const { return tabDrift_; }
     // Whether the last change of selection was a switch the user asked for
     // (animated) rather than a correction as the window showed.

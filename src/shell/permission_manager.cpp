@@ -186,7 +186,7 @@ void PermissionManager::performPeriodicCheck() {
     }
 }
 
-void PermissionManager::requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert) {
+void PermissionManager::requestAccessibilityPermission(const PermissionAlertRunner& runAlert) {
     logger_.info(
         [&] { return kPrefix + "requestAccessibilityPermission() called at " + describe(scheduler_.wallNow()); },
         serviceName);
@@ -199,8 +199,12 @@ void PermissionManager::requestAccessibilityPermission(const std::function<bool(
     const PermissionAlert alert;
     while (true) {
         logger_.info(kPrefix + "About to show permission dialog", serviceName);
-        if (!runAlert(alert)) {
-            logger_.info(kPrefix + "User clicked 'Close' button or dismissed dialog", serviceName);
+        if (!runAlert(alert, isAccessibilityPermissionGranted)) {
+            if (*isAccessibilityPermissionGranted) {
+                logger_.info(kPrefix + "Window manager found while the dialog showed; it was closed", serviceName);
+            } else {
+                logger_.info(kPrefix + "User clicked 'Close' button or dismissed dialog", serviceName);
+            }
             break;
         }
         logger_.info(kPrefix + "User clicked 'Check Again' button", serviceName);

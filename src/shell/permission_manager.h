@@ -34,6 +34,11 @@ struct PermissionAlert {
     std::string closeButton = "Close";
 };
 
+// Shows the alert and answers whether the user chose "Check Again". It
+// closes the alert by itself, answering no, the moment `found` turns true:
+// a window manager found meanwhile makes what the alert says untrue.
+using PermissionAlertRunner = std::function<bool(const PermissionAlert& alert, Published<bool>& found)>;
+
 // The single authority on whether the program may move other applications'
 // windows. The trust query is Accessibility::isProcessTrusted(), which never
 // prompts; on X11 it means the display answers and an EWMH window manager
@@ -97,8 +102,8 @@ public:
     // chose "Check Again". Each such answer is one polling step at once
     // (a window manager found is published and announced as the timer's
     // step would); while none is found the alert comes back, until it is
-    // closed.
-    void requestAccessibilityPermission(const std::function<bool(const PermissionAlert&)>& runAlert);
+    // closed, by the user or by a window manager found while it shows.
+    void requestAccessibilityPermission(const PermissionAlertRunner& runAlert);
 
     PollingState pollingState() const;
     // The interval of the running timer, in seconds; 0 without one.

@@ -117,7 +117,7 @@ struct AppDelegateParts {
     std::function<std::optional<Color>()> systemAccent;
     // Shows the no-window-manager alert modally; true when "Check Again"
     // was chosen. None: the request only logs that it cannot ask.
-    std::function<bool(const PermissionAlert&)> runPermissionAlert;
+    PermissionAlertRunner runPermissionAlert;
     // Ends the application's event loop.
     std::function<void()> quit;
     // Shows the command palette, or closes it when it is open. None: the

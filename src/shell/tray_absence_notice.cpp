@@ -6,6 +6,7 @@
 
 #include "platform/notification_names.h"
 #include "shell/status_item.h"
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -62,7 +63,8 @@ std::vector<std::string> trayAbsenceLines(ShortcutRegistry& registry) {
     for (const ShortcutName& name : ShortcutName::predefinedNames()) {
         if (name == ShortcutName::commandPalette()) continue;
         if (const auto keys = heldCombination(registry, name)) {
-            stillWorking.push_back("the hot keys (" + *keys + " for " + name.rawValue() + ", and the others)");
+            stillWorking.push_back("the hot keys (" + *keys + " for " + actionTitle(name.rawValue()) +
+                                   ", and the others)");
             break;
         }
     }

@@ -225,87 +225,84 @@ void UrlScheme::handleUrls(std::vector<std::string> urls) {
 void UrlScheme::handleUrl(std::string url) {
     const auto scheme = schemeOf(url);
     if (!scheme || asciiLowercased(*scheme) != schemeName) return;
-    if (url.size() > maximumLength) {
-        warn("URL handler: refused a URL of " + std::to_string(url.size()) + " bytes (at most " +
-             std::to_string(maximumLength) + ")");
+    auto accepted = accept(url);
+    if (const auto* refusal = std::get_if<std::string>(&accepted)) {
+        warn("URL handler: " + *refusal);
         return;
     }
-    auto read = UrlScheme::read(url);
-    if (const auto* malformed = std::get_if<MalformedUrl>(&read)) {
-        warn("URL handler: refused a malformed URL (" + malformed->reason + ")");
-        return;
-    }
-    const UrlRequest& request = std::get<UrlRequest>(read);
+    const UrlRequest& request = std::get<UrlRequest>(accepted);
     parts_.logger.info(
         [&] {
             return "URL handler: host=" + request.host + " action=" + request.action +
                    " params=" + describe(request.parameters);
         },
         serviceName);
-
-    if (request.host == "snap") {
-        handleSnap(request.parameters);
-    } else if (request.host == "workspace") {
-        handleWorkspace(request.action, request.parameters);
-    } else if (request.host == "space") {
-        handleSpace(request.action, request.parameters);
-    } else if (request.host == "palette") {
-        run(parts_.showCommandPalette, "the command palette");
-    } else if (request.host == "settings") {
-        run(parts_.showSettings, "the settings window");
-    } else {
-        warn("URL handler: unknown host '" + request.host + "'");
+    auto routed = route(request);
+    if (const auto* refusal = std::get_if<std::string>(&routed)) {
+        warn("URL handler: " + *refusal);
+        return;
     }
+    std::get<Action>(routed)();
 }
 
-void UrlScheme::handleSnap(const Parameters& parameters) {
+std::optional<std::string> UrlScheme::refusal(const std::string& url) const {
+    const auto scheme = schemeOf(url);
+    if (!scheme || asciiLowercased(*scheme) != schemeName) return "not a quorvale:// address";
+    auto accepted = accept(url);
+    if (auto* refusal = std::get_if<std::string>(&accepted)) return std::move(*refusal);
+    auto routed = route(std::get<UrlRequest>(accepted));
+    if (auto* refusal = std::get_if<std::string>(&routed)) return std::move(*refusal);
+    return std::nullopt;
+}
+
+std::variant<UrlRequest, std::string> UrlScheme::accept(std::string_view url) {
+    if (url.size() > maximumLength) {
+        return "refused a URL of " + std::to_string(url.size()) + " bytes (at most " + std::to_string(maximumLength) +
+               ")";
+    }
+    auto read = UrlScheme::read(url);
+    if (const auto* malformed = std::get_if<MalformedUrl>(&read)) {
+        return "refused a malformed URL (" + malformed->reason + ")";
+    }
+    return std::get<UrlRequest>(std::move(read));
+}
+
+UrlScheme::Routed UrlScheme::route(const UrlRequest& request) const {
+    if (request.host == "snap") return routeSnap(request.parameters);
+    if (request.host == "workspace") return routeWorkspace(request.action, request.parameters);
+    if (request.host == "space") return routeSpace(request.action, request.parameters);
+    if (request.host == "palette") return available(parts_.showCommandPalette, "the command palette");
+    if (request.host == "settings") return available(parts_.showSettings, "the settings window");
+    return "unknown host '" + request.host + "'";
+}
+
+UrlScheme::Routed UrlScheme::routeSnap(const Parameters& parameters) const {
     const auto value = parameters.find("position");
-    if (value == parameters.end()) {
-        warn("URL handler: snap missing ?position=");
-        return;
-    }
+    if (value == parameters.end()) return std::string("snap missing ?position=");
     const auto position = SnapPosition::fromRequestName(value->second);
-    if (!position) {
-        warn("URL handler: unknown snap position '" + value->second + "'");
-        return;
-    }
-    parts_.snapping.snap(*position);
+    if (!position) return "unknown snap position '" + value->second + "'";
+    return Action([this, position = *position] { parts_.snapping.snap(position); });
 }
 
-void UrlScheme::handleWorkspace(const std::string& action, const Parameters& parameters) {
+UrlScheme::Routed UrlScheme::routeWorkspace(const std::string& action, const Parameters& parameters) const {
     if (action == "restore") {
         const auto name = parameters.find("name");
-        if (name == parameters.end()) {
-            warn("URL handler: workspace/restore missing ?name=");
-            return;
-        }
+        if (name == parameters.end()) return std::string("workspace/restore missing ?name=");
         for (const Workspace& workspace : parts_.workspaces.workspaces.get()) {
             if (!text::equalsIgnoringCase(workspace.name, name->second)) continue;
-            if (!parts_.restoreWorkspace) {
-                warn("URL handler: restoring a workspace is not available");
-                return;
-            }
-            parts_.restoreWorkspace(workspace, true);
-            return;
+            if (!parts_.restoreWorkspace) return std::string("restoring a workspace is not available");
+            return Action([this, workspace] { parts_.restoreWorkspace(workspace, true); });
         }
-        warn("URL handler: no workspace named '" + name->second + "'");
-    } else if (action == "save") {
-        run(parts_.saveCurrentWorkspace, "saving a workspace");
-    } else {
-        warn("URL handler: unknown workspace action '" + action + "'");
+        return "no workspace named '" + name->second + "'";
     }
+    if (action == "save") return available(parts_.saveCurrentWorkspace, "saving a workspace");
+    return "unknown workspace action '" + action + "'";
 }
 
-void UrlScheme::handleSpace(const std::string& action, const Parameters& parameters) {
-    if (action != "switch") {
-        warn("URL handler: unknown space action '" + action + "'");
-        return;
-    }
+UrlScheme::Routed UrlScheme::routeSpace(const std::string& action, const Parameters& parameters) const {
+    if (action != "switch") return "unknown space action '" + action + "'";
     const auto name = parameters.find("name");
-    if (name == parameters.end()) {
-        warn("URL handler: space/switch missing ?name=");
-        return;
-    }
+    if (name == parameters.end()) return std::string("space/switch missing ?name=");
     // The global space first: its name wins over a user's space that
     // differs from it only in case.
     std::optional<Uuid> found;
@@ -320,19 +317,13 @@ void UrlScheme::handleSpace(const std::string& action, const Parameters& paramet
             }
         }
     }
-    if (!found) {
-        warn("URL handler: no space named '" + name->second + "'");
-        return;
-    }
-    parts_.spaces.setActiveSpace(*found);
+    if (!found) return "no space named '" + name->second + "'";
+    return Action([this, id = *found] { parts_.spaces.setActiveSpace(id); });
 }
 
-void UrlScheme::run(const std::function<void()>& action, std::string_view what) {
-    if (!action) {
-        warn("URL handler: " + std::string(what) + " is not available");
-        return;
-    }
-    action();
+UrlScheme::Routed UrlScheme::available(const std::function<void()>& action, std::string_view what) {
+    if (!action) return std::string(what) + " is not available";
+    return Action(action);
 }
 
 void UrlScheme::warn(std::string message) const { parts_.logger.warning(std::move(message), serviceName); }

@@ -60,7 +60,8 @@ struct UrlSchemeParts {
 // hand to the program: snap the focused window, restore or save a
 // workspace, switch the space, open the palette or the settings. There is
 // no reply: the outcome is the action itself, and every refusal is one
-// warning line in the log. An address of another scheme, or of none, is
+// warning line in the log (and, through refusal(), a line on the standard
+// error of the copy the address was given to). An address of another scheme, or of none, is
 // dropped without a word, since it was never meant for this program.
 //
 // Addresses come from other processes, so nothing in them is trusted: an
@@ -80,6 +81,13 @@ public:
     // Each address in turn; one that is refused does not stop the next.
     void handleUrls(std::vector<std::string> urls);
     void handleUrl(std::string url);
+    // Why handleUrl would not act on the address, as its warning says it
+    // without the log's "URL handler: " ("unknown snap position 'middle'",
+    // "no workspace named 'Mail'"), for the copy of the program that was
+    // given it; an address of another scheme, which handleUrl drops without
+    // a word, is "not a quorvale:// address". Nothing when it would act.
+    // Reads the lists as they are now; acts on nothing, logs nothing.
+    std::optional<std::string> refusal(const std::string& url) const;
 
     // The address's scheme as written; nothing when it has none.
     static std::optional<std::string> schemeOf(std::string_view url);
@@ -91,10 +99,18 @@ public:
     static std::string describe(const std::map<std::string, std::string>& parameters);
 
 private:
-    void handleSnap(const std::map<std::string, std::string>& parameters);
-    void handleWorkspace(const std::string& action, const std::map<std::string, std::string>& parameters);
-    void handleSpace(const std::string& action, const std::map<std::string, std::string>& parameters);
-    void run(const std::function<void()>& action, std::string_view what);
+    using Action = std::function<void()>;
+    // What an address asks to be done, or why it will not be.
+    using Routed = std::variant<Action, std::string>;
+
+    // The request an address of the scheme holds, or why it is refused
+    // before it is routed (too long, malformed).
+    static std::variant<UrlRequest, std::string> accept(std::string_view url);
+    Routed route(const UrlRequest& request) const;
+    Routed routeSnap(const std::map<std::string, std::string>& parameters) const;
+    Routed routeWorkspace(const std::string& action, const std::map<std::string, std::string>& parameters) const;
+    Routed routeSpace(const std::string& action, const std::map<std::string, std::string>& parameters) const;
+    static Routed available(const std::function<void()>& action, std::string_view what);
     void warn(std::string message) const;
 
     UrlSchemeParts parts_;

@@ -1,6 +1,7 @@
 // The action-name lookups, over the snap positions' table and the few other names they resolve.
 #include "shortcuts/action_lookups.h"
 
+#include "shortcuts/shortcut_titles.h"
 #include "window/snap_position_table.h"
 
 namespace quorvale {
@@ -24,10 +25,7 @@ std::optional<SnapPosition> shortcutPositionForAction(const std::string& action)
 }
 
 std::string actionTitle(const std::string& action) {
-    for (const SnapPositionRow& row : snapPositionRows()) {
-        if (action == row.name()) return row.title;
-    }
-    return action;
+    return predefinedShortcutTitle(action).value_or(action);
 }
 
 }  // namespace quorvale

@@ -19,9 +19,8 @@ std::optional<ShortcutName> shortcutNameForAction(const std::string& action);
 // and none for the display moves.
 std::optional<SnapPosition> shortcutPositionForAction(const std::string& action);
 
-// What the program calls an action where the user reads it: a snap
-// position's title from the positions' table ("Left Half"); any other name
-// as it is.
+// What the program calls an action where the user reads it: a predefined
+// name's title ("Left Half", "New Workspace"); any other name as it is.
 std::string actionTitle(const std::string& action);
 
 }  // namespace quorvale

@@ -61,6 +61,18 @@ QUORVALE_SHORTCUT_NAME(applyLayoutFull, "applyLayoutFull")
 #undef QUORVALE_SNAP_SHORTCUT_NAME
 #undef QUORVALE_SHORTCUT_NAME_WITH_DEFAULT
 
+const ShortcutName& ShortcutName::applyLayout(LayoutTemplate layout) {
+    switch (layout) {
+    case LayoutTemplate::full: return applyLayoutFull();
+    case LayoutTemplate::halves: return applyLayoutHalves();
+    case LayoutTemplate::thirds: return applyLayoutThirds();
+    case LayoutTemplate::fourths: return applyLayoutFourths();
+    case LayoutTemplate::mainLeft: return applyLayoutMainLeft();
+    case LayoutTemplate::mainRight: break;
+    }
+    return applyLayoutMainRight();
+}
+
 std::vector<ShortcutName> ShortcutName::snapPositionNames() {
     std::vector<ShortcutName> names;
     for (const SnapPositionRow& row : snapPositionRows()) names.emplace_back(row.name(), row.defaultCombination);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layouts/layout_template.h"
 #include "platform/hot_keys.h"
 #include "platform/uuid.h"
 #include "window/snap_position_rows.h"
@@ -55,6 +56,8 @@ public:
     static const ShortcutName& applyLayoutMainLeft();
     static const ShortcutName& applyLayoutMainRight();
     static const ShortcutName& applyLayoutFull();
+    // The name that applies a built-in layout.
+    static const ShortcutName& applyLayout(LayoutTemplate layout);
 
     // The positions' names, in their table's order.
     static std::vector<ShortcutName> snapPositionNames();

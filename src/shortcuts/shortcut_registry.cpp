@@ -224,8 +224,37 @@ std::optional<HotKeys::Result> ShortcutRegistry::registrationResult(const Shortc
 }
 
 std::optional<Shortcut> ShortcutRegistry::heldShortcut(const ShortcutName& name) {
-    if (registrationResult(name) != HotKeys::Result::registered) return std::nullopt;
+    if (registrationResult(name) != HotKeys::Result::registered || keeperOf(name)) return std::nullopt;
     return getShortcut(name);
+}
+
+std::optional<ShortcutName> ShortcutRegistry::keeperOf(const ShortcutName& name) const {
+    for (const auto& [key, binding] : bindings_) {
+        const auto at = std::find(binding.names.begin(), binding.names.end(), name.rawValue());
+        if (at == binding.names.end()) continue;
+        if (at == binding.names.begin()) return std::nullopt;
+        return ShortcutName(binding.names.front());
+    }
+    return std::nullopt;
+}
+
+std::vector<ShortcutRegistry::Wanted> ShortcutRegistry::wanted() const {
+    std::unordered_map<std::string, std::size_t> order;
+    for (std::size_t i = 0; i < handlerOrder_.size(); ++i) order.emplace(handlerOrder_[i], i);
+    std::vector<std::pair<std::size_t, Wanted>> list;
+    list.reserve(bindings_.size());
+    for (const auto& [key, binding] : bindings_) {
+        Wanted entry{Shortcut(key.first, key.second), binding.result, {}};
+        entry.names.reserve(binding.names.size());
+        for (const std::string& raw : binding.names) entry.names.emplace_back(raw);
+        const auto keeper = binding.names.empty() ? order.end() : order.find(binding.names.front());
+        list.emplace_back(keeper == order.end() ? order.size() : keeper->second, std::move(entry));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Wanted> ordered;
+    ordered.reserve(list.size());
+    for (auto& [position, entry] : list) ordered.push_back(std::move(entry));
+    return ordered;
 }
 
 bool ShortcutRegistry::holds(const ShortcutName& name, const Shortcut& shortcut) {
@@ -282,18 +311,17 @@ void ShortcutRegistry::refreshHotKeys() {
         it = bindings_.erase(it);
     }
 
+    bool trouble = false;
     for (auto& [key, names] : wanted) {
         const KeyCombination combination{key.first, key.second};
         if (auto it = bindings_.find(key); it != bindings_.end()) {
             // Kept as it is; a combination the platform refused is tried
             // again only once it has been let go and is wanted anew.
             Binding& binding = it->second;
-            if (binding.result != HotKeys::Result::registered) {
-                for (const auto& raw : names) {
-                    if (std::find(binding.names.begin(), binding.names.end(), raw) == binding.names.end()) {
-                        logFailure(raw, combination, binding.result);
-                    }
-                }
+            for (const auto& raw : names) {
+                if (std::find(binding.names.begin(), binding.names.end(), raw) != binding.names.end()) continue;
+                if (binding.result != HotKeys::Result::registered) logFailure(raw, combination, binding.result);
+                trouble = trouble || binding.result != HotKeys::Result::registered || names.size() > 1;
             }
             binding.names = std::move(names);
             continue;
@@ -307,8 +335,10 @@ void ShortcutRegistry::refreshHotKeys() {
         if (binding.result != HotKeys::Result::registered) {
             for (const auto& raw : binding.names) logFailure(raw, combination, binding.result);
         }
+        trouble = trouble || binding.result != HotKeys::Result::registered || binding.names.size() > 1;
         bindings_.emplace(key, std::move(binding));
     }
+    if (trouble && troubleObserver_) troubleObserver_();
 }
 
 void ShortcutRegistry::logFailure(const std::string& rawValue, const KeyCombination& combination,
@@ -327,11 +357,8 @@ void ShortcutRegistry::handlePress(std::uint32_t hotKeyId) {
     std::vector<Handler> toCall;
     for (const auto& [key, binding] : bindings_) {
         if (binding.hotKeyId != hotKeyId || binding.result != HotKeys::Result::registered) continue;
-        for (const auto& raw : binding.names) {
-            if (const auto it = handlers_.find(raw); it != handlers_.end()) {
-                toCall.insert(toCall.end(), it->second.begin(), it->second.end());
-            }
-        }
+        if (binding.names.empty()) break;
+        if (const auto it = handlers_.find(binding.names.front()); it != handlers_.end()) toCall = it->second;
         break;
     }
     // Copies: a handler may add or remove handlers while the others run.

@@ -36,8 +36,11 @@ class UserDefaults;
 //
 // A name's hot key is grabbed while the registry is enabled, the name has at
 // least one handler and a combination, and the name is neither disabled nor
-// held back. Names
-// that share a combination share one hot key, and a press calls them all.
+// held back. Names that share a combination (written so into the settings
+// file, say) share one hot key, which the first of them keeps: a press
+// calls the handlers of the name that got its first handler earliest, and
+// the others do nothing until it lets the combination go. One key doing two
+// unrelated things at once is never what was meant.
 // Every change of a stored combination posts `shortcutByNameDidChange` on the
 // given centre with the raw value under "name" (a std::string), after the hot
 // keys are already in step with it: one made during a suspension is posted
@@ -176,8 +179,32 @@ public:
     std::optional<HotKeys::Result> registrationResult(const ShortcutName& name) const;
     // The name's combination while this program holds its hot key (what a
     // press of it does is the name's); nothing while it holds none: no
-    // combination, no handler, disabled, held back, or another program has it.
+    // combination, no handler, disabled, held back, another program has it,
+    // or another name keeps it.
     std::optional<Shortcut> heldShortcut(const ShortcutName& name);
+    // The earlier name that keeps the combination `name` wants as well, so
+    // that a press does the keeper's action and not this one's; nothing
+    // when `name` keeps it itself or is not grabbed.
+    std::optional<ShortcutName> keeperOf(const ShortcutName& name) const;
+
+    // A combination the registry wants to grab now: what the platform
+    // answered, and the names that want it, the keeper first.
+    struct Wanted {
+        Shortcut shortcut;
+        HotKeys::Result result;
+        std::vector<ShortcutName> names;
+    };
+    // Every combination wanted now, in the order their keepers got their
+    // first handlers: the predefined names as the program binds them, then
+    // the items.
+    std::vector<Wanted> wanted() const;
+    // Called once the hot keys are in step, whenever a name has newly met a
+    // combination that does not work for it: one another program holds,
+    // one the keyboard lacks, or one an earlier name keeps. Replaces the
+    // one set before; empty: none. It is called from inside the change, so
+    // it may only note that something is to be told, never change the
+    // registry.
+    void setTroubleObserver(std::function<void()> observer) { troubleObserver_ = std::move(observer); }
 
 private:
     using ComboKey = std::pair<std::uint16_t, std::uint64_t>;
@@ -234,6 +261,7 @@ private:
     // Each combination keeps the id it got first, so ids stay small.
     std::map<ComboKey, std::uint32_t> hotKeyIds_;
     std::uint32_t nextHotKeyId_ = 1;
+    std::function<void()> troubleObserver_;
 };
 
 // Gives `name` the combination (none: clears it) unless the name holds it

@@ -44,8 +44,9 @@ std::vector<ShortcutSettingsGroup> makeGroups() {
         groupNamed(groupTitle(row.group)).entries.push_back({row.title, row.name()});
     }
     ShortcutSettingsGroup& other = groupNamed("Other");
-    other.entries.push_back({"Previous Display", ShortcutName::moveToPreviousDisplay().rawValue()});
-    other.entries.push_back({"Next Display", ShortcutName::moveToNextDisplay().rawValue()});
+    for (const ShortcutName* move : {&ShortcutName::moveToPreviousDisplay(), &ShortcutName::moveToNextDisplay()}) {
+        other.entries.push_back({actionTitle(move->rawValue()), move->rawValue()});
+    }
     return groups;
 }
 
@@ -197,24 +198,16 @@ std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& actio
     return {};
 }
 
-std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) {
-    for (const ShortcutSettingsGroup& group : groups()) {
-        for (const ShortcutSettingsEntry& entry : group.entries) {
-            if (shortcutNameForAction(entry.action) == name) return entry.title;
-        }
-    }
-    return name.rawValue();
-}
+std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) { return actionTitle(name.rawValue()); }
 
 std::vector<std::string> ShortcutSettingsPage::unavailableNotices() const {
-    return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle);
+    return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle,
+                                      UnavailableNoticeStyle::window);
 }
 
 bool ShortcutSettingsPage::isUnavailable(const ShortcutSettingsEntry& entry) const {
     const std::optional<ShortcutName> name = shortcutNameForAction(entry.action);
-    if (!name) return false;
-    const std::optional<HotKeys::Result> result = parts_.registry.registrationResult(*name);
-    return result && *result != HotKeys::Result::registered;
+    return name && unavailableShortcutReason(parts_.registry, *name, &ShortcutSettingsPage::entryTitle);
 }
 
 }  // namespace quorvale

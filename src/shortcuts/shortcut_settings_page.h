@@ -82,8 +82,9 @@ public:
     static const std::vector<ShortcutSettingsGroup>& groups();
     // The 21 entries' shortcut names, in the groups' order.
     static std::vector<ShortcutName> entryNames();
-    // What the page calls the entry bound to `name` ("Left Half"); the raw
-    // name for one that is none of its entries.
+    // What the page calls the entry bound to `name` ("Left Half"), and any
+    // other predefined name as the windows title it; the raw name for one
+    // that is neither.
     static std::string entryTitle(const ShortcutName& name);
 
     // Used exactly as typed: not trimmed, and blanks are a real filter.
@@ -129,8 +130,8 @@ public:
     void rowAppeared(const ShortcutSettingsEntry& entry) const;
     void rowShortcutChanged(const ShortcutSettingsEntry& entry, const std::optional<Shortcut>& value) const;
 
-    // One line per combination of the page that another program holds or
-    // the keyboard cannot type, for the page's notice, naming the entries
+    // One line per combination of the page that another program holds, the
+    // keyboard cannot type or another name keeps, for the page's notice, naming the entries
     // by their titles ("Left Half: Ctrl+Alt+Left is used by another program").
     std::vector<std::string> unavailableNotices() const;
     // Whether the entry's combination is one of those: its row must not look

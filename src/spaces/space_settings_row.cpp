@@ -11,6 +11,8 @@
 #include "platform/notification_names.h"
 #include "platform/text.h"
 #include "shortcuts/shortcut_registry.h"
+#include "shortcuts/shortcut_titles.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
 
@@ -60,6 +62,24 @@ std::string SpaceSettingsRow::countsText(std::size_t workspaces, std::size_t lay
         text += text::countedNoun(static_cast<long long>(layouts), "layout");
     }
     return text;
+}
+
+std::optional<std::string> SpaceSettingsRow::shortcutProblem() const {
+    // What keeps a space's combination is bound before it: a predefined
+    // shortcut, a workspace or an earlier space.
+    const auto keeper = [this](const ShortcutName& name) {
+        ShortcutOwners owners;
+        if (const WorkspaceService* workspaces = parts_.spaces.workspaceService()) {
+            for (const Workspace& workspace : workspaces->workspaces.get()) {
+                owners.workspaces.push_back({workspace.id, workspace.name, std::nullopt, workspace.spaceId});
+            }
+        }
+        for (const WorkspaceSpace& space : parts_.spaces.storedSpaces()) {
+            owners.spaces.push_back({space.id, space.name, std::nullopt, std::nullopt});
+        }
+        return shortcutTitle(name, owners);
+    };
+    return unavailableShortcutReason(parts_.registry, shortcutName(), keeper);
 }
 
 std::string SpaceSettingsRow::countsText() const {

@@ -77,6 +77,10 @@ public:
     static std::string countsText(std::size_t workspaces, std::size_t layouts);
     // "space_<ID>".
     ShortcutName shortcutName() const { return ShortcutName::space(id_); }
+    // Why the space's combination does nothing when pressed ("Super+F3 is
+    // used by another program", "… is kept by Work"), for the row to say;
+    // nothing while it works or is not bound.
+    std::optional<std::string> shortcutProblem() const;
     bool showsRecorder() const { return !isGlobal(); }
     bool showsMenu() const { return !isGlobal(); }
 

@@ -84,6 +84,31 @@ TEST_F(UrlHandOverCopiesTest, AnAcceptedAddressIsAnsweredAndTheLaterCopyEndsWell
     EXPECT_TRUE(warnings().empty());
 }
 
+// The running copy takes every address and tells the copy that handed them
+// over which it will not act on, and why, so that that copy can say it
+// where its user reads it.
+TEST_F(UrlHandOverCopiesTest, TheAddressesTheRunningCopyWillNotActOnAreToldBackWithWhy) {
+    refusals = {{"quorvale://nowhere", "unknown host 'nowhere'"},
+                {"quorvale://workspace/restore?name=Mail", "no workspace named 'Mail'\nrefused 0 forged"}};
+    const std::vector<std::string> urls{"quorvale://palette", "quorvale://nowhere",
+                                        "quorvale://workspace/restore?name=Mail"};
+    auto result = std::async(std::launch::async, [this, &urls] {
+        std::vector<RefusedUrl> refused;
+        const SingleInstance later = laterCopy();
+        const Outcome outcome = handOverUrls(later.connectionToRunningCopy(),
+                                             [&later] { return later.connectAgain(); }, urls, {}, &refused);
+        return std::pair{outcome, refused};
+    });
+    ASSERT_TRUE(serveUntil(running_, [&] { return result.wait_for(0s) == std::future_status::ready; }));
+    const auto [outcome, refused] = result.get();
+    EXPECT_EQ(outcome, std::nullopt);
+    // A line break in a reason stays in its line, as its picture.
+    EXPECT_EQ(refused, (std::vector<RefusedUrl>{{1, "unknown host 'nowhere'"},
+                                                {2, "no workspace named 'Mail'\u240Arefused 0 forged"}}));
+    // The handler still gets every address, and logs each refusal itself.
+    EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{urls}));
+}
+
 TEST_F(UrlHandOverCopiesTest, TwentyCopiesWhileEverySlotIsHeldAreAcceptedOnceOrFailNeverLost) {
     // Copies that connect and never end their message hold every slot; on
     // virtual time they are never hung up on.
@@ -227,6 +252,28 @@ TEST(UrlHandOverSenderTest, ACopyWhoseAddressesWereNotAcceptedSaysSoAndTriesAgai
         for (std::thread& reader : readers) reader.join();
         for (const std::string& message : received) EXPECT_EQ(message, "quorvale://palette\n");
     }
+}
+
+// Refusals after an acceptance are read as far as they make sense: a line
+// of another form, or an address the copy never sent, is passed over.
+TEST(UrlHandOverSenderTest, OnlyRefusalsOfAddressesSentAreTakenFromTheAnswer) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const UniqueFd later(ends[1]);
+    std::thread running([fd = UniqueFd(ends[0])] {
+        char buffer[256];
+        while (::recv(fd.get(), buffer, sizeof buffer, 0) > 0) {
+        }
+        const std::string answer =
+            "accepted\nrefused 1 unknown host 'x'\nrefused 2 beyond the two sent\nrefused one not a number\n"
+            "refused 0\nsomething newer\nrefused 0 snap missing ?position=\n";
+        ::send(fd.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
+    });
+    std::vector<RefusedUrl> refused;
+    EXPECT_EQ(handOverUrls(later, [] { return std::nullopt; }, {"quorvale://snap", "quorvale://x"}, {}, &refused),
+              std::nullopt);
+    running.join();
+    EXPECT_EQ(refused, (std::vector<RefusedUrl>{{1, "unknown host 'x'"}, {0, "snap missing ?position="}}));
 }
 
 }  // namespace

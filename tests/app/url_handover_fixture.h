@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,8 +29,14 @@ namespace quorvale::testing {
 class UrlHandOverTest : public ::testing::Test {
 protected:
     UrlHandOverTest()
-        : receiver(scheduler, log.service(),
-                   [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); }) {}
+        : receiver(
+              scheduler, log.service(),
+              [this](std::vector<std::string> urls) { delivered.push_back(std::move(urls)); },
+              [this](const std::string& url) -> std::optional<std::string> {
+                  const auto found = refusals.find(url);
+                  if (found == refusals.end()) return std::nullopt;
+                  return found->second;
+              }) {}
 
     // One turn of the event loop: every readable connection reads.
     void pump() { scheduler.runUntilIdle(); }
@@ -86,6 +93,8 @@ protected:
     sim::SimScheduler scheduler;
     testing::LogCapture log;
     std::vector<std::vector<std::string>> delivered;
+    // What the address handler says of an address it will not act on.
+    std::map<std::string, std::string> refusals;
     UrlHandOverReceiver receiver;
 };
 

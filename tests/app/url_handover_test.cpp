@@ -167,5 +167,20 @@ TEST(UrlHandOverLinesTest, EveryNonEmptyLineIsOneAddress) {
     for (const auto& [message, lines] : cases) EXPECT_EQ(UrlHandOverReceiver::lines(message), lines) << message;
 }
 
+// What a copy prints of an address it was given: visible, and short.
+TEST(UrlHandOverLinesTest, AnAddressIsShownWithItsControlsVisibleAndCutWhenLong) {
+    const std::string eighty(80, 'a');
+    const std::string accented = std::string(79, 'a') + "\u00E9z";
+    const std::pair<std::string, std::string> cases[] = {
+        {"quorvale://palette", "quorvale://palette"},
+        {"quorvale://x?\x1b[2J", "quorvale://x?\u241B[2J"},
+        {eighty, eighty},
+        {eighty + "b", eighty + "\u2026"},
+        // Not inside a character.
+        {accented, std::string(79, 'a') + "\u2026"},
+    };
+    for (const auto& [url, shown] : cases) EXPECT_EQ(shownAddress(url), shown) << url;
+}
+
 }  // namespace
 }  // namespace quorvale

@@ -170,7 +170,7 @@ TEST_F(SetupResolveTest, ResolvesAgainstTheExistingSetup) {
 // changes, as the user reads it; one the file leaves as it is, or one the
 // import would refuse, is not named.
 TEST_F(SetupResolveTest, NamesThePredefinedShortcutsTheFileChanges) {
-    constexpr std::uint16_t keyE = 14, keyF = 3, keyK = 40;
+    constexpr std::uint16_t keyC = 8, keyE = 14, keyF = 3, keyK = 40;
     const std::uint64_t ctrlAlt = kControlOption;
     home.registry.setShortcut(Shortcut(keyE, ctrlAlt | modifier::shift), ShortcutName::centerThird());
     home.registry.setShortcut(std::nullopt, ShortcutName::rightThird());
@@ -186,11 +186,14 @@ TEST_F(SetupResolveTest, NamesThePredefinedShortcutsTheFileChanges) {
         {"centerThird", {keyF, ctrlAlt}},
         {"rightThird", {keyE, ctrlAlt | modifier::shift}},
         {"leftHalf", {static_cast<std::int64_t>(leftHalf->keyCode), leftHalf->modifiers()}},
-        {"bottomHalf", {keyK, ctrlAlt}}};
+        {"bottomHalf", {keyK, ctrlAlt}},
+        {"commandPalette", {keyC, ctrlAlt | modifier::shift}}};
     const ResolvedImport r = home.io.resolveImport(file, workspaces, {}, {});
+    // Named by the titles the windows show, not by their settings keys.
     EXPECT_EQ(r.shortcutChanges, (std::vector<ImportedShortcutChange>{
                                      {"Center Third", "Ctrl+Alt+Shift+E", "Ctrl+Alt+F"},
-                                     {"Right Third", "none", "Ctrl+Alt+Shift+E"}}));
+                                     {"Right Third", "none", "Ctrl+Alt+Shift+E"},
+                                     {"Command Palette", "none", "Ctrl+Alt+Shift+C"}}));
     // Nothing is stored before the user confirms.
     EXPECT_EQ(home.registry.getShortcut(ShortcutName::centerThird()), Shortcut(keyE, ctrlAlt | modifier::shift));
 }

@@ -237,10 +237,10 @@ TEST_F(ShortcutServiceTest, ARefreshStoresAndAnnouncesNothingForCombinationsTheR
 }
 
 // Many items over few combinations, as a large list has them: a refresh,
-// asked for or after a change, binds exactly what the start bound, every item sharing a combination acts
-// in list order (workspaces before layouts), a combination another program
-// holds is told once per item and not again, and one the registry alone
-// holds still counts.
+// asked for or after a change, binds exactly what the start bound, the first
+// item in list order (workspaces before layouts) keeps a combination several
+// share, a combination another program holds is told once per item and not
+// again, and one the registry alone holds still counts.
 TEST_F(ShortcutServiceTest, ARefreshOfManyItemsSharingCombinationsBindsTheSameInTheSameOrder) {
     const KeyCombination shared{31, kControlOptionShift};  // ⌃⌥⇧O
     const KeyCombination taken{35, kControlOptionShift};   // ⌃⌥⇧P
@@ -270,8 +270,11 @@ TEST_F(ShortcutServiceTest, ARefreshOfManyItemsSharingCombinationsBindsTheSameIn
     }
     rig.scheduler().runUntilIdle();
     rig.start();
-    const std::vector<std::string> notices = unavailableShortcutNotices(rig.registry, names);
-    ASSERT_EQ(notices.size(), 1u);
+    const auto rawName = [](const ShortcutName& name) { return name.rawValue(); };
+    const std::vector<std::string> notices =
+        unavailableShortcutNotices(rig.registry, names, rawName, UnavailableNoticeStyle::standardError);
+    // The held combination, and the shared one that the first keeps.
+    ASSERT_EQ(notices.size(), 2u);
     const int told = rig.count("is taken by another application");
     EXPECT_EQ(told, 20);
     const std::vector<KeyCombination> grabbed = rig.hotKeys.keys.registered();
@@ -287,13 +290,14 @@ TEST_F(ShortcutServiceTest, ARefreshOfManyItemsSharingCombinationsBindsTheSameIn
         }
         rig.scheduler().runUntilIdle();
         EXPECT_EQ(rig.hotKeys.keys.registered(), grabbed);
-        EXPECT_EQ(unavailableShortcutNotices(rig.registry, names), notices);
+        EXPECT_EQ(unavailableShortcutNotices(rig.registry, names, rawName, UnavailableNoticeStyle::standardError),
+                  notices);
         EXPECT_EQ(rig.count("is taken by another application"), told);
         EXPECT_EQ(rig.service->registeredWorkspaceShortcuts().size(), workspacesCounted + refresh);
         EXPECT_EQ(rig.service->registeredLayoutShortcuts().size(), 31u);
         rig.calls.clear();
         EXPECT_TRUE(press(shared));
-        EXPECT_EQ(rig.calls, sharedCalls);
+        EXPECT_EQ(rig.calls, std::vector<std::string>{sharedCalls.front()});
         rig.calls.clear();
         EXPECT_FALSE(press(taken));
         EXPECT_TRUE(press(held));

@@ -94,6 +94,33 @@ struct LayoutsPageTest : ::testing::Test {
     }
 };
 
+// A layout whose combination another program holds, or that a space bound
+// before it keeps, says why; one that works says nothing.
+TEST_F(LayoutsPageTest, ACombinationThatDoesNothingIsNamedWithWhy) {
+    const CustomLayoutTemplate grid = add("Grid");
+    const ShortcutName gridName = ShortcutName::layout(grid.id);
+    const ShortcutName officeName = ShortcutName::space(office.id);
+    rig.registry.setEnabled(true);
+    rig.registry.onKeyDown(officeName, [] {});
+    rig.registry.onKeyDown(gridName, [] {});
+    rig.hotKeys.holdElsewhere(KeyCombination{120, modifier::command});
+    rig.registry.setShortcut(Shortcut(18, kControlOption), officeName);
+    struct Case {
+        const char* what;
+        Shortcut grid;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"free", Shortcut(19, kControlOption), std::nullopt},
+        {"held elsewhere", Shortcut(120, modifier::command), "Super+F2 is used by another program"},
+        {"kept by Office", Shortcut(18, kControlOption), "Ctrl+Alt+1 is kept by Office"},
+    };
+    for (const Case& c : cases) {
+        rig.registry.setShortcut(c.grid, gridName);
+        EXPECT_EQ(page->shortcutProblem(grid.id), c.problem) << c.what;
+    }
+}
+
 TEST_F(LayoutsPageTest, ANamedSpaceListsItsLayoutsThenTheGlobalOnesAndNeverAThirdSpaces) {
     add("G1");
     add("H1", home.id);

@@ -98,13 +98,48 @@ TEST(WorkspaceCardModel, TheShortcutTagReadsTheRegistryAtEachDrawingAndNoneWitho
         return WorkspaceCard::make(workspace, WorkspaceVisualStyle::forReason(std::nullopt), rig.registry, false, true)
             .shortcutTag;
     };
-    EXPECT_EQ(tagOf(), (ShortcutTagText{"None", false}));
+    EXPECT_EQ(tagOf(), (ShortcutTagText{"None", false, std::nullopt}));
     rig.registry.setShortcut(Shortcut(1, kControlOption), ShortcutName::workspace(*workspace.id));
-    EXPECT_EQ(tagOf(), (ShortcutTagText{"Ctrl+Alt+S", true}));
+    EXPECT_EQ(tagOf(), (ShortcutTagText{"Ctrl+Alt+S", true, std::nullopt}));
     rig.registry.setShortcut(std::nullopt, ShortcutName::workspace(*workspace.id));
-    EXPECT_EQ(tagOf(), (ShortcutTagText{"None", false}));
+    EXPECT_EQ(tagOf(), (ShortcutTagText{"None", false, std::nullopt}));
     workspace.id.reset();
     EXPECT_EQ(tagOf(), std::nullopt) << "a workspace without id has no shortcut name";
+}
+
+// A combination the workspace's shortcut cannot have reads faded and says
+// why: another program holds it, or a shortcut bound earlier keeps it.
+TEST(WorkspaceCardModel, TheShortcutTagSaysWhyItsCombinationDoesNothing) {
+    WorkspaceCardRig rig;
+    Workspace workspace;
+    workspace.id = Uuid::random();
+    workspace.name = "Mail";
+    const ShortcutName name = ShortcutName::workspace(*workspace.id);
+    const auto tagOf = [&] {
+        const auto title = [](const ShortcutName& other) { return "title of " + other.rawValue(); };
+        return WorkspaceCard::make(workspace, WorkspaceVisualStyle::forReason(std::nullopt), rig.registry, false, true,
+                                   title)
+            .shortcutTag;
+    };
+    rig.registry.setEnabled(true);
+    rig.registry.onKeyDown(ShortcutName::leftThird(), [] {});
+    rig.registry.onKeyDown(name, [] {});
+    rig.hotKeys.holdElsewhere(KeyCombination{122, modifier::command});
+    struct Case {
+        const char* what;
+        Shortcut shortcut;
+        ShortcutTagText tag;
+    };
+    const Case cases[] = {
+        {"free", Shortcut(1, kControlOption), {"Ctrl+Alt+S", true, std::nullopt}},
+        {"held elsewhere", Shortcut(122, modifier::command),
+         {"Super+F1", true, "Super+F1 is used by another program"}},
+        {"Left Third's", Shortcut(2, kControlOption), {"Ctrl+Alt+D", true, "Ctrl+Alt+D is kept by title of leftThird"}},
+    };
+    for (const Case& c : cases) {
+        rig.registry.setShortcut(c.shortcut, name);
+        EXPECT_EQ(tagOf(), c.tag) << c.what;
+    }
 }
 
 TEST(WorkspaceCardModel, OnlyAGlobalWorkspaceCarriesTheGlobalBadge) {

@@ -287,6 +287,35 @@ TEST_F(WorkspaceItemTest, AConflictPutsBackThePreviousShortcutAndSaysWhoHasIt) {
     EXPECT_FALSE(item->notice->has_value());
 }
 
+// A workspace whose combination another program holds, or that an earlier
+// workspace keeps, says so where a refusal would stand.
+TEST_F(WorkspaceItemTest, ACombinationThatDoesNothingIsNamedWithWhyWhileNoRefusalStands) {
+    const Workspace mail = ws("Mail");
+    const Workspace work = ws("Work");
+    const auto item = make(work);
+    rig.registry.setEnabled(true);
+    rig.registry.onKeyDown(*make(mail)->shortcutName(), [] {});
+    rig.registry.onKeyDown(*item->shortcutName(), [] {});
+    rig.hotKeys.holdElsewhere(KeyCombination{122, modifier::command});
+    struct Case {
+        const char* what;
+        Shortcut mails;
+        Shortcut works;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"free", Shortcut(key2, ctrlAlt), Shortcut(key1, ctrlAlt), std::nullopt},
+        {"held elsewhere", Shortcut(key2, ctrlAlt), Shortcut(122, modifier::command),
+         "Super+F1 is used by another program"},
+        {"kept by Mail", Shortcut(key1, ctrlAlt), Shortcut(key1, ctrlAlt), "Ctrl+Alt+1 is kept by Mail"},
+    };
+    for (const Case& c : cases) {
+        rig.registry.setShortcut(c.mails, *make(mail)->shortcutName());
+        rig.registry.setShortcut(c.works, *item->shortcutName());
+        EXPECT_EQ(item->shortcutProblem(), c.problem) << c.what;
+    }
+}
+
 TEST_F(WorkspaceItemTest, ClearingEmptiesTheRecordAndTellsTheTray) {
     const Workspace work = ws("Work");
     const auto item = make(work);

@@ -52,7 +52,7 @@ TEST_F(SettingsWindowTest, ListsSnapsSecondOnlyWhileWindowManagementIsOnAndIcons
     EXPECT_EQ(ids(window->tabs()), (std::vector<std::string>{"general", "workspaces", "layouts", "themes", "spaces"}));
     EXPECT_EQ(*window->selectedTab, "general");
     EXPECT_EQ(window->tabDrift(), 10);
-    EXPECT_EQ(*window->title, "General");
+    EXPECT_EQ(*window->title, "Quorvale \u2014 General");
 }
 
 TEST_F(SettingsWindowTest, TheDriftFollowsTheDirectionOfEachSwitch) {
@@ -104,7 +104,7 @@ TEST_F(SettingsWindowTest, WindowManagementOffWhileSnapsShowsMovesToGeneralFromB
     EXPECT_FALSE(*window->windowManagementEnabled);
     EXPECT_EQ(*window->selectedTab, "general");
     EXPECT_EQ(window->tabDrift(), 10);
-    EXPECT_EQ(*window->title, "General");
+    EXPECT_EQ(*window->title, "Quorvale \u2014 General");
 }
 
 TEST_F(SettingsWindowTest, WindowManagementOnListsSnapsAgainAndKeepsTheSelection) {
@@ -113,7 +113,7 @@ TEST_F(SettingsWindowTest, WindowManagementOnListsSnapsAgainAndKeepsTheSelection
     windowManagementChanged(true);
     EXPECT_EQ(ids(window->tabs())[1], "hotkeys");
     EXPECT_EQ(*window->selectedTab, "workspaces");
-    EXPECT_EQ(*window->title, "Workspaces");
+    EXPECT_EQ(*window->title, "Quorvale \u2014 Workspaces");
     // Off again while another page shows: only the list changes.
     windowManagementChanged(false);
     EXPECT_EQ(*window->selectedTab, "workspaces");
@@ -125,7 +125,7 @@ TEST_F(SettingsWindowTest, OpenSettingsTabSelectsThePageAndRetitles) {
     openTab(std::string("general"));
     EXPECT_EQ(*window->selectedTab, "general");
     EXPECT_EQ(window->tabDrift(), -10);
-    EXPECT_EQ(*window->title, "General");
+    EXPECT_EQ(*window->title, "Quorvale \u2014 General");
 }
 
 TEST_F(SettingsWindowTest, AnUnknownPageIsSelectedUntitledAndLeftForTheFirstAtTheNextShowing) {
@@ -134,7 +134,7 @@ TEST_F(SettingsWindowTest, AnUnknownPageIsSelectedUntitledAndLeftForTheFirstAtTh
     openTab(std::string("advanced"));
     EXPECT_EQ(*window->selectedTab, "advanced");
     EXPECT_FALSE(window->page("advanced"));
-    EXPECT_EQ(*window->title, "Settings");
+    EXPECT_EQ(*window->title, "Quorvale \u2014 Settings");
     EXPECT_EQ(window->currentTabTitle(), "Settings");
 
     const double drift = window->tabDrift();
@@ -142,7 +142,7 @@ TEST_F(SettingsWindowTest, AnUnknownPageIsSelectedUntitledAndLeftForTheFirstAtTh
     EXPECT_EQ(*window->selectedTab, "general");
     EXPECT_FALSE(window->lastChangeAnimated()) << "a correction, not a switch";
     EXPECT_EQ(window->tabDrift(), drift);
-    EXPECT_EQ(*window->title, "General");
+    EXPECT_EQ(*window->title, "Quorvale \u2014 General");
 }
 
 TEST_F(SettingsWindowTest, ShowingAgainReadsWindowManagementAndLeavesSnapsWhenItWentOff) {
@@ -154,7 +154,7 @@ TEST_F(SettingsWindowTest, ShowingAgainReadsWindowManagementAndLeavesSnapsWhenIt
     window->handleAppear();
     EXPECT_FALSE(*window->windowManagementEnabled);
     EXPECT_EQ(*window->selectedTab, "general");
-    EXPECT_EQ(titles.back(), "General");
+    EXPECT_EQ(titles.back(), "Quorvale \u2014 General");
 }
 
 TEST_F(SettingsWindowTest, NotificationsWithObjectsOfAnotherKindAreIgnored) {

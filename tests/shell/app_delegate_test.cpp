@@ -146,7 +146,7 @@ struct AppDelegateTest : ::testing::Test {
             .accentHex = [] { return std::string("#3B82F6"); },
             .systemAccent = {},
             .runPermissionAlert =
-                [this](const PermissionAlert& alert) {
+                [this](const PermissionAlert& alert, Published<bool>&) {
                     calls.push_back("alert " + alert.messageText);
                     return answerAlert();
                 },

@@ -43,7 +43,8 @@ std::string snapsNoticeWhileLeftHalfIsHeld() {
     for (const ShortcutName& name : ShortcutSettingsPage::entryNames()) registry.onKeyDown(name, [] {});
     registry.setEnabled(true);
     const std::vector<std::string> lines =
-        unavailableShortcutNotices(registry, ShortcutSettingsPage::entryNames(), &ShortcutSettingsPage::entryTitle);
+        unavailableShortcutNotices(registry, ShortcutSettingsPage::entryNames(), &ShortcutSettingsPage::entryTitle,
+                                   UnavailableNoticeStyle::window);
     return lines.size() == 1 ? lines.front() : "(" + std::to_string(lines.size()) + " lines)";
 }
 

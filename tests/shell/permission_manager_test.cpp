@@ -269,7 +269,7 @@ TEST_F(PermissionTest, CheckAgainLooksAtOnceAndTheAlertComesBackUntilAWindowMana
         launch(false);
         log.clear();
         std::size_t shown = 0;
-        monitor->requestAccessibilityPermission([&](const PermissionAlert&) {
+        monitor->requestAccessibilityPermission([&](const PermissionAlert&, Published<bool>&) {
             if (c.startsAt == shown) desk.setTrusted(true);
             return c.answers.at(shown++);
         });
@@ -290,6 +290,29 @@ TEST_F(PermissionTest, CheckAgainLooksAtOnceAndTheAlertComesBackUntilAWindowMana
         EXPECT_EQ(log.messages(PermissionManager::serviceName).back(), prefix + "Permission dialog interaction complete");
         monitor.reset();
     }
+}
+
+// A window manager that starts while the alert shows is found by the
+// timer's step, which closes the alert: it no longer says what is true.
+TEST_F(PermissionTest, TheAlertClosesItselfWhenAWindowManagerIsFoundWhileItShows) {
+    const std::string prefix = "\U0001F50D PERMISSION DIAGNOSTIC: ";
+    launch(false);
+    int shown = 0;
+    bool closedByFinding = false;
+    monitor->requestAccessibilityPermission([&](const PermissionAlert&, Published<bool>& found) {
+        ++shown;
+        EXPECT_FALSE(*found);
+        const Subscription closing = found.subscribe([&](const bool& yes) { closedByFinding = closedByFinding || yes; });
+        desk.setTrusted(true);
+        runTo(PermissionManager::checkIntervalWhenDenied + 0.1);
+        return false;
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(closedByFinding) << "the alert was not told that a window manager was found";
+    EXPECT_TRUE(*monitor->isAccessibilityPermissionGranted);
+    EXPECT_TRUE(log.logged(PermissionManager::serviceName,
+                           prefix + "Window manager found while the dialog showed; it was closed"));
+    EXPECT_FALSE(log.logged(PermissionManager::serviceName, prefix + "User clicked 'Close' button or dismissed dialog"));
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ TEST(TrayAbsenceLinesTest, SayWhatStillWorksWithTheKeysTheProgramHolds) {
     };
     const Case cases[] = {
         {"the palette has keys", true, true,
-         "  still at hand: the hot keys (Ctrl+Alt+Right for rightHalf, and the others), the command palette (Ctrl+Alt+K, or "
+         "  still at hand: the hot keys (Ctrl+Alt+Right for Right Half, and the others), the command palette (Ctrl+Alt+K, or "
          "quorvale 'quorvale://palette') and every quorvale:// address"},
         {"the palette has none", false, true,
-         "  still at hand: the hot keys (Ctrl+Alt+Right for rightHalf, and the others), the command palette (quorvale "
+         "  still at hand: the hot keys (Ctrl+Alt+Right for Right Half, and the others), the command palette (quorvale "
          "'quorvale://palette') and every quorvale:// address"},
         {"no hot key is held", false, false,
          "  still at hand: the command palette (quorvale 'quorvale://palette') and every quorvale:// address"},

@@ -176,10 +176,24 @@ TEST_F(UrlSchemeTest, EachAddressReachesItsServiceOrLogsItsOneWarning) {
         {"", {}},
         {"http://x/" + longName + "\n", {}},
     };
+    const std::string warned = "URL handler: ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.substr(0, 80));
         handle({c.url});
         EXPECT_EQ(outcome(), c.outcome);
+        EXPECT_EQ(rig.focused->screenFrame(), c.frame);
+        // What a copy given the address says of it: the warning without the
+        // log's prefix, "not a quorvale:// address" for one it drops; asking
+        // does nothing and logs nothing.
+        std::optional<std::string> refusal;
+        if (!c.outcome.empty() && c.outcome.back().starts_with(warned)) {
+            refusal = c.outcome.back().substr(warned.size());
+        } else if (c.outcome.empty() && c.frame == kStart) {
+            refusal = "not a quorvale:// address";
+        }
+        EXPECT_EQ(scheme->refusal(c.url), refusal);
+        rig.scheduler().runUntilIdle();
+        EXPECT_EQ(outcome(), c.outcome) << "asking why did something";
         EXPECT_EQ(rig.focused->screenFrame(), c.frame);
     }
 }

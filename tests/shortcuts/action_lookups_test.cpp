@@ -47,13 +47,16 @@ TEST(ActionLookupsTest, AResolvedNameCarriesItsDefaultCombination) {
     EXPECT_FALSE(shortcutNameForAction("topThird")->defaultShortcut().has_value());
 }
 
-TEST(ActionLookupsTest, ASnapPositionIsCalledByItsTitleAndAnyOtherNameAsItIs) {
+TEST(ActionLookupsTest, APredefinedNameIsCalledByItsTitleAndAnyOtherNameAsItIs) {
     const std::pair<const char*, const char*> cases[] = {
         {"leftHalf", "Left Half"},
         {"centerThird", "Center Third"},
-        {"moveToNextDisplay", "moveToNextDisplay"},
-        {"applyLayoutHalves", "applyLayoutHalves"},
+        {"moveToNextDisplay", "Next Display"},
+        {"saveWorkspace", "New Workspace"},
+        {"commandPalette", "Command Palette"},
+        {"applyLayoutHalves", "Halves"},
         {"LeftHalf", "LeftHalf"},
+        {"temp_workspace_shortcut", "temp_workspace_shortcut"},
     };
     for (const auto& [action, title] : cases) EXPECT_EQ(actionTitle(action), title) << action;
 }

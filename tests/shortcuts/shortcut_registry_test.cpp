@@ -161,23 +161,40 @@ TEST_F(ShortcutRegistryTest, PressCallsTheNamesHandlersInOrderOnceEnabled) {
     EXPECT_FALSE(hotKeys_.press(KeyCombination{123, modifier::control}));
 }
 
-TEST_F(ShortcutRegistryTest, NamesSharingACombinationAllFire) {
+// Two names on one combination (written so into the settings file): the
+// one that got its handler first keeps it, and the other does nothing until
+// the combination is let go.
+TEST_F(ShortcutRegistryTest, TheFirstOfNamesSharingACombinationKeepsIt) {
     std::vector<std::string> calls;
+    int troubles = 0;
+    registry_->setTroubleObserver([&] { ++troubles; });
     const auto workspace = ShortcutName::workspace(Uuid::random());
+    registry_->setShortcut(Shortcut(7, kControlOption), ShortcutName::cycleSpaces());
     registry_->setShortcut(Shortcut(7, kControlOption), workspace);
-    registry_->setShortcut(Shortcut(7, kControlOption), ShortcutName::tempWorkspaceShortcut());
     registry_->setEnabled(true);
+    registry_->onKeyDown(ShortcutName::cycleSpaces(), [&] { calls.push_back("cycle"); });
+    EXPECT_EQ(troubles, 0);
     registry_->onKeyDown(workspace, [&] { calls.push_back("workspace"); });
-    registry_->onKeyDown(ShortcutName::tempWorkspaceShortcut(), [&] { calls.push_back("temp"); });
+    EXPECT_EQ(troubles, 1) << "the second name on the combination was not told";
     EXPECT_EQ(hotKeys_.registered().size(), 1u);
     EXPECT_TRUE(hotKeys_.press(kControlOptionX));
-    EXPECT_EQ(calls, (std::vector<std::string>{"workspace", "temp"}));
+    EXPECT_EQ(calls, std::vector<std::string>{"cycle"});
+    EXPECT_EQ(registry_->keeperOf(workspace), ShortcutName::cycleSpaces());
+    EXPECT_EQ(registry_->keeperOf(ShortcutName::cycleSpaces()), std::nullopt);
+    EXPECT_EQ(registry_->heldShortcut(workspace), std::nullopt);
+    EXPECT_EQ(registry_->heldShortcut(ShortcutName::cycleSpaces()), Shortcut(7, kControlOption));
+    const auto wanted = registry_->wanted();
+    ASSERT_EQ(wanted.size(), 1u);
+    EXPECT_EQ(wanted[0].shortcut, Shortcut(7, kControlOption));
+    EXPECT_EQ(wanted[0].names, (std::vector<ShortcutName>{ShortcutName::cycleSpaces(), workspace}));
 
-    // Clearing one leaves the other grabbed.
-    registry_->setShortcut(std::nullopt, workspace);
+    // The keeper lets it go: the other takes it.
+    registry_->setShortcut(std::nullopt, ShortcutName::cycleSpaces());
     calls.clear();
     EXPECT_TRUE(hotKeys_.press(kControlOptionX));
-    EXPECT_EQ(calls, std::vector<std::string>{"temp"});
+    EXPECT_EQ(calls, std::vector<std::string>{"workspace"});
+    EXPECT_EQ(registry_->keeperOf(workspace), std::nullopt);
+    EXPECT_EQ(troubles, 1);
 }
 
 TEST_F(ShortcutRegistryTest, ChangingTheCombinationMovesTheHotKey) {
@@ -209,10 +226,13 @@ TEST_F(ShortcutRegistryTest, ObserversSeeTheHotKeyAlreadyMoved) {
 TEST_F(ShortcutRegistryTest, TakenCombinationIsReportedAndLeftUnregistered) {
     hotKeys_.holdElsewhere(kLeftHalfDefault);
     int calls = 0;
+    int troubles = 0;
+    registry_->setTroubleObserver([&] { ++troubles; });
     registry_->setEnabled(true);
     registry_->onKeyDown(ShortcutName::leftHalf(), [&] { ++calls; });
 
     EXPECT_EQ(registry_->registrationResult(ShortcutName::leftHalf()), HotKeys::Result::taken);
+    EXPECT_EQ(troubles, 1);
     EXPECT_TRUE(hotKeys_.registered().empty());
     EXPECT_FALSE(hotKeys_.press(kLeftHalfDefault));
     EXPECT_EQ(calls, 0);
@@ -223,6 +243,7 @@ TEST_F(ShortcutRegistryTest, TakenCombinationIsReportedAndLeftUnregistered) {
     // Another handler for the same name does not try (and log) again.
     registry_->onKeyDown(ShortcutName::leftHalf(), [] {});
     EXPECT_EQ(log_.count("is taken by another application"), 1u);
+    EXPECT_EQ(troubles, 1) << "told again of a name it had told of";
 
     // Moving to a free combination registers it.
     registry_->setShortcut(Shortcut(7, kControlOption), ShortcutName::leftHalf());

@@ -138,6 +138,34 @@ TEST_F(SpaceRowTest, AFreeCombinationGoesIntoTheRecordReadAfreshThenTheTrayHears
     EXPECT_FALSE(page->notice->has_value());
 }
 
+// A space whose combination another program holds, or that a workspace
+// bound before it keeps, says why; one that works says nothing.
+TEST_F(SpaceRowTest, ACombinationThatDoesNothingIsNamedWithWhy) {
+    const Workspace mail = addWorkspace("Mail", std::nullopt);
+    const ShortcutName mailName = ShortcutName::workspace(*mail.id);
+    const auto row = page->makeRow(office.id);
+    rig.registry.setEnabled(true);
+    rig.registry.onKeyDown(mailName, [] {});
+    rig.registry.onKeyDown(row->shortcutName(), [] {});
+    rig.hotKeys.holdElsewhere(KeyCombination{99, modifier::command});
+    struct Case {
+        const char* what;
+        Shortcut office;
+        std::optional<std::string> problem;
+    };
+    rig.registry.setShortcut(Shortcut(key1, ctrlAlt), mailName);
+    const Case cases[] = {
+        {"free", Shortcut(key2, ctrlAlt), std::nullopt},
+        {"held elsewhere", Shortcut(99, modifier::command), "Super+F3 is used by another program"},
+        {"kept by Mail", Shortcut(key1, ctrlAlt), "Ctrl+Alt+1 is kept by Mail"},
+    };
+    for (const Case& c : cases) {
+        rig.registry.setShortcut(c.office, row->shortcutName());
+        EXPECT_EQ(row->shortcutProblem(), c.problem) << c.what;
+    }
+    EXPECT_EQ(page->makeRow(globalId)->shortcutProblem(), std::nullopt);
+}
+
 TEST_F(SpaceRowTest, AConflictPutsBackWhatTheRecorderHeldAndSaysSo) {
     rig.registry.setShortcut(Shortcut(keyK, ctrlAlt), ShortcutName::saveWorkspace());
     WorkspaceSpace taken = *stored(office.id);

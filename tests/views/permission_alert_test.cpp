@@ -1,7 +1,9 @@
 // The no-window-manager alert's box: its texts, "Check Again" before "Close" and the default, and which answer counts as yes.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "shell/views/permission_alert.h"
@@ -46,6 +48,28 @@ TEST(PermissionAlertBox, OnlyCheckAgainCountsAsYes) {
         EXPECT_EQ(checkAgainChosen(built), c.chosen) << c.name;
         EXPECT_FALSE(built.box->isVisible()) << c.name;
     }
+}
+
+// A window manager found while the alert shows closes it, as a "no"; found
+// before, the alert does not show at all.
+TEST(PermissionAlertBox, AWindowManagerFoundWhileItShowsClosesIt) {
+    testing::ViewRig view;
+    Published<bool> found{false};
+    bool wasShown = false;
+    QTimer::singleShot(0, [&] {
+        const auto boxes = QApplication::topLevelWidgets();
+        for (QWidget* widget : boxes) {
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) wasShown = true;
+        }
+        found.set(true);
+    });
+    EXPECT_FALSE(runPermissionAlert(PermissionAlert{}, found));
+    EXPECT_TRUE(wasShown);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible()) << "the alert still shows";
+    }
+    EXPECT_EQ(found.subscriberCount(), 0u) << "the closed alert still listens";
+    EXPECT_FALSE(runPermissionAlert(PermissionAlert{}, found)) << "shown though a window manager runs";
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct SettingsWindowViewTest : ::testing::Test {
 
 TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetitles) {
     open();
-    EXPECT_EQ(window->windowTitle(), "General");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 General"));
     EXPECT_EQ(window->size(), QSize(800, 550));
     EXPECT_EQ(window->sidebar()->width(), 180);
     EXPECT_TRUE(entry("general")->isSelected());
@@ -74,7 +74,7 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     settle();
     EXPECT_EQ(*window->presenter().selectedTab, "layouts");
     EXPECT_EQ(shownText(), "layouts");
-    EXPECT_EQ(window->windowTitle(), "Layouts");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 Layouts"));
     EXPECT_TRUE(entry("layouts")->isSelected());
     EXPECT_FALSE(entry("general")->isSelected());
     EXPECT_EQ(window->sidebar()->highlightRect(), QRectF(entry("layouts")->geometry()));
@@ -173,7 +173,7 @@ TEST_F(SettingsWindowViewTest, EntriesAreReachedByTabAndSelectedWithSpaceAndName
     entry("spaces")->setFocus(Qt::TabFocusReason);
     testing::pressKey(entry("spaces"), Qt::Key_Space);
     settle();
-    EXPECT_EQ(window->windowTitle(), "Spaces");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 Spaces"));
 }
 
 TEST_F(SettingsWindowViewTest, APageNotBuiltYetSaysSoAndAnUnknownOneShowsNothingUntitled) {
@@ -183,11 +183,11 @@ TEST_F(SettingsWindowViewTest, APageNotBuiltYetSaysSoAndAnUnknownOneShowsNothing
     const auto* notYet = dynamic_cast<ContentUnavailableView*>(window->currentPage());
     ASSERT_NE(notYet, nullptr);
     EXPECT_EQ(notYet->descriptionLabel()->text(), "This page is not available yet.");
-    EXPECT_EQ(window->windowTitle(), "Themes");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 Themes"));
 
     rig.notifications.post(notification_names::openSettingsTab, std::string("advanced"));
     settle();
-    EXPECT_EQ(window->windowTitle(), "Settings");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 Settings"));
     EXPECT_EQ(window->currentPage()->children().size(), 0) << "an empty pane";
     EXPECT_TRUE(window->sidebar()->highlightRect().isEmpty());
     for (SidebarButton* button : window->sidebar()->buttons()) EXPECT_FALSE(button->isSelected());
@@ -195,7 +195,7 @@ TEST_F(SettingsWindowViewTest, APageNotBuiltYetSaysSoAndAnUnknownOneShowsNothing
     window->hide();
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->windowTitle(), "General") << "shown again, the first page";
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 General")) << "shown again, the first page";
 }
 
 TEST_F(SettingsWindowViewTest, SnapsLeavesTheSidebarWithWindowManagementAndTheTitleComesBackAfterSettings) {
@@ -209,12 +209,12 @@ TEST_F(SettingsWindowViewTest, SnapsLeavesTheSidebarWithWindowManagementAndTheTi
     EXPECT_EQ(highlightAsListed, QRectF(entry("general")->geometry())) << "no stub of the highlight elsewhere";
     EXPECT_EQ(entry("hotkeys"), nullptr);
     EXPECT_EQ(window->sidebar()->buttons().size(), 5u);
-    EXPECT_EQ(window->windowTitle(), "General");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 General"));
 
     // Titled "Settings" by the window manager as it is shown again.
     window->setWindowTitle("Settings");
     QApplication::processEvents();
-    EXPECT_EQ(window->windowTitle(), "General");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 General"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The status item's pictures: sizes per appearance, the label's width from its text, the badge's corner, the device pixel ratio, the icon on any panel.
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "shell/views/status_item_images.h"
@@ -123,6 +126,36 @@ TEST(StatusItemImages, TheNameTakesTheLabelColour) {
         }
     }
     EXPECT_GT(opaqueWhite, 3);
+}
+
+// The icon the desktop's menus show (the SVG of the hicolor theme) is the
+// one the tray draws: rendered at several sizes, the pictures differ only
+// where antialiasing does, at the edges.
+TEST(StatusItemImages, TheThemesScalableIconIsTheDrawnOne) {
+    testing::ViewRig view;
+    QByteArray svg = QByteArray::fromStdString(programIconSvg());
+    for (const int side : {16, 48, 256}) {
+        SCOPED_TRACE(side);
+        QBuffer file(&svg);
+        QImageReader reader(&file, "svg");
+        reader.setScaledSize(QSize(side, side));
+        const QImage fromSvg = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(fromSvg.isNull()) << reader.errorString().toStdString();
+        const QImage drawn = programIconImage(side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(fromSvg.size(), drawn.size());
+        double difference = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QColor a = drawn.pixelColor(x, y);
+                const QColor b = fromSvg.pixelColor(x, y);
+                difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                              std::abs(a.blue() - b.blue()) + std::abs(a.alpha() - b.alpha());
+            }
+        }
+        // Per pixel and channel, out of 255; a pane a unit off, or another
+        // blue, comes to tens.
+        EXPECT_LT(difference / (4.0 * side * side), 3.0);
+    }
 }
 
 }  // namespace

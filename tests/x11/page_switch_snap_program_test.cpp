@@ -116,7 +116,7 @@ TEST_F(PageSwitchSnapProgramTest, ASnapKeyTypedAsTheWorkspacesPageOfFiveThousand
     const auto pressed = user_->type({kControlSym, kAltSym, kLeftSym});
     const std::optional<Milliseconds> took = user_->timeToReach(window, kLeftHalf, pressed, kPatience);
 
-    EXPECT_TRUE(eventually([&] { return programWindowTitled("Workspaces") == settings; }, kPatience))
+    EXPECT_TRUE(eventually([&] { return programWindowTitled(settingsTitle("Workspaces")) == settings; }, kPatience))
         << "the click on the sidebar's Workspaces entry did not turn the settings window to that page; it is titled \""
         << programWindowTitle(*settings) << "\"; " << sidebarClick(*settings);
 

@@ -244,6 +244,17 @@ protected:
         std::filesystem::remove_all(home_, ec);
     }
 
+    std::filesystem::path configFolder() const { return home_ / ".config" / "quorvale"; }
+
+    // The settings file before the first launch, written by the settings
+    // store itself.
+    void prepareSettings(const std::function<void(UserDefaults&)>& fill) {
+        std::filesystem::create_directories(configFolder());
+        UserDefaults settings(configFolder() / "defaults.json");
+        fill(settings);
+        ASSERT_TRUE(settings.synchronize());
+    }
+
     // Starts the program in the test's home and runtime folder, with
     // `extra` added to its environment; returns at once.
     pid_t startInHome(const std::filesystem::path& standardError = {}, const std::filesystem::path& standardOutput = {},
@@ -251,6 +262,20 @@ protected:
         Environment environment = programEnvironment();
         for (const auto& [name, value] : extra) environment[name] = value;
         return startProcess({QUORVALE_PROGRAM}, ProcessSetup{std::move(environment), standardError, standardOutput});
+    }
+
+    // Runs `command` (the program, as a later copy) in the test's home to
+    // its end: what it wrote to standard error, once it exited with status
+    // 0; else why it did not, in brackets.
+    std::string laterCopySays(std::vector<std::string> command, const std::string& errors) {
+        const pid_t pid = startProcess(std::move(command), ProcessSetup{programEnvironment(), home_ / errors, {}});
+        if (pid <= 0) return "(not started)";
+        const auto status = waitForEnd(pid);
+        if (!status) return "(kept running)";
+        if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+            return "(ended with status " + std::to_string(*status) + ": " + contents(home_ / errors) + ")";
+        }
+        return contents(home_ / errors);
     }
 
     // The environment of a program started in the test's home and runtime
@@ -404,6 +429,9 @@ protected:
         return window;
     }
 
+    // The settings window's title while `page` shows ("Quorvale — General").
+    static std::string settingsTitle(const std::string& page) { return "Quorvale \u2014 " + page; }
+
     // The program's managed window titled `title`, if one shows.
     std::optional<std::uint32_t> programWindowTitled(const std::string& title) const {
         if (const auto list = desk_->windowServer().onScreenWindows()) {
@@ -498,7 +526,8 @@ protected:
     // which of the two did not happen.
     std::optional<std::uint32_t> settingsWindowInFront() {
         std::optional<std::uint32_t> settings;
-        if (!eventually([&] { return (settings = programWindowTitled("General")).has_value(); }, 10000ms)) {
+        if (!eventually([&] { return (settings = programWindowTitled(settingsTitle("General"))).has_value(); },
+                        10000ms)) {
             ADD_FAILURE() << "no settings window titled after its first page (General) came";
             return std::nullopt;
         }

@@ -183,8 +183,6 @@ protected:
 
     static std::string display() { return std::getenv("DISPLAY"); }
 
-    std::filesystem::path configFolder() const { return home_ / ".config" / "quorvale"; }
-
     // The spaces as the spaces settings write them: (id, name, key code,
     // modifiers), a key code of 0 for none.
     struct StoredSpace {
@@ -205,15 +203,6 @@ protected:
             list.push_back(std::move(entry));
         }
         std::ofstream(configFolder() / "spaces.json") << Json{{"spaces", list}}.dump();
-    }
-
-    // The settings file before the first launch, written by the settings
-    // store itself.
-    void prepareSettings(const std::function<void(UserDefaults&)>& fill) {
-        std::filesystem::create_directories(configFolder());
-        UserDefaults settings(configFolder() / "defaults.json");
-        fill(settings);
-        ASSERT_TRUE(settings.synchronize());
     }
 
     static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
@@ -246,7 +235,6 @@ protected:
 constexpr int kKeyP = 35;
 constexpr int kKeyC = 8;
 constexpr int kKeyW = 13;
-constexpr int kKeyK = 40;
 constexpr std::uint64_t kControlOption = 786432;
 
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {
@@ -279,19 +267,16 @@ TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockO
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
+TEST_F(QuorvaleProgramTest, ASecondCopyHasTheFirstShowItsSettingsAndLeavesItWorking) {
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     program_ = startProgram("first");
     ASSERT_GT(program_, 0);
     ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
 
-    const pid_t second = startProgram("second");
-    ASSERT_GT(second, 0);
-    const auto status = waitForEnd(second);
-    ASSERT_TRUE(status) << "the second copy kept running";
-    EXPECT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(contents(home_ / "second"), "quorvale: Quorvale is already running (display " + display() + ")\n");
+    EXPECT_EQ(laterCopySays({QUORVALE_PROGRAM}, "second"),
+              "quorvale: Quorvale is already running (display " + display() + "); it shows its settings\n");
+    EXPECT_TRUE(settingsWindowInFront());
+    press("Escape");
 
     // The first still holds its keys.
     EXPECT_TRUE(pressUntil("ctrl+alt+Right", client.window(), Rect(960, 0, 960, 1080)));
@@ -316,11 +301,12 @@ TEST_F(QuorvaleProgramTest, ASecondCopySaysTheFirstRunsAndLeavesItWorking) {
 }
 
 TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTheFocusAndGivesItBack) {
-    // The palette on ⌃⌥K, written into the settings before the first start
-    // as the README says: that start keeps it.
+    // The palette on ⌃⌥P, written into the settings before the first start
+    // as the README says: that start keeps it. No other shortcut has ⌃⌥P (a
+    // snap's, ⌃⌥K say, would keep it and open no palette).
     prepareSettings([](UserDefaults& settings) {
         settings.setObject(std::string(ShortcutRegistry::userDefaultsKeyPrefix) + "commandPalette",
-                           Json(Shortcut(kKeyK, kControlOption)));
+                           Json(Shortcut(kKeyP, kControlOption)));
     });
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     program_ = startProgram("errors");
@@ -328,7 +314,7 @@ TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTh
     // The program's keys are grabbed once ⌃⌥→ works.
     ASSERT_TRUE(pressUntil("ctrl+alt+Right", client.window(), Rect(960, 0, 960, 1080)));
 
-    press("ctrl+alt+k");
+    press("ctrl+alt+p");
     const auto frontmostIs = [&](pid_t pid) {
         const auto front = desk_->applications().frontmostApplication();
         return front && front->pid == pid;
@@ -362,7 +348,7 @@ TEST_F(QuorvaleProgramTest, ACombinationAnotherProgramHoldsIsNamedOnceOnStandard
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 
     const std::string errors = errorsBesideTrayNotice(home_ / "errors");
-    EXPECT_EQ(occurrences(errors, "quorvale: Ctrl+Alt+Left (leftHalf) is held by another program; left to it\n"), 1u)
+    EXPECT_EQ(occurrences(errors, "quorvale: Ctrl+Alt+Left (Left Half) is held by another program; left to it\n"), 1u)
         << errors;
     EXPECT_EQ(occurrences(errors, "quorvale: "), 1u) << errors;
 }
@@ -495,22 +481,34 @@ TEST_F(QuorvaleProgramTest, AnAddressGivenToASecondCopyIsHandledByTheRunningOne)
     struct Case {
         std::string url;
         Rect frame;
+        // What the second copy says, and its status.
+        std::string says = "";
+        int status = 0;
     };
+    const std::string longAddress = "quorvale://snap?position=leftHalf&pad=" + std::string(5000, 'x');
     const Case cases[] = {
         {"quorvale://snap?position=rightHalf", Rect(960, 0, 960, 1080)},
-        // Refused by the running copy, which goes on as before.
-        {"quorvale://snap?position=%zz", Rect(960, 0, 960, 1080)},
+        // Refused by the running copy, which goes on as before; the copy the
+        // address was given to says why.
+        {"quorvale://snap?position=%zz", Rect(960, 0, 960, 1080),
+         "quorvale: quorvale://snap?position=%zz: refused a malformed URL (a broken percent escape)\n", 1},
+        {"quorvale://snap?position=middle", Rect(960, 0, 960, 1080),
+         "quorvale: quorvale://snap?position=middle: unknown snap position 'middle'\n", 1},
+        {"quorvale://nowhere", Rect(960, 0, 960, 1080), "quorvale: quorvale://nowhere: unknown host 'nowhere'\n", 1},
+        // Too long to hand over: refused before it is sent.
+        {longAddress, Rect(960, 0, 960, 1080),
+         "quorvale: the addresses are too long to hand over (at most 4096 bytes in all)\n", 1},
         {"QUORVALE://snap?position=leftHalf&position=fullscreen", Rect(0, 0, 1920, 1080)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.url.substr(0, 80));
         const pid_t second = startProgramWith({c.url}, "second");
         ASSERT_GT(second, 0);
         const auto status = waitForEnd(second);
         ASSERT_TRUE(status) << "the second copy kept running";
         EXPECT_TRUE(WIFEXITED(*status));
-        EXPECT_EQ(WEXITSTATUS(*status), 0);
-        EXPECT_EQ(contents(home_ / "second"), "");
+        EXPECT_EQ(WEXITSTATUS(*status), c.status);
+        EXPECT_EQ(contents(home_ / "second"), c.says);
         EXPECT_TRUE(eventually([&] { return frame(client.window()) == c.frame; }))
             << frame(client.window()).description();
     }
@@ -561,14 +559,14 @@ TEST_F(QuorvaleProgramTest, CopiesThatFindEveryHandOverSlotHeldAreAcceptedOrSayS
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
 
-TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRuns) {
+TEST_F(QuorvaleProgramTest, AFirstCopyStartedWithAnAddressHandlesItOnceItRunsAndSaysWhyOfOneItRefuses) {
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
-    program_ = startProgramWith({"quorvale://snap?position=rightHalf"}, "errors");
+    program_ = startProgramWith({"quorvale://snap?position=rightHalf", "quorvale://nowhere"}, "errors");
     ASSERT_GT(program_, 0);
     EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }, 10000ms))
         << frame(client.window()).description();
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
-    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "quorvale: quorvale://nowhere: unknown host 'nowhere'\n");
 }
 
 TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddressFromASecondCopyMovesItOn) {
@@ -756,11 +754,13 @@ TEST_F(QuorvaleProgramTest, SettingsFromTheTrayMenuFollowsAClickOnItsSidebarAndE
     ASSERT_TRUE(settings);
 
     clickSidebarEntry(*settings, 3);  // Layouts
-    EXPECT_TRUE(eventually([&] { return programWindowTitled("Layouts") == settings; }))
+    EXPECT_TRUE(eventually([&] { return programWindowTitled(settingsTitle("Layouts")) == settings; }))
         << "a click on the Layouts entry did not retitle the window: " << sidebarClick(*settings);
 
     press("Escape");
-    EXPECT_TRUE(eventually([&] { return !programWindowTitled("Layouts") && !programWindowTitled("General"); }))
+    EXPECT_TRUE(eventually([&] {
+        return !programWindowTitled(settingsTitle("Layouts")) && !programWindowTitled(settingsTitle("General"));
+    }))
         << "Escape did not close the settings window";
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(contents(home_ / "errors"), "");

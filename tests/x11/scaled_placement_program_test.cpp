@@ -157,7 +157,7 @@ TEST_P(ScaledPlacementProgramTest, EveryWindowAndOverlayOpensInsideTheUsableArea
 
     const std::vector<Opening> openings{
         {"onboarding", "Quorvale", [] {}},
-        {"the settings window", "General", handingOver("quorvale://settings")},
+        {"the settings window", settingsTitle("General"), handingOver("quorvale://settings")},
         {"Save Workspace", "Save Workspace", handingOver("quorvale://workspace/save")},
         {"the layout builder", "New Layout", pressing("ctrl+alt+l", "New Layout")},
         {"the space form", "Add Space", pressing("ctrl+alt+n", "Add Space")},

@@ -41,7 +41,7 @@ protected:
             std::optional<Rect> now;
             if (const auto list = desk_->windowServer().onScreenWindows()) {
                 for (const auto& entry : *list) {
-                    if (entry.ownerPid != program_ || entry.title != "General") continue;
+                    if (entry.ownerPid != program_ || entry.title != settingsTitle("General")) continue;
                     if (fullyOpaque(x, entry.windowNumber)) now = entry.bounds;
                 }
             }
@@ -105,7 +105,7 @@ TEST_F(SettingsProgramTest, TheSettingsWindowOpensAgainWhereItFirstOpened) {
     ASSERT_TRUE(first) << "the settings window did not come to rest";
 
     press("Escape");
-    ASSERT_TRUE(eventually([&] { return !programWindowTitled("General"); })) << "Escape did not close it";
+    ASSERT_TRUE(eventually([&] { return !programWindowTitled(settingsTitle("General")); })) << "Escape did not close it";
     ASSERT_TRUE(chooseSettingsInTrayMenu());
     ASSERT_TRUE(settingsWindowInFront());
     const std::optional<Rect> again = restingFrame();

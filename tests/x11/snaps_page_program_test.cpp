@@ -70,7 +70,7 @@ protected:
         const std::optional<std::uint32_t> settings = settingsWindowInFront();
         if (!settings) return std::nullopt;
         clickSidebarEntry(*settings, 1);
-        if (!eventually([&] { return programWindowTitled("Snaps") == settings; })) {
+        if (!eventually([&] { return programWindowTitled(settingsTitle("Snaps")) == settings; })) {
             ADD_FAILURE() << "a click on the Snaps entry did not retitle the window: " << sidebarClick(*settings);
             return std::nullopt;
         }
@@ -125,7 +125,7 @@ TEST_F(SnapsPageProgramTest, ARecordedCombinationSnapsReleasesTheDefaultAndOutli
     const std::optional<std::uint32_t> settings = settingsWindowInFront();
     ASSERT_TRUE(settings);
     clickSidebarEntry(*settings, 1);
-    ASSERT_TRUE(eventually([&] { return programWindowTitled("Snaps") == settings; }))
+    ASSERT_TRUE(eventually([&] { return programWindowTitled(settingsTitle("Snaps")) == settings; }))
         << "a click on the Snaps entry did not retitle the window: " << sidebarClick(*settings);
     const std::string way =
         "a click on the Snaps entry, 7 Tabs (past Workspaces, Layouts, Themes, Spaces, the scroll area and the "

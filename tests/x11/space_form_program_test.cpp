@@ -34,8 +34,6 @@ class SpaceFormProgramTest : public ProgramTest {
 protected:
     SpaceFormProgramTest() : ProgramTest("quorvale-space-form-test") {}
 
-    std::filesystem::path configFolder() const { return home_ / ".config" / "quorvale"; }
-
     // Waits until the window has popped in: placed, at its size, fully opaque.
     bool settled(std::uint32_t window) {
         X11Connection& x = desk_->connection();

@@ -146,7 +146,7 @@ protected:
         const std::optional<std::uint32_t> settings = settingsWindowInFront();
         if (!settings) return std::nullopt;
         clickSidebarEntry(*settings, kThemesEntry);
-        if (!eventually([&] { return programWindowTitled("Themes") == settings; })) {
+        if (!eventually([&] { return programWindowTitled(settingsTitle("Themes")) == settings; })) {
             ADD_FAILURE() << "a click on the Themes entry did not retitle the settings window: "
                           << sidebarClick(*settings);
             return std::nullopt;

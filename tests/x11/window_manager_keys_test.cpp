@@ -96,10 +96,10 @@ TEST_F(WindowManagerKeysProgramTest, UnderMutterWithItsDefaultKeysTheFourTakenCo
     ASSERT_GT(program_, 0);
     const std::string held = " is held by another program; left to it\n";
     const std::vector<std::string> expected{
-        "quorvale: Ctrl+Alt+Left (leftHalf)" + held,
-        "quorvale: Ctrl+Alt+Right (rightHalf)" + held,
-        "quorvale: Ctrl+Alt+Up (topHalf)" + held,
-        "quorvale: Ctrl+Alt+Down (bottomHalf)" + held,
+        "quorvale: Ctrl+Alt+Left (Left Half)" + held,
+        "quorvale: Ctrl+Alt+Right (Right Half)" + held,
+        "quorvale: Ctrl+Alt+Up (Top Half)" + held,
+        "quorvale: Ctrl+Alt+Down (Bottom Half)" + held,
     };
     const auto named = [&] { return fileText(home_ / "errors").find(expected.back()) != std::string::npos; };
     EXPECT_TRUE(eventually(named, 15000ms)) << fileText(home_ / "errors");

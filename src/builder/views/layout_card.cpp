@@ -91,6 +91,7 @@ LayoutCardView::LayoutCardView(Styler& styler, ThemeColorService& colors,
     menu_ = new LayoutItemMenuButton(styler, page, id, this);
     controls->addWidget(menu_, 0, Qt::AlignVCenter);
     column->addLayout(controls);
+    markShortcut();
 }
 
 LayoutCardView::~LayoutCardView() = default;

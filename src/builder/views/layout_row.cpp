@@ -11,6 +11,7 @@
 
 #include "builder/layouts_settings_page.h"
 #include "shortcuts/views/recorder_views.h"
+#include "shortcuts/views/unavailable_shortcut_mark.h"
 #include "themes/theme_color_service.h"
 #include "ui/kit_banner.h"
 #include "ui/kit_controls.h"
@@ -76,6 +77,11 @@ void LayoutItemView::mouseReleaseEvent(QMouseEvent* event) {
     performIfCommandHeld([this] { page_.toggleSelection(id_); }, heldModifierFlags(event->modifiers()));
 }
 
+void LayoutItemView::markShortcut() {
+    shortcutMark_ = std::make_unique<UnavailableShortcutMark>(styler_, this, name_);
+    shortcutMark_->show(page_.shortcutProblem(id_));
+}
+
 void LayoutItemView::paintFrame(QPainter& painter) const {
     paintItemFrame(painter, styler_, QRectF(rect()), selected_);
 }
@@ -115,6 +121,7 @@ LayoutRowView::LayoutRowView(Styler& styler, ThemeColorService& colors, const ch
     line->addWidget(apply_, 0, Qt::AlignVCenter);
     menu_ = new LayoutItemMenuButton(styler, page, id, this);
     line->addWidget(menu_, 0, Qt::AlignVCenter);
+    markShortcut();
 }
 
 LayoutRowView::~LayoutRowView() = default;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "platform/published.h"
 #include "platform/uuid.h"
@@ -24,6 +25,7 @@ class LayoutsSettingsPage;
 class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
+class UnavailableShortcutMark;
 
 // The recorder bound to the layout's own registry name; what it records
 // goes into the record.
@@ -71,6 +73,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The card-coloured rounded box and, while selected, its accent line.
     void paintFrame(QPainter& painter) const;
+    // Once the name is made: marks it when the layout's combination does
+    // nothing here.
+    void markShortcut();
 
     Styler& styler_;
     LayoutsSettingsPage& page_;
@@ -80,6 +85,7 @@ protected:
     PlayCircleButton* apply_ = nullptr;
     LayoutItemMenuButton* menu_ = nullptr;
     ElidedLabel* name_ = nullptr;
+    std::unique_ptr<UnavailableShortcutMark> shortcutMark_;
     GlobalBadge* badge_ = nullptr;
     Subscription restyled_;
 

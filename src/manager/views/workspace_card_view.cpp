@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +65,9 @@ ShortcutTag::ShortcutTag(Styler& styler, ShortcutTagText tag, QWidget* parent)
     mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     setFont(mono);
     setAccessibleName(QStringLiteral("Shortcut: ") + qText(tag_.text));
+    // A combination that does nothing reads faded, and says why, as the
+    // settings pages mark one.
+    if (tag_.unavailable) setAccessibleDescription(qText(*tag_.unavailable));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     restyled_ = styler_.subscribeRestyle([this] { update(); });
 }
@@ -81,7 +85,7 @@ void ShortcutTag::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(styler_.color(KitToken::backgroundWindow));
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
-    painter.setPen(styler_.color(tag_.present ? KitToken::textPrimary : KitToken::textSecondary));
+    painter.setPen(styler_.color(tag_.present && !tag_.unavailable ? KitToken::textPrimary : KitToken::textSecondary));
     painter.setFont(font());
     const QRect room = rect().adjusted(tagTextMargin, 0, -tagTextMargin, 0);
     painter.drawText(room, Qt::AlignCenter,
@@ -90,7 +94,10 @@ void ShortcutTag::paintEvent(QPaintEvent*) {
 
 void ShortcutTag::resizeEvent(QResizeEvent*) {
     const QRect room = rect().adjusted(tagTextMargin, 0, -tagTextMargin, 0);
-    setToolTip(isElided(qText(tag_.text), fontMetrics(), room.width()) ? qText(tag_.text) : QString());
+    QStringList tip;
+    if (isElided(qText(tag_.text), fontMetrics(), room.width())) tip << qText(tag_.text);
+    if (tag_.unavailable) tip << qText(*tag_.unavailable);
+    setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 WorkspaceCardView::WorkspaceCardView(Styler& styler, WorkspaceCard card, Perform perform, QWidget* parent)

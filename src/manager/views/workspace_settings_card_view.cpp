@@ -231,7 +231,8 @@ void WorkspaceSettingsCardView::refresh() {
     summary_->setText(qText(summary));
     summary_->setVisible(!summary.empty());
     setTextColor(summary_, styler_.color(KitToken::textSecondary));
-    workspace_item_views::showWarningLine(styler_, notice_, *item_->notice);
+    workspace_item_views::showWarningLine(styler_, notice_, item_->notice->has_value() ? *item_->notice
+                                                                                    : item_->shortcutProblem());
     workspace_item_views::showWarningLine(styler_, renameError_, *item_->renameError);
     mark_->setVisible(selected_);
     restore_->setDisabled(!item_->canRestore());

@@ -366,7 +366,8 @@ void WorkspaceSettingsRowView::refresh() {
     summary_->setText(qText(summary));
     summary_->setVisible(!summary.empty());
     setTextColor(summary_, styler_.color(KitToken::textSecondary));
-    workspace_item_views::showWarningLine(styler_, notice_, *item_->notice);
+    workspace_item_views::showWarningLine(styler_, notice_, item_->notice->has_value() ? *item_->notice
+                                                                                    : item_->shortcutProblem());
     if (renameError_ != nullptr) workspace_item_views::showWarningLine(styler_, renameError_, *item_->renameError);
     strip_->show(*item_);
     tile_->setSelected(selected_);

@@ -14,7 +14,10 @@
 #include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "settings/settings_services.h"
+#include "shortcuts/action_lookups.h"
 #include "shortcuts/shortcut.h"
+#include "shortcuts/shortcut_titles.h"
+#include "shortcuts/unavailable_shortcuts.h"
 #include "themes/theme_manager.h"
 #include "ui/kit_banner.h"
 #include "ui/pipbloom/toast_manager.h"
@@ -46,16 +49,29 @@ const std::vector<ModifierOption>& GeneralSettings::modifierOptions() {
 }
 
 const std::vector<GeneralShortcutRow>& GeneralSettings::shortcutRows() {
-    static const std::vector<GeneralShortcutRow> rows{
-        {"New Workspace", "Capture the current window layout as a new workspace.", ShortcutName::saveWorkspace()},
-        {"New Layout", "Open the layout builder to create a new layout.", ShortcutName::newLayout()},
-        {"New Space", "Create a new named space.", ShortcutName::addSpace()},
-        {"Quit Quorvale", "Quit Quorvale.", ShortcutName::quitApp()},
-        {"Next Workspace", "Switch to the next workspace in the active space.", ShortcutName::cycleWorkspaces()},
-        {"Next Space", "Switch to the next named space.", ShortcutName::cycleSpaces()},
-        {"Command Palette", "Jump to any workspace or space instantly.", ShortcutName::commandPalette()},
-    };
+    static const std::vector<GeneralShortcutRow> rows = [] {
+        const auto row = [](const char* caption, const ShortcutName& name) {
+            return GeneralShortcutRow{predefinedShortcutTitle(name.rawValue()).value_or(name.rawValue()), caption,
+                                      name};
+        };
+        return std::vector<GeneralShortcutRow>{
+            row("Capture the current window layout as a new workspace.", ShortcutName::saveWorkspace()),
+            row("Open the layout builder to create a new layout.", ShortcutName::newLayout()),
+            row("Create a new named space.", ShortcutName::addSpace()),
+            row("Quit Quorvale.", ShortcutName::quitApp()),
+            row("Switch to the next workspace in the active space.", ShortcutName::cycleWorkspaces()),
+            row("Switch to the next named space.", ShortcutName::cycleSpaces()),
+            row("Jump to any workspace or space instantly.", ShortcutName::commandPalette()),
+        };
+    }();
     return rows;
+}
+
+std::optional<std::string> GeneralSettings::shortcutProblem(const GeneralShortcutRow& row) const {
+    // A name the rows show is kept from it only by an earlier predefined
+    // name: those are bound before any item's.
+    return unavailableShortcutReason(parts_.shortcuts, row.name,
+                                     [](const ShortcutName& name) { return actionTitle(name.rawValue()); });
 }
 
 std::string GeneralSettings::percentageLabel(double translucency) {
@@ -81,6 +97,11 @@ GeneralSettings::GeneralSettings(GeneralSettingsParts parts) : parts_(std::move(
     watch(avoidSystemConflicts, [this](bool on) { avoidSystemConflictsChanged(on); });
     watch(layoutLockEnabled, [this](bool on) { layoutLockChanged(on); });
     watch(dividerDragEnabled, [this](bool on) { dividerDragChanged(on); });
+    // A combination changed (recorded, reset, imported) may work now, or no
+    // longer: the rows look again.
+    observers_.push_back(parts_.notifications.addObserver(
+        notification_names::shortcutByNameDidChange,
+        [this](const Notification&) { shortcutsVersion.set(*shortcutsVersion + 1); }));
     // Another control of the program (the status menu, an import from this
     // very page) may change what the page shows while it is open.
     for (const char* name :

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,13 @@ public:
     static const std::vector<ModifierOption>& modifierOptions();
     // The seven recorders, in display order.
     static const std::vector<GeneralShortcutRow>& shortcutRows();
+    // Why the row's combination does nothing when pressed, for its row to
+    // say ("Ctrl+Alt+L is used by another program"); nothing while it
+    // works, or while the program does not bind it.
+    std::optional<std::string> shortcutProblem(const GeneralShortcutRow& row) const;
+    // Moves at every change of a stored combination, for the rows to look
+    // at shortcutProblem again.
+    Published<std::uint64_t> shortcutsVersion{0};
 
     // "28%" for 0.29: the share truncated toward zero. Values outside 0...1
     // show as the nearest end.

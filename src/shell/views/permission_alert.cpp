@@ -44,8 +44,13 @@ bool checkAgainChosen(const PermissionAlertBox& alert) {
     return alert.box && alert.checkAgain && alert.box->clickedButton() == alert.checkAgain;
 }
 
-bool runPermissionAlert(const PermissionAlert& alert) {
+bool runPermissionAlert(const PermissionAlert& alert, Published<bool>& found) {
+    if (*found) return false;
     const PermissionAlertBox box = buildPermissionAlertBox(alert);
+    QMessageBox* shown = box.box.get();
+    const Subscription closing = found.subscribe([shown](const bool& yes) {
+        if (yes) shown->done(QMessageBox::Rejected);
+    });
     box.box->exec();
     return checkAgainChosen(box);
 }

@@ -27,7 +27,9 @@ PermissionAlertBox buildPermissionAlertBox(const PermissionAlert& alert, QWidget
 // Whether the box was answered with "Check Again".
 bool checkAgainChosen(const PermissionAlertBox& alert);
 
-// Shows the alert and waits for the answer; true for "Check Again".
-bool runPermissionAlert(const PermissionAlert& alert);
+// Shows the alert and waits for the answer; true for "Check Again". Closes
+// it, answering false, once `found` turns true; shows nothing when it is
+// true already.
+bool runPermissionAlert(const PermissionAlert& alert, Published<bool>& found);
 
 }  // namespace quorvale

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "platform/geometry.h"
 #include "ui/kit_banner.h"
 #include "ui/views/styler.h"
 #include "ui/views/qt_text.h"
@@ -67,32 +68,88 @@ void drawUpdateBadge(QPainter& painter, const StatusImageColors& colors) {
 
 }  // namespace
 
+namespace {
+
+// The icon's parts on its 18-unit square, y down. Whole units, so that at
+// 18 px every edge falls on a pixel's edge; panes that nearly fill the tile
+// read as a window, not as two bars.
+struct ProgramIconBox {
+    double x, y, width, height;
+};
+constexpr ProgramIconBox kProgramIconTile{1, 1, 16, 16};
+constexpr double kProgramIconTileRadius = 3.5;
+constexpr double kProgramIconPaneRadius = 1;
+struct ProgramIconPane {
+    ProgramIconBox box;
+    double opacity;
+};
+constexpr ProgramIconPane kProgramIconPanes[] = {{{3, 3, 6, 12}, 1.0}, {{10, 3, 5, 12}, 0.6}};
+
+// The desktop's blue, a little lighter at the top: as far from black as
+// from white, so that the tile's edge shows on either.
+QColor programIconTileTop() { return toQColor(systemHueColor(SystemHue::blue, false)).lighter(112); }
+QColor programIconTileBottom() { return toQColor(systemHueColor(SystemHue::blue, false)).darker(112); }
+
+}  // namespace
+
 void drawProgramIcon(QPainter& painter, const QRectF& rect) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // Designed on an 18-unit square.
     const double unit = std::min(rect.width(), rect.height()) / 18.0;
     const QPointF origin = rect.center() - QPointF(9 * unit, 9 * unit);
-    const auto box = [&](double x, double y, double w, double h) {
-        return QRectF(origin.x() + x * unit, origin.y() + y * unit, w * unit, h * unit);
+    const auto box = [&](const ProgramIconBox& b) {
+        return QRectF(origin.x() + b.x * unit, origin.y() + b.y * unit, b.width * unit, b.height * unit);
     };
-    // The desktop's blue, a little lighter at the top: as far from black as
-    // from white, so that the tile's edge shows on either.
-    const QRectF tile = box(1, 1, 16, 16);
-    const QColor blue = toQColor(systemHueColor(SystemHue::blue, false));
+    const QRectF tile = box(kProgramIconTile);
     QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-    fill.setColorAt(0, blue.lighter(112));
-    fill.setColorAt(1, blue.darker(112));
+    fill.setColorAt(0, programIconTileTop());
+    fill.setColorAt(1, programIconTileBottom());
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(tile, 3.5 * unit, 3.5 * unit);
-    // Whole units, so that at 18 px every edge falls on a pixel's edge;
-    // panes that nearly fill the tile read as a window, not as two bars.
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(box(3, 3, 6, 12), 1 * unit, 1 * unit);
-    painter.setBrush(withAlpha(Qt::white, 0.6));
-    painter.drawRoundedRect(box(10, 3, 5, 12), 1 * unit, 1 * unit);
+    painter.drawRoundedRect(tile, kProgramIconTileRadius * unit, kProgramIconTileRadius * unit);
+    for (const ProgramIconPane& pane : kProgramIconPanes) {
+        painter.setBrush(withAlpha(Qt::white, pane.opacity));
+        painter.drawRoundedRect(box(pane.box), kProgramIconPaneRadius * unit, kProgramIconPaneRadius * unit);
+    }
     painter.restore();
+}
+
+std::string programIconSvg() {
+    const auto number = [](double value) { return formatNumber(value); };
+    const auto attribute = [&](const char* name, double value) {
+        return std::string(" ") + name + "=\"" + number(value) + "\"";
+    };
+    const auto rect = [&](const ProgramIconBox& b, double radius) {
+        return attribute("x", b.x) + attribute("y", b.y) + attribute("width", b.width) +
+               attribute("height", b.height) + attribute("rx", radius);
+    };
+    const auto colour = [](const QColor& c) { return c.name(QColor::HexRgb).toStdString(); };
+    const ProgramIconBox& tile = kProgramIconTile;
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"18\" height=\"18\" viewBox=\"0 0 18 18\">\n";
+    svg += "  <defs>\n";
+    svg += "    <linearGradient id=\"tile\" gradientUnits=\"userSpaceOnUse\"" + attribute("x1", tile.x) +
+           attribute("y1", tile.y) + attribute("x2", tile.x) + attribute("y2", tile.y + tile.height) + ">\n";
+    svg += "      <stop offset=\"0\" stop-color=\"" + colour(programIconTileTop()) + "\"/>\n";
+    svg += "      <stop offset=\"1\" stop-color=\"" + colour(programIconTileBottom()) + "\"/>\n";
+    svg += "    </linearGradient>\n";
+    svg += "  </defs>\n";
+    svg += "  <rect" + rect(tile, kProgramIconTileRadius) + " fill=\"url(#tile)\"/>\n";
+    for (const ProgramIconPane& pane : kProgramIconPanes) {
+        svg += "  <rect" + rect(pane.box, kProgramIconPaneRadius) + " fill=\"#ffffff\"";
+        if (pane.opacity < 1) svg += attribute("fill-opacity", pane.opacity);
+        svg += "/>\n";
+    }
+    svg += "</svg>\n";
+    return svg;
+}
+
+QImage programIconImage(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawProgramIcon(painter, QRectF(0, 0, side, side));
+    return image;
 }
 
 StatusImageColors statusImageColors(const Styler& styler) {

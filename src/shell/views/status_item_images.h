@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
@@ -41,6 +42,12 @@ void drawProgramIcon(QPainter& painter, const QRectF& rect);
 // The program's icon as a picture `side` logical pixels square, drawn for
 // `devicePixelRatio`, on a transparent ground.
 QPixmap programIconPixmap(int side, qreal devicePixelRatio);
+// The same on an image `side` pixels square, which needs no application:
+// the icon files are drawn with it while the program builds.
+QImage programIconImage(int side);
+// The program's icon as an SVG document on the same 18-unit square: the
+// same tile, panes and colours as drawProgramIcon, for the icon theme.
+std::string programIconSvg();
 // The program's icon in the sizes desktops show beside a window's title and
 // in their switchers, 16 to 64 pixels square.
 QIcon programIcon();

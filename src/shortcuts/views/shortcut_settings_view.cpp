@@ -19,6 +19,7 @@
 #include "shortcuts/shortcut_preview.h"
 #include "shortcuts/views/recorder_views.h"
 #include "shortcuts/views/shortcut_preview_view.h"
+#include "shortcuts/views/unavailable_shortcut_mark.h"
 #include "themes/color_arithmetic.h"
 #include "themes/theme_color_service.h"
 #include "ui/views/focus_chain.h"
@@ -141,17 +142,8 @@ ShortcutSettingsRowView::ShortcutSettingsRowView(Styler& styler, ThemeColorServi
     auto* title = plainLabel(entry.title, this);
     title->setMinimumWidth(titleMinimumWidth);
     line->addWidget(title, 1);
-    if (unavailable_) {
-        setToolTip(tr(unavailableHelp));
-        setAccessibleDescription(tr(unavailableHelp));
-        const auto fade = [&styler, title] {
-            QPalette palette = title->palette();
-            palette.setColor(QPalette::WindowText, styler.color(KitToken::textSecondary));
-            title->setPalette(palette);
-        };
-        fade();
-        restyled_ = styler.subscribeRestyle(fade);
-    }
+    mark_ = std::make_unique<UnavailableShortcutMark>(styler, this, title);
+    if (unavailable_) mark_->show(std::string(unavailableHelp));
     recorder_ = new QuorvaleChordwell(
         recorders, ShortcutSettingsPage::rowShortcutName(entry.action),
         [&page, entry](const std::optional<Shortcut>& value) { page.rowShortcutChanged(entry, value); }, this);

@@ -26,6 +26,7 @@ class QuorvaleChordwell;
 class SettingsSearchBar;
 class Styler;
 class ThemeColorService;
+class UnavailableShortcutMark;
 
 // What a card shows above its title: the picture of where the action puts
 // the window, 140 px high.
@@ -52,7 +53,7 @@ private:
     QuorvaleChordwell* recorder_;
     PlayCircleButton* tryIt_;
     bool unavailable_ = false;
-    Subscription restyled_;
+    std::unique_ptr<UnavailableShortcutMark> mark_;
 };
 
 // One grid card: the preview, the title, a divider, the recorder and the

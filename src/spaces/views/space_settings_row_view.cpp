@@ -17,6 +17,7 @@
 #include "themes/theme_color_service.h"
 #include "ui/views/confirmation_dialog.h"
 #include "ui/views/qt_text.h"
+#include "shortcuts/views/unavailable_shortcut_mark.h"
 #include "ui/views/shown_text.h"
 #include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
@@ -48,6 +49,7 @@ SpaceSettingsRowView::SpaceSettingsRowView(Styler& styler, ThemeColorService& co
     column->addWidget(counts_);
     text->setMinimumWidth(150);
     line->addWidget(text, 1);
+    shortcutMark_ = std::make_unique<UnavailableShortcutMark>(styler, this, name_);
 
     if (row_->showsRecorder()) {
         recorder_ = new QuorvaleChordwell(recorders, row_->recorder(), this);
@@ -109,6 +111,7 @@ void SpaceSettingsRowView::refresh() {
     tile_->setSelected(selected_);
     tile_->setActive(active);
     activate_->setDisabled(active);
+    if (row_->showsRecorder()) shortcutMark_->show(row_->shortcutProblem());
     update();
 }
 

@@ -22,6 +22,7 @@ namespace quorvale {
 class QuorvaleChordwell;
 class Styler;
 class ThemeColorService;
+class UnavailableShortcutMark;
 
 // The row: the tile (the space colour with its icon and, while active, an
 // accent dot; the accent with a white check while selected), the name (bold
@@ -84,6 +85,7 @@ private:
     QAction* delete_ = nullptr;
     QPointer<QMessageBox> deleteConfirmation_;
     ItemClick click_;
+    std::unique_ptr<UnavailableShortcutMark> shortcutMark_;
     std::vector<Subscription> subscriptions_;
 };
 

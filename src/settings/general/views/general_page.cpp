@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "shortcuts/views/recorder_views.h"
+#include "shortcuts/views/unavailable_shortcut_mark.h"
 #include "ui/views/kit_group_box.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -148,6 +149,7 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
 GeneralPage::~GeneralPage() {
     // The controls bound to the presenter's values go before it.
     subscriptions_.clear();
+    shortcutMarks_.clear();
     delete scroll_;
     scroll_ = nullptr;
 }
@@ -203,7 +205,7 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
     addToggle(column, "Start at login", std::nullopt, s.startAtLogin);
     column->addWidget(makeDivider(box));
     addToggle(column, "Window Snapping",
-              "Snap windows using edges, corners, and shortcuts. Turn off if using another window manager.",
+              "Snap windows using edges, corners, and shortcuts. Turn off if another program snaps your windows.",
               s.windowManagementEnabled);
     column->addWidget(makeDivider(box));
     showWindowMenu_ = addToggle(column, GeneralSettings::showWindowMenuTitle, GeneralSettings::showWindowMenuCaption,
@@ -312,7 +314,7 @@ QWidget* GeneralPage::buildLayouts(QWidget* box) {
 
     column->addWidget(makeDivider(box));
     addToggle(column, "Layout Lock",
-              "Keep tiled windows from a layout aligned as you resize them, with a one-tap way to undo a change.",
+              "Keep tiled windows from a layout aligned as you resize them, with a one-click way to undo a change.",
               s.layoutLockEnabled);
 
     layoutLockDetails_ = new QWidget(box);
@@ -353,7 +355,9 @@ QWidget* GeneralPage::buildShortcuts(QWidget* box, const chordwell::ChordwellSer
         if (!first) column->addWidget(makeDivider(box));
         first = false;
         QHBoxLayout* line = titledRow(styler_, column, box, qText(row.caption));
-        line->addWidget(plainLabel(qText(row.title), box), 1);
+        QLabel* title = plainLabel(qText(row.title), box);
+        line->addWidget(title, 1);
+        shortcutMarks_.push_back({&row, title, std::make_unique<UnavailableShortcutMark>(styler_, title, title)});
         auto* recorder = new QuorvaleChordwell(
             recorders, row.name,
             [this, title = row.title](const std::optional<Shortcut>&) { settings_->shortcutChanged(title); },
@@ -362,7 +366,20 @@ QWidget* GeneralPage::buildShortcuts(QWidget* box, const chordwell::ChordwellSer
         recorder->setSubject(row.title);
         line->addWidget(recorder);
     }
+    markShortcuts();
+    subscriptions_.push_back(settings_->shortcutsVersion.subscribe([this](const std::uint64_t&) { markShortcuts(); }));
     return box;
+}
+
+void GeneralPage::markShortcuts() {
+    for (ShortcutRowMark& entry : shortcutMarks_) entry.mark->show(settings_->shortcutProblem(*entry.row));
+}
+
+QLabel* GeneralPage::shortcutTitle(const std::string& title) const {
+    for (const ShortcutRowMark& entry : shortcutMarks_) {
+        if (entry.row->title == title) return entry.title;
+    }
+    return nullptr;
 }
 
 QWidget* GeneralPage::buildSupport(QWidget* box) {

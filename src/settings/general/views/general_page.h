@@ -24,6 +24,7 @@ namespace quorvale {
 
 class Styler;
 class ToggleRow;
+class UnavailableShortcutMark;
 
 // What other parts of the settings window put on this page.
 struct GeneralPageHooks {
@@ -66,6 +67,8 @@ public:
     QPushButton* contactButton() const { return contact_; }
     QPushButton* showAgainButton() const { return showAgain_; }
     QPushButton* resetButton() const { return reset_; }
+    // For tests: the title of the shortcut row titled `title`, or null.
+    QLabel* shortcutTitle(const std::string& title) const;
     // The section titles, in order.
     std::vector<QString> sectionTitles() const;
 
@@ -83,6 +86,8 @@ private:
     QWidget* buildLayouts(QWidget* box);
     QWidget* buildShortcuts(QWidget* box, const chordwell::ChordwellServices& recorders);
     QWidget* buildSupport(QWidget* box);
+    // Marks each shortcut row whose combination does not work, as it is now.
+    void markShortcuts();
     void showTranslucency(double value);
     void showSpacing(double value);
     void restyleLabels();
@@ -105,6 +110,12 @@ private:
     QPushButton* contact_ = nullptr;
     QPushButton* showAgain_ = nullptr;
     QPushButton* reset_ = nullptr;
+    struct ShortcutRowMark {
+        const GeneralShortcutRow* row;
+        QLabel* title;
+        std::unique_ptr<UnavailableShortcutMark> mark;
+    };
+    std::vector<ShortcutRowMark> shortcutMarks_;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -1,0 +1,28 @@
+// What a shortcut name is called where the user reads it: the windows' titles of the predefined actions, and items by their names.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shortcuts/shortcut_conflicts.h"
+#include "shortcuts/shortcut_name.h"
+
+namespace quorvale {
+
+// The title the windows give a predefined name's action: a snap position's
+// title ("Left Half"), "Next Display", "New Workspace", "Command Palette",
+// a built-in layout's name ("Halves") and so on; newLayout included.
+// Nothing for any other text (per-item and temporary names).
+std::optional<std::string> predefinedShortcutTitle(const std::string& rawName);
+
+// A name's title: a predefined name's as above; a workspace's, space's or
+// layout's name by the item it belongs to in `owners` ("Work"); the raw
+// name when it is neither (an item that is gone, a temporary name).
+std::string shortcutTitle(const ShortcutName& name, const ShortcutOwners& owners);
+
+// The same, with the kind of an item before its name, for a line read
+// outside the program's windows, where nothing else says what "Work" is:
+// "Left Half", "workspace “Work”", "space “Home”", "layout “Grid”".
+std::string shortcutTitleWithKind(const ShortcutName& name, const ShortcutOwners& owners);
+
+}  // namespace quorvale
