@@ -7,16 +7,11 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib/packages.sh"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/support/script_test.sh"
 
 # Fails with $FAKE_ERROR (exit 100) for the first $FAKE_FAILURES calls, then
 # succeeds; records each call's arguments.
-mkdir -p "$scratch/bin"
-cat >"$scratch/bin/apt-get" <<'FAKE'
+stand_in apt-get <<'FAKE'
 #!/bin/sh
 echo "$*" >>"$FAKE_CALLS"
 if [ "$(wc -l <"$FAKE_CALLS")" -le "$FAKE_FAILURES" ]; then
@@ -25,7 +20,6 @@ if [ "$(wc -l <"$FAKE_CALLS")" -le "$FAKE_FAILURES" ]; then
 fi
 echo "done"
 FAKE
-chmod +x "$scratch/bin/apt-get"
 export PATH=$scratch/bin:$PATH FAKE_CALLS=$scratch/calls
 # Root, so that the stand-in is called without sudo; the waits between tries
 # take no time here.

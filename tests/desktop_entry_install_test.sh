@@ -6,19 +6,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../scripts/lib/desktop_entry.sh"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/support/script_test.sh"
 
 # A stand-in for xdg-mime that records how it was called.
-mkdir -p "$scratch/bin"
-cat >"$scratch/bin/xdg-mime" <<'FAKE'
+stand_in xdg-mime <<'FAKE'
 #!/bin/sh
 echo "$*" >>"$XDG_MIME_CALLS"
 FAKE
-chmod +x "$scratch/bin/xdg-mime"
 export QUORVALE_XDG_MIME=$scratch/bin/xdg-mime
 export XDG_MIME_CALLS=$scratch/calls
 

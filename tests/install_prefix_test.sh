@@ -8,11 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 source "$here/../scripts/lib/desktop_entry.sh"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/support/script_test.sh"
 
 # The width and height a PNG file declares in its header.
 png_size() {
