@@ -141,10 +141,10 @@ protected:
 
     // What is not as saved, empty when every slot has a window of its
     // application at its frame, each window answering one slot.
-    std::string restoreMismatch(const std::vector<Slot>& slots) const {
+    std::string restoreMismatch(const std::vector<Slot>& expected) const {
         std::string problems;
         std::vector<std::uint64_t> taken;
-        for (const Slot& slot : slots) {
+        for (const Slot& slot : expected) {
             std::string seen;
             bool found = false;
             for (const AXElement& w : windowsOf(slot.app)) {
@@ -251,7 +251,7 @@ TEST_F(WorkspaceEditorProgramTest, ASavedWorkspaceComesBackAndRunsTheTerminalCom
         return terminal.size() == 1 && client.size() == 2;
     }, 10000ms)) << terminal.size() << " terminal and " << client.size() << " client windows, not 1 and 2";
     const pid_t firstTerminal = terminal.front().pid;
-    const std::vector<Slot> slots{
+    const std::vector<Slot> expected{
         {kTerminalId, placed(terminal.front(), Rect(150, 120, 640, 420))},
         {kClientId, placed(client[0], Rect(1000, 500, 600, 400))},
         {kClientId, placed(client[1], Rect(2300, 200, 700, 450))},
@@ -290,7 +290,7 @@ TEST_F(WorkspaceEditorProgramTest, ASavedWorkspaceComesBackAndRunsTheTerminalCom
         << "the terminal did not quit, or the client's second window did not close";
     ASSERT_TRUE(chooseFirstWorkspaceInTrayMenu());
     std::string mismatch;
-    EXPECT_TRUE(eventually([&] { return (mismatch = restoreMismatch(slots)).empty(); }, 30000ms))
+    EXPECT_TRUE(eventually([&] { return (mismatch = restoreMismatch(expected)).empty(); }, 30000ms))
         << "after the tray menu's restore:\n" << mismatch;
     terminal = windowsOf(kTerminalId);
     ASSERT_EQ(terminal.size(), 1u) << "the restore did not launch the terminal again";
