@@ -1,9 +1,10 @@
 // The recorder's wiring: a click or Space starts recording, a key press reaches the controller and the pill
-// shows the result or the refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
+// shows the result or the whole refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
 // A combination another name has is refused; the keyboard and assistive technologies reach the recorder.
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,6 +32,11 @@ void press(QWidget* in, int key, Keysym keysym, Qt::KeyboardModifiers modifiers 
     QApplication::sendEvent(window, &down);
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
     QApplication::sendEvent(window, &up);
+}
+
+// A change of size climbs the widgets one layout a turn of the event loop.
+void settleLayouts() {
+    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
 }
 
 void click(QWidget* widget, QPoint at) {
@@ -107,15 +113,22 @@ TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombin
 
     press(made, Qt::Key_A, 'a');
     EXPECT_TRUE(pill(made).isRecording);
-    EXPECT_EQ(text(made), "Add Ctrl, Alt or Super");
+    EXPECT_EQ(text(made), "A\nAdd Ctrl, Alt or Super");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "A: Add Ctrl, Alt or Super");
     EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
     EXPECT_EQ(made->recorder()->pill()->borderWidth(), 1.5);
 
     // What another program holds can never be had: listening ends.
     press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(text(made), "Used by another program");
+    EXPECT_EQ(text(made), "Ctrl+Alt+T\nUsed by another program");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+T: Used by another program");
+    EXPECT_EQ(made->recorder()->toolTip(), "Ctrl+Alt+T: Used by another program");
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+
+    // The next recording starts clean.
+    made->recorder()->controller().startRecording();
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+Left");
 }
 
 TEST_F(RecorderViewsTest, EscapeEndsRecordingAndKeepsTheCombination) {
@@ -212,7 +225,7 @@ TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTh
     EXPECT_EQ(registry().getShortcut(ShortcutName::topLeftQuarter()), earlier);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
     EXPECT_TRUE(changes.empty()) << "the refused combination was reported as a change";
-    EXPECT_EQ(text(made), QStringLiteral("Used by Left Third"));
+    EXPECT_EQ(text(made), QStringLiteral("Ctrl+Alt+D\nUsed by Left Third"));
     EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
     const QString notice = QString::fromUtf8("Ctrl+Alt+D is used by the action \u201CLeft Third\u201D. Kept Ctrl+Alt+U.");
     EXPECT_EQ(made->recorder()->toolTip(), notice);
@@ -306,6 +319,34 @@ TEST_F(RecorderViewsTest, ReturnRightAfterARecordingGoesOnToTheWindowAndStartsOn
     made->recorder()->setFocus();
     press(made->recorder(), Qt::Key_Return, ks::returnKey);
     EXPECT_TRUE(pill(made).isRecording);
+}
+
+TEST_F(RecorderViewsTest, ARefusalShowsWholeInAPillHeldToARowsWidth) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    // As the rows hold it.
+    made->setFixedWidth(150);
+    QApplication::processEvents();
+    chordwell::ChordwellPill* shown = made->recorder()->pill();
+    const int oneLine = shown->height();
+    made->recorder()->controller().startRecording();
+    press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
+    settleLayouts();
+
+    ASSERT_EQ(text(made), "Ctrl+Alt+T\nUsed by another program");
+    EXPECT_EQ(shown->width(), 150);
+    EXPECT_TRUE(shown->hasHeightForWidth());
+    EXPECT_EQ(shown->height(), shown->heightForWidth(150)) << "the pill was not given the height its text needs";
+    EXPECT_GT(shown->height(), oneLine) << "two lines of text in a pill of one line's height";
+    EXPECT_TRUE(shown->toolTip().isEmpty()) << "the pill cut its text: " << shown->toolTip().toStdString();
+    // Every line fits the pill's room once wrapped: none is wider than the
+    // pill less its margins, so nothing was cut.
+    const int room = shown->width() - 2 * chordwell::ChordwellPill::refusalMargin;
+    EXPECT_LE(QFontMetrics(shown->style().font).horizontalAdvance("Ctrl+Alt+T"), room);
+
+    made->recorder()->controller().startRecording();
+    settleLayouts();
+    EXPECT_FALSE(shown->hasHeightForWidth());
+    EXPECT_EQ(shown->height(), oneLine);
 }
 
 TEST(ShortcutDisplayView, ShowsTheCombinationOrThePlaceholderInABoxAtLeast72Wide) {

@@ -131,7 +131,7 @@ TEST_F(RecorderX11Test, ACombinationAnotherProgramHoldsIsRefusedAtOnceAndListeni
     type("ctrl+alt+shift+k");
     EXPECT_TRUE(waitFor([&] { return !controller().isRecording.get(); }, std::chrono::seconds(1)))
         << "the recorder still listens; it shows \"" << shown().toStdString() << "\"";
-    EXPECT_EQ(shown(), "Used by another program");
+    EXPECT_EQ(shown(), "Ctrl+Alt+Shift+K\nUsed by another program");
     EXPECT_EQ(registry_->getShortcut(recordedName_), Shortcut(16, kControlOption)) << "the earlier combination went";
 
     // Listening over, the keyboard is free again and the program's own hot

@@ -65,6 +65,14 @@ QAccessibleInterface* chordwellAccessibleFactory(const QString&, QObject* object
     return nullptr;
 }
 
+// What a refusal says to someone who does not see the pill: the refused
+// combination, then why.
+QString spokenRefusal(const ShortcutRecordingController::Feedback& feedback) {
+    const QString combination = refusedCombinationText(feedback);
+    const QString message = QString::fromStdString(feedback.message);
+    return combination.isEmpty() ? message : combination + QStringLiteral(": ") + message;
+}
+
 }  // namespace
 
 std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& keyboard) {
@@ -144,8 +152,9 @@ QString ChordwellView::accessibleValue() const {
 
 void ChordwellView::setSubject(const QString& subject) { setAccessibleName(tr("%1 shortcut").arg(subject)); }
 
-void ChordwellView::showRefusal(const QString& message, const QString& detail) {
-    refusal_ = Refusal{message, detail};
+void ChordwellView::showRefusal(const QString& message, const QString& detail,
+                                const std::optional<Shortcut>& refused) {
+    refusal_ = Refusal{message, detail, refused};
     refresh();
 }
 
@@ -166,15 +175,19 @@ void ChordwellView::refresh() {
     // The key joins on with "+", as in a combination's text.
     state.liveModifiers = held.empty() ? QString() : QString::fromStdString(held + "+");
     state.feedback = controller_->feedback.get();
-    if (state.feedback.kind == ShortcutRecordingController::Feedback::Kind::none && refusal_) {
-        state.feedback = ShortcutRecordingController::Feedback::error(refusal_->message.toStdString());
+    // The recorder's own refusal first, as the pill shows it.
+    QString refusal;
+    if (state.feedback.kind != ShortcutRecordingController::Feedback::Kind::none) {
+        refusal = spokenRefusal(state.feedback);
+    } else if (refusal_) {
+        state.feedback = ShortcutRecordingController::Feedback::error(refusal_->message.toStdString(), refusal_->refused);
+        refusal = refusal_->detail.isEmpty() ? spokenRefusal(state.feedback) : refusal_->detail;
     }
     state.isHovering = hovering_;
     state.hasFocus = hasFocus();
     pill_->setState(std::move(state));
-    const QString detail = refusal_ ? refusal_->detail : QString();
-    setToolTip(detail);
-    setAccessibleDescription(refusal_ ? detail : accessibleValue());
+    setToolTip(refusal);
+    setAccessibleDescription(refusal.isEmpty() ? accessibleValue() : refusal);
 }
 
 void ChordwellView::listen(bool recording) {

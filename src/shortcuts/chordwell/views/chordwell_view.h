@@ -59,6 +59,10 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& ke
 // its window losing the focus ends the recording, as do hiding or disabling
 // it. While it listens, its window holds the keyboard (an active grab), so
 // that a combination another program holds reaches it too.
+//
+// A refusal shows whole, the refused combination above its reason, the pill
+// growing taller where its width is held; the same words are the recorder's
+// tooltip and accessible description while the refusal stands.
 class ChordwellView final : public QWidget {
 public:
     static constexpr const char* accessibleNameText = "Keyboard shortcut";
@@ -77,9 +81,9 @@ public:
     // shortcut").
     void setSubject(const QString& subject);
     // A combination the program refused after it was recorded: `message`
-    // in the pill, `detail` as its tooltip and description, until the next
-    // recording starts or clearRefusal().
-    void showRefusal(const QString& message, const QString& detail);
+    // in the pill below the `refused` combination, `detail` as its tooltip
+    // and description, until the next recording starts or clearRefusal().
+    void showRefusal(const QString& message, const QString& detail, const std::optional<Shortcut>& refused);
     void clearRefusal();
     // Starts recording unless the control is disabled: a click, a key or an
     // assistive technology's press.
@@ -100,6 +104,7 @@ private:
     struct Refusal {
         QString message;
         QString detail;
+        std::optional<Shortcut> refused;
     };
 
     void refresh();
