@@ -70,13 +70,6 @@ void addFormWindows(QtWindowFactory& factory, SecondaryWindowKind newKind, Secon
     factory.setEntry(editKind, entry);
 }
 
-// What the settings pages' recorders are built on: a recorder of a name of
-// its own refuses a combination another shortcut of the program has.
-chordwell::ChordwellServices settingsRecorders(Styler& styler, const SettingsServices& services) {
-    return {styler, services.shortcuts, services.notifications,
-            shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts)};
-}
-
 }  // namespace
 
 ProgramViews::ProgramViews(ProgramViewsParts parts)
@@ -86,6 +79,7 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
       themeColors_(themes_, appearance_, parts.notifications, parts.scheduler),
       styler_(themes_, appearance_, parts.notifications,
               StylerOptions{.compositing = parts.x11.compositingManagerRuns()}),
+      attention_(parts.x11.connection()),
       windowFactory_(styler_, parts.screens, [this] { return appearance_.reduceMotion(); }),
       icons_(parts.applications),
       scheduler_(parts.scheduler),
@@ -103,6 +97,15 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
     IconLoader::prepareIconTheme();
     // Title bars and switchers show it beside every window of the program.
     useProgramIconForEveryWindow();
+}
+
+chordwell::ChordwellServices ProgramViews::recorderServices(ShortcutRegistry& registry) {
+    return {styler_, registry, notifications_, {}, &attention_};
+}
+
+chordwell::ChordwellServices ProgramViews::settingsRecorders(const SettingsServices& services) {
+    return {styler_, services.shortcuts, services.notifications,
+            shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts), &attention_};
 }
 
 ProgramViews::~ProgramViews() {
@@ -159,7 +162,7 @@ void ProgramViews::addLayoutBuilderWindows(std::function<LayoutBuilderFormParts(
         windowFactory_, SecondaryWindowKind::newLayout, SecondaryWindowKind::editLayout, &WindowRequest::layout,
         std::move(parts), [this](const std::shared_ptr<LayoutBuilderForm>& form) {
             return new LayoutBuilderWindow(styler_, themeColors_, form,
-                                           chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+                                           recorderServices(form->parts().registry));
         });
 }
 
@@ -168,7 +171,7 @@ void ProgramViews::addSpaceFormWindows(std::function<SpaceFormParts()> parts) {
         windowFactory_, SecondaryWindowKind::addSpace, SecondaryWindowKind::editSpace, &WindowRequest::space,
         std::move(parts), [this](const std::shared_ptr<SpaceForm>& form) {
             return new SpaceFormWindow(styler_, form,
-                                       chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+                                       recorderServices(form->parts().registry));
         });
 }
 
@@ -196,7 +199,7 @@ void ProgramViews::addWorkspaceEditorWindows(std::function<WorkspaceEditorParts(
         const WorkspaceEditorParts& made = editor->form().parts();
         const WorkspaceEditorViewServices services{
             .styler = styler_,
-            .recorders = chordwell::ChordwellServices{styler_, made.registry, notifications_},
+            .recorders = recorderServices(made.registry),
             .icons = icons_,
             .preview = workspacePreviewServices(made.layoutManager),
             .defaults = made.defaults,
@@ -228,7 +231,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string 
                 },
         };
         return new GeneralPage(styler_, GeneralSettingsParts::from(services),
-                               settingsRecorders(styler_, services),
+                               settingsRecorders(services),
                                std::move(hooks), parent);
     };
 }
@@ -248,7 +251,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
                 .refreshShortcuts = services.refreshShortcuts,
                 .runMigrations = services.runShortcutMigrations,
             },
-            settingsRecorders(styler_, services), parent);
+            settingsRecorders(services), parent);
     };
 }
 
@@ -266,7 +269,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::layoutsSettingsPage(LayoutsPageH
                                            .applyLayout = hooks.applyLayout,
                                            .setupAllShortcuts = hooks.setupAllShortcuts,
                                        },
-                                       settingsRecorders(styler_, services),
+                                       settingsRecorders(services),
                                        parent);
     };
 }
@@ -303,7 +306,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHoo
                 .defaults = services.defaults,
                 .addSpace = hooks.addSpace,
             },
-            settingsRecorders(styler_, services), parent);
+            settingsRecorders(services), parent);
     };
 }
 
@@ -340,7 +343,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(Workspace
             .styler = styler_,
             .colors = themeColors_,
             .icons = icons_,
-            .recorders = settingsRecorders(styler_, services),
+            .recorders = settingsRecorders(services),
         };
         auto makeRow = [itemParts, itemViews](const Workspace& workspace, bool selected, QWidget* over) -> QWidget* {
             return new WorkspaceSettingsRowView(

@@ -1,6 +1,7 @@
 // The recorder's wiring: a click or Space starts recording, a key press reaches the controller and the pill
 // shows the result or the whole refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
-// A combination another name has is refused; the keyboard and assistive technologies reach the recorder.
+// A combination another name has is refused; the keyboard and assistive technologies reach the recorder, and the
+// user going elsewhere ends a recording.
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/keysyms.h"
+#include "platform/sim/sim_attention_watch.h"
 #include "shortcuts/chordwell/views/chordwell_pill.h"
 #include "shortcuts/views/recorder_views.h"
 #include "views/fixtures/recorder_samples.h"
@@ -347,6 +349,53 @@ TEST_F(RecorderViewsTest, ARefusalShowsWholeInAPillHeldToARowsWidth) {
     settleLayouts();
     EXPECT_FALSE(shown->hasHeightForWidth());
     EXPECT_EQ(shown->height(), oneLine);
+}
+
+TEST_F(RecorderViewsTest, TheUserGoingElsewhereEndsTheRecordingAndGivesTheHotKeysBack) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    sim::SimAttentionWatch& attention = window_->recorders.attention;
+    const auto window = static_cast<std::uint64_t>(window_->winId());
+    for (const AttentionDeparture how :
+         {AttentionDeparture::otherWindowActive, AttentionDeparture::clickOutside, AttentionDeparture::unmapped,
+          AttentionDeparture::minimised, AttentionDeparture::otherDesktop}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        EXPECT_TRUE(attention.watchedWindows().empty()) << "watched while not recording";
+        made->recorder()->controller().startRecording();
+        ASSERT_EQ(attention.watchedWindows(), std::vector<std::uint64_t>{window});
+        ASSERT_TRUE(registry().isSuspended());
+
+        attention.leave(window, how);
+        EXPECT_FALSE(pill(made).isRecording);
+        EXPECT_FALSE(registry().isSuspended()) << "the hot keys stayed released";
+        EXPECT_TRUE(attention.watchedWindows().empty());
+        EXPECT_EQ(text(made), "Ctrl+Alt+Left");
+    }
+}
+
+TEST_F(RecorderViewsTest, AKeyTypedAfterTheUserWentElsewhereIsNeitherRecordedNorActedOn) {
+    std::vector<std::optional<Shortcut>> changes;
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf(), &changes);
+    ReturnCounter counter;
+    window_->installEventFilter(&counter);
+    window_->activateWindow();
+    made->recorder()->setFocus();
+    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    ASSERT_TRUE(pill(made).isRecording);
+
+    // The click into another application is still unread when the keys
+    // typed there come in.
+    window_->recorders.attention.leaveUnnoticed(static_cast<std::uint64_t>(window_->winId()),
+                                                AttentionDeparture::clickOutside);
+    press(made, Qt::Key_S, 's', Qt::ControlModifier);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(pill(made).feedback.kind, chordwell::ShortcutRecordingController::Feedback::Kind::none);
+
+    // Nothing was recorded: once the user is back, Return records.
+    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    EXPECT_TRUE(pill(made).isRecording);
+    EXPECT_EQ(counter.returns, 0);
 }
 
 TEST(ShortcutDisplayView, ShowsTheCombinationOrThePlaceholderInABoxAtLeast72Wide) {

@@ -107,7 +107,8 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
       controller_(std::make_unique<ShortcutRecordingController>(services.registry, services.notifications,
                                                                 std::move(name), std::move(onChange))),
       pill_(new ChordwellPill(services.styler, standardChordwellStyle, [this] { controller_->clearShortcut(); },
-                              this)) {
+                              this)),
+      attention_(services.attention) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pill_);
@@ -201,11 +202,21 @@ void ChordwellView::listen(bool recording) {
         // platform has no grabs (offscreen), the keys come as they are.
         grabbedWindow_ = window()->windowHandle();
         if (grabbedWindow_ && !grabbedWindow_->setKeyboardGrabEnabled(true)) grabbedWindow_ = nullptr;
+        if (attention_) attentionWatch_ = attention_->watch(window()->winId(), [this](AttentionDeparture) { letGo(); });
     } else {
         qApp->removeEventFilter(this);
+        if (attentionWatch_) attention_->unwatch(*attentionWatch_);
+        attentionWatch_.reset();
         if (grabbedWindow_) grabbedWindow_->setKeyboardGrabEnabled(false);
         grabbedWindow_ = nullptr;
     }
+}
+
+void ChordwellView::letGo() {
+    attentionWatch_.reset();
+    controller_->handleWindowResigned();
+    // Nothing was recorded: Return, once the user is back, records.
+    afterRecording_ = false;
 }
 
 void ChordwellView::startRecordingIfEnabled() {
@@ -233,6 +244,12 @@ bool ChordwellView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ChordwellView::monitorKey(QKeyEvent* event) {
+    if (attention_ && event->type() == QEvent::KeyPress) {
+        attention_->catchUp();
+        // The user had gone elsewhere before this key: it was typed for
+        // there, and does nothing here either.
+        if (!controller_->isRecording.get()) return true;
+    }
     const auto key = keyEventFromQt(*event, keyboard_);
     // A key no stored code names cannot be recorded; it does nothing else
     // either while the recorder listens.
