@@ -73,6 +73,29 @@ QString spokenRefusal(const ShortcutRecordingController::Feedback& feedback) {
     return combination.isEmpty() ? message : combination + QStringLiteral(": ") + message;
 }
 
+// Kept on a window for the moment between a focused recorder going and the
+// recorder of the same name that replaces it showing; gone at the event
+// loop's next turn.
+class FocusHandover final : public QObject {
+public:
+    FocusHandover(QWidget* window, std::string recorderName, bool recorded)
+        : QObject(window), name(std::move(recorderName)), afterRecording(recorded) {
+        deleteLater();
+    }
+
+    // Without a meta-object of its own, it is told from the window's other
+    // children by its type.
+    static FocusHandover* of(QWidget* window) {
+        for (QObject* child : window->children()) {
+            if (auto* handover = dynamic_cast<FocusHandover*>(child)) return handover;
+        }
+        return nullptr;
+    }
+
+    const std::string name;
+    const bool afterRecording;
+};
+
 }  // namespace
 
 std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& keyboard) {
@@ -325,8 +348,24 @@ void ChordwellView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
+void ChordwellView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* shownIn = window();
+    FocusHandover* handover = FocusHandover::of(shownIn);
+    if (handover == nullptr || handover->name != controller_->name().rawValue()) return;
+    const bool afterRecording = handover->afterRecording;
+    delete handover;
+    setFocus(Qt::OtherFocusReason);
+    afterRecording_ = afterRecording;
+}
+
 void ChordwellView::hideEvent(QHideEvent* event) {
     controller_->stopRecording();
+    if (!event->spontaneous() && hasFocus()) {
+        QWidget* hiddenIn = window();
+        delete FocusHandover::of(hiddenIn);
+        new FocusHandover(hiddenIn, controller_->name().rawValue(), afterRecording_);
+    }
     QWidget::hideEvent(event);
 }
 

@@ -73,6 +73,11 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& ke
 // A refusal shows whole, the refused combination above its reason, the pill
 // growing taller where its width is held; the same words are the recorder's
 // tooltip and accessible description while the refusal stands.
+//
+// A recorder hidden while it has the focus (its page drew its row anew after
+// the recording stored the combination in the item) hands the focus on to
+// the recorder of the same name that replaces it in the same window, shown
+// before the event loop's next turn, together with what Return does next.
 class ChordwellView final : public QWidget {
 public:
     static constexpr const char* accessibleNameText = "Keyboard shortcut";
@@ -105,6 +110,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
