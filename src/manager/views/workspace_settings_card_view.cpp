@@ -223,6 +223,7 @@ void WorkspaceSettingsCardView::setSelected(bool selected) {
 void WorkspaceSettingsCardView::refresh() {
     const Workspace workspace = item_->workspace();
     setAccessibleName(qText(workspace.name));
+    if (recorder_ != nullptr) recorder_->setSubject(workspace.name);
     name_->setFullText(qText(workspace.name));
     setTextColor(name_, styler_.color(KitToken::textPrimary));
     // Shown only for a global workspace, and only while a named space is active.

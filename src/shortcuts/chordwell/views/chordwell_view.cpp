@@ -65,6 +65,14 @@ QAccessibleInterface* chordwellAccessibleFactory(const QString&, QObject* object
     return nullptr;
 }
 
+// Before a recorder is named: while an assistive technology listens, Qt
+// makes (and keeps) a widget's interface at its first change, and one made
+// before the factory is there is a plain widget's for good.
+void installAccessibleFactory() {
+    static const bool installed = (QAccessible::installFactory(chordwellAccessibleFactory), true);
+    (void)installed;
+}
+
 // What a refusal says to someone who does not see the pill: the refused
 // combination, then why.
 QString spokenRefusal(const ShortcutRecordingController::Feedback& feedback) {
@@ -132,6 +140,7 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
       pill_(new ChordwellPill(services.styler, standardChordwellStyle, [this] { controller_->clearShortcut(); },
                               this)),
       attention_(services.attention) {
+    installAccessibleFactory();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pill_);
@@ -140,8 +149,6 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(tr(accessibleNameText));
-    static const bool accessibleFactoryInstalled = (QAccessible::installFactory(chordwellAccessibleFactory), true);
-    (void)accessibleFactoryInstalled;
 
     PillState first;
     first.placeholder = std::move(placeholder);
