@@ -195,7 +195,6 @@ WorkspaceSettingsCardView::WorkspaceSettingsCardView(const WorkspaceItemViewServ
     restore_->setAccessibleName(QString::fromUtf8(WorkspaceSettingsItem::restoreHelp));
     controls->addWidget(restore_, 0, Qt::AlignVCenter);
     menu_ = new WorkspaceItemMenuButton(styler_, item_ref, this);
-    menu_->setFocusPolicy(Qt::NoFocus);
     controls->addWidget(menu_, 0, Qt::AlignVCenter);
     column->addLayout(controls);
 

@@ -60,7 +60,9 @@ QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& service
     // recorder, fixed at its one-line hint, would keep a refusal's second
     // line out of a taller wrapper.
     recorder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setFocusProxy(recorder_);
+    // No focus proxy: a wrapper that hands its focus on is a Tab stop of its
+    // own where it was made, and a page that orders its recorders for Tab
+    // would leave that stop behind, leading back into the page.
     recorder_->setStyleSource(quorvaleChordwellStyle);
 }
 

@@ -51,6 +51,9 @@ QScrollArea* makeListScrollArea(int height, QWidget* parent) {
 SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     auto* scroll = new QScrollArea(owner);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls, which bring themselves into view; the area
+    // itself would be an unnamed stop with no focus to show.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -106,7 +109,7 @@ SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWi
 QPushButton* makeHeaderAccentButton(Styler& styler, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     applyAccentProminentStyle(styler, button);
     return button;
 }
