@@ -20,21 +20,12 @@
 #include "shortcuts/chordwell/views/chordwell_pill.h"
 #include "shortcuts/views/recorder_views.h"
 #include "views/fixtures/recorder_samples.h"
+#include "views/kit_rig.h"
 
 namespace quorvale::testing {
 namespace {
 
 constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
-
-// A key as Qt on X11 delivers it: to the window first, with the keysym it
-// types and the modifiers held.
-void press(QWidget* in, int key, Keysym keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWindow* window = in->window()->windowHandle();
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
-    QApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
-    QApplication::sendEvent(window, &up);
-}
 
 // A change of size climbs the widgets one layout a turn of the event loop.
 void settleLayouts() {
@@ -96,7 +87,7 @@ TEST_F(RecorderViewsTest, AClickRecordsTheTypedCombinationAndThePillShowsIt) {
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier, 0, ks::altL, 0);
     QApplication::sendEvent(made->window()->windowHandle(), &alt);
     EXPECT_EQ(text(made), QString::fromUtf8("Ctrl+Alt+\u2026"));
-    press(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
 
     const Shortcut recorded(16, kControlOption);
     EXPECT_FALSE(pill(made).isRecording);
@@ -110,10 +101,10 @@ TEST_F(RecorderViewsTest, AClickRecordsTheTypedCombinationAndThePillShowsIt) {
 TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombinationEndsTheRecording) {
     QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
     made->recorder()->setFocus();
-    press(made->recorder(), Qt::Key_Space, ks::space);
+    pressKeyInWindow(made->recorder(), Qt::Key_Space, ks::space);
     ASSERT_TRUE(pill(made).isRecording) << "Space on the focused recorder did not start recording";
 
-    press(made, Qt::Key_A, 'a');
+    pressKeyInWindow(made, Qt::Key_A, 'a');
     EXPECT_TRUE(pill(made).isRecording);
     EXPECT_EQ(text(made), "A\nAdd Ctrl, Alt or Super");
     EXPECT_EQ(made->recorder()->accessibleDescription(), "A: Add Ctrl, Alt or Super");
@@ -121,7 +112,7 @@ TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombin
     EXPECT_EQ(made->recorder()->pill()->borderWidth(), 1.5);
 
     // What another program holds can never be had: listening ends.
-    press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(text(made), "Ctrl+Alt+T\nUsed by another program");
     EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+T: Used by another program");
     EXPECT_EQ(made->recorder()->toolTip(), "Ctrl+Alt+T: Used by another program");
@@ -136,7 +127,7 @@ TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombin
 TEST_F(RecorderViewsTest, EscapeEndsRecordingAndKeepsTheCombination) {
     QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
     made->recorder()->controller().startRecording();
-    press(made, Qt::Key_Escape, ks::escape);
+    pressKeyInWindow(made, Qt::Key_Escape, ks::escape);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(text(made), "Ctrl+Alt+Left");
     EXPECT_FALSE(registry().isSuspended());
@@ -207,9 +198,9 @@ TEST_F(RecorderViewsTest, ALabelledRecorderReportsTheProgramsValueAndNothingWhen
     EXPECT_EQ(labelled->recorder()->recorder()->pill()->text(), "Record Shortcut");
     auto* control = labelled->recorder()->recorder();
     control->controller().startRecording();
-    press(control, Qt::Key_F5, ks::f1 + 4);
+    pressKeyInWindow(control, Qt::Key_F5, ks::f1 + 4);
     control->controller().startRecording();
-    press(control, Qt::Key_Backspace, ks::backSpace);
+    pressKeyInWindow(control, Qt::Key_Backspace, ks::backSpace);
     EXPECT_EQ(reported, (std::vector<std::optional<Shortcut>>{Shortcut(96, 0), std::nullopt}));
 }
 
@@ -222,7 +213,7 @@ TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTh
     ASSERT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
 
     made->recorder()->controller().startRecording();
-    press(made, Qt::Key_D, 'd', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_D, 'd', Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::topLeftQuarter()), earlier);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
@@ -237,7 +228,7 @@ TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTh
     // no conflict with itself.
     made->recorder()->controller().startRecording();
     EXPECT_EQ(text(made), QString::fromUtf8("Press shortcut\u2026"));
-    press(made, Qt::Key_U, 'u', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_U, 'u', Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{earlier}));
     EXPECT_EQ(text(made), "Ctrl+Alt+U");
     EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+U");
@@ -276,7 +267,7 @@ TEST_F(RecorderViewsTest, TheFocusedRecorderShowsItsRingAndDeleteClearsIt) {
     EXPECT_EQ(shown->borderColor(), shown->style().accent);
     EXPECT_GT(shown->borderWidth(), unfocused);
 
-    press(made->recorder(), Qt::Key_Delete, ks::deleteKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Delete, ks::deleteKey);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), std::nullopt);
     EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{std::nullopt}));
@@ -305,13 +296,13 @@ TEST_F(RecorderViewsTest, ReturnRightAfterARecordingGoesOnToTheWindowAndStartsOn
     window_->activateWindow();
     made->recorder()->setFocus();
 
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     ASSERT_TRUE(pill(made).isRecording) << "Return on the focused recorder did not start recording";
     EXPECT_EQ(counter.returns, 0);
-    press(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
     ASSERT_FALSE(pill(made).isRecording);
 
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     EXPECT_FALSE(pill(made).isRecording) << "Return after the recording started another one";
     EXPECT_EQ(counter.returns, 1) << "Return after the recording never reached the window";
     EXPECT_EQ(text(made), "Ctrl+Alt+Y");
@@ -319,7 +310,7 @@ TEST_F(RecorderViewsTest, ReturnRightAfterARecordingGoesOnToTheWindowAndStartsOn
     // The focus leaves and comes back: Return records again.
     made->recorder()->clearFocus();
     made->recorder()->setFocus();
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     EXPECT_TRUE(pill(made).isRecording);
 }
 
@@ -331,7 +322,7 @@ TEST_F(RecorderViewsTest, ARefusalShowsWholeInAPillHeldToARowsWidth) {
     chordwell::ChordwellPill* shown = made->recorder()->pill();
     const int oneLine = shown->height();
     made->recorder()->controller().startRecording();
-    press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
     settleLayouts();
 
     ASSERT_EQ(text(made), "Ctrl+Alt+T\nUsed by another program");
@@ -379,21 +370,21 @@ TEST_F(RecorderViewsTest, AKeyTypedAfterTheUserWentElsewhereIsNeitherRecordedNor
     window_->installEventFilter(&counter);
     window_->activateWindow();
     made->recorder()->setFocus();
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     ASSERT_TRUE(pill(made).isRecording);
 
     // The click into another application is still unread when the keys
     // typed there come in.
     window_->recorders.attention.leaveUnnoticed(static_cast<std::uint64_t>(window_->winId()),
                                                 AttentionDeparture::clickOutside);
-    press(made, Qt::Key_S, 's', Qt::ControlModifier);
+    pressKeyInWindow(made, Qt::Key_S, 's', Qt::ControlModifier);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(pill(made).feedback.kind, chordwell::ShortcutRecordingController::Feedback::Kind::none);
 
     // Nothing was recorded: once the user is back, Return records.
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     EXPECT_TRUE(pill(made).isRecording);
     EXPECT_EQ(counter.returns, 0);
 }

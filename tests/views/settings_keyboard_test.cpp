@@ -34,13 +34,9 @@ namespace {
 
 using chordwell::ChordwellView;
 
-// A key as Qt delivers it: to the window, with the keysym it types.
+// A key as Qt delivers it, and what it set off.
 void type(QWidget* in, int key, Keysym keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWindow* window = in->window()->windowHandle();
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
-    QApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
-    QApplication::sendEvent(window, &up);
+    pressKeyInWindow(in, key, keysym, modifiers);
     QApplication::processEvents();
 }
 
