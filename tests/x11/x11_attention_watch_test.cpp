@@ -25,8 +25,7 @@ protected:
         mine_ = launch({"--title", "Watched", "--geometry", "300x200+100+100"});
         other_ = launch({"--title", "Other", "--geometry", "300x200+700+100"});
         ASSERT_FALSE(HasFailure()) << "the test windows did not come";
-        ASSERT_TRUE(desk_->applications().activate(mine_.pid));
-        ASSERT_TRUE(eventually([&] { return activeWindow() == window(mine_); })) << "the watched window is not active";
+        ASSERT_TRUE(makeActive(mine_)) << "the watched window is not active";
         watch_.emplace(desk_->connection());
     }
     void TearDown() override {
@@ -35,6 +34,12 @@ protected:
     }
 
     static xcb_window_t window(const Client& client) { return static_cast<xcb_window_t>(client.window().id); }
+    // Asked again while it is not so: a busy window manager may pass over a
+    // request that comes as it maps or focuses another window.
+    bool makeActive(const Client& client) {
+        return eventually(
+            [&] { return activeWindow() == window(client) || (desk_->applications().activate(client.pid) && false); });
+    }
     xcb_window_t activeWindow() {
         X11Connection& x = desk_->connection();
         const auto reply =
@@ -89,7 +94,7 @@ TEST_F(X11AttentionWatchTest, AClickOnTheWindowTellsNothingAndOneOnAnotherTellsO
 
 TEST_F(X11AttentionWatchTest, AnotherWindowMadeActiveIsReported) {
     startWatching();
-    ASSERT_TRUE(desk_->applications().activate(other_.pid));
+    ASSERT_TRUE(makeActive(other_));
     ASSERT_TRUE(eventually([&] { return !heard_.empty(); })) << "the activation of another window was not reported";
     EXPECT_EQ(heard_, std::vector<AttentionDeparture>{AttentionDeparture::otherWindowActive});
 }
@@ -109,8 +114,7 @@ TEST_F(X11AttentionWatchTest, TheWindowMinimisedOrUnmappedIsReported) {
         << "reported as departure " << static_cast<int>(first);
     EXPECT_EQ(heard_.size(), 1u) << "the watch went on reporting after its first departure";
 
-    ASSERT_TRUE(desk_->applications().activate(mine_.pid));
-    ASSERT_TRUE(eventually([&] { return activeWindow() == window(mine_); })) << "the window did not come back";
+    ASSERT_TRUE(makeActive(mine_)) << "the window did not come back";
     startWatching();
     xcb_unmap_window(x.xcb(), window(mine_));
     x.flush();
@@ -133,8 +137,7 @@ TEST_F(X11AttentionWatchTest, CatchingUpReportsAClickTheEventLoopHasNotReadYet) 
 TEST_F(X11AttentionWatchTest, AnUnwatchedWindowIsReportedNothing) {
     startWatching();
     watch_->unwatch(handle_);
-    ASSERT_TRUE(desk_->applications().activate(other_.pid));
-    ASSERT_TRUE(eventually([&] { return activeWindow() == window(other_); }));
+    ASSERT_TRUE(makeActive(other_));
     desk_->processPendingEvents();
     EXPECT_TRUE(heard_.empty());
 }
