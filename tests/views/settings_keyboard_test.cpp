@@ -160,7 +160,7 @@ TEST_F(SettingsKeyboardTest, EachRecorderIsAButtonNamedAfterItsItemWithItsRefusa
         type(first, Qt::Key_Escape, ks::escape);
         EXPECT_EQ(button->text(QAccessible::Description), first->accessibleValue());
     }
-    for (const char* item : {"Coding", "Mail and Calendar", "Evening Reading", "Office", "Home"}) {
+    for (const char* item : {"Coding", "Mail and Calendar", "Evening Reading", "Side by Side", "Office", "Home"}) {
         EXPECT_TRUE(names.count(std::string(item) + " shortcut") > 0) << "no recorder is named after " << item;
     }
 }

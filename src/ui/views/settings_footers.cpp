@@ -70,12 +70,16 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
 QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content, std::optional<int> spacing) {
     if (content != nullptr) {
         pageColumn->removeWidget(content);
+        // Hidden before its lists let go of their items: a control that has
+        // the focus hears of its hiding while it still has it (a recorder
+        // hands the focus on to its successor), which an item deleted
+        // outright never tells.
+        content->hide();
         // Its lists would still make items, from the page's new groups,
         // until the deletion comes round.
         for (QWidget* child : content->findChildren<QWidget*>()) {
             if (auto* list = dynamic_cast<LazyItems*>(child)) list->reset(0, {});
         }
-        content->hide();
         content->deleteLater();
     }
     content = new QWidget(pageColumn->parentWidget());
