@@ -73,13 +73,6 @@ void addFormWindows(QtWindowFactory& factory, SecondaryWindowKind newKind, Secon
     factory.setEntry(editKind, entry);
 }
 
-// What the settings pages' recorders are built on: a recorder of a name of
-// its own refuses a combination another shortcut of the program has.
-chordwell::ChordwellServices settingsRecorders(Styler& styler, const SettingsServices& services) {
-    return {styler, services.shortcuts, services.notifications,
-            shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts)};
-}
-
 }  // namespace
 
 ProgramViews::ProgramViews(ProgramViewsParts parts)
@@ -89,6 +82,7 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
       themeColors_(themes_, appearance_, parts.notifications, parts.scheduler),
       styler_(themes_, appearance_, parts.notifications,
               StylerOptions{.compositing = parts.x11.compositingManagerRuns()}),
+      attention_(parts.x11.connection()),
       windowFactory_(styler_, parts.screens, [this] { return appearance_.reduceMotion(); }),
       icons_(parts.applications),
       scheduler_(parts.scheduler),
@@ -106,6 +100,15 @@ ProgramViews::ProgramViews(ProgramViewsParts parts)
     IconLoader::prepareIconTheme();
     // Title bars and switchers show it beside every window of the program.
     useProgramIconForEveryWindow();
+}
+
+chordwell::ChordwellServices ProgramViews::recorderServices(ShortcutRegistry& registry) {
+    return {styler_, registry, notifications_, {}, &attention_};
+}
+
+chordwell::ChordwellServices ProgramViews::settingsRecorders(const SettingsServices& services) {
+    return {styler_, services.shortcuts, services.notifications,
+            shortcutConflictLookup(services.shortcuts, services.spaces, services.layouts), &attention_};
 }
 
 ProgramViews::~ProgramViews() {
@@ -168,7 +171,7 @@ void ProgramViews::addLayoutBuilderWindows(std::function<LayoutBuilderFormParts(
         windowFactory_, SecondaryWindowKind::newLayout, SecondaryWindowKind::editLayout, &WindowRequest::layout,
         std::move(parts), [this](const std::shared_ptr<LayoutBuilderForm>& form) {
             return new LayoutBuilderWindow(styler_, themeColors_, form,
-                                           chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+                                           recorderServices(form->parts().registry));
         });
 }
 
@@ -177,7 +180,7 @@ void ProgramViews::addSpaceFormWindows(std::function<SpaceFormParts()> parts) {
         windowFactory_, SecondaryWindowKind::addSpace, SecondaryWindowKind::editSpace, &WindowRequest::space,
         std::move(parts), [this](const std::shared_ptr<SpaceForm>& form) {
             return new SpaceFormWindow(styler_, form,
-                                       chordwell::ChordwellServices{styler_, form->parts().registry, notifications_});
+                                       recorderServices(form->parts().registry));
         });
 }
 
@@ -205,7 +208,7 @@ void ProgramViews::addWorkspaceEditorWindows(std::function<WorkspaceEditorParts(
         const WorkspaceEditorParts& made = editor->form().parts();
         const WorkspaceEditorViewServices services{
             .styler = styler_,
-            .recorders = chordwell::ChordwellServices{styler_, made.registry, notifications_},
+            .recorders = recorderServices(made.registry),
             .icons = icons_,
             .preview = workspacePreviewServices(made.layoutManager),
             .defaults = made.defaults,
@@ -237,7 +240,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::generalSettingsPage(std::string 
                 },
         };
         return new GeneralPage(styler_, GeneralSettingsParts::from(services),
-                               settingsRecorders(styler_, services),
+                               settingsRecorders(services),
                                std::move(hooks), parent);
     };
 }
@@ -257,7 +260,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::snapsSettingsPage() {
                 .refreshShortcuts = services.refreshShortcuts,
                 .runMigrations = services.runShortcutMigrations,
             },
-            settingsRecorders(styler_, services), parent);
+            settingsRecorders(services), parent);
     };
 }
 
@@ -275,7 +278,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::layoutsSettingsPage(LayoutsPageH
                                            .applyLayout = hooks.applyLayout,
                                            .setupAllShortcuts = hooks.setupAllShortcuts,
                                        },
-                                       settingsRecorders(styler_, services),
+                                       settingsRecorders(services),
                                        parent);
     };
 }
@@ -312,7 +315,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::spacesSettingsPage(SpacesPageHoo
                 .defaults = services.defaults,
                 .addSpace = hooks.addSpace,
             },
-            settingsRecorders(styler_, services), parent);
+            settingsRecorders(services), parent);
     };
 }
 
@@ -349,7 +352,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(Workspace
             .styler = styler_,
             .colors = themeColors_,
             .icons = icons_,
-            .recorders = settingsRecorders(styler_, services),
+            .recorders = settingsRecorders(services),
         };
         auto makeRow = [itemParts, itemViews](const Workspace& workspace, bool selected, QWidget* over) -> QWidget* {
             return new WorkspaceSettingsRowView(

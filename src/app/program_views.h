@@ -10,6 +10,7 @@
 #include "platform/notification_center.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_appearance.h"
+#include "platform/x11/x11_attention_watch.h"
 #include "platform/x11/x11_clipboard_reader.h"
 #include "themes/theme_color_service.h"
 #include "themes/theme_manager.h"
@@ -48,6 +49,12 @@ class Scheduler;
 class Screens;
 class UserDefaults;
 class X11Desktop;
+
+class ShortcutRegistry;
+
+namespace chordwell {
+struct ChordwellServices;
+}  // namespace chordwell
 
 namespace pipbloom {
 class ToastManager;
@@ -187,12 +194,22 @@ public:
     CycleHUDPanelFactory spaceCyclePanels();
 
 private:
+    // What a form's recorder over `registry` is built on, with where the
+    // user goes while it listens.
+    chordwell::ChordwellServices recorderServices(ShortcutRegistry& registry);
+    // The settings pages' recorders: a recorder of a name of its own refuses a
+    // combination another shortcut of the program has.
+    chordwell::ChordwellServices settingsRecorders(const SettingsServices& services);
+
     const Screens& screens_;
     AppPaths paths_;
     qt::QtAppearance appearance_;
     ThemeManager themes_;
     ThemeColorService themeColors_;
     Styler styler_;
+    // Ends a recorder's listening when the user goes to another window; it
+    // outlives the windows, whose recorders may listen as they go.
+    X11AttentionWatch attention_;
     QtWindowFactory windowFactory_;
     ObserverToken compositingObserver_;
     ApplicationIcons icons_;

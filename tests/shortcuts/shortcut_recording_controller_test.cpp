@@ -85,18 +85,18 @@ TEST_F(ShortcutRecordingControllerTest, EachKeyPressIsJudgedByTheRecordingRules)
     const std::vector<Case> cases{
         {"Escape alone ends and keeps the combination", ctrlAltY, {down(kEscape)}, true, ctrlAltY, {}, false, {}},
         {"Shift+Escape is refused", ctrlAltY, {down(kEscape, kShiftBit)}, true, ctrlAltY,
-         Feedback::error(kAddModifier), true, {}},
+         Feedback::error(kAddModifier, Shortcut(kEscape, kShiftBit)), true, {}},
         {"Tab alone ends and goes on to move the focus", ctrlAltY, {down(kTab)}, false, ctrlAltY, {}, false, {}},
-        {"Shift+Tab is refused", ctrlAltY, {down(kTab, kShiftBit)}, true, ctrlAltY, Feedback::error(kAddModifier),
-         true, {}},
+        {"Shift+Tab is refused", ctrlAltY, {down(kTab, kShiftBit)}, true, ctrlAltY,
+         Feedback::error(kAddModifier, Shortcut(kTab, kShiftBit)), true, {}},
         {"Backspace alone clears", ctrlAltY, {down(kBackspace)}, true, std::nullopt, {}, false, {std::nullopt}},
         {"Delete alone clears", ctrlAltY, {down(kForwardDelete)}, true, std::nullopt, {}, false, {std::nullopt}},
         {"Shift+Backspace is refused", ctrlAltY, {down(kBackspace, kShiftBit)}, true, ctrlAltY,
-         Feedback::error(kAddModifier), true, {}},
-        {"a plain letter is refused", std::nullopt, {down(kA)}, true, std::nullopt, Feedback::error(kAddModifier),
-         true, {}},
-        {"Shift does not make a letter a shortcut", std::nullopt, {down(kA, kShiftBit)}, true, std::nullopt,
-         Feedback::error(kAddModifier), true, {}},
+         Feedback::error(kAddModifier, Shortcut(kBackspace, kShiftBit)), true, {}},
+        {"a plain letter is refused", std::nullopt, {down(kA)}, true, std::nullopt,
+         Feedback::error(kAddModifier, Shortcut(kA, 0)), true, {}},
+        {"Shift does not make a letter a shortcut", std::nullopt, {down(kA, kShiftBit | modifier::capsLock)}, true,
+         std::nullopt, Feedback::error(kAddModifier, Shortcut(kA, kShiftBit)), true, {}},
         {"F5 alone is stored", std::nullopt, {down(kF5)}, true, Shortcut(kF5, 0), {}, false, {Shortcut(kF5, 0)}},
         {"F20 alone is stored", std::nullopt, {down(kF20)}, true, Shortcut(kF20, 0), {}, false,
          {Shortcut(kF20, 0)}},
@@ -110,7 +110,7 @@ TEST_F(ShortcutRecordingControllerTest, EachKeyPressIsJudgedByTheRecordingRules)
          {down(kF5, kControlOption | modifier::capsLock | modifier::function)}, true, Shortcut(kF5, kControlOption),
          {}, false, {Shortcut(kF5, kControlOption)}},
         {"a combination another program holds is refused and ends the recording", ctrlAltY,
-         {down(kX, kControlOption)}, true, ctrlAltY, Feedback::error(kTaken), false, {}},
+         {down(kX, kControlOption)}, true, ctrlAltY, Feedback::error(kTaken, Shortcut(kX, kControlOption)), false, {}},
         {"a refusal leaves the next press to be judged afresh", std::nullopt, {down(kA), down(kY, kControlOption)},
          true, ctrlAltY, {}, false, {ctrlAltY}},
         {"the program's own combination of another name is not another program's", std::nullopt,
@@ -135,6 +135,7 @@ TEST_F(ShortcutRecordingControllerTest, EachKeyPressIsJudgedByTheRecordingRules)
         EXPECT_EQ(*controller->shortcut, c.stored);
         EXPECT_EQ(controller->feedback->kind, c.feedback.kind);
         EXPECT_EQ(controller->feedback->message, c.feedback.message);
+        EXPECT_EQ(controller->feedback->refused, c.feedback.refused);
         EXPECT_EQ(*controller->isRecording, c.recording);
         EXPECT_EQ(changes_, c.changes);
     }
@@ -203,7 +204,7 @@ TEST_F(ShortcutRecordingControllerTest, ACombinationAnotherProgramHoldsEndsTheRe
     EXPECT_FALSE(registry_.isSuspended());
     EXPECT_TRUE(leftHalfRuns()) << "the program's own grabs did not come back";
     EXPECT_EQ(recorderActive_, (std::vector<bool>{true, false}));
-    EXPECT_EQ(controller->feedback.get(), Feedback::error(kTaken));
+    EXPECT_EQ(controller->feedback.get(), Feedback::error(kTaken, Shortcut(kX, kControlOption)));
     controller->startRecording();
     EXPECT_EQ(controller->feedback.get(), Feedback::none());
 }

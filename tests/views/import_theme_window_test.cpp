@@ -2,6 +2,7 @@
 // clipboard and goes in when it answers, one at a time, a paste past the limit is refused whole, Import saves and
 // closes, a refusal takes the usage banner's place and names a colour no theme has, Escape closes only the window it
 // reaches, and the controller keeps one window, in the styler's colours at every showing.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -96,6 +97,11 @@ TEST(ImportThemeSheetViewTest, ARefusalTakesTheUsageBannersPlaceUntilTheNextSave
     EXPECT_EQ(view->errorLabel()->text(), "The theme must define at least one of \"light\" or \"dark\".");
     EXPECT_TRUE(view->errorBanner()->isVisible());
     EXPECT_FALSE(view->usageBanner()->isVisible());
+    // A screen reader hears the refusal itself, not just that there is one.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(view->errorLabel());
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), view->errorLabel()->text());
+    EXPECT_EQ(spoken->text(QAccessible::Description), "Error");
     EXPECT_EQ(view->editor()->toPlainText(), R"({"name":"Harbour"})");
 
     view->editor()->setPlainText(QString::fromStdString(sampleDarkThemeJSON));

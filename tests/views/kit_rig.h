@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
+#include "platform/keysyms.h"
 #include "views/fixtures/view_rig.h"
 
 namespace quorvale::testing {
@@ -20,6 +22,17 @@ inline void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(widget, &release);
+}
+
+// A key as Qt on X11 delivers it: to the window of `in` first (where an
+// application's event filter hears it), with the keysym it types and the
+// modifiers held.
+inline void pressKeyInWindow(QWidget* in, int key, Keysym keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWindow* window = in->window()->windowHandle();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
+    QApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
+    QApplication::sendEvent(window, &up);
 }
 
 // A left click in the middle of `widget`, with the modifiers held.

@@ -1,9 +1,11 @@
 // The recorder's wiring: a click or Space starts recording, a key press reaches the controller and the pill
-// shows the result or the refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
-// A combination another name has is refused; the keyboard and assistive technologies reach the recorder.
+// shows the result or the whole refusal, Escape ends it, and the row's menu resets or lets go of the shortcut.
+// A combination another name has is refused; the keyboard and assistive technologies reach the recorder, and the
+// user going elsewhere ends a recording.
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,23 +16,20 @@
 #include <vector>
 
 #include "platform/keysyms.h"
+#include "platform/sim/sim_attention_watch.h"
 #include "shortcuts/chordwell/views/chordwell_pill.h"
 #include "shortcuts/views/recorder_views.h"
 #include "views/fixtures/recorder_samples.h"
+#include "views/kit_rig.h"
 
 namespace quorvale::testing {
 namespace {
 
 constexpr std::uint64_t kControlOption = modifier::control | modifier::option;
 
-// A key as Qt on X11 delivers it: to the window first, with the keysym it
-// types and the modifiers held.
-void press(QWidget* in, int key, Keysym keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWindow* window = in->window()->windowHandle();
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
-    QApplication::sendEvent(window, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
-    QApplication::sendEvent(window, &up);
+// A change of size climbs the widgets one layout a turn of the event loop.
+void settleLayouts() {
+    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
 }
 
 void click(QWidget* widget, QPoint at) {
@@ -88,7 +87,7 @@ TEST_F(RecorderViewsTest, AClickRecordsTheTypedCombinationAndThePillShowsIt) {
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier, 0, ks::altL, 0);
     QApplication::sendEvent(made->window()->windowHandle(), &alt);
     EXPECT_EQ(text(made), QString::fromUtf8("Ctrl+Alt+\u2026"));
-    press(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
 
     const Shortcut recorded(16, kControlOption);
     EXPECT_FALSE(pill(made).isRecording);
@@ -102,26 +101,33 @@ TEST_F(RecorderViewsTest, AClickRecordsTheTypedCombinationAndThePillShowsIt) {
 TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombinationEndsTheRecording) {
     QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
     made->recorder()->setFocus();
-    press(made->recorder(), Qt::Key_Space, ks::space);
+    pressKeyInWindow(made->recorder(), Qt::Key_Space, ks::space);
     ASSERT_TRUE(pill(made).isRecording) << "Space on the focused recorder did not start recording";
 
-    press(made, Qt::Key_A, 'a');
+    pressKeyInWindow(made, Qt::Key_A, 'a');
     EXPECT_TRUE(pill(made).isRecording);
-    EXPECT_EQ(text(made), "Add Ctrl, Alt or Super");
+    EXPECT_EQ(text(made), "A\nAdd Ctrl, Alt or Super");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "A: Add Ctrl, Alt or Super");
     EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
     EXPECT_EQ(made->recorder()->pill()->borderWidth(), 1.5);
 
     // What another program holds can never be had: listening ends.
-    press(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(text(made), "Used by another program");
+    pressKeyInWindow(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(text(made), "Ctrl+Alt+T\nUsed by another program");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+T: Used by another program");
+    EXPECT_EQ(made->recorder()->toolTip(), "Ctrl+Alt+T: Used by another program");
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+
+    // The next recording starts clean.
+    made->recorder()->controller().startRecording();
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+Left");
 }
 
 TEST_F(RecorderViewsTest, EscapeEndsRecordingAndKeepsTheCombination) {
     QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
     made->recorder()->controller().startRecording();
-    press(made, Qt::Key_Escape, ks::escape);
+    pressKeyInWindow(made, Qt::Key_Escape, ks::escape);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(text(made), "Ctrl+Alt+Left");
     EXPECT_FALSE(registry().isSuspended());
@@ -192,9 +198,9 @@ TEST_F(RecorderViewsTest, ALabelledRecorderReportsTheProgramsValueAndNothingWhen
     EXPECT_EQ(labelled->recorder()->recorder()->pill()->text(), "Record Shortcut");
     auto* control = labelled->recorder()->recorder();
     control->controller().startRecording();
-    press(control, Qt::Key_F5, ks::f1 + 4);
+    pressKeyInWindow(control, Qt::Key_F5, ks::f1 + 4);
     control->controller().startRecording();
-    press(control, Qt::Key_Backspace, ks::backSpace);
+    pressKeyInWindow(control, Qt::Key_Backspace, ks::backSpace);
     EXPECT_EQ(reported, (std::vector<std::optional<Shortcut>>{Shortcut(96, 0), std::nullopt}));
 }
 
@@ -207,12 +213,12 @@ TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTh
     ASSERT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
 
     made->recorder()->controller().startRecording();
-    press(made, Qt::Key_D, 'd', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_D, 'd', Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::topLeftQuarter()), earlier);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftThird()), leftThirds);
     EXPECT_TRUE(changes.empty()) << "the refused combination was reported as a change";
-    EXPECT_EQ(text(made), QStringLiteral("Used by Left Third"));
+    EXPECT_EQ(text(made), QStringLiteral("Ctrl+Alt+D\nUsed by Left Third"));
     EXPECT_EQ(made->recorder()->pill()->textColor(), made->recorder()->pill()->style().error);
     const QString notice = QString::fromUtf8("Ctrl+Alt+D is used by the action \u201CLeft Third\u201D. Kept Ctrl+Alt+U.");
     EXPECT_EQ(made->recorder()->toolTip(), notice);
@@ -222,7 +228,7 @@ TEST_F(RecorderViewsTest, ACombinationAnotherNameHasIsRefusedNamingItsOwnerAndTh
     // no conflict with itself.
     made->recorder()->controller().startRecording();
     EXPECT_EQ(text(made), QString::fromUtf8("Press shortcut\u2026"));
-    press(made, Qt::Key_U, 'u', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_U, 'u', Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{earlier}));
     EXPECT_EQ(text(made), "Ctrl+Alt+U");
     EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+U");
@@ -261,7 +267,7 @@ TEST_F(RecorderViewsTest, TheFocusedRecorderShowsItsRingAndDeleteClearsIt) {
     EXPECT_EQ(shown->borderColor(), shown->style().accent);
     EXPECT_GT(shown->borderWidth(), unfocused);
 
-    press(made->recorder(), Qt::Key_Delete, ks::deleteKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Delete, ks::deleteKey);
     EXPECT_FALSE(pill(made).isRecording);
     EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), std::nullopt);
     EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{std::nullopt}));
@@ -290,13 +296,13 @@ TEST_F(RecorderViewsTest, ReturnRightAfterARecordingGoesOnToTheWindowAndStartsOn
     window_->activateWindow();
     made->recorder()->setFocus();
 
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     ASSERT_TRUE(pill(made).isRecording) << "Return on the focused recorder did not start recording";
     EXPECT_EQ(counter.returns, 0);
-    press(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+    pressKeyInWindow(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
     ASSERT_FALSE(pill(made).isRecording);
 
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     EXPECT_FALSE(pill(made).isRecording) << "Return after the recording started another one";
     EXPECT_EQ(counter.returns, 1) << "Return after the recording never reached the window";
     EXPECT_EQ(text(made), "Ctrl+Alt+Y");
@@ -304,8 +310,83 @@ TEST_F(RecorderViewsTest, ReturnRightAfterARecordingGoesOnToTheWindowAndStartsOn
     // The focus leaves and comes back: Return records again.
     made->recorder()->clearFocus();
     made->recorder()->setFocus();
-    press(made->recorder(), Qt::Key_Return, ks::returnKey);
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
     EXPECT_TRUE(pill(made).isRecording);
+}
+
+TEST_F(RecorderViewsTest, ARefusalShowsWholeInAPillHeldToARowsWidth) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    // As the rows hold it.
+    made->setFixedWidth(150);
+    QApplication::processEvents();
+    chordwell::ChordwellPill* shown = made->recorder()->pill();
+    const int oneLine = shown->height();
+    made->recorder()->controller().startRecording();
+    pressKeyInWindow(made, Qt::Key_T, 't', Qt::ControlModifier | Qt::AltModifier);
+    settleLayouts();
+
+    ASSERT_EQ(text(made), "Ctrl+Alt+T\nUsed by another program");
+    EXPECT_EQ(shown->width(), 150);
+    EXPECT_TRUE(shown->hasHeightForWidth());
+    EXPECT_EQ(shown->height(), shown->heightForWidth(150)) << "the pill was not given the height its text needs";
+    EXPECT_GT(shown->height(), oneLine) << "two lines of text in a pill of one line's height";
+    EXPECT_TRUE(shown->toolTip().isEmpty()) << "the pill cut its text: " << shown->toolTip().toStdString();
+    // Every line fits the pill's room once wrapped: none is wider than the
+    // pill less its margins, so nothing was cut.
+    const int room = shown->width() - 2 * chordwell::ChordwellPill::refusalMargin;
+    EXPECT_LE(QFontMetrics(shown->style().font).horizontalAdvance("Ctrl+Alt+T"), room);
+
+    made->recorder()->controller().startRecording();
+    settleLayouts();
+    EXPECT_FALSE(shown->hasHeightForWidth());
+    EXPECT_EQ(shown->height(), oneLine);
+}
+
+TEST_F(RecorderViewsTest, TheUserGoingElsewhereEndsTheRecordingAndGivesTheHotKeysBack) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    sim::SimAttentionWatch& attention = window_->recorders.attention;
+    const auto window = static_cast<std::uint64_t>(window_->winId());
+    for (const AttentionDeparture how :
+         {AttentionDeparture::otherWindowActive, AttentionDeparture::clickOutside, AttentionDeparture::unmapped,
+          AttentionDeparture::minimised, AttentionDeparture::otherDesktop}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        EXPECT_TRUE(attention.watchedWindows().empty()) << "watched while not recording";
+        made->recorder()->controller().startRecording();
+        ASSERT_EQ(attention.watchedWindows(), std::vector<std::uint64_t>{window});
+        ASSERT_TRUE(registry().isSuspended());
+
+        attention.leave(window, how);
+        EXPECT_FALSE(pill(made).isRecording);
+        EXPECT_FALSE(registry().isSuspended()) << "the hot keys stayed released";
+        EXPECT_TRUE(attention.watchedWindows().empty());
+        EXPECT_EQ(text(made), "Ctrl+Alt+Left");
+    }
+}
+
+TEST_F(RecorderViewsTest, AKeyTypedAfterTheUserWentElsewhereIsNeitherRecordedNorActedOn) {
+    std::vector<std::optional<Shortcut>> changes;
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf(), &changes);
+    ReturnCounter counter;
+    window_->installEventFilter(&counter);
+    window_->activateWindow();
+    made->recorder()->setFocus();
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
+    ASSERT_TRUE(pill(made).isRecording);
+
+    // The click into another application is still unread when the keys
+    // typed there come in.
+    window_->recorders.attention.leaveUnnoticed(static_cast<std::uint64_t>(window_->winId()),
+                                                AttentionDeparture::clickOutside);
+    pressKeyInWindow(made, Qt::Key_S, 's', Qt::ControlModifier);
+    EXPECT_FALSE(pill(made).isRecording);
+    EXPECT_EQ(registry().getShortcut(ShortcutName::leftHalf()), Shortcut(123, kControlOption));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(pill(made).feedback.kind, chordwell::ShortcutRecordingController::Feedback::Kind::none);
+
+    // Nothing was recorded: once the user is back, Return records.
+    pressKeyInWindow(made->recorder(), Qt::Key_Return, ks::returnKey);
+    EXPECT_TRUE(pill(made).isRecording);
+    EXPECT_EQ(counter.returns, 0);
 }
 
 TEST(ShortcutDisplayView, ShowsTheCombinationOrThePlaceholderInABoxAtLeast72Wide) {

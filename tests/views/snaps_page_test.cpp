@@ -183,7 +183,7 @@ TEST(SnapsPageTest, ARowRefusesACombinationAnotherSnapHasAndKeepsItsOwn) {
     recorder->recorder()->controller().handleKeyEvent(KeyEvent{KeyEvent::Type::keyDown, 2, kControlOption});
     EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::topLeftQuarter()), Shortcut(32, kControlOption));
     EXPECT_EQ(window.recorders.registry.getShortcut(ShortcutName::leftThird()), Shortcut(2, kControlOption));
-    EXPECT_EQ(recorder->recorder()->pill()->text(), QStringLiteral("Used by Left Third"));
+    EXPECT_EQ(recorder->recorder()->pill()->text(), QStringLiteral("Ctrl+Alt+D\nUsed by Left Third"));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(ThemeCards, ButtonsOnlyForTheActionsGivenAndClicksGoWhereThePointerIs) {
             auto card = makeCard(rig, kind, false, calls.actions(c.edit, c.remove));
             EXPECT_EQ(card->editButton() != nullptr, c.edit);
             EXPECT_EQ(card->deleteButton() != nullptr, c.remove);
-            EXPECT_EQ(card->focusPolicy(), Qt::NoFocus);
+            EXPECT_EQ(card->focusPolicy(), Qt::TabFocus);
 
             // The group keeps its place at the trailing end, whichever buttons it holds.
             ThemeCardGlyphButton* last = c.remove ? card->deleteButton() : card->editButton();

@@ -134,7 +134,7 @@ TEST_F(WorkspaceItemsViewTest, ARowMakesItsRenameControlsAsARenameOpensInTheirPl
     ASSERT_NE(row->nameField(), nullptr);
     ASSERT_EQ(window.focusWidget(), row->nameField());
 
-    const std::vector<QWidget*> expected{row->nameField(), row->recorder()->focusProxy(), row->restoreButton(),
+    const std::vector<QWidget*> expected{row->nameField(), row->recorder()->recorder(), row->restoreButton(),
                                          row->saveButton(), row->cancelButton(), after};
     std::vector<QWidget*> chain;
     for (QWidget* w = row->nextInFocusChain(); w != row && chain.size() < expected.size();

@@ -548,10 +548,9 @@ protected:
         std::string description() const { return "\"" + label + "\" " + kind; }
     };
 
-    // The controls of the General page in the order Tab reaches them from
-    // the settings window's first focus, the page's scroll area (which draws
-    // no focus): the control at index i is i + 1 Tabs away. As far as the
-    // tests go.
+    // The controls of the General page in the order Tab reaches them; the
+    // first has the settings window's first focus, and the control at index
+    // i is i Tabs away from it. As far as the tests go.
     static const std::vector<PageControl>& generalPageTabStops() {
         static const std::vector<PageControl> stops{
             {"Start at login", "switch"},
@@ -577,13 +576,14 @@ protected:
             ADD_FAILURE() << "\"" << label << "\" is not among the General page's Tab stops";
             return {};
         }
-        const auto tabs = static_cast<std::size_t>(at - stops.begin()) + 1;
+        const auto tabs = static_cast<std::size_t>(at - stops.begin());
         std::string way = std::to_string(tabs) + (tabs == 1 ? " Tab" : " Tabs") +
-                          " from the settings window's first focus (the page's scroll area)";
+                          " from the settings window's first focus (the " + stops.front().description() + ")";
         for (auto stop = stops.begin(); stop != at; ++stop) {
             way += (stop == stops.begin() ? ", past the " : ", the ") + stop->description();
         }
         way += ", to the " + at->description();
+        if (tabs == 0) return way;
         std::vector<std::string> keys{"xdotool", "key", "--clearmodifiers"};
         keys.insert(keys.end(), tabs, "Tab");
         EXPECT_EQ(runToEnd(keys), 0);

@@ -77,12 +77,12 @@ protected:
         return settings;
     }
 
-    // From the page's first focus, 7 Tabs to the filter (past Workspaces,
-    // Layouts, Themes, Spaces, the scroll area and the list/grid switch),
+    // From the page's first focus, 6 Tabs to the filter (past Workspaces,
+    // Layouts, Themes, Spaces and the list/grid switch),
     // `filter` typed so that one row shows, and 2 Tabs (past the filter's
     // clear button) to its recorder.
     void tabToRecorderOfRow(const std::string& filter) {
-        EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), 0);
+        EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), 0);
         EXPECT_EQ(runToEnd({"xdotool", "type", filter}), 0);
         EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab"}), 0);
     }
@@ -96,8 +96,8 @@ protected:
 
 // Snaps is the second entry of the sidebar, below General; entries are 38
 // pixels apart, the first one's middle 41 down, as the Layouts click of the
-// program test counts them. Tab from there passes the four entries below it,
-// the page's scroll area and the list/grid switch, to the filter. With
+// program test counts them. Tab from there passes the four entries below it
+// and the list/grid switch, to the filter. With
 // "left half" typed in, only that row shows: Tab passes the filter's clear
 // button to its recorder.
 TEST_F(SnapsPageProgramTest, ARecordedCombinationSnapsReleasesTheDefaultAndOutlivesARestart) {
@@ -128,10 +128,10 @@ TEST_F(SnapsPageProgramTest, ARecordedCombinationSnapsReleasesTheDefaultAndOutli
     ASSERT_TRUE(eventually([&] { return programWindowTitled(settingsTitle("Snaps")) == settings; }))
         << "a click on the Snaps entry did not retitle the window: " << sidebarClick(*settings);
     const std::string way =
-        "a click on the Snaps entry, 7 Tabs (past Workspaces, Layouts, Themes, Spaces, the scroll area and the "
-        "list/grid switch) to the filter, \"left half\" typed, 2 Tabs (past the filter's clear button) to the "
+        "a click on the Snaps entry, 6 Tabs (past Workspaces, Layouts, Themes, Spaces and the list/grid switch) "
+        "to the filter, \"left half\" typed, 2 Tabs (past the filter's clear button) to the "
         "Left Half recorder and Return";
-    EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "type", "left half"}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Tab", "Return"}), 0);
     EXPECT_EQ(runToEnd({"xdotool", "key", kRecordedKeys}), 0);

@@ -16,6 +16,7 @@
 #include "ui/item_names.h"
 #include "ui/views/bulk_selection_bar.h"
 #include "ui/views/confirmation_dialog.h"
+#include "ui/views/focus_chain.h"
 #include "ui/views/group_name_sheet_view.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
@@ -150,11 +151,14 @@ void LayoutsSettingsView::rebuild() {
             }
             new ItemDragSource(item, id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
             return item;
-        }, above);
+        }, above).onItemsMade = [this] { chainFocus(); };
     }
     placeSettingsPageContent(column_, content_);
     showBottomArea();
+    chainFocus();
 }
+
+void LayoutsSettingsView::chainFocus() { chainTabOrder(tabStops(this)); }
 
 std::vector<LayoutItemView*> LayoutsSettingsView::items() const { return madeSectionItems<LayoutItemView>(sections_); }
 

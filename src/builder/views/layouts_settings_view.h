@@ -72,6 +72,9 @@ public:
 
 private:
     void rebuild();
+    // Tab goes through the page as it reads, the rows of its lists in
+    // their order however late they were made.
+    void chainFocus();
     void showStyleButton();
     void showSelection();
     void showBottomArea();

@@ -195,7 +195,6 @@ WorkspaceSettingsCardView::WorkspaceSettingsCardView(const WorkspaceItemViewServ
     restore_->setAccessibleName(QString::fromUtf8(WorkspaceSettingsItem::restoreHelp));
     controls->addWidget(restore_, 0, Qt::AlignVCenter);
     menu_ = new WorkspaceItemMenuButton(styler_, item_ref, this);
-    menu_->setFocusPolicy(Qt::NoFocus);
     controls->addWidget(menu_, 0, Qt::AlignVCenter);
     column->addLayout(controls);
 
@@ -223,6 +222,7 @@ void WorkspaceSettingsCardView::setSelected(bool selected) {
 void WorkspaceSettingsCardView::refresh() {
     const Workspace workspace = item_->workspace();
     setAccessibleName(qText(workspace.name));
+    if (recorder_ != nullptr) recorder_->setSubject(workspace.name);
     name_->setFullText(qText(workspace.name));
     setTextColor(name_, styler_.color(KitToken::textPrimary));
     // Shown only for a global workspace, and only while a named space is active.

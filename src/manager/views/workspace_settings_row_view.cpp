@@ -360,6 +360,7 @@ void WorkspaceSettingsRowView::refresh() {
     const WorkspaceVisualStyle style = item_->style();
     setAccessibleName(qText(workspace.name));
     name_->setFullText(qText(workspace.name));
+    if (recorder_ != nullptr) recorder_->setSubject(workspace.name);
     // Shown only for a global workspace, and only while a named space is active.
     badge_->setOnNamedSpace(item_->isGlobal() && item_->isOnNamedSpace());
     const std::string summary = item_->summaryText();

@@ -13,6 +13,7 @@
 
 #include "platform/json_codec.h"
 #include "ui/item_names.h"
+#include "ui/views/focus_chain.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
 #include "ui/views/kit_banner_view.h"
@@ -234,6 +235,8 @@ void WorkspacesSettingsView::showStoredWorkspaces() {
         }
     }
     selectionFooter_->show();
+    // A row drawn anew joined the end of the window's Tab order.
+    chainFocus();
 }
 
 void WorkspacesSettingsView::rebuild() {
@@ -272,11 +275,15 @@ void WorkspacesSettingsView::rebuild() {
         sections_.push_back(section);
         column->addWidget(section);
         section->showItems(shown_.grid, groups_[g].items.size(),
-                           [this, g](std::size_t index, QWidget* parent) { return makeCell(g, index, parent); }, above);
+                           [this, g](std::size_t index, QWidget* parent) { return makeCell(g, index, parent); }, above)
+            .onItemsMade = [this] { chainFocus(); };
     }
     placeSettingsPageContent(column_, content_);
     selectionFooter_->show();
+    chainFocus();
 }
+
+void WorkspacesSettingsView::chainFocus() { chainTabOrder(tabStops(this)); }
 
 void WorkspacesSettingsView::showSelection() {
     const UuidSet& selected = *page_->selection;

@@ -151,6 +151,9 @@ private:
     void showStoredWorkspaces();
     void rebuild();
     void showSelection();
+    // Tab goes through the page as it reads, the rows of its lists in
+    // their order however late they were made.
+    void chainFocus();
     void showGroupSheet();
     void addBarActions(QHBoxLayout& line);
 

@@ -4,6 +4,7 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -349,6 +350,59 @@ void X11Connection::hearRootChildren(bool on) {
     const std::uint32_t mask = kRootMask | (before ? 0u : std::uint32_t{XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY});
     xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(conn_);
+}
+
+namespace {
+
+std::uint32_t wantedRawEvents(const std::array<int, 32>& interest) {
+    std::uint32_t mask = 0;
+    for (std::size_t bit = 0; bit < interest.size(); ++bit) {
+        if (interest[bit] > 0) mask |= std::uint32_t{1} << bit;
+    }
+    return mask;
+}
+
+}  // namespace
+
+bool X11Connection::addRawEventInterest(std::uint32_t mask) {
+    std::lock_guard lock(rawEventMutex_);
+    if (!hasRawEvents_) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn_, &xcb_input_id);
+        X11Reply<xcb_input_xi_query_version_reply_t> version;
+        if (extension && extension->present) {
+            version = reply(xcb_input_xi_query_version_reply, xcb_input_xi_query_version(conn_, 2, 2));
+        }
+        hasRawEvents_ = version && (version->major_version > 2 ||
+                                    (version->major_version == 2 && version->minor_version >= 1));
+    }
+    if (!*hasRawEvents_) return false;
+    const std::uint32_t before = wantedRawEvents(rawEventInterest_);
+    std::array<int, 32> interest = rawEventInterest_;
+    for (std::size_t bit = 0; bit < interest.size(); ++bit) {
+        if (mask & (std::uint32_t{1} << bit)) ++interest[bit];
+    }
+    const std::uint32_t after = wantedRawEvents(interest);
+    if (after != before && !selectRawEvents(after)) return false;
+    rawEventInterest_ = interest;
+    return true;
+}
+
+void X11Connection::removeRawEventInterest(std::uint32_t mask) {
+    std::lock_guard lock(rawEventMutex_);
+    const std::uint32_t before = wantedRawEvents(rawEventInterest_);
+    for (std::size_t bit = 0; bit < rawEventInterest_.size(); ++bit) {
+        if ((mask & (std::uint32_t{1} << bit)) && rawEventInterest_[bit] > 0) --rawEventInterest_[bit];
+    }
+    const std::uint32_t after = wantedRawEvents(rawEventInterest_);
+    if (after != before) selectRawEvents(after);
+}
+
+bool X11Connection::selectRawEvents(std::uint32_t mask) {
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+    return !check(xcb_input_xi_select_events_checked(conn_, root_, 1, &selection.head));
 }
 
 void X11Connection::defer(std::function<void()> fn) {

@@ -141,6 +141,18 @@ public:
     void sendToWindowManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
     void flush() const { xcb_flush(conn_); }
 
+    // --- XInput 2 raw events ---
+    // The server keeps one selection of raw events on the root window per
+    // client: the parts of the backend that want some (idle times, the mouse
+    // monitors, the attention watch) each add the event-mask bits they need
+    // and take them back when done, and the connection selects what they want
+    // together, so that one part letting go never drops another's. False, with
+    // nothing taken, when the server has no XInput 2.1 (before it, raw events
+    // reach only a client that grabbed the device) or refused the selection.
+    // A round trip when the selection changes; any thread.
+    bool addRawEventInterest(std::uint32_t mask);
+    void removeRawEventInterest(std::uint32_t mask);
+
     // --- events ---
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
     // Called, under the event lock, for every event read; set it before the
@@ -222,6 +234,9 @@ private:
     bool isChatter(const xcb_generic_event_t& event) const;
     // Asks the event loop for a pass, once until it begins.
     void afterReplyWait() const;
+    // Selects raw events of every master device on the root window; under
+    // rawEventMutex_.
+    bool selectRawEvents(std::uint32_t mask);
 
     xcb_connection_t* conn_ = nullptr;
     std::unique_ptr<xcb_ewmh_connection_t> ewmh_;
@@ -240,6 +255,10 @@ private:
     mutable std::mutex countMutex_;
     std::unordered_map<xcb_window_t, std::uint64_t> eventCounts_;
     std::unordered_map<xcb_window_t, std::uint64_t> configureCounts_;
+    // How many parts want each bit of the raw-event selection.
+    std::mutex rawEventMutex_;
+    std::array<int, 32> rawEventInterest_{};
+    std::optional<bool> hasRawEvents_;
     std::mutex watchMutex_;
     std::mutex rootChildrenMutex_;
     int rootChildrenHeard_ = 0;  // guarded by rootChildrenMutex_

@@ -7,6 +7,8 @@
 namespace quorvale {
 namespace {
 
+constexpr std::uint32_t kPresses = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+
 std::optional<InputEventKind> kindOfButton(std::uint32_t button) {
     switch (button) {
         case 1: return InputEventKind::leftMouseDown;
@@ -22,25 +24,17 @@ std::optional<InputEventKind> kindOfButton(std::uint32_t button) {
 }  // namespace
 
 X11InputIdleTimes::X11InputIdleTimes(X11Connection& connection) : connection_(connection) {
-    xcb_connection_t* conn = connection_.xcb();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn, &xcb_input_id);
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_.xcb(), &xcb_input_id);
     if (!extension || !extension->present) return;
-    // Raw events reach clients that do not grab the device only from 2.1 on.
-    const auto version = connection_.reply(xcb_input_xi_query_version_reply, xcb_input_xi_query_version(conn, 2, 2));
-    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) return;
+    if (!connection_.addRawEventInterest(kPresses)) return;
     xinputOpcode_ = extension->major_opcode;
-
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    if (connection_.check(xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head))) return;
     listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
 }
 
 X11InputIdleTimes::~X11InputIdleTimes() {
-    if (listener_) connection_.removeEventListener(*listener_);
+    if (!listener_) return;
+    connection_.removeEventListener(*listener_);
+    connection_.removeRawEventInterest(kPresses);
 }
 
 void X11InputIdleTimes::note(const xcb_generic_event_t& event) {

@@ -11,13 +11,13 @@
 namespace quorvale {
 namespace {
 
-// What X11InputIdleTimes selects; kept while nobody watches the button.
-constexpr std::uint32_t kIdleMask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
 // How long, at most, a release waits for another client's pointer grab to end.
 constexpr int kReleaseWaits = 50;
 constexpr std::chrono::milliseconds kReleaseWait{10};
-constexpr std::uint32_t kWatchMask = kIdleMask | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                                     XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+constexpr std::uint32_t kWatchMask =
+    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+    XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
 
 }  // namespace
 
@@ -42,14 +42,8 @@ X11MouseEvents::~X11MouseEvents() {
 }
 
 bool X11MouseEvents::select(bool watching) {
-    xcb_connection_t* conn = connection_.xcb();
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, watching ? kWatchMask : kIdleMask};
-    if (connection_.check(xcb_input_xi_select_events_checked(conn, connection_.root(), 1, &selection.head))) {
-        return false;
-    }
+    if (watching) return connection_.addRawEventInterest(kWatchMask);
+    connection_.removeRawEventInterest(kWatchMask);
     return true;
 }
 

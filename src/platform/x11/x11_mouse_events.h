@@ -40,11 +40,9 @@ namespace quorvale {
 // at no other time. Drags are coalesced: while one is waiting on the main
 // queue, further motion is dropped, as a busy receiver would drop it.
 //
-// The XInput 2 selection on the root window is one per client: the idle
-// times of X11InputIdleTimes share it on the same connection. So this
-// selects raw key and button presses as well (which it needs anyway), and
-// puts that selection back when its last monitor goes. Main thread only,
-// except the event listener.
+// The raw events are selected while a monitor is installed, through the
+// connection's shared selection (X11Connection::addRawEventInterest). Main
+// thread only, except the event listener.
 class X11MouseEvents final : public MouseEventMonitor {
 public:
     static constexpr std::chrono::milliseconds followInterval{15};

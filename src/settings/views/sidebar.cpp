@@ -3,10 +3,12 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/motion.h"
@@ -48,6 +50,27 @@ void SidebarButton::setSelected(bool selected) {
     selected_ = selected;
     setAccessibleDescription(selected ? tr("Selected") : QString());
     update();
+}
+
+void SidebarButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        click();
+        return;
+    }
+    if (plain && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        // The entries are a list: the arrows walk it, and stop at its ends.
+        const auto* sidebar = dynamic_cast<const SettingsSidebar*>(parentWidget());
+        if (sidebar == nullptr) return;
+        const std::vector<SidebarButton*>& entries = sidebar->buttons();
+        const auto at = std::find(entries.begin(), entries.end(), this);
+        if (at == entries.end()) return;
+        if (key == Qt::Key_Up && at != entries.begin()) (*(at - 1))->setFocus(Qt::BacktabFocusReason);
+        if (key == Qt::Key_Down && at + 1 != entries.end()) (*(at + 1))->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SidebarButton::focusInEvent(QFocusEvent* event) {

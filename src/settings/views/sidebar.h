@@ -26,7 +26,8 @@ class Styler;
 // selected entry's icon and title take the accent's foreground colour, its
 // title semibold, over the highlight the sidebar draws; an unselected one
 // under the pointer shows a 6 % fill of the primary text colour, fading in
-// and out with the hover spring. Tab reaches it and Space selects it.
+// and out with the hover spring. Tab reaches it, Up and Down go on to the
+// entry above or below, and Space or Return selects it.
 class SidebarButton final : public QAbstractButton {
 public:
     static constexpr int iconSide = 18;
@@ -44,6 +45,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -131,7 +131,7 @@ bool ShortcutRecordingController::record(const KeyEvent& event) {
         }
     }
     if ((flags & kCommandModifiers) == 0 && !isOneOf(event.keyCode, kFunctionKeys)) {
-        refuse(addModifierMessage());
+        refuse(addModifierMessage(), Shortcut(event.keyCode, flags & kAnyModifier));
         return true;
     }
     // Kept as the registry answers it: the hot-key bits without the
@@ -143,7 +143,7 @@ bool ShortcutRecordingController::record(const KeyEvent& event) {
     // change nothing. The message stays until the next recording.
     if (registry_.isTaken(combination)) {
         stopRecording();
-        refuse("Used by another program");
+        refuse("Used by another program", combination);
         return true;
     }
     registry_.setShortcut(combination, name_);
@@ -153,8 +153,8 @@ bool ShortcutRecordingController::record(const KeyEvent& event) {
     return true;
 }
 
-void ShortcutRecordingController::refuse(std::string message) {
-    feedback.set(Feedback::error(std::move(message)));
+void ShortcutRecordingController::refuse(std::string message, const Shortcut& refused) {
+    feedback.set(Feedback::error(std::move(message), refused));
     if (alertSound_) alertSound_();
 }
 

@@ -29,16 +29,21 @@ namespace quorvale::chordwell {
 // Main thread only. The registry and the centre must outlive it.
 class ShortcutRecordingController {
 public:
-    // The message of the last refused key press. A combination another
-    // program holds ends the recording, and its message stays shown until
-    // the next recording starts.
+    // The message of the last refused key press, and what was pressed. A
+    // combination another program holds ends the recording, and its message
+    // stays shown until the next recording starts.
     struct Feedback {
         enum class Kind : std::uint8_t { error, warning, none };
         Kind kind = Kind::none;
         std::string message;
+        // The combination refused, its modifiers as held; none for a message
+        // about no key.
+        std::optional<Shortcut> refused;
 
-        static Feedback error(std::string text) { return {Kind::error, std::move(text)}; }
-        static Feedback warning(std::string text) { return {Kind::warning, std::move(text)}; }
+        static Feedback error(std::string text, std::optional<Shortcut> refused = std::nullopt) {
+            return {Kind::error, std::move(text), refused};
+        }
+        static Feedback warning(std::string text) { return {Kind::warning, std::move(text), std::nullopt}; }
         static Feedback none() { return {}; }
 
         friend bool operator==(const Feedback&, const Feedback&) = default;
@@ -95,7 +100,7 @@ public:
 private:
     // Applies the recording rules to one key-down; true when consumed.
     bool record(const KeyEvent& event);
-    void refuse(std::string message);
+    void refuse(std::string message, const Shortcut& refused);
     void postRecorderActive(bool active);
 
     ShortcutRegistry& registry_;

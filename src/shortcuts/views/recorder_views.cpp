@@ -56,7 +56,13 @@ QuorvaleChordwell::QuorvaleChordwell(const chordwell::ChordwellServices& service
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(recorder_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusProxy(recorder_);
+    // This wrapper settles the height (a refusal's, at a held width); the
+    // recorder, fixed at its one-line hint, would keep a refusal's second
+    // line out of a taller wrapper.
+    recorder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // No focus proxy: a wrapper that hands its focus on is a Tab stop of its
+    // own where it was made, and a page that orders its recorders for Tab
+    // would leave that stop behind, leading back into the page.
     recorder_->setStyleSource(quorvaleChordwellStyle);
 }
 
@@ -102,13 +108,24 @@ void QuorvaleChordwell::guardOwnName(const chordwell::ChordwellServices& service
                 if (conflict) {
                     const std::string owner = shortcutConflictOwnerName(*conflict);
                     recorder_->showRefusal(tr("Used by %1").arg(QString::fromStdString(owner)),
-                                           QString::fromStdString(refusalDetail_));
+                                           QString::fromStdString(refusalDetail_), value);
                 } else if (onChange_) {
                     onChange_(value);
                 }
             },
     });
     hearRecordingStarts(*ownGuard_);
+}
+
+QSize QuorvaleChordwell::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    const bool held = minimumWidth() == maximumWidth();
+    if (held && layout()->hasHeightForWidth()) hint.setHeight(layout()->totalHeightForWidth(maximumWidth()));
+    return hint;
+}
+
+bool QuorvaleChordwell::hasHeightForWidth() const {
+    return minimumWidth() != maximumWidth() && QWidget::hasHeightForWidth();
 }
 
 void QuorvaleChordwell::setSubject(const std::string& subject) {

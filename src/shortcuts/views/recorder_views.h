@@ -50,6 +50,12 @@ public:
     // What it records, for assistive technologies ("Left Half").
     void setSubject(const std::string& subject);
 
+    // Held to one width (the rows hold it at 150), it asks for the height
+    // its refusal needs at that width: a column's layout would ask its
+    // height for the column's whole width.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+
 private:
     QuorvaleChordwell(const chordwell::ChordwellServices& services, const ShortcutName& name, QWidget* parent);
     void hearRecordingStarts(RecorderConflictGuard& guard);

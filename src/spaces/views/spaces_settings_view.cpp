@@ -12,6 +12,7 @@
 #include "spaces/space_manager.h"
 #include "spaces/views/space_settings_row_view.h"
 #include "ui/kit_banner.h"
+#include "ui/views/focus_chain.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
 #include "ui/views/kit_banner_view.h"
@@ -157,11 +158,14 @@ void SpacesSettingsView::rebuild() {
             return new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
                                             page_->selection->count(id) > 0,
                                             [this, id] { page_->toggleSelection(id); }, parent);
-        }, above);
+        }, above).onItemsMade = [this] { chainFocus(); };
     }
     placeSettingsPageContent(column_, content_);
     selectionFooter_->show();
+    chainFocus();
 }
+
+void SpacesSettingsView::chainFocus() { chainTabOrder(tabStops(this)); }
 
 std::vector<SpaceSettingsRowView*> SpacesSettingsView::rows() const {
     return madeSectionItems<SpaceSettingsRowView>(sections_);

@@ -76,6 +76,9 @@ private:
 
     void showStoredSpaces();
     void rebuild();
+    // Tab goes through the page as it reads, the rows of its lists in
+    // their order however late they were made.
+    void chainFocus();
     void showBanners();
     void showNotice();
     void showSelection();

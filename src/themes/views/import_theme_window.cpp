@@ -218,7 +218,9 @@ QWidget* ImportThemeSheetView::buildBanners() {
     errorText_ = plainLabel(QString(), nullptr);
     errorText_->setFont(Styler::font(11, kit::regularWeight));
     errorText_->setWordWrap(true);
-    errorText_->setAccessibleName(tr("Error"));
+    // Named by its text, which a name of its own would hide from assistive
+    // technologies; what kind of line it is goes in the description.
+    errorText_->setAccessibleDescription(tr("Error"));
     error_ = new KitBanner(styler_, defaults_, BannerStyle::error, std::nullopt, errorText_, slot);
     column->addWidget(error_);
     return slot;

@@ -46,6 +46,8 @@ constexpr int bareGlyphSide = 11;
 constexpr int minimumCompactWidth = 150;
 
 constexpr int glyphPixelSize = 10;
+constexpr double focusRingWidth = 1.5;
+constexpr double focusWashOpacity = 0.3;
 
 QFont nameFont(bool active) { return Styler::font(nameFontSize, active ? KitWeight::medium : KitWeight::regular); }
 
@@ -78,7 +80,7 @@ void paintName(QPainter& painter, const QRect& box, const QString& name, bool ac
 
 ThemeCardGlyphButton::ThemeCardGlyphButton(const char* iconName, Look look, QColor glyphColor, QWidget* parent)
     : QAbstractButton(parent), iconName_(iconName), look_(look), glyphColor_(std::move(glyphColor)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     resize(sizeHint());
 }
@@ -105,11 +107,32 @@ void ThemeCardGlyphButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(discOpacity)));
         painter.drawEllipse(whole);
+        if (hasFocus()) {
+            const double inset = focusRingWidth / 2;
+            painter.setPen(QPen(glyphColor_, focusRingWidth));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(whole.adjusted(inset, inset, -inset, -inset));
+        }
+    } else if (hasFocus()) {
+        // No room for a ring around a bare glyph: a wash of its colour.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(glyphColor_, focusWashOpacity));
+        painter.drawRoundedRect(whole, 2, 2);
     }
     // A 10 px semibold glyph is about 11 px of artwork.
     const QSize glyph(bareGlyphSide, bareGlyphSide);
     const QRect box(QPoint((width() - glyph.width()) / 2, (height() - glyph.height()) / 2), glyph);
     painter.drawPixmap(box, IconLoader::tinted(IconLoader::icon(iconName_), glyph, glyphColor_));
+}
+
+void ThemeCardGlyphButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void ThemeCardGlyphButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 // --- the shared card ---
@@ -123,7 +146,7 @@ ThemeCard::ThemeCard(Styler& styler, ThemeDefinition theme, bool isActive, Theme
       actions_(std::move(actions)),
       palette_(std::move(palette)),
       hover_(*this, [this] { showHover(); }) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setText(qText(theme_.name));
     setAccessibleName(qText(theme_.name));
@@ -141,6 +164,7 @@ void ThemeCard::makeHoverButtons(ThemeCardGlyphButton::Look look, QColor glyphCo
         button->setToolTip(tr(help));
         button->setAccessibleName(tr(help));
         button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->installEventFilter(this);
         connect(button, &QAbstractButton::clicked, this, [action] { action(); });
         return button;
     };
@@ -199,7 +223,39 @@ void ThemeCard::setHovering(bool hovering) {
     for (ThemeCardGlyphButton* button : {edit_, delete_}) {
         if (button) button->setAttribute(Qt::WA_TransparentForMouseEvents, !hovering);
     }
-    hover_.hoverChanged(hovering, styler_.reduceMotion());
+    followHoverAndFocus();
+}
+
+bool ThemeCard::hasFocusWithin() const {
+    return hasFocus() || (edit_ && edit_->hasFocus()) || (delete_ && delete_->hasFocus());
+}
+
+void ThemeCard::followHoverAndFocus() {
+    hover_.hoverChanged(isHovering_ || hasFocusWithin(), styler_.reduceMotion());
+    update();
+}
+
+void ThemeCard::paintFocus(QPainter& painter, const QRectF& shape, double radius) const {
+    if (!hasFocus()) return;
+    // Inside the outline, apart from it, so that it reads as more than the
+    // active card's edge.
+    constexpr double gap = 3;
+    styler_.paintFocusRing(painter, shape.adjusted(gap, gap, -gap, -gap), radius - gap, false);
+}
+
+void ThemeCard::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    followHoverAndFocus();
+}
+
+void ThemeCard::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    followHoverAndFocus();
+}
+
+bool ThemeCard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) followHoverAndFocus();
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 void ThemeCard::showHover() {
@@ -266,6 +322,7 @@ void ThemePreviewCard::paintEvent(QPaintEvent*) {
     painter.restore();
 
     paintOutline(painter, whole, gridRadius);
+    paintFocus(painter, whole, gridRadius);
 }
 
 // --- the compact card ---
@@ -335,6 +392,7 @@ void CompactThemeCard::paintEvent(QPaintEvent*) {
     painter.restore();
 
     paintOutline(painter, whole, compactRadius);
+    paintFocus(painter, whole, compactRadius);
 }
 
 }  // namespace quorvale

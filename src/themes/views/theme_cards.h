@@ -15,7 +15,8 @@ namespace quorvale {
 class Styler;
 
 // A round-free glyph button over a card: "Pencil" or "Trash", shown only
-// while the pointer is over the card; takes no keyboard focus.
+// while the pointer or the keyboard focus is on the card. Tab reaches it
+// after its card, and draws a ring in the glyph's colour around it.
 class ThemeCardGlyphButton final : public QAbstractButton {
 public:
     enum class Look {
@@ -34,6 +35,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     const char* iconName_;
@@ -51,11 +54,13 @@ struct ThemeCardActions {
 };
 
 // The behaviour both cards share: a borderless button that selects its theme
-// on a click, takes no keyboard focus and paints in its own theme's palette;
-// while the pointer is over it the edit and delete buttons fade in (and
+// on a click or Space, paints in its own theme's palette and takes the focus
+// from Tab (a click leaves it where it was), showing it as a ring inside its
+// edge; while the pointer is over it the edit and delete buttons fade in (and
 // only then take clicks, which then never select) and an inactive card's
-// outline turns to the applied theme's accent at 0.45. The active card keeps
-// its 2 px accent outline. Hover changes follow the kit's hover spring.
+// outline turns to the applied theme's accent at 0.45, as they do while the
+// card or one of its buttons has the focus. The active card keeps its 2 px
+// accent outline. Hover changes follow the kit's hover spring.
 // The accent is read as the card paints: the page builds its cards anew at
 // every restyle.
 class ThemeCard : public QAbstractButton {
@@ -81,6 +86,8 @@ public:
 
     // What the pointer's arrival and departure do.
     void setHovering(bool hovering);
+    // The card or one of its buttons has the keyboard focus.
+    bool hasFocusWithin() const;
 
 protected:
     ThemeCard(Styler& styler, ThemeDefinition theme, bool isActive, ThemeCardActions actions,
@@ -99,9 +106,14 @@ protected:
     QRect hoverButtonsRect() const;
     // Called as the hover look moves.
     virtual void hoverMoved() {}
+    // The focus ring inside `shape`'s edge, while the card has the focus.
+    void paintFocus(QPainter& painter, const QRectF& shape, double radius) const;
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Styler& styler_;
     const ThemeDefinition theme_;
@@ -111,6 +123,8 @@ protected:
 
 private:
     void showHover();
+    // Shows the hover look while the pointer or the focus is on the card.
+    void followHoverAndFocus();
 
     ThemeCardGlyphButton* edit_ = nullptr;
     ThemeCardGlyphButton* delete_ = nullptr;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "themes/theme_manager.h"
@@ -113,7 +115,6 @@ ThemesSettingsView::ThemesSettingsView(Styler& styler, ThemesSettingsPageParts p
     QWidget* header = frame.header.widget;
     QHBoxLayout* headerLine = frame.header.line;
     styleButton_ = makeViewStyleSwitch(header, [this] { page_->toggleViewStyle(); });
-    styleButton_->setFocusPolicy(Qt::NoFocus);
     headerLine->addWidget(styleButton_);
     import_ = makeHeaderAccentButton(styler_, qText(ThemesSettingsPage::importButtonTitle), header);
     connect(import_, &QPushButton::clicked, this, [this] { page_->showImport(); });
@@ -151,7 +152,29 @@ void ThemesSettingsView::showStyleButton() {
                         ThemesSettingsPage::compactViewHelp);
 }
 
+namespace {
+
+// The card, or the button of it, that has the keyboard focus.
+QWidget* focusedPart(const ThemeCard& card) {
+    for (QWidget* part : {static_cast<QWidget*>(card.editButton()), static_cast<QWidget*>(card.deleteButton())}) {
+        if (part != nullptr && part->hasFocus()) return part;
+    }
+    return card.hasFocus() ? const_cast<ThemeCard*>(&card) : nullptr;
+}
+
+}  // namespace
+
 void ThemesSettingsView::rebuild() {
+    // Choosing a theme by keyboard builds its card anew: the focus goes on
+    // to the new card of the theme, on the same part of it.
+    std::optional<std::string> focusedTheme;
+    int focusedButton = 0;
+    for (const ThemeCard* card : cards_) {
+        const QWidget* part = focusedPart(*card);
+        if (part == nullptr) continue;
+        focusedTheme = card->theme().id;
+        focusedButton = part == card->editButton() ? 1 : part == card->deleteButton() ? 2 : 0;
+    }
     cards_.clear();
     noResults_ = nullptr;
     grid_ = nullptr;
@@ -188,6 +211,11 @@ void ThemesSettingsView::rebuild() {
         column->addWidget(grid_);
     }
     placeSettingsPageContent(column_, content_);
+    for (ThemeCard* card : cards_) {
+        if (!focusedTheme || card->theme().id != *focusedTheme) continue;
+        QWidget* part = focusedButton == 1 ? card->editButton() : focusedButton == 2 ? card->deleteButton() : nullptr;
+        (part != nullptr ? part : card)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ThemesSettingsView::showDeleteConfirmation() {

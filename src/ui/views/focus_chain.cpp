@@ -3,17 +3,35 @@
 
 #include <QWidget>
 
+#include "ui/views/lazy_items.h"
+
 namespace quorvale {
+
+namespace {
+
+void collectTabStops(QWidget* container, std::vector<QWidget*>& stops) {
+    const auto visit = [&stops](QWidget* control) {
+        // A menu or popup made inside is a window of its own, with its own chain.
+        if (control->isWindow()) return;
+        if ((control->focusPolicy() & Qt::TabFocus) != 0) stops.push_back(control);
+        collectTabStops(control, stops);
+    };
+    // A long list's items are made as it scrolls: they go by their place in
+    // the list, not by when they were made.
+    if (const auto* list = dynamic_cast<const LazyItems*>(container)) {
+        for (const auto& [index, item] : list->madeItems()) visit(item);
+        return;
+    }
+    for (QObject* child : container->children()) {
+        if (child->isWidgetType()) visit(static_cast<QWidget*>(child));
+    }
+}
+
+}  // namespace
 
 std::vector<QWidget*> tabStops(QWidget* container) {
     std::vector<QWidget*> stops;
-    if (container == nullptr) return stops;
-    for (QWidget* control : container->findChildren<QWidget*>()) {
-        // A menu or popup made inside is a window of its own, with its own chain.
-        if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->window() == container->window()) {
-            stops.push_back(control);
-        }
-    }
+    if (container != nullptr) collectTabStops(container, stops);
     return stops;
 }
 

@@ -9,8 +9,9 @@ namespace quorvale {
 
 // The controls inside `container` (not itself) that Tab stops at, in the
 // order they were made: each child before its own children, those before
-// the child's later siblings. Menus and popups made inside, windows of
-// their own, are left out.
+// the child's later siblings; the items a long list (LazyItems) has now in
+// their order in the list. Menus and popups made inside, windows of their
+// own, are left out.
 std::vector<QWidget*> tabStops(QWidget* container);
 
 // Chains `controls` for Tab in the order given, skipping nulls. All of them

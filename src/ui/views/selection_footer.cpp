@@ -39,7 +39,7 @@ void SelectionFooter::show() {
     if (parts_.addActions) parts_.addActions(*line);
     groupSelection_ = new QPushButton(QObject::tr("Group Selection"), actions);
     groupSelection_->setAccessibleName(groupSelection_->text());
-    groupSelection_->setFocusPolicy(Qt::NoFocus);
+    groupSelection_->setFocusPolicy(Qt::TabFocus);
     applyAccentProminentStyle(parts_.styler, groupSelection_);
     FolderGroupingPage& page = parts_.page;
     QObject::connect(groupSelection_, &QPushButton::clicked, groupSelection_,
@@ -57,7 +57,7 @@ QPushButton* addMoveToSpaceButton(Styler& styler, QHBoxLayout& line, bool shown,
                                   std::function<void(const Uuid& spaceId)> move) {
     auto* button = new QPushButton(QObject::tr("Move to Space"), line.parentWidget());
     button->setAccessibleName(button->text());
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     auto* menu = new QMenu(button);
     QObject::connect(menu, &QMenu::aboutToShow, menu,
                      [menu, targets = std::move(targets), move = std::move(move)] {

@@ -162,6 +162,12 @@ EllipsisMenuLabel::EllipsisMenuLabel(Styler& styler, QWidget* parent) : QWidget(
 
 EllipsisMenuLabel::~EllipsisMenuLabel() = default;
 
+void EllipsisMenuLabel::setFocusShown(bool shown) {
+    if (shown == focusShown_) return;
+    focusShown_ = shown;
+    update();
+}
+
 void EllipsisMenuLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -171,12 +177,13 @@ void EllipsisMenuLabel::paintEvent(QPaintEvent*) {
     painter.setPen(styler_.color(KitToken::textSecondary));
     painter.setFont(Styler::font(18, KitWeight::semibold));
     painter.drawText(rect(), Qt::AlignCenter, tr("\u22EE"));
+    if (focusShown_) styler_.paintFocusRing(painter, QRectF(rect()), 4, false);
 }
 
 EllipsisMenuButton::EllipsisMenuButton(Styler& styler, QWidget* parent)
     : QToolButton(parent), menu_(new QMenu(this)), dots_(new EllipsisMenuLabel(styler, this)) {
     setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(30, 30);
     setPopupMode(QToolButton::InstantPopup);
     setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"
@@ -187,6 +194,16 @@ EllipsisMenuButton::EllipsisMenuButton(Styler& styler, QWidget* parent)
 }
 
 EllipsisMenuButton::~EllipsisMenuButton() = default;
+
+void EllipsisMenuButton::focusInEvent(QFocusEvent* event) {
+    dots_->setFocusShown(true);
+    QToolButton::focusInEvent(event);
+}
+
+void EllipsisMenuButton::focusOutEvent(QFocusEvent* event) {
+    dots_->setFocusShown(false);
+    QToolButton::focusOutEvent(event);
+}
 
 void EllipsisMenuButton::holdPlaceOnly() {
     setMenu(nullptr);

@@ -82,18 +82,23 @@ public:
     explicit EllipsisMenuLabel(Styler& styler, QWidget* parent = nullptr);
     ~EllipsisMenuLabel() override;
     QSize sizeHint() const override { return {30, 30}; }
+    // Draws the focus ring of the button it lies over.
+    void setFocusShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Styler& styler_;
+    bool focusShown_ = false;
     Subscription restyled_;
 };
 
 // The "⋮" button of an item on a settings page: borderless, 30 × 30, the
-// dots drawn over it; a click opens itemMenu() at once. The owner fills the
-// menu.
+// dots drawn over it; a click opens itemMenu() at once. Tab reaches it (a
+// click does not move the focus), and Space opens the menu (Return keeps the
+// meaning its window gives it); the focus shows as a ring around the dots.
+// The owner fills the menu.
 class EllipsisMenuButton : public QToolButton {
 public:
     EllipsisMenuButton(Styler& styler, QWidget* parent = nullptr);
@@ -101,6 +106,10 @@ public:
     QMenu* itemMenu() const { return menu_; }
     // Keeps its place in a line, unseen and unusable (an item without actions).
     void holdPlaceOnly();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QMenu* menu_;

@@ -51,6 +51,9 @@ QScrollArea* makeListScrollArea(int height, QWidget* parent) {
 SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
     auto* scroll = new QScrollArea(owner);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls, which bring themselves into view; the area
+    // itself would be an unnamed stop with no focus to show.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -67,12 +70,16 @@ SettingsPageColumn makeSettingsPageColumn(QWidget* owner) {
 QVBoxLayout* freshSettingsPageContent(QVBoxLayout* pageColumn, QWidget*& content, std::optional<int> spacing) {
     if (content != nullptr) {
         pageColumn->removeWidget(content);
+        // Hidden before its lists let go of their items: a control that has
+        // the focus hears of its hiding while it still has it (a recorder
+        // hands the focus on to its successor), which an item deleted
+        // outright never tells.
+        content->hide();
         // Its lists would still make items, from the page's new groups,
         // until the deletion comes round.
         for (QWidget* child : content->findChildren<QWidget*>()) {
             if (auto* list = dynamic_cast<LazyItems*>(child)) list->reset(0, {});
         }
-        content->hide();
         content->deleteLater();
     }
     content = new QWidget(pageColumn->parentWidget());
@@ -106,7 +113,7 @@ SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWi
 QPushButton* makeHeaderAccentButton(Styler& styler, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     applyAccentProminentStyle(styler, button);
     return button;
 }

@@ -62,8 +62,8 @@ struct SettingsPageHeader {
 };
 SettingsPageHeader makeSettingsPageHeader(Styler& styler, const char* title, QWidget* parent);
 // The header's main button ("Add Space", "Import Theme…") in the accent
-// style; it takes no keyboard focus, so Escape and Return keep their page
-// meaning.
+// style; only Tab gives it the focus, so that after a click Escape and
+// Return keep their page meaning.
 QPushButton* makeHeaderAccentButton(Styler& styler, const QString& text, QWidget* parent);
 
 // The divider line and, below it, the fixed-height bar that footers and the

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,37 @@ QFont tracked(QFont font) {
     return font;
 }
 
+// Space above and below a refusal's text, and between its two parts.
+constexpr int refusalPadding = 5;
+constexpr int refusalGap = 1;
+
+// `text` in `font`, centred and wrapped to `room` (between words, or
+// anywhere where one word is wider than the room), from `top` down; drawn
+// when given a painter. Returns how tall it is.
+int wrapped(const QString& text, const QFont& font, int room, double top, QPainter* painter) {
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, room));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    if (painter != nullptr) layout.draw(painter, QPointF(0, top));
+    return static_cast<int>(std::ceil(height));
+}
+
 }  // namespace
+
+QString refusedCombinationText(const ShortcutRecordingController::Feedback& feedback) {
+    if (!feedback.refused) return {};
+    const std::optional<std::string> shown = ShortcutConverter::displayString(*feedback.refused);
+    return shown ? QString::fromStdString(*shown) : QString();
+}
 
 PillClearButton::PillClearButton(std::function<QColor()> color, QWidget* parent)
     : QAbstractButton(parent), color_(std::move(color)) {
@@ -74,7 +105,8 @@ void ChordwellPill::setState(PillState state) {
     const QString before = text();
     const bool shortcutFontBefore = showsShortcutFont();
     state_ = std::move(state);
-    clear_->setVisible(state_.isHovering && !state_.isRecording && state_.shortcutText.has_value());
+    clear_->setVisible(state_.isHovering && !state_.isRecording && state_.shortcutText.has_value() &&
+                       !showsRefusal());
     if (text() != before || showsShortcutFont() != shortcutFontBefore) updateGeometry();
     showWholeTextWhenElided();
     update();
@@ -87,11 +119,13 @@ void ChordwellPill::setStyleSource(ChordwellStyleSource style) {
     update();
 }
 
+bool ChordwellPill::showsRefusal() const { return state_.feedback.kind != Kind::none; }
+
 QString ChordwellPill::text() const {
-    switch (state_.feedback.kind) {
-        case Kind::error:
-        case Kind::warning: return QString::fromStdString(state_.feedback.message);
-        case Kind::none: break;
+    if (showsRefusal()) {
+        const QString combination = refusedCombinationText(state_.feedback);
+        const QString message = QString::fromStdString(state_.feedback.message);
+        return combination.isEmpty() ? message : combination + u'\n' + message;
     }
     if (state_.isRecording) {
         return state_.liveModifiers.isEmpty() ? tr("Press shortcut\u2026") : state_.liveModifiers + QString(u'\u2026');
@@ -143,10 +177,49 @@ QColor ChordwellPill::fillColor() const {
 
 QSize ChordwellPill::sizeHint() const {
     const ChordwellStyle look = style();
+    if (showsRefusal()) {
+        // As wide as its longer part on one line; a host that holds it
+        // narrower gets it taller.
+        int widest = 0;
+        const QFontMetrics metrics(look.font);
+        for (const QString& line : text().split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int width = std::max(static_cast<int>(std::ceil(look.minWidth)), widest + 2 * refusalMargin);
+        return {width, heightForWidth(width)};
+    }
     const QFont font = showsShortcutFont() ? tracked(look.shortcutFont) : look.font;
     const int textWidth = QFontMetrics(font).horizontalAdvance(text());
     const int width = std::max(static_cast<int>(std::ceil(look.minWidth)), textWidth + 2 * textMargin);
     return {width, static_cast<int>(std::ceil(look.height))};
+}
+
+int ChordwellPill::heightForWidth(int width) const {
+    if (showsRefusal()) return layOutRefusal(width, nullptr);
+    return sizeHint().height();
+}
+
+int ChordwellPill::layOutRefusal(int width, QPainter* painter) const {
+    const ChordwellStyle look = style();
+    const QFont combinationFont = look.font;
+    QFont messageFont = look.font;
+    messageFont.setPixelSize(std::max(smallestShrunkPixelSize, look.font.pixelSize() - 1));
+    messageFont.setWeight(QFont::Normal);
+    const int room = width - 2 * refusalMargin;
+    const QString combination = refusedCombinationText(state_.feedback);
+    const QString message = QString::fromStdString(state_.feedback.message);
+    // Measured first, then drawn centred in the height the pill was given.
+    const int combinationHeight = combination.isEmpty() ? 0 : wrapped(combination, combinationFont, room, 0, nullptr);
+    const int gap = combination.isEmpty() ? 0 : refusalGap;
+    const int textHeight = combinationHeight + gap + wrapped(message, messageFont, room, 0, nullptr);
+    const int pillHeight = std::max(static_cast<int>(std::ceil(look.height)), textHeight + 2 * refusalPadding);
+    if (painter != nullptr) {
+        const double top = (height() - textHeight) / 2.0;
+        painter->save();
+        painter->translate(refusalMargin, 0);
+        if (!combination.isEmpty()) wrapped(combination, combinationFont, room, top, painter);
+        wrapped(message, messageFont, room, top + combinationHeight + gap, painter);
+        painter->restore();
+    }
+    return pillHeight;
 }
 
 void ChordwellPill::resizeEvent(QResizeEvent*) {
@@ -174,6 +247,11 @@ void ChordwellPill::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(borderColor(), line));
     painter.drawPath(path);
 
+    painter.setPen(textColor());
+    if (showsRefusal()) {
+        layOutRefusal(width(), &painter);
+        return;
+    }
     const QRectF textArea = QRectF(rect()).adjusted(textMargin, 0, -textMargin, 0);
     const FittedText fitting = fitted(static_cast<int>(textArea.width()));
     painter.setFont(fitting.font);
@@ -199,7 +277,8 @@ ChordwellPill::FittedText ChordwellPill::fitted(int room) const {
 }
 
 void ChordwellPill::showWholeTextWhenElided() {
-    setToolTip(fitted(width() - 2 * textMargin).elided ? shownName(text()) : QString());
+    const bool cut = !showsRefusal() && fitted(width() - 2 * textMargin).elided;
+    setToolTip(cut ? shownName(text()) : QString());
 }
 
 }  // namespace quorvale::chordwell

@@ -11,6 +11,8 @@
 #include "shortcuts/chordwell/shortcut_recording_controller.h"
 #include "shortcuts/chordwell/views/chordwell_style.h"
 
+class QPainter;
+
 namespace quorvale {
 
 class Styler;
@@ -34,6 +36,10 @@ struct PillState {
     friend bool operator==(const PillState&, const PillState&) = default;
 };
 
+// A refusal's combination as the pill names it ("Ctrl+Alt+T"); empty when
+// the refusal names none, or a key no text stands for.
+QString refusedCombinationText(const ShortcutRecordingController::Feedback& feedback);
+
 // The small "×" at the pill's trailing edge.
 class PillClearButton final : public QAbstractButton {
 public:
@@ -48,12 +54,17 @@ private:
 };
 
 // Draws a PillState; takes no input of its own but the clear button's
-// click. Nothing animates: every change is drawn at once.
+// click. Nothing animates: every change is drawn at once. A refusal is shown
+// whole: the refused combination, and below it the message, each wrapped to
+// the pill's width, which grows the pill taller than its one line where a
+// host holds its width (a height for its width, as layouts ask).
 class ChordwellPill final : public QWidget {
 public:
     static constexpr int textMargin = 26;
     static constexpr int clearButtonWidth = 24;
     static constexpr int clearButtonInset = 2;
+    // A refusal's side margins: no clear button shows beside it.
+    static constexpr int refusalMargin = 10;
 
     ChordwellPill(Styler& styler, ChordwellStyleSource style, std::function<void()> onClear, QWidget* parent);
     ~ChordwellPill() override;
@@ -63,7 +74,8 @@ public:
     void setStyleSource(ChordwellStyleSource style);
     ChordwellStyle style() const { return style_(styler_); }
 
-    // The line the pill shows now, and the colours it draws it in.
+    // What the pill shows now (a refusal's two parts on lines of their own),
+    // and the colours it draws it in.
     QString text() const;
     QColor textColor() const;
     QColor borderColor() const;
@@ -73,6 +85,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return showsRefusal(); }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +100,10 @@ private:
     };
 
     bool showsShortcutFont() const;
+    bool showsRefusal() const;
+    // The refusal's two parts laid out for a pill `width` wide; painted
+    // there when given a painter. Returns the pill's height for them.
+    int layOutRefusal(int width, QPainter* painter) const;
     // The font and text the pill draws within `room` pixels, and whether
     // the text had to be cut to fit.
     FittedText fitted(int room) const;

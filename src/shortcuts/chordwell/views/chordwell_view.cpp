@@ -65,6 +65,45 @@ QAccessibleInterface* chordwellAccessibleFactory(const QString&, QObject* object
     return nullptr;
 }
 
+// Before a recorder is named: while an assistive technology listens, Qt
+// makes (and keeps) a widget's interface at its first change, and one made
+// before the factory is there is a plain widget's for good.
+void installAccessibleFactory() {
+    static const bool installed = (QAccessible::installFactory(chordwellAccessibleFactory), true);
+    (void)installed;
+}
+
+// What a refusal says to someone who does not see the pill: the refused
+// combination, then why.
+QString spokenRefusal(const ShortcutRecordingController::Feedback& feedback) {
+    const QString combination = refusedCombinationText(feedback);
+    const QString message = QString::fromStdString(feedback.message);
+    return combination.isEmpty() ? message : combination + QStringLiteral(": ") + message;
+}
+
+// Kept on a window for the moment between a focused recorder going and the
+// recorder of the same name that replaces it showing; gone at the event
+// loop's next turn.
+class FocusHandover final : public QObject {
+public:
+    FocusHandover(QWidget* window, std::string recorderName, bool recorded)
+        : QObject(window), name(std::move(recorderName)), afterRecording(recorded) {
+        deleteLater();
+    }
+
+    // Without a meta-object of its own, it is told from the window's other
+    // children by its type.
+    static FocusHandover* of(QWidget* window) {
+        for (QObject* child : window->children()) {
+            if (auto* handover = dynamic_cast<FocusHandover*>(child)) return handover;
+        }
+        return nullptr;
+    }
+
+    const std::string name;
+    const bool afterRecording;
+};
+
 }  // namespace
 
 std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& keyboard) {
@@ -99,7 +138,9 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
       controller_(std::make_unique<ShortcutRecordingController>(services.registry, services.notifications,
                                                                 std::move(name), std::move(onChange))),
       pill_(new ChordwellPill(services.styler, standardChordwellStyle, [this] { controller_->clearShortcut(); },
-                              this)) {
+                              this)),
+      attention_(services.attention) {
+    installAccessibleFactory();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pill_);
@@ -108,8 +149,6 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(tr(accessibleNameText));
-    static const bool accessibleFactoryInstalled = (QAccessible::installFactory(chordwellAccessibleFactory), true);
-    (void)accessibleFactoryInstalled;
 
     PillState first;
     first.placeholder = std::move(placeholder);
@@ -144,8 +183,9 @@ QString ChordwellView::accessibleValue() const {
 
 void ChordwellView::setSubject(const QString& subject) { setAccessibleName(tr("%1 shortcut").arg(subject)); }
 
-void ChordwellView::showRefusal(const QString& message, const QString& detail) {
-    refusal_ = Refusal{message, detail};
+void ChordwellView::showRefusal(const QString& message, const QString& detail,
+                                const std::optional<Shortcut>& refused) {
+    refusal_ = Refusal{message, detail, refused};
     refresh();
 }
 
@@ -166,15 +206,19 @@ void ChordwellView::refresh() {
     // The key joins on with "+", as in a combination's text.
     state.liveModifiers = held.empty() ? QString() : QString::fromStdString(held + "+");
     state.feedback = controller_->feedback.get();
-    if (state.feedback.kind == ShortcutRecordingController::Feedback::Kind::none && refusal_) {
-        state.feedback = ShortcutRecordingController::Feedback::error(refusal_->message.toStdString());
+    // The recorder's own refusal first, as the pill shows it.
+    QString refusal;
+    if (state.feedback.kind != ShortcutRecordingController::Feedback::Kind::none) {
+        refusal = spokenRefusal(state.feedback);
+    } else if (refusal_) {
+        state.feedback = ShortcutRecordingController::Feedback::error(refusal_->message.toStdString(), refusal_->refused);
+        refusal = refusal_->detail.isEmpty() ? spokenRefusal(state.feedback) : refusal_->detail;
     }
     state.isHovering = hovering_;
     state.hasFocus = hasFocus();
     pill_->setState(std::move(state));
-    const QString detail = refusal_ ? refusal_->detail : QString();
-    setToolTip(detail);
-    setAccessibleDescription(refusal_ ? detail : accessibleValue());
+    setToolTip(refusal);
+    setAccessibleDescription(refusal.isEmpty() ? accessibleValue() : refusal);
 }
 
 void ChordwellView::listen(bool recording) {
@@ -188,11 +232,21 @@ void ChordwellView::listen(bool recording) {
         // platform has no grabs (offscreen), the keys come as they are.
         grabbedWindow_ = window()->windowHandle();
         if (grabbedWindow_ && !grabbedWindow_->setKeyboardGrabEnabled(true)) grabbedWindow_ = nullptr;
+        if (attention_) attentionWatch_ = attention_->watch(window()->winId(), [this](AttentionDeparture) { letGo(); });
     } else {
         qApp->removeEventFilter(this);
+        if (attentionWatch_) attention_->unwatch(*attentionWatch_);
+        attentionWatch_.reset();
         if (grabbedWindow_) grabbedWindow_->setKeyboardGrabEnabled(false);
         grabbedWindow_ = nullptr;
     }
+}
+
+void ChordwellView::letGo() {
+    attentionWatch_.reset();
+    controller_->handleWindowResigned();
+    // Nothing was recorded: Return, once the user is back, records.
+    afterRecording_ = false;
 }
 
 void ChordwellView::startRecordingIfEnabled() {
@@ -220,6 +274,12 @@ bool ChordwellView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ChordwellView::monitorKey(QKeyEvent* event) {
+    if (attention_ && event->type() == QEvent::KeyPress) {
+        attention_->catchUp();
+        // The user had gone elsewhere before this key: it was typed for
+        // there, and does nothing here either.
+        if (!controller_->isRecording.get()) return true;
+    }
     const auto key = keyEventFromQt(*event, keyboard_);
     // A key no stored code names cannot be recorded; it does nothing else
     // either while the recorder listens.
@@ -295,8 +355,24 @@ void ChordwellView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
+void ChordwellView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* shownIn = window();
+    FocusHandover* handover = FocusHandover::of(shownIn);
+    if (handover == nullptr || handover->name != controller_->name().rawValue()) return;
+    const bool afterRecording = handover->afterRecording;
+    delete handover;
+    setFocus(Qt::OtherFocusReason);
+    afterRecording_ = afterRecording;
+}
+
 void ChordwellView::hideEvent(QHideEvent* event) {
     controller_->stopRecording();
+    if (!event->spontaneous() && hasFocus()) {
+        QWidget* hiddenIn = window();
+        delete FocusHandover::of(hiddenIn);
+        new FocusHandover(hiddenIn, controller_->name().rawValue(), afterRecording_);
+    }
     QWidget::hideEvent(event);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/attention_watch.h"
 #include "platform/key_event.h"
 #include "platform/published.h"
 #include "shortcuts/chordwell/shortcut_recording_controller.h"
@@ -37,6 +38,9 @@ struct ChordwellServices {
     // Who else uses a combination: a recorder of a name of its own refuses
     // what another shortcut has. None: nothing is checked.
     ShortcutConflictLookup findConflict = {};
+    // Where the user goes while a recorder holds the keyboard. None: only
+    // what the toolkit sees ends a recording (offscreen tests).
+    AttentionWatch* attention = nullptr;
 };
 
 // A key event of Qt in the stored key codes and modifier bits; nothing for
@@ -58,7 +62,22 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& ke
 // filter on the application stands in for the desktop's local monitor);
 // its window losing the focus ends the recording, as do hiding or disabling
 // it. While it listens, its window holds the keyboard (an active grab), so
-// that a combination another program holds reaches it too.
+// that a combination another program holds reaches it too; then the toolkit
+// hears of no change of focus, and the services' attention watch ends the
+// recording, and the grab, the moment the user goes elsewhere (another
+// window made active, a click outside the window, the window unmapped,
+// minimised or sent to another desktop). Before a key is recorded the watch
+// is asked to catch up: a key typed after the user went elsewhere was meant
+// for there, and is neither recorded nor acted on.
+//
+// A refusal shows whole, the refused combination above its reason, the pill
+// growing taller where its width is held; the same words are the recorder's
+// tooltip and accessible description while the refusal stands.
+//
+// A recorder hidden while it has the focus (its page drew its row anew after
+// the recording stored the combination in the item) hands the focus on to
+// the recorder of the same name that replaces it in the same window, shown
+// before the event loop's next turn, together with what Return does next.
 class ChordwellView final : public QWidget {
 public:
     static constexpr const char* accessibleNameText = "Keyboard shortcut";
@@ -77,9 +96,9 @@ public:
     // shortcut").
     void setSubject(const QString& subject);
     // A combination the program refused after it was recorded: `message`
-    // in the pill, `detail` as its tooltip and description, until the next
-    // recording starts or clearRefusal().
-    void showRefusal(const QString& message, const QString& detail);
+    // in the pill below the `refused` combination, `detail` as its tooltip
+    // and description, until the next recording starts or clearRefusal().
+    void showRefusal(const QString& message, const QString& detail, const std::optional<Shortcut>& refused);
     void clearRefusal();
     // Starts recording unless the control is disabled: a click, a key or an
     // assistive technology's press.
@@ -91,6 +110,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -100,10 +120,13 @@ private:
     struct Refusal {
         QString message;
         QString detail;
+        std::optional<Shortcut> refused;
     };
 
     void refresh();
     void listen(bool recording);
+    // The user went elsewhere while it listened.
+    void letGo();
     bool monitorKey(QKeyEvent* event);
     void monitorMouse(QObject* window, QMouseEvent* event);
 
@@ -117,6 +140,8 @@ private:
     // The window whose keyboard grab this recorder holds while it listens;
     // none when the platform refused it or the window went.
     QPointer<QWindow> grabbedWindow_;
+    AttentionWatch* attention_;
+    std::optional<AttentionWatch::Handle> attentionWatch_;
     // A recording ended since the control took the focus.
     bool afterRecording_ = false;
     std::optional<Refusal> refusal_;
