@@ -136,9 +136,9 @@ protected:
         return found;
     }
 
-    // "Import Backups…" is the 23rd control Tab reaches on the General page
-    // from the settings window's first focus (the page's scroll area).
-    static constexpr int kTabsToImportBackups = 23;
+    // "Import Backups…" is 22 Tabs from the settings window's first focus
+    // (the General page's first switch, as generalPageTabStops() counts).
+    static constexpr int kTabsToImportBackups = 22;
 };
 
 // A moment of the import at which the program is ended.
