@@ -407,10 +407,10 @@ protected:
             if (HasFatalFailure()) return;
         }
         press(shortcut.keys);
-        eventually([&] { return end.reached(serverWindow(window)); });
-        EXPECT_TRUE(end.reached(serverWindow(window))) << what << ": " << end.missed(serverWindow(window));
         // The program follows the client until it has drawn the restored
-        // window; the next case waits for that too, as a user who sees the
+        // window, and the window passes the end on its way there (moved
+        // before it is resized): it is judged once the client has drawn it,
+        // and the next case waits for that too, as a user who sees the
         // window drawn before acting on it again.
         if (maximised && minimumWhileFilling_) {
             EXPECT_TRUE(eventually([&] {
@@ -419,6 +419,8 @@ protected:
                        std::pair<int, int>(w->hints->min_width, w->hints->min_height) != *minimumWhileFilling_;
             })) << what << ": the client did not draw the restored window";
         }
+        eventually([&] { return end.reached(serverWindow(window)); });
+        EXPECT_TRUE(end.reached(serverWindow(window))) << what << ": " << end.missed(serverWindow(window));
     }
 
     // Maximises the window on the left monitor and types `first` and at once
