@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "x11/program_fixture.h"
@@ -248,9 +249,13 @@ const std::vector<std::string> kDrawnWindowThatCannotShrink{
 // a border of its own around the restored window, none while it is
 // maximised, and a minimum that holds the border, so that it grows once the
 // window is restored, with the client's next frame.
+constexpr int kFramedMinimumWhileFillingWidth = 1202;
+constexpr int kFramedMinimumWhileFillingHeight = 725;
 const std::vector<std::string> kFramedWindowThatCannotShrink{
     "--title", "Framed large", "--geometry", "1300x800+100+100", "--min-size", "1212x735",
-    "--min-size-filling", "1202x725", "--redraw-delay", "150"};
+    "--min-size-filling",
+    std::to_string(kFramedMinimumWhileFillingWidth) + "x" + std::to_string(kFramedMinimumWhileFillingHeight),
+    "--redraw-delay", "150"};
 
 class SnapEndToEnd : public ProgramTest {
 protected:
@@ -402,6 +407,18 @@ protected:
             if (HasFatalFailure()) return;
         }
         press(shortcut.keys);
+        // The program follows the client until it has drawn the restored
+        // window, and the window passes the end on its way there (moved
+        // before it is resized): it is judged once the client has drawn it,
+        // and the next case waits for that too, as a user who sees the
+        // window drawn before acting on it again.
+        if (maximised && minimumWhileFilling_) {
+            EXPECT_TRUE(eventually([&] {
+                const auto w = serverWindow(window);
+                return w && w->hints &&
+                       std::pair<int, int>(w->hints->min_width, w->hints->min_height) != *minimumWhileFilling_;
+            })) << what << ": the client did not draw the restored window";
+        }
         eventually([&] { return end.reached(serverWindow(window)); });
         EXPECT_TRUE(end.reached(serverWindow(window))) << what << ": " << end.missed(serverWindow(window));
     }
@@ -486,6 +503,9 @@ protected:
     // Maximises the window on `monitor` and waits until it shows maximised,
     // without shadows: a compositing window manager fits it to the area
     // around the shadows it had before its client has drawn it maximised.
+    // A client whose minimum changes with its frame has drawn it maximised
+    // once it declares `minimumWhileFilling_`: the snap that follows then
+    // meets the client's answer to the restore, not to the maximise.
     void maximise(const AXElement& window, const Monitor& monitor = kLeft) {
         const auto& e = *desk_->connection().ewmh();
         requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
@@ -493,7 +513,9 @@ protected:
             const auto w = serverWindow(window);
             return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) &&
                    hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) && w &&
-                   w->shadows == std::array<int, 4>{0, 0, 0, 0} && w->frame() == monitor.usable;
+                   w->shadows == std::array<int, 4>{0, 0, 0, 0} && w->frame() == monitor.usable &&
+                   (!minimumWhileFilling_ ||
+                    (w->hints && std::pair<int, int>(w->hints->min_width, w->hints->min_height) == *minimumWhileFilling_));
         });
         ASSERT_TRUE(shown) << "the window manager did not maximise the window; it is at "
                            << text(visibleFrame(window));
@@ -529,6 +551,9 @@ protected:
     }
 
     bool incrementsAreOptional_ = false;
+    // The minimum the window's client declares while the window fills its
+    // monitor, where it differs from its restored one.
+    std::optional<std::pair<int, int>> minimumWhileFilling_;
 };
 
 // --- the cases ----------------------------------------------------------------------
@@ -650,6 +675,7 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowThatCannotShrinkEndsWhere
 // Every snap to a part of the monitor (a maximised window sent to another
 // display stays maximised there).
 TEST_F(SnapEndToEnd, MaximisedWindowWhoseMinimumGrowsOnceRestoredEndsWhereEverySnapPutsItFromItsRestoredPlace) {
+    minimumWhileFilling_ = {kFramedMinimumWhileFillingWidth, kFramedMinimumWhileFillingHeight};
     const Client client = activeClient(kFramedWindowThatCannotShrink);
     startProgram(client.window());
     std::vector<Shortcut> parts;
@@ -661,6 +687,7 @@ TEST_F(SnapEndToEnd, MaximisedWindowWhoseMinimumGrowsOnceRestoredEndsWhereEveryS
 // The snap typed right after finds the window restored, its minimum not yet
 // grown: it must follow the client's answer in the first one's stead.
 TEST_F(SnapEndToEnd, MaximisedWindowWhoseMinimumGrowsOnceRestoredEndsWhereTheSnapTypedRightAfterPutsIt) {
+    minimumWhileFilling_ = {kFramedMinimumWhileFillingWidth, kFramedMinimumWhileFillingHeight};
     const Client client = activeClient(kFramedWindowThatCannotShrink);
     startProgram(client.window());
     snapFromMaximisedThenAtOnce(client.window(), kLeftHalf, kBottomRightQuarter);

@@ -513,13 +513,14 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // begins: this one is then left unfinished, the window the newer one's.
     FrameWrite write(*this, w.window);
     // A client that drops its shadows while maximised declares them again
-    // once restored, however late its next frame comes; a window an older
-    // write restored may not have them back yet.
+    // once restored, however late its next frame comes, and one that draws
+    // its whole frame its restored minimum; a window an older write restored
+    // may not have them yet, even while that write still restores it.
     std::shared_ptr<ClientAnswer> answer = write.awaitedAnswer();
     const bool shadowsToCome = (maximised || answer) && w.declaresShadows && w.gtkExtents == X11Extents{};
     if (maximised) {
         if (!answer) answer = std::make_shared<ClientAnswer>(connection_, w.window);
-        if (shadowsToCome) write.awaiting(answer);
+        write.awaiting(answer);
         const auto declared = [&] { return answer->declaredShadows() || write.superseded(); };
         if (const AXError code = restoreFromMaximised(w, declared); code != AXError::success) return code;
         if (write.superseded()) return AXError::success;
