@@ -79,9 +79,6 @@ public:
     // per turn of the main queue, and then `done`.
     void startHotKeys() { launch_.startHotKeys(); }
     void finishLaunchingInTurns(std::function<void()> done) { launch_.finishInTurns(std::move(done)); }
-    // `done` once the stored lists have loaded and their shortcuts are
-    // bound (see LaunchSequence::whenListShortcutsBound).
-    void whenListShortcutsBound(std::function<void()> done) { launch_.whenListShortcutsBound(std::move(done)); }
     // Logs the request, closes the secondary windows so that each open
     // form's clean-up runs, and answers terminate-now, whatever runs: every
     // store saves at the moment it changes, so there is nothing else to

@@ -103,14 +103,6 @@ void LaunchSequence::takeTurn(std::size_t step, std::function<void()> done) {
     });
 }
 
-void LaunchSequence::whenListShortcutsBound(std::function<void()> done) {
-    services_.workspaceService().whenLoaded([this, done] {
-        services_.customLayoutStore().whenLoaded([this, done] {
-            services_.spaceManager().whenLoaded([this, done] { services_.shortcutService().whenRefreshed(done); });
-        });
-    });
-}
-
 bool LaunchSequence::isTestHost() const {
     return !parts_.environment.empty() && parts_.environment.contains(testConfigurationVariable);
 }

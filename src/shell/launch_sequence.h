@@ -50,11 +50,6 @@ public:
     // meanwhile waits for one step at most; then `done`, also when there
     // is nothing to finish.
     void finishInTurns(std::function<void()> done);
-    // Runs `done` on the main queue once the workspaces, the custom layouts
-    // and the spaces have loaded (each on a task of its own, after the hot
-    // keys went live) and the shortcuts they hold are bound: from then on
-    // the registry knows which of their combinations it could not grab.
-    void whenListShortcutsBound(std::function<void()> done);
 
 private:
     using Step = void (LaunchSequence::*)();

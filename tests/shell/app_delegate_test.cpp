@@ -391,13 +391,6 @@ TEST_F(AppDelegateTest, TheKeysGoLiveBeforeTheStoredListsAreReadAndTheirShortcut
 
     AppDelegate& d = make();
     d.startHotKeys();
-    // Told once every list's shortcut is bound, not merely asked for.
-    std::optional<bool> bound;
-    d.whenListShortcutsBound([&] {
-        bound = d.shortcutService().isBound(ShortcutName::workspace(*mail.id)) &&
-                d.shortcutService().isBound(ShortcutName::layout(wide.id)) &&
-                d.shortcutService().isBound(ShortcutName::space(work.id));
-    });
     EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::leftHalf()));
     EXPECT_TRUE(d.workspaceService().isLoading.get());
     EXPECT_TRUE(d.customLayoutStore().isLoading());
@@ -407,10 +400,8 @@ TEST_F(AppDelegateTest, TheKeysGoLiveBeforeTheStoredListsAreReadAndTheirShortcut
         return std::find(held.begin(), held.end(), key) != held.end();
     };
     for (const KeyCombination& key : {workspaceKey, layoutKey, spaceKey}) EXPECT_FALSE(grabbed(key)) << key.keyCode;
-    EXPECT_EQ(bound, std::nullopt);
 
     run();
-    EXPECT_EQ(bound, true);
     EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::workspace(*mail.id)));
     EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::layout(wide.id)));
     EXPECT_TRUE(d.shortcutService().isBound(ShortcutName::space(work.id)));
