@@ -588,5 +588,16 @@ int main(int argc, char** argv) {
                 "every %lld ms)\n",
                 options.rounds, options.stored, options.imported, static_cast<long long>(kKeyEvery.count()));
     std::printf("  load average before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
+    // The key figures of a run whose import never landed are not figures of
+    // an import: say so in the status, not only in the notes above.
+    int unfinished = 0;
+    for (const Figures& f : all) {
+        if (f.kind != Kind::idle && f.onDisk.empty()) ++unfinished;
+    }
+    if (unfinished > 0) {
+        std::fprintf(stderr, "quorvale_bench_import: %d of the import kinds never stored an imported list\n",
+                     unfinished);
+        return 1;
+    }
     return 0;
 }
