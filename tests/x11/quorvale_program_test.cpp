@@ -163,6 +163,18 @@ protected:
     // error going to the file `errors` in the home.
     pid_t startProgram(const std::string& errors) { return startInHome(home_ / errors); }
 
+    // Waits until the program has the stored workspace list, as its agent
+    // bridge at `dataHome` answers: the list loads on a worker, and on a busy
+    // machine the tray icon can show, and a menu open, before the list is in.
+    bool workspacesLoaded(const std::filesystem::path& dataHome) {
+        return eventually([&] {
+            LineClient agent(dataHome / "quorvale" / "mcp.sock");
+            if (!agent.connected()) return false;
+            const Json list = agent.call("list_workspaces");
+            return list.is_array() && !list.empty();
+        }, 30000ms);
+    }
+
     Client focusedClient(const std::vector<std::string>& arguments) {
         const Client client = launch(arguments);
         EXPECT_FALSE(client.windows.empty());
@@ -604,6 +616,7 @@ TEST_F(QuorvaleProgramTest, AWorkspaceIsRestoredFromTheTrayMenuAndByAnAddress) {
     const Rect rightHalf(960, 0, 960, 1080);
     program_ = startProgram("errors");
     ASSERT_GT(program_, 0);
+    ASSERT_TRUE(workspacesLoaded(home_ / ".local" / "share")) << "the program never had the stored workspace";
 
     // The workspace is the first item after the seventeen of window
     // management (the section's heading takes no selection).
@@ -651,6 +664,7 @@ TEST_F(QuorvaleProgramTest, AWorkspaceSavedThroughTheServiceComesBackWholeFromTh
     // The launched application's entry is where the program looks for it.
     program_ = startInHome(home_ / "errors", {}, {{"XDG_DATA_HOME", dataFolder().string()}});
     ASSERT_GT(program_, 0);
+    ASSERT_TRUE(workspacesLoaded(dataFolder())) << "the program never had the stored workspace";
     ASSERT_TRUE(openTrayMenu());
     // The workspace is the first item after the seventeen of window
     // management (the section's heading takes no selection).
