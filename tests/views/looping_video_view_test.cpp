@@ -1,7 +1,6 @@
 // The demonstration video offscreen: its frames drawn in their colours, cropped and scaled to the view; the still frame for a missing or unplayable video, the placeholder with nothing, and the picture filling the view.
 #include <QApplication>
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -11,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "shell/views/looping_video_view.h"
+#include "support/machine_time.h"
 #include "views/fixtures/view_rig.h"
 
 namespace quorvale::testing {
@@ -61,10 +62,16 @@ protected:
         return view;
     }
 
-    // The media pipeline answers on its own threads: its verdict comes as
-    // events, waited for with a deadline.
+    // The media pipeline answers on its own threads, its verdict and frames
+    // as events. The sanitized decoder beside other tests on a busy machine
+    // takes many times its quiet time, so the wait is counted in the
+    // machine's share: 10 s of a quiet machine, 150 s of wall time at most.
+    static MachineDeadline mediaDeadline() {
+        return MachineDeadline(std::chrono::seconds(10), std::chrono::seconds(150));
+    }
+
     static bool waitForFailure(const LoopingVideoView& view) {
-        const QDeadlineTimer deadline(10000);
+        MachineDeadline deadline = mediaDeadline();
         while (!view.playbackFailed() && !deadline.hasExpired()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
@@ -111,11 +118,13 @@ TEST_F(LoopingVideoViewTest, AVideoFrameShowsTheClipsColoursCroppedAndScaledToTh
     };
     for (const QSize size : {QSize(320, 180), QSize(160, 90), QSize(240, 180)}) {
         const auto view = show("snap", size);
-        const QDeadlineTimer deadline(10000);
+        MachineDeadline deadline = mediaDeadline();
         while (view->showing() != Showing::video && !deadline.hasExpired()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        ASSERT_EQ(view->showing(), Showing::video) << "no frame arrived; playback failed: " << view->playbackFailed();
+        ASSERT_EQ(view->showing(), Showing::video)
+            << "no frame arrived in " << deadline.waited().count() << " s (" << deadline.given().count()
+            << " s of a quiet machine); playback failed: " << view->playbackFailed();
         const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const double scale = std::max(size.width() / 320.0, size.height() / 180.0);
         const QPointF offset((320 - size.width() / scale) / 2, (180 - size.height() / scale) / 2);

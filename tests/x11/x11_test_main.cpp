@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/machine_time.h"
 #include "support/test_home.h"
 
 namespace {
@@ -70,16 +71,6 @@ private:
     using Seconds = std::chrono::duration<double>;
     static constexpr std::chrono::seconds kRunnerCeiling{240};
 
-    // The share of a processor's second each ready process gets now: 1 on
-    // a machine with no more ready to run than processors, less beyond.
-    static double machineShare() {
-        std::ifstream loadavg("/proc/loadavg");
-        double load = 0;
-        if (!(loadavg >> load)) return 1;
-        const double processors = std::max(1u, std::thread::hardware_concurrency());
-        return load > processors ? processors / load : 1;
-    }
-
     void watch() {
         std::unique_lock lock(mutex_);
         while (!quitting_) {
@@ -91,7 +82,7 @@ private:
             changed_.wait_for(lock, std::chrono::seconds(1));
             if (!armed_ || quitting_) continue;
             const auto now = std::chrono::steady_clock::now();
-            given_ += Seconds(now - lastLook_) * machineShare();
+            given_ += Seconds(now - lastLook_) * quorvale::testing::machineShare();
             lastLook_ = now;
             if (given_ < limit_ && now - started_ < std::max(limit_, kRunnerCeiling)) continue;
             std::fprintf(stderr,

@@ -1,0 +1,59 @@
+// Time counted in the share of a processor the machine gives its work, for
+// waits that guard against a hang rather than judge a speed.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace quorvale::testing {
+
+// The share of a processor's second each ready process gets now: 1 on a
+// machine with no more ready to run than processors, processors / load
+// beyond (tests side by side, builds beside them).
+inline double machineShare() {
+    std::ifstream loadavg("/proc/loadavg");
+    double load = 0;
+    if (!(loadavg >> load)) return 1;
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    return load > processors ? processors / load : 1;
+}
+
+// A deadline of `quiet` as a machine without other work would spend it: on a
+// busy machine each wall second counts for machineShare() of a second, so a
+// wait that only a busy machine stretches is not taken for one that never
+// ends. It expires at `ceiling` of wall time whatever the load, so that a
+// real hang still ends the wait well before the test runner's own limit.
+class MachineDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+
+    MachineDeadline(Seconds quiet, Seconds ceiling)
+        : quiet_(quiet), ceiling_(std::max(quiet, ceiling)), started_(Clock::now()), lastLook_(started_) {}
+
+    bool hasExpired() {
+        const Clock::time_point now = Clock::now();
+        // The load average moves once every few seconds; reading it on
+        // every look of a busy wait would cost more than the wait.
+        if (now - lastLook_ >= std::chrono::milliseconds(250)) {
+            given_ += Seconds(now - lastLook_) * machineShare();
+            lastLook_ = now;
+        }
+        return given_ >= quiet_ || now - started_ >= ceiling_;
+    }
+
+    // Wall time since the start, and how much of it counted.
+    Seconds waited() const { return Clock::now() - started_; }
+    Seconds given() const { return given_; }
+
+private:
+    Seconds quiet_;
+    Seconds ceiling_;
+    Clock::time_point started_;
+    Clock::time_point lastLook_;
+    Seconds given_{0};
+};
+
+}  // namespace quorvale::testing
