@@ -333,12 +333,23 @@ protected:
         return std::any_of(shown.begin(), shown.end(), matches);
     }
 
+    // Whether a system tray owns the screen's tray selection.
+    bool trayRuns() {
+        xcb_connection_t* c = desk_->connection().xcb();
+        X11Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, desk_->connection().traySelection()), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }
+
     void startTray() {
         // The tray host runs first, as a panel does in a session; it
         // reserves no room, so the halves stay those of the whole monitor.
+        // On a busy machine it takes seconds to claim the tray: the program
+        // starts once it has.
         ASSERT_GT(startChild({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                               "24", "--SetDockType", "true", "--SetPartialStrut", "false"}),
                   0);
+        ASSERT_TRUE(eventually([&] { return trayRuns(); }, 60000ms)) << "trayer never claimed the tray";
     }
 
     // Clicks the program's icon in the tray until the whole status menu is

@@ -83,17 +83,34 @@ class TrayIconOnPanelTest : public TrayProgramTest, public ::testing::WithParamI
 // either. Its pixels are compared with the panel's as the screen has them.
 TEST_P(TrayIconOnPanelTest, TheIconStandsOutFromThePanel) {
     const PanelCase& panel = GetParam();
+    // tint2 takes seconds to claim the tray on a busy machine; the program
+    // rightly tells of no tray when none came within its wait. So a panel
+    // that runs first is running before the program starts, and for one that
+    // comes later the notice is judged by when it came.
     if (!panel.panelComesLater) {
         ASSERT_GT(startTint2(panel), 0);
+        ASSERT_TRUE(eventually([&] { return trayRuns(); }, 60000ms)) << "tint2 never claimed the tray";
     }
     program_ = startWithoutPortal();
     ASSERT_GT(program_, 0);
+    const auto programStarted = std::chrono::steady_clock::now();
+    std::optional<bool> trayCameWithinTheWait = true;
     if (panel.panelComesLater) {
         // Once the program has claimed its display, as it does first.
         ASSERT_TRUE(eventually([&] {
             return std::filesystem::exists(runtime_ / "quorvale" / ("instance-" + std::string(std::getenv("DISPLAY")) + ".sock"));
         }, 10000ms));
         ASSERT_GT(startTint2(panel), 0);
+        ASSERT_TRUE(eventually([&] { return trayRuns(); }, 60000ms)) << "tint2 never claimed the tray";
+        // A second either side of the wait's end is too close to tell.
+        const auto came = std::chrono::steady_clock::now() - programStarted;
+        if (came + 1s < TrayAbsenceNotice::wait) {
+            trayCameWithinTheWait = true;
+        } else if (came > TrayAbsenceNotice::wait + 1s) {
+            trayCameWithinTheWait = false;
+        } else {
+            trayCameWithinTheWait.reset();
+        }
     }
 
     std::optional<Rect> slot;
@@ -116,7 +133,11 @@ TEST_P(TrayIconOnPanelTest, TheIconStandsOutFromThePanel) {
     EXPECT_LT(contrastRatio(corner, background), 1.1) << corner;
 
     EXPECT_TRUE(terminateProgram());
-    EXPECT_FALSE(holdsTrayNotice(contents(home_ / "errors"))) << "a tray runs, yet the program says none does";
+    if (trayCameWithinTheWait) {
+        EXPECT_EQ(holdsTrayNotice(contents(home_ / "errors")), !*trayCameWithinTheWait)
+            << (*trayCameWithinTheWait ? "a tray came within the program's wait, yet the program says none runs"
+                                       : "no tray came within the program's wait, yet the program said nothing");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayIconOnPanelTest,
