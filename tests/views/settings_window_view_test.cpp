@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit_rig.h"
@@ -162,6 +163,29 @@ TEST_F(SettingsWindowViewTest, TheArrivingPagesRowsAreMadeAfterTheClicksTurnDuri
         clickWidget(entry("general"));
         settle();
     }
+}
+
+// The switch's later turns (the pictures, the arriving page's rows) wait
+// behind work posted in the meantime, as a hot key's action is: a key
+// pressed with the click is answered before they hold the thread.
+TEST_F(SettingsWindowViewTest, WorkPostedAsASwitchBeginsRunsBeforeItsPicturesAreTaken) {
+    layoutsPage = longListPage;
+    open();
+    clickWidget(entry("layouts"));
+    ASSERT_NE(window->pageTransition(), nullptr);
+    QWidget* detail = window->currentPage()->parentWidget();
+    const auto shownInDetail = [detail] {
+        int shown = 0;
+        for (QWidget* child : detail->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) shown += child->isVisible();
+        return shown;
+    };
+    std::optional<int> shownWhenRun;
+    QMetaObject::invokeMethod(qApp, [&] { shownWhenRun = shownInDetail(); }, Qt::QueuedConnection);
+    for (int turn = 0; turn < 6; ++turn) QApplication::processEvents();
+    ASSERT_TRUE(shownWhenRun.has_value());
+    EXPECT_EQ(*shownWhenRun, 2) << "the switch drew its pictures before the work posted with the click";
+    EXPECT_EQ(shownInDetail(), 3) << "the switch's pictures never came";
+    settle();
 }
 
 TEST_F(SettingsWindowViewTest, EntriesAreReachedByTabAndSelectedWithSpaceAndNamedForAccessibility) {

@@ -1,6 +1,7 @@
 // The settings window's layout, its page switch and its title, drawn from what its rules publish.
 #include "settings/views/settings_window_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -26,6 +28,31 @@ namespace quorvale {
 namespace {
 
 constexpr const char* notAvailableYet = "This page is not available yet.";
+
+// Runs `call` on a later turn of the loop, after every call of normal
+// priority posted by then or meanwhile (the hot keys' actions among them),
+// unless `context` goes first.
+class LaterCall final : public QObject {
+public:
+    static void post(QObject* context, std::function<void()> call) {
+        QCoreApplication::postEvent(new LaterCall(context, std::move(call)), new QEvent(QEvent::User),
+                                    Qt::LowEventPriority);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        const std::function<void()> call = std::move(call_);
+        // Gone before the call: the call may end its context, and this with it.
+        delete this;
+        call();
+        return true;
+    }
+
+private:
+    LaterCall(QObject* context, std::function<void()> call) : QObject(context), call_(std::move(call)) {}
+    std::function<void()> call_;
+};
 
 // The page as it draws itself, children included, on a transparent ground
 // (what it leaves unpainted shows the detail area's background).
@@ -202,9 +229,9 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
     connect(motion, &QVariantAnimation::finished, this, [this] { endSwitch(); });
     transition_ = motion;
     // Each picture on a turn of its own after the one that built the page,
-    // and the arriving page's rows on one between them: a key pressed
-    // meanwhile is answered between them.
-    QMetaObject::invokeMethod(
+    // and the arriving page's rows on one between them, each behind what
+    // else waits then: a key pressed meanwhile is answered first.
+    LaterCall::post(
         motion,
         [this, drift] {
             if (!leaving_) {
@@ -218,20 +245,13 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
             cover->show();
             cover->raise();
             cover_ = cover;
-            QMetaObject::invokeMethod(
-                cover,
-                [this, cover, arriving = page_] {
-                    rowsHeld_.reset();
-                    QMetaObject::invokeMethod(
-                        cover,
-                        [cover, arriving] {
-                            if (arriving) cover->setArriving(pictureOf(arriving));
-                        },
-                        Qt::QueuedConnection);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+            LaterCall::post(cover, [this, cover, arriving = page_] {
+                rowsHeld_.reset();
+                LaterCall::post(cover, [cover, arriving] {
+                    if (arriving) cover->setArriving(pictureOf(arriving));
+                });
+            });
+        });
 }
 
 void SettingsWindowView::endSwitch() {
