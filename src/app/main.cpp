@@ -211,13 +211,20 @@ int main(int argc, char** argv) {
     if (const auto status = prepare(x11, instance, urls)) return *status;
 
     // Under Mutter its own keys come from gsettings, one process per schema:
-    // they are read while the services are built, and are in place before
-    // the first key is registered.
-    std::future<std::vector<WindowManagerKey>> windowManagerKeysRead = std::async(std::launch::async, [&x11] {
-        return windowManagerKeys(x11->connection(), [](const std::vector<std::string>& query) {
-            return PosixProcessSpawner::readOutput(query, std::chrono::seconds(2));
+    // they are read on a thread while the services are built, and are in
+    // place before the first key is registered. Any other window manager
+    // needs no thread: the start would only wait for one to be scheduled,
+    // which on a busy machine took longer than everything else before the
+    // grab.
+    const std::optional<std::string> windowManager = windowManagerName(x11->connection());
+    std::future<std::vector<WindowManagerKey>> windowManagerKeysRead;
+    if (keepsKeysOutsideCoreGrabs(windowManager)) {
+        windowManagerKeysRead = std::async(std::launch::async, [windowManager] {
+            return windowManagerKeys(windowManager, [](const std::vector<std::string>& query) {
+                return PosixProcessSpawner::readOutput(query, std::chrono::seconds(2));
+            });
         });
-    });
+    }
 
     // Qt's application comes once the hot keys are live and a key pressed
     // meanwhile has been acted on: the keys, the services behind them and
@@ -282,7 +289,7 @@ int main(int argc, char** argv) {
     X11HotKeys hotKeys(x11->connection());
     // Before any is registered: the start-up line, the menu and the palette
     // then treat the window manager's own keys as held by another program.
-    hotKeys.setWindowManagerKeys(windowManagerKeysRead.get());
+    if (windowManagerKeysRead.valid()) hotKeys.setWindowManagerKeys(windowManagerKeysRead.get());
     // Control's release ends a cycle whoever has the keyboard, so it is
     // read from the server's key state rather than from our own windows.
     X11ModifierMonitor modifierMonitor(x11->connection(), scheduler);

@@ -29,6 +29,38 @@ constexpr std::uint64_t kWmAlt = modifier::option;
 constexpr std::uint64_t kWmSuper = modifier::command;
 constexpr std::uint64_t kWmShift = modifier::shift;
 
+// The start reads the settings on a thread of its own only where there is
+// something to read: Mutter's schemas, and GNOME Shell's two more.
+TEST(WindowManagerSettings, OnlyMutterIsAskedAndOnlyForItsOwnSchemas) {
+    struct Case {
+        std::optional<std::string> name;
+        bool keepsKeysOutsideGrabs;
+        std::vector<std::string> schemas;
+    };
+    const Case cases[] = {
+        {"Mutter", true, {"org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings"}},
+        {"GNOME Shell",
+         true,
+         {"org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings", "org.gnome.shell.keybindings",
+          "org.gnome.settings-daemon.plugins.media-keys"}},
+        {"Openbox", false, {}},
+        {"Xfwm4", false, {}},
+        {"mutter", false, {}},
+        {std::nullopt, false, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.name.value_or("(no window manager)");
+        EXPECT_EQ(keepsKeysOutsideCoreGrabs(c.name), c.keepsKeysOutsideGrabs) << label;
+        std::vector<std::string> asked;
+        const auto keys = windowManagerKeys(c.name, [&](const std::vector<std::string>& argv) {
+            asked.push_back(argv.back());
+            return std::optional<std::string>(argv.back() + " close ['<Alt>F4']\n");
+        });
+        EXPECT_EQ(asked, c.schemas) << label;
+        EXPECT_EQ(keys.size(), c.schemas.size()) << label;
+    }
+}
+
 TEST(MutterAccelerator, ReadsModifiersAndTheKeysOurShortcutsUse) {
     struct Case {
         const char* text;

@@ -165,10 +165,12 @@ std::optional<std::string> windowManagerName(const X11Connection& connection) {
     return state.titleText();
 }
 
-std::vector<WindowManagerKey> windowManagerKeys(const X11Connection& connection, const ProgramOutput& run) {
-    const auto name = windowManagerName(connection);
-    if (!name) return {};
-    if (std::find(std::begin(kMutterNames), std::end(kMutterNames), *name) == std::end(kMutterNames)) return {};
+bool keepsKeysOutsideCoreGrabs(const std::optional<std::string>& name) {
+    return name && std::find(std::begin(kMutterNames), std::end(kMutterNames), *name) != std::end(kMutterNames);
+}
+
+std::vector<WindowManagerKey> windowManagerKeys(const std::optional<std::string>& name, const ProgramOutput& run) {
+    if (!keepsKeysOutsideCoreGrabs(name)) return {};
     std::vector<std::string> schemas{"org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings"};
     if (*name == "GNOME Shell") {
         schemas.insert(schemas.end(),
@@ -182,6 +184,10 @@ std::vector<WindowManagerKey> windowManagerKeys(const X11Connection& connection,
         keys.insert(keys.end(), found.begin(), found.end());
     }
     return keys;
+}
+
+std::vector<WindowManagerKey> windowManagerKeys(const X11Connection& connection, const ProgramOutput& run) {
+    return windowManagerKeys(windowManagerName(connection), run);
 }
 
 }  // namespace quorvale

@@ -60,5 +60,11 @@ using ProgramOutput = std::function<std::optional<std::string>(const std::vector
 // makes a grab of ours fail, which says the same; it gives nothing here.
 // Nothing either while no window manager runs.
 std::vector<WindowManagerKey> windowManagerKeys(const X11Connection& connection, const ProgramOutput& run);
+// The same for the window manager that gave itself `name`
+// (windowManagerName), which costs nothing unless it is Mutter.
+std::vector<WindowManagerKey> windowManagerKeys(const std::optional<std::string>& name, const ProgramOutput& run);
+// Whether the window manager that gave itself `name` is one whose keys
+// only its settings tell, so that windowManagerKeys has programs to run.
+bool keepsKeysOutsideCoreGrabs(const std::optional<std::string>& name);
 
 }  // namespace quorvale
