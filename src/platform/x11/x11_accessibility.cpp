@@ -625,14 +625,16 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     const bool whereSent = landed.x == asked.x && landed.y == asked.y;
     // Neither a window manager nor a client answers a restore and a move by
     // maximising the window again, nor by moving it elsewhere with its
-    // decorations as they were: once the window manager had put it where it
-    // was sent, that is someone else's hand (the user's), and the window
+    // decorations as they were once the window manager had put it where it
+    // was sent: that is someone else's hand (the user's), and the window
     // theirs. What the write was answered with tells the caller so.
     const bool maximisedAgain = restored && (now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) ||
                                              now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) ||
                                              now.hasState(e._NET_WM_STATE_FULLSCREEN));
-    if (applied && (maximisedAgain || (!redecorated && !whereSent))) {
-        write.answered(placed, w, /*takenOver=*/true);
+    // Maximised again before the move came, the window kept the frame its
+    // restore gave it.
+    if (maximisedAgain || (applied && !redecorated && !whereSent)) {
+        write.answered(applied ? placed : w.frame(), w, /*takenOver=*/true);
         return AXError::success;
     }
     if (redecorated && whereSent) {
