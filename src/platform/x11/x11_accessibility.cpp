@@ -525,10 +525,24 @@ AXError X11Accessibility::answeredFrame(const AXElement& element, Rect& out) con
         return AXError::success;
     }
     X11WindowState now;
-    if (const AXError code = cachedWindowOf(element, X11WindowState::geometry, now); code != AXError::success) {
+    if (const AXError code = cachedWindowOf(element, X11WindowState::states, now); code != AXError::success) {
         return code;
     }
-    if (now.frameExtents != answered.frameExtents || now.gtkExtents != answered.gtkExtents) return AXError::noValue;
+    // Maximised since (the answer never is): someone else's hand, whatever
+    // its borders became.
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    const bool filling = now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) ||
+                         now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) || now.hasState(e._NET_WM_STATE_FULLSCREEN);
+    if (!filling && (now.frameExtents != answered.frameExtents || now.gtkExtents != answered.gtkExtents)) {
+        return AXError::noValue;
+    }
+    // Resized where it stood: a client resizes its own window so (GTK, as
+    // its shadows or its minimum change), and so does a window manager
+    // holding it to new hints; whose hand cannot be told.
+    const RootRect frame = now.frame();
+    if (!filling && frame.x == answered.frame.x && frame.y == answered.frame.y && !(frame == answered.frame)) {
+        return AXError::noValue;
+    }
     out = screens_.coordinateSpace().toAccessibility(answered.frame);
     return AXError::success;
 }
