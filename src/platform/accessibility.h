@@ -150,6 +150,20 @@ public:
         (void)element, (void)requested, (void)out;
         return AXError::attributeUnsupported;
     }
+    // The frame the window took in answer to this program's latest write of
+    // its frame, position or size: where the platform (the window manager,
+    // the application) put it for that write, before anyone else changed it.
+    // A window that is elsewhere now was moved, resized or maximised by
+    // someone else since; a window that still stands on this frame but off
+    // the request took it as the answer (a minimum that grew with the write).
+    // Frame in accessibility space. Answers no-value when this program has
+    // not written the window or the platform cannot say whether its latest
+    // write was answered (a window manager that answered none within its
+    // time); attribute-unsupported where the platform cannot tell at all.
+    virtual AXError answeredFrame(const AXElement& element, Rect& out) const {
+        (void)element, (void)out;
+        return AXError::attributeUnsupported;
+    }
 };
 
 // The element's frame from its position and size, read one after the other;

@@ -109,6 +109,14 @@ Size AccessibilityElement::attainableSize(const AXElement& element, const Size& 
     return requested;
 }
 
+std::optional<Rect> AccessibilityElement::answeredFrame(const AXElement& element) {
+    Rect frame;
+    if (accessibility_.answeredFrame(element, frame) != AXError::success) return std::nullopt;
+    const std::optional<double> top = primaryMaxY();
+    const double y = top ? *top - (frame.y() + frame.height()) : frame.y();
+    return Rect(frame.x(), y, frame.width(), frame.height());
+}
+
 Size AccessibilityElement::getMinimumSize(const AXElement& element) {
     std::optional<AXAttributeValue> reported;
     try {

@@ -48,6 +48,10 @@ public:
     // publishes (minimum and maximum size, increments); `requested` itself
     // when it publishes none or they cannot be read. Never fails.
     virtual Size attainableSize(const AXElement& element, const Size& requested);
+    // The frame the window took in answer to this program's latest write of
+    // it, in screen space (see Accessibility::answeredFrame); nothing when
+    // the platform does not know one. Never fails.
+    virtual std::optional<Rect> answeredFrame(const AXElement& element);
     // "AXMinimumSize" when the window reports it as a list of numbers, else a
     // guess from the current size capped at 200 × 200. Never fails.
     virtual Size getMinimumSize(const AXElement& element);

@@ -37,6 +37,11 @@ bool roundsTo(const Rect& actual, const Rect& requested) {
            roundsTo(actual.width(), requested.width()) && roundsTo(actual.height(), requested.height());
 }
 
+bool near(const Rect& a, const Rect& b, double tolerance) {
+    return within(a.x(), b.x(), tolerance) && within(a.y(), b.y(), tolerance) &&
+           within(a.width(), b.width(), tolerance) && within(a.height(), b.height(), tolerance);
+}
+
 }  // namespace
 
 WindowMover::WindowMover(AccessibilityElement& accessibilityElement, WindowCalculationService& calculationService,
@@ -119,6 +124,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
             accessibilityElement_.setFrame(element, goal);
             if (superseded()) return;
             Rect actual = accessibilityElement_.getFrame(element);
+            if (changedSinceAnswered(element, actual)) break;
             if (!goalAskedAgain && !roundsTo(actual, goal)) {
                 goalAskedAgain = true;
                 const Rect now = attainableFrame(element, targetFrame, targetScreen);
@@ -130,6 +136,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                     accessibilityElement_.setFrame(element, goal);
                     if (superseded()) return;
                     actual = accessibilityElement_.getFrame(element);
+                    if (changedSinceAnswered(element, actual)) break;
                 }
             }
             lastReadBack = actual;
@@ -178,6 +185,8 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
             throw WindowMoveError(WindowMoveError::Case::verificationFailed);
         }
     }
+    logger_.debug("Window was moved by someone else once the write was answered; leaving it there", serviceName);
+    throw WindowMoveError(WindowMoveError::Case::verificationFailed);
 }
 
 void WindowMover::recalculateAfterDockChange(const AXElement& element, const std::optional<WindowDirection>& direction,
@@ -221,12 +230,15 @@ bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastR
     } catch (const AccessibilityError&) {
         return false;  // the write that follows reports what is wrong
     }
-    auto near = [](const Rect& a, const Rect& b, double tolerance) {
-        return within(a.x(), b.x(), tolerance) && within(a.y(), b.y(), tolerance) &&
-               within(a.width(), b.width(), tolerance) && within(a.height(), b.height(), tolerance);
-    };
     // Still where it was, or arrived late where it was sent: ours to retry.
     return !near(now, lastReadBack, 1.0) && !near(now, goal, 1.0);
+}
+
+bool WindowMover::changedSinceAnswered(const AXElement& element, const Rect& actual) {
+    // Without an answer to go by, a window off the goal may still be on its
+    // way there: the retries tell.
+    const std::optional<Rect> answered = accessibilityElement_.answeredFrame(element);
+    return answered && !near(actual, *answered, 1.0);
 }
 
 Rect WindowMover::attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen) {

@@ -24,6 +24,10 @@ class WindowCalculationService;
 // screen, the attempt and whether the window sits on the bottom edge, and
 // retries. A window meant for the bottom edge is re-targeted when the usable
 // area of its screen changes during the move (a dock appearing or hiding).
+// A window that someone else moves, resizes or maximises once the platform
+// has answered a write (or while a retry waits) is left where they put it:
+// a write can take seconds, waiting for the application to answer, and
+// writing the goal again would undo them.
 //
 // Several moves may run at once. Of the moves of one window the latest
 // asked for wins: an older one that is still writing or waiting to retry
@@ -87,6 +91,10 @@ private:
     // since: the user (or its application) has taken it over, and writing
     // `goal` again would undo them.
     bool movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal);
+    // Whether the window, read back at `actual` right after a write, was
+    // changed by someone else once the platform had answered the write:
+    // theirs now, however far off the goal the answer left it.
+    bool changedSinceAnswered(const AXElement& element, const Rect& actual);
     // The frame the window can really take for `target` on `screen`.
     Rect attainableFrame(const AXElement& element, const Rect& target, const ScreenInfo& screen);
     bool isMainScreen(const ScreenInfo& screen) const;

@@ -2,6 +2,7 @@
 #include "window/window_mover.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -260,6 +261,61 @@ TEST_F(MoverTest, AWindowSomeoneElseMovesWhileARetryWaitsIsLeftWhereTheyPutIt) {
     EXPECT_THROW(move(Rect(0, 0, 720, 875)), WindowMoveError);
     EXPECT_EQ(positionWrites(*window), 1);
     EXPECT_EQ(window->frame(), userFrame);
+}
+
+// A platform that reports a write done only once the application has
+// answered it (its next frame) leaves the window to anyone meanwhile. A
+// window the user moves, maximises or resizes during the last write's wait
+// is theirs: the move neither places it again nor retries. One whose
+// minimum grows with the write, as a window restored from maximised does,
+// is placed where it can go then, unless the user has taken it over.
+TEST_F(MoverTest, AWindowSomeoneElseChangesWhileAWriteWaitsForItsAnswerIsLeftToThem) {
+    struct Case {
+        const char* name;
+        bool minimumGrows;
+        std::optional<Rect> userFrame;  // accessibility space
+    };
+    const Case cases[] = {
+        {"no one", false, std::nullopt},
+        {"no one, the minimum grows", true, std::nullopt},
+        {"moved", false, Rect(300, 300, 400, 300)},
+        {"moved, the minimum grows", true, Rect(300, 300, 910, 615)},
+        {"maximised", false, Rect(0, 25, 1440, 875)},
+        {"maximised, the minimum grows", true, Rect(0, 25, 1440, 875)},
+        {"made narrower where it stands", false, Rect(720, 25, 700, 875)},
+    };
+    // The right half of the main screen's usable area; 720 × 875 from
+    // x 720, y 25 in accessibility space.
+    const Rect target(720, 0, 720, 875);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig local;
+        local.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
+        sim::SimWindow& w = local.desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 500, 400));
+        w.faults().answerWait = std::chrono::milliseconds(100);
+        if (c.minimumGrows) {
+            w.setMinimumSize(Size{700, 600});
+            w.faults().beforeWrite = [&w](const std::string&) {
+                w.setMinimumSize(Size{910, 615});
+                return AXError::success;
+            };
+        }
+        // Size, position and size again: the last write waits from 200 ms.
+        if (c.userFrame) w.driftAfter(std::chrono::milliseconds(250), *c.userFrame);
+        const auto move = [&] {
+            local.mover.moveWindow(w.element(), target, 3, false, WindowDirection(WindowDirection::rightHalf),
+                                   std::nullopt);
+        };
+        if (c.userFrame) {
+            EXPECT_THROW(move(), WindowMoveError);
+            EXPECT_EQ(w.frame(), *c.userFrame);
+            EXPECT_EQ(positionWrites(w), 1);
+        } else {
+            move();
+            EXPECT_EQ(w.screenFrame(), c.minimumGrows ? Rect(530, 0, 910, 875) : target);
+            EXPECT_EQ(positionWrites(w), c.minimumGrows ? 2 : 1);
+        }
+    }
 }
 
 // The user snaps the window again while the first snap still works on it

@@ -694,6 +694,43 @@ TEST_F(SnapEndToEnd, MaximisedWindowWhoseMinimumGrowsOnceRestoredEndsWhereTheSna
     snapFromMaximisedThenAtOnce(client.window(), kBottomRightQuarter, kCentreThird);
 }
 
+// The user maximises the window again while the snap still waits for its
+// client to draw it restored (its frames come two seconds late, and the one
+// for the restore never comes: the window fills its monitor again first).
+// The window is theirs: the snap must not restore it once more.
+TEST_F(SnapEndToEnd, WindowMaximisedAgainWhileASnapWaitsForItsClientStaysMaximised) {
+    minimumWhileFilling_ = {kFramedMinimumWhileFillingWidth, kFramedMinimumWhileFillingHeight};
+    std::vector<std::string> arguments = kFramedWindowThatCannotShrink;
+    arguments.insert(arguments.end(), {"--redraw-delay", "2000"});
+    const Client client = activeClient(arguments);
+    const AXElement window = client.window();
+    startProgram(window);
+    ASSERT_EQ(moveTo(window, kLeft), AXError::success);
+    const Rect restored = visibleFrame(window);
+    ASSERT_NO_FATAL_FAILURE(maximise(window, kLeft));
+
+    const auto& e = *desk_->connection().ewmh();
+    const auto maximised = [&] {
+        return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) &&
+               visibleFrame(window) == kLeftUsable;
+    };
+    // Restored, the window stands on its restored place a moment before
+    // the snap moves it.
+    press(kBottomRightQuarter.keys);
+    ASSERT_TRUE(eventually([&] {
+        const Rect frame = visibleFrame(window);
+        return !hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && frame != kLeftUsable &&
+               frame.origin != restored.origin;
+    })) << "the snap did not move the window";
+    requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+    ASSERT_TRUE(eventually(maximised)) << "the window manager did not maximise the window again; it is at "
+                                       << text(visibleFrame(window));
+    // The snap waits three seconds at most for the client, then checks
+    // where the window is, and would retry within a second.
+    const bool undone = eventually([&] { return !maximised(); }, 5000ms);
+    EXPECT_FALSE(undone) << "the snap took the window back to " << text(visibleFrame(window));
+}
+
 // A user who snaps a maximised window and at once snaps it elsewhere: the
 // first snap still waits for the client's shadows when the second comes, and
 // must leave the window to it.

@@ -601,6 +601,15 @@ AXError SimDesktop::copyAttributeValue(const AXElement& element, const std::stri
 
 AXError SimDesktop::setAttributeValue(const AXElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) {
+    Duration answerWait{0};
+    const AXError code = writeAttribute(element, attribute, value, answerWait);
+    // Unlocked: the window is anyone's while the write waits.
+    if (code == AXError::success && answerWait > Duration::zero()) scheduler_.sleepFor(answerWait);
+    return code;
+}
+
+AXError SimDesktop::writeAttribute(const AXElement& element, const std::string& attribute,
+                                   const AXAttributeValue& value, Duration& answerWait) {
     Lock lock(mutex_);
     if (!trusted_) return AXError::apiDisabled;
     SimApplication* app = application(element.pid);
@@ -632,14 +641,20 @@ AXError SimDesktop::setAttributeValue(const AXElement& element, const std::strin
         if (code != AXError::success) return code;
     }
     w->writes_.push_back(SimWrite{attribute, value, scheduler_.elapsed()});
+    const bool geometric = attribute == ax::position || attribute == ax::size;
+    if (geometric) {
+        w->answered_.reset();
+        answerWait = w->faults_.answerWait;
+    }
+    const std::uint64_t number = geometric ? ++w->writesBegun_ : w->writesBegun_;
     const Duration delay = w->faults_.applyDelay;
     if (delay > Duration::zero()) {
-        at(delay, [this, w, attribute, value] {
+        at(delay, [this, w, attribute, value, number] {
             Lock inner(mutex_);
-            applyWrite(*w, attribute, value);
+            applyWrite(*w, attribute, value, number);
         });
     } else {
-        applyWrite(*w, attribute, value);
+        applyWrite(*w, attribute, value, number);
     }
     return AXError::success;
 }
@@ -662,7 +677,8 @@ void SimDesktop::stackingChanged() {
     scheduler_.post([this] { stackingChanges_.set(stackingChanges_.get() + 1); });
 }
 
-void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AXAttributeValue& value) {
+void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AXAttributeValue& value,
+                            std::uint64_t number) {
     if (w.closed_) return;
     const Rect before = w.frame_;
     auto truthy = [&] { return value.asBool() ? *value.asBool() : (value.asNumber() && *value.asNumber() != 0); };
@@ -675,6 +691,10 @@ void SimDesktop::applyWrite(SimWindow& w, const std::string& attribute, const AX
         s.height = std::max(s.height, w.minimumSize_.height);
         if (w.faults_.sizeFilter) s = w.faults_.sizeFilter(s);
         w.frame_.size = s;
+    }
+    if (attribute == ax::position || attribute == ax::size) {
+        // An earlier write taking effect late answers nothing yet.
+        if (number == w.writesBegun_) w.answered_ = w.frame_;
     } else if (attribute == ax::fullScreen) {
         w.fullScreen_ = truthy();
     } else if (attribute == ax::minimized) {
@@ -719,6 +739,19 @@ AXError SimDesktop::sizeForRequestedSize(const AXElement& element, const Size& r
     if (w->faults_.readError != AXError::success) return w->faults_.readError;
     if (w->minimumSize_.width <= 0 && w->minimumSize_.height <= 0) return AXError::attributeUnsupported;
     out = Size{std::max(requested.width, w->minimumSize_.width), std::max(requested.height, w->minimumSize_.height)};
+    return AXError::success;
+}
+
+AXError SimDesktop::answeredFrame(const AXElement& element, Rect& out) const {
+    Lock lock(mutex_);
+    if (!trusted_) return AXError::apiDisabled;
+    const SimApplication* app = application(element.pid);
+    if (!app || app->terminated_) return AXError::cannotComplete;
+    if (element.isApplication()) return AXError::attributeUnsupported;
+    const SimWindow* w = windowOf(element);
+    if (!w || w->closed_) return AXError::invalidUIElement;
+    if (!w->answered_) return AXError::noValue;
+    out = *w->answered_;
     return AXError::success;
 }
 

@@ -39,6 +39,10 @@ struct WindowFaults {
     std::function<AXError(const std::string& attribute)> beforeWrite;
     // Writes answer success at once but take effect this much later.
     Duration applyDelay{0};
+    // Writes take effect at once but return only this much later, the
+    // window left to anyone meanwhile: a platform that waits for the
+    // application's next frame in answer before it reports a write done.
+    Duration answerWait{0};
 };
 
 // One write that reached the window, for tests that check the order.
@@ -159,6 +163,11 @@ private:
     bool supportsFullScreen_ = true;
     bool closed_ = false;
     std::map<std::string, AXAttributeValue> attributes_;
+    // Where the latest position or size write left the window, once it
+    // took effect.
+    std::optional<Rect> answered_;
+    // The position and size writes begun so far.
+    std::uint64_t writesBegun_ = 0;
     WindowFaults faults_;
     std::vector<SimWrite> writes_;
 };
@@ -337,6 +346,9 @@ public:
     AXError performAction(const AXElement& element, const std::string& action) override;
     // A window with a minimum size publishes it; faults are never published.
     AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
+    // The frame the latest position or size write left, once it took
+    // effect (see WindowFaults::applyDelay); no value before.
+    AXError answeredFrame(const AXElement& element, Rect& out) const override;
 
     // --- WindowServer ---
     std::optional<std::vector<WindowServerEntry>> onScreenWindows() const override;
@@ -398,7 +410,13 @@ private:
     // window while it is frontmost; none otherwise.
     SimWindow* keyWindowOf(pid_t pid) const;
     void screensChanged();
-    void applyWrite(SimWindow& window, const std::string& attribute, const AXAttributeValue& value);
+    // setAttributeValue under the lock; `answerWait` is how long the write
+    // then waits for its answer.
+    AXError writeAttribute(const AXElement& element, const std::string& attribute, const AXAttributeValue& value,
+                           Duration& answerWait);
+    // `number`: the write's, counted per window (SimWindow::writesBegun_).
+    void applyWrite(SimWindow& window, const std::string& attribute, const AXAttributeValue& value,
+                    std::uint64_t number);
     // Tells the frame observers, from the main queue, that the window moved
     // or was resized.
     void frameChanged(const SimWindow& window);

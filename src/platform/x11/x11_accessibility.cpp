@@ -112,6 +112,7 @@ public:
         std::lock_guard lock(owner_.framesMutex_);
         X11Accessibility::LatestFrame& latest = owner_.latestFrames_[window];
         latest.number = number_ = ++owner_.framesBegun_;
+        owner_.answeredFrames_.erase(window);
         awaited_ = latest.awaitedAnswer.lock();
         if (awaited_ && awaited_->declaredShadows()) awaited_.reset();
     }
@@ -136,6 +137,18 @@ public:
         std::lock_guard lock(owner_.framesMutex_);
         const auto it = owner_.latestFrames_.find(window_);
         if (it != owner_.latestFrames_.end() && it->second.number == number_) it->second.awaitedAnswer = answer;
+    }
+    // The window manager and the client answered this write with `frame`,
+    // `window` decorated as it is (see X11Accessibility::answeredFrame),
+    // unless a newer one has begun.
+    // `takenOver`: someone else has changed the window since.
+    void answered(const RootRect& frame, const X11WindowState& window, bool takenOver = false) {
+        std::lock_guard lock(owner_.framesMutex_);
+        const auto it = owner_.latestFrames_.find(window_);
+        if (it == owner_.latestFrames_.end() || it->second.number != number_) return;
+        if (owner_.answeredFrames_.size() > 256) owner_.answeredFrames_.clear();
+        owner_.answeredFrames_[window_] =
+            X11Accessibility::AnsweredFrame{frame, window.frameExtents, window.gtkExtents, takenOver};
     }
 
 private:
@@ -491,6 +504,49 @@ AXError X11Accessibility::sizeForRequestedSize(const AXElement& element, const S
     return AXError::success;
 }
 
+AXError X11Accessibility::answeredFrame(const AXElement& element, Rect& out) const {
+    if (connection_.isBroken()) return AXError::cannotComplete;
+    if (element.isApplication() || isCloseButton(element)) return AXError::attributeUnsupported;
+    if (element.id > 0xffffffffu) return AXError::invalidUIElement;
+    AnsweredFrame answered;
+    {
+        std::lock_guard lock(framesMutex_);
+        const auto it = answeredFrames_.find(static_cast<xcb_window_t>(element.id));
+        if (it == answeredFrames_.end()) return AXError::noValue;
+        answered = it->second;
+    }
+    // Decorations that changed since were the window manager's or the
+    // client's own doing (shadows declared later than any wait for them),
+    // unless the write saw another hand change the window (a maximised
+    // window loses its borders): the frame they leave is no one's to judge
+    // by.
+    if (answered.takenOver) {
+        out = screens_.coordinateSpace().toAccessibility(answered.frame);
+        return AXError::success;
+    }
+    X11WindowState now;
+    if (const AXError code = cachedWindowOf(element, X11WindowState::states, now); code != AXError::success) {
+        return code;
+    }
+    // Maximised since (the answer never is): someone else's hand, whatever
+    // its borders became.
+    const xcb_ewmh_connection_t& e = *connection_.ewmh();
+    const bool filling = now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) ||
+                         now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) || now.hasState(e._NET_WM_STATE_FULLSCREEN);
+    if (!filling && (now.frameExtents != answered.frameExtents || now.gtkExtents != answered.gtkExtents)) {
+        return AXError::noValue;
+    }
+    // Resized where it stood: a client resizes its own window so (GTK, as
+    // its shadows or its minimum change), and so does a window manager
+    // holding it to new hints; whose hand cannot be told.
+    const RootRect frame = now.frame();
+    if (!filling && frame.x == answered.frame.x && frame.y == answered.frame.y && !(frame == answered.frame)) {
+        return AXError::noValue;
+    }
+    out = screens_.coordinateSpace().toAccessibility(answered.frame);
+    return AXError::success;
+}
+
 RootRect X11Accessibility::constrainedFrame(const X11WindowState& w, RootRect requested) {
     if (!w.normalHints) return requested;
     const RootRect current = w.frame();
@@ -535,8 +591,17 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         target.width = rounded(size->width);
         target.height = rounded(size->height);
     }
-    const AXError moved = moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised);
-    if (moved != AXError::success || !answer) return moved;
+    // Whether the window manager put the window where it was asked: any
+    // later change of its place is then someone else's, or an answer.
+    bool applied = false;
+    const AXError moved =
+        moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised, &applied);
+    if (moved != AXError::success) return moved;
+    const RootRect placed = constrainedFrame(w, target);
+    if (!answer) {
+        if (applied) write.answered(placed, w);
+        return AXError::success;
+    }
     const bool restored =
         !w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
     // A client that draws its own frame (the window manager draws none
@@ -565,21 +630,47 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // hand: a client's minimum that holds its shadows grows with them, and
     // the window manager holds the window to it. A window that is not where
     // the request put it was moved by someone else meanwhile, and stays there.
-    const X11WindowState now = readWindowState(connection_, w.window, X11WindowState::sizeHints);
+    const X11WindowState now =
+        readWindowState(connection_, w.window, X11WindowState::sizeHints | X11WindowState::states);
     if (now.error != AXError::success) return now.error;
     const bool redecorated = now.frameExtents != w.frameExtents || now.gtkExtents != w.gtkExtents;
     const RootRect landed = placement(now);
     const RootRect asked = request(w, target);
-    if (redecorated && landed.x == asked.x && landed.y == asked.y) {
-        return moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false);
+    const bool whereSent = landed.x == asked.x && landed.y == asked.y;
+    // Neither a window manager nor a client answers a restore and a move by
+    // maximising the window again, nor by moving it elsewhere with its
+    // decorations as they were once the window manager had put it where it
+    // was sent: that is someone else's hand (the user's), and the window
+    // theirs. What the write was answered with tells the caller so.
+    const bool maximisedAgain = restored && (now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) ||
+                                             now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) ||
+                                             now.hasState(e._NET_WM_STATE_FULLSCREEN));
+    // Maximised again before the move came, the window kept the frame its
+    // restore gave it.
+    if (maximisedAgain || (applied && !redecorated && !whereSent)) {
+        write.answered(applied ? placed : w.frame(), w, /*takenOver=*/true);
+        return AXError::success;
+    }
+    if (redecorated && whereSent) {
+        bool again = false;
+        const AXError code = moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false, &again);
+        if (code == AXError::success && again) write.answered(constrainedFrame(now, target), now);
+        return code;
     }
     // A window manager that leaves the window smaller than the minimum its
     // client has just declared (icewm) is asked for that minimum where the
     // window stands, as the others do by themselves.
     const RootRect frame = now.frame();
     if (minimumToCome && !(constrainedFrame(now, frame) == frame)) {
-        return moveResize(now, frame, /*position=*/false, /*size=*/true, /*settle=*/true);
+        bool held = false;
+        const AXError code = moveResize(now, frame, /*position=*/false, /*size=*/true, /*settle=*/true, &held);
+        if (code == AXError::success && held) write.answered(constrainedFrame(now, frame), now);
+        return code;
     }
+    // Where it was sent, as its client's answer left it. Anywhere else, with
+    // other decorations or without the window manager's answer, whose hand
+    // put it there cannot be told.
+    if (whereSent && !maximisedAgain) write.answered(frame, now);
     return AXError::success;
 }
 
@@ -633,12 +724,13 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::fun
 }
 
 AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& target, bool position, bool size,
-                                     bool settle) {
+                                     bool settle, bool* applied) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const RootRect current = w.frame();
     // What the window manager will make of the request: a write that would
     // change nothing is not sent, and the wait ends on exactly this frame.
     const RootRect expected = constrainedFrame(w, target);
+    if (applied) *applied = expected == current;
     if (expected == current) return AXError::success;
     const RootRect asked = request(w, target);
 
@@ -654,12 +746,18 @@ AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& ta
     connection_.flush();
 
     const xcb_window_t window = w.window;
-    return shared_.awaitApplied(window, before, [&](bool& done) {
+    // Stood as asked at some look: what came after the window manager's
+    // answer is not the answer.
+    bool reached = false;
+    const AXError code = shared_.awaitApplied(window, before, [&](bool& done) {
         const X11WindowState now = readWindowState(connection_, window, X11WindowState::geometry);
         if (now.error != AXError::success) return now.error;
         done = now.frame() == expected;
+        reached = reached || done;
         return AXError::success;
     }, settle, configuresBefore);
+    if (applied) *applied = code == AXError::success && reached;
+    return code;
 }
 
 AXError X11Accessibility::writeState(const X11WindowState& w, xcb_atom_t state, bool on) {

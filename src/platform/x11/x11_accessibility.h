@@ -59,6 +59,13 @@ public:
                               const AXAttributeValue& value) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
     AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
+    // The frame a write of this program left the window at once the window
+    // manager had applied it, and the client had answered a restore (see
+    // writeFrame); no value for a write the window manager answered with
+    // nothing in its time, nor for a window that then stood elsewhere with
+    // other decorations (whose hand moved it cannot be told), nor once the
+    // window's decorations have changed since.
+    AXError answeredFrame(const AXElement& element, Rect& out) const override;
 
 private:
     // A window element's window, read with `fields`, checked to be a managed
@@ -81,7 +88,10 @@ private:
     // size or both, as flagged), as the window's size hints and decorations
     // make of it, and waits until it has; with `settle`, until the window is
     // quiet after that. A request that would change nothing is not sent.
-    AXError moveResize(const X11WindowState& window, const RootRect& target, bool position, bool size, bool settle);
+    // `applied`, where given, tells whether the window stood as asked at
+    // some point of the wait (or already did).
+    AXError moveResize(const X11WindowState& window, const RootRect& target, bool position, bool size, bool settle,
+                       bool* applied = nullptr);
     // What a request for `target` asks of the window manager for `window`:
     // where the top-left corner of its own frame goes, and the client's size.
     static RootRect request(const X11WindowState& window, const RootRect& target);
@@ -133,9 +143,20 @@ private:
         std::uint64_t number = 0;
         std::weak_ptr<ClientAnswer> awaitedAnswer;
     };
-    std::mutex framesMutex_;
+    mutable std::mutex framesMutex_;
     std::uint64_t framesBegun_ = 0;
     std::unordered_map<xcb_window_t, LatestFrame> latestFrames_;
+    // Per window, what the latest write of its frame was answered with
+    // (see answeredFrame), and the decorations the window had then; kept
+    // until the next write, at most a few hundred.
+    struct AnsweredFrame {
+        RootRect frame;
+        X11Extents frameExtents;
+        X11Extents gtkExtents;
+        // The write saw someone else change the window after the answer.
+        bool takenOver = false;
+    };
+    std::unordered_map<xcb_window_t, AnsweredFrame> answeredFrames_;
 };
 
 }  // namespace quorvale
