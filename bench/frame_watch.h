@@ -31,6 +31,8 @@ inline constexpr std::uint32_t kEscape = 0xff1b;
 inline constexpr std::uint32_t kUp = 0xff52;
 inline constexpr std::uint32_t kReturn = 0xff0d;
 inline constexpr std::uint32_t kS = 0x0073;
+inline constexpr std::uint32_t kTab = 0xff09;
+inline constexpr std::uint32_t kSpace = 0x0020;
 
 inline double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();

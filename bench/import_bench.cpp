@@ -50,7 +50,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,6 +61,7 @@
 #include <vector>
 
 #include "backup/setup_backup_file.h"
+#include "backup/workspace_import_export_service.h"
 #include "bench_children.h"
 #include "bench_desktop.h"
 #include "bench_stats.h"
@@ -94,10 +97,11 @@ constexpr auto kStepLimit = 60s;
 // Where the snapped client goes back to before each run: away from both
 // halves the keys put it in.
 constexpr RootRect kTargetStart{500, 300, 700, 500};
-// The settings window's General page scrolled to its end, with the fonts
-// the tests pin: "Import Backups..." stands this far left of the window's
-// right edge and above its bottom edge.
-constexpr int kImportButtonFromRight = 460, kImportButtonFromBottom = 190;
+// "Import Backups..." is this many Tabs from the settings window's first
+// focus, as the backup import's kill test counts them (a control added to
+// the General page before it fails that test first).
+constexpr int kTabsToImportBackups = 22;
+constexpr const char* kSettingsTitle = "Quorvale \u2014 General";
 constexpr const char* kManagerTitle = "Manage Workspaces";
 constexpr const char* kManagerDialogTitle = "Import Workspaces";
 constexpr const char* kBackupDialogTitle = "Import Quorvale Setup";
@@ -235,6 +239,9 @@ public:
     // One measurement of `kind` into `figures`; the reason when it could
     // not be made.
     std::optional<std::string> measure(Kind kind, Figures& figures);
+    // What a note of a failed step adds: whether the program still ran, and
+    // the last lines it printed.
+    std::string aftermath();
 
 private:
     Children::Options environment() const {
@@ -300,6 +307,24 @@ std::optional<std::string> Run::start() {
     return std::nullopt;
 }
 
+std::string Run::aftermath() {
+    std::string told = pid_ > 0 && bench_.children.running(pid_) ? " (the program still ran" : " (the program had ended";
+    std::ifstream output(home_.path() / "output.txt");
+    std::deque<std::string> last;
+    for (std::string line; std::getline(output, line);) {
+        last.push_back(std::move(line));
+        if (last.size() > 8) last.pop_front();
+    }
+    if (last.empty()) return told + " and printed nothing)";
+    told += "; its last lines:";
+    // A line can name thousands of workspaces.
+    constexpr std::size_t kShown = 240;
+    for (const std::string& line : last) {
+        told += "\n      " + line.substr(0, kShown) + (line.size() > kShown ? "..." : "");
+    }
+    return told + ")";
+}
+
 bool Run::activateTarget() {
     const auto activate = [&](pid_t pid, xcb_window_t window) {
         bench_.x11.applications().activate(pid);
@@ -333,9 +358,15 @@ std::optional<std::string> Run::openDialog(Kind kind) {
     X11Desktop& x11 = bench_.x11;
     FrameWatch& keys = bench_.keys;
     if (kind == Kind::manager) {
-        if (!pointAtManagerInTrayMenu(bench_.tray, x11, keys, *paint_, pid_, kStepLimit)) {
+        if (!openTrayMenu(bench_.tray, x11, keys, *paint_, pid_, kStepLimit)) {
             return "a click on the tray icon opened no menu";
         }
+        // An item under the pointer would be where the keys start from: the
+        // pointer goes to the other monitor, which the menu never reaches.
+        keys.pointTo(2880, 540);
+        // From the bottom: Quit, Check for Updates, Help, Settings, then
+        // Manage Workspaces.
+        for (int i = 0; i < 5; ++i) keys.tap({kUp});
         keys.tap({kReturn});
         if (!waitFor([&] { return windowTitled(x11, pid_, kManagerTitle).has_value(); }, kStepLimit)) {
             return "\"Manage Workspaces...\" opened no window titled \"" + std::string(kManagerTitle) + "\"";
@@ -352,33 +383,20 @@ std::optional<std::string> Run::openDialog(Kind kind) {
     keys.pointTo(2880, 540);
     bench_.children.start({program_, "quorvale://settings"}, environment());
     std::optional<xcb_window_t> settings;
-    if (!waitFor([&] { return (settings = windowTitled(x11, pid_, "General")).has_value(); }, kStepLimit)) {
-        return "quorvale://settings showed no settings window on its General page";
+    if (!waitFor([&] { return (settings = windowTitled(x11, pid_, kSettingsTitle)).has_value(); }, kStepLimit)) {
+        return "quorvale://settings showed no window titled \"" + std::string(kSettingsTitle) + "\"";
+    }
+    // The keys below go to whichever window has the keyboard: the settings
+    // window's first focus is where the Tabs count from.
+    if (!waitFor([&] { return keys.activeWindow() == *settings; }, kStepLimit)) {
+        return "the settings window never became the active window";
     }
     paint_->calm(300ms, kStepLimit);
-    xcb_connection_t* c = x11.connection().xcb();
-    const auto rootOf = [&](int x, int y) -> std::optional<std::pair<int, int>> {
-        X11Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
-            c,
-            xcb_translate_coordinates(c, *settings, x11.connection().root(), static_cast<std::int16_t>(x),
-                                      static_cast<std::int16_t>(y)),
-            nullptr));
-        if (!at) return std::nullopt;
-        return std::pair<int, int>(at->dst_x, at->dst_y);
-    };
-    X11Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, *settings), nullptr));
-    const auto page = rootOf(500, 300);
-    if (!size || !page) return "the settings window could not be measured";
-    keys.pointTo(page->first, page->second);
-    keys.scrollDown(60);
-    paint_->calm(300ms, kStepLimit);
-    const auto button = rootOf(size->width - kImportButtonFromRight, size->height - kImportButtonFromBottom);
-    if (!button) return "the settings window could not be measured";
-    keys.pointTo(button->first, button->second);
-    keys.click();
-    if (!waitFor([&] { return windowTitled(x11, pid_, kBackupDialogTitle).has_value(); }, 10s)) {
-        return "a click where \"Import Backups...\" stands opened no \"" + std::string(kBackupDialogTitle) +
-               "\" dialog";
+    for (int i = 0; i < kTabsToImportBackups; ++i) keys.tap({kTab});
+    keys.tap({kSpace});
+    if (!waitFor([&] { return windowTitled(x11, pid_, kBackupDialogTitle).has_value(); }, kStepLimit)) {
+        return std::to_string(kTabsToImportBackups) + " Tabs and Space in the settings window opened no \"" +
+               std::string(kBackupDialogTitle) + "\" dialog";
     }
     return std::nullopt;
 }
@@ -431,7 +449,7 @@ void Run::typeKeys(Kind kind, const std::set<std::string>& before, Figures& figu
     } else {
         figures.notes.push_back("the list never reached the disk within " +
                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunLimit).count()) +
-                                " s");
+                                " s" + aftermath());
     }
     if (kind == Kind::backup && !confirmed) figures.notes.push_back("no import preview showed");
 }
@@ -496,12 +514,20 @@ std::optional<std::string> prepareFiles(Bench& bench) {
         // the focus.
         settings.setBool(settings_keys::hasCompletedOnboarding, true);
         if (!settings.synchronize()) return "the settings could not be written";
+        // Without indentation: 10,000 heavy workspaces indented take more
+        // than the 64 MB an import reads at most, and the program would
+        // refuse both files before any import began.
         const std::vector<Workspace> imported = heavyWorkspaceList(bench.options.imported);
-        atomicfile::write(bench.managerFile, Json(imported).dump(2, ' ', false, Json::error_handler_t::replace));
+        atomicfile::write(bench.managerFile, Json(imported).dump(-1, ' ', false, Json::error_handler_t::replace));
         WorkspaceExportData backup;
         backup.exportDate = Date{760000000};
         backup.workspaces = imported;
-        atomicfile::write(bench.backupFile, encodeExportFile(backup));
+        atomicfile::write(bench.backupFile, Json::parse(encodeExportFile(backup)).dump());
+        for (const fs::path& file : {bench.managerFile, bench.backupFile}) {
+            if (fs::file_size(file) > WorkspaceImportExportService::maxImportFileSize) {
+                return file.string() + " is larger than the program imports";
+            }
+        }
     } catch (const std::exception& error) {
         return std::string("the files could not be written: ") + error.what();
     }
@@ -573,11 +599,11 @@ int main(int argc, char** argv) {
             Figures& f = all[(static_cast<std::size_t>(round) + step) % all.size()];
             Run run(bench, f.program);
             if (const auto failed = run.start()) {
-                f.notes.push_back(*failed);
+                f.notes.push_back(*failed + run.aftermath());
                 continue;
             }
             if (const auto failed = run.measure(f.kind, f)) {
-                f.notes.push_back(*failed);
+                f.notes.push_back(*failed + run.aftermath());
                 continue;
             }
             ++f.runs;
