@@ -101,6 +101,9 @@ constexpr RootRect kTargetStart{500, 300, 700, 500};
 // focus, as the backup import's kill test counts them (a control added to
 // the General page before it fails that test first).
 constexpr int kTabsToImportBackups = 22;
+// From the tray menu's bottom: Quit, Check for Updates, Help, Settings,
+// then Manage Workspaces.
+constexpr int kManagerFromMenuBottom = 5;
 constexpr const char* kSettingsTitle = "Quorvale \u2014 General";
 constexpr const char* kManagerTitle = "Manage Workspaces";
 constexpr const char* kManagerDialogTitle = "Import Workspaces";
@@ -256,6 +259,9 @@ private:
     bool type(const std::string& text);
     // Opens the file dialog of `kind`'s import; the reason when it did not open.
     std::optional<std::string> openDialog(Kind kind);
+    // Moves the open tray menu's highlight `steps` items up from its
+    // bottom; the reason when the menu did not follow.
+    std::optional<std::string> stepUpTrayMenu(int steps);
     // Types the keys from now on until the list is on disk and kAfterDisk
     // has passed (or, with nothing asked, for kIdleFor); Return on the
     // preview once it shows, for a backup import.
@@ -354,6 +360,30 @@ bool Run::type(const std::string& text) {
     return true;
 }
 
+std::optional<std::string> Run::stepUpTrayMenu(int steps) {
+    // Each Up moves the menu's highlight, which draws the menu again. The
+    // menu takes the keyboard a moment after it shows, later still on a
+    // busy machine: a key typed before then goes to the window that had
+    // it, and the menu sees none of it. So the first one is typed until
+    // the menu shows it; the others follow one at a time.
+    const auto drawn = [&](Clock::duration limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!paint_->firstDamage() && Clock::now() < deadline) paint_->waitUntil(deadline);
+        return paint_->firstDamage().has_value();
+    };
+    paint_->calm(300ms, kStepLimit);
+    for (int step = 0; step < steps; ++step) {
+        bool shown = false;
+        for (int attempt = 0; attempt < (step == 0 ? 10 : 1) && !shown; ++attempt) {
+            paint_->forget();
+            bench_.keys.tap({kUp});
+            shown = drawn(5s);
+        }
+        if (!shown) return "Up " + std::to_string(step + 1) + " in the tray menu moved no highlight";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Run::openDialog(Kind kind) {
     X11Desktop& x11 = bench_.x11;
     FrameWatch& keys = bench_.keys;
@@ -364,9 +394,7 @@ std::optional<std::string> Run::openDialog(Kind kind) {
         // An item under the pointer would be where the keys start from: the
         // pointer goes to the other monitor, which the menu never reaches.
         keys.pointTo(2880, 540);
-        // From the bottom: Quit, Check for Updates, Help, Settings, then
-        // Manage Workspaces.
-        for (int i = 0; i < 5; ++i) keys.tap({kUp});
+        if (const auto failed = stepUpTrayMenu(kManagerFromMenuBottom)) return failed;
         keys.tap({kReturn});
         if (!waitFor([&] { return windowTitled(x11, pid_, kManagerTitle).has_value(); }, kStepLimit)) {
             return "\"Manage Workspaces...\" opened no window titled \"" + std::string(kManagerTitle) + "\"";
