@@ -129,6 +129,9 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                 goalAskedAgain = true;
                 const Rect now = attainableFrame(element, targetFrame, targetScreen);
                 if (!roundsTo(now, goal)) {
+                    // The read-back may have waited for a newer move's write
+                    // to land: placing this one's goal now would undo it.
+                    if (superseded()) return;
                     logger_.debug(
                         [&] { return "What the window can take changed with the move; moving it to " + now.description(); },
                         serviceName);
