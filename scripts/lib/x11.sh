@@ -27,8 +27,6 @@ stop_x11() {
   local i
   for ((i = ${#x11_pids[@]} - 1; i >= 0; i--)); do
     kill "${x11_pids[i]}" 2>/dev/null || true
-    # A test may have held a window manager still (SIGSTOP) when it ended.
-    kill -CONT "${x11_pids[i]}" 2>/dev/null || true
     wait "${x11_pids[i]}" 2>/dev/null || true
   done
   x11_pids=()

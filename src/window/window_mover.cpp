@@ -233,12 +233,6 @@ bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastR
     } catch (const AccessibilityError&) {
         return false;  // the write that follows reports what is wrong
     }
-    // Answered since the read-back (a window manager slower than the
-    // write's wait): anywhere but on that answer or the goal is someone
-    // else's doing, even back where the window stood before the write.
-    if (const std::optional<Rect> answered = accessibilityElement_.answeredFrame(element)) {
-        return !near(now, *answered, 1.0) && !near(now, goal, 1.0);
-    }
     // Still where it was, or arrived late where it was sent: ours to retry.
     return !near(now, lastReadBack, 1.0) && !near(now, goal, 1.0);
 }

@@ -87,10 +87,9 @@ private:
     // The screen as the system shows it now (its usable area may have changed
     // since `screen` was read).
     ScreenInfo current(const ScreenInfo& screen) const;
-    // Whether the window left `lastReadBack` (or, once the platform knows
-    // it, the frame it answered the write with) for somewhere other than
-    // `goal` since: the user (or its application) has taken it over, and
-    // writing `goal` again would undo them.
+    // Whether the window left `lastReadBack` for somewhere other than `goal`
+    // since: the user (or its application) has taken it over, and writing
+    // `goal` again would undo them.
     bool movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal);
     // Whether the window, read back at `actual` right after a write, was
     // changed by someone else once the platform had answered the write:

@@ -254,29 +254,13 @@ TEST_F(MoverTest, AWindowThatGrowsWithTheFirstWriteIsMovedWhereItCanGoThen) {
 
 TEST_F(MoverTest, AWindowSomeoneElseMovesWhileARetryWaitsIsLeftWhereTheyPutIt) {
     // The application applies writes late, so the first read-back misses;
-    // during the wait the user drags the window away, or back where it
-    // stood before the write, which the first read-back found it on.
-    struct Case {
-        const char* name;
-        Rect userFrame;  // accessibility space
-    };
-    const Case cases[] = {
-        {"elsewhere", Rect(900, 300, 400, 300)},
-        {"back where it stood", Rect(100, 100, 500, 400)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WindowRig local;
-        local.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875));
-        sim::SimWindow& w = local.desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 500, 400));
-        ASSERT_EQ(w.frame(), Rect(100, 100, 500, 400));
-        w.faults().applyDelay = std::chrono::milliseconds(30);
-        w.driftAfter(std::chrono::milliseconds(40), c.userFrame);
-        EXPECT_THROW(local.mover.moveWindow(w.element(), Rect(0, 0, 720, 875), 3, false, std::nullopt, std::nullopt),
-                     WindowMoveError);
-        EXPECT_EQ(positionWrites(w), 1);
-        EXPECT_EQ(w.frame(), c.userFrame);
-    }
+    // during the wait the user drags the window away.
+    window->faults().applyDelay = std::chrono::milliseconds(30);
+    const Rect userFrame(900, 300, 400, 300);  // accessibility space
+    window->driftAfter(std::chrono::milliseconds(40), userFrame);
+    EXPECT_THROW(move(Rect(0, 0, 720, 875)), WindowMoveError);
+    EXPECT_EQ(positionWrites(*window), 1);
+    EXPECT_EQ(window->frame(), userFrame);
 }
 
 // A platform that reports a write done only once the application has

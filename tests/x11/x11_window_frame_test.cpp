@@ -1,9 +1,5 @@
 // Tests of real window frames: decorations, exact writes, shadows, maximised windows, size hints.
-#include <signal.h>
-
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,106 +306,6 @@ TEST_F(WindowFrames, WrongValuesAreIllegalArguments) {
     EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::fullScreen, "yes"), AXError::illegalArgument);
     EXPECT_EQ(desk_->accessibility().setAttributeValue(c.window(), ax::title, "new title"),
               AXError::attributeUnsupported);
-}
-
-// A window manager slower than a write's wait, as on a busy machine,
-// answers the write after it has returned. The answer is known once it has
-// come, so that a window put back where it stood afterwards is known to be
-// someone else's doing, not a write still on its way.
-class LateWindowManagerTest : public X11DesktopTest {
-protected:
-    // Its window manager is held still: a desktop of its own, which ends
-    // with the test however the test ends.
-    LateWindowManagerTest() { useOwnDesktop(); }
-
-    // The process of the window manager of this test's desktop.
-    static pid_t windowManagerProcess() {
-        const std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream comm(entry.path() / "comm");
-            std::string command;
-            std::getline(comm, command);
-            if (command != "openbox" && command != "xfwm4") continue;
-            std::ifstream environment(entry.path() / "environ", std::ios::binary);
-            for (std::string variable; std::getline(environment, variable, '\0');) {
-                if (variable == display) return static_cast<pid_t>(std::stol(name));
-            }
-        }
-        return -1;
-    }
-
-    // Moves the window's frame to `target` as another program does, with
-    // the window manager's own request.
-    void moveByAnotherHand(const AXElement& window, const Rect& target) {
-        const RawWindow raw = readRaw(desk_->connection(), window);
-        X11Connection& c = desk_->connection();
-        c.sendToWindowManager(
-            static_cast<xcb_window_t>(window.id), c.ewmh()->_NET_MOVERESIZE_WINDOW,
-            {1u | XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH |
-                 XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT | (2u << 12),
-             static_cast<std::uint32_t>(target.x()), static_cast<std::uint32_t>(target.y()),
-             static_cast<std::uint32_t>(target.width()) - raw.extents.left - raw.extents.right,
-             static_cast<std::uint32_t>(target.height()) - raw.extents.top - raw.extents.bottom});
-        c.flush();
-    }
-};
-
-// Holds a process still for as long as it lives.
-class Stopped {
-public:
-    explicit Stopped(pid_t pid) : pid_(pid), stopped_(::kill(pid, SIGSTOP) == 0) {}
-    ~Stopped() {
-        if (stopped_) ::kill(pid_, SIGCONT);
-    }
-    Stopped(const Stopped&) = delete;
-    Stopped& operator=(const Stopped&) = delete;
-    bool stopped() const { return stopped_; }
-
-private:
-    pid_t pid_;
-    bool stopped_;
-};
-
-TEST_F(LateWindowManagerTest, AnAnswerThatComesAfterTheWritesWaitIsKnownOnceItCame) {
-    const Client c = launch({"--geometry", "400x300+100+100"});
-    const pid_t windowManager = windowManagerProcess();
-    ASSERT_GT(windowManager, 0) << "no window manager process on " << std::getenv("DISPLAY");
-    const Rect start = frame(c.window());
-    // Told by the window manager (moved) or by the server (resized).
-    const struct {
-        const char* name;
-        Rect target;
-    } cases[] = {
-        {"moved", Rect(600, 200, start.width(), start.height())},
-        {"moved and resized", Rect(960, 0, 960, 1080)},
-    };
-    Accessibility& accessibility = desk_->accessibility();
-    for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        ASSERT_EQ(accessibility.setAttributeValue(c.window(), ax::frame, AXWrappedValue(start)), AXError::success);
-        ASSERT_EQ(frame(c.window()), start);
-        Rect answered;
-        {
-            const Stopped slow(windowManager);
-            ASSERT_TRUE(slow.stopped());
-            ASSERT_EQ(accessibility.setAttributeValue(c.window(), ax::frame, AXWrappedValue(tc.target)), AXError::success);
-            EXPECT_EQ(frame(c.window()), start);
-            EXPECT_EQ(accessibility.answeredFrame(c.window(), answered), AXError::noValue);
-        }
-        ASSERT_TRUE(eventually([&] { return frame(c.window()) == tc.target; }))
-            << "the window manager never answered; the window is at " << frame(c.window());
-        ASSERT_EQ(accessibility.answeredFrame(c.window(), answered), AXError::success);
-        EXPECT_EQ(answered, tc.target);
-
-        moveByAnotherHand(c.window(), start);
-        ASSERT_TRUE(eventually([&] { return frame(c.window()) == start; }))
-            << "the window was not put back; it is at " << frame(c.window());
-        ASSERT_EQ(accessibility.answeredFrame(c.window(), answered), AXError::success);
-        EXPECT_EQ(answered, tc.target);
-    }
 }
 
 }  // namespace

@@ -113,8 +113,6 @@ public:
         X11Accessibility::LatestFrame& latest = owner_.latestFrames_[window];
         latest.number = number_ = ++owner_.framesBegun_;
         owner_.answeredFrames_.erase(window);
-        std::lock_guard late(owner_.lateMutex_);
-        owner_.lateAnswers_.erase(window);
         awaited_ = latest.awaitedAnswer.lock();
         if (awaited_ && awaited_->declaredShadows()) awaited_.reset();
     }
@@ -151,25 +149,6 @@ public:
         if (owner_.answeredFrames_.size() > 256) owner_.answeredFrames_.clear();
         owner_.answeredFrames_[window_] =
             X11Accessibility::AnsweredFrame{frame, window.frameExtents, window.gtkExtents, takenOver};
-        std::lock_guard late(owner_.lateMutex_);
-        owner_.lateAnswers_.erase(window_);
-    }
-    // The window manager may yet answer this write with `frame`, `window`
-    // decorated as it is, once the write's wait has ended without it: a
-    // window manager on a busy machine can be slower than any wait.
-    void answerMayComeLate(const RootRect& frame, const X11WindowState& window) {
-        std::lock_guard lock(owner_.framesMutex_);
-        const auto it = owner_.latestFrames_.find(window_);
-        if (it == owner_.latestFrames_.end() || it->second.number != number_) return;
-        const RootRect current = window.frame();
-        const RootRect client{window.client.x + frame.x - current.x, window.client.y + frame.y - current.y,
-                              window.client.width + frame.width - current.width,
-                              window.client.height + frame.height - current.height};
-        std::lock_guard late(owner_.lateMutex_);
-        if (owner_.lateAnswers_.size() > 256) owner_.lateAnswers_.clear();
-        owner_.lateAnswers_[window_] = X11Accessibility::LateAnswer{
-            X11Accessibility::AnsweredFrame{frame, window.frameExtents, window.gtkExtents, false}, client,
-            client.width != window.client.width || client.height != window.client.height, false};
     }
 
 private:
@@ -186,30 +165,7 @@ bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno 
 }  // namespace
 
 X11Accessibility::X11Accessibility(X11DesktopShared& shared, X11Screens& screens)
-    : shared_(shared), connection_(shared.connection()), screens_(screens) {
-    configureListener_ =
-        connection_.addEventListener([this](const xcb_generic_event_t& event) { heardConfigure(event); });
-}
-
-X11Accessibility::~X11Accessibility() { connection_.removeEventListener(configureListener_); }
-
-void X11Accessibility::heardConfigure(const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return;
-    const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-    if (e.event != e.window) return;
-    std::lock_guard lock(lateMutex_);
-    const auto it = lateAnswers_.find(e.window);
-    if (it == lateAnswers_.end()) return;
-    LateAnswer& late = it->second;
-    // A window manager tells the client where it put it in root coordinates
-    // (a synthetic event); the server tells of a resize relative to the
-    // window manager's frame, so only the size says it is the answer, which
-    // a window manager applies with the position asked in the same request.
-    const bool synthetic = (event.response_type & 0x80) != 0;
-    const bool sized = e.width == late.client.width && e.height == late.client.height;
-    const bool placed = e.x + e.border_width == late.client.x && e.y + e.border_width == late.client.y;
-    if (sized && (synthetic ? placed : late.resized)) late.told = true;
-}
+    : shared_(shared), connection_(shared.connection()), screens_(screens) {}
 
 bool X11Accessibility::isProcessTrusted() const {
     if (connection_.isBroken()) return false;
@@ -552,21 +508,12 @@ AXError X11Accessibility::answeredFrame(const AXElement& element, Rect& out) con
     if (connection_.isBroken()) return AXError::cannotComplete;
     if (element.isApplication() || isCloseButton(element)) return AXError::attributeUnsupported;
     if (element.id > 0xffffffffu) return AXError::invalidUIElement;
-    const auto window = static_cast<xcb_window_t>(element.id);
-    // What came since the write's wait, its late answer among it.
-    connection_.readEvents();
     AnsweredFrame answered;
     {
         std::lock_guard lock(framesMutex_);
-        const auto it = answeredFrames_.find(window);
-        if (it != answeredFrames_.end()) {
-            answered = it->second;
-        } else {
-            std::lock_guard late(lateMutex_);
-            const auto pending = lateAnswers_.find(window);
-            if (pending == lateAnswers_.end() || !pending->second.told) return AXError::noValue;
-            answered = pending->second.answer;
-        }
+        const auto it = answeredFrames_.find(static_cast<xcb_window_t>(element.id));
+        if (it == answeredFrames_.end()) return AXError::noValue;
+        answered = it->second;
     }
     // Decorations that changed since were the window manager's or the
     // client's own doing (shadows declared later than any wait for them),
@@ -652,11 +599,7 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     if (moved != AXError::success) return moved;
     const RootRect placed = constrainedFrame(w, target);
     if (!answer) {
-        if (applied) {
-            write.answered(placed, w);
-        } else {
-            write.answerMayComeLate(placed, w);
-        }
+        if (applied) write.answered(placed, w);
         return AXError::success;
     }
     const bool restored =

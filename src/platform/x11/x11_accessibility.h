@@ -43,7 +43,6 @@ class ClientAnswer;
 class X11Accessibility final : public Accessibility {
 public:
     X11Accessibility(X11DesktopShared& shared, X11Screens& screens);
-    ~X11Accessibility() override;
     X11Accessibility(const X11Accessibility&) = delete;
     X11Accessibility& operator=(const X11Accessibility&) = delete;
 
@@ -62,10 +61,8 @@ public:
     AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
     // The frame a write of this program left the window at once the window
     // manager had applied it, and the client had answered a restore (see
-    // writeFrame), or once the window manager applied it after the write's
-    // wait (told by the window's configure events: the frame sent, or for a
-    // resize the size sent); no value for a write the window manager has
-    // answered with nothing so far, nor for a window that then stood elsewhere with
+    // writeFrame); no value for a write the window manager answered with
+    // nothing in its time, nor for a window that then stood elsewhere with
     // other decorations (whose hand moved it cannot be told), nor once the
     // window's decorations have changed since.
     AXError answeredFrame(const AXElement& element, Rect& out) const override;
@@ -160,20 +157,6 @@ private:
         bool takenOver = false;
     };
     std::unordered_map<xcb_window_t, AnsweredFrame> answeredFrames_;
-    // Per window, the answer the latest write of its frame still waits for
-    // once its own wait has ended, and whether the window's configure events
-    // have told of it since (see answeredFrame). Guarded by `lateMutex_`,
-    // taken inside `framesMutex_` or by the event listener alone.
-    struct LateAnswer {
-        AnsweredFrame answer;
-        RootRect client;  // the client area the answer gives, in root coordinates
-        bool resized = false;
-        bool told = false;
-    };
-    mutable std::mutex lateMutex_;
-    std::unordered_map<xcb_window_t, LateAnswer> lateAnswers_;
-    X11Connection::ListenerId configureListener_ = 0;
-    void heardConfigure(const xcb_generic_event_t& event);
 };
 
 }  // namespace quorvale
