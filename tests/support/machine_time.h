@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <istream>
+#include <locale>
 #include <thread>
 
 namespace quorvale::testing {
@@ -12,12 +14,19 @@ namespace quorvale::testing {
 // The share of a processor's second each ready process gets now: 1 on a
 // machine with no more ready to run than processors, processors / load
 // beyond (tests side by side, builds beside them).
-inline double machineShare() {
-    std::ifstream loadavg("/proc/loadavg");
+// `loadavg` is read as /proc/loadavg is written.
+inline double machineShareFrom(std::istream& loadavg, double processors) {
+    // The kernel writes the figure with a point; the tests run under a
+    // locale whose point groups thousands, where it would not read at all.
+    loadavg.imbue(std::locale::classic());
     double load = 0;
     if (!(loadavg >> load)) return 1;
-    const double processors = std::max(1u, std::thread::hardware_concurrency());
     return load > processors ? processors / load : 1;
+}
+
+inline double machineShare() {
+    std::ifstream loadavg("/proc/loadavg");
+    return machineShareFrom(loadavg, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // A deadline of `quiet` as a machine without other work would spend it: on a

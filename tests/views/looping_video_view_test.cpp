@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "shell/views/looping_video_view.h"
@@ -94,6 +95,23 @@ protected:
 // as ffmpeg converts it) shows at the same place, cropped about the middle to
 // the view's proportions. The clip is colour bars with a counter; only the
 // counter moves.
+// The waits for the player count a busy machine's load: read as the kernel
+// writes it, whatever the tests' locale (one whose point groups thousands).
+TEST(MachineShareTest, TheLoadReadsWhateverTheLocale) {
+    const struct {
+        const char* loadavg;
+        double share;
+    } cases[] = {
+        {"35.58 30.10 22.00 18/329 2359", 8 / 35.58},
+        {"4.00 3.00 2.00 1/100 7", 1},
+        {"", 1},
+    };
+    for (const auto& c : cases) {
+        std::istringstream loadavg(c.loadavg);
+        EXPECT_DOUBLE_EQ(machineShareFrom(loadavg, 8), c.share) << c.loadavg << " (locale " << std::locale().name() << ")";
+    }
+}
+
 TEST_F(LoopingVideoViewTest, AVideoFrameShowsTheClipsColoursCroppedAndScaledToTheView) {
     const fs::path clip = fs::path(QUORVALE_TEST_SOURCE_DIR) / "x11" / "views" / "fixtures";
     fs::copy_file(clip / "demonstration.mp4", folder() / "snap.mp4");
