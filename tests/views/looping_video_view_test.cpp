@@ -90,11 +90,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-// The frames are converted from the decoder's Y'CbCr by the module itself: a
-// frame drawn at any size shows what the clip's still frame (its first frame,
-// as ffmpeg converts it) shows at the same place, cropped about the middle to
-// the view's proportions. The clip is colour bars with a counter; only the
-// counter moves.
 // The waits for the player count a busy machine's load: read as the kernel
 // writes it, whatever the tests' locale (one whose point groups thousands).
 TEST(MachineShareTest, TheLoadReadsWhateverTheLocale) {
@@ -112,6 +107,11 @@ TEST(MachineShareTest, TheLoadReadsWhateverTheLocale) {
     }
 }
 
+// The frames are converted from the decoder's Y'CbCr by the module itself: a
+// frame drawn at any size shows what the clip's still frame (its first frame,
+// as ffmpeg converts it) shows at the same place, cropped about the middle to
+// the view's proportions. The clip is colour bars with a counter; only the
+// counter moves.
 TEST_F(LoopingVideoViewTest, AVideoFrameShowsTheClipsColoursCroppedAndScaledToTheView) {
     const fs::path clip = fs::path(QUORVALE_TEST_SOURCE_DIR) / "x11" / "views" / "fixtures";
     fs::copy_file(clip / "demonstration.mp4", folder() / "snap.mp4");
