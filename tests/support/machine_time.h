@@ -42,6 +42,14 @@ public:
     MachineDeadline(Seconds quiet, Seconds ceiling)
         : quiet_(quiet), ceiling_(std::max(quiet, ceiling)), started_(Clock::now()), lastLook_(started_) {}
 
+    // A test's wait for what other work on the machine delays (a window
+    // manager's answer, a program loading its libraries): up to six times
+    // `quiet` in wall time, as a load of six times the processors stretches
+    // it, but never past two minutes, well inside the test runner's limit.
+    static MachineDeadline forWait(Seconds quiet) {
+        return MachineDeadline(quiet, std::min(quiet * 6, std::max(quiet, Seconds(120))));
+    }
+
     bool hasExpired() {
         const Clock::time_point now = Clock::now();
         // The load average moves once every few seconds; reading it on

@@ -28,6 +28,7 @@
 
 #include "platform/notification_center.h"
 #include "platform/x11/x11_desktop.h"
+#include "support/machine_time.h"
 #include "x11/own_desktop.h"
 
 namespace quorvale::testing {
@@ -236,14 +237,15 @@ protected:
         return client;
     }
 
-    // Checks `condition` until it holds, for at most `limit`; events are
-    // handled in between, as the program's event loop would.
+    // Checks `condition` until it holds, for `limit` as a quiet machine
+    // counts it (a busy one's waits stretch); events are handled in between,
+    // as the program's event loop would.
     bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        MachineDeadline deadline = MachineDeadline::forWait(limit);
         while (true) {
             desk_->processPendingEvents();
             if (condition()) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
+            if (deadline.hasExpired()) return false;
             std::this_thread::sleep_for(10ms);
         }
     }

@@ -68,17 +68,17 @@ protected:
     }
 
     // Checks `condition` after letting Qt, the desktop and virtual time move
-    // on, for at most `limit` of real time (the base's wait, with virtual
+    // on, for `limit` as a quiet machine counts it (the base's wait, with virtual
     // time moving too).
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        MachineDeadline deadline = MachineDeadline::forWait(limit);
         while (true) {
             QApplication::processEvents();
             desk_->processPendingEvents();
             scheduler_.advance(0.02);
             QApplication::processEvents();
             if (condition()) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
+            if (deadline.hasExpired()) return false;
             pollfd readable{xcb_get_file_descriptor(watcher_.get()), POLLIN, 0};
             ::poll(&readable, 1, 10);
             while (xcb_generic_event_t* event = xcb_poll_for_event(watcher_.get())) std::free(event);

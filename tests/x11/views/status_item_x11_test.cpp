@@ -49,18 +49,16 @@ protected:
     }
 
     // Checks `condition` now and after each slice of Qt's and the server's
-    // events, for at most `limit`; nothing is slept beyond the poll.
+    // events, for `limit` as a quiet machine counts it; nothing is slept beyond the poll.
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        MachineDeadline deadline = MachineDeadline::forWait(limit);
         while (true) {
             QApplication::processEvents();
             desk_->processPendingEvents();
             if (condition()) return true;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+            if (deadline.hasExpired()) return false;
             pollfd readable{xcb_get_file_descriptor(desk_->connection().xcb()), POLLIN, 0};
-            ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 20)));
+            ::poll(&readable, 1, 20);
         }
     }
 

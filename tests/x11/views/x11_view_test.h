@@ -59,22 +59,20 @@ protected:
     }
 
     // Checks `condition` now and after every event the server sends the
-    // watcher, letting Qt handle its own events in between, for at most
-    // `limit`. Nothing is slept: the wait ends on the server's next event
+    // watcher, letting Qt handle its own events in between, for `limit` as a
+    // quiet machine counts it. Nothing is slept: the wait ends on the server's next event
     // (or a short slice, for what only Qt's event loop or a compositing
     // manager moves on).
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        MachineDeadline deadline = MachineDeadline::forWait(limit);
         while (true) {
             QApplication::processEvents();
             desk_->processPendingEvents();
             while (xcb_generic_event_t* event = xcb_poll_for_event(watcher_.get())) std::free(event);
             if (condition()) return true;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+            if (deadline.hasExpired()) return false;
             pollfd readable{xcb_get_file_descriptor(watcher_.get()), POLLIN, 0};
-            ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 20)));
+            ::poll(&readable, 1, 20);
         }
     }
 
