@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "workspaces/workspace.h"
 #include "workspaces/workspace_service.h"
 #include "x11/program_fixture.h"
+#include "x11/root_pixels.h"
 
 namespace quorvale::testing {
 namespace {
@@ -54,6 +56,20 @@ protected:
         const std::string text = Json(list).dump();
         settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(text.begin(), text.end()));
         ASSERT_TRUE(settings.synchronize());
+    }
+
+    // Whether `window` shows a success notice: some hundreds of its pixels
+    // in the notice's green (52, 199, 89), give or take a little.
+    bool showsSuccessNotice(std::uint32_t window) {
+        const std::optional<Rect> area = rootAreaOf(desk_->connection(), window);
+        if (!area) return false;
+        int count = 0;
+        for (const std::uint32_t pixel : rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area)) {
+            const int red = static_cast<int>(pixel >> 16 & 0xFF), green = static_cast<int>(pixel >> 8 & 0xFF),
+                      blue = static_cast<int>(pixel & 0xFF);
+            if (std::abs(red - 52) <= 4 && std::abs(green - 199) <= 4 && std::abs(blue - 89) <= 4) ++count;
+        }
+        return count >= 500;
     }
 
     std::optional<std::pair<int, int>> sizeOf(std::uint32_t window) {
@@ -101,6 +117,11 @@ TEST_F(WorkspaceManagerProgramTest, ReturnExportsTheSavedWorkspacesAndEscapeClos
         << "typing " << exported << " into the export dialog and Return wrote no file there";
     EXPECT_TRUE(eventually([&] { return programWindowTitle(*exportDialog).empty(); }))
         << "the export dialog stayed open after saving";
+    // The file is in place a moment before the export ends, and while it
+    // runs (its spinner shown) Import is turned away; a user sees it end
+    // with its notice.
+    EXPECT_TRUE(eventually([&] { return showsSuccessNotice(*manager); }, 10000ms))
+        << "the workspace manager window showed no success notice after the export";
 
     const Json written = Json::parse(contents(exported), nullptr, false);
     ASSERT_TRUE(written.is_array()) << contents(exported);
