@@ -49,16 +49,16 @@ TEST(SnapsPageTest, TypingInTheFilterAndSwitchingTheStyleRebuildTheGroups) {
 }
 
 // The groups are made again at every filter change, after the footer: Tab
-// from the filter still reaches the rows before Clear All.
+// from the filter still reaches the rows before Clear All, also at once.
 TEST(SnapsPageTest, TabFromTheFilterReachesTheRowsBeforeTheFooter) {
     ViewRig rig;
     SnapsPageSampleWindow window(rig);
     ShortcutSettingsView& page = window.page();
     window.show();
     type(page, "left half");
-    // The new row shows, and the rows it replaced go, from the event loop.
-    QApplication::sendPostedEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // No turn of the event loop before the Tabs: keys typed ahead (or
+    // queued on a busy machine) come in one batch, before the loop's next
+    // turn.
     ASSERT_EQ(page.rows().size(), 1u);
     const ShortcutSettingsRowView& row = *page.rows().front();
     ASSERT_NE(row.tryItButton(), nullptr);

@@ -315,8 +315,13 @@ void ShortcutSettingsView::rebuildGroups() {
             column->addWidget(box);
         }
     }
-    // Above the stretch at the end of the column.
+    // Above the stretch at the end of the column. Shown now, not on the
+    // loop's next turn as a layout shows what it is given: a Tab typed
+    // right after the filter's key (typed ahead, or queued on a busy
+    // machine) would pass over rows not shown yet to Clear All, and Return
+    // then clear every combination.
     column_->insertWidget(column_->count() - 1, groups_);
+    groups_->show();
     // Widgets join the focus chain as they are made, and the groups are made
     // again after the footer: Tab goes on from the filter to the rows, as
     // they stand, and only then to Clear All.
