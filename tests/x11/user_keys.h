@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "support/machine_time.h"
 #include "x11/clipboard_owner.h"
 #include "x11/program_fixture.h"
 
@@ -143,23 +144,33 @@ private:
 // says the machine is at least that many times slower, and the view step
 // gets that many times kViewStep: twice the quiet snap. The quiet snaps are
 // typed before the timed one and after what it raced has ended, so that
-// they see the load of its moment from both sides.
+// they see the load of its moment from both sides. A quiet snap mostly
+// waits on the X server and the window manager, and may stay quick while
+// every ready process waits its turn for a processor; the view step is the
+// program's own work on the main thread, which then gets its share of a
+// processor only (machineShare: processors / load beyond the processors).
+// The step gets the larger of the two stretches, so a quiet machine's
+// bound is the same either way.
 struct SnapLimit {
     static constexpr UserKeys::Milliseconds kSnapBound{100};
     static constexpr UserKeys::Milliseconds kViewStep{50};
 
     // The slowest quiet snap (UserKeys::slowestSnap).
     UserKeys::Milliseconds quiet;
+    // The share of a processor a ready process got as the limit was set,
+    // right after the timed snap and the quiet ones after it.
+    double share = machineShare();
 
     UserKeys::Milliseconds bound() const {
-        const double slower = std::max(1.0, quiet / (kSnapBound - kViewStep));
+        const double slower = std::max({1.0, quiet / (kSnapBound - kViewStep), 1.0 / share});
         return std::max(kSnapBound, quiet + kViewStep * slower);
     }
     bool holds(UserKeys::Milliseconds took) const { return took < bound(); }
-    // Both figures, for the test's output and its failures.
+    // The figures, for the test's output and its failures.
     std::string description() const {
         return formatFixed(bound().count(), 1) + " ms (the slowest of the quiet snaps took " +
-               formatFixed(quiet.count(), 1) + " ms)";
+               formatFixed(quiet.count(), 1) + " ms; a process had " + formatFixed(share, 2) +
+               " of a processor)";
     }
 };
 
