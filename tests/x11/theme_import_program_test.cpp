@@ -217,7 +217,14 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
     // A second window of the program, on the other monitor, away from the settings window.
     const std::optional<std::uint32_t> builder = pressUntilWindowTitled(kNewLayoutKeys, "New Layout");
     ASSERT_TRUE(builder) << kNewLayoutKeys << " never opened a window titled \"New Layout\"";
-    EXPECT_EQ(runToEnd({"xdotool", "windowmove", "--sync", std::to_string(*builder), "2400", "200"}), 0);
+    // Moved until it is there: the program places a window it opens, and
+    // on a busy machine may do so after the move, which xdotool's --sync
+    // then waits for without end.
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_EQ(runToEnd({"xdotool", "windowmove", std::to_string(*builder), "2400", "200"}), 0);
+        const std::optional<Rect> area = areaOf(*builder);
+        return area && area->minX() >= 1920;
+    })) << "the builder window could not be moved onto the right monitor";
 
     const std::optional<std::uint32_t> settings = openThemesPage();
     ASSERT_TRUE(settings);
