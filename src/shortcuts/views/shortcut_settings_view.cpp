@@ -318,8 +318,7 @@ void ShortcutSettingsView::rebuildGroups() {
     // Above the stretch at the end of the column. Shown now, not on the
     // loop's next turn as a layout shows what it is given: a Tab typed
     // right after the filter's key (typed ahead, or queued on a busy
-    // machine) would pass over rows not shown yet to Clear All, and Return
-    // then clear every combination.
+    // machine) would pass over rows not shown yet to Clear All.
     column_->insertWidget(column_->count() - 1, groups_);
     groups_->show();
     // Widgets join the focus chain as they are made, and the groups are made
