@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,13 +74,7 @@ protected:
     int backdropPixels(const AXElement& window) {
         const std::optional<Rect> area = rootAreaOf(desk_->connection(), static_cast<xcb_window_t>(window.id));
         if (!area) return 0;
-        int count = 0;
-        for (const std::uint32_t pixel : rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area)) {
-            const int red = static_cast<int>(pixel >> 16 & 0xFF), green = static_cast<int>(pixel >> 8 & 0xFF),
-                      blue = static_cast<int>(pixel & 0xFF);
-            if (std::abs(red - 60) <= 4 && std::abs(green - 73) <= 4 && std::abs(blue - 92) <= 4) ++count;
-        }
-        return count;
+        return pixelsNear(rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area), 0x3C495C, 4);
     }
 
     // A first start on a machine whose media stack cannot play (`broken`

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -36,6 +37,19 @@ inline std::vector<std::uint32_t> rootPixels(xcb_connection_t* c, xcb_window_t r
         pixels[i] = std::uint32_t{data[4 * i + 2]} << 16 | std::uint32_t{data[4 * i + 1]} << 8 | data[4 * i];
     }
     return pixels;
+}
+
+// How many of `pixels` (each 0xRRGGBB) are `colour`, give or take
+// `tolerance` in each channel.
+inline int pixelsNear(const std::vector<std::uint32_t>& pixels, std::uint32_t colour, int tolerance) {
+    const auto near = [tolerance](std::uint32_t a, std::uint32_t b, int shift) {
+        return std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) <= tolerance;
+    };
+    int count = 0;
+    for (const std::uint32_t pixel : pixels) {
+        if (near(pixel, colour, 16) && near(pixel, colour, 8) && near(pixel, colour, 0)) ++count;
+    }
+    return count;
 }
 
 }  // namespace quorvale::testing

@@ -6,7 +6,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,13 +62,7 @@ protected:
     bool showsSuccessNotice(std::uint32_t window) {
         const std::optional<Rect> area = rootAreaOf(desk_->connection(), window);
         if (!area) return false;
-        int count = 0;
-        for (const std::uint32_t pixel : rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area)) {
-            const int red = static_cast<int>(pixel >> 16 & 0xFF), green = static_cast<int>(pixel >> 8 & 0xFF),
-                      blue = static_cast<int>(pixel & 0xFF);
-            if (std::abs(red - 52) <= 4 && std::abs(green - 199) <= 4 && std::abs(blue - 89) <= 4) ++count;
-        }
-        return count >= 500;
+        return pixelsNear(rootPixels(desk_->connection().xcb(), desk_->connection().root(), *area), 0x34C759, 4) >= 500;
     }
 
     std::optional<std::pair<int, int>> sizeOf(std::uint32_t window) {
