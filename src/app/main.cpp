@@ -24,6 +24,7 @@
 
 #include "app/command_line.h"
 #include "app/program_views.h"
+#include "app/qt_input_order.h"
 #include "app/single_instance.h"
 #include "app/url_handover.h"
 #include "app/views_on_first_use.h"
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
     // meanwhile has been acted on: the keys, the services behind them and
     // the X connection need none (see the scheduler's own main queue
     // below). Whatever needs it before then (the views) starts it at once.
-    std::optional<QApplication> app;
+    std::optional<InputOrderedApplication> app;
     // Start at login is an autostart entry that runs this very executable; the settings
     // window, which the delegate's window manager keeps, works on it.
     std::optional<LoginItemManager> loginItems;
@@ -614,6 +615,16 @@ int main(int argc, char** argv) {
                                 [&x11] { return x11->processPendingEvents(); });
     }
     startQt();
+    // From now on the program's windows take keys on Qt's connection: a hot
+    // key typed right after one of them is acted on after it (Return that
+    // starts a recorder, then the combination to record).
+    const std::unique_ptr<QtInputOrder> inputOrder = QtInputOrder::create();
+    if (inputOrder) {
+        app->setInputOrder(inputOrder.get());
+        hotKeys.setPressOrder([&inputOrder](std::uint32_t serverTime, std::function<void()> call) {
+            inputOrder->after(serverTime, std::move(call));
+        });
+    }
     scheduler.handToEventLoop();
 
     // The X connection's events are read on the main thread; a background
@@ -707,6 +718,8 @@ int main(int argc, char** argv) {
     x11->processPendingEvents();
     scheduler.post(nextStartStep);
     const int status = QApplication::exec();
+    hotKeys.setPressOrder({});
+    app->setInputOrder(nullptr);
     delegate.shortcutRegistry().setEnabled(false);
     // A cycle still running ends while the application exists: the shared
     // displays' managers outlive main and must not be left holding a window.

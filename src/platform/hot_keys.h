@@ -44,7 +44,9 @@ public:
 
     virtual ~HotKeys() = default;
 
-    // Called on the main thread for each key-down of a registered combination.
+    // Called on the main thread for each key-down of a registered combination,
+    // and for one pressed while registered and read after its id was
+    // unregistered: a grab took it, so it was pressed for the id.
     virtual void setHotKeyHandler(Handler handler) = 0;
     // Registering an id again replaces its combination.
     virtual Result registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) = 0;

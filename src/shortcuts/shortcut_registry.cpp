@@ -262,16 +262,24 @@ bool ShortcutRegistry::holds(const ShortcutName& name, const Shortcut& shortcut)
            getShortcut(name) == ShortcutConverter::toShortcut(ShortcutConverter::toRegistryShortcut(shortcut));
 }
 
-ShortcutRegistry::Suspension ShortcutRegistry::suspend() {
+ShortcutRegistry::Suspension ShortcutRegistry::suspend(LatePress latePress) {
     if (suspensions_++ == 0) {
         for (const auto& [key, binding] : bindings_) {
             if (binding.result == HotKeys::Result::registered) hotKeys_.unregisterHotKey(binding.hotKeyId);
         }
     }
-    return Suspension(*this);
+    std::uint64_t taker = 0;
+    if (latePress) {
+        taker = nextTaker_++;
+        latePressTakers_.emplace_back(taker, std::move(latePress));
+    }
+    return Suspension(*this, taker);
 }
 
-void ShortcutRegistry::endSuspension() {
+void ShortcutRegistry::endSuspension(std::uint64_t taker) {
+    if (taker != 0) {
+        std::erase_if(latePressTakers_, [taker](const auto& entry) { return entry.first == taker; });
+    }
     if (--suspensions_ > 0) return;
     // What was held before is taken back first; another program may have
     // grabbed a combination meanwhile, and then it keeps it.
@@ -351,15 +359,23 @@ void ShortcutRegistry::logFailure(const std::string& rawValue, const KeyCombinat
 }
 
 void ShortcutRegistry::handlePress(std::uint32_t hotKeyId) {
-    // A press read before the grabs were let go can still arrive during a
-    // suspension; it belongs to the recorder's moment, not to a handler.
-    if (paused_ || suspensions_ > 0) return;
+    if (paused_) return;
+    const auto binding = std::find_if(bindings_.begin(), bindings_.end(), [hotKeyId](const auto& entry) {
+        return entry.second.hotKeyId == hotKeyId && entry.second.result == HotKeys::Result::registered;
+    });
+    // Let go of since the press, for good: the press no longer counts.
+    if (binding == bindings_.end()) return;
+    if (suspensions_ > 0) {
+        // Copied: the taker may end its own suspension.
+        if (!latePressTakers_.empty()) {
+            const LatePress take = latePressTakers_.back().second;
+            take(KeyCombination{binding->first.first, binding->first.second});
+        }
+        return;
+    }
     std::vector<Handler> toCall;
-    for (const auto& [key, binding] : bindings_) {
-        if (binding.hotKeyId != hotKeyId || binding.result != HotKeys::Result::registered) continue;
-        if (binding.names.empty()) break;
-        if (const auto it = handlers_.find(binding.names.front()); it != handlers_.end()) toCall = it->second;
-        break;
+    if (!binding->second.names.empty()) {
+        if (const auto it = handlers_.find(binding->second.names.front()); it != handlers_.end()) toCall = it->second;
     }
     // Copies: a handler may add or remove handlers while the others run.
     for (const auto& handler : toCall) {

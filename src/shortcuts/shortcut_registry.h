@@ -123,13 +123,22 @@ public:
     // heldShortcut answer. Changes made meanwhile reach the platform when it
     // ends, and are announced then. The registry must outlive every
     // suspension.
+    //
+    // A press of a combination the registry held can still arrive during a
+    // suspension: typed before the grabs were let go of, it is read after
+    // (on a busy machine, after the very key that started the recording).
+    // It runs no handler; it goes to the `latePress` of the newest
+    // suspension that has one, as the combination is stored, so that the
+    // recorder gets the keys in the order they were typed.
     class Suspension {
     public:
-        Suspension(Suspension&& other) noexcept : registry_(std::exchange(other.registry_, nullptr)) {}
+        Suspension(Suspension&& other) noexcept
+            : registry_(std::exchange(other.registry_, nullptr)), taker_(std::exchange(other.taker_, 0)) {}
         Suspension& operator=(Suspension&& other) noexcept {
             if (this != &other) {
                 end();
                 registry_ = std::exchange(other.registry_, nullptr);
+                taker_ = std::exchange(other.taker_, 0);
             }
             return *this;
         }
@@ -139,13 +148,16 @@ public:
 
     private:
         friend class ShortcutRegistry;
-        explicit Suspension(ShortcutRegistry& registry) : registry_(&registry) {}
+        Suspension(ShortcutRegistry& registry, std::uint64_t taker) : registry_(&registry), taker_(taker) {}
         void end() {
-            if (auto* registry = std::exchange(registry_, nullptr)) registry->endSuspension();
+            if (auto* registry = std::exchange(registry_, nullptr)) registry->endSuspension(std::exchange(taker_, 0));
         }
         ShortcutRegistry* registry_;
+        // The key of its latePress; 0: it has none.
+        std::uint64_t taker_;
     };
-    [[nodiscard]] Suspension suspend();
+    using LatePress = std::function<void(const KeyCombination&)>;
+    [[nodiscard]] Suspension suspend(LatePress latePress = {});
     bool isSuspended() const { return suspensions_ > 0; }
 
     // Adds a handler; a name's handlers run in the order they were added.
@@ -232,7 +244,7 @@ private:
     void refreshHotKeys();
     void logFailure(const std::string& rawValue, const KeyCombination& combination, HotKeys::Result result) const;
     void handlePress(std::uint32_t hotKeyId);
-    void endSuspension();
+    void endSuspension(std::uint64_t taker);
 
     HotKeys& hotKeys_;
     UserDefaults& defaults_;
@@ -243,6 +255,9 @@ private:
     bool paused_ = false;
     int batches_ = 0;
     int suspensions_ = 0;
+    // The late-press takers of the living suspensions, oldest first.
+    std::vector<std::pair<std::uint64_t, LatePress>> latePressTakers_;
+    std::uint64_t nextTaker_ = 1;
     // A refresh asked for while a batch lives.
     bool refreshHeld_ = false;
     // Names changed during the suspension, in the order of their first

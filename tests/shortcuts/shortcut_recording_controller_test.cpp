@@ -292,6 +292,19 @@ TEST_F(ShortcutRecordingControllerTest, GrabsAreLetGoWhileRecordingAndComeBackOn
     }
 }
 
+// On a busy machine Ctrl+Alt+Left, typed right after the key that started the
+// recording, is read only after its grab was let go of: it is recorded, and
+// leftHalf's handler does not run.
+TEST_F(ShortcutRecordingControllerTest, AHeldCombinationReadAfterTheRecordingStartedIsRecorded) {
+    const auto controller = makeController();
+    controller->startRecording();
+    ASSERT_TRUE(hotKeys_.pressReadLate(kLeftHalf));
+    EXPECT_EQ(leftHalfRuns_, 0);
+    EXPECT_FALSE(*controller->isRecording);
+    EXPECT_EQ(changes_, (std::vector<std::optional<Shortcut>>{ShortcutConverter::toShortcut(kLeftHalf)}));
+    EXPECT_EQ(registry_.getShortcut(ShortcutName::center()), ShortcutConverter::toShortcut(kLeftHalf));
+}
+
 TEST_F(ShortcutRecordingControllerTest, StartingOrStoppingTwiceCountsOnce) {
     const auto controller = makeController();
     controller->startRecording();

@@ -140,6 +140,39 @@ TEST(ShortcutRegistrySuspensionTest, ChangesMadeWhileSuspendedComeOutRightWhenIt
     }
 }
 
+// A press read after its grab was let go of runs no handler: during a
+// suspension it goes to the newest suspension that takes presses, as stored;
+// once the name's combination is gone for good it does nothing at all.
+TEST(ShortcutRegistrySuspensionTest, APressReadLateGoesToTheNewestTakerAndNeverToAHandler) {
+    SuspensionRig rig;
+    std::vector<std::string> taken;
+    const auto taker = [&taken](const char* who) {
+        return [&taken, who](const KeyCombination& pressed) {
+            taken.push_back(std::string(who) + ":" + std::to_string(pressed.keyCode));
+        };
+    };
+    {
+        const auto outer = rig.registry.suspend(taker("outer"));
+        {
+            const auto inner = rig.registry.suspend(taker("inner"));
+            const auto silent = rig.registry.suspend();
+            EXPECT_TRUE(rig.hotKeys.pressReadLate(kLeftHalfCombo));
+        }
+        EXPECT_TRUE(rig.hotKeys.pressReadLate(kRightHalfCombo));
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"inner:123", "outer:124"}));
+    EXPECT_TRUE(rig.calls.empty());
+
+    {
+        const auto silent = rig.registry.suspend();
+        EXPECT_TRUE(rig.hotKeys.pressReadLate(kLeftHalfCombo));
+    }
+    rig.registry.setShortcut(std::nullopt, ShortcutName::leftHalf());
+    EXPECT_TRUE(rig.hotKeys.pressReadLate(kLeftHalfCombo));
+    EXPECT_EQ(taken.size(), 2U);
+    EXPECT_TRUE(rig.calls.empty());
+}
+
 TEST(ShortcutRegistrySuspensionTest, ACombinationAnotherProgramTookMeanwhileIsLeftToIt) {
     SuspensionRig rig;
     {

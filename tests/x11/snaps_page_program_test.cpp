@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -228,8 +229,13 @@ TEST_F(SnapsPageProgramTest, ACombinationAnotherSnapHasIsRefusedAndTheEarlierOne
     const std::optional<std::uint32_t> settings = openSnapsPageOver(client);
     ASSERT_TRUE(settings);
     tabToRecorderOfRow("top left");
-    EXPECT_EQ(runToEnd({"xdotool", "key", "Return"}), 0);
-    EXPECT_EQ(runToEnd({"xdotool", "key", "ctrl+alt+d"}), 0);
+    // Typed while the program is held up, as on a busy machine: the press
+    // reaches the program's grab and Return its window, both waiting to be
+    // read, and it must still take them in the order they were typed.
+    ASSERT_EQ(::kill(program_, SIGSTOP), 0);
+    const int typed = runToEnd({"xdotool", "key", "Return", "ctrl+alt+d"});
+    ASSERT_EQ(::kill(program_, SIGCONT), 0);
+    EXPECT_EQ(typed, 0);
     // Escape closes the window only once the recording has ended.
     ASSERT_NO_FATAL_FAILURE(closeSettings(*settings));
     const Json keptStored{{"keyCode", kept->keyCode}, {"_modifiers", kept->modifiers}};

@@ -227,6 +227,26 @@ TEST_F(X11HotKeysTest, OwnHotKeysAreNotTakenAndUnregisteringLetsGo) {
     EXPECT_TRUE(pressedExactly({1, 2}));
 }
 
+// A busy program reads a press after it let go of the grab that took it
+// (a recorder started by the key typed just before): the press was made for
+// the id, and the handler hears of it. Once the id holds another
+// combination, a press of its old one no longer stands for it.
+TEST_F(X11HotKeysTest, APressReadAfterItsGrabWentIsStillToldForItsId) {
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
+    press("ctrl+alt+Left");
+    hotKeys_->unregisterHotKey(1);
+    EXPECT_TRUE(pressedExactly({1}));
+
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
+    press("ctrl+alt+Left");
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kRightArrowCode, kControlOption}), HotKeys::Result::registered);
+    press("ctrl+alt+Right");
+    EXPECT_TRUE(pressedExactly({1, 1}));
+    // Read in the same pass or not, the old press added nothing.
+    press("ctrl+alt+Right");
+    EXPECT_TRUE(pressedExactly({1, 1, 1}));
+}
+
 TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
     ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);

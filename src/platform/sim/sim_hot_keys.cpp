@@ -30,6 +30,7 @@ HotKeys::Result SimHotKeys::registerHotKey(std::uint32_t hotKeyId, const KeyComb
         if (id != hotKeyId && held == wanted) return Result::taken;
     }
     registered_[hotKeyId] = wanted;
+    heldLast_[hotKeyId] = wanted;
     return Result::registered;
 }
 
@@ -44,13 +45,18 @@ bool SimHotKeys::isTaken(const KeyCombination& combination) {
     return std::find(heldElsewhere_.begin(), heldElsewhere_.end(), wanted) != heldElsewhere_.end();
 }
 
-bool SimHotKeys::press(const KeyCombination& combination) {
+bool SimHotKeys::press(const KeyCombination& combination) { return pressHeldIn(registered_, combination); }
+
+bool SimHotKeys::pressReadLate(const KeyCombination& combination) { return pressHeldIn(heldLast_, combination); }
+
+bool SimHotKeys::pressHeldIn(const std::map<std::uint32_t, KeyCombination>& holders,
+                             const KeyCombination& combination) {
     const KeyCombination pressed = masked(combination);
     std::optional<std::uint32_t> hit;
     Handler handler;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [id, held] : registered_) {
+        for (const auto& [id, held] : holders) {
             if (held == pressed) {
                 hit = id;
                 break;

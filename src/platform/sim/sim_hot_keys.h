@@ -28,15 +28,24 @@ public:
     // thread, for the id that holds it. False when no id holds it (the press
     // goes to whoever else has it, or nowhere).
     bool press(const KeyCombination& combination);
+    // A press a grab took before its id was unregistered, read only after
+    // (a busy program): the handler runs for the id that held the
+    // combination last, registered now or not. False when none ever held it.
+    bool pressReadLate(const KeyCombination& combination);
     // Another program grabs the combination from now on.
     void holdElsewhere(const KeyCombination& combination);
     // The combinations registered by this program, by increasing id.
     std::vector<KeyCombination> registered() const;
 
 private:
+    // The handler, for the first of `holders` that holds the combination.
+    bool pressHeldIn(const std::map<std::uint32_t, KeyCombination>& holders, const KeyCombination& combination);
+
     mutable std::mutex mutex_;
     Handler handler_;
     std::map<std::uint32_t, KeyCombination> registered_;
+    // What each id held last, registered now or not.
+    std::map<std::uint32_t, KeyCombination> heldLast_;
     std::vector<KeyCombination> heldElsewhere_;
 };
 

@@ -57,6 +57,8 @@ HotKeys::Result X11HotKeys::registerHotKey(std::uint32_t hotKeyId, const KeyComb
         release(old->second.grabs);
         registrations_.erase(old);
     }
+    // A press of what the id held before no longer stands for it.
+    letGo_.erase(hotKeyId);
     if (result == Result::registered) registrations_[hotKeyId] = Registration{combination, std::move(*grabs)};
     connection_.flush();
     return result;
@@ -67,6 +69,7 @@ void X11HotKeys::unregisterHotKey(std::uint32_t hotKeyId) {
     auto it = registrations_.find(hotKeyId);
     if (it == registrations_.end()) return;
     release(it->second.grabs);
+    letGo_[hotKeyId] = std::move(it->second.grabs);
     registrations_.erase(it);
     connection_.flush();
 }
@@ -289,25 +292,52 @@ void X11HotKeys::onEvent(const xcb_generic_event_t& event) {
         // Pointer buttons and the keyboard group share the state word.
         constexpr std::uint16_t modifierBits = 0xff;
         const Grab pressed{press.detail, static_cast<std::uint16_t>(press.state & modifierBits & ~lockMasks)};
+        const auto grabbedBy = [&pressed](const std::vector<Grab>& grabs) {
+            return std::find(grabs.begin(), grabs.end(), pressed) != grabs.end();
+        };
         for (const auto& [id, registration] : registrations_) {
-            if (std::find(registration.grabs.begin(), registration.grabs.end(), pressed) != registration.grabs.end()) {
-                ids.push_back(id);
+            if (grabbedBy(registration.grabs)) ids.push_back(id);
+        }
+        // Only a grab of ours sends a key press to the root: one let go of
+        // after the press and before this read was pressed for its id.
+        if (ids.empty()) {
+            for (const auto& [id, grabs] : letGo_) {
+                if (grabbedBy(grabs)) ids.push_back(id);
             }
         }
     }
     for (std::uint32_t id : ids) {
-        connection_.defer([this, alive = std::weak_ptr<int>(alive_), id] {
+        connection_.defer([this, alive = std::weak_ptr<int>(alive_), id, time = press.time] {
             if (alive.expired()) return;
-            Handler handler;
+            PressOrder order;
             {
                 std::lock_guard lock(mutex_);
-                // Unregistered since the press: the press no longer counts.
-                if (!registrations_.contains(id)) return;
-                handler = handler_;
+                order = pressOrder_;
             }
-            if (handler) handler(id);
+            // Unregistered since the press or not, the handler is told: it
+            // knows whether the press still counts (a grab let go of while a
+            // recorder listens was pressed for the recorder).
+            auto deliver = [this, alive = std::weak_ptr<int>(alive_), id] {
+                if (alive.expired()) return;
+                Handler handler;
+                {
+                    std::lock_guard lock(mutex_);
+                    handler = handler_;
+                }
+                if (handler) handler(id);
+            };
+            if (order) {
+                order(time, std::move(deliver));
+            } else {
+                deliver();
+            }
         });
     }
+}
+
+void X11HotKeys::setPressOrder(PressOrder order) {
+    std::lock_guard lock(mutex_);
+    pressOrder_ = std::move(order);
 }
 
 void X11HotKeys::remap() {

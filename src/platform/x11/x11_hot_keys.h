@@ -7,6 +7,7 @@
 #include <atomic>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,12 @@ namespace quorvale {
 //
 // Presses are read wherever the connection's events are read and reach the
 // handler through the connection's deferred work, that is on the thread that
-// runs `processPendingEvents`. A keyboard mapping change re-resolves every
-// registered combination there as well; grabs it still needs are kept
-// throughout, so that no press slips past while the new ones are taken.
+// runs `processPendingEvents`, and through the press order when one is set.
+// A press of an id unregistered since (read after its grab went, even) is
+// passed on all the same: whether it still counts is the handler's to say.
+// A keyboard mapping change re-resolves every registered combination there
+// as well; grabs it still needs are kept throughout, so that no press slips
+// past while the new ones are taken.
 //
 // Destroy it before the connection, and not while another thread runs
 // `processPendingEvents`.
@@ -53,6 +57,14 @@ public:
     // never grabbed. Set it before registering; what is registered already
     // keeps its grabs.
     void setWindowManagerKeys(std::vector<WindowManagerKey> keys);
+
+    // Takes each press's call of the handler, with the press's server time,
+    // and makes it on the same thread in its place among the keys the
+    // program's windows get: those come on another connection, and without
+    // an order a hot key typed after a window's key could be acted on
+    // first. None set (the default): the handler is called at once.
+    using PressOrder = std::function<void(std::uint32_t serverTime, std::function<void()> call)>;
+    void setPressOrder(PressOrder order);
 
     // The key's first keysym, from the keyboard mapping the grabs use.
     Keysym unmodifiedKeysym(std::uint32_t nativeKeyCode) const override;
@@ -110,11 +122,15 @@ private:
 
     mutable std::mutex mutex_;
     Handler handler_;
+    PressOrder pressOrder_;
     xcb_key_symbols_t* symbols_ = nullptr;
     std::uint16_t altMask_ = XCB_MOD_MASK_1;
     std::uint16_t superMask_ = XCB_MOD_MASK_4;
     std::uint16_t numLockMask_ = 0;
     std::map<std::uint32_t, Registration> registrations_;
+    // The grabs of each id unregistered and not registered again: a press
+    // they took may be read after they went.
+    std::map<std::uint32_t, std::vector<Grab>> letGo_;
     // How many registrations use each grab we hold.
     std::map<Grab, int> held_;
     std::vector<WindowManagerKey> windowManagerKeys_;

@@ -72,7 +72,12 @@ void ShortcutRecordingController::startRecording() {
     if (*isRecording) return;
     isRecording.set(true);
     feedback.set(Feedback::none());
-    suspension_.emplace(registry_.suspend());
+    // A combination this program held, typed right after the key that
+    // started the recording, was read by a grab still in place: it is
+    // recorded as though this control had seen it.
+    suspension_.emplace(registry_.suspend([this](const KeyCombination& pressed) {
+        handleKeyEvent(KeyEvent{KeyEvent::Type::keyDown, pressed.keyCode, pressed.modifiers});
+    }));
     postRecorderActive(true);
 }
 

@@ -25,6 +25,7 @@ namespace quorvale::chordwell {
 // While it records, the registry's grabs are suspended (a grab would take the
 // very keys being recorded) and the recorder-active notification says so; a
 // controller destroyed while recording gives the grabs back all the same.
+// A press a grab read before it was let go of is recorded like any other.
 //
 // Main thread only. The registry and the centre must outlive it.
 class ShortcutRecordingController {
