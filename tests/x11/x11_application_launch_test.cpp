@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +127,15 @@ TEST_F(X11ApplicationLaunchTest, AnApplicationInstalledAfterTheStartIsKnownAndLa
     const fs::path folder = dataHome_->folder() / "applications";
     fs::remove_all(folder);
     const auto following = desk_->followInstalledApplications(scheduler_);
+    if (!following->following()) {
+        // The program then follows nothing by design; what is tested here
+        // needs an inotify instance the user's other programs left over.
+        const int probe = ::inotify_init1(IN_CLOEXEC);
+        if (probe < 0 && errno == EMFILE) {
+            GTEST_SKIP() << "every inotify instance this user may have is in use (fs.inotify.max_user_instances)";
+        }
+        if (probe >= 0) ::close(probe);
+    }
     ASSERT_TRUE(following->following());
     ASSERT_FALSE(apps.installedApplication("org.quorvale.Launched"));
     // Each wait follows the folders on the main queue, as the program does:
