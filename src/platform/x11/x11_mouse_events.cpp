@@ -202,16 +202,16 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
 
 bool X11MouseEvents::pointerGrabbedByAnother() {
     xcb_connection_t* conn = connection_.xcb();
-    const auto grab = connection_.reply(xcb_grab_pointer_reply,
-                                        xcb_grab_pointer(conn, 0, connection_.root(), 0, XCB_GRAB_MODE_ASYNC,
-                                                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME));
-    if (!grab) return false;
-    if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
-        xcb_ungrab_pointer(conn, XCB_CURRENT_TIME);
-        xcb_flush(conn);
-        return false;
-    }
-    return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    // The probe's grab is let go of in the same breath, before its answer is
+    // read: while it holds, every click goes to it and is lost, and a quick
+    // user's next click (a tool's, always) would land in the wait for the
+    // answer. Letting go of a grab another client holds changes nothing.
+    const xcb_grab_pointer_cookie_t asked = xcb_grab_pointer(
+        conn, 0, connection_.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(conn, XCB_CURRENT_TIME);
+    xcb_flush(conn);
+    const auto grab = connection_.reply(xcb_grab_pointer_reply, asked);
+    return grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
 void X11MouseEvents::deliverRelease(MouseEvent::Type type, int attempt, std::uint64_t flags) {
