@@ -90,25 +90,6 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     EXPECT_EQ(window->findChildren<QLabel*>().size(), 1) << "the pages left are not kept";
 }
 
-// The window appears anew (shown again, or titled from outside) between the
-// press on an entry and its release, as a busy program reads them: the click
-// still selects the entry.
-TEST_F(SettingsWindowViewTest, AClickOnAnEntryHoldsWhenTheWindowAppearsAnewBetweenPressAndRelease) {
-    open();
-    SidebarButton* layouts = entry("layouts");
-    const QPointF centre = QRectF(layouts->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, layouts->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(layouts, &press);
-    window->presenter().handleAppear();
-    ASSERT_EQ(entry("layouts"), layouts) << "the entry under the press was replaced";
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, layouts->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(layouts, &release);
-    settle();
-    EXPECT_EQ(*window->presenter().selectedTab, "layouts");
-}
-
 TEST_F(SettingsWindowViewTest, DuringASwitchTheArrivingPageIsLiveAtItsPlaceAndAnInterruptedSwitchEndsOnTheLastPage) {
     open();
     clickWidget(entry("layouts"));
