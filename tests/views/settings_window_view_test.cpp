@@ -1,8 +1,11 @@
 // The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live and makes its rows after the click's turn, the pages not built yet and unknown ones.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -32,8 +35,9 @@ struct SettingsWindowViewTest : ::testing::Test {
     KitRig rig;
     std::map<std::string, int> built;
     std::unique_ptr<SettingsWindowView> window;
-    // When set, what the Layouts page is instead of its label.
+    // When set, what the Layouts or the General page is instead of its label.
     std::function<QWidget*(QWidget*)> layoutsPage;
+    std::function<QWidget*(QWidget*)> generalPage;
 
     void open() {
         rig.appearance.setReduceMotion(true);
@@ -42,6 +46,7 @@ struct SettingsWindowViewTest : ::testing::Test {
             pages.emplace(id, [this, id](QWidget* parent) {
                 ++built[id];
                 if (id == "layouts" && layoutsPage) return layoutsPage(parent);
+                if (id == "general" && generalPage) return generalPage(parent);
                 return static_cast<QWidget*>(new QLabel(QString::fromStdString(id), parent));
             });
         }
@@ -90,6 +95,53 @@ TEST_F(SettingsWindowViewTest, AClickOnAnEntrySelectsItsPageBuildsItAnewAndRetit
     EXPECT_EQ(window->findChildren<QLabel*>().size(), 1) << "the pages left are not kept";
 }
 
+// The window appears anew (shown again, or titled from outside) between the
+// press on an entry and its release, as a busy program reads them: the click
+// still selects the entry.
+TEST_F(SettingsWindowViewTest, AClickOnAnEntryHoldsWhenTheWindowAppearsAnewBetweenPressAndRelease) {
+    open();
+    SidebarButton* layouts = entry("layouts");
+    const QPointF centre = QRectF(layouts->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, layouts->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(layouts, &press);
+    window->presenter().handleAppear();
+    ASSERT_EQ(entry("layouts"), layouts) << "the entry under the press was replaced";
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, layouts->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(layouts, &release);
+    settle();
+    EXPECT_EQ(*window->presenter().selectedTab, "layouts");
+}
+
+// Keys typed as the window opens go to its page, each time it opens, even
+// after the focus was left in the sidebar.
+TEST_F(SettingsWindowViewTest, EachOpeningGivesTheKeyboardFocusToThePagesFirstControl) {
+    QPointer<QAbstractButton> first;
+    generalPage = [&](QWidget* parent) {
+        auto* page = new QWidget(parent);
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new QLabel("General", page));
+        auto* off = new QPushButton("Off", page);
+        off->setEnabled(false);
+        column->addWidget(off);
+        first = new QPushButton("First", page);
+        column->addWidget(first);
+        column->addWidget(new QPushButton("Second", page));
+        return page;
+    };
+    open();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(window->focusWidget(), first.data());
+
+    entry("layouts")->setFocus(Qt::TabFocusReason);
+    window->hide();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), first.data()) << "the opening again left the focus on the Layouts entry";
+    EXPECT_EQ(*window->presenter().selectedTab, "general");
+}
+
 TEST_F(SettingsWindowViewTest, DuringASwitchTheArrivingPageIsLiveAtItsPlaceAndAnInterruptedSwitchEndsOnTheLastPage) {
     open();
     clickWidget(entry("layouts"));
@@ -112,6 +164,42 @@ TEST_F(SettingsWindowViewTest, DuringASwitchTheArrivingPageIsLiveAtItsPlaceAndAn
         if (child->isVisible()) shown.push_back(child);
     }
     EXPECT_EQ(shown, QList<QWidget*>{window->currentPage()}) << "what the switch drew still lies over the page";
+}
+
+// Tab from the last entry while the pages change goes to the arriving page,
+// not to the leaving one that still shows.
+TEST_F(SettingsWindowViewTest, DuringASwitchTabFromTheSidebarReachesTheArrivingPage) {
+    const auto pageOfButtons = [](const QString& name) {
+        return [name](QWidget* parent) {
+            auto* page = new QWidget(parent);
+            auto* column = new QVBoxLayout(page);
+            column->addWidget(new QPushButton(name + " 1", page));
+            column->addWidget(new QPushButton(name + " 2", page));
+            return page;
+        };
+    };
+    generalPage = pageOfButtons("General");
+    layoutsPage = pageOfButtons("Layouts");
+    open();
+    clickWidget(entry("layouts"));
+    QApplication::processEvents();
+    ASSERT_NE(window->pageTransition(), nullptr);
+    QWidget* arriving = window->currentPage();
+    entry("layouts")->setFocus(Qt::MouseFocusReason);
+    // Past the entries below Layouts, if any, to the first control after them.
+    QWidget* reached = nullptr;
+    for (int tab = 0; tab < 20; ++tab) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(window->focusWidget(), &press);
+        reached = window->focusWidget();
+        if (dynamic_cast<SidebarButton*>(reached) == nullptr) break;
+    }
+    ASSERT_NE(reached, nullptr);
+    EXPECT_TRUE(arriving->isAncestorOf(reached))
+        << "Tab went to " << reached->accessibleName().toStdString() << " \""
+        << (qobject_cast<QAbstractButton*>(reached) ? qobject_cast<QAbstractButton*>(reached)->text().toStdString()
+                                                    : std::string())
+        << "\"";
 }
 
 // A page of 1,000 rows in a scroll area, each row a label 30 high.

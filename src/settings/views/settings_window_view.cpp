@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,20 @@ SettingsWindowView::~SettingsWindowView() {
 void SettingsWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     presenter_->handleAppear();
+    // Each opening starts on the page: keys typed at once go to its first
+    // control, not to the sidebar entry that leads the window's Tab order.
+    if (!event->spontaneous()) focusPageStart();
+}
+
+void SettingsWindowView::focusPageStart() {
+    if (!page_) return;
+    for (QWidget* at = nextInFocusChain(); at != this; at = at->nextInFocusChain()) {
+        if (page_->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisibleTo(this)) {
+            // Not yet active, the window gives it the focus when it is.
+            at->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void SettingsWindowView::changeEvent(QEvent* event) {
@@ -217,6 +232,9 @@ void SettingsWindowView::showPage(const std::string& id, bool animated) {
     // long to delete, and would take it from the switch's first turns.
     leaving_ = previous;
     previous->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Nor does Tab reach it: from the sidebar the keys go on to the arriving
+    // page, which comes after the leaving one in the window's Tab order.
+    for (QWidget* control : previous->findChildren<QWidget*>()) control->setFocusPolicy(Qt::NoFocus);
     previous->raise();
     // Under reduce motion the pages only cross-fade.
     const double drift = styler_.reduceMotion() ? 0 : presenter_->tabDrift();

@@ -64,6 +64,8 @@ protected:
 
 private:
     void showPage(const std::string& id, bool animated);
+    // Gives the keyboard focus to the shown page's first Tab stop.
+    void focusPageStart();
     QWidget* buildPage(const std::string& id);
     void retire(QWidget* page);
     // Ends a switch: the old page goes, and the pictures drawn over the

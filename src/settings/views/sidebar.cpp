@@ -126,6 +126,14 @@ SettingsSidebar::SettingsSidebar(Styler& styler, std::function<void(const std::s
 }
 
 void SettingsSidebar::setPages(const std::vector<SettingsPage>& pages, const std::string& selected) {
+    // The same entries again (each showing of the window tells them): the
+    // buttons stay, so that a click under way on one is not lost to its
+    // replacement, which never saw the press.
+    if (std::equal(pages.begin(), pages.end(), buttons_.begin(), buttons_.end(),
+                   [](const SettingsPage& page, const SidebarButton* button) { return button->page() == page; })) {
+        if (selected != selected_) setSelected(selected, false);
+        return;
+    }
     if (slide_) slide_->stop();
     for (SidebarButton* button : buttons_) {
         column_->removeWidget(button);

@@ -76,7 +76,8 @@ public:
     // `select` runs with a page's id when its entry is clicked.
     SettingsSidebar(Styler& styler, std::function<void(const std::string&)> select, QWidget* parent = nullptr);
 
-    // Builds the entries anew for `pages`.
+    // Builds the entries anew for `pages`; the same entries again keep their
+    // buttons and only take the selection.
     void setPages(const std::vector<SettingsPage>& pages, const std::string& selected);
     // Marks the entry of `id` and moves the highlight to it.
     void setSelected(const std::string& id, bool animated);
