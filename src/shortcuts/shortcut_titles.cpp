@@ -30,26 +30,52 @@ const std::vector<std::pair<const ShortcutName*, const char*>>& actionTitles() {
     return titles;
 }
 
-struct ItemOwner {
+// The kinds of per-item names: the prefix before the item's id, the kind
+// as a line names it, and the list of owners it is found in.
+struct ItemKind {
+    std::string_view prefix;
     const char* kind;
-    const ShortcutOwner* owner;
+    std::vector<ShortcutOwner> ShortcutOwners::*list;
+};
+constexpr ItemKind itemKinds[] = {
+    {"workspace_", "workspace", &ShortcutOwners::workspaces},
+    {"space_", "space", &ShortcutOwners::spaces},
+    {"layout_", "layout", &ShortcutOwners::layouts},
 };
 
-// The item a per-item name belongs to, found by the id after its prefix.
-std::optional<ItemOwner> itemOwner(const ShortcutName& name, const ShortcutOwners& owners) {
-    const std::string& raw = name.rawValue();
-    const auto find = [&raw](std::string_view prefix, const std::vector<ShortcutOwner>& list) -> const ShortcutOwner* {
-        if (!raw.starts_with(prefix)) return nullptr;
-        const std::string_view id = std::string_view(raw).substr(prefix.size());
-        for (const ShortcutOwner& owner : list) {
-            if (owner.id && owner.id->uuidString() == id) return &owner;
-        }
-        return nullptr;
-    };
-    if (const auto* owner = find("workspace_", owners.workspaces)) return ItemOwner{"workspace", owner};
-    if (const auto* owner = find("space_", owners.spaces)) return ItemOwner{"space", owner};
-    if (const auto* owner = find("layout_", owners.layouts)) return ItemOwner{"layout", owner};
+struct ItemName {
+    const ItemKind* kind;
+    Uuid id;
+};
+
+// The kind and id of a per-item name, written as the item's own name writes
+// it; nothing for any other name.
+std::optional<ItemName> itemName(const std::string& raw) {
+    for (const ItemKind& kind : itemKinds) {
+        if (!raw.starts_with(kind.prefix)) continue;
+        const std::string_view text = std::string_view(raw).substr(kind.prefix.size());
+        const std::optional<Uuid> id = Uuid::parse(text);
+        if (id && id->uuidString() == text) return ItemName{&kind, *id};
+    }
     return std::nullopt;
+}
+
+// The first owner in its kind's list with the name's id: what titles it.
+const ShortcutOwner* firstOwner(const ItemName& item, const ShortcutOwners& owners) {
+    for (const ShortcutOwner& owner : owners.*(item.kind->list)) {
+        if (owner.id == item.id) return &owner;
+    }
+    return nullptr;
+}
+
+std::string titleOf(const ShortcutName& name, const ShortcutOwner* owner) {
+    if (auto title = predefinedShortcutTitle(name.rawValue())) return std::move(*title);
+    return owner ? owner->name : name.rawValue();
+}
+
+std::string titleWithKindOf(const ShortcutName& name, const std::optional<ItemName>& item, const ShortcutOwner* owner) {
+    if (owner) return std::string(item->kind->kind) + " \u201C" + shownName(owner->name) + "\u201D";
+    return titleOf(name, owner);
 }
 
 }  // namespace
@@ -68,16 +94,33 @@ std::optional<std::string> predefinedShortcutTitle(const std::string& rawName) {
 }
 
 std::string shortcutTitle(const ShortcutName& name, const ShortcutOwners& owners) {
-    if (auto title = predefinedShortcutTitle(name.rawValue())) return std::move(*title);
-    if (const auto item = itemOwner(name, owners)) return item->owner->name;
-    return name.rawValue();
+    const std::optional<ItemName> item = itemName(name.rawValue());
+    return titleOf(name, item ? firstOwner(*item, owners) : nullptr);
 }
 
 std::string shortcutTitleWithKind(const ShortcutName& name, const ShortcutOwners& owners) {
-    if (const auto item = itemOwner(name, owners)) {
-        return std::string(item->kind) + " \u201C" + shownName(item->owner->name) + "\u201D";
+    const std::optional<ItemName> item = itemName(name.rawValue());
+    return titleWithKindOf(name, item, item ? firstOwner(*item, owners) : nullptr);
+}
+
+ShortcutTitles::ShortcutTitles(ShortcutOwners owners) : owners_(std::move(owners)) {
+    for (std::size_t kind = 0; kind < std::size(itemKinds); ++kind) {
+        for (const ShortcutOwner& owner : owners_.*(itemKinds[kind].list)) {
+            // The first with an id titles it, as a search of the list finds it.
+            if (owner.id) byId_[kind].emplace(*owner.id, &owner);
+        }
     }
-    return shortcutTitle(name, owners);
+}
+
+std::string ShortcutTitles::withKind(const ShortcutName& name) const {
+    const std::optional<ItemName> item = itemName(name.rawValue());
+    const ShortcutOwner* owner = nullptr;
+    if (item) {
+        const auto& table = byId_[static_cast<std::size_t>(item->kind - itemKinds)];
+        const auto found = table.find(item->id);
+        if (found != table.end()) owner = found->second;
+    }
+    return titleWithKindOf(name, item, owner);
 }
 
 }  // namespace quorvale

@@ -153,8 +153,8 @@ void UnavailableShortcutReport::tellWhatIsNew() {
     }
     if (fresh.empty()) return;
     // Read once, and only when there is something to tell: the lists may be long.
-    const ShortcutOwners owners = owners_ ? owners_() : ShortcutOwners{};
-    const ShortcutTitleOf title = [&owners](const ShortcutName& name) { return shortcutTitleWithKind(name, owners); };
+    const ShortcutTitles titles(owners_ ? owners_() : ShortcutOwners{});
+    const ShortcutTitleOf title = [&titles](const ShortcutName& name) { return titles.withKind(name); };
     for (const Unavailable& entry : fresh) {
         tell_(unavailableNotice(entry, title, UnavailableNoticeStyle::standardError));
     }

@@ -52,10 +52,28 @@ TEST(ShortcutTitlesTest, EveryNameIsCalledAsTheWindowsCallIt) {
         {ShortcutName::layout(kWork), ShortcutName::layout(kWork).rawValue(), ShortcutName::layout(kWork).rawValue()},
         {ShortcutName::tempWorkspaceShortcut(), "temp_workspace_shortcut", "temp_workspace_shortcut"},
     };
+    const ShortcutTitles titles(owners());
     for (const Case& c : cases) {
         EXPECT_EQ(shortcutTitle(c.name, owners()), c.title) << c.name.rawValue();
         EXPECT_EQ(shortcutTitleWithKind(c.name, owners()), c.withKind) << c.name.rawValue();
+        EXPECT_EQ(titles.withKind(c.name), c.withKind) << c.name.rawValue();
     }
+}
+
+// Two items under one id (a file edited by hand): the first in its list
+// titles the name, whichever way it is looked up; an id written in lower
+// case is no item's name.
+TEST(ShortcutTitlesTest, TheFirstItemWithAnIdTitlesItsName) {
+    ShortcutOwners twins = owners();
+    twins.workspaces.insert(twins.workspaces.begin(), {kGone, "First", std::nullopt, std::nullopt});
+    twins.workspaces.push_back({kGone, "Second", std::nullopt, std::nullopt});
+    const ShortcutName name = ShortcutName::workspace(kGone);
+    EXPECT_EQ(shortcutTitleWithKind(name, twins), "workspace \u201CFirst\u201D");
+    EXPECT_EQ(ShortcutTitles(twins).withKind(name), "workspace \u201CFirst\u201D");
+
+    const ShortcutName lower("space_aaaaaaaa-0000-0000-0000-000000000001");
+    EXPECT_EQ(shortcutTitleWithKind(lower, owners()), lower.rawValue());
+    EXPECT_EQ(ShortcutTitles(owners()).withKind(lower), lower.rawValue());
 }
 
 TEST(ShortcutTitlesTest, EveryPredefinedNameHasATitleOfItsOwn) {
