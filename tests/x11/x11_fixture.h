@@ -192,11 +192,48 @@ protected:
     }
 
     void TearDown() override {
+        if (barrier_ != XCB_WINDOW_NONE && desk_) {
+            xcb_destroy_window(desk_->connection().xcb(), barrier_);
+            desk_->connection().flush();
+        }
         for (pid_t pid : children_) stop(pid);
         children_.clear();
         // For the tests of their own (TEST) on the same desktop, which do
         // not start from this fixture.
         if (desk_) releaseHeldInput();
+    }
+
+    // Returns once the window manager has handled everything the server sent
+    // it so far, with every event that caused on the way recorded but not yet
+    // acted on (that is processPendingEvents's part). The window manager
+    // handles its events in order and answers a frame-extents request by
+    // setting the property on the asking window, after whatever it did for
+    // the events before; the property is deleted first, so that only this
+    // request's answer counts.
+    bool windowManagerCaughtUp() {
+        X11Connection& c = desk_->connection();
+        const xcb_atom_t extents = c.ewmh()->_NET_FRAME_EXTENTS;
+        if (barrier_ == XCB_WINDOW_NONE) {
+            barrier_ = xcb_generate_id(c.xcb());
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c.xcb(), XCB_COPY_FROM_PARENT, barrier_, c.root(), -10, -10, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        }
+        xcb_delete_property(c.xcb(), barrier_, extents);
+        c.sendToWindowManager(barrier_, c.ewmh()->_NET_REQUEST_FRAME_EXTENTS, {0, 0, 0, 0, 0});
+        c.flush();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            c.waitForEvents(50ms);
+            X11Reply<xcb_get_property_reply_t> answer(xcb_get_property_reply(
+                c.xcb(), xcb_get_property(c.xcb(), 0, barrier_, extents, XCB_ATOM_ANY, 0, 4), nullptr));
+            if (answer && answer->type != XCB_ATOM_NONE) {
+                // The reply may have brought the last events along.
+                c.readEvents();
+                return true;
+            }
+        }
+        return false;
     }
 
     // Starts the test client; returns at once. Processes of one class are
@@ -406,6 +443,8 @@ protected:
     std::optional<OwnDesktop> ownDesktop_;
     NotificationCenter notifications_;
     std::unique_ptr<X11Desktop> desk_;
+    // The window windowManagerCaughtUp asks through.
+    xcb_window_t barrier_ = XCB_WINDOW_NONE;
     std::vector<pid_t> children_;
     int unnamedClients_ = 0;
 };

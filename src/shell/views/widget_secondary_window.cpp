@@ -38,14 +38,7 @@ protected:
             // resize: a window asked to stand where it already stands is
             // told nothing new. Its frame is looked at on the next turn,
             // outside the exposure's handling.
-            if (event->type() == QEvent::Expose && owner_.awaitsFrame_) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (owner_.awaitsFrame_) owner_.framed();
-                    },
-                    Qt::QueuedConnection);
-            }
+            if (event->type() == QEvent::Expose && owner_.awaitsFrame_) lookAtFrameNextTurn();
             return false;
         }
         if (event->type() == QEvent::Close && !asking_) {
@@ -63,7 +56,7 @@ protected:
             return true;
         }
         if (owner_.awaitsFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-            owner_.framed();
+            lookAtFrameNextTurn();
         }
         if (event->type() == QEvent::Show) {
             owner_.open_ = true;
@@ -77,7 +70,22 @@ protected:
     }
 
 private:
+    // After the events read with this one: a move by another hand that came
+    // in the same reading is known by then.
+    void lookAtFrameNextTurn() {
+        if (lookPosted_) return;
+        lookPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                lookPosted_ = false;
+                if (owner_.awaitsFrame_) owner_.framed();
+            },
+            Qt::QueuedConnection);
+    }
+
     WidgetSecondaryWindow& owner_;
+    bool lookPosted_ = false;
     bool asking_ = false;
 };
 
@@ -195,6 +203,13 @@ void WidgetSecondaryWindow::framed() {
     const QMargins decorations = decorationsOf(*window);
     if (decorations.isNull()) return;
     awaitsFrame_ = false;
+    // Framed where it was put, its frame's corner there or its client's, as
+    // the window manager keeps one of them. Anywhere else, another hand has
+    // moved it meanwhile (a user dragging it away as it shows, on a busy
+    // machine before the program heard of its frame): it stays there.
+    if (window->frameGeometry().topLeft() != target_.topLeft() && window->geometry().topLeft() != target_.topLeft()) {
+        return;
+    }
     // Where its entrance ends: the size it was given, at the middle of its
     // target, now with its title bar and borders. Core centred a frame
     // without them, as it centres every framed window, so the middle is

@@ -1,12 +1,17 @@
 // The window manager's windows on a real X server: a window that lives for the process is one X window brought to the front, the follow banner rests bottom-right without taking the focus, and what the windows tell the window manager: fixed sizes, dialogs, the program's icon.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -144,6 +149,48 @@ TEST_F(SecondaryWindowsX11Test, AWindowForTheProcessAskedForAgainIsTheSameXWindo
     EXPECT_EQ(static_cast<xcb_window_t>(settings->widget()->winId()), id);
     EXPECT_EQ(manager_->window(SecondaryWindowKind::settings), settings);
     EXPECT_EQ(settingsBuilt_, 1);
+}
+
+// A user who drags a window away as it shows keeps it where it was dropped,
+// though the program hears of its frame and of the drag only afterwards, as a
+// busy program does: it is not pulled back to the middle of its screen.
+TEST_F(SecondaryWindowsX11Test, AWindowDraggedAwayAsItIsFramedStaysWhereItWasDropped) {
+    movePointer(QPoint(960, 540));
+    manager_->showSettings();
+    auto* settings = static_cast<WidgetSecondaryWindow*>(manager_->window(SecondaryWindowKind::settings));
+    ASSERT_NE(settings, nullptr);
+    QWidget* widget = settings->widget();
+    const auto id = static_cast<xcb_window_t>(widget->winId());
+    // Qt's requests go out; what the server tells it stays unread meanwhile.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_flush(x11->connection());
+    MachineDeadline deadline = MachineDeadline::forWait(std::chrono::seconds(5));
+    while (!viewable(id) && !deadline.hasExpired()) {
+        pollfd readable{xcb_get_file_descriptor(watcher_.get()), POLLIN, 0};
+        ::poll(&readable, 1, 20);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(watcher_.get())) std::free(event);
+    }
+    ASSERT_TRUE(viewable(id)) << "the window manager did not show the settings window";
+
+    // Dragged away, as xdotool windowmove moves it.
+    const QPoint dropped(300, 200);
+    const std::uint32_t place[] = {300, 200};
+    xcb_configure_window(watcher_.get(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(watcher_.get());
+    ASSERT_TRUE(windowManagerCaughtUp());
+    const QPoint moved = rootPosition(id);
+    ASSERT_LT((moved - dropped).manhattanLength(), 100) << "the window manager did not move the window";
+
+    // The program reads it all, and whatever it asks for is done.
+    ASSERT_TRUE(waitFor([&] { return widget->geometry().topLeft() == rootPosition(id); }))
+        << "Qt never heard where the window stands";
+    QCoreApplication::processEvents();
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+    ASSERT_TRUE(windowManagerCaughtUp());
+    const QPoint now = rootPosition(id);
+    EXPECT_EQ(now, moved) << "the window was pulled from " << moved.x() << ", " << moved.y() << " to " << now.x()
+                          << ", " << now.y();
 }
 
 TEST_F(SecondaryWindowsX11Test, AWindowOfOneSizeSaysSoAndIsOfferedNoMaximise) {
