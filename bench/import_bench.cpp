@@ -21,8 +21,10 @@
 // soon as that one moved the window when it took longer (one press waits
 // at a time, so that each one's time is its own). The program snaps the
 // client window that was active before its own windows, a test client on
-// the left monitor: a press's time ends at the ConfigureNotify that moved
-// it. A press that moved nothing within 5 s is counted as lost and left
+// the left monitor: a press's time ends at the last ConfigureNotify of its
+// snap (the window then still for 30 ms; a snap can come as a move and then
+// a resize, and the second, read after the next press, would otherwise end
+// that press at once). A press that moved nothing within 5 s is counted as lost and left
 // out. The run ends 3 s after the imported list is on disk (the store's
 // value file for the workspaces replaced by a new one, no write of it under
 // way), so that what the program does once the list is stored is in it.
@@ -89,6 +91,10 @@ using testing::LineClient;
 constexpr auto kKeyEvery = 100ms;
 // A press that moved nothing this long after it was lost.
 constexpr auto kKeyLost = 5s;
+// A snap can reach the window in more than one configure (its place, then
+// its size): the press is answered once the window has stood still this
+// long, at the time of its last change, and the next press starts from there.
+constexpr auto kSnapQuiet = 30ms;
 // How long the keys go on once the list is on disk.
 constexpr auto kAfterDisk = 3s;
 constexpr auto kRunLimit = 180s;
@@ -448,8 +454,11 @@ void Run::typeKeys(Kind kind, const std::set<std::string>& before, Figures& figu
         }
         if (typed) {
             if (const auto moved = keys.awaitChange(from, std::min(end, std::min(*typed + kKeyLost, now + 5ms)))) {
-                figures.keys.push_back(millisecondsBetween(*typed, *moved));
-                nextKey = std::max(*typed + kKeyEvery, *moved);
+                const ClientArea first = keys.area();
+                const Settled rest = keys.settle(std::nullopt, kSnapQuiet, kKeyLost);
+                const Clock::time_point landed = rest.area != first ? rest.lastChange : *moved;
+                figures.keys.push_back(millisecondsBetween(*typed, landed));
+                nextKey = std::max(*typed + kKeyEvery, landed);
                 typed.reset();
             } else if (Clock::now() >= *typed + kKeyLost) {
                 ++figures.lost;
