@@ -217,9 +217,12 @@ TEST_F(ThemeImportProgramTest, ATypedThemeImportedThroughTheWindowRestylesEveryO
     // A second window of the program, on the other monitor, away from the settings window.
     const std::optional<std::uint32_t> builder = pressUntilWindowTitled(kNewLayoutKeys, "New Layout");
     ASSERT_TRUE(builder) << kNewLayoutKeys << " never opened a window titled \"New Layout\"";
-    // Moved until it is there: the program places a window it opens, and
-    // on a busy machine may do so after the move, which xdotool's --sync
-    // then waits for without end.
+    // Moved once its entrance has ended: until then the program still puts
+    // it in its place (shown transparent, then presented where it was
+    // shown), and would take it back from the other monitor. Moved until it
+    // is there: xdotool's --sync waits without end for a move the window
+    // manager answers with none.
+    ASSERT_TRUE(restingArea(*builder)) << "the builder window did not come to rest";
     ASSERT_TRUE(eventually([&] {
         EXPECT_EQ(runToEnd({"xdotool", "windowmove", std::to_string(*builder), "2400", "200"}), 0);
         const std::optional<Rect> area = areaOf(*builder);

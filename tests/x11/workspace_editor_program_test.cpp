@@ -433,7 +433,10 @@ TEST_F(WorkspaceEditorProgramTest, ASaveTheStoreRefusesLeavesNoShortcutInTheSett
     press("Return");
     Json saved;
     ASSERT_TRUE(eventually([&] { return !(saved = storedWorkspace()).is_null(); }, 10000ms))
-        << "the save once the folder was writable stored nothing: " << storedWorkspaces().dump(2);
+        << "the save once the folder was writable stored nothing: " << storedWorkspaces().dump(2)
+        << "\nthe save window is titled \"" << programWindowTitle(*saveWindow) << "\" and "
+        << (hasInputFocus(*saveWindow) ? "has" : "does not have") << " the keyboard; the log of the saves: "
+        << logged("orkspace").dump(1);
     const auto savedId = Uuid::parse(saved.value("id", std::string()));
     ASSERT_TRUE(savedId) << saved.dump(2);
     const auto keyOf = [](const Uuid& id) {
