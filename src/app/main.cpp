@@ -210,6 +210,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<X11Desktop> x11;
     std::optional<SingleInstance> instance;
     if (const auto status = prepare(x11, instance, urls)) return *status;
+    // The start names the active application before the keys go live, and
+    // a snap names it again: the entries that name it are read meanwhile.
+    x11->readInstalledApplicationsAhead();
 
     // Under Mutter its own keys come from gsettings, one process per schema:
     // they are read on a thread while the services are built, and are in

@@ -121,6 +121,29 @@ TEST_F(DesktopEntries, KeepTheirCategories) {
     EXPECT_EQ(entries.byId("org.kde.kate")->categories, List{});
 }
 
+// Entries are read in blocks: a line may span two of them, end in CR LF, or
+// end the file without a newline.
+TEST_F(DesktopEntries, AreReadWholeWhateverTheirLines) {
+    write("user/applications/long.desktop", "[Desktop Entry]\r\n# " + std::string(200000, 'x') +
+                                                 "\r\nType=Application\r\nName=Long " + std::string(70000, 'y') +
+                                                 "\r\nIcon=long");
+    const DesktopEntryIndex entries = index();
+    const DesktopEntry* entry = entries.byId("long");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Long " + std::string(70000, 'y'));
+    EXPECT_EQ(entry->icon, "long");
+}
+
+// A packaged entry is often a link into another folder; its id is still the
+// name it has in the applications folder.
+TEST_F(DesktopEntries, ThatAreLinksKeepTheirOwnId) {
+    write("elsewhere/real-editor.desktop", "[Desktop Entry]\nType=Application\nName=Linked Editor\n");
+    fs::create_symlink(root_ / "elsewhere/real-editor.desktop", root_ / "user/applications/linked.desktop");
+    const DesktopEntryIndex entries = index();
+    ASSERT_TRUE(entries.byId("linked"));
+    EXPECT_EQ(entries.byId("linked")->name, "Linked Editor");
+}
+
 TEST(DesktopEntryLanguages, ComeFromTheLocaleVariables) {
     ::setenv("LC_ALL", "de_AT.UTF-8@euro", 1);
     EXPECT_EQ(DesktopEntryIndex::standardLanguages(),

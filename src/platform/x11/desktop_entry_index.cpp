@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "platform/text.h"
@@ -41,11 +46,12 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 }  // namespace
@@ -113,8 +119,8 @@ void DesktopEntryIndex::load(const std::filesystem::path& directory) {
         if (ec) return;
         const auto& path = it->path();
         if (path.extension() != ".desktop" || !it->is_regular_file(ec)) continue;
-        std::string relative = std::filesystem::relative(path, directory, ec).generic_string();
-        if (ec) continue;
+        // By its path below the folder, also when the file is a link to another.
+        const std::string relative = path.lexically_relative(directory).generic_string();
         const std::string id = desktopEntryIdFromFile("/applications/" + relative);
         // An earlier folder's entry of the same id shadows this one, even
         // when that entry is hidden.
@@ -128,32 +134,40 @@ void DesktopEntryIndex::load(const std::filesystem::path& directory) {
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path& file, const std::string& id) const {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     DesktopEntry entry;
     entry.id = id;
     entry.path = file;
-    std::map<std::string, std::string> localizedNames;
+    // Only the user's languages: an entry names itself in a hundred of them,
+    // and the index is read before the hot keys are answered.
+    std::map<std::string, std::string, std::less<>> localizedNames;
     bool inMainGroup = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
+    bool wanted = true;
+    const auto takeLine = [&](std::string_view line) {
+        line = trimmed(line);
+        if (line.empty() || line[0] == '#') return;
         if (line[0] == '[') {
             inMainGroup = line == "[Desktop Entry]";
-            continue;
+            return;
         }
-        if (!inMainGroup) continue;
+        if (!inMainGroup) return;
+        // Most lines are comments, keywords and the like in other
+        // languages: none of the keys read here starts with their letters.
+        if (std::string_view("NSIECHT").find(line[0]) == std::string_view::npos) return;
         const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = trim(line.substr(0, eq));
-        const std::string value = trim(line.substr(eq + 1));
+        if (eq == std::string_view::npos) return;
+        const std::string_view key = trimmed(line.substr(0, eq));
+        const std::string_view value = trimmed(line.substr(eq + 1));
         // Names are shown and stored: an entry that says UTF-8 and is not
         // one still gives text.
         if (key == "Name") {
             entry.name = text::validUTF8(value);
-        } else if (key.rfind("Name[", 0) == 0 && key.back() == ']') {
-            localizedNames[key.substr(5, key.size() - 6)] = text::validUTF8(value);
+        } else if (key.starts_with("Name[") && key.back() == ']') {
+            const std::string_view language = key.substr(5, key.size() - 6);
+            if (std::find(languages_.begin(), languages_.end(), language) != languages_.end()) {
+                localizedNames.insert_or_assign(std::string(language), text::validUTF8(value));
+            }
         } else if (key == "StartupWMClass") {
             entry.startupWMClass = value;
         } else if (key == "Icon") {
@@ -161,13 +175,39 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
         } else if (key == "Exec") {
             entry.exec = value;
         } else if (key == "Categories") {
-            entry.categories = splitAt(value, ';');
+            entry.categories = splitAt(std::string(value), ';');
         } else if (key == "Hidden" && value == "true") {
-            return std::nullopt;
+            wanted = false;
         } else if (key == "Type" && value != "Application") {
-            return std::nullopt;
+            wanted = false;
         }
+    };
+    // Read in blocks, line by line, as a line reader would, without a copy
+    // of each line.
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string buffer(kBlock, '\0');
+    std::size_t used = 0;
+    while (wanted) {
+        // Room for a block after an unfinished line, however long.
+        if (buffer.size() < used + kBlock) buffer.resize(used + kBlock);
+        const ssize_t got = ::read(fd, buffer.data() + used, kBlock);
+        if (got < 0 && errno == EINTR) continue;
+        // A read that fails ends the entry where it got to, as the end does.
+        if (got <= 0) break;
+        used += static_cast<std::size_t>(got);
+        std::string_view rest(buffer.data(), used);
+        for (std::size_t newline; wanted && (newline = rest.find('\n')) != std::string_view::npos;) {
+            takeLine(rest.substr(0, newline));
+            rest.remove_prefix(newline + 1);
+        }
+        // The unfinished line moves to the front for the next block.
+        std::memmove(buffer.data(), rest.data(), rest.size());
+        used = rest.size();
     }
+    ::close(fd);
+    if (!wanted) return std::nullopt;
+    if (used > 0) takeLine(std::string_view(buffer.data(), used));
+    if (!wanted) return std::nullopt;
     for (const auto& language : languages_) {
         if (auto it = localizedNames.find(language); it != localizedNames.end() && !it->second.empty()) {
             entry.name = it->second;

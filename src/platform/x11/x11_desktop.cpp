@@ -57,6 +57,8 @@ Desktop X11Desktop::desktop(Scheduler& scheduler) {
     return Desktop{scheduler, *screens_, *accessibility_, *windowServer_, *applications_, notifications_};
 }
 
+void X11Desktop::readInstalledApplicationsAhead() { shared_->readEntriesAhead(); }
+
 std::unique_ptr<DesktopEntryFollower> X11Desktop::followInstalledApplications(Scheduler& scheduler) {
     X11DesktopShared& shared = *shared_;
     return std::make_unique<DesktopEntryFollower>(

@@ -42,6 +42,10 @@ public:
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     Desktop desktop(Scheduler& scheduler);
+    // Starts reading the installed applications' desktop entries on a
+    // thread of its own; the first look at the running applications waits
+    // only for what is left of it.
+    void readInstalledApplicationsAhead();
     // From now on, for as long as the returned object lives, an application
     // installed, removed or changed while the program runs is known by its
     // desktop entry (see DesktopEntryFollower), heard on `scheduler`'s main

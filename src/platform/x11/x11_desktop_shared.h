@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
+#include <pthread.h>
 #include <vector>
 
 #include "platform/ax_error.h"
@@ -34,6 +35,7 @@ public:
     static constexpr std::uint32_t kIconicState = 3;
 
     explicit X11DesktopShared(X11Connection& connection) : connection_(connection) {}
+    ~X11DesktopShared();
     X11DesktopShared(const X11DesktopShared&) = delete;
     X11DesktopShared& operator=(const X11DesktopShared&) = delete;
 
@@ -93,6 +95,10 @@ public:
     // Makes `entries` the reading every later call gets, and voids the
     // window readings cached before, whose applications the older one named.
     void replaceEntries(std::shared_ptr<const DesktopEntryIndex> entries);
+    // Starts reading the entries on a thread of its own, so that the first
+    // snapshot, which names the applications, finds them read: reading
+    // hundreds of files takes as long as the rest of the start.
+    void readEntriesAhead();
     // Whether the entries have been read yet.
     bool entriesRead() const;
     // How many readings replaceEntries has handed over.
@@ -154,6 +160,8 @@ private:
     X11Connection& connection_;
     mutable std::mutex entriesMutex_;
     mutable std::shared_ptr<const DesktopEntryIndex> entries_;
+    mutable std::once_flag entriesReadOnce_;
+    std::optional<pthread_t> entriesAhead_;
     std::atomic<std::uint64_t> entriesGeneration_{0};
     std::atomic<std::uint64_t> writes_{0};
 
