@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/keysyms.h"
 
@@ -50,6 +51,19 @@ public:
     virtual void setHotKeyHandler(Handler handler) = 0;
     // Registering an id again replaces its combination.
     virtual Result registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) = 0;
+    struct Registration {
+        std::uint32_t hotKeyId = 0;
+        KeyCombination combination;
+    };
+    // Registers each in turn, as registerHotKey would, and gives their
+    // results in the same order. A backend that has to ask a server asks
+    // once for them all: the start binds every shortcut before a key works.
+    virtual std::vector<Result> registerHotKeys(const std::vector<Registration>& registrations) {
+        std::vector<Result> results;
+        results.reserve(registrations.size());
+        for (const Registration& r : registrations) results.push_back(registerHotKey(r.hotKeyId, r.combination));
+        return results;
+    }
     virtual void unregisterHotKey(std::uint32_t hotKeyId) = 0;
     // Whether someone else holds the combination (this program's own hot
     // keys do not count).

@@ -320,6 +320,10 @@ void ShortcutRegistry::refreshHotKeys() {
     }
 
     bool trouble = false;
+    // The combinations no binding holds yet, registered together: at the
+    // start that is every one, and the platform may ask for all at once.
+    std::vector<HotKeys::Registration> fresh;
+    std::vector<std::pair<ComboKey, std::vector<std::string>>> freshNames;
     for (auto& [key, names] : wanted) {
         const KeyCombination combination{key.first, key.second};
         if (auto it = bindings_.find(key); it != bindings_.end()) {
@@ -334,17 +338,22 @@ void ShortcutRegistry::refreshHotKeys() {
             binding.names = std::move(names);
             continue;
         }
-        auto [idIt, fresh] = hotKeyIds_.try_emplace(key, nextHotKeyId_);
-        if (fresh) ++nextHotKeyId_;
+        auto [idIt, added] = hotKeyIds_.try_emplace(key, nextHotKeyId_);
+        if (added) ++nextHotKeyId_;
+        fresh.push_back(HotKeys::Registration{idIt->second, combination});
+        freshNames.emplace_back(key, std::move(names));
+    }
+    const std::vector<HotKeys::Result> results = hotKeys_.registerHotKeys(fresh);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
         Binding binding;
-        binding.hotKeyId = idIt->second;
-        binding.result = hotKeys_.registerHotKey(binding.hotKeyId, combination);
-        binding.names = std::move(names);
+        binding.hotKeyId = fresh[i].hotKeyId;
+        binding.result = results[i];
+        binding.names = std::move(freshNames[i].second);
         if (binding.result != HotKeys::Result::registered) {
-            for (const auto& raw : binding.names) logFailure(raw, combination, binding.result);
+            for (const auto& raw : binding.names) logFailure(raw, fresh[i].combination, binding.result);
         }
         trouble = trouble || binding.result != HotKeys::Result::registered || binding.names.size() > 1;
-        bindings_.emplace(key, std::move(binding));
+        bindings_.emplace(freshNames[i].first, std::move(binding));
     }
     if (trouble && troubleObserver_) troubleObserver_();
 }

@@ -274,6 +274,31 @@ TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
     EXPECT_TRUE(pressedExactly({1, 2, 2, 3}));
 }
 
+// The start registers every combination in one go: each fares as it would
+// alone, and one refused on a single lock variant keeps none of the others.
+TEST_F(X11HotKeysTest, CombinationsRegisteredTogetherFareAsEachAlone) {
+    using R = HotKeys::Result;
+    ASSERT_EQ(hotKeys_->registerHotKey(9, {kRightArrowCode, kControlOption}), R::registered);
+    const pid_t pid = holder("Left+control+alt+numlock");
+    const std::vector<HotKeys::Registration> batch{
+        {1, {kLeftArrowCode, kControlOption}},
+        {2, {kRightArrowCode, kControlOption}},
+        {3, {10, kControlOption}},
+        // Id 9 lets go of Right for Up; id 2 still holds Right.
+        {9, {126, kControlOption}},
+        {4, {kLeftArrowCode, kControlOption | modifier::shift}},
+    };
+    EXPECT_EQ(hotKeys_->registerHotKeys(batch),
+              (std::vector<R>{R::taken, R::registered, R::unsupported, R::registered, R::registered}));
+    stopChild(pid);
+    EXPECT_TRUE(eventually([] { return othersCanGrab(kLeftSym, kControlAlt); }));
+    EXPECT_FALSE(othersCanGrab(kLeftSym, kControlAlt | XCB_MOD_MASK_SHIFT));
+    press("ctrl+alt+Right");
+    press("ctrl+alt+Up");
+    press("ctrl+alt+shift+Left");
+    EXPECT_TRUE(pressedExactly({2, 9, 4}));
+}
+
 // While a recorder listens the program holds none of its combinations, so
 // the press reaches the focused window as it would without the program.
 TEST_F(X11HotKeysTest, ASuspendedRegistryLeavesItsCombinationsToTheFocusedWindowUntilItEnds) {

@@ -47,21 +47,66 @@ void X11HotKeys::setHotKeyHandler(Handler handler) {
 
 HotKeys::Result X11HotKeys::registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) {
     std::lock_guard lock(mutex_);
+    const Result result = registerResolved(hotKeyId, combination, resolve(combination), nullptr);
+    connection_.flush();
+    return result;
+}
+
+std::vector<HotKeys::Result> X11HotKeys::registerHotKeys(const std::vector<HotKeys::Registration>& registrations) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::optional<std::vector<Grab>>> resolved;
+    resolved.reserve(registrations.size());
+    AskedAhead ahead;
+    for (const HotKeys::Registration& registration : registrations) {
+        std::optional<std::vector<Grab>> grabs = resolve(registration.combination);
+        if (grabs && !windowManagerHolds(*grabs)) {
+            for (const Grab& grab : *grabs) {
+                if (held_.contains(grab)) continue;
+                for (const KeyGrab& key : keyGrabs(grab)) ahead.asked.insert(key);
+            }
+        }
+        resolved.push_back(std::move(grabs));
+    }
+    ahead.refused = grabKeys(ahead.asked);
+    std::vector<Result> results;
+    results.reserve(registrations.size());
+    for (std::size_t i = 0; i < registrations.size(); ++i) {
+        results.push_back(registerResolved(registrations[i].hotKeyId, registrations[i].combination,
+                                           std::move(resolved[i]), &ahead));
+    }
+    // Granted, and held by none of them: a registration that failed on
+    // another of its variants.
+    for (const KeyGrab& key : ahead.asked) {
+        if (!ahead.refused.contains(key) && !holdsVariant(key)) ungrab(key);
+    }
+    connection_.flush();
+    return results;
+}
+
+HotKeys::Result X11HotKeys::registerResolved(std::uint32_t hotKeyId, const KeyCombination& combination,
+                                             std::optional<std::vector<Grab>> grabs, const AskedAhead* ahead) {
     // The new grabs come before the old ones go, so that registering the same
     // combination again keeps its grabs. Whatever the outcome, the old
     // combination no longer stands for the id.
     Result result = Result::unsupported;
-    std::optional<std::vector<Grab>> grabs = resolve(combination);
-    if (grabs) result = acquire(*grabs);
+    if (grabs) result = acquire(*grabs, ahead);
     if (auto old = registrations_.find(hotKeyId); old != registrations_.end()) {
         release(old->second.grabs);
         registrations_.erase(old);
     }
     // A press of what the id held before no longer stands for it.
     letGo_.erase(hotKeyId);
-    if (result == Result::registered) registrations_[hotKeyId] = Registration{combination, std::move(*grabs)};
-    connection_.flush();
+    if (result == Result::registered) registrations_[hotKeyId] = Bound{combination, std::move(*grabs)};
     return result;
+}
+
+bool X11HotKeys::holdsVariant(const KeyGrab& key) const {
+    for (auto it = held_.lower_bound(Grab{key.keycode, 0}); it != held_.end() && it->first.keycode == key.keycode;
+         ++it) {
+        const std::vector<KeyGrab> variants = keyGrabs(it->first);
+        if (std::find(variants.begin(), variants.end(), key) != variants.end()) return true;
+    }
+    return false;
 }
 
 void X11HotKeys::unregisterHotKey(std::uint32_t hotKeyId) {
@@ -190,19 +235,30 @@ std::map<X11HotKeys::KeyGrab, std::uint8_t> X11HotKeys::grabKeys(const std::set<
     return refused;
 }
 
-HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs) {
+HotKeys::Result X11HotKeys::acquire(const std::vector<Grab>& grabs, const AskedAhead* ahead) {
     if (windowManagerHolds(grabs)) return Result::taken;
     std::set<KeyGrab> fresh;
     for (const Grab& grab : grabs) {
         if (held_.contains(grab)) continue;
         for (const KeyGrab& key : keyGrabs(grab)) fresh.insert(key);
     }
-    const std::map<KeyGrab, std::uint8_t> refused = grabKeys(fresh);
+    // One that an earlier registration let go of since was not asked ahead.
+    const bool askedAhead = ahead != nullptr && std::all_of(fresh.begin(), fresh.end(), [ahead](const KeyGrab& key) {
+                                return ahead->asked.contains(key);
+                            });
+    std::map<KeyGrab, std::uint8_t> refused;
+    if (askedAhead) {
+        for (const KeyGrab& key : fresh) {
+            if (const auto it = ahead->refused.find(key); it != ahead->refused.end()) refused.insert(*it);
+        }
+    } else {
+        refused = grabKeys(fresh);
+    }
     if (connection_.isBroken()) return Result::taken;
     if (!refused.empty()) {
         // A refusal of one variant undoes the variants that were granted.
         for (const KeyGrab& key : fresh) {
-            if (!refused.contains(key)) ungrab(key);
+            if (!askedAhead && !refused.contains(key)) ungrab(key);
         }
         // Someone else holding it outweighs a key the server rejects.
         const bool rejectedOnly = std::all_of(refused.begin(), refused.end(),

@@ -49,6 +49,10 @@ public:
 
     void setHotKeyHandler(Handler handler) override;
     Result registerHotKey(std::uint32_t hotKeyId, const KeyCombination& combination) override;
+    // Every grab the registrations need is asked for before any reply is
+    // awaited: one round trip for them all, where one each would keep the
+    // start waiting on a busy server.
+    std::vector<Result> registerHotKeys(const std::vector<HotKeys::Registration>& registrations) override;
     void unregisterHotKey(std::uint32_t hotKeyId) override;
     bool isTaken(const KeyCombination& combination) override;
 
@@ -83,7 +87,8 @@ private:
         std::uint16_t modifiers = 0;
         friend auto operator<=>(const KeyGrab&, const KeyGrab&) = default;
     };
-    struct Registration {
+    // What an id holds.
+    struct Bound {
         KeyCombination combination;
         // Empty while the keyboard has no key for it, or someone else took
         // it after a mapping change.
@@ -104,8 +109,21 @@ private:
     std::set<Grab> resolveWindowManagerKeys();
     // Whether any of them is a window manager's key.
     bool windowManagerHolds(const std::vector<Grab>& grabs) const;
-    // Grabs what is not held yet, all or nothing.
-    Result acquire(const std::vector<Grab>& grabs);
+    // Grabs asked for together before their registrations are settled, and
+    // the error code of each one the server refused.
+    struct AskedAhead {
+        std::set<KeyGrab> asked;
+        std::map<KeyGrab, std::uint8_t> refused;
+    };
+    // Grabs what is not held yet, all or nothing. What `ahead` asked for
+    // already is not asked again; what a refusal leaves of it is given
+    // back by the one who asked.
+    Result acquire(const std::vector<Grab>& grabs, const AskedAhead* ahead = nullptr);
+    // registerHotKey with the lock held and the combination resolved.
+    Result registerResolved(std::uint32_t hotKeyId, const KeyCombination& combination,
+                            std::optional<std::vector<Grab>> grabs, const AskedAhead* ahead);
+    // Whether a grab we hold is this lock variant of it.
+    bool holdsVariant(const KeyGrab& key) const;
     void release(const std::vector<Grab>& grabs);
     void ungrab(const Grab& grab);
     void ungrab(const KeyGrab& key);
@@ -127,7 +145,7 @@ private:
     std::uint16_t altMask_ = XCB_MOD_MASK_1;
     std::uint16_t superMask_ = XCB_MOD_MASK_4;
     std::uint16_t numLockMask_ = 0;
-    std::map<std::uint32_t, Registration> registrations_;
+    std::map<std::uint32_t, Bound> registrations_;
     // The grabs of each id unregistered and not registered again: a press
     // they took may be read after they went.
     std::map<std::uint32_t, std::vector<Grab>> letGo_;
