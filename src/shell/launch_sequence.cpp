@@ -22,6 +22,7 @@
 #include "spaces/space_manager.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "window/snapping_manager.h"
+#include "window/window_control.h"
 #include "workspaces/workspace_service.h"
 
 namespace quorvale {
@@ -44,7 +45,6 @@ void LaunchSequence::startHotKeys() {
     if (isTestHost()) return;
     hotKeysStarted_ = true;
     announceStart();
-    notePreviousFrontmostApplication();
     // The workspaces, layouts and spaces load on tasks of their own: the
     // keys go live with the predefined shortcuts, and each list's own are
     // bound once it has loaded. The seeding and the check of the active
@@ -52,6 +52,10 @@ void LaunchSequence::startHotKeys() {
     seedDefaultLayouts();
     connectSpacesToWorkspaces();
     startShortcuts();
+    // Naming the active application reads every installed application's
+    // entry: the keys go live first. A press meanwhile waits in the
+    // server, and is read only after this.
+    notePreviousFrontmostApplication();
 }
 
 const std::vector<LaunchSequence::Step>& LaunchSequence::finishingSteps() {
@@ -119,6 +123,7 @@ void LaunchSequence::announceStart() {
 }
 
 void LaunchSequence::notePreviousFrontmostApplication() {
+    services_.windowControl().snapping.noteActiveApplication();
     if (const auto frontmost = parts_.desktop.applications.frontmostApplication()) {
         handlers_.notePossiblyPreviousFrontmost(*frontmost);
     }

@@ -43,11 +43,9 @@ WindowSnappingService::WindowSnappingService(WindowMover& windowMover, ScreenDet
       requests_(scheduler.makeGroup("snap requests")) {
     workspaceObserver_ = notifications.addObserver(notification_names::applicationActivated,
                                                    [this](const Notification&) { applicationActivated(); });
-    // What is active already when the program starts sends no notification:
-    // without this, a snap key typed in the program's own window right
-    // after start would find no application to act on.
-    applicationActivated();
 }
+
+void WindowSnappingService::noteActiveApplication() { applicationActivated(); }
 
 // Whether an application is this program itself. Processes, not application
 // ids, tell: a second copy of the program is another application.

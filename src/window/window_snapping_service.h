@@ -78,6 +78,13 @@ public:
 
     // The application most recently made frontmost that is not this program.
     std::optional<RunningApplication> lastNonQuorvaleApp() const;
+    // Reads which application is active now. What is active already when
+    // the program starts sends no notification: without a reading at the
+    // start, a snap key typed in the program's own window right after it
+    // would find no application to act on. The start reads it once its
+    // keys are live, as naming the applications means reading every
+    // installed one.
+    void noteActiveApplication();
 
     // Runs `fn` on the main thread once the requests started so far have
     // ended, or after `limit` if one is still busy: for work that reads every

@@ -57,6 +57,7 @@ TEST_F(SnappingTest, AnApplicationActiveBeforeTheProgramStartedIsMeantFromItsOwn
     rig.desk.setFrontmost(*editor);
     // Started now, with the editor in front and no activation to come.
     WindowControl started{rig.desktop, rig.defaults, rig.layoutLock, rig.log.service()};
+    started.snapping.noteActiveApplication();
     self->addWindow(Rect(300, 300, 600, 400), "Settings");
     rig.desk.setFrontmost(*self);
     started.snapping.snap(SnapPosition::leftHalf);
