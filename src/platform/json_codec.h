@@ -3,9 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <forward_list>
 #include <optional>
 #include <stdexcept>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -86,6 +87,50 @@ Json parseDocument(std::string_view text, std::size_t maxDepth = maxNestingDepth
 // why a text of tens of megabytes cannot be read, which a parse would say
 // only after holding a document many times its size.
 Json::value_t documentType(std::string_view text, std::size_t maxDepth = maxNestingDepth);
+
+// One member of a document's outermost object, as the text writes it.
+struct ObjectMember {
+    // The key as the library reads it: a view into the text, or, for a key
+    // the text writes with escapes, into the ObjectMembers that holds it.
+    std::string_view key;
+    // The value's own text, without the white space around it.
+    std::string_view value;
+};
+
+// The members of a document's outermost object in the text's order,
+// duplicate keys included, each value left as text. The keys the text
+// writes with escapes are held here, unescaped; every view stays valid as
+// long as the text and this do, moves of this included.
+struct ObjectMembers {
+    ObjectMembers() = default;
+    ObjectMembers(ObjectMembers&&) = default;
+    ObjectMembers& operator=(ObjectMembers&&) = default;
+    // A copy's keys would point into the original.
+    ObjectMembers(const ObjectMembers&) = delete;
+    ObjectMembers& operator=(const ObjectMembers&) = delete;
+
+    std::vector<ObjectMember> members;
+    // A list: its strings stay where they are when it moves.
+    std::forward_list<std::string> unescapedKeys;
+};
+
+// The members of the object `text` holds, when parseDocument(text,
+// maxDepth) would give an object; nothing when it would throw or give
+// anything else. Checks all of the text as the library does, UTF-8,
+// escapes, numbers past the range of double and depth included, at a
+// fraction of its cost, and builds no value: for a reader that needs few
+// of an object's thousands of members before the rest. A member's value
+// reads as its own document with parseDocument(value, maxDepth - 1).
+std::optional<ObjectMembers> objectMembers(std::string_view text, std::size_t maxDepth = maxNestingDepth);
+
+// Whether `value`, the text of one JSON value that the library reads,
+// is byte for byte what Json::dump(indent) writes for what it reads as,
+// with its lines indented `level` steps as a value nested `level` deep in
+// a document: a writer may then copy the text instead of parsing and
+// writing it again. May answer false for text dump would write, never
+// true for text it would not: a code point written as a six-character
+// escape, or nesting past 16 levels, is false either way.
+bool isDumpedText(std::string_view value, std::size_t indent, std::size_t level);
 
 // The one way core turns a record into text to store, export or send
 // (`indent` as Json::dump takes it: -1 for one line). A text in it that is

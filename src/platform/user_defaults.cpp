@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <forward_list>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -30,6 +32,8 @@ namespace fs = std::filesystem;
 constexpr const char* kDataKey = "$data";
 constexpr const char* kDataFileKey = "$dataFile";
 constexpr const char* kBytesKey = "bytes";
+// The store's file is indented, for the people who read and edit it.
+constexpr int kIndent = 4;
 
 // ---- Data in the file: {"$data": "<base64>"} ----
 
@@ -118,6 +122,85 @@ Json decodeFromFile(const Json& value) {
         return out;
     }
     return value;
+}
+
+// ---- Values kept as the file's text ----
+
+// Whether the load reads the value at once, as it reads every value of a
+// file it cannot scan: one that may name a value file (only an object can,
+// and a key written with escapes may spell the reference's), or one long
+// enough to be inline data large enough for a file of its own.
+bool readAtLoad(std::string_view text) {
+    return text.size() >= UserDefaults::largeValueBytes ||
+           (text.starts_with('{') && (text.find(kDataFileKey) != text.npos || text.find('\\') != text.npos));
+}
+
+// A value's text as a document of its own: one level less deep than
+// the store's file, whose object holds it.
+Json parseValueText(std::string_view text) {
+    return decodeFromFile(jsoncodec::parseDocument(text, jsoncodec::maxNestingDepth - 1));
+}
+
+// Whether a write that parsed `text` and wrote it again would write it as
+// it is: dump's own form at the depth of the file's members, with no
+// object that the load reads as data (its base64 may be written otherwise).
+bool writtenUnchanged(std::string_view text) {
+    constexpr std::string_view dataKey = "\"$data\"";
+    return jsoncodec::isDumpedText(text, kIndent, 1) && text.find(dataKey) == text.npos;
+}
+
+// A key as Json::dump writes it: settings' keys are plain ASCII and need
+// no escape; any other is left to the library, which refuses what it
+// refuses in a whole document.
+void appendDumpedKey(std::string& text, std::string_view key) {
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        text += Json(std::string(key)).dump();
+        return;
+    }
+    text += '"';
+    text += key;
+    text += '"';
+}
+
+// What out.dump(kIndent) writes with the members of `asIs` added, their
+// values copied as they are (each is dump's form at that depth, see
+// writtenUnchanged): the file as the store wrote it when it held every value
+// parsed. Neither holds a key of the other; `asIs` is sorted by key.
+std::string dumpWithValuesAsIs(const Json& out, const std::vector<jsoncodec::ObjectMember>& asIs) {
+    std::string text = "{";
+    bool first = true;
+    const auto startMember = [&](std::string_view key) {
+        text += first ? "\n" : ",\n";
+        first = false;
+        text.append(kIndent, ' ');
+        appendDumpedKey(text, key);
+        text += ": ";
+    };
+    auto next = asIs.begin();
+    const auto copyBefore = [&](const std::string* key) {
+        for (; next != asIs.end() && (key == nullptr || next->key < *key); ++next) {
+            startMember(next->key);
+            text += next->value;
+        }
+    };
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        copyBefore(&it.key());
+        startMember(it.key());
+        // A value's own dump, its lines one level further in: dump writes
+        // a line break in a string as an escape, so each one is its own.
+        for (const char c : it->dump(kIndent)) {
+            text += c;
+            if (c == '\n') text.append(kIndent, ' ');
+        }
+    }
+    copyBefore(nullptr);
+    if (first) return "{}";
+    text += "\n}";
+    return text;
 }
 
 // ---- Large data in files of their own ----
@@ -390,6 +473,12 @@ SharedInstance<UserDefaults>& standardInstance() {
 
 }  // namespace
 
+struct UserDefaults::Loaded {
+    std::string text;
+    // What the keys the file writes with escapes point into.
+    std::forward_list<std::string> unescapedKeys;
+};
+
 UserDefaults::UserDefaults() = default;
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
@@ -422,24 +511,66 @@ void UserDefaults::load() {
     // known to be unused.
     if (!bytes) return;
 
-    Json parsed;
-    try {
-        parsed = jsoncodec::parseDocument(*bytes);
-    } catch (const Json::exception&) {
-        parsed = Json(Json::value_t::discarded);
-    } catch (const DecodingError&) {
-        parsed = Json(Json::value_t::discarded);
+    auto loaded = std::make_shared<Loaded>();
+    loaded->text = std::move(*bytes);
+    // The values read now, in the order of their keys; the others stay text.
+    std::vector<std::pair<std::string, Json>> now;
+    std::vector<Unparsed> unparsed;
+    bool scanned = false;
+    if (auto members = jsoncodec::objectMembers(loaded->text)) {
+        std::vector<jsoncodec::ObjectMember>& list = members->members;
+        // A file this store wrote is in order, each key once.
+        const auto inOrder = [](const jsoncodec::ObjectMember& a, const jsoncodec::ObjectMember& b) {
+            return a.key < b.key;
+        };
+        if (std::adjacent_find(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+                return !inOrder(a, b);
+            }) != list.end()) {
+            std::stable_sort(list.begin(), list.end(), inOrder);
+            // Of a key written twice, the library's document keeps the last.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (i + 1 == list.size() || list[i + 1].key != list[i].key) list[kept++] = list[i];
+            }
+            list.resize(kept);
+        }
+        try {
+            for (const jsoncodec::ObjectMember& member : list) {
+                if (readAtLoad(member.value)) {
+                    now.emplace_back(std::string(member.key),
+                                     jsoncodec::parseDocument(member.value, jsoncodec::maxNestingDepth - 1));
+                } else {
+                    unparsed.push_back(Unparsed{member.key, member.value, Unparsed::State::text, std::nullopt});
+                }
+            }
+            loaded->unescapedKeys = std::move(members->unescapedKeys);
+            scanned = true;
+        } catch (const Json::exception&) {
+            // The whole parse below says what the file holds.
+        } catch (const DecodingError&) {
+        }
     }
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        setAsideUnusable("damaged", file_->string() + " is not a settings file this program can read");
-        // The value files it pointed at stay too.
-        return;
+    if (!scanned) {
+        now.clear();
+        unparsed.clear();
+        Json parsed;
+        try {
+            parsed = jsoncodec::parseDocument(loaded->text);
+        } catch (const Json::exception&) {
+            parsed = Json(Json::value_t::discarded);
+        } catch (const DecodingError&) {
+            parsed = Json(Json::value_t::discarded);
+        }
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            setAsideUnusable("damaged", file_->string() + " is not a settings file this program can read");
+            // The value files it pointed at stay too.
+            return;
+        }
+        for (auto it = parsed.begin(); it != parsed.end(); ++it) now.emplace_back(it.key(), std::move(it.value()));
     }
 
     std::set<std::string> referenced;
-    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
-        const std::string& key = it.key();
-        Json& value = it.value();
+    for (auto& [key, value] : now) {
         const auto reference = asReference(value);
         if (!reference) {
             Json decoded = decodeFromFile(value);
@@ -475,6 +606,11 @@ void UserDefaults::load() {
         }
         loadProblems_.push_back(unreadableValue(key, valueFile, problem));
         unreadable_[key] = std::move(value);
+    }
+    if (!unparsed.empty()) {
+        unparsedLeft_ = unparsed.size();
+        unparsed_ = std::move(unparsed);
+        loaded_ = std::move(loaded);
     }
     if (lock.held()) removeOrphans(folder, referenced);
 }
@@ -534,7 +670,7 @@ std::optional<Json> UserDefaults::object(const std::string& key) const {
     std::shared_ptr<const Data> large;
     {
         std::unique_lock lock(mutex_);
-        if (auto it = values_.find(key); it != values_.end()) return *it;
+        if (const Json* value = valueLocked(key)) return *value;
         large = largeLocked(lock, key);
         if (!large) {
             lock.unlock();
@@ -605,21 +741,22 @@ std::optional<UserDefaults::Data> UserDefaults::data(const std::string& key) con
 }
 
 std::shared_ptr<const UserDefaults::Data> UserDefaults::sharedData(const std::string& key) const {
-    std::unique_lock lock(mutex_);
-    // Not kept once read: the one reader of the workspace list holds its
-    // bytes only while it decodes them, and the file stays on disk.
-    if (auto large = largeLocked(lock, key, false)) return large;
-    lock.unlock();
-    reportLoadProblems();
-    lock.lock();
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-        it = registered_.find(key);
-        if (it == registered_.end()) return nullptr;
+    std::shared_ptr<const Data> small;
+    {
+        std::unique_lock lock(mutex_);
+        // Not kept once read: the one reader of the workspace list holds its
+        // bytes only while it decodes them, and the file stays on disk.
+        if (auto large = largeLocked(lock, key, false)) return large;
+        const Json* value = valueLocked(key);
+        if (value == nullptr) {
+            if (const auto it = registered_.find(key); it != registered_.end()) value = &*it;
+        }
+        if (value != nullptr && value->is_binary()) {
+            small = std::make_shared<const Data>(value->get_binary().begin(), value->get_binary().end());
+        }
     }
-    if (!it->is_binary()) return nullptr;
-    const auto& bytes = it->get_binary();
-    return std::make_shared<const Data>(bytes.begin(), bytes.end());
+    reportLoadProblems();
+    return small;
 }
 
 std::optional<Json> UserDefaults::array(const std::string& key) const {
@@ -668,12 +805,14 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
             lastWriteError_ = "text that is not UTF-8 in " + key;
             return;
         }
-        if (const auto stored = values_.find(key); stored != values_.end() && sameValue(*stored, value)) return;
+        if (const Json* stored = valueLocked(key); stored != nullptr && sameValue(*stored, value)) return;
         replacingLocked(key);
         large_.erase(key);
         values_[key] = value;
         dirty_ = true;
     }
+    // Its old text, when it did not parse.
+    reportLoadProblems();
     writeAfterChange();
 }
 
@@ -724,6 +863,10 @@ std::optional<std::string> UserDefaults::setDataAndWrite(const std::string& key,
         if (const auto it = values_.find(key); it != values_.end()) small = *it;
         std::optional<LargeValue> large;
         if (const auto it = large_.find(key); it != large_.end()) large = it->second;
+        std::optional<Unparsed> unparsed;
+        if (const Unparsed* entry = unparsedLocked(key)) unparsed = *entry;
+        // Keeps what `unparsed` points into, should the write let it go.
+        const std::shared_ptr<const Loaded> loaded = loaded_;
         const std::vector<std::string> retired = retired_;
 
         replacingLocked(key);
@@ -742,6 +885,18 @@ std::optional<std::string> UserDefaults::setDataAndWrite(const std::string& key,
             large_.erase(key);
             if (small) values_[key] = std::move(*small);
             if (large) large_[key] = std::move(*large);
+            if (unparsed) {
+                if (!loaded_) loaded_ = loaded;
+                const auto at = std::lower_bound(unparsed_.begin(), unparsed_.end(), unparsed->key,
+                                                 [](const Unparsed& entry, std::string_view k) { return entry.key < k; });
+                if (at != unparsed_.end() && at->key == unparsed->key) {
+                    if (at->state != Unparsed::State::gone) --unparsedLeft_;
+                    *at = *unparsed;
+                } else {
+                    unparsed_.insert(at, *unparsed);
+                }
+                ++unparsedLeft_;
+            }
             // A value that could not be read stays set aside, as at any
             // change of its key: its bytes are kept, under another name.
             // The file the key had stays its file.
@@ -760,7 +915,9 @@ void UserDefaults::setStringArray(const std::string& key, const std::vector<std:
 void UserDefaults::removeObject(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
-        if (!values_.contains(key) && !large_.contains(key) && !unreadable_.contains(key)) return;
+        if (!values_.contains(key) && !large_.contains(key) && !unreadable_.contains(key) && !unparsedLocked(key)) {
+            return;
+        }
         replacingLocked(key);
         values_.erase(key);
         large_.erase(key);
@@ -782,6 +939,7 @@ Json UserDefaults::dictionaryRepresentation() const {
         std::vector<std::string> keys;
         for (const auto& [key, large] : large_) keys.push_back(key);
         for (const auto& key : keys) (void)largeLocked(lock, key);
+        parseAllLocked();
         out = values_;
         for (const auto& [key, large] : large_) {
             if (large.bytes) out[key] = Json::binary(Data(*large.bytes));
@@ -799,6 +957,7 @@ bool UserDefaults::synchronize() {
         persistLocked(lock, true);
         saved = !dirty_ && !readOnly_;
     }
+    reportLoadProblems();
     reportWriteFailure();
     return saved;
 }
@@ -836,9 +995,12 @@ void UserDefaults::writeAfterChange(bool atOnce) {
                 // A write under way on another thread writes this change too.
                 persistLocked(lock, false);
             }
+            reportLoadProblems();
             reportWriteFailure();
         });
     }
+    // A write parses the values whose text it cannot copy.
+    reportLoadProblems();
     reportWriteFailure();
 }
 
@@ -913,7 +1075,69 @@ void UserDefaults::setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook ho
     beforeRename_ = std::move(hook);
 }
 
+void UserDefaults::setFirstParseHookForTesting(FirstParseHook hook) {
+    std::lock_guard lock(mutex_);
+    firstParseHook_ = std::move(hook);
+}
+
+UserDefaults::Unparsed* UserDefaults::unparsedLocked(std::string_view key) const {
+    const auto it = std::lower_bound(unparsed_.begin(), unparsed_.end(), key,
+                                     [](const Unparsed& entry, std::string_view k) { return entry.key < k; });
+    if (it == unparsed_.end() || it->key != key || it->state == Unparsed::State::gone) return nullptr;
+    return &*it;
+}
+
+const Json* UserDefaults::valueLocked(const std::string& key) const {
+    if (const auto it = values_.find(key); it != values_.end()) return &*it;
+    Unparsed* entry = unparsedLocked(key);
+    if (entry == nullptr || entry->state != Unparsed::State::text || !parseLocked(*entry)) return nullptr;
+    releaseLoadedLocked();
+    return &*values_.find(key);
+}
+
+bool UserDefaults::parseLocked(Unparsed& entry) const {
+    std::string key(entry.key);
+    try {
+        if (firstParseHook_) firstParseHook_(key);
+        // Shorter than largeValueBytes, its text holds no data large enough
+        // for a file of its own.
+        Json value = parseValueText(entry.text);
+        values_[key] = std::move(value);
+    } catch (const std::exception& e) {
+        // The load checked the text whole, so this is no settings file's
+        // damage: its text stays for the next write rather than be lost.
+        entry.state = Unparsed::State::unreadable;
+        loadProblems_.push_back("the value of '" + key + "' in " + file_->string() + " cannot be read (" + e.what() +
+                                "); it is kept in the file as it is and the key reads as absent");
+        return false;
+    }
+    goneLocked(entry);
+    return true;
+}
+
+void UserDefaults::parseAllLocked() const {
+    for (Unparsed& entry : unparsed_) {
+        if (entry.state == Unparsed::State::text) parseLocked(entry);
+    }
+    releaseLoadedLocked();
+}
+
+void UserDefaults::goneLocked(Unparsed& entry) const {
+    entry.state = Unparsed::State::gone;
+    --unparsedLeft_;
+}
+
+void UserDefaults::releaseLoadedLocked() const {
+    if (unparsedLeft_ > 0 || !loaded_) return;
+    unparsed_ = {};
+    loaded_.reset();
+}
+
 void UserDefaults::replacingLocked(const std::string& key) {
+    if (Unparsed* entry = unparsedLocked(key)) {
+        goneLocked(*entry);
+        releaseLoadedLocked();
+    }
     if (const auto large = large_.find(key); large != large_.end() && !large->second.file.empty()) {
         retired_.push_back(large->second.file);
     }
@@ -937,8 +1161,13 @@ void UserDefaults::replacingLocked(const std::string& key) {
 }
 
 struct UserDefaults::Snapshot {
-    // The store's file with the large values left out.
+    // The store's file with the large values left out, and the values
+    // copied from the text it was loaded from.
     Json out;
+    // Sorted by key; none of them in `out`.
+    std::vector<jsoncodec::ObjectMember> asIs;
+    // What `asIs` points into.
+    std::shared_ptr<const Loaded> loaded;
     struct Large {
         std::string key;
         std::shared_ptr<const Data> bytes;
@@ -960,6 +1189,17 @@ struct UserDefaults::Written {
 
 UserDefaults::Snapshot UserDefaults::snapshotLocked() const {
     Snapshot snapshot;
+    for (Unparsed& entry : unparsed_) {
+        if (entry.state == Unparsed::State::gone) continue;
+        if (entry.state == Unparsed::State::text) {
+            if (!entry.writtenAsIs) entry.writtenAsIs = writtenUnchanged(entry.text);
+            // Parsed, it is written as any value is.
+            if (!*entry.writtenAsIs && parseLocked(entry)) continue;
+        }
+        snapshot.asIs.push_back({entry.key, entry.text});
+    }
+    if (!snapshot.asIs.empty()) snapshot.loaded = loaded_;
+    releaseLoadedLocked();
     snapshot.out = Json::object();
     for (auto it = values_.begin(); it != values_.end(); ++it) snapshot.out[it.key()] = encodeForFile(*it);
     for (const auto& [key, reference] : unreadable_) snapshot.out[key] = reference;
@@ -996,7 +1236,8 @@ UserDefaults::Written UserDefaults::writeSnapshot(const Snapshot& snapshot) cons
             result.files[large.key] = name;
             out[large.key] = referenceTo(name, large.size);
         }
-        const std::string text = out.dump(4) + "\n";
+        const std::string text =
+            (snapshot.asIs.empty() ? out.dump(kIndent) : dumpWithValuesAsIs(out, snapshot.asIs)) + "\n";
         // Written, a larger file would be set aside unread at the next start.
         atomicfile::requireWithin(*file_, text, maxFileBytes);
         atomicfile::write(*file_, text, snapshot.beforeRename);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,13 @@ class Scheduler;
 // parsed is set aside with its bytes (`setAsideFile()` tells where) and the
 // store starts empty; a store file that exists but cannot be read makes the
 // store refuse to write, so it is never overwritten blindly. A store file
-// of more than `maxFileBytes` is set aside unread, as a damaged one is. Values registered with `registerDefaults` answer for
-// absent keys and are never written. Safe to use from any thread.
+// of more than `maxFileBytes` is set aside unread, as a damaged one is. The
+// file is checked whole when the store opens, but each value is parsed at
+// the first use of its key, and a write copies the text of one never used
+// that is already in the file's form: a file of thousands of shortcuts
+// opens at little more than its reading's cost. Values registered with
+// `registerDefaults` answer for absent keys and are never written. Safe to
+// use from any thread.
 class UserDefaults {
 public:
     using Data = std::vector<std::uint8_t>;
@@ -171,6 +177,11 @@ public:
 
     // Tests: stands for a crash between writing the new file and the rename.
     void setBeforeRenameHookForTesting(atomicfile::BeforeRenameHook hook);
+    // Tests: runs, with the store's lock held, before a value the load kept
+    // as text is parsed at its first use; what it throws stands for text
+    // that does not parse.
+    using FirstParseHook = std::function<void(const std::string& key)>;
+    void setFirstParseHookForTesting(FirstParseHook hook);
 
     // The standard user defaults of the process, at AppPaths().defaultsFile().
     static UserDefaults& standard();
@@ -190,6 +201,28 @@ private:
     // What one write puts on disk, taken under the lock.
     struct Snapshot;
     struct Written;
+    // The store's file as loaded, for the values still kept as its text.
+    struct Loaded;
+    // A value of the store's file kept as its text until its first use:
+    // parsing the thousands of shortcuts of a heavy user's file took most
+    // of the start before the hot keys were live, which read a few dozen.
+    struct Unparsed {
+        enum class State : std::uint8_t {
+            // Not parsed yet.
+            text,
+            // Parsed into `values_`, or replaced or removed since.
+            gone,
+            // Its text did not parse: written back as it is, the key absent.
+            unreadable,
+        };
+        // Into `loaded_`.
+        std::string_view key;
+        std::string_view text;
+        State state = State::text;
+        // Whether a write may copy `text` rather than parse it: not known
+        // yet, yes or no.
+        std::optional<bool> writtenAsIs;
+    };
 
     void load();
     // Moves the store's file out of the way with its bytes, for `why`; when
@@ -212,6 +245,18 @@ private:
     std::shared_ptr<const Data> largeLocked(std::unique_lock<std::mutex>& lock, const std::string& key,
                                             bool keep = true) const;
     void setLarge(const std::string& key, std::shared_ptr<const Data> bytes);
+    // The value `key` holds apart from large ones, parsed now if it was
+    // kept as text; null when it holds none or its text does not parse.
+    const Json* valueLocked(const std::string& key) const;
+    // The entry of `key` in `unparsed_` unless it is gone; else null.
+    Unparsed* unparsedLocked(std::string_view key) const;
+    // Into `values_`; false when the text does not parse, which is then
+    // a load problem and the entry unreadable.
+    bool parseLocked(Unparsed& entry) const;
+    void parseAllLocked() const;
+    void goneLocked(Unparsed& entry) const;
+    // Lets the file's text go once no value needs it.
+    void releaseLoadedLocked() const;
     // Before `key` gets a new value or none.
     void replacingLocked(const std::string& key);
     void reportWriteFailure();
@@ -227,8 +272,17 @@ private:
     int groups_ = 0;
     std::thread::id groupThread_;
     std::optional<std::filesystem::path> file_;
-    // Every stored value but the large ones.
-    Json values_ = Json::object();
+    // Every stored value but the large ones and the unparsed ones. A key
+    // is in at most one of values_, unparsed_ (not gone), large_ and
+    // unreadable_.
+    mutable Json values_ = Json::object();
+    // Sorted by key, each key once.
+    mutable std::vector<Unparsed> unparsed_;
+    // Entries of unparsed_ not gone.
+    mutable std::size_t unparsedLeft_ = 0;
+    // Shared with a write under way, which copies values from it.
+    mutable std::shared_ptr<const Loaded> loaded_;
+    FirstParseHook firstParseHook_;
     mutable std::map<std::string, LargeValue> large_;
     Json registered_ = Json::object();
     bool readOnly_ = false;

@@ -1,10 +1,15 @@
-// Tests of the JSON codec: geometry, dates, checked field reads, key paths in errors, depth limits.
+// Tests of the JSON codec: geometry, dates, checked field reads, key paths in errors, depth limits, reading an
+// object's members as text and telling dump's own form.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/json_codec.h"
 #include "support/deep_json.h"
@@ -263,6 +268,248 @@ TEST(JsonCodecTest, DocumentTypeIsTheTypeOfWhatParseDocumentBuilds) {
     for (const char* text : {R"({"a": [1]})", "[{}]", R"("text")", "-3", "3", "2.5", "true", "null", " [] "}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(jsoncodec::documentType(text), jsoncodec::parseDocument(text).type());
+    }
+}
+
+}  // namespace
+}  // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+// What parseDocument makes of `text` when it is an object; else nothing.
+std::optional<Json> parsedObject(std::string_view text, std::size_t maxDepth) {
+    try {
+        Json parsed = jsoncodec::parseDocument(text, maxDepth);
+        if (parsed.is_object()) return parsed;
+    } catch (const Json::exception&) {
+    } catch (const DecodingError&) {
+    }
+    return std::nullopt;
+}
+
+struct ScanCase {
+    const char* what;
+    std::string text;
+    std::size_t maxDepth = jsoncodec::maxNestingDepth;
+};
+
+std::vector<ScanCase> scanCases() {
+    using namespace std::string_literals;
+    const std::string atLimit = testing::nestedArrays(jsoncodec::maxNestingDepth - 1);
+    const std::string pastLimit = testing::nestedArrays(jsoncodec::maxNestingDepth);
+    return {
+        // The object itself, white space and what may stand around it.
+        {"empty object", "{}"},
+        {"white space everywhere", " \t\r\n{ \n\"a\"\t:\r1 ,\n\"b\" : [ 1 , { } , [ ] ] } \n"},
+        {"byte order mark", "\xEF\xBB\xBF{\"a\": 1}"},
+        {"half a byte order mark", "\xEF\xBB{\"a\": 1}"},
+        {"byte order mark after white space", " \xEF\xBB\xBF{\"a\": 1}"},
+        {"a NUL ends the input", "{\"a\": 1}  \0 anything"s},
+        {"a NUL inside", "{\"a\": \0 1}"s},
+        {"form feed is no white space", "{\"a\": 1}\f"},
+        {"no-break space is no white space", "{\xC2\xA0\"a\": 1}"},
+        {"nothing", ""},
+        {"white space only", " \n "},
+        {"an array", "[1, 2]"},
+        {"a text", "\"text\""},
+        {"a number", "12"},
+        {"null", "null"},
+        {"trailing garbage", "{\"a\": 1} x"},
+        {"two objects", "{}{}"},
+        {"extra closer", "{\"a\": 1}}"},
+        {"comment", "{\"a\": 1 /* one */}"},
+        // Members.
+        {"trailing comma", "{\"a\": 1,}"},
+        {"trailing comma in an array", "{\"a\": [1, 2,]}"},
+        {"trailing comma in a nested object", "{\"a\": {\"b\": 1,}}"},
+        {"lone comma", "{,}"},
+        {"key without value", "{\"a\"}"},
+        {"colon without value", "{\"a\": }"},
+        {"no colon", "{\"a\" 1}"},
+        {"no comma", "{\"a\": 1 \"b\": 2}"},
+        {"bare key", "{a: 1}"},
+        {"single quotes", "{'a': 1}"},
+        {"unclosed array", "{\"a\": [1, 2}"},
+        {"unclosed object", "{\"a\": {\"b\": 1}"},
+        {"unclosed text", "{\"a\": \"x}"},
+        {"nested values", R"({"a": {"b": [1, {"c": null, "d": [true, false]}], "e": {}}, "f": []})"},
+        {"duplicate keys", R"({"a": 1, "b": 2, "a": {"x": 3}})"},
+        {"a key written plain and escaped", R"({"A": 1, "\u0041": 2})"},
+        // Keys and texts with escapes.
+        {"escaped keys", R"({"t\tk": 1, "q\"k": 2, "\ud83d\ude00": 3, "\u0000": 4, "s\/k": 5, "\u00e9": 6})"},
+        {"every escape", R"({"a": "\"\\\/\b\f\n\r\t\u0041\u00e9\u20AC\ud83d\ude00"})"},
+        {"unknown escape", R"({"a": "\x"})"},
+        {"escaped single quote", R"({"a": "\'"})"},
+        {"short code point", R"({"a": "\u12"})"},
+        {"code point that is no hex", R"({"a": "\u12G4"})"},
+        {"lone high surrogate", R"({"a": "\ud800"})"},
+        {"high surrogate before a letter", R"({"a": "\ud800x"})"},
+        {"high surrogate before another escape", R"({"a": "\ud800\n"})"},
+        {"high surrogate before a letter's escape", R"({"a": "\ud800\u0041"})"},
+        {"two high surrogates", R"({"a": "\ud800\ud800"})"},
+        {"lone low surrogate", R"({"a": "\udc00"})"},
+        {"surrogates the wrong way round", R"({"a": "\udc00\ud800"})"},
+        {"lone surrogate in a key", R"({"\ud800": 1})"},
+        // UTF-8 and control characters.
+        {"UTF-8 of every length", "{\"\xC3\xA9\": \"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF \x7F\"}"},
+        {"continuation byte alone", "{\"a\": \"\x80\"}"},
+        {"overlong two bytes", "{\"a\": \"\xC0\x80\"}"},
+        {"overlong two bytes from C1", "{\"a\": \"\xC1\xBF\"}"},
+        {"overlong three bytes", "{\"a\": \"\xE0\x80\x80\"}"},
+        {"UTF-8 surrogate", "{\"a\": \"\xED\xA0\x80\"}"},
+        {"past U+10FFFF", "{\"a\": \"\xF4\x90\x80\x80\"}"},
+        {"lead byte F5", "{\"a\": \"\xF5\x80\x80\x80\"}"},
+        {"lead byte FF", "{\"a\": \"\xFF\"}"},
+        {"sequence cut by the quote", "{\"a\": \"\xE6\x97\"}"},
+        {"sequence cut by the end", "{\"a\": \"\xE6\x97"},
+        {"bad UTF-8 in a key", "{\"k\xC0\": 1}"},
+        {"bad UTF-8 in a nested key", "{\"a\": {\"k\xED\xBF\xBF\": 1}}"},
+        {"control character", "{\"a\": \"x\x01y\"}"},
+        {"raw tab", "{\"a\": \"x\ty\"}"},
+        {"raw line break", "{\"a\": \"x\ny\"}"},
+        {"unit separator", "{\"a\": \"\x1F\"}"},
+        {"control character in a key", "{\"k\x02\": 1}"},
+        {"long plain texts", "{\"" + std::string(100, 'k') + "\": \"" + std::string(1000, 'v') + "\xC3\xA9" +
+                                 std::string(37, 'w') + "\"}"},
+        {"control character deep in a long text", "{\"a\": \"" + std::string(77, 'v') + "\x05" + "\"}"},
+        // The last few bytes of a text are looked at eight at a time.
+        {"control character near the end", "{\"a\": \"\x01" "bcdefghij\"}"},
+        {"bad UTF-8 near the end", "{\"a\": \"\xFF" "bcdefghij\"}"},
+        {"UTF-8 near the end", "{\"a\": \"\xC3\xA9" "bcdefghij\"}"},
+        // Numbers.
+        {"numbers the library reads", R"({"a": [0, -0, 1.5, -1.5e10, 1E+2, 1e-2, 0.000001, 9223372036854775807,
+            -9223372036854775809, 18446744073709551616, 123456789012345678901234567890, 1e308,
+            1.7976931348623157e308, 1e-400, -0.0]})"},
+        {"leading zero", R"({"a": 01})"},
+        {"negative leading zero", R"({"a": -01})"},
+        {"point without digits", R"({"a": 1.})"},
+        {"minus alone", R"({"a": -})"},
+        {"exponent without digits", R"({"a": 1e})"},
+        {"exponent sign without digits", R"({"a": 1e+})"},
+        {"exponent without digits before a comma", R"({"a": [1E,2]})"},
+        {"exponent sign without digits before a comma", R"({"a": [1e-,2]})"},
+        {"point first", R"({"a": .5})"},
+        {"plus first", R"({"a": +1})"},
+        {"point before exponent", R"({"a": 1.e5})"},
+        {"hex", R"({"a": 0x10})"},
+        {"exponent past double", R"({"a": 1e400})"},
+        {"negative exponent past double", R"({"a": -1e400})"},
+        {"just past the largest double", R"({"a": 1.7976931348623159e308})"},
+        {"integer past double", "{\"a\": 1" + std::string(400, '0') + "}"},
+        {"fraction past double", "{\"a\": 1" + std::string(320, '0') + ".5}"},
+        {"integer just within double", "{\"a\": 1" + std::string(307, '0') + "}"},
+        {"not a number", R"({"a": NaN})"},
+        {"infinity", R"({"a": -Infinity})"},
+        // Literals.
+        {"literals", R"({"a": true, "b": false, "c": null})"},
+        {"short true", R"({"a": tru})"},
+        {"short null", R"({"a": nul})"},
+        {"short false at the end", R"({"a": fals)"},
+        {"capital literal", R"({"a": True})"},
+        {"literal run on", R"({"a": truex})"},
+        {"two literals", R"({"a": true false})"},
+        // Depth: the object is the first level, and an empty container counts.
+        {"arrays to the limit", "{\"a\": " + atLimit + "}"},
+        {"arrays past the limit", "{\"a\": " + pastLimit + "}"},
+        {"objects to the limit", "{\"a\": " + testing::nestedObjects(jsoncodec::maxNestingDepth - 1) + "}"},
+        {"objects past the limit", "{\"a\": " + testing::nestedObjects(jsoncodec::maxNestingDepth) + "}"},
+        {"deep after shallow", "{\"a\": [1], \"b\": " + testing::nestedArrays(testing::crashingDepth) + "}"},
+        {"three levels of three", R"({"a": [[1]], "b": {"c": {}}})", 3},
+        {"four levels of three", R"({"a": [[[1]]]})", 3},
+        {"empty fourth level of three", R"({"a": [{"b": []}]})", 3},
+        {"object alone at a limit of one", R"({"a": 1})", 1},
+        {"array at a limit of one", R"({"a": []})", 1},
+        {"object at a limit of none", "{}", 0},
+    };
+}
+
+TEST(JsonCodecTest, ObjectMembersAcceptWhatParseDocumentReadsAsAnObjectAndNothingElse) {
+    int accepted = 0;
+    for (const ScanCase& c : scanCases()) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Json> parsed = parsedObject(c.text, c.maxDepth);
+        const std::optional<jsoncodec::ObjectMembers> scanned = jsoncodec::objectMembers(c.text, c.maxDepth);
+        ASSERT_EQ(scanned.has_value(), parsed.has_value());
+        if (!parsed) continue;
+        ++accepted;
+        // Each value reads as its own document as the library reads it in
+        // place, under the key it unescapes; the last of a key wins.
+        Json rebuilt = Json::object();
+        for (const jsoncodec::ObjectMember& member : scanned->members) {
+            EXPECT_TRUE(member.value.data() >= c.text.data() &&
+                        member.value.data() + member.value.size() <= c.text.data() + c.text.size());
+            rebuilt[std::string(member.key)] = jsoncodec::parseDocument(member.value, c.maxDepth - 1);
+        }
+        // Compared as text: 1 and 1.0 are equal values.
+        EXPECT_EQ(rebuilt.dump(), parsed->dump());
+    }
+    // A table that drifted to all failures would pass the loop.
+    EXPECT_GE(accepted, 15);
+}
+
+TEST(JsonCodecTest, ObjectMembersKeepEveryMemberInTheTextsOrder) {
+    const std::string text = R"({ "b" : [1, 2] , "a":"x" , "b":{"c" : null}, "\u0041": 2.50 })";
+    auto scanned = jsoncodec::objectMembers(text);
+    ASSERT_TRUE(scanned.has_value());
+    // Moved, the keys it unescaped stay where the members point.
+    const jsoncodec::ObjectMembers moved = std::move(*scanned);
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const auto& member : moved.members) members.emplace_back(member.key, member.value);
+    EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{
+                           {"b", "[1, 2]"}, {"a", "\"x\""}, {"b", R"({"c" : null})"}, {"A", "2.50"}}));
+}
+
+TEST(JsonCodecTest, IsDumpedTextIsTrueOnlyForWhatDumpWrites) {
+    // Dump's form one level into a document: each of its lines one step further in.
+    const auto nested = [](const Json& value) {
+        std::string text;
+        for (const char c : value.dump(4)) {
+            text += c;
+            if (c == '\n') text += "    ";
+        }
+        return text;
+    };
+    std::string deep = "1";
+    for (int i = 0; i < 20; ++i) deep = "[" + deep + "]";
+    struct Case {
+        const char* what;
+        Json value;
+        bool recognised;
+    };
+    const Case dumped[] = {
+        {"shortcut", Json::parse(R"({"_modifiers": 786432, "keyCode": 45})"), true},
+        {"nested", Json::parse(R"({"a": [1, {"b": [], "c": {}}, [true, null]], "b": "x", "c": -3})"), true},
+        {"short escapes", Json("q\" b\\ \b\f\n\r\t / \x7F \xC3\xA9"), true},
+        {"control character", Json("\x01"), false},
+        {"numbers", Json::parse(R"([0, -1, 1.5, -2.25e-8, 1e+100, 18446744073709551615, -9223372036854775808])"),
+         true},
+        {"big integer", Json::parse("123456789012345678901234567890"), true},
+        {"float of a whole number", Json(3.0), true},
+        {"empty containers", Json::parse("[{}, []]"), true},
+        {"keys in the map's order", Json::parse(R"({"B": 1, "a": 2, "\u00e9": 3, "": 4})"), true},
+        {"key with an escape", Json::parse(R"({"a\"b": 1})"), false},
+        {"twenty levels", Json::parse(deep), false},
+    };
+    for (const Case& c : dumped) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(jsoncodec::isDumpedText(c.value.dump(4), 4, 0), c.recognised);
+        EXPECT_EQ(jsoncodec::isDumpedText(nested(c.value), 4, 1), c.recognised);
+        EXPECT_EQ(jsoncodec::isDumpedText(c.value.dump(2), 2, 0), c.recognised);
+    }
+    EXPECT_FALSE(jsoncodec::isDumpedText(nested(dumped[0].value), 4, 0));
+    EXPECT_FALSE(jsoncodec::isDumpedText(dumped[0].value.dump(4), 4, 1));
+
+    // Text that reads as the same value, written otherwise.
+    const char* otherwise[] = {
+        R"({"a": 1})", "{\n    \"b\": 1,\n    \"a\": 2\n}", "{\n    \"a\": 1,\n    \"a\": 2\n}",
+        "{\n    \"a\":1\n}", "{\n    \"a\" : 1\n}", "{\n  \"a\": 1\n}", "{\n    \"a\": 1\n }", "{\n    \"a\": 1\n}\n",
+        "{ }", "[\n]", "[\n    1 ,\n    2\n]", "[\n    1,\n    2,\n]", R"("a\/b")", R"("\u0041")", R"("\u001f")",
+        "1.50", "1E2", "1e2", "-0", "0.10", "1.0e0", " 1", "1 ", "true ", "\"a\" ",
+    };
+    for (const char* text : otherwise) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(jsoncodec::isDumpedText(text, 4, 0));
     }
 }
 
