@@ -15,6 +15,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/user_defaults.h"
+#include "support/base64_text.h"
 
 namespace quorvale {
 namespace {
@@ -28,22 +29,6 @@ UserDefaults::Data patternBytes(std::size_t size) {
     return bytes;
 }
 
-// The store's own base64, for data written inline by hand.
-std::string base64Of(const UserDefaults::Data& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-        if (n > 1) v |= std::uint32_t{bytes[i + 1]} << 8;
-        if (n > 2) v |= bytes[i + 2];
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += n > 1 ? alphabet[(v >> 6) & 63] : '=';
-        out += n > 2 ? alphabet[v & 63] : '=';
-    }
-    return out;
-}
 
 class UserDefaultsLoadTest : public ::testing::Test {
 protected:
@@ -104,7 +89,7 @@ protected:
         };
         if (withInlineLargeData) {
             const UserDefaults::Data large = patternBytes(UserDefaults::largeValueBytes + 5);
-            text += ", \"inlineLarge\": {\"$data\": \"" + base64Of(large) + "\"}";
+            text += ", \"inlineLarge\": {\"$data\": \"" + testing::base64Text(large) + "\"}";
             expected["inlineLarge"] = Json::binary(large);
         }
         atomicfile::write(file_, text + "}");

@@ -17,6 +17,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/user_defaults.h"
+#include "support/base64_text.h"
 
 namespace quorvale {
 namespace {
@@ -32,21 +33,6 @@ Data blob(std::size_t size, std::uint8_t seed) {
 
 std::string text(const Data& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string base64(const Data& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-        if (n > 1) v |= std::uint32_t{bytes[i + 1]} << 8;
-        if (n > 2) v |= bytes[i + 2];
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += n > 1 ? alphabet[(v >> 6) & 63] : '=';
-        out += n > 2 ? alphabet[v & 63] : '=';
-    }
-    return out;
-}
 
 struct FileIdentity {
     ino_t inode = 0;
@@ -102,7 +88,7 @@ TEST_F(UserDefaultsValueFilesTest, LargeDataLivesInAFileOfItsOwnAndSmallDataStay
         first.setInteger("n", 3);
         EXPECT_TRUE(first.synchronize());
     }
-    EXPECT_EQ(fileJson().at("small"), (Json{{"$data", base64(small)}}));
+    EXPECT_EQ(fileJson().at("small"), (Json{{"$data", testing::base64Text(small)}}));
     EXPECT_EQ(fileJson().at("big").at("bytes"), large);
     EXPECT_EQ(namesIn(values_), std::vector<std::string>{valueFileName("big")});
     // Byte for byte, so a reader needs no decoding.
@@ -223,7 +209,8 @@ TEST_F(UserDefaultsValueFilesTest, ValueFilesStayWhenNoSoundSettingsFileSaysThey
 
 TEST_F(UserDefaultsValueFilesTest, AnInlineSettingsFileLoadsAndMovesItsLargeDataOutOnTheNextWrite) {
     const Data list = blob(200'000, 5);
-    atomicfile::write(file_, Json{{"savedWorkspaces", {{"$data", base64(list)}}}, {"layoutSpacing", 2}}.dump(4));
+    atomicfile::write(file_,
+                      Json{{"savedWorkspaces", {{"$data", testing::base64Text(list)}}}, {"layoutSpacing", 2}}.dump(4));
     const std::string inline_ = *atomicfile::read(file_);
 
     UserDefaults defaults(file_);
