@@ -628,6 +628,9 @@ int main(int argc, char** argv) {
             inputOrder->after(serverTime, std::move(call));
         });
     }
+    // The start ends here: the workspaces, layouts and spaces begin to load
+    // now, rather than take processors from the grab and from a key pressed
+    // during it.
     scheduler.handToEventLoop();
 
     // The X connection's events are read on the main thread; a background

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 
     // Starts a load; one already under way is given up first, and the
     // changes waiting for it wait for this one.
+    // The task may wait for the program's start to end: a load then never
+    // competes with the start, and the store shows what it will hold a
+    // little later.
     void start(Read read, Take take) {
         std::vector<std::function<void()>> waiting;
         if (state_) {
@@ -55,10 +59,16 @@ public:
         auto state = std::make_shared<State>();
         state->waiting = std::move(waiting);
         state->running = scheduler_.makeGroup(label_);
-        state->running->enter();
         state_ = state;
-        scheduler_.runInBackground(
+        scheduler_.runInBackgroundOnceStarted(
             [&scheduler = scheduler_, state, read = std::move(read), take = std::move(take)] {
+                // A load given up before its task began reads nothing: what
+                // `read` uses may be gone, and nobody waits for it.
+                {
+                    std::lock_guard lock(state->beginning);
+                    if (state->cancelled) return;
+                    state->running->enter();
+                }
                 // Left however the read ends: a cancel waits for the group.
                 struct Leave {
                     TaskGroup& group;
@@ -105,6 +115,9 @@ public:
 
 private:
     struct State {
+        // A task's beginning and a give-up, one at a time: the give-up then
+        // either waits for a read under way or keeps one from beginning.
+        std::mutex beginning;
         std::atomic<bool> cancelled{false};
         bool handedOver = false;
         std::unique_ptr<TaskGroup> running;
@@ -112,7 +125,10 @@ private:
     };
 
     static void giveUp(State& state) {
-        state.cancelled = true;
+        {
+            std::lock_guard lock(state.beginning);
+            state.cancelled = true;
+        }
         state.running->wait();
     }
 

@@ -125,6 +125,13 @@ public:
     virtual void sleepFor(Duration delay) = 0;
     // Starts `fn` as a task of its own, off the main thread.
     virtual void runInBackground(std::function<void()> fn, std::string label = {}) = 0;
+    // The same, for long work that may wait for the program's start to end
+    // (a store's load): run meanwhile, it takes processors and memory from
+    // the start and from a key pressed during it. A scheduler that knows
+    // when the start ends holds it until then; any other starts it now.
+    virtual void runInBackgroundOnceStarted(std::function<void()> fn, std::string label = {}) {
+        runInBackground(std::move(fn), std::move(label));
+    }
 
     virtual std::unique_ptr<TaskQueue> makeQueue(std::string label, TaskQueue::Kind kind) = 0;
     virtual std::unique_ptr<TaskGroup> makeGroup(std::string label = {}) = 0;

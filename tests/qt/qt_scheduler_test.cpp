@@ -145,6 +145,42 @@ TEST(QtScheduler, BeforeTheEventLoopTheStartRunsWhatWasPostedInOrderWhileTimersW
     EXPECT_THAT(order, ElementsAre("first", "from a task, on main", "left for the loop", "after the hand-over"));
 }
 
+// Long work that may wait for the start (a store's load) begins only once
+// Qt's application exists, in the order it was asked for; afterwards it
+// begins at once.
+TEST(QtScheduler, WorkThatMayWaitForTheStartBeginsAtTheHandOverToTheEventLoop) {
+    QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
+    std::mutex mutex;
+    std::vector<std::string> begun;
+    const auto task = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            begun.push_back(name);
+        };
+    };
+    std::atomic<bool> keyTaskRan{false};
+    s.runInBackgroundOnceStarted(task("first load"));
+    s.runInBackgroundOnceStarted(task("second load"));
+    s.runInBackground([&] { keyTaskRan = true; });
+    ASSERT_TRUE(spinUntil([&] { return keyTaskRan.load(); }));
+    s.runEarlyWork();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(begun.empty());
+    }
+
+    s.handToEventLoop();
+    s.runInBackgroundOnceStarted(task("after the start"));
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(mutex);
+        return begun.size() == 3;
+    }));
+    s.waitForBackgroundWork();
+    std::lock_guard lock(mutex);
+    // The pool runs the two held ones side by side: each begins, in no set order.
+    EXPECT_THAT(begun, ::testing::UnorderedElementsAre("first load", "second load", "after the start"));
+}
+
 TEST(QtScheduler, BeforeTheEventLoopATasksHopToTheMainThreadRunsAfterWhatWasPostedBeforeIt) {
     QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
     std::vector<std::string> order;

@@ -305,6 +305,7 @@ void QtScheduler::handToEventLoop() {
     early_ = false;
     for (EarlyItem& item : earlyWork_) postToEventLoop(std::move(item.fn));
     earlyWork_.clear();
+    for (auto& fn : std::exchange(heldForStart_, {})) pool_->start(std::move(fn));
 }
 
 QtScheduler::~QtScheduler() { waitForBackgroundWork(); }
@@ -424,6 +425,17 @@ void QtScheduler::sleepFor(Duration delay) {
 }
 
 void QtScheduler::runInBackground(std::function<void()> fn, std::string /*label*/) { pool_->start(std::move(fn)); }
+
+void QtScheduler::runInBackgroundOnceStarted(std::function<void()> fn, std::string /*label*/) {
+    {
+        std::lock_guard lock(earlyMutex_);
+        if (early_) {
+            heldForStart_.push_back(std::move(fn));
+            return;
+        }
+    }
+    pool_->start(std::move(fn));
+}
 
 std::unique_ptr<TaskQueue> QtScheduler::makeQueue(std::string label, TaskQueue::Kind kind) {
     return std::make_unique<RealQueue>(*pool_, std::move(label), kind);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/scheduler.h"
 
@@ -56,6 +57,10 @@ public:
     Subscription watchWritable(int fd, std::function<void()> writable) override;
     void sleepFor(Duration delay) override;
     void runInBackground(std::function<void()> fn, std::string label = {}) override;
+    // Held while the main queue is the scheduler's own, and started, in the
+    // order asked, by handToEventLoop(): the start ends once Qt's
+    // application exists.
+    void runInBackgroundOnceStarted(std::function<void()> fn, std::string label = {}) override;
     std::unique_ptr<TaskQueue> makeQueue(std::string label, TaskQueue::Kind kind) override;
     std::unique_ptr<TaskGroup> makeGroup(std::string label = {}) override;
     std::unique_ptr<Mutex> makeMutex(std::string label = {}) override;
@@ -72,7 +77,8 @@ public:
     // the queue is the event loop's.
     void runEarlyWork();
     // The main queue is Qt's event loop from now on: what still waits is
-    // posted to it first, in order. Call it on the main thread once the
+    // posted to it first, in order, and the background work held for the
+    // start's end begins. Call it on the main thread once the
     // QCoreApplication exists; later calls do nothing.
     void handToEventLoop();
     // While the main queue is the scheduler's own: runs `longCall` on the
@@ -106,6 +112,8 @@ private:
     std::mutex earlyMutex_;
     bool early_ = false;
     std::deque<EarlyItem> earlyWork_;
+    // Background work waiting for the start's end (runInBackgroundOnceStarted).
+    std::vector<std::function<void()>> heldForStart_;
     // The stand-in's wake-up (an eventfd) while one stands in, else -1.
     int standInWake_ = -1;
     // The thread standing in for the main thread, if one does.
