@@ -197,6 +197,19 @@ TEST(QtScheduler, BeforeTheEventLoopATasksHopToTheMainThreadRunsAfterWhatWasPost
     EXPECT_THAT(order, ElementsAre("posted", "hop, on main"));
 }
 
+// A key pressed during the start goes ahead of the work the start left
+// waiting, which then runs in the order it was posted.
+TEST(QtScheduler, BeforeTheEventLoopTheStartActsOnKeysFirst) {
+    QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
+    std::vector<std::string> order;
+    s.post([&] { order.push_back("settings written"); });
+    s.postKeyAction([&] { order.push_back("first key"); });
+    s.post([&] { order.push_back("views built"); });
+    s.postKeyAction([&] { order.push_back("second key"); });
+    s.runEarlyWork();
+    EXPECT_THAT(order, ElementsAre("first key", "second key", "settings written", "views built"));
+}
+
 TEST(QtScheduler, WhileTheMainThreadIsHeldAStandInReadsEventsAndRunsOnlyTheKeyActionsInOrder) {
     QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
     int ends[2];

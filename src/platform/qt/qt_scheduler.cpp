@@ -206,10 +206,11 @@ void QtScheduler::postToEventLoop(std::function<void()> fn) {
 }
 
 void QtScheduler::runEarlyWork() {
-    if (standIn_.load() == std::this_thread::get_id()) {
-        runKeyActions();
-        return;
-    }
+    // A key pressed during the start is acted on ahead of what the start
+    // left waiting (a first start's write of its settings, say), as a
+    // stand-in acts on it.
+    runKeyActions();
+    if (standIn_.load() == std::this_thread::get_id()) return;
     std::deque<EarlyItem> waiting;
     {
         std::lock_guard lock(earlyMutex_);

@@ -72,8 +72,8 @@ public:
     void waitForBackgroundWork();
 
     // While the main queue is the scheduler's own: runs, on the main
-    // thread, the work posted before the call that needs no event loop, in
-    // order; later work and timers' starts keep waiting. Does nothing once
+    // thread, the work posted before the call that needs no event loop: the
+    // key actions (postKeyAction) first, then the rest, each in order; later work and timers' starts keep waiting. Does nothing once
     // the queue is the event loop's.
     void runEarlyWork();
     // The main queue is Qt's event loop from now on: what still waits is
