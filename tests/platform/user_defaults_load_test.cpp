@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/user_defaults.h"
 #include "support/base64_text.h"
+#include "support/scratch_folder.h"
 
 namespace quorvale {
 namespace {
@@ -32,13 +33,6 @@ UserDefaults::Data patternBytes(std::size_t size) {
 
 class UserDefaultsLoadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(std::getenv("HOME")) /
-                  ("user-defaults-load-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        file_ = folder_ / "defaults.json";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // A file as an older store, or a person, wrote it: keys out of order,
     // one written twice, escaped keys, texts and numbers written otherwise
@@ -116,8 +110,10 @@ protected:
 
     std::string fileText() const { return atomicfile::read(file_).value(); }
 
-    fs::path folder_;
-    fs::path file_;
+    testing::ScratchFolder scratch_;
+    // Not made yet: the store makes its own folder.
+    fs::path folder_ = scratch_.path() / "store";
+    fs::path file_ = folder_ / "defaults.json";
 };
 
 void expectSameValue(const std::optional<Json>& read, const std::optional<Json>& expected) {
