@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/own_window_hot_keys.h"
 #include "app/program_views.h"
 #include "app/qt_input_order.h"
 #include "app/single_instance.h"
@@ -628,6 +629,10 @@ int main(int argc, char** argv) {
             inputOrder->after(serverTime, std::move(call));
         });
     }
+    // A hot key typed while a menu or completion list of the program holds
+    // the keyboard reaches Qt's connection instead of the grab: it is taken
+    // from there.
+    const std::unique_ptr<OwnWindowHotKeys> ownWindowHotKeys = OwnWindowHotKeys::create(hotKeys);
     // The start ends here: the workspaces, layouts and spaces begin to load
     // now, rather than take processors from the grab and from a key pressed
     // during it.

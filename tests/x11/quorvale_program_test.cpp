@@ -608,6 +608,27 @@ TEST_F(QuorvaleProgramTest, TheTrayMenuSnapsTheWindowThatHadTheFocusAndAnAddress
     EXPECT_EQ(contents(home_ / "errors"), "");
 }
 
+TEST_F(QuorvaleProgramTest, AHotKeyTypedWhileTheProgramsOwnMenuHoldsTheKeyboardStillActs) {
+    startTray();
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    // An open menu holds the keyboard: the server gives it every key, the
+    // combinations the program grabbed included, until the program lets go
+    // (the menu closes on Alt). Typed without gaps, as input tools send it,
+    // the whole combination reaches the menu first.
+    ASSERT_TRUE(openTrayMenu());
+    EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", "--delay", "0", "ctrl+alt+Right"}), 0);
+    EXPECT_TRUE(eventually([&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }))
+        << frame(client.window()).description();
+
+    // The keyboard is let go of afterwards.
+    press("Escape");
+    EXPECT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+}
+
 TEST_F(QuorvaleProgramTest, AWorkspaceIsRestoredFromTheTrayMenuAndByAnAddress) {
     // "Mail", saved with the editor's window on the right half.
     saveEditorWorkspace("Mail");

@@ -247,6 +247,41 @@ TEST_F(X11HotKeysTest, APressReadAfterItsGrabWentIsStillToldForItsId) {
     EXPECT_TRUE(pressedExactly({1, 1, 1}));
 }
 
+// While a window of the program holds the keyboard, the program's other
+// connection (Qt's) reads the presses the grabs would have taken.
+TEST_F(X11HotKeysTest, APressAnOwnWindowReadIsTakenOnlyForACombinationHeldNow) {
+    ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(desk_->connection().xcb());
+    X11Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols, kLeftSym));
+    xcb_key_symbols_free(symbols);
+    ASSERT_TRUE(keycodes && *keycodes != XCB_NO_SYMBOL);
+    const xcb_keycode_t left = *keycodes;
+    constexpr std::uint16_t kSecondGroup = 1 << 13;
+    const struct {
+        xcb_keycode_t keycode;
+        std::uint16_t state;
+        bool taken;
+    } cases[] = {
+        {left, kControlAlt, true},
+        // Lock keys, a held button and the keyboard group are not part of it.
+        {left, kControlAlt | XCB_MOD_MASK_LOCK | kNumLockMask | XCB_BUTTON_MASK_1 | kSecondGroup, true},
+        {left, XCB_MOD_MASK_CONTROL, false},
+        {left, kControlAlt | XCB_MOD_MASK_SHIFT, false},
+        {static_cast<xcb_keycode_t>(left + 1), kControlAlt, false},
+    };
+    std::vector<std::uint32_t> expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(hotKeys_->takeOwnWindowPress(c.keycode, c.state, 0), c.taken) << c.keycode << " " << c.state;
+        if (c.taken) expected.push_back(1);
+        EXPECT_EQ(pressed_, expected);
+    }
+    // Let go of, the combination is the window's again: a recorder that
+    // suspended the grabs listens for exactly it.
+    hotKeys_->unregisterHotKey(1);
+    EXPECT_FALSE(hotKeys_->takeOwnWindowPress(left, kControlAlt, 0));
+    EXPECT_EQ(pressed_, expected);
+}
+
 TEST_F(X11HotKeysTest, IdsSharingACombinationAndReplacedCombinations) {
     ASSERT_EQ(hotKeys_->registerHotKey(1, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);
     ASSERT_EQ(hotKeys_->registerHotKey(2, {kLeftArrowCode, kControlOption}), HotKeys::Result::registered);

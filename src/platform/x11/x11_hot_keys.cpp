@@ -340,54 +340,67 @@ void X11HotKeys::onEvent(const xcb_generic_event_t& event) {
     if (type != XCB_KEY_PRESS) return;
     const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
     if (press.event != connection_.root()) return;
-
-    std::vector<std::uint32_t> ids;
-    {
-        std::lock_guard lock(mutex_);
-        const std::uint16_t lockMasks = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLockMask_);
-        // Pointer buttons and the keyboard group share the state word.
-        constexpr std::uint16_t modifierBits = 0xff;
-        const Grab pressed{press.detail, static_cast<std::uint16_t>(press.state & modifierBits & ~lockMasks)};
-        const auto grabbedBy = [&pressed](const std::vector<Grab>& grabs) {
-            return std::find(grabs.begin(), grabs.end(), pressed) != grabs.end();
-        };
-        for (const auto& [id, registration] : registrations_) {
-            if (grabbedBy(registration.grabs)) ids.push_back(id);
-        }
-        // Only a grab of ours sends a key press to the root: one let go of
-        // after the press and before this read was pressed for its id.
-        if (ids.empty()) {
-            for (const auto& [id, grabs] : letGo_) {
-                if (grabbedBy(grabs)) ids.push_back(id);
-            }
-        }
-    }
+    // Only a grab of ours sends a key press to the root: one let go of after
+    // the press and before this read was pressed for its id.
+    const std::vector<std::uint32_t> ids = idsPressed(press.detail, press.state, true);
     for (std::uint32_t id : ids) {
         connection_.defer([this, alive = std::weak_ptr<int>(alive_), id, time = press.time] {
-            if (alive.expired()) return;
-            PressOrder order;
-            {
-                std::lock_guard lock(mutex_);
-                order = pressOrder_;
-            }
-            // Unregistered since the press or not, the handler is told: it
-            // knows whether the press still counts (a grab let go of while a
-            // recorder listens was pressed for the recorder).
-            auto deliver = [this, alive = std::weak_ptr<int>(alive_), id] {
-                if (alive.expired()) return;
-                Handler handler;
-                {
-                    std::lock_guard lock(mutex_);
-                    handler = handler_;
-                }
-                if (handler) handler(id);
-            };
-            if (order) {
-                order(time, std::move(deliver));
-            } else {
-                deliver();
-            }
+            if (!alive.expired()) deliver(id, time);
         });
+    }
+}
+
+bool X11HotKeys::takeOwnWindowPress(xcb_keycode_t keycode, std::uint16_t state, std::uint32_t serverTime) {
+    // A combination let go of is no longer the program's: a recorder that
+    // suspended the grabs holds the keyboard to be given exactly these.
+    const std::vector<std::uint32_t> ids = idsPressed(keycode, state, false);
+    for (std::uint32_t id : ids) deliver(id, serverTime);
+    return !ids.empty();
+}
+
+std::vector<std::uint32_t> X11HotKeys::idsPressed(xcb_keycode_t keycode, std::uint16_t state, bool letGoToo) const {
+    std::vector<std::uint32_t> ids;
+    std::lock_guard lock(mutex_);
+    const std::uint16_t lockMasks = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLockMask_);
+    // Pointer buttons and the keyboard group share the state word.
+    constexpr std::uint16_t modifierBits = 0xff;
+    const Grab pressed{keycode, static_cast<std::uint16_t>(state & modifierBits & ~lockMasks)};
+    const auto grabbedBy = [&pressed](const std::vector<Grab>& grabs) {
+        return std::find(grabs.begin(), grabs.end(), pressed) != grabs.end();
+    };
+    for (const auto& [id, registration] : registrations_) {
+        if (grabbedBy(registration.grabs)) ids.push_back(id);
+    }
+    if (ids.empty() && letGoToo) {
+        for (const auto& [id, grabs] : letGo_) {
+            if (grabbedBy(grabs)) ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+void X11HotKeys::deliver(std::uint32_t hotKeyId, std::uint32_t serverTime) {
+    PressOrder order;
+    {
+        std::lock_guard lock(mutex_);
+        order = pressOrder_;
+    }
+    // Unregistered since the press or not, the handler is told: it knows
+    // whether the press still counts (a grab let go of while a recorder
+    // listens was pressed for the recorder).
+    auto call = [this, alive = std::weak_ptr<int>(alive_), hotKeyId] {
+        if (alive.expired()) return;
+        Handler handler;
+        {
+            std::lock_guard lock(mutex_);
+            handler = handler_;
+        }
+        if (handler) handler(hotKeyId);
+    };
+    if (order) {
+        order(serverTime, std::move(call));
+    } else {
+        call();
     }
 }
 

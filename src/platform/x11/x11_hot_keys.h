@@ -70,6 +70,15 @@ public:
     using PressOrder = std::function<void(std::uint32_t serverTime, std::function<void()> call)>;
     void setPressOrder(PressOrder order);
 
+    // A key press read on another connection of the program's, for one of
+    // its own windows (Qt's). While such a window holds the keyboard (an open
+    // menu, a file dialog's completion list), the server gives it every key,
+    // the combinations grabbed here included, which would be lost to it: a
+    // press of one is handed on as a press the grab took (through the press
+    // order), and true says so, for the window not to get it as well.
+    // Main thread only.
+    bool takeOwnWindowPress(xcb_keycode_t keycode, std::uint16_t state, std::uint32_t serverTime);
+
     // The key's first keysym, from the keyboard mapping the grabs use.
     Keysym unmodifiedKeysym(std::uint32_t nativeKeyCode) const override;
 
@@ -129,6 +138,12 @@ private:
     void ungrab(const KeyGrab& key);
     void readModifierMapping();
     void onEvent(const xcb_generic_event_t& event);
+    // The ids whose grabs a press of `keycode` with the modifier `state` (as
+    // a key event reports it) meets; with `letGoToo`, when none of those held
+    // now does, the ids let go of that did.
+    std::vector<std::uint32_t> idsPressed(xcb_keycode_t keycode, std::uint16_t state, bool letGoToo) const;
+    // Calls the handler for the id, through the press order when one is set.
+    void deliver(std::uint32_t hotKeyId, std::uint32_t serverTime);
     void remap();
 
     X11Connection& connection_;
