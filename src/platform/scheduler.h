@@ -100,6 +100,8 @@ public:
     // no view: while the main thread is held in one long call of a library
     // (Qt's start), a thread standing in for it may run such work meanwhile
     // (qt::QtScheduler::standInDuring), so that the key is not kept waiting.
+    // Key actions keep their own order, but may run ahead of other work
+    // posted before them.
     virtual void postKeyAction(std::function<void()> fn) { post(std::move(fn)); }
     // Runs `fn` on the main thread once `delay` has passed.
     virtual TimerHandle postAfter(Duration delay, std::function<void()> fn) = 0;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QResizeEvent>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -252,6 +253,50 @@ TEST(QtScheduler, WhileTheMainThreadIsHeldAStandInReadsEventsAndRunsOnlyTheKeyAc
     EXPECT_TRUE(s.isMainThread());
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+// Records its name each time the event loop delivers it an event.
+class Recorder final : public QObject {
+public:
+    Recorder(std::vector<std::string>& order, std::string name) : order_(order), name_(std::move(name)) {}
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User && event->type() != QEvent::Resize) return QObject::event(event);
+        order_.push_back(name_);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& order_;
+    std::string name_;
+};
+
+// A key's action is posted from a posted call of its own (the press order's
+// turn): Qt would deliver it after whatever waited when that call ran, a
+// step posted at low priority to let keys go first among it.
+TEST(QtScheduler, AKeyActionRunsBeforeWorkThatWaitedWhenItWasPostedAndKeysKeepTheirOrder) {
+    QtScheduler s;
+    std::vector<std::string> order;
+    Recorder picture(order, "picture");
+    QCoreApplication::postEvent(&picture, new QEvent(QEvent::User), Qt::LowEventPriority);
+    s.post([&] {
+        s.postKeyAction([&] { order.push_back("first key"); });
+        s.postKeyAction([&] { order.push_back("second key"); });
+    });
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
+    EXPECT_THAT(order, ElementsAre("first key", "second key", "picture"));
+}
+
+TEST(QtScheduler, AKeyActionNeverRunsInsideADeliveryTheProgramMadeItself) {
+    QtScheduler s;
+    std::vector<std::string> order;
+    Recorder page(order, "resized");
+    s.post([&] {
+        s.postKeyAction([&] { order.push_back("key"); });
+        QResizeEvent resize(QSize(2, 2), QSize(1, 1));
+        QCoreApplication::sendEvent(&page, &resize);
+    });
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    EXPECT_THAT(order, ElementsAre("resized", "key"));
 }
 
 TEST(QtScheduler, AWatchedSocketWrittenFromAnotherThreadIsHeardOnTheMainThread) {

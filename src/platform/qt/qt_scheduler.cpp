@@ -2,6 +2,7 @@
 #include "platform/qt/qt_scheduler.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
@@ -179,6 +180,31 @@ private:
     Kind kind_;
 };
 
+// Qt delivers a call posted during its pass over the posted calls behind
+// every call that waited when the pass began, whatever their priorities: a
+// key's action, posted from the press order's own turn, would wait for a
+// settings page's next picture, posted at low priority for the very purpose
+// of letting keys go first. This filter runs the key actions waiting before
+// the event loop delivers anything where a posted call could run as well:
+// a posted call, a timer, an event of the window system. Never inside a
+// delivery the program made itself (a paint, a resize), where a call of any
+// kind would be out of place.
+class KeyActionGate final : public QObject {
+public:
+    explicit KeyActionGate(std::function<void()> runWaiting) : runWaiting_(std::move(runWaiting)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MetaCall || type == QEvent::Timer || type >= QEvent::User || event->spontaneous()) {
+            runWaiting_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> runWaiting_;
+};
+
 }  // namespace
 
 QtScheduler::QtScheduler(MainQueue mainQueue)
@@ -186,6 +212,38 @@ QtScheduler::QtScheduler(MainQueue mainQueue)
       pool_(std::make_unique<QThreadPool>()),
       early_(mainQueue == MainQueue::ownUntilEventLoop) {
     pool_->setMaxThreadCount(64);
+    if (!early_) openKeyActionGate();
+}
+
+void QtScheduler::openKeyActionGate() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || keyActionGate_) return;
+    keyActionGate_ = std::make_unique<KeyActionGate>([this] { runWaitingKeyActions(); });
+    app->installEventFilter(keyActionGate_.get());
+}
+
+void QtScheduler::runWaitingKeyActions() {
+    // A key action that delivers events of its own runs the next one only
+    // once it has returned.
+    if (runningKeyActions_ || !keyActionsWaiting_.load() || !isMainThread()) return;
+    runningKeyActions_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{runningKeyActions_};
+    for (;;) {
+        std::function<void()> action;
+        {
+            std::lock_guard lock(keyActionsMutex_);
+            if (keyActions_.empty()) {
+                keyActionsWaiting_ = false;
+                return;
+            }
+            action = std::move(keyActions_.front());
+            keyActions_.pop_front();
+        }
+        action();
+    }
 }
 
 bool QtScheduler::postEarly(std::function<void()>& fn, bool needsEventLoop, bool keyAction) {
@@ -307,6 +365,7 @@ void QtScheduler::handToEventLoop() {
     for (EarlyItem& item : earlyWork_) postToEventLoop(std::move(item.fn));
     earlyWork_.clear();
     for (auto& fn : std::exchange(heldForStart_, {})) pool_->start(std::move(fn));
+    openKeyActionGate();
 }
 
 QtScheduler::~QtScheduler() { waitForBackgroundWork(); }
@@ -338,7 +397,16 @@ void QtScheduler::post(std::function<void()> fn) {
 
 void QtScheduler::postKeyAction(std::function<void()> fn) {
     if (postEarly(fn, false, true)) return;
-    postToEventLoop(std::move(fn));
+    bool first = false;
+    {
+        std::lock_guard lock(keyActionsMutex_);
+        first = keyActions_.empty();
+        keyActions_.push_back(std::move(fn));
+        keyActionsWaiting_ = true;
+    }
+    // The gate runs it before the next event the loop delivers; this turn
+    // is for when none comes, or no gate could be opened.
+    if (first) postToEventLoop([this] { runWaitingKeyActions(); });
 }
 
 TimerHandle QtScheduler::postAfter(Duration delay, std::function<void()> fn) {

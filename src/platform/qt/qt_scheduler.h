@@ -92,6 +92,13 @@ public:
     // are done. Once the queue is the event loop's it only runs `longCall`.
     void standInDuring(const std::function<void()>& longCall, int fd, const std::function<std::size_t()>& readEvents);
 
+    // Once the main queue is the event loop's: on the main thread, runs the
+    // key actions posted and not yet run, in order. The event loop calls it
+    // itself before it delivers a posted call, a timer or a window system
+    // event, so that a key's action waits for the step under way and no
+    // other work posted before it.
+    void runWaitingKeyActions();
+
 private:
     struct EarlyItem {
         std::function<void()> fn;
@@ -106,8 +113,17 @@ private:
     // On the stand-in: runs the key actions waiting, in order.
     void runKeyActions();
     void postToEventLoop(std::function<void()> fn);
+    // Has the application run runWaitingKeyActions before it delivers what
+    // its loop delivers; needs the QCoreApplication.
+    void openKeyActionGate();
 
     std::unique_ptr<QObject> context_;
+    std::unique_ptr<QObject> keyActionGate_;
+    std::mutex keyActionsMutex_;
+    std::deque<std::function<void()>> keyActions_;
+    std::atomic<bool> keyActionsWaiting_{false};
+    // Main thread only.
+    bool runningKeyActions_ = false;
     std::unique_ptr<QThreadPool> pool_;
     std::mutex earlyMutex_;
     bool early_ = false;
