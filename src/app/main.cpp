@@ -622,7 +622,7 @@ int main(int argc, char** argv) {
     // From now on the program's windows take keys on Qt's connection: a hot
     // key typed right after one of them is acted on after it (Return that
     // starts a recorder, then the combination to record).
-    const std::unique_ptr<QtInputOrder> inputOrder = QtInputOrder::create();
+    const std::unique_ptr<QtInputOrder> inputOrder = QtInputOrder::create(x11->connection().xcb());
     if (inputOrder) {
         app->setInputOrder(inputOrder.get());
         hotKeys.setPressOrder([&inputOrder](std::uint32_t serverTime, std::function<void()> call) {

@@ -21,16 +21,10 @@ bool isLater(std::uint32_t time, std::uint32_t than) { return static_cast<std::i
 
 }  // namespace
 
-std::unique_ptr<QtInputOrder> QtInputOrder::create() {
+std::unique_ptr<QtInputOrder> QtInputOrder::create(xcb_connection_t* marksFrom) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(kMarkName)), kMarkName),
-        nullptr);
-    if (!atom) return nullptr;
-    const xcb_atom_t mark = atom->atom;
-    std::free(atom);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) return nullptr;
     const xcb_window_t window = xcb_generate_id(connection);
@@ -38,14 +32,26 @@ std::unique_ptr<QtInputOrder> QtInputOrder::create() {
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
                       &overrideRedirect);
-    xcb_flush(connection);
-    std::unique_ptr<QtInputOrder> order(new QtInputOrder(connection, window, mark));
+    // Its reply comes once the window exists, for marks sent from another
+    // connection too.
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(kMarkName)), kMarkName),
+        nullptr);
+    if (!atom) {
+        xcb_destroy_window(connection, window);
+        xcb_flush(connection);
+        return nullptr;
+    }
+    const xcb_atom_t mark = atom->atom;
+    std::free(atom);
+    std::unique_ptr<QtInputOrder> order(new QtInputOrder(connection, marksFrom ? marksFrom : connection, window, mark));
     QCoreApplication::instance()->installNativeEventFilter(order.get());
     return order;
 }
 
-QtInputOrder::QtInputOrder(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t mark)
-    : connection_(connection), window_(window), mark_(mark) {}
+QtInputOrder::QtInputOrder(xcb_connection_t* connection, xcb_connection_t* marksFrom, xcb_window_t window,
+                           xcb_atom_t mark)
+    : connection_(connection), marksFrom_(marksFrom), window_(window), mark_(mark) {}
 
 QtInputOrder::~QtInputOrder() {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
@@ -62,9 +68,10 @@ void QtInputOrder::after(std::uint32_t serverTime, std::function<void()> work) {
     message.window = window_;
     message.type = mark_;
     message.data.data32[0] = mark;
-    // No event mask: a client message goes to the window's creator alone.
-    xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_);
+    // No event mask: a client message goes to the window's creator alone,
+    // whoever sends it.
+    xcb_send_event(marksFrom_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(marksFrom_);
 }
 
 void QtInputOrder::beforeDelivery(const QEvent& event) {

@@ -22,14 +22,17 @@ namespace quorvale {
 // newer, or, when none comes, once a mark sent to a window of Qt's
 // connection has come back: the server queues the mark behind every event
 // it had sent Qt, and Qt delivers what it read before the mark in the same
-// pass, so the work is posted from there to a later turn.
+// pass, so the work is posted from there to a later turn. The mark is best
+// sent on the hot keys' own connection (`marksFrom`): sent on Qt's, it waits
+// at the server behind what Qt asked for before it, the picture of a window
+// being painted, say, for up to tens of milliseconds.
 //
 // Main thread only, once Qt's application runs on the xcb platform (create
 // answers nothing on any other). Work still waiting when it is destroyed is
 // dropped.
 class QtInputOrder final : public QAbstractNativeEventFilter {
 public:
-    static std::unique_ptr<QtInputOrder> create();
+    static std::unique_ptr<QtInputOrder> create(xcb_connection_t* marksFrom = nullptr);
     ~QtInputOrder() override;
     QtInputOrder(const QtInputOrder&) = delete;
     QtInputOrder& operator=(const QtInputOrder&) = delete;
@@ -50,10 +53,11 @@ private:
         bool due = false;
     };
 
-    QtInputOrder(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t mark);
+    QtInputOrder(xcb_connection_t* connection, xcb_connection_t* marksFrom, xcb_window_t window, xcb_atom_t mark);
     void runDue();
 
     xcb_connection_t* connection_;
+    xcb_connection_t* marksFrom_;
     // An input-only window nobody maps: the marks' address.
     xcb_window_t window_;
     xcb_atom_t mark_;
