@@ -98,8 +98,18 @@ WidgetSecondaryWindow::WidgetSecondaryWindow(QWidget* window, const Screens& scr
         // fixed, and its decorations offer no maximise button. Minimising
         // stays: a window naming no button at all leaves every one to the
         // window manager.
-        window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint) &
-                               ~Qt::WindowMaximizeButtonHint);
+        const Qt::WindowFlags flags =
+            (window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint) &
+            ~Qt::WindowMaximizeButtonHint;
+        // Not on screen yet, the flags are only noted for its making:
+        // setWindowFlags would take the widget through a change of parent,
+        // which polishes a whole page of controls anew (13 ms for the
+        // settings window, in the turn that opens it).
+        if (window->testAttribute(Qt::WA_WState_Created)) {
+            window->setWindowFlags(flags);
+        } else {
+            window->overrideWindowFlags(flags);
+        }
     }
     window->installEventFilter(watcher_);
     open_ = window->isVisible();
