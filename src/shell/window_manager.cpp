@@ -186,6 +186,7 @@ SecondaryWindow* WindowManager::window(SecondaryWindowKind kind) const {
 
 void WindowManager::closeAll() {
     for (Slot& held : slots_) {
+        held.presentPending = false;
         // The closing may forget the slot's window: keep it until it returns.
         if (const std::shared_ptr<SecondaryWindow> open = held.window) open->close();
     }
@@ -263,6 +264,8 @@ void WindowManager::show(WindowRequest request) {
         ~ClearOnExit() { flag = false; }
     } clear{held.building};
 
+    // Built and about to be shown: that showing answers this request too.
+    if (held.window && held.presentPending) return;
     if (held.window) {
         SecondaryWindow& open = *held.window;
         switch (rules.reuse) {
@@ -308,7 +311,26 @@ void WindowManager::show(WindowRequest request) {
     // The settings window titles itself after its page once it shows.
     if (request.kind == SecondaryWindowKind::settings) built->setTitle(std::string(rules.title));
     switch (rules.entrance) {
-        case Entrance::centred: presentCentred(*built, WindowEntrance::popInAsKey); break;
+        case Entrance::centred: {
+            // Built in this turn, shown on the next: a window of many
+            // controls (the settings window with its first page), then the
+            // reading of the screens for its place, held the main thread as
+            // one long step, and a key pressed meanwhile with it.
+            held.presentPending = true;
+            std::weak_ptr<bool> alive = alive_;
+            std::weak_ptr<SecondaryWindow> later = built;
+            parts_.scheduler.post([this, alive, later, kind = request.kind] {
+                const auto live = alive.lock();
+                const auto window = later.lock();
+                if (!live || !*live || !window) return;
+                Slot& now = slot(kind);
+                if (now.window != window || !now.presentPending) return;
+                now.presentPending = false;
+                presentCentred(*window, WindowEntrance::popInAsKey);
+                reportVisible(kind, *window);
+            });
+            return;
+        }
         case Entrance::popup: presentPopup(built); break;
         case Entrance::banner: {
             const std::optional<ScreenInfo> screen = screenForWindow(parts_.screens, false);
@@ -331,10 +353,15 @@ void WindowManager::show(WindowRequest request) {
         }
     }
 
+    reportVisible(request.kind, *built);
+}
+
+void WindowManager::reportVisible(SecondaryWindowKind kind, const SecondaryWindow& window) {
+    const KindRules& rules = rulesFor(kind);
     if (*rules.lines.visible) {
         std::string line = rules.lines.visible;
         if (rules.lines.visibleWithState) {
-            line += " Window visible: " + yesNo(built->isVisible()) + ", Window key: " + yesNo(built->isKey());
+            line += " Window visible: " + yesNo(window.isVisible()) + ", Window key: " + yesNo(window.isKey());
         }
         if (rules.lines.visibleAtInfo) {
             parts_.logger.info(line, serviceName, userInterface());

@@ -127,6 +127,8 @@ private:
         std::shared_ptr<SecondaryWindow> window;
         // Set while the window is being built: a nested request is dropped.
         bool building = false;
+        // Built, and to be shown on a later turn.
+        bool presentPending = false;
     };
     struct Rules;
 
@@ -137,6 +139,8 @@ private:
     void windowClosed(SecondaryWindowKind kind, const SecondaryWindow* which, const std::function<void()>& cleanUp);
     void presentPopup(const std::shared_ptr<SecondaryWindow>& window);
     void presentCentred(SecondaryWindow& window, WindowEntrance entrance);
+    // The kind's line saying that its window shows, if it has one.
+    void reportVisible(SecondaryWindowKind kind, const SecondaryWindow& window);
     // Drops the slot's window on a later turn: it may be reporting its own
     // closing right now.
     void forget(Slot& slot);

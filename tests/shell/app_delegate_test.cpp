@@ -1009,6 +1009,7 @@ TEST_F(AppDelegateTest, TheMenuTheAddressesAndTheBannerRequestOpenWindowsThrough
                                           StatusMenuAction::newLayout, StatusMenuAction::saveCurrentWorkspace}) {
         d.statusMenuActions().perform(action);
     }
+    run();
     // The same windows again, by address: the settings come to the front.
     d.openURLs({"quorvale://settings"});
     run();

@@ -40,6 +40,9 @@ TEST(SecondaryWindowPlacementTest, AWindowIsCentredInTheUsableAreaOfTheScreenUnd
         rig.desk.setMouseLocation(c.mouse);
         rig.desk.setMainScreen(c.mainScreen);
         rig.manager.showSettings();
+        // Built in the request's turn, shown on the next.
+        EXPECT_FALSE(rig.last()->visible);
+        rig.scheduler().advance(0);
         EXPECT_EQ(rig.last()->frame, c.expected);
         rig.manager.showAddSpacePopup();
         rig.scheduler().advance(0.1);
@@ -59,6 +62,7 @@ TEST(SecondaryWindowPlacementTest, AWindowLargerThanASmallScreensUsableAreaIsKep
 
     rig.factory.sizes = Size{500, 500};
     rig.manager.showAbout();
+    rig.scheduler().advance(0);
     EXPECT_EQ(rig.last()->frame, Rect(-650, 80, 500, 500));
 }
 
@@ -98,7 +102,11 @@ TEST(SecondaryWindowPlacementTest, TheSettingsAreCentredAnewOnThePointersScreenA
     TwoScreens rig;
     rig.desk.setMouseLocation({100, 100});
     rig.manager.showSettings();
+    // A second request before it showed is answered by that showing.
+    rig.manager.showSettings();
+    rig.scheduler().advance(0);
     const auto settings = rig.last();
+    EXPECT_EQ(settings->presentations, 1);
     settings->frame = Rect(10, 10, 920, 640);  // the user moved it
     rig.desk.setMouseLocation({2000, 500});
     rig.manager.showSettings();

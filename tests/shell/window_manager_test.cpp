@@ -173,6 +173,7 @@ TEST(WindowManagerTest, ARequestMadeWhileTheSameWindowIsBeingBuiltIsDroppedAfter
 TEST(WindowManagerTest, TheSettingsWindowIsTitledSettingsBeforeEachShowingAndNoOtherIsRetitled) {
     WindowManagerRig rig;
     rig.manager.showSettings();
+    rig.scheduler().advance(0);
     const auto settings = rig.last();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->title, "Settings");
@@ -263,6 +264,7 @@ TEST(WindowManagerTest, ClosingEverythingRunsTheCleanUpOfEachOpenWindowOnceAndNe
         manager.showAddSpacePopup();
         manager.showEditSpacePopup(WorkspaceSpace{});
         manager.showAddLayoutPopup();
+        services.desk.scheduler().advance(0);
         // Closed by the user before the quit: its clean-up has run already.
         manager.showEditLayoutPopup(CustomLayoutTemplate{});
         factory.built.back()->userCloses();
@@ -303,8 +305,9 @@ TEST(WindowManagerTest, EscapeClosesTheSettingsOnlyWhenTheyHaveTheFocusAndNothin
         SCOPED_TRACE(c.what);
         WindowManagerRig rig;
         rig.manager.showAbout();
+        if (c.settingsShown) rig.manager.showSettings();
+        rig.scheduler().advance(0);
         if (c.settingsShown) {
-            rig.manager.showSettings();
             auto settings = rig.last();
             settings->key = c.settingsKey;
             settings->escapeWanted = c.somethingInsideWantsIt;

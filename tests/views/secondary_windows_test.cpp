@@ -123,6 +123,8 @@ TEST_F(SecondaryWindowsTest, EscapeReachesTheManagerBeforeTheFocusedWidget) {
     // In another of the program's windows Escape passes through.
     manager.showSettings();
     manager.showAbout();
+    // Built in the requests' turn, shown on the next.
+    desk.scheduler().advance(0);
     activate(about.window);
     about.recorder->setFocus();
     press(about.recorder, Qt::Key_Escape);

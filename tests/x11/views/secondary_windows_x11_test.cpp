@@ -157,6 +157,9 @@ TEST_F(SecondaryWindowsX11Test, AWindowForTheProcessAskedForAgainIsTheSameXWindo
 TEST_F(SecondaryWindowsX11Test, AWindowDraggedAwayAsItIsFramedStaysWhereItWasDropped) {
     movePointer(QPoint(960, 540));
     manager_->showSettings();
+    // Built in this turn, shown on the next: the posted showing runs, and
+    // nothing the server sent is read.
+    QCoreApplication::sendPostedEvents();
     auto* settings = static_cast<WidgetSecondaryWindow*>(manager_->window(SecondaryWindowKind::settings));
     ASSERT_NE(settings, nullptr);
     QWidget* widget = settings->widget();
