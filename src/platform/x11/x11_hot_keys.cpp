@@ -24,7 +24,9 @@ X11HotKeys::X11HotKeys(X11Connection& connection) : connection_(connection) {
     {
         std::lock_guard lock(mutex_);
         symbols_ = xcb_key_symbols_alloc(connection_.xcb());
+        const xcb_get_keyboard_mapping_cookie_t width = askKeymapWidth();
         readModifierMapping();
+        indexKeysyms(width);
     }
     listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { onEvent(event); });
 }
@@ -147,11 +149,9 @@ std::set<X11HotKeys::Grab> X11HotKeys::resolveWindowManagerKeys() {
     std::set<Grab> grabs;
     if (!symbols_ || connection_.isBroken()) return grabs;
     for (const WindowManagerKey& key : windowManagerKeys_) {
-        const X11Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_, key.keysym));
+        const std::vector<xcb_keycode_t>* keycodes = keycodesOf(key.keysym);
         if (!keycodes) continue;
-        for (const xcb_keycode_t* k = keycodes.get(); *k != XCB_NO_SYMBOL; ++k) {
-            grabs.insert(Grab{*k, modifierMask(key.modifiers)});
-        }
+        for (xcb_keycode_t k : *keycodes) grabs.insert(Grab{k, modifierMask(key.modifiers)});
     }
     return grabs;
 }
@@ -160,15 +160,15 @@ std::optional<std::vector<X11HotKeys::Grab>> X11HotKeys::resolve(const KeyCombin
     if (!symbols_ || connection_.isBroken()) return std::nullopt;
     const std::uint16_t modifiers = modifierMask(combination.modifiers);
     for (xcb_keysym_t sym : keysymsForKeyCode(combination.keyCode)) {
-        const X11Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols_, sym));
+        const std::vector<xcb_keycode_t>* keycodes = keycodesOf(sym);
         if (!keycodes) continue;
         // Keys that type the keysym unshifted, when there are any: a keysym
         // that only a second level or group reaches on one key (AltGr+8 for
         // a bracket) is not that key.
         std::set<xcb_keycode_t> primary, any;
-        for (const xcb_keycode_t* k = keycodes.get(); *k != XCB_NO_SYMBOL; ++k) {
-            any.insert(*k);
-            if (xcb_key_symbols_get_keysym(symbols_, *k, 0) == sym) primary.insert(*k);
+        for (xcb_keycode_t k : *keycodes) {
+            any.insert(k);
+            if (xcb_key_symbols_get_keysym(symbols_, k, 0) == sym) primary.insert(k);
         }
         if (any.empty()) continue;
         std::vector<Grab> grabs;
@@ -321,6 +321,32 @@ void X11HotKeys::readModifierMapping() {
     if (const std::uint16_t super = maskOf({ks::superL, ks::superR})) superMask_ = super;
 }
 
+xcb_get_keyboard_mapping_cookie_t X11HotKeys::askKeymapWidth() const {
+    const xcb_setup_t* setup = xcb_get_setup(connection_.xcb());
+    return xcb_get_keyboard_mapping(connection_.xcb(), setup->min_keycode,
+                                    static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
+}
+
+void X11HotKeys::indexKeysyms(xcb_get_keyboard_mapping_cookie_t asked) {
+    keycodesOf_.clear();
+    const auto mapping = connection_.reply(xcb_get_keyboard_mapping_reply, asked);
+    if (!symbols_ || !mapping) return;
+    const xcb_setup_t* setup = xcb_get_setup(connection_.xcb());
+    // Column by column, each key in turn: the order of the table's own
+    // lookup, whose first key a combination is bound to.
+    for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
+        for (int keycode = setup->min_keycode; keycode <= setup->max_keycode; ++keycode) {
+            const auto k = static_cast<xcb_keycode_t>(keycode);
+            keycodesOf_[xcb_key_symbols_get_keysym(symbols_, k, column)].push_back(k);
+        }
+    }
+}
+
+const std::vector<xcb_keycode_t>* X11HotKeys::keycodesOf(xcb_keysym_t keysym) const {
+    const auto it = keycodesOf_.find(keysym);
+    return it == keycodesOf_.end() ? nullptr : &it->second;
+}
+
 void X11HotKeys::onEvent(const xcb_generic_event_t& event) {
     const int type = event.response_type & 0x7f;
     if (type == XCB_MAPPING_NOTIFY) {
@@ -418,7 +444,9 @@ void X11HotKeys::remap() {
     }
     if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_.xcb());
+    const xcb_get_keyboard_mapping_cookie_t width = askKeymapWidth();
     readModifierMapping();
+    indexKeysyms(width);
     windowManagerGrabs_ = resolveWindowManagerKeys();
 
     // Only what the new mapping adds is asked for, and before anything is

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/hot_keys.h"
@@ -137,6 +138,14 @@ private:
     void ungrab(const Grab& grab);
     void ungrab(const KeyGrab& key);
     void readModifierMapping();
+    // Asks for the keyboard mapping's width, alongside the table's own
+    // reading of the mapping: no round trip of its own.
+    xcb_get_keyboard_mapping_cookie_t askKeymapWidth() const;
+    // Fills keycodesOf_ from the table, `asked` giving its width.
+    void indexKeysyms(xcb_get_keyboard_mapping_cookie_t asked);
+    // The keys that type `keysym`, as xcb_key_symbols_get_keycode gives them;
+    // nothing when none does.
+    const std::vector<xcb_keycode_t>* keycodesOf(xcb_keysym_t keysym) const;
     void onEvent(const xcb_generic_event_t& event);
     // The ids whose grabs a press of `keycode` with the modifier `state` (as
     // a key event reports it) meets; with `letGoToo`, when none of those held
@@ -157,6 +166,10 @@ private:
     Handler handler_;
     PressOrder pressOrder_;
     xcb_key_symbols_t* symbols_ = nullptr;
+    // Every key that types each keysym, by the table: asking the table itself
+    // scans the whole keyboard, which for every combination bound at start
+    // took longer than the rest of the start's binding.
+    std::unordered_map<xcb_keysym_t, std::vector<xcb_keycode_t>> keycodesOf_;
     std::uint16_t altMask_ = XCB_MOD_MASK_1;
     std::uint16_t superMask_ = XCB_MOD_MASK_4;
     std::uint16_t numLockMask_ = 0;
