@@ -77,6 +77,11 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     }
     self->root_ = it.data->root;
 
+    // The extensions are asked for with the atoms, and their versions all at
+    // once after: two round trips in all, on the way to the hot keys.
+    for (xcb_extension_t* extension : {&xcb_randr_id, &xcb_res_id, &xcb_xfixes_id, &xcb_input_id}) {
+        xcb_prefetch_extension_data(conn, extension);
+    }
     self->ewmh_ = std::make_unique<xcb_ewmh_connection_t>();
     xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(conn, self->ewmh_.get());
     const auto gtkFrame = requestAtom(conn, "_GTK_FRAME_EXTENTS");
@@ -110,9 +115,17 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     // RandR 1.5 for monitors; its screen-change events drive the screen
     // notifications, and its output events tell that a connector's display
     // or EDID changed.
-    if (const auto* randr = xcb_get_extension_data(conn, &xcb_randr_id); randr && randr->present) {
-        X11Reply<xcb_randr_query_version_reply_t> version(
-            xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr));
+    const auto* randr = xcb_get_extension_data(conn, &xcb_randr_id);
+    const auto* res = xcb_get_extension_data(conn, &xcb_res_id);
+    const auto* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
+    const std::optional<xcb_randr_query_version_cookie_t> randrAsked =
+        randr && randr->present ? std::optional(xcb_randr_query_version(conn, 1, 5)) : std::nullopt;
+    const std::optional<xcb_res_query_version_cookie_t> resAsked =
+        res && res->present ? std::optional(xcb_res_query_version(conn, 1, 2)) : std::nullopt;
+    const std::optional<xcb_xfixes_query_version_cookie_t> xfixesAsked =
+        xfixes && xfixes->present ? std::optional(xcb_xfixes_query_version(conn, 1, 0)) : std::nullopt;
+    if (randrAsked) {
+        X11Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(conn, *randrAsked, nullptr));
         if (version && (version->major_version > 1 || version->minor_version >= 5)) {
             self->randrEventBase_ = randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY;
             xcb_randr_select_input(conn, self->root_,
@@ -121,17 +134,16 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
         }
     }
     // X-Resource 1.2 names the process behind a window that does not say.
-    if (const auto* res = xcb_get_extension_data(conn, &xcb_res_id); res && res->present) {
-        X11Reply<xcb_res_query_version_reply_t> version(
-            xcb_res_query_version_reply(conn, xcb_res_query_version(conn, 1, 2), nullptr));
+    if (resAsked) {
+        X11Reply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(conn, *resAsked, nullptr));
         self->hasRes_ = version && (version->server_major > 1 || version->server_minor >= 2);
     }
     // XFixes reports when a compositing manager or a system tray takes or
     // gives up its selection, so that overlays, and the wait for a tray to
     // show the icon, can follow without asking again.
-    if (const auto* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id); xfixes && xfixes->present) {
+    if (xfixesAsked) {
         X11Reply<xcb_xfixes_query_version_reply_t> version(
-            xcb_xfixes_query_version_reply(conn, xcb_xfixes_query_version(conn, 1, 0), nullptr));
+            xcb_xfixes_query_version_reply(conn, *xfixesAsked, nullptr));
         if (version) {
             self->xfixesEventBase_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
             for (const xcb_atom_t selection : {self->compositingSelection(), self->traySelection_}) {
@@ -364,8 +376,12 @@ std::uint32_t wantedRawEvents(const std::array<int, 32>& interest) {
 
 }  // namespace
 
-bool X11Connection::addRawEventInterest(std::uint32_t mask) {
+bool X11Connection::hasRawEvents() {
     std::lock_guard lock(rawEventMutex_);
+    return hasRawEventsLocked();
+}
+
+bool X11Connection::hasRawEventsLocked() {
     if (!hasRawEvents_) {
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn_, &xcb_input_id);
         X11Reply<xcb_input_xi_query_version_reply_t> version;
@@ -375,7 +391,12 @@ bool X11Connection::addRawEventInterest(std::uint32_t mask) {
         hasRawEvents_ = version && (version->major_version > 2 ||
                                     (version->major_version == 2 && version->minor_version >= 1));
     }
-    if (!*hasRawEvents_) return false;
+    return *hasRawEvents_;
+}
+
+bool X11Connection::addRawEventInterest(std::uint32_t mask) {
+    std::lock_guard lock(rawEventMutex_);
+    if (!hasRawEventsLocked()) return false;
     const std::uint32_t before = wantedRawEvents(rawEventInterest_);
     std::array<int, 32> interest = rawEventInterest_;
     for (std::size_t bit = 0; bit < interest.size(); ++bit) {

@@ -152,6 +152,9 @@ public:
     // A round trip when the selection changes; any thread.
     bool addRawEventInterest(std::uint32_t mask);
     void removeRawEventInterest(std::uint32_t mask);
+    // Whether the server has XInput 2.1 or later, whose raw events report
+    // input whatever window has it; asked once. Any thread.
+    bool hasRawEvents();
 
     // --- events ---
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
@@ -237,6 +240,8 @@ private:
     // Selects raw events of every master device on the root window; under
     // rawEventMutex_.
     bool selectRawEvents(std::uint32_t mask);
+    // hasRawEvents, under rawEventMutex_.
+    bool hasRawEventsLocked();
 
     xcb_connection_t* conn_ = nullptr;
     std::unique_ptr<xcb_ewmh_connection_t> ewmh_;

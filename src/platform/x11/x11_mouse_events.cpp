@@ -23,12 +23,9 @@ constexpr std::uint32_t kWatchMask =
 
 X11MouseEvents::X11MouseEvents(X11Connection& connection, Screens& screens, Scheduler& scheduler)
     : connection_(connection), screens_(screens), scheduler_(scheduler) {
-    xcb_connection_t* conn = connection_.xcb();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn, &xcb_input_id);
-    if (!extension || !extension->present) return;
-    const auto version = connection_.reply(xcb_input_xi_query_version_reply, xcb_input_xi_query_version(conn, 2, 2));
-    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) return;
-    xinputOpcode_ = extension->major_opcode;
+    // The version the connection asked for its raw events: the one this needs.
+    if (!connection_.hasRawEvents()) return;
+    xinputOpcode_ = xcb_get_extension_data(connection_.xcb(), &xcb_input_id)->major_opcode;
     available_ = true;
 }
 
