@@ -187,11 +187,16 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
         }
         return refused.empty() ? 0 : 1;
     }
+    // The start names the active application before the keys go live, and
+    // a snap names it again: the entries that name it are read meanwhile,
+    // from before the display's round trips on.
+    auto entriesAhead = std::make_unique<DesktopEntryIndexAhead>();
     x11 = X11Desktop::open(NotificationCenter::defaultCenter());
     if (!x11) {
         std::fprintf(stderr, "quorvale: cannot open the X display \"%s\"; it needs an X11 session\n", display);
         return 1;
     }
+    x11->readInstalledApplicationsAhead(std::move(entriesAhead));
     return std::nullopt;
 }
 
@@ -211,9 +216,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<X11Desktop> x11;
     std::optional<SingleInstance> instance;
     if (const auto status = prepare(x11, instance, urls)) return *status;
-    // The start names the active application before the keys go live, and
-    // a snap names it again: the entries that name it are read meanwhile.
-    x11->readInstalledApplicationsAhead();
 
     // Under Mutter its own keys come from gsettings, one process per schema:
     // they are read on a thread while the services are built, and are in

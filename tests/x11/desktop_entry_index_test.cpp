@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/x11/desktop_entry_index.h"
+#include "x11_fixture.h"
 
 namespace quorvale {
 namespace {
@@ -134,6 +135,19 @@ TEST_F(DesktopEntries, AreReadWholeWhateverTheirLines) {
     EXPECT_EQ(entry->icon, "long");
 }
 
+// Keys of other groups, before the main group or after it, tell nothing of
+// the application, even those that would hide it.
+TEST_F(DesktopEntries, AreReadFromTheirMainGroupWhereverItStands) {
+    write("user/applications/grouped.desktop",
+          "[X-Vendor Data]\nType=Link\nName=Vendor\n[Desktop Entry]\nType=Application\nName=Grouped\n"
+          "[Desktop Action hide]\nName=Hide\nHidden=true\nIcon=hide\n");
+    const DesktopEntryIndex entries = index();
+    const DesktopEntry* entry = entries.byId("grouped");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Grouped");
+    EXPECT_EQ(entry->icon, "");
+}
+
 // A packaged entry is often a link into another folder; its id is still the
 // name it has in the applications folder.
 TEST_F(DesktopEntries, ThatAreLinksKeepTheirOwnId) {
@@ -142,6 +156,17 @@ TEST_F(DesktopEntries, ThatAreLinksKeepTheirOwnId) {
     const DesktopEntryIndex entries = index();
     ASSERT_TRUE(entries.byId("linked"));
     EXPECT_EQ(entries.byId("linked")->name, "Linked Editor");
+}
+
+// What is read ahead, on a thread of its own, is what a caller then takes.
+TEST(DesktopEntryIndexAhead, HandsOverTheStandardFoldersReading) {
+    const testing::ScratchDataHome home("quorvale-entries-ahead");
+    home.addEntry("org.quorvale.AheadProbe", "Type=Application\nName=Ahead Probe\n");
+    DesktopEntryIndexAhead ahead;
+    const std::shared_ptr<const DesktopEntryIndex> index = ahead.take();
+    ASSERT_TRUE(index);
+    ASSERT_TRUE(index->byId("org.quorvale.AheadProbe"));
+    EXPECT_EQ(index->byId("org.quorvale.AheadProbe")->name, "Ahead Probe");
 }
 
 TEST(DesktopEntryLanguages, ComeFromTheLocaleVariables) {

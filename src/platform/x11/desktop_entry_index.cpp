@@ -9,9 +9,11 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <system_error>
 
+#include "platform/processors.h"
 #include "platform/text.h"
 
 namespace quorvale {
@@ -115,6 +117,9 @@ void DesktopEntryIndex::load(const std::filesystem::path& directory) {
     auto it = std::filesystem::recursive_directory_iterator(
         directory, std::filesystem::directory_options::skip_permission_denied, ec);
     if (ec) return;
+    // One buffer for every file: a fresh one per file cost more than reading
+    // most of them.
+    std::string buffer;
     for (const auto end = std::filesystem::recursive_directory_iterator(); it != end; it.increment(ec)) {
         if (ec) return;
         const auto& path = it->path();
@@ -125,7 +130,7 @@ void DesktopEntryIndex::load(const std::filesystem::path& directory) {
         // An earlier folder's entry of the same id shadows this one, even
         // when that entry is hidden.
         if (entries_.count(id)) continue;
-        if (auto entry = parse(path, id)) {
+        if (auto entry = parse(path, id, buffer)) {
             entries_.emplace(id, std::move(*entry));
         } else {
             entries_.emplace(id, DesktopEntry{});  // an empty id: hides lower entries, answers nothing
@@ -133,7 +138,8 @@ void DesktopEntryIndex::load(const std::filesystem::path& directory) {
     }
 }
 
-std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path& file, const std::string& id) const {
+std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path& file, const std::string& id,
+                                                     std::string& buffer) const {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     DesktopEntry entry;
@@ -144,10 +150,14 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     std::map<std::string, std::string, std::less<>> localizedNames;
     bool inMainGroup = false;
     bool wanted = true;
+    // A group's name is used once in a file, so nothing is read past the end
+    // of the main group: the actions after it hold more translations than it.
+    bool mainGroupRead = false;
     const auto takeLine = [&](std::string_view line) {
         line = trimmed(line);
         if (line.empty() || line[0] == '#') return;
         if (line[0] == '[') {
+            mainGroupRead = inMainGroup;
             inMainGroup = line == "[Desktop Entry]";
             return;
         }
@@ -185,9 +195,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     // Read in blocks, line by line, as a line reader would, without a copy
     // of each line.
     constexpr std::size_t kBlock = 64 * 1024;
-    std::string buffer(kBlock, '\0');
     std::size_t used = 0;
-    while (wanted) {
+    while (wanted && !mainGroupRead) {
         // Room for a block after an unfinished line, however long.
         if (buffer.size() < used + kBlock) buffer.resize(used + kBlock);
         const ssize_t got = ::read(fd, buffer.data() + used, kBlock);
@@ -196,7 +205,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
         if (got <= 0) break;
         used += static_cast<std::size_t>(got);
         std::string_view rest(buffer.data(), used);
-        for (std::size_t newline; wanted && (newline = rest.find('\n')) != std::string_view::npos;) {
+        for (std::size_t newline;
+             wanted && !mainGroupRead && (newline = rest.find('\n')) != std::string_view::npos;) {
             takeLine(rest.substr(0, newline));
             rest.remove_prefix(newline + 1);
         }
@@ -206,7 +216,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     }
     ::close(fd);
     if (!wanted) return std::nullopt;
-    if (used > 0) takeLine(std::string_view(buffer.data(), used));
+    if (used > 0 && !mainGroupRead) takeLine(std::string_view(buffer.data(), used));
     if (!wanted) return std::nullopt;
     for (const auto& language : languages_) {
         if (auto it = localizedNames.find(language); it != localizedNames.end() && !it->second.empty()) {
@@ -215,6 +225,39 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
         }
     }
     return entry;
+}
+
+DesktopEntryIndexAhead::DesktopEntryIndexAhead() {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return;
+    // Else the reading would hold up the very start it runs beside.
+    if (const std::optional<cpu_set_t> beside = processorsBesideThisOne()) {
+        ::pthread_attr_setaffinity_np(&attributes, sizeof *beside, &*beside);
+    }
+    const auto read = [](void* self) -> void* {
+        try {
+            static_cast<DesktopEntryIndexAhead*>(self)->read_ = std::make_shared<const DesktopEntryIndex>(
+                DesktopEntryIndex::standardDirectories(), DesktopEntryIndex::standardLanguages());
+        } catch (const std::exception&) {
+            // The taker meets the failure when it reads them itself.
+        }
+        return nullptr;
+    };
+    pthread_t thread;
+    if (::pthread_create(&thread, &attributes, read, this) == 0) thread_ = thread;
+    ::pthread_attr_destroy(&attributes);
+}
+
+DesktopEntryIndexAhead::~DesktopEntryIndexAhead() {
+    if (thread_) ::pthread_join(*thread_, nullptr);
+}
+
+std::shared_ptr<const DesktopEntryIndex> DesktopEntryIndexAhead::take() {
+    if (thread_) {
+        ::pthread_join(*thread_, nullptr);
+        thread_.reset();
+    }
+    return std::move(read_);
 }
 
 const DesktopEntry* DesktopEntryIndex::byId(const std::string& id) const {

@@ -1,8 +1,11 @@
 // The installed desktop entries, read once, for naming the processes that own windows.
 #pragma once
 
+#include <pthread.h>
+
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,10 +73,32 @@ public:
 
 private:
     void load(const std::filesystem::path& directory);
-    std::optional<DesktopEntry> parse(const std::filesystem::path& file, const std::string& id) const;
+    // `buffer` is scratch space, kept from one file to the next.
+    std::optional<DesktopEntry> parse(const std::filesystem::path& file, const std::string& id,
+                                      std::string& buffer) const;
 
     std::vector<std::string> languages_;
     std::map<std::string, DesktopEntry> entries_;
+};
+
+// The standard folders' index, read on a thread of its own from the moment
+// this is made, so that the first look at the running applications waits
+// only for what is left of the reading.
+class DesktopEntryIndexAhead {
+public:
+    DesktopEntryIndexAhead();
+    // Waits for the reading: it uses nothing of its maker's.
+    ~DesktopEntryIndexAhead();
+    DesktopEntryIndexAhead(const DesktopEntryIndexAhead&) = delete;
+    DesktopEntryIndexAhead& operator=(const DesktopEntryIndexAhead&) = delete;
+
+    // The index once read, by the thread or, when none could start, here;
+    // nothing when the reading failed. Called once, from one thread.
+    std::shared_ptr<const DesktopEntryIndex> take();
+
+private:
+    std::optional<pthread_t> thread_;
+    std::shared_ptr<const DesktopEntryIndex> read_;
 };
 
 // The id of a desktop file given by path or by name ("/usr/share/applications/

@@ -57,7 +57,9 @@ Desktop X11Desktop::desktop(Scheduler& scheduler) {
     return Desktop{scheduler, *screens_, *accessibility_, *windowServer_, *applications_, notifications_};
 }
 
-void X11Desktop::readInstalledApplicationsAhead() { shared_->readEntriesAhead(); }
+void X11Desktop::readInstalledApplicationsAhead(std::unique_ptr<DesktopEntryIndexAhead> ahead) {
+    shared_->readEntriesAhead(std::move(ahead));
+}
 
 std::unique_ptr<DesktopEntryFollower> X11Desktop::followInstalledApplications(Scheduler& scheduler) {
     X11DesktopShared& shared = *shared_;

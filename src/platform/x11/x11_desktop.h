@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/x11/desktop_entry_index.h"
 #include "platform/x11/x11_accessibility.h"
 #include "platform/x11/x11_applications.h"
 #include "platform/x11/x11_connection.h"
@@ -43,9 +44,10 @@ public:
 
     Desktop desktop(Scheduler& scheduler);
     // Starts reading the installed applications' desktop entries on a
-    // thread of its own; the first look at the running applications waits
+    // thread of its own, or takes over `ahead`, a reading started before the
+    // display was opened; the first look at the running applications waits
     // only for what is left of it.
-    void readInstalledApplicationsAhead();
+    void readInstalledApplicationsAhead(std::unique_ptr<DesktopEntryIndexAhead> ahead = nullptr);
     // From now on, for as long as the returned object lives, an application
     // installed, removed or changed while the program runs is known by its
     // desktop entry (see DesktopEntryFollower), heard on `scheduler`'s main

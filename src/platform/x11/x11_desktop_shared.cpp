@@ -1,8 +1,6 @@
 // The X11 desktop parts' common ground: the managed-window snapshot, naming, and requests to the window manager.
 #include "platform/x11/x11_desktop_shared.h"
 
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <fstream>
@@ -158,16 +156,17 @@ bool X11DesktopShared::isHidden(const X11WindowState& w) const {
     return w.hasState(connection_.ewmh()->_NET_WM_STATE_HIDDEN) || w.icccmState == kIconicState;
 }
 
-X11DesktopShared::~X11DesktopShared() {
-    if (entriesAhead_) ::pthread_join(*entriesAhead_, nullptr);
-}
+X11DesktopShared::~X11DesktopShared() = default;
 
 std::shared_ptr<const DesktopEntryIndex> X11DesktopShared::entries() const {
     // Read once, by whoever comes first: a caller that finds the reading
     // ahead under way waits for its end rather than reading twice.
     std::call_once(entriesReadOnce_, [this] {
-        auto read = std::make_shared<const DesktopEntryIndex>(DesktopEntryIndex::standardDirectories(),
-                                                              DesktopEntryIndex::standardLanguages());
+        std::shared_ptr<const DesktopEntryIndex> read = entriesAhead_ ? entriesAhead_->take() : nullptr;
+        if (!read) {
+            read = std::make_shared<const DesktopEntryIndex>(DesktopEntryIndex::standardDirectories(),
+                                                             DesktopEntryIndex::standardLanguages());
+        }
         std::lock_guard lock(entriesMutex_);
         // A reading handed over meanwhile is the newer one.
         if (!entries_) entries_ = std::move(read);
@@ -176,33 +175,9 @@ std::shared_ptr<const DesktopEntryIndex> X11DesktopShared::entries() const {
     return entries_;
 }
 
-void X11DesktopShared::readEntriesAhead() {
+void X11DesktopShared::readEntriesAhead(std::unique_ptr<DesktopEntryIndexAhead> ahead) {
     if (entriesAhead_) return;
-    // A new thread starts on its parent's processor and takes turns with
-    // it there, idle processors or not: the reading would hold up the very
-    // start it runs beside. It is kept off this processor unless there is
-    // no other.
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0) return;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int here = ::sched_getcpu();
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && here >= 0 && CPU_ISSET(here, &allowed) &&
-        CPU_COUNT(&allowed) > 1) {
-        CPU_CLR(here, &allowed);
-        ::pthread_attr_setaffinity_np(&attributes, sizeof allowed, &allowed);
-    }
-    pthread_t thread;
-    const auto read = [](void* shared) -> void* {
-        try {
-            (void)static_cast<const X11DesktopShared*>(shared)->entries();
-        } catch (const std::exception&) {
-            // The first caller reads them again and meets the failure itself.
-        }
-        return nullptr;
-    };
-    if (::pthread_create(&thread, &attributes, read, this) == 0) entriesAhead_ = thread;
-    ::pthread_attr_destroy(&attributes);
+    entriesAhead_ = ahead ? std::move(ahead) : std::make_unique<DesktopEntryIndexAhead>();
 }
 
 bool X11DesktopShared::entriesRead() const {

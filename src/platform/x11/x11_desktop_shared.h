@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
-#include <pthread.h>
 #include <vector>
 
 #include "platform/ax_error.h"
@@ -97,8 +96,9 @@ public:
     void replaceEntries(std::shared_ptr<const DesktopEntryIndex> entries);
     // Starts reading the entries on a thread of its own, so that the first
     // snapshot, which names the applications, finds them read: reading
-    // hundreds of files takes as long as the rest of the start.
-    void readEntriesAhead();
+    // hundreds of files takes as long as the rest of the start. `ahead` is a
+    // reading started before, to be taken instead.
+    void readEntriesAhead(std::unique_ptr<DesktopEntryIndexAhead> ahead = nullptr);
     // Whether the entries have been read yet.
     bool entriesRead() const;
     // How many readings replaceEntries has handed over.
@@ -161,7 +161,7 @@ private:
     mutable std::mutex entriesMutex_;
     mutable std::shared_ptr<const DesktopEntryIndex> entries_;
     mutable std::once_flag entriesReadOnce_;
-    std::optional<pthread_t> entriesAhead_;
+    mutable std::unique_ptr<DesktopEntryIndexAhead> entriesAhead_;
     std::atomic<std::uint64_t> entriesGeneration_{0};
     std::atomic<std::uint64_t> writes_{0};
 
