@@ -9,18 +9,22 @@
 #include <QTimer>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/processors.h"
 #include "platform/qt/qt_descriptor_watch.h"
 
 namespace quorvale::qt {
@@ -213,6 +217,16 @@ QtScheduler::QtScheduler(MainQueue mainQueue)
       early_(mainQueue == MainQueue::ownUntilEventLoop) {
     pool_->setMaxThreadCount(64);
     if (!early_) openKeyActionGate();
+    // A key pressed during the start has its snap run on a task thread while
+    // Qt's application is being made; a thread made then waited milliseconds
+    // for its memory (the maker maps libraries meanwhile) and for a
+    // processor. The first is made now, with the arena its allocations use.
+    if (early_) {
+        pool_->start([] {
+            void* volatile touched = std::malloc(64);
+            std::free(touched);
+        });
+    }
 }
 
 void QtScheduler::openKeyActionGate() {
@@ -316,6 +330,7 @@ void QtScheduler::standInDuring(const std::function<void()>& longCall, int fd,
         return;
     }
     std::atomic<bool> done{false};
+    const std::optional<cpu_set_t> beside = processorsBesideThisOne();
     std::thread standIn([&] {
         standIn_.store(std::this_thread::get_id());
         // Another thread waiting on a reply reads the connection itself: the
@@ -336,6 +351,8 @@ void QtScheduler::standInDuring(const std::function<void()>& longCall, int fd,
         }
         standIn_.store(std::thread::id{});
     });
+    // This thread is about to be busy for the whole stand-in.
+    if (beside) ::pthread_setaffinity_np(standIn.native_handle(), sizeof *beside, &*beside);
     const auto release = [&] {
         done.store(true);
         const std::uint64_t one = 1;
