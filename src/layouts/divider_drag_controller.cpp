@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "layouts/layout_lock_manager.h"
 #include "logging/logging_service.h"
@@ -102,6 +103,7 @@ void DividerDragController::end() {
     applyingTimeout_ = {};
     if (!strips.get().empty()) strips.set({});
     stripWindows_.clear();
+    if (!hiddenStrips.get().empty()) hiddenStrips.set({});
     stackingChanges_.reset();
     hidePreviews();
     map_.reset();
@@ -111,6 +113,7 @@ void DividerDragController::placeStripWindows(std::vector<std::uint64_t> windows
     stripWindows_ = std::move(windows);
     if (stripWindows_.empty() || !parts_.windowServer || !parts_.stacking) {
         stackingChanges_.reset();
+        if (!hiddenStrips.get().empty()) hiddenStrips.set({});
         return;
     }
     if (!stackingChanges_.isActive()) {
@@ -132,15 +135,32 @@ void DividerDragController::restackStrips() {
     for (const WindowServerEntry& entry : *entries) frontToBack.push_back(entry.windowNumber);
     // Last first: each one placed goes below those placed above the same
     // window before it, so the right-edge strips, which come last, end on top.
+    std::vector<bool> hidden(stripWindows_.size(), false);
+    std::optional<std::unordered_set<std::uint32_t>> tiled;
     for (std::size_t i = std::min(shown.size(), stripWindows_.size()); i-- > 0;) {
         if (stripWindows_[i] == 0) continue;
-        if (const auto below = frontmostDivided(shown[i], frontToBack)) {
-            parts_.stacking->placeAbove(stripWindows_[i], *below);
+        const auto below = frontmostDivided(shown[i], frontToBack);
+        if (!below) continue;
+        parts_.stacking->placeAbove(stripWindows_[i], frontToBack[*below]);
+        if (!parts_.stacking->placementRefused(stripWindows_[i])) continue;
+        // Left above a window that covers it, it would show over that window
+        // and take its clicks. Another tiled window only meets its margin.
+        if (!tiled) {
+            tiled.emplace();
+            for (const auto& entry : map_->windows) {
+                if (const auto number = parts_.manager.windowNumber(entry.first)) tiled->insert(*number);
+            }
+        }
+        for (std::size_t front = 0; front < *below && !hidden[i]; ++front) {
+            const WindowServerEntry& entry = (*entries)[front];
+            hidden[i] = entry.layer == 0 && tiled->count(entry.windowNumber) == 0 &&
+                        entry.bounds.intersects(shown[i].rect);
         }
     }
+    if (hidden != hiddenStrips.get()) hiddenStrips.set(std::move(hidden));
 }
 
-std::optional<std::uint32_t> DividerDragController::frontmostDivided(
+std::optional<std::size_t> DividerDragController::frontmostDivided(
     const DividerStrip& strip, const std::vector<std::uint32_t>& frontToBack) const {
     if (!map_) return std::nullopt;
     const Rect* own = map_->frameOf(strip.ref);
@@ -168,8 +188,7 @@ std::optional<std::uint32_t> DividerDragController::frontmostDivided(
         const auto index = static_cast<std::size_t>(at - frontToBack.begin());
         if (!front || index < *front) front = index;
     }
-    if (!front) return std::nullopt;
-    return frontToBack[*front];
+    return front;
 }
 
 void DividerDragController::layoutStrips() {

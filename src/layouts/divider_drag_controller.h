@@ -89,7 +89,9 @@ public:
     // frontmost of the tiled windows its strip divides, below any window
     // raised over them, now and whenever the stacking order changes. Where
     // two strips go above one window, a right-edge strip lies above a
-    // bottom-edge one. An empty list stops following the order.
+    // bottom-edge one. A window manager that will not let a strip window lie
+    // there gets it hidden (`hiddenStrips`) while a window in front of the
+    // tiled ones overlaps it. An empty list stops following the order.
     void placeStripWindows(std::vector<std::uint64_t> windows);
     // Drops everything: drag (unapplied), strips, previews, map.
     void end();
@@ -113,6 +115,9 @@ public:
 
     // In accessibility space; the views flip them with primaryHeight().
     Published<std::vector<DividerStrip>> strips;
+    // Which of the strip windows handed over to hide (same order; none true
+    // where the window manager lets them lie under what covers them).
+    Published<std::vector<bool>> hiddenStrips;
     Published<std::vector<GhostCard>> previews;
     double primaryHeight() const { return primaryHeight_; }
 
@@ -131,10 +136,10 @@ private:
     void layoutStrips();
     // Stacks each strip window above the frontmost window its strip divides.
     void restackStrips();
-    // The window server number of the frontmost tiled window `strip`
-    // divides, among `frontToBack`.
-    std::optional<std::uint32_t> frontmostDivided(const DividerStrip& strip,
-                                                  const std::vector<std::uint32_t>& frontToBack) const;
+    // Where the frontmost tiled window `strip` divides stands in
+    // `frontToBack` (window server numbers).
+    std::optional<std::size_t> frontmostDivided(const DividerStrip& strip,
+                                                const std::vector<std::uint32_t>& frontToBack) const;
     void prefetchMinSizes(std::vector<AXWindowRef> windows);
     // Pointer in accessibility space.
     Point pointer() const;

@@ -20,6 +20,11 @@ public:
     // window `windowNumber`: every window that lay above that one lies above
     // it too. False when either window is unknown or gone.
     virtual bool placeAbove(std::uint64_t ownWindow, std::uint32_t windowNumber) = 0;
+    // Whether the window manager keeps moving `ownWindow` away from where it
+    // was placed (some stack every window they do not manage above all those
+    // they do): it then cannot lie under a window that covers the one it was
+    // placed above. Told as a change of order when it is first found out.
+    [[nodiscard]] virtual bool placementRefused(std::uint64_t ownWindow) const = 0;
     // Calls `handler` on the main thread after the stacking order of the
     // window server's windows changed (a window raised, lowered, opened or
     // closed); changes close together may come as one call. The placing of

@@ -343,6 +343,36 @@ TEST_F(DividerStackingTest, AWindowRaisedOverTheTilesIsNeverOneAStripGoesAbove) 
     for (const auto& [own, below] : stacking.placings()) EXPECT_NE(below, cover.number()) << own;
 }
 
+// Some window managers keep every window they do not manage above those they
+// do. A strip they will not let lie under a window in front of the tiles
+// hides while that window overlaps it, and only then.
+TEST_F(DividerStackingTest, AStripTheWindowManagerKeepsOnTopHidesWhileAWindowInFrontOverlapsIt) {
+    showStripWindows();
+    auto& settings = desk.addApplication("org.example.Settings", "Settings");
+    // Over the right edge of the top-left tile only.
+    sim::SimWindow& cover = settings.addWindow(Rect(600, 100, 300, 200));
+    desk.raise(cover);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(divider().hiddenStrips.get(), (std::vector<bool>{false, false, false, false}))
+        << "a strip was hidden where the window manager lets it lie under the cover";
+
+    for (std::uint64_t id = 100; id < 104; ++id) stacking.refusePlacement(id);
+    desk.raise(cover);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(divider().hiddenStrips.get(), (std::vector<bool>{false, false, true, false}));
+
+    // The top-left tile raised over the cover: nothing in front of it.
+    desk.raise(*tiles[0]);
+    desk.scheduler().runUntilIdle();
+    EXPECT_EQ(divider().hiddenStrips.get(), (std::vector<bool>{false, false, false, false}));
+
+    desk.raise(cover);
+    desk.scheduler().runUntilIdle();
+    ASSERT_EQ(divider().hiddenStrips.get(), (std::vector<bool>{false, false, true, false}));
+    lock.stop();
+    EXPECT_TRUE(divider().hiddenStrips.get().empty());
+}
+
 TEST_F(DividerStackingTest, WhereTwoStripsGoAboveOneWindowTheRightEdgeStripIsPlacedOnTop) {
     desk.raise(*tiles[0]);
     desk.scheduler().runUntilIdle();

@@ -141,6 +141,19 @@ TEST_F(LayoutLockViewsTest, TheStripIsStackedAboveTheWindowsItDividesNotAboveEve
     EXPECT_EQ(stacking.placedAbove(native), a->number());
 }
 
+TEST_F(LayoutLockViewsTest, AStripTheWindowManagerWillNotPlaceHidesUnderAWindowInFrontAndShowsAgain) {
+    ASSERT_EQ(strips->windows().size(), 1u);
+    DividerStripWindow* strip = strips->windows()[0];
+    stacking.refusePlacement(static_cast<std::uint64_t>(strip->winId()));
+    sim::SimWindow& cover = desk.addApplication("org.example.Settings", "Settings").addWindow(Rect(500, 200, 500, 400));
+    desk.raise(cover);
+    desk.scheduler().runUntilIdle();
+    EXPECT_FALSE(strip->isVisible());
+    desk.raise(*a);
+    desk.scheduler().runUntilIdle();
+    EXPECT_TRUE(strip->isVisible());
+}
+
 TEST_F(LayoutLockViewsTest, StripsGoWhenLayoutLockStops) {
     lock.stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -82,6 +82,7 @@ void DividerStripWindow::mouseReleaseEvent(QMouseEvent* event) {
 DividerStripsView::DividerStripsView(DividerDragController& controller, const Screens& screens, Styler& styler)
     : controller_(controller), screens_(screens), styler_(styler) {
     subscription_ = controller_.strips.subscribe([this](const std::vector<DividerStrip>& strips) { follow(strips); });
+    hiddenSubscription_ = controller_.hiddenStrips.subscribe([this](const std::vector<bool>&) { showUnhidden(); });
     follow(controller_.strips.get());
 }
 
@@ -121,11 +122,22 @@ void DividerStripsView::follow(const std::vector<DividerStrip>& strips) {
         window->setGeometry(toQtGlobal(flipToScreenSpace(strips[i].rect, height), screens_));
         native.push_back(static_cast<std::uint64_t>(window->winId()));
     }
-    // Placed before they are shown, so that none shows above a window that
-    // covers the tiled ones, not even for a moment.
+    // Placed before they are shown, so that none waits for a change to be
+    // put under a window that covers the tiled ones. Qt raises a tool window
+    // as it shows it; the stacking follower hears that and they are placed
+    // again.
     controller_.placeStripWindows(std::move(native));
-    for (const auto& window : windows_) {
-        if (!window->isVisible()) window->show();
+    showUnhidden();
+}
+
+void DividerStripsView::showUnhidden() {
+    const std::vector<bool>& hidden = controller_.hiddenStrips.get();
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        DividerStripWindow* window = windows_[i].data();
+        if (window == nullptr) continue;
+        const bool hide = i < hidden.size() && hidden[i];
+        if (hide && window->isVisible()) window->hide();
+        if (!hide && !window->isVisible()) window->show();
     }
 }
 

@@ -47,7 +47,7 @@ private:
 
 // Follows the controller's strips: windows reused by position, moved, made
 // for new strips and closed (later, as one may be handling its own release)
-// for strips that went.
+// for strips that went; each shown unless the controller hides it.
 class DividerStripsView {
 public:
     DividerStripsView(DividerDragController& controller, const Screens& screens, Styler& styler);
@@ -59,12 +59,15 @@ public:
 
 private:
     void follow(const std::vector<DividerStrip>& strips);
+    // Shows each window but those the controller hides.
+    void showUnhidden();
 
     DividerDragController& controller_;
     const Screens& screens_;
     Styler& styler_;
     std::vector<QPointer<DividerStripWindow>> windows_;
     Subscription subscription_;
+    Subscription hiddenSubscription_;
 };
 
 }  // namespace quorvale

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,13 @@ public:
     // False for own window 0 and for a window the desktop does not show.
     bool placeAbove(std::uint64_t ownWindow, std::uint32_t windowNumber) override;
     [[nodiscard]] Subscription subscribeChanges(std::function<void()> handler) override;
+    [[nodiscard]] bool placementRefused(std::uint64_t ownWindow) const override {
+        return refused_.count(ownWindow) > 0;
+    }
 
+    // Plays a window manager that will not let `ownWindow` lie where it is
+    // placed; the caller tells the desktop's order as changed.
+    void refusePlacement(std::uint64_t ownWindow) { refused_.insert(ownWindow); }
     // The window `ownWindow` was last placed above; none when never.
     std::optional<std::uint32_t> placedAbove(std::uint64_t ownWindow) const;
     // Every placing that succeeded, (own window, window below it), in order.
@@ -30,6 +37,7 @@ public:
 private:
     SimDesktop& desk_;
     std::map<std::uint64_t, std::uint32_t> placed_;
+    std::set<std::uint64_t> refused_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> placings_;
 };
 

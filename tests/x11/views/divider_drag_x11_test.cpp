@@ -85,6 +85,19 @@ protected:
         }
     }
 
+    // Whether `condition` holds and keeps holding once the window manager
+    // has handled everything so far and the program has answered what that
+    // brought, twice over: a window manager may restack the strip again.
+    bool settled(const std::function<bool()>& condition) {
+        for (int round = 0; round < 2; ++round) {
+            if (!condition() || !windowManagerCaughtUp()) return false;
+            desk_->processPendingEvents();
+            scheduler_.advance(0.02);
+            QApplication::processEvents();
+        }
+        return condition();
+    }
+
     // The children of the root window, bottom to top, as the server stacks them.
     std::vector<xcb_window_t> stackingOrder() const {
         X11Reply<xcb_query_tree_reply_t> tree(
@@ -289,8 +302,10 @@ TEST_F(DividerStripStackingX11Test, AWindowRaisedOverTheTilesCoversTheStripAndTa
     const xcb_window_t coverFrame = frameOf(cover);
     ASSERT_TRUE(waitFor([&] { return stackedBelow(frameA, coverFrame) && stackedBelow(frameB, coverFrame); }))
         << "the window manager did not raise the covering window";
-    EXPECT_TRUE(waitFor([&] { return stackedBelow(stripId, coverFrame); }))
-        << "the strip stays above the window raised over the tiles";
+    // Under it, or hidden where the window manager keeps it above.
+    EXPECT_TRUE(waitFor([&] {
+        return settled([&] { return !viewable(stripId) || stackedBelow(stripId, coverFrame); });
+    })) << "the strip stays above the window raised over the tiles";
 
     // A drag where the strip lies under the covering window is that window's.
     const QPoint origin = rootPosition(cover);
