@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/sim/sim_scheduler.h"
@@ -85,92 +86,98 @@ protected:
     }
 
     // Whether a change is told once everything the server sent so far is read.
-    bool heardChange(int& changes) {
+    bool heardChange() {
         roundTrip();
         desk_->processPendingEvents();
         scheduler_.runUntilIdle();
-        const bool heard = changes > 0;
-        changes = 0;
+        const bool heard = changes_ > 0;
+        changes_ = 0;
         return heard;
+    }
+
+    // The follower, heard from the start, and three windows, bottom to top:
+    // a tiled one, one of this program's, and one to cover them.
+    void start() {
+        stacking_.emplace(desk_->connection(), scheduler_);
+        subscription_ = stacking_->subscribeChanges([this] { ++changes_; });
+        roundTrip();
+        tiled_ = makeWindow();
+        own_ = makeWindow();
+        cover_ = makeWindow();
     }
 
     sim::SimScheduler scheduler_;
     std::unique_ptr<xcb_connection_t, Disconnect> other_;
     std::vector<xcb_window_t> made_;
+    std::optional<X11WindowStacking> stacking_;
+    Subscription subscription_;
+    int changes_ = 0;
+    xcb_window_t tiled_ = XCB_WINDOW_NONE;
+    xcb_window_t own_ = XCB_WINDOW_NONE;
+    xcb_window_t cover_ = XCB_WINDOW_NONE;
 };
 
 TEST_F(X11WindowStackingTest, HearsAFramePutBackOverTheFrameAnOwnWindowWasPlacedAbove) {
-    X11WindowStacking stacking(desk_->connection(), scheduler_);
-    int changes = 0;
-    const Subscription subscription = stacking.subscribeChanges([&] { ++changes; });
-    roundTrip();
-    const xcb_window_t tiled = makeWindow();
-    const xcb_window_t own = makeWindow();
-    const xcb_window_t cover = makeWindow();
-    stackAbove(cover, tiled);
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, cover, own}));
-    EXPECT_TRUE(heardChange(changes)) << "the cover's raise over the tiled window was not heard";
+    start();
+    stackAbove(cover_, tiled_);
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, cover_, own_}));
+    EXPECT_TRUE(heardChange()) << "the cover's raise over the tiled window was not heard";
 
-    ASSERT_TRUE(stacking.placeAbove(own, tiled));
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, own, cover}));
-    EXPECT_FALSE(heardChange(changes)) << "this program's own placement was told as the window manager's";
+    ASSERT_TRUE(stacking_->placeAbove(own_, tiled_));
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, own_, cover_}));
+    EXPECT_FALSE(heardChange()) << "this program's own placement was told as the window manager's";
 
     // As Mutter does when it raises a window once more: directly above the
     // frame it lay above before, now under the own window.
-    stackAbove(cover, tiled);
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, cover, own}));
-    EXPECT_TRUE(heardChange(changes)) << "the cover went under the own window unheard";
+    stackAbove(cover_, tiled_);
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, cover_, own_}));
+    EXPECT_TRUE(heardChange()) << "the cover went under the own window unheard";
 
     // The same once the window the cover lay on is gone and another takes its
     // place.
     const xcb_window_t second = makeWindow();
-    stackAbove(second, tiled);
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, second, cover, own}));
-    EXPECT_TRUE(heardChange(changes));
-    ASSERT_TRUE(stacking.placeAbove(own, second));
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, second, own, cover}));
-    EXPECT_FALSE(heardChange(changes));
+    stackAbove(second, tiled_);
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, second, cover_, own_}));
+    EXPECT_TRUE(heardChange());
+    ASSERT_TRUE(stacking_->placeAbove(own_, second));
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, second, own_, cover_}));
+    EXPECT_FALSE(heardChange());
     xcb_destroy_window(other_.get(), second);
     made_.erase(std::find(made_.begin(), made_.end(), second));
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, own, cover}));
-    heardChange(changes);
-    stackAbove(cover, tiled);
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, cover, own}));
-    EXPECT_TRUE(heardChange(changes)) << "the cover went under the own window unheard after a destroy";
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, own_, cover_}));
+    heardChange();
+    stackAbove(cover_, tiled_);
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, cover_, own_}));
+    EXPECT_TRUE(heardChange()) << "the cover went under the own window unheard after a destroy";
 }
 
-TEST_F(X11WindowStackingTest, HearsAnOwnWindowMovedByAnotherClientUntilItKeepsDoingSo) {
-    X11WindowStacking stacking(desk_->connection(), scheduler_);
-    int changes = 0;
-    const Subscription subscription = stacking.subscribeChanges([&] { ++changes; });
-    roundTrip();
-    const xcb_window_t tiled = makeWindow();
-    const xcb_window_t own = makeWindow();
-    const xcb_window_t cover = makeWindow();
-    heardChange(changes);
-    ASSERT_TRUE(stacking.placeAbove(own, tiled));
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, own, cover}));
-    EXPECT_FALSE(heardChange(changes));
+TEST_F(X11WindowStackingTest, HearsAnOwnWindowMovedByAnotherClientUntilThePlacementIsRefused) {
+    start();
+    heardChange();
+    ASSERT_TRUE(stacking_->placeAbove(own_, tiled_));
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, own_, cover_}));
+    EXPECT_FALSE(heardChange());
 
     // As Qt raises a tool window it shows.
     const std::uint32_t top[] = {XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(other_.get(), own, XCB_CONFIG_WINDOW_STACK_MODE, top);
+    xcb_configure_window(other_.get(), own_, XCB_CONFIG_WINDOW_STACK_MODE, top);
     otherRoundTrip();
-    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled, cover, own}));
-    EXPECT_TRUE(heardChange(changes)) << "the own window went over the cover unheard";
+    ASSERT_EQ(order(), (std::vector<xcb_window_t>{tiled_, cover_, own_}));
+    EXPECT_TRUE(heardChange()) << "the own window went over the cover unheard";
 
     // A client that puts it back each time it is placed is answered a few
     // times, not for ever; a change of anything else is heard again.
     int rounds = 0;
     for (; rounds < 20; ++rounds) {
-        ASSERT_TRUE(stacking.placeAbove(own, tiled));
-        stackAbove(own, cover);
-        if (!heardChange(changes)) break;
+        ASSERT_TRUE(stacking_->placeAbove(own_, tiled_));
+        stackAbove(own_, cover_);
+        if (!heardChange()) break;
     }
     EXPECT_GE(rounds, 1);
     EXPECT_LT(rounds, 20) << "placing and moving back went on for ever";
-    stackAbove(cover, own);
-    EXPECT_TRUE(heardChange(changes)) << "a restack of another window went unheard after the tug of war";
+    EXPECT_TRUE(stacking_->placementRefused(own_));
+    stackAbove(cover_, own_);
+    EXPECT_TRUE(heardChange()) << "a restack of another window went unheard after the tug of war";
 }
 
 }  // namespace
