@@ -33,7 +33,9 @@ std::string fileName(const std::string& sample, const Variant& variant) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // An option given where the folder goes ("--help") would become a
+    // folder of pictures beside the sources.
+    if (argc < 2 || argv[1][0] == '-') {
         std::fputs("usage: quorvale_gallery <output folder> [sample name ...]\n", stderr);
         return 2;
     }
