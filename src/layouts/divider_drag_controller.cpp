@@ -133,10 +133,11 @@ void DividerDragController::restackStrips() {
     std::vector<std::uint32_t> frontToBack;
     frontToBack.reserve(entries->size());
     for (const WindowServerEntry& entry : *entries) frontToBack.push_back(entry.windowNumber);
+    std::vector<bool> hidden(stripWindows_.size(), false);
+    // The tiled windows' numbers, found once a strip needs them.
+    std::optional<std::unordered_set<std::uint32_t>> tiled;
     // Last first: each one placed goes below those placed above the same
     // window before it, so the right-edge strips, which come last, end on top.
-    std::vector<bool> hidden(stripWindows_.size(), false);
-    std::optional<std::unordered_set<std::uint32_t>> tiled;
     for (std::size_t i = std::min(shown.size(), stripWindows_.size()); i-- > 0;) {
         if (stripWindows_[i] == 0) continue;
         const auto below = frontmostDivided(shown[i], frontToBack);
