@@ -50,6 +50,14 @@ constexpr double tolerance = 2;
 
 class ScaledOverlaysX11Test : public X11ViewTest {
 protected:
+    // The rig's styler needs Qt's application, which exists only with a
+    // display: without one the fixture skips before making it.
+    void SetUp() override {
+        X11ViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        view_ = std::make_unique<ViewRig>(StylerOptions{.compositing = false});
+    }
+
     // The right monitor, where every overlay is asked to show: the one Qt
     // scales about a corner that is not the desktop's origin.
     // Once seen missing, in a full run under xfwm4 at a scale factor, for
@@ -146,7 +154,7 @@ protected:
                near(a.maxY(), b.maxY());
     }
 
-    ViewRig view_{StylerOptions{.compositing = false}};
+    std::unique_ptr<ViewRig> view_;
 };
 
 TEST_F(ScaledOverlaysX11Test, TheFootprintCoversTheDevicePixelsOfItsFrame) {
@@ -154,7 +162,7 @@ TEST_F(ScaledOverlaysX11Test, TheFootprintCoversTheDevicePixelsOfItsFrame) {
     ASSERT_TRUE(right) << "the desktop has no right monitor";
     qt::QtScheduler scheduler;
     FootprintWindow footprint(scheduler);
-    FootprintView view(footprint, desk_->screens(), *view_.styler, [] { return true; });
+    FootprintView view(footprint, desk_->screens(), *view_->styler, [] { return true; });
     // The right monitor's left half with a margin, as a snap would take it.
     const Rect& usable = right->visibleFrame;
     const Rect frame(usable.minX() + 10, usable.minY() + 10, usable.width() / 2 - 20, usable.height() - 20);
@@ -173,7 +181,7 @@ TEST_F(ScaledOverlaysX11Test, TheDriftPillStandsAtTheBottomMiddleOfTheMonitorUnd
     const Rect usable = onRoot(right->visibleFrame);
     movePointer(QPoint(static_cast<int>(usable.midX()), static_cast<int>(usable.midY())));
     DriftPillController pill(desk_->screens());
-    DriftPillView view(pill, desk_->screens(), *view_.styler, [] { return true; });
+    DriftPillView view(pill, desk_->screens(), *view_->styler, [] { return true; });
 
     pill.show([] {}, [] {});
     const std::optional<Rect> shown = shownArea(view);
@@ -224,8 +232,8 @@ TEST_F(ScaledOverlaysX11Test, GhostCardsAndDividerStripsCoverTheDevicePixelsOfTh
     LayoutLockManager lock{simLockParts(desk, defaults, learned, log.service())};
     DividerDragController& divider = *lock.dividerDrag();
     GhostCardsView cards(divider.previews, [&divider] { return divider.primaryHeight(); }, desk_->screens(),
-                         *view_.styler, nullptr);
-    DividerStripsView strips(divider, desk_->screens(), *view_.styler);
+                         *view_->styler, nullptr);
+    DividerStripsView strips(divider, desk_->screens(), *view_->styler);
     // A session with no windows of its own: the primary height is read.
     divider.begin(AdjacencyMap{});
     divider.previews.set({GhostCard{AXWindowRef{}, tile, 32}});
@@ -298,7 +306,7 @@ TEST_F(ScaledOverlaysX11Test, EachQuestionAndSheetOfAWindowOpensOverItInsideItsM
         // Its frame once framed and moved where it stays.
         const std::optional<Rect> parent = framedArea(owner);
         ASSERT_TRUE(parent) << "its window is no longer mapped";
-        QPointer<QWidget> shown = opening.open(view_, *window->widget());
+        QPointer<QWidget> shown = opening.open(*view_, *window->widget());
         ASSERT_NE(shown, nullptr) << opening.what << " did not open";
         // Looked at once the window manager has framed it where it stays.
         std::optional<Rect> area;
