@@ -6,7 +6,9 @@
 //   wake-ups     context switches of all its threads (voluntary and not), from
 //                /proc/<pid>/task/*/status: each is the process leaving or
 //                being taken off the CPU, so a process that sleeps in one wait
-//                for the whole window has none
+//                for the whole window has none. Counted per thread: a thread
+//                that ends during the window takes its count with it, and is
+//                told apart (an idle pool thread ends once, after its expiry)
 //   cpu ms       user + system time, from /proc/<pid>/stat
 //   file writes  files written in the program's HOME (inotify: a rename into
 //                place or a close after writing, temporaries of atomic writes
@@ -98,7 +100,8 @@ Options parse(int argc, char** argv) {
 
 // What /proc says a process has done so far.
 struct Counters {
-    long long contextSwitches = 0;
+    // By thread id.
+    std::map<std::string, long long> contextSwitches;
     double cpuMilliseconds = 0;
     bool read = false;
 };
@@ -117,8 +120,9 @@ Counters countersOf(pid_t pid) {
     const fs::path proc = fs::path("/proc") / std::to_string(pid);
     std::error_code error;
     for (fs::directory_iterator it(proc / "task", error), end; !error && it != end; it.increment(error)) {
-        c.contextSwitches += statusField(it->path() / "status", "voluntary_ctxt_switches") +
-                             statusField(it->path() / "status", "nonvoluntary_ctxt_switches");
+        c.contextSwitches[it->path().filename().string()] =
+            statusField(it->path() / "status", "voluntary_ctxt_switches") +
+            statusField(it->path() / "status", "nonvoluntary_ctxt_switches");
     }
     std::ifstream stat(proc / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -232,12 +236,24 @@ void printRow(const std::string& who, const Counters& before, const Counters& af
         std::printf("%s(ended during the window)\n", column(who, 16).c_str());
         return;
     }
-    const long long wakeUps = after.contextSwitches - before.contextSwitches;
+    // A thread made during the window counts from zero; one that ended
+    // during it is only told of.
+    long long wakeUps = 0;
+    for (const auto& [thread, switches] : after.contextSwitches) {
+        const auto earlier = before.contextSwitches.find(thread);
+        wakeUps += switches - (earlier == before.contextSwitches.end() ? 0 : earlier->second);
+    }
+    int ended = 0;
+    for (const auto& entry : before.contextSwitches) ended += after.contextSwitches.contains(entry.first) ? 0 : 1;
     const double perMinute = static_cast<double>(wakeUps) * 60.0 / idleSeconds;
     std::printf("%s%s%s%s%s\n", column(who, 16).c_str(), column(std::to_string(wakeUps), 10).c_str(),
                 column(fixed(perMinute, 1), 12).c_str(),
                 column(fixed(after.cpuMilliseconds - before.cpuMilliseconds, 0), 8).c_str(),
                 writes.c_str());
+    if (ended > 0) {
+        std::printf("  %s: %d of its threads ended during the window, their wake-ups in it uncounted\n", who.c_str(),
+                    ended);
+    }
 }
 
 }  // namespace
