@@ -56,7 +56,8 @@ protected:
         qApp->installEventFilter(&sentinels_);
     }
     void TearDown() override {
-        qApp->removeEventFilter(&sentinels_);
+        // Skipped without a display, there is no application to have had it.
+        if (qApp) qApp->removeEventFilter(&sentinels_);
         window_.reset();
         view_.reset();
         X11ViewTest::TearDown();
