@@ -103,6 +103,11 @@ public:
     // Key actions keep their own order, but may run ahead of other work
     // posted before them.
     virtual void postKeyAction(std::function<void()> fn) { post(std::move(fn)); }
+    // The same, for work that may wait for the program's start to end (a
+    // first start's write of its settings): run during it, it would hold
+    // the main thread from the hot keys being read. A scheduler that knows
+    // when the start ends holds it until then; any other posts it now.
+    virtual void postOnceStarted(std::function<void()> fn) { post(std::move(fn)); }
     // Runs `fn` on the main thread once `delay` has passed.
     virtual TimerHandle postAfter(Duration delay, std::function<void()> fn) = 0;
     // Runs `fn` on the main thread every `interval`, first after one interval.

@@ -987,7 +987,9 @@ void UserDefaults::writeAfterChange(bool atOnce) {
         }
     }
     if (scheduler) {
-        scheduler->post([this, alive = std::weak_ptr<int>(lifetime_)] {
+        // The start's first values wait for its end: the write syncs to disk,
+        // which can take longer than the rest of the start.
+        scheduler->postOnceStarted([this, alive = std::weak_ptr<int>(lifetime_)] {
             if (!alive.lock()) return;
             {
                 std::unique_lock lock(mutex_);

@@ -119,12 +119,13 @@ TEST(QtScheduler, CancelledTimerNeverFires) {
     EXPECT_FALSE(cancelledFired);
 }
 
-TEST(QtScheduler, BeforeTheEventLoopTheStartRunsWhatWasPostedInOrderWhileTimersWaitForTheLoop) {
+TEST(QtScheduler, BeforeTheEventLoopTheStartRunsWhatWasPostedInOrderWhileTimersAndWorkOnceStartedWaitForTheLoop) {
     QtScheduler s(QtScheduler::MainQueue::ownUntilEventLoop);
     std::vector<std::string> order;
     bool timerFired = false;
     s.post([&] { order.push_back("first"); });
     s.postAfter(std::chrono::milliseconds(0), [&] { timerFired = true; });
+    s.postOnceStarted([&] { order.push_back("once started"); });
     std::atomic<bool> posted{false};
     s.runInBackground([&] {
         s.post([&] { order.push_back(s.isMainThread() ? "from a task, on main" : "from a task, elsewhere"); });
@@ -142,8 +143,9 @@ TEST(QtScheduler, BeforeTheEventLoopTheStartRunsWhatWasPostedInOrderWhileTimersW
     s.post([&] { order.push_back("left for the loop"); });
     s.handToEventLoop();
     s.post([&] { order.push_back("after the hand-over"); });
-    ASSERT_TRUE(spinUntil([&] { return timerFired && order.size() == 4; }));
-    EXPECT_THAT(order, ElementsAre("first", "from a task, on main", "left for the loop", "after the hand-over"));
+    ASSERT_TRUE(spinUntil([&] { return timerFired && order.size() == 5; }));
+    EXPECT_THAT(order, ElementsAre("first", "from a task, on main", "once started", "left for the loop",
+                                   "after the hand-over"));
 }
 
 // Long work that may wait for the start (a store's load) begins only once

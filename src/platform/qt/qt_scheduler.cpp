@@ -279,8 +279,7 @@ void QtScheduler::postToEventLoop(std::function<void()> fn) {
 
 void QtScheduler::runEarlyWork() {
     // A key pressed during the start is acted on ahead of what the start
-    // left waiting (a first start's write of its settings, say), as a
-    // stand-in acts on it.
+    // left waiting, as a stand-in acts on it.
     runKeyActions();
     if (standIn_.load() == std::this_thread::get_id()) return;
     std::deque<EarlyItem> waiting;
@@ -409,6 +408,11 @@ Date QtScheduler::wallNow() const { return Date::fromSystemClock(std::chrono::sy
 
 void QtScheduler::post(std::function<void()> fn) {
     if (postEarly(fn, false)) return;
+    postToEventLoop(std::move(fn));
+}
+
+void QtScheduler::postOnceStarted(std::function<void()> fn) {
+    if (postEarly(fn, true)) return;
     postToEventLoop(std::move(fn));
 }
 

@@ -49,6 +49,9 @@ public:
     Date wallNow() const override;
     void post(std::function<void()> fn) override;
     void postKeyAction(std::function<void()> fn) override;
+    // Held while the main queue is the scheduler's own, as a timer's start
+    // is, and posted to the event loop by handToEventLoop().
+    void postOnceStarted(std::function<void()> fn) override;
     TimerHandle postAfter(Duration delay, std::function<void()> fn) override;
     TimerHandle scheduleRepeating(Duration interval, std::function<void()> fn) override;
     void runOnMainSync(std::function<void()> fn) override;
