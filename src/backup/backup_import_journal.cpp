@@ -66,6 +66,8 @@ Held heldRecords(const BackupImportJournal::Entry& entry, const BackupImportStor
 
 void closeNote(UserDefaults& defaults) { defaults.removeObject(BackupImportJournal::key); }
 
+bool holdsNone(const Held& held) { return held.spaces.empty() && held.layouts.empty() && held.workspaces.empty(); }
+
 // Takes every noted record the stores hold out again: the workspaces and
 // layouts first, then the spaces, which would hand theirs to the global
 // space. Tells `done` once each store is written.
@@ -75,6 +77,18 @@ void undo(const Held& held, const BackupImportStores& stores, std::function<void
     for (const Uuid& space : held.spaces) stores.spaces.deleteSpace(space);
     stores.layouts.whenSaved([stores, done = std::move(done)](const std::optional<std::string>&) {
         stores.workspaces.whenSaved([done](std::optional<std::string>) { done(); });
+    });
+}
+
+// Runs `loaded` once every store the judgement reads has handed its list
+// over: a list still loading would look as if it lacked the import, and
+// the import would be taken for cut. The workspaces come last through
+// whenSaved, which also waits for a save of theirs under way.
+void whenEveryStoreHasLoaded(const BackupImportStores& stores, std::function<void()> loaded) {
+    stores.spaces.whenLoaded([stores, loaded = std::move(loaded)]() mutable {
+        stores.layouts.whenLoaded([stores, loaded = std::move(loaded)]() mutable {
+            stores.workspaces.whenSaved([loaded = std::move(loaded)](std::optional<std::string>) { loaded(); });
+        });
     });
 }
 
@@ -145,8 +159,7 @@ std::optional<BackupImportJournal::Entry> BackupImportJournal::left(const UserDe
 void BackupImportJournal::settle(const BackupImportStores& stores, std::function<void(const std::string& line)> done) {
     std::optional<Entry> entry = left(stores.defaults);
     if (!entry) return;
-    // Whether the workspaces hold all of it is known once they have loaded.
-    stores.workspaces.whenSaved([stores, entry = std::move(*entry), done = std::move(done)](std::optional<std::string>) {
+    whenEveryStoreHasLoaded(stores, [stores, entry = std::move(*entry), done = std::move(done)] {
         const Held held = heldRecords(entry, stores);
         const bool whole = held.spaces.size() == entry.spaces.size() && held.layouts.size() == entry.layouts.size() &&
                            held.workspaces.size() == entry.workspaces.size();
@@ -156,7 +169,14 @@ void BackupImportJournal::settle(const BackupImportStores& stores, std::function
             if (done) done(finishedLine);
             return;
         }
-        undo(held, stores, [stores, done] {
+        undo(held, stores, [stores, entry, done] {
+            // A store that refused to write goes back to what it holds on
+            // disk: what is still held there is what a restart would find,
+            // so the note stays for the next start to try again.
+            if (!holdsNone(heldRecords(entry, stores))) {
+                if (done) done(notUndoneLine);
+                return;
+            }
             closeNote(stores.defaults);
             if (done) done(undoneLine);
         });

@@ -71,9 +71,13 @@ public:
     // show whole.
     static constexpr const char* finishedLine = "A backup import cut off last time was finished: all of it is in.";
     static constexpr const char* undoneLine = "A backup import cut off last time was undone: none of it is in.";
+    // Part of it stays in until a later start takes it out.
+    static constexpr const char* notUndoneLine = "A backup import cut off last time could not be undone yet.";
     // At start: finishes or undoes the import a note tells of (see above),
-    // once the workspaces have loaded, and tells `done` finishedLine or
-    // undoneLine once every store is written. Nothing without a note.
+    // once every store it reads has loaded, and tells `done` finishedLine or
+    // undoneLine once every store is written. When a store refuses to take
+    // the import's records out, the note stays for the next start and
+    // `done` is told notUndoneLine. Nothing without a note.
     static void settle(const BackupImportStores& stores, std::function<void(const std::string& line)> done);
 };
 

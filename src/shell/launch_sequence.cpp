@@ -152,7 +152,8 @@ void LaunchSequence::settleCutBackupImport() {
     BackupImportJournal::settle(stores, [&logger = parts_.logger, &toasts = services_.toastManager()](
                                             const std::string& line) {
         logger.error(line, serviceName);
-        toasts.show(line, pipbloom::ToastStyle::info, cutImportNoticeSeconds);
+        const bool settled = line != BackupImportJournal::notUndoneLine;
+        toasts.show(line, settled ? pipbloom::ToastStyle::info : pipbloom::ToastStyle::error, cutImportNoticeSeconds);
     });
 }
 

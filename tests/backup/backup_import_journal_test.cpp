@@ -5,13 +5,17 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup_import_journal.h"
 #include "backup/setup_backup_rig.h"
+#include "platform/sim/forwarding_scheduler.h"
 
 namespace quorvale {
 namespace {
@@ -180,6 +184,190 @@ TEST_F(BackupImportJournalTest, ANoteThatCannotBeReadIsNoImport) {
     EXPECT_EQ(BackupImportJournal::left(home.defaults), std::nullopt);
     EXPECT_EQ(settle(), std::nullopt);
     EXPECT_EQ(workspaceNames(), std::vector<std::string>{"Mine"});
+}
+
+
+// Holds each store's load until the test lets it go, by the load's label,
+// so that a test picks which store hands its list over last, as a large
+// store does at a real start.
+class LoadHoldingScheduler final : public sim::ForwardingScheduler {
+public:
+    using ForwardingScheduler::ForwardingScheduler;
+    void runInBackgroundOnceStarted(std::function<void()> fn, std::string label) override {
+        held_.emplace(std::move(label), std::move(fn));
+    }
+    bool holds(const std::string& label) const { return held_.contains(label); }
+    void let(const std::string& label) {
+        const auto load = held_.find(label);
+        ASSERT_NE(load, held_.end()) << "no load labelled " << label;
+        std::function<void()> fn = std::move(load->second);
+        held_.erase(load);
+        runInBackground(std::move(fn), label);
+    }
+
+private:
+    std::map<std::string, std::function<void()>> held_;
+};
+
+// The stores of a home on disk: each loaded before its constructor returns,
+// or, with `background`, on a task of it, as the program loads them.
+struct StoredHome {
+    StoredHome(sim::SimScheduler& clock, testing::LogCapture& capture, const std::filesystem::path& folder,
+               Scheduler* background = nullptr)
+        : log(capture),
+          defaults(folder / "defaults.json"),
+          toasts(clock, defaults, capture.service()),
+          spaces(defaults, notifications, registry, clock, toasts, capture.service(),
+                 spaceOptions(folder, background)),
+          workspaces(nullptr, defaults, notifications, registry, capture.service(),
+                     workspaceOptions(folder, background)),
+          layouts(defaults, registry, capture.service(), folder, background) {
+        spaces.setWorkspaceService(&workspaces);
+    }
+
+    static SpaceManagerOptions spaceOptions(const std::filesystem::path& folder, Scheduler* background) {
+        SpaceManagerOptions options = testing::Home::spaceOptions(folder);
+        options.background = background;
+        return options;
+    }
+    static WorkspaceServiceOptions workspaceOptions(const std::filesystem::path& folder, Scheduler* background) {
+        WorkspaceServiceOptions options = testing::Home::workspaceOptions(folder);
+        options.background = background;
+        return options;
+    }
+
+    BackupImportStores stores() { return BackupImportStores{defaults, registry, workspaces, spaces, layouts}; }
+
+    // The names each store holds, the global space left out.
+    std::vector<std::string> held() {
+        std::vector<std::string> names;
+        for (const WorkspaceSpace& space : spaces.storedSpaces()) {
+            if (space.id != spaces.defaultFallbackSpace().id) names.push_back("space " + space.name);
+        }
+        for (const CustomLayoutTemplate& layout : layouts.layouts.get()) names.push_back("layout " + layout.name);
+        for (const Workspace& workspace : workspaces.workspaces.get()) names.push_back("workspace " + workspace.name);
+        return names;
+    }
+
+    testing::LogCapture& log;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    sim::SimHotKeys hotKeys;
+    ShortcutRegistry registry{hotKeys, defaults, notifications, log.service()};
+    pipbloom::ToastManager toasts;
+    SpaceManager spaces;
+    WorkspaceService workspaces;
+    CustomLayoutStore layouts;
+};
+
+// A home on disk that an import was cut off in: the user's own workspace
+// and layout, the import's note, and as much of the import as the stores
+// had taken.
+struct CutImportOnDisk : ::testing::Test {
+    static constexpr const char* spaceLoad = "space load";
+    static constexpr const char* layoutLoad = "layout load";
+    static constexpr const char* workspaceLoad = "workspace load";
+
+    void writeCutImport(bool storesTookIt) {
+        ImportHome source;
+        import = source.import;
+        StoredHome before(clock, log, scratch.path());
+        before.workspaces.addWorkspace(workspaceIn("Mine", std::nullopt));
+        before.layouts.addLayouts({layoutIn("My layout", std::nullopt)});
+        ASSERT_EQ(BackupImportJournal::open(before.defaults, BackupImportJournal::of(import)), std::nullopt);
+        // Cut, the workspaces, which the import writes last, never took theirs.
+        before.spaces.insertSpacesIfMissing(import.spacesToCreate);
+        before.layouts.addLayouts(import.layoutsToAdd);
+        if (storesTookIt) before.workspaces.addWorkspaces(import.workspacesToAdd, false);
+        clock.runUntilIdle();
+        ASSERT_TRUE(before.defaults.synchronize());
+    }
+
+    // What the stores on disk hold, read by a start that settles nothing.
+    std::vector<std::string> onDisk() {
+        StoredHome reading(clock, log, scratch.path());
+        return reading.held();
+    }
+
+    static std::vector<std::string> mine() { return {"layout My layout", "workspace Mine"}; }
+    static std::vector<std::string> mineAndImport() {
+        return {"space From the file", "layout My layout", "layout Wide", "layout Tall", "workspace Mine",
+                "workspace Desk", "workspace Studio"};
+    }
+
+    sim::SimScheduler clock;
+    testing::LogCapture log;
+    testing::ScratchFolder scratch;
+    ResolvedImport import;
+};
+
+// A start reads its stores on tasks of their own, the largest last. The
+// import is judged only once all of them are in: judged before, a store
+// still loading looked as if it lacked the import, and a whole import was
+// taken for cut and half undone.
+TEST_F(CutImportOnDisk, TheNextStartJudgesAnImportOnlyOnceEveryStoreHasLoadedWhicheverLoadsLast) {
+    struct Case {
+        const char* lastLoad;
+        bool storesTookIt;
+    };
+    const Case cases[] = {
+        {layoutLoad, true}, {spaceLoad, true}, {workspaceLoad, true},
+        {layoutLoad, false}, {spaceLoad, false}, {workspaceLoad, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lastLoad) + " last, " + (c.storesTookIt ? "every store took it" : "cut"));
+        std::filesystem::remove_all(scratch.path());
+        std::filesystem::create_directories(scratch.path());
+        writeCutImport(c.storesTookIt);
+
+        std::optional<std::string> said;
+        {
+            LoadHoldingScheduler loads(clock);
+            StoredHome next(clock, log, scratch.path(), &loads);
+            BackupImportJournal::settle(next.stores(), [&](const std::string& line) { said = line; });
+            for (const std::string load : {spaceLoad, layoutLoad, workspaceLoad}) {
+                if (load == c.lastLoad) continue;
+                loads.let(load);
+                clock.runUntilIdle();
+            }
+            EXPECT_EQ(said, std::nullopt) << "judged with a store still loading";
+            EXPECT_TRUE(BackupImportJournal::left(next.defaults)) << "the note went with a store still loading";
+            loads.let(c.lastLoad);
+            clock.runUntilIdle();
+            next.workspaces.waitForSaves();
+            next.layouts.waitForSaves();
+            ASSERT_TRUE(next.defaults.synchronize());
+            EXPECT_EQ(BackupImportJournal::left(next.defaults), std::nullopt) << "the note outlived its settling";
+        }
+        EXPECT_EQ(said, c.storesTookIt ? BackupImportJournal::finishedLine : BackupImportJournal::undoneLine);
+        EXPECT_EQ(onDisk(), c.storesTookIt ? mineAndImport() : mine());
+    }
+}
+
+// Taking a cut import out is a change like any other: a store that cannot
+// write keeps what it holds on disk. The note then stays, the notice says
+// the import is not undone, and a later start finishes the undoing.
+TEST_F(CutImportOnDisk, AnUndoTheStoresRefuseKeepsTheNoteAndALaterStartFinishesIt) {
+    writeCutImport(false);
+    std::optional<std::string> said;
+    {
+        StoredHome refusing(clock, log, scratch.path());
+        refusing.defaults.setBeforeRenameHookForTesting(
+            [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
+        BackupImportJournal::settle(refusing.stores(), [&](const std::string& line) { said = line; });
+        clock.runUntilIdle();
+    }
+    EXPECT_EQ(said, BackupImportJournal::notUndoneLine);
+    {
+        StoredHome later(clock, log, scratch.path());
+        ASSERT_TRUE(BackupImportJournal::left(later.defaults)) << "the note went, with the import still in";
+        said.reset();
+        BackupImportJournal::settle(later.stores(), [&](const std::string& line) { said = line; });
+        clock.runUntilIdle();
+        ASSERT_TRUE(later.defaults.synchronize());
+    }
+    EXPECT_EQ(said, BackupImportJournal::undoneLine);
+    EXPECT_EQ(onDisk(), mine());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A backup import of a space, workspaces, layouts and settings through the settings window, its program killed
 // with SIGKILL at moments of it (right after Import, its note written, while the layouts or the workspace list are
 // written, once they are) or ended with SIGTERM: the program started again holds every imported record in every
-// store, and the imported settings, or none of them.
+// store, and the imported settings, or none of them, and its notice says which. Once with many workspaces, whose
+// list a start loads last, and once with tens of thousands of layouts, which a start loads last.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,9 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "backup/backup_import_journal.h"
@@ -34,14 +37,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWorkspacesBefore = 3;
-// Enough that the lists take a while to write, so that a kill can land in
-// each write.
-constexpr int kImportedWorkspaces = 3000;
-constexpr int kImportedLayouts = 1000;
 constexpr const char* kSpaceName = "From the backup";
 constexpr const char* kLayoutPrefix = "Backup layout ";
 // A setting the backup changes: 7 points between snapped windows.
 constexpr double kImportedSpacing = 7;
+
+// How large a backup is: enough that the lists take a while to write, so
+// that a kill can land in each write, and that a start loads the larger one
+// last.
+struct BackupSize {
+    int workspaces;
+    int layouts;
+};
+// As a failure names the case.
+void PrintTo(const BackupSize& size, std::ostream* out) {
+    *out << size.workspaces << " workspaces and " << size.layouts << " layouts";
+}
+constexpr BackupSize kManyWorkspaces{3000, 100};
+constexpr BackupSize kManyLayouts{10, 30000};
 
 // What a start found of the import in each store.
 struct Found {
@@ -65,15 +78,15 @@ protected:
 
     // The backup: a space holding ten of the workspaces, the workspaces and
     // layouts, and the settings with the spacing changed.
-    fs::path writeBackup() {
+    fs::path writeBackup(const BackupSize& size) {
         WorkspaceExportData data;
         WorkspaceSpace space;
         space.id = Uuid::random();
         space.name = kSpaceName;
         data.spaces.push_back(space);
-        data.workspaces = Json::parse(storedWorkspaceList(kImportedWorkspaces)).get<std::vector<Workspace>>();
+        data.workspaces = Json::parse(storedWorkspaceList(size.workspaces)).get<std::vector<Workspace>>();
         for (int i = 0; i < 10; ++i) data.workspaces[static_cast<std::size_t>(i)].spaceId = space.id;
-        for (int i = 0; i < kImportedLayouts; ++i) {
+        for (int i = 0; i < size.layouts; ++i) {
             CustomLayoutTemplate layout;
             layout.id = Uuid::random();
             layout.name = kLayoutPrefix + std::to_string(i);
@@ -104,9 +117,9 @@ protected:
 
     // What the program started on this home finds once it has settled a
     // note left behind: it is started, waited for, and ended; then each
-    // store is read.
-    std::optional<Found> foundAfterRestart() {
-        program_ = startInHome(home_ / "errors-after");
+    // store is read. Its log (on: see the start) goes to `said`.
+    std::optional<Found> foundAfterRestart(const fs::path& said) {
+        program_ = startInHome(home_ / "errors-after", said);
         if (program_ <= 0) return std::nullopt;
         if (!eventually([&] { return trayIconOf(desk_->connection(), program_).has_value(); }, 20000ms)) {
             ADD_FAILURE() << "the program started again showed no tray icon";
@@ -153,7 +166,8 @@ struct ImportEnding {
 
 // One program per moment: each run takes a start, the settings window, the
 // file dialog, the import and a second start.
-class BackupImportEndedTest : public BackupImportKillProgramTest, public ::testing::WithParamInterface<ImportEnding> {
+class BackupImportEndedTest : public BackupImportKillProgramTest,
+                              public ::testing::WithParamInterface<std::tuple<BackupSize, ImportEnding>> {
 protected:
     // Whether `moment` has come, told the files there were before the
     // Return that imports.
@@ -173,12 +187,14 @@ protected:
     }
 };
 
-TEST_P(BackupImportEndedTest, LeavesAllOfTheImportInEveryStoreOrNone) {
-    const ImportEnding& ending = GetParam();
-    const fs::path backup = writeBackup();
+TEST_P(BackupImportEndedTest, LeavesAllOfTheImportInEveryStoreOrNoneAndSaysWhich) {
+    const auto& [size, ending] = GetParam();
+    const fs::path backup = writeBackup(size);
     {
         UserDefaults settings(settingsFile());
         settings.setBool(settings_keys::hasCompletedOnboarding, true);
+        // The notice of a settled import is logged too, where the test reads it.
+        settings.setBool("Tallywick.isEnabled", true);
         ASSERT_TRUE(settings.synchronize());
     }
     ASSERT_TRUE(storeWorkspaceList(settingsFile(), kWorkspacesBefore));
@@ -209,29 +225,68 @@ TEST_P(BackupImportEndedTest, LeavesAllOfTheImportInEveryStoreOrNone) {
         EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     }
 
-    const std::optional<Found> found = foundAfterRestart();
+    const bool noted = UserDefaults(settingsFile()).contains(BackupImportJournal::key);
+    const fs::path said = home_ / "said-after";
+    const std::optional<Found> found = foundAfterRestart(said);
     ASSERT_TRUE(found);
-    std::printf("%s%s: %s\n", ending.name, due ? "" : " (the moment never seen: 30 s after Return)",
-                found->description().c_str());
-    const bool all = found->workspaces == static_cast<std::size_t>(kImportedWorkspaces) &&
-                     found->layouts == static_cast<std::size_t>(kImportedLayouts) && found->spaces == 1 &&
-                     found->spacing;
+    std::printf("%s%s, the note %s: %s\n", ending.name, due ? "" : " (the moment never seen: 30 s after Return)",
+                noted ? "left" : "not left", found->description().c_str());
+    const bool all = found->workspaces == static_cast<std::size_t>(size.workspaces) &&
+                     found->layouts == static_cast<std::size_t>(size.layouts) && found->spaces == 1 && found->spacing;
     const bool none = found->workspaces == 0 && found->layouts == 0 && found->spaces == 0 && !found->spacing;
     EXPECT_TRUE(all || none) << "after a restart the stores hold " << found->description();
-    if (!ending.killed) {
+    // A quit once the stores have written lets the import end whole.
+    if (!ending.killed && ending.moment == ImportMoment::listDone) {
         EXPECT_TRUE(all) << "the import did not go in whole: " << found->description();
+    }
+    // A note left behind is settled with a notice of what became of the
+    // import; without one there is nothing to tell.
+    const std::string log = contents(said);
+    const bool finished = log.find(BackupImportJournal::finishedLine) != std::string::npos;
+    const bool undone = log.find(BackupImportJournal::undoneLine) != std::string::npos;
+    if (!noted) {
+        EXPECT_FALSE(finished || undone) << "a notice with no note left behind; the log:\n" << log;
+    } else if (all) {
+        EXPECT_TRUE(finished && !undone) << "all of the import is in, and the log says:\n" << log;
+    } else if (none) {
+        EXPECT_TRUE(undone && !finished) << "none of the import is in, and the log says:\n" << log;
     }
 }
 
+void PrintTo(const ImportEnding& ending, std::ostream* out) { *out << ending.name; }
+
+std::string endingName(const ::testing::TestParamInfo<std::tuple<BackupSize, ImportEnding>>& param) {
+    return std::get<1>(param.param).name;
+}
+
+// The moments around the workspace list, the store such a backup writes
+// longest.
 INSTANTIATE_TEST_SUITE_P(
-    Moments, BackupImportEndedTest,
-    ::testing::Values(ImportEnding{"KilledRightAfterImport", ImportMoment::rightAfterImport, true},
-                      ImportEnding{"KilledOnceItsNoteIsWritten", ImportMoment::noted, true},
-                      ImportEnding{"KilledWhileTheLayoutsAreWritten", ImportMoment::layoutsWritten, true},
-                      ImportEnding{"KilledWhileTheWorkspaceListIsWritten", ImportMoment::listWritten, true},
-                      ImportEnding{"KilledOnceTheWorkspaceListIsWritten", ImportMoment::listDone, true},
-                      ImportEnding{"QuitOnceTheWorkspaceListIsWritten", ImportMoment::listDone, false}),
-    [](const ::testing::TestParamInfo<ImportEnding>& param) { return std::string(param.param.name); });
+    ManyWorkspaces, BackupImportEndedTest,
+    ::testing::Combine(::testing::Values(kManyWorkspaces),
+                       ::testing::Values(ImportEnding{"KilledRightAfterImport", ImportMoment::rightAfterImport, true},
+                                         ImportEnding{"KilledOnceItsNoteIsWritten", ImportMoment::noted, true},
+                                         ImportEnding{"KilledWhileTheWorkspaceListIsWritten",
+                                                      ImportMoment::listWritten, true},
+                                         ImportEnding{"KilledOnceTheWorkspaceListIsWritten", ImportMoment::listDone,
+                                                      true},
+                                         ImportEnding{"QuitOnceTheWorkspaceListIsWritten", ImportMoment::listDone,
+                                                      false})),
+    endingName);
+// The moments around the layouts; a quit during the import lets every
+// store finish its write but leaves the note to the next start, which then
+// loads the layouts last.
+INSTANTIATE_TEST_SUITE_P(
+    ManyLayouts, BackupImportEndedTest,
+    ::testing::Combine(::testing::Values(kManyLayouts),
+                       ::testing::Values(ImportEnding{"KilledWhileTheLayoutsAreWritten", ImportMoment::layoutsWritten,
+                                                      true},
+                                         ImportEnding{"KilledOnceTheWorkspaceListIsWritten", ImportMoment::listDone,
+                                                      true},
+                                         ImportEnding{"QuitOnceItsNoteIsWritten", ImportMoment::noted, false},
+                                         ImportEnding{"QuitOnceTheWorkspaceListIsWritten", ImportMoment::listDone,
+                                                      false})),
+    endingName);
 
 }  // namespace
 }  // namespace quorvale::testing
