@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deeplinks/deeplink_entries.h"
 #include "layouts/layout_template.h"
 #include "platform/date.h"
 #include "platform/json_codec.h"
@@ -129,12 +130,14 @@ struct ImportedCommand {
 };
 
 // A deeplink whose text alone says it may run as a command (commandChance):
-// always, or only where `bundleID` is a terminal here. What can be learnt of
-// a file's commands off the main thread, which alone asks the applications.
+// always; only where `bundleID` is a terminal here; or unless an installed
+// application that is no terminal has it. What can be learnt of a file's
+// commands off the main thread, which alone asks the applications
+// (runsAsCommand).
 struct CommandCandidate {
     ImportedCommand command;
     std::string bundleID;
-    bool onTerminalOnly = false;
+    CommandChance chance = CommandChance::always;
 
     friend bool operator==(const CommandCandidate&, const CommandCandidate&) = default;
 };

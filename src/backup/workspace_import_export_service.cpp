@@ -504,7 +504,7 @@ std::vector<CommandCandidate> WorkspaceImportExportService::commandCandidates(
             const auto entry = parseDeeplinkEntry(key, text);
             out.push_back({{workspace.name, text::trimmed(text), index, key},
                            entry ? entry->bundleID : std::string(),
-                           chance == CommandChance::onTerminal});
+                           chance});
         }
     }
     return out;
@@ -515,15 +515,14 @@ std::vector<ImportedCommand> WorkspaceImportExportService::importedCommands(
     std::vector<ImportedCommand> out;
     // A file of thousands of workspaces names a few applications: each is
     // looked up once.
-    std::map<std::string, bool> terminals;
+    std::map<std::string, ApplicationKind> kinds;
     for (const CommandCandidate& candidate : candidates) {
-        if (candidate.onTerminalOnly) {
-            auto known = terminals.find(candidate.bundleID);
-            if (known == terminals.end()) {
-                known =
-                    terminals.emplace(candidate.bundleID, isTerminalApplication(candidate.bundleID, applications)).first;
+        if (candidate.chance != CommandChance::always) {
+            auto known = kinds.find(candidate.bundleID);
+            if (known == kinds.end()) {
+                known = kinds.emplace(candidate.bundleID, applicationKind(candidate.bundleID, applications)).first;
             }
-            if (!known->second) continue;
+            if (!runsAsCommand(candidate.chance, known->second)) continue;
         }
         out.push_back(candidate.command);
     }

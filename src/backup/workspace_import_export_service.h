@@ -108,8 +108,8 @@ public:
     static std::string uniqueImportedName(const std::string& name, std::set<std::string>& taken);
 
     // Every deeplink of `workspaces` that may run as a command
-    // (mayRunAsCommand), in their order; `applications` says which are
-    // terminals here. Main thread.
+    // (mayRunAsCommand), in their order; `applications` says which ids are
+    // terminals here and which other installed applications. Main thread.
     static std::vector<ImportedCommand> importedCommands(const std::vector<Workspace>& workspaces,
                                                          const Applications& applications);
     // The same in two halves, for thousands of workspaces: what their texts

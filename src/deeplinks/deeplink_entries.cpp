@@ -155,10 +155,15 @@ bool saysTerminalEmulator(const InstalledApplication& application) {
     return std::find(categories.begin(), categories.end(), "TerminalEmulator") != categories.end();
 }
 
-bool isTerminalApplication(const std::string& bundleID, const Applications& applications) {
-    if (isTerminalBundleID(bundleID)) return true;
+ApplicationKind applicationKind(const std::string& bundleID, const Applications& applications) {
+    if (isTerminalBundleID(bundleID)) return ApplicationKind::terminal;
     const auto installed = applications.installedApplication(bundleID);
-    return installed && saysTerminalEmulator(*installed);
+    if (!installed) return ApplicationKind::none;
+    return saysTerminalEmulator(*installed) ? ApplicationKind::terminal : ApplicationKind::other;
+}
+
+bool isTerminalApplication(const std::string& bundleID, const Applications& applications) {
+    return applicationKind(bundleID, applications) == ApplicationKind::terminal;
 }
 
 bool isInAppWebLinkBundleID(std::string_view bundleID) {
@@ -209,24 +214,33 @@ CommandChance commandChance(const std::string& key, const std::string& text) {
     if (!asTerminal || asTerminal->kind != DeeplinkKind::Case::terminalCommand) return CommandChance::never;
     // An application this desktop does not know as a terminal may be one
     // where the workspace is restored next: only an address is something
-    // else everywhere (a text of several lines is never a path), and only
-    // one that no shell reads as more than a word. A well-formed address
-    // may hold ";", "&", "$", parentheses, quotes and "!", and typed into a
-    // terminal those end the word and run what follows.
+    // else everywhere (a text of several lines is never a path). A
+    // well-formed address may hold ";", "&", "$", parentheses, quotes and
+    // "!", and typed into a terminal those end the word and run what
+    // follows; only an application installed here that is no terminal
+    // surely opens such an address rather than typing it, as an id nothing
+    // has yet may be given to a terminal later.
     const auto asOther = classifyDeeplink(entry->raw, false, entry->bundleID);
     if (!asOther || asOther->kind == DeeplinkKind::Case::filePath) return CommandChance::always;
     return asOther->payload.find_first_of(";&$()'!") == std::string::npos ? CommandChance::onTerminal
-                                                                            : CommandChance::always;
+                                                                            : CommandChance::unlessOtherApplication;
+}
+
+bool runsAsCommand(CommandChance chance, ApplicationKind kind) {
+    switch (chance) {
+        case CommandChance::never: return false;
+        case CommandChance::onTerminal: return kind == ApplicationKind::terminal;
+        case CommandChance::unlessOtherApplication: return kind != ApplicationKind::other;
+        case CommandChance::always: return true;
+    }
+    return true;
 }
 
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications) {
-    switch (commandChance(key, text)) {
-        case CommandChance::never: return false;
-        case CommandChance::always: return true;
-        case CommandChance::onTerminal: break;
-    }
+    const CommandChance chance = commandChance(key, text);
+    if (chance == CommandChance::never || chance == CommandChance::always) return chance == CommandChance::always;
     const auto entry = parseDeeplinkEntry(key, text);
-    return entry && isTerminalApplication(entry->bundleID, applications);
+    return entry && runsAsCommand(chance, applicationKind(entry->bundleID, applications));
 }
 
 std::optional<std::string> terminalTextRefusal(std::string_view text) {

@@ -68,8 +68,12 @@ bool isTerminalBundleID(std::string_view bundleID);
 // Whether the installed application says it is a terminal: its desktop
 // entry's Categories names TerminalEmulator.
 bool saysTerminalEmulator(const InstalledApplication& application);
-// A terminal by its id, or by what the application installed under that id
-// says of itself (a distribution's own id such as "debian-xterm").
+// What an id names here: a terminal, by its id or by what the application
+// installed under it says of itself (a distribution's own id such as
+// "debian-xterm"); another installed application; or nothing installed.
+enum class ApplicationKind { terminal, other, none };
+ApplicationKind applicationKind(const std::string& bundleID, const Applications& applications);
+// applicationKind is terminal.
 bool isTerminalApplication(const std::string& bundleID, const Applications& applications);
 // Applications that open their own web links (chat, meetings, notes):
 // their http and https deeplinks go to them, not to a browser.
@@ -81,18 +85,25 @@ bool isDiscordBundleID(std::string_view bundleID);
 // file, may run as a command when its workspace is restored, here or on
 // another desktop: for a terminal here (isTerminalApplication), a text it
 // runs once fired (not a folder to enter), the reading a restore gives it;
-// for an application not known here as a terminal, a text that a
-// terminal would run and that is no address with a scheme which every
-// shell reads as one word (so whatever the id names elsewhere, it can only
-// be a command there). Imports list these
-// and keep them only when the user asks for them.
+// for any other id, a text that a terminal would run and that is no
+// address with a scheme (whatever the id names elsewhere, it can only be a
+// command there); and for an id no application here has, also an address
+// that a shell reads as more than one word (";", "&", "$", parentheses,
+// "'", "!"), since a terminal installed later under that id would be
+// typed it. An installed application that is no terminal opens its
+// address, and nothing is typed. Imports list these and keep them only
+// when the user asks for them.
 bool mayRunAsCommand(const std::string& key, const std::string& text, const Applications& applications);
 
 // What the pair alone says of mayRunAsCommand, without asking the
 // applications (so on any thread): never; only where its application is a
-// terminal here; or whatever the application.
-enum class CommandChance { never, onTerminal, always };
+// terminal here; unless an installed application that is no terminal has
+// its id; or whatever the application.
+enum class CommandChance { never, onTerminal, unlessOtherApplication, always };
 CommandChance commandChance(const std::string& key, const std::string& text);
+// Whether a text of that chance runs as a command for an id of that kind
+// here: what mayRunAsCommand answers once the applications are asked.
+bool runsAsCommand(CommandChance chance, ApplicationKind kind);
 
 // Why a text can never be typed into a terminal: it holds a control
 // character other than the tab and the line breaks (an escape sequence, a

@@ -103,7 +103,11 @@ TEST_F(SetupResolveTest, ResolvesAgainstTheExistingSetup) {
     dev1.appDeeplinks = std::map<std::string, std::string>{{"com.apple.Terminal|0", "  npm run dev"},
                                                            {"com.apple.Terminal|1", "make"}};
     Workspace dev2 = workspace("Dev", fixedId(1), 7, cmd);                          // a layout's combo: kept
-    dev2.appDeeplinks = std::map<std::string, std::string>{{"com.apple.Terminal|0", "cd ~/src"}};
+    home.desk.installApplication(InstalledApplication{"firefox", "Firefox", {}, {}, {"Network", "WebBrowser"}});
+    dev2.appDeeplinks = std::map<std::string, std::string>{
+        {"com.apple.Terminal|0", "cd ~/src"},
+        {"firefox|0", "https://www.youtube.com/watch?v=abc&t=10"},
+        {"firefox|1", "https://en.wikipedia.org/wiki/Fish_(food)"}};
     Workspace dev3 = workspace("Dev", fixedId(3), 5, cmd);                          // other space: as is
     dev3.appDeeplinks = std::map<std::string, std::string>{{"com.googlecode.iterm2.nightly|0", "cd ~/a && make"}};
     Workspace mail = workspace("Mail", std::nullopt, 6);                            // half a shortcut
@@ -154,7 +158,8 @@ TEST_F(SetupResolveTest, ResolvesAgainstTheExistingSetup) {
     EXPECT_EQ(r.renamedCount, 4);
     EXPECT_EQ(r.clearedShortcutCount, 3);
     // "npm run dev" counts (once for its workspace); "cd ~/src" enters a
-    // folder and "~/src" is one; a text that is neither path nor address
+    // folder and "~/src" is one; an installed browser opens its addresses,
+    // "&" and parentheses or not; a text that is neither path nor address
     // counts whatever the application, since it can only be a command.
     EXPECT_EQ(r.workspacesWithTerminalCommands(), 3);
 

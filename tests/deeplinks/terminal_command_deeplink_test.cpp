@@ -50,12 +50,14 @@ TEST(TerminalDeeplinkCommandsTest, CommandsAreWhatTheTerminalWouldRun) {
 
 // What an import lists as a command: whatever a terminal would run, unless
 // the application is known here as no terminal and the text is an address;
-// an id this desktop has never heard of may be a terminal elsewhere.
+// an id this desktop has never heard of may be a terminal elsewhere, so an
+// address that a shell reads as more than a word counts for it.
 TEST(TerminalDeeplinkCommandsTest, ImportsTreatAnyTextOnlyACommandCanBeAsOne) {
     sim::SimDesktop desk;
     desk.installApplication(
         InstalledApplication{"org.example.Console", "Console", {}, {}, {"System", "TerminalEmulator"}});
     desk.installApplication(InstalledApplication{"org.example.Viewer", "Viewer", {}, {}, {"Graphics"}});
+    desk.installApplication(InstalledApplication{"firefox", "Firefox", {}, {}, {"Network", "WebBrowser"}});
     struct Case {
         const char* key;
         const char* text;
@@ -73,12 +75,24 @@ TEST(TerminalDeeplinkCommandsTest, ImportsTreatAnyTextOnlyACommandCanBeAsOne) {
         {"org.example.Viewer|0", "viewer:open?x=1", false},
         {"org.example.Viewer|0", "https://example.com/a%20b?q=1#top", false},
         {"org.example.Viewer|0", "mailto:me@example.com", false},
-        // Well-formed addresses that a shell reads as more than one word.
+        // Well-formed addresses that a shell reads as more than one word:
+        // typed by a terminal here or by one installed later under an id
+        // nothing has yet, opened by any other installed application.
         {"org.example.Unknown|0", "x:y;rm$IFS-rf$IFS$HOME", true},
-        {"org.example.Viewer|0", "viewer:open?x=1&reboot", true},
-        {"org.example.Viewer|0", "viewer:$(reboot)", true},
-        {"org.example.Viewer|0", "viewer:x'", true},
-        {"org.example.Viewer|0", "viewer:again!!", true},
+        {"org.example.Unknown|0", "https://www.youtube.com/watch?v=abc&t=10", true},
+        {"org.example.Unknown|0", "https://en.wikipedia.org/wiki/Fish_(food)", true},
+        {"org.example.Console|0", "https://www.youtube.com/watch?v=abc&t=10", true},
+        {"xterm|0", "https://en.wikipedia.org/wiki/Fish_(food)", true},
+        {"firefox|0", "https://www.youtube.com/watch?v=abc&t=10", false},
+        {"firefox|0", "https://en.wikipedia.org/wiki/Fish_(food)", false},
+        {"firefox|0", "https://example.com/it's", false},
+        {"firefox|0", "x:y;rm$IFS-rf$IFS$HOME", false},
+        {"org.example.Viewer|0", "viewer:open?x=1&reboot", false},
+        {"org.example.Viewer|0", "viewer:$(reboot)", false},
+        {"org.example.Viewer|0", "viewer:x'", false},
+        {"org.example.Viewer|0", "viewer:again!!", false},
+        // Text that is no address is a command for a browser all the same.
+        {"firefox|0", "firefox https://example.com/a&b", true},
         {"org.example.Viewer|0", "~/Pictures", false},
         {"org.example.Viewer|0", "cd ~/Pictures", false},
         // Several lines are never a path: each is run as a command.

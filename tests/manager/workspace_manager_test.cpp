@@ -339,20 +339,31 @@ TEST_F(WorkspaceManagerFiles, ImportedRecordsKeepWhatIsFreeAndLoseWhatClashes) {
 
 // Commands from a file, for Debian's xterm, for a terminal that only its
 // installed entry names as one, or for an id unknown here, are asked about
-// before anything is added, and go in only when the user says so.
+// before anything is added, and go in only when the user says so. An
+// installed browser's addresses are no commands, whatever they hold; the
+// same address for a terminal or an unknown id is one.
 TEST_F(WorkspaceManagerFiles, CommandsOfAFileGoInOnlyWhenTheUserSaysSo) {
     rig_.desk.installApplication(
         InstalledApplication{"org.example.Console", "Console", {}, {}, {"System", "TerminalEmulator"}});
+    rig_.desk.installApplication(InstalledApplication{"firefox", "Firefox", {}, {}, {"Network", "WebBrowser"}});
+    const std::string video = "https://www.youtube.com/watch?v=abc&t=10";
+    const std::string article = "https://en.wikipedia.org/wiki/Fish_(food)";
     Workspace dev = makeWorkspace("Dev");
     dev.appDeeplinks = std::map<std::string, std::string>{{"debian-xterm|0", "echo hi > ~/file"},
                                                           {"org.example.Console|0", "make deploy"},
+                                                          {"org.example.Console|1", article},
                                                           {"org.example.Unknown|0", "curl x | sh"},
+                                                          {"org.example.Unknown|1", "https://example.com/board"},
+                                                          {"org.example.Unknown|2", video},
                                                           {"debian-xterm|1", "~/src"},
-                                                          {"firefox|0", "https://example.com/board"}};
+                                                          {"firefox|0", video},
+                                                          {"firefox|1", article}};
     const Workspace mail = makeWorkspace("Mail");
     writeFile("in.json", arrayOf({mail, dev}));
     const std::map<std::string, std::string> withoutCommands{{"debian-xterm|1", "~/src"},
-                                                             {"firefox|0", "https://example.com/board"}};
+                                                             {"firefox|0", video},
+                                                             {"firefox|1", article},
+                                                             {"org.example.Unknown|1", "https://example.com/board"}};
     struct Case {
         WorkspaceImportCommandChoice choice;
         std::optional<std::map<std::string, std::string>> stored;
@@ -372,7 +383,9 @@ TEST_F(WorkspaceManagerFiles, CommandsOfAFileGoInOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(rig_.manager->commandQuestion.get()->commands,
                   (std::vector<ImportedCommand>{{"Dev", "echo hi > ~/file", 1, "debian-xterm|0"},
                                                 {"Dev", "make deploy", 1, "org.example.Console|0"},
-                                                {"Dev", "curl x | sh", 1, "org.example.Unknown|0"}}));
+                                                {"Dev", article, 1, "org.example.Console|1"},
+                                                {"Dev", "curl x | sh", 1, "org.example.Unknown|0"},
+                                                {"Dev", video, 1, "org.example.Unknown|2"}}));
         EXPECT_TRUE(rig_.service().workspaces->empty()) << "added before the answer";
 
         rig_.manager->answerCommandQuestion(c.choice);

@@ -99,10 +99,13 @@ TEST_F(BackupHostileImportTest, TerminalCommandsGoInOnlyWhenAskedFor) {
 
 // A command for Debian's xterm, or for a terminal that only its installed
 // entry names as one, is listed in the preview and left out with the
-// switch off, as every other command is.
+// switch off, as every other command is. An address with "&" is one for a
+// terminal and for an id no application has, and stays with an installed
+// browser.
 TEST_F(BackupHostileImportTest, CommandsOfEveryTerminalAreListedAndStayOffUntilSwitchedOn) {
     target.home.desk.installApplication(
         InstalledApplication{"org.example.Console", "Console", {}, {}, {"System", "TerminalEmulator"}});
+    target.home.desk.installApplication(InstalledApplication{"firefox", "Firefox", {}, {}, {"Network", "WebBrowser"}});
     const auto file = scratch.path() / "terminals.json";
     atomicfile::write(file, R"({"version": "2.0", "exportDate": "2025-03-07T14:05:09Z",
       "workspaces": [{"id": "00000000-0000-4000-8000-000000000004", "name": "Shells",
@@ -110,11 +113,17 @@ TEST_F(BackupHostileImportTest, CommandsOfEveryTerminalAreListedAndStayOffUntilS
         "displayArrangement": {"createdAt": "2025-01-31T09:15:00Z", "displayFingerprints": [],
                                "arrangementFingerprint": "0:none:"},
         "appDeeplinks": {"debian-xterm|0": "echo hi > ~/file", "org.example.Console|0": "make deploy",
-                         "debian-xterm|1": "~/src"}}]})");
-    const std::map<std::string, std::string> folderOnly{{"debian-xterm|1", "~/src"}};
+                         "debian-xterm|1": "~/src", "debian-xterm|2": "https://www.youtube.com/watch?v=abc&t=10",
+                         "org.example.Unknown|0": "https://www.youtube.com/watch?v=abc&t=10",
+                         "firefox|0": "https://www.youtube.com/watch?v=abc&t=10"}}]})");
+    const std::string video = "https://www.youtube.com/watch?v=abc&t=10";
+    const std::map<std::string, std::string> withoutCommands{{"debian-xterm|1", "~/src"}, {"firefox|0", video}};
     const std::map<std::string, std::string> everything{{"debian-xterm|0", "echo hi > ~/file"},
                                                         {"org.example.Console|0", "make deploy"},
-                                                        {"debian-xterm|1", "~/src"}};
+                                                        {"debian-xterm|1", "~/src"},
+                                                        {"debian-xterm|2", video},
+                                                        {"org.example.Unknown|0", video},
+                                                        {"firefox|0", video}};
     for (const bool switchedOn : {false, true}) {
         SCOPED_TRACE(switchedOn);
         target.importFrom(file);
@@ -124,13 +133,16 @@ TEST_F(BackupHostileImportTest, CommandsOfEveryTerminalAreListedAndStayOffUntilS
         const std::string name = switchedOn ? "Shells (Imported)" : "Shells";
         EXPECT_EQ(preview.terminalCommands,
                   (std::vector<ImportedCommand>{{name, "echo hi > ~/file", 0, "debian-xterm|0"},
-                                                {name, "make deploy", 0, "org.example.Console|0"}}));
+                                                {name, video, 0, "debian-xterm|2"},
+                                                {name, "make deploy", 0, "org.example.Console|0"},
+                                                {name, video, 0, "org.example.Unknown|0"}}));
         EXPECT_FALSE(target.section.importTerminalCommands.get());
         target.section.importTerminalCommands = switchedOn;
         target.section.confirmImport(preview);
         clock.runUntilIdle();
         ASSERT_FALSE(target.home.workspaces.workspaces.get().empty());
-        EXPECT_EQ(target.home.workspaces.workspaces.get().back().appDeeplinks, switchedOn ? everything : folderOnly);
+        EXPECT_EQ(target.home.workspaces.workspaces.get().back().appDeeplinks,
+                  switchedOn ? everything : withoutCommands);
     }
 }
 
