@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "platform/x11/x11_instance_selection.h"
+
 namespace quorvale {
 
 namespace {
@@ -95,6 +97,9 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     const auto compoundText = requestAtom(conn, "COMPOUND_TEXT");
     const std::string trayName = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
     const auto tray = requestAtom(conn, trayName.c_str());
+    const std::string instanceName = instanceSelectionName(::geteuid());
+    const auto instance = requestAtom(conn, instanceName.c_str());
+    const auto instanceSocket = requestAtom(conn, kInstanceSocketProperty);
     const bool ewmhReady = ewmhCookies && xcb_ewmh_init_atoms_replies(self->ewmh_.get(), ewmhCookies, nullptr);
     self->atoms_.gtkFrameExtents = intern(conn, gtkFrame);
     self->atoms_.gtkApplicationId = intern(conn, gtkApp);
@@ -106,6 +111,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     self->atoms_.opaqueRegion = intern(conn, opaqueRegion);
     self->atoms_.compoundText = intern(conn, compoundText);
     self->traySelection_ = intern(conn, tray);
+    self->atoms_.instanceSelection = intern(conn, instance);
+    self->atoms_.instanceSocket = intern(conn, instanceSocket);
     if (!ewmhReady) {
         self->ewmh_.reset();
         if (error) *error = "the X display did not answer the atom requests";

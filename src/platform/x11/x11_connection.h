@@ -41,6 +41,11 @@ struct X11ExtraAtoms {
     xcb_atom_t edid = XCB_ATOM_NONE;
     xcb_atom_t opaqueRegion = XCB_ATOM_NONE;
     xcb_atom_t compoundText = XCB_ATOM_NONE;
+    // The one-copy selection of this process's user and the property that
+    // names its owner's socket (see x11_instance_selection.h): asked for
+    // with the others, as the claim is on the way to the hot keys.
+    xcb_atom_t instanceSelection = XCB_ATOM_NONE;
+    xcb_atom_t instanceSocket = XCB_ATOM_NONE;
 };
 
 // Sends a 32-bit client message about `window` to `root`, as EWMH and ICCCM
