@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/shown_name.h"
+
 namespace quorvale {
 
 namespace {
@@ -70,16 +72,26 @@ sockaddr_un socketAddress(const fs::path& path) {
 }
 
 // A connection to the running copy, when one listens on `path` and runs as
-// our user.
-std::optional<UniqueFd> connectTo(const fs::path& path) {
+// our user; else, in `why` when given, the reason.
+std::optional<UniqueFd> connectTo(const fs::path& path, std::string* why = nullptr) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return std::nullopt;
+    if (!fd) {
+        if (why) *why = "cannot create a Unix socket: " + reason(errno);
+        return std::nullopt;
+    }
     const sockaddr_un address = socketAddress(path);
     int result;
     do {
         result = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
-    if (result != 0 || !peerIsUser(fd.get(), ::geteuid())) return std::nullopt;
+    if (result != 0) {
+        if (why) *why = "does not answer (" + reason(errno) + ")";
+        return std::nullopt;
+    }
+    if (!peerIsUser(fd.get(), ::geteuid())) {
+        if (why) *why = "is served by another user";
+        return std::nullopt;
+    }
     return fd;
 }
 
@@ -223,6 +235,31 @@ SingleInstance SingleInstance::claim(const fs::path& folder, std::string_view di
         if (std::chrono::steady_clock::now() >= deadline) return self;
         std::this_thread::sleep_for(10ms);
     }
+}
+
+SingleInstance SingleInstance::reach(const std::string& socketPath) {
+    const std::string shown = "\"" + withVisibleControls(socketPath) + "\"";
+    if (socketPath.empty() || socketPath.front() != '/') {
+        throw SingleInstanceError("its socket path " + shown + " is not an absolute path");
+    }
+    if (socketPath.find('\0') != std::string::npos) {
+        throw SingleInstanceError("its socket path " + shown + " is not a file's path");
+    }
+    if (socketPath.size() >= sizeof(sockaddr_un::sun_path)) {
+        throw SingleInstanceError("its socket path " + shown + " is too long for a Unix socket");
+    }
+    struct stat status {};
+    if (::lstat(socketPath.c_str(), &status) != 0) {
+        throw SingleInstanceError("its socket " + shown + " cannot be found: " + reason(errno));
+    }
+    if (!S_ISSOCK(status.st_mode)) throw SingleInstanceError("its socket path " + shown + " names no socket");
+    SingleInstance self;
+    self.socketPath_ = socketPath;
+    std::string why;
+    auto connection = connectTo(self.socketPath_, &why);
+    if (!connection) throw SingleInstanceError("its socket " + shown + " " + why);
+    self.connection_ = std::move(*connection);
+    return self;
 }
 
 void SingleInstance::listen() {

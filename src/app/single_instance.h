@@ -42,7 +42,11 @@ public:
 };
 
 // Decides, race-free, which copy of the program runs for one user and one X
-// display, and lets later copies reach it.
+// display among the copies that share a folder, and lets later copies reach
+// it. Copies started with different folders (another XDG_RUNTIME_DIR, or
+// none) each hold a lock of their own: the display settles between them
+// (x11_instance_selection.h), and `reach` takes a later one to the socket it
+// names.
 //
 // In a private folder (mode 0700, owned by us, never through a symbolic
 // link) each display has a lock file, "instance-<key>.lock", and a socket,
@@ -91,6 +95,15 @@ public:
     // Throws SingleInstanceError.
     static SingleInstance claim(const std::filesystem::path& folder, std::string_view displayKey,
                                 std::chrono::milliseconds patience);
+
+    // A copy that the folder did not lead to the running one (it was
+    // started with another runtime folder, or none), but the display did:
+    // connects to the running copy's socket at `socketPath`, as the display
+    // named it. The path must be absolute, fit a Unix socket's address and
+    // name a socket, and the copy listening there must run as our user.
+    // Throws SingleInstanceError saying which did not hold; a path in it has
+    // its control characters made visible, as it came from another client.
+    static SingleInstance reach(const std::string& socketPath);
 
     SingleInstance(SingleInstance&&) noexcept = default;
     SingleInstance& operator=(SingleInstance&&) = delete;

@@ -310,5 +310,107 @@ TEST_F(SingleInstanceTest, ConnectionsFromAnotherUserAreClosedUnread) {
     EXPECT_TRUE(running.acceptConnection());
 }
 
+// The display leads a copy started with another runtime folder to the
+// running copy's socket; the path is another client's word, so it is taken
+// only where a copy of our own listens, and a refusal names it safely.
+TEST_F(SingleInstanceTest, ACopyLedByTheDisplayReachesOnlyAnAbsolutePathWhereOurCopyListens) {
+    SingleInstance running = SingleInstance::claim(folder_, ":0", 0ms);
+    ASSERT_TRUE(running.isRunningCopy());
+    {
+        const SingleInstance reached = SingleInstance::reach(running.socketPath().string());
+        EXPECT_FALSE(reached.isRunningCopy());
+        EXPECT_TRUE(reached.connectionToRunningCopy());
+        EXPECT_TRUE(running.acceptConnection());
+        EXPECT_TRUE(reached.connectAgain()) << "a busy running copy is tried again where the display said";
+        EXPECT_TRUE(running.acceptConnection());
+    }
+    EXPECT_TRUE(fs::is_socket(running.socketPath())) << "a copy that reached it leaves its socket alone";
+
+    // A socket whose copy is gone, and a plain file.
+    const fs::path stale = base_ / "stale.sock";
+    {
+        const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    const fs::path plain = base_ / "plain";
+    { std::FILE* file = std::fopen(plain.c_str(), "w"); ASSERT_NE(file, nullptr); std::fclose(file); }
+    const std::string tooLong = "/" + std::string(107, 'x');
+    const std::string missing = (base_ / "missing.sock").string();
+    // As the system words them, in the tests' locale.
+    const std::string notFound = std::strerror(ENOENT);
+    const std::string refused = std::strerror(ECONNREFUSED);
+
+    const std::map<std::string, std::string> refusals{
+        {"", "its socket path \"\" is not an absolute path"},
+        {"quorvale/instance-:0.sock", "its socket path \"quorvale/instance-:0.sock\" is not an absolute path"},
+        {std::string("/run/a\0b.sock", 13), "its socket path \"/run/a\u2400b.sock\" is not a file's path"},
+        {tooLong, "its socket path \"" + tooLong + "\" is too long for a Unix socket"},
+        {missing, "its socket \"" + missing + "\" cannot be found: " + notFound},
+        {"/run/\x1b[2J.sock", "its socket \"/run/\u241b[2J.sock\" cannot be found: " + notFound},
+        {plain.string(), "its socket path \"" + plain.string() + "\" names no socket"},
+        {stale.string(), "its socket \"" + stale.string() + "\" does not answer (" + refused + ")"},
+    };
+    for (const auto& [path, says] : refusals) {
+        try {
+            SingleInstance::reach(path);
+            ADD_FAILURE() << "reached " << path;
+        } catch (const SingleInstanceError& error) {
+            EXPECT_EQ(error.what(), says);
+        }
+    }
+}
+
+TEST_F(SingleInstanceTest, ASocketTheDisplayNamesIsNotReachedWhenAnotherUserServesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can listen as another user";
+    const fs::path theirs = base_ / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+    const fs::path socket = theirs / "instance.sock";
+
+    int listening[2], done[2];
+    ASSERT_EQ(::pipe2(listening, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+    const pid_t stranger = ::fork();
+    ASSERT_GE(stranger, 0);
+    if (stranger == 0) {
+        ::alarm(10);
+        ::close(listening[0]);
+        ::close(done[1]);
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(2);
+        const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd.get(), 4) != 0) {
+            ::_exit(3);
+        }
+        const char byte = 1;
+        if (::write(listening[1], &byte, 1) != 1) ::_exit(4);
+        char end;
+        // Listens until the test is done with it.
+        ::_exit(::read(done[0], &end, 1) == 0 ? 0 : 5);
+    }
+    ::close(listening[1]);
+    ::close(done[0]);
+    char byte;
+    ASSERT_EQ(::read(listening[0], &byte, 1), 1) << "the other user's copy never listened";
+    ::close(listening[0]);
+
+    try {
+        SingleInstance::reach(socket.string());
+        ADD_FAILURE() << "reached another user's socket";
+    } catch (const SingleInstanceError& error) {
+        EXPECT_EQ(std::string(error.what()), "its socket \"" + socket.string() + "\" is served by another user");
+    }
+    ::close(done[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(stranger, &status, 0), stranger) << std::strerror(errno);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 }  // namespace
 }  // namespace quorvale
