@@ -55,6 +55,7 @@
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_input_idle.h"
+#include "platform/x11/x11_instance_selection.h"
 #include "platform/x11/x11_modifier_monitor.h"
 #include "platform/x11/x11_mouse_events.h"
 #include "platform/xdg_url_opener.h"
@@ -142,12 +143,41 @@ std::map<std::string, std::string> processEnvironment() {
     return variables;
 }
 
+// A later copy, once it has reached the running one: hands its addresses
+// (`urls`) over, or with none asks for the settings window. Prints what
+// the user should know and returns the exit status.
+int handOverToRunningCopy(const SingleInstance& instance, const std::string& displayKey,
+                          const std::vector<std::string>& urls) {
+    // Started again with nothing to hand over, as the desktop's menu starts
+    // it: what the user is after is the running copy's window.
+    const std::vector<std::string> handed = urls.empty() ? std::vector<std::string>{kSettingsAddress} : urls;
+    if (urls.empty()) {
+        std::fprintf(stderr, "quorvale: Quorvale is already running (display %s); it shows its settings\n",
+                     displayKey.c_str());
+    }
+    std::vector<RefusedUrl> refused;
+    if (const auto problem = handOverUrls(instance.connectionToRunningCopy(),
+                                          [&instance] { return instance.connectAgain(); }, handed, {}, &refused)) {
+        std::fprintf(stderr, "quorvale: %s\n", problem->c_str());
+        return 1;
+    }
+    // The running copy has no terminal of the user's to say it on.
+    for (const RefusedUrl& refusal : refused) {
+        std::fprintf(stderr, "quorvale: %s: %s\n", shownAddress(handed[refusal.index]).c_str(),
+                     refusal.reason.c_str());
+    }
+    return refused.empty() ? 0 : 1;
+}
+
 // Without a usable display Qt's platform plugin would abort the process, so
 // the display is opened before Qt. The one copy per display is settled
-// first: a later copy hands its addresses (`urls`) to the running one and
-// ends without opening the display, which it has no use for; its atoms and
-// extensions cost round trips that the user waited on for the window asked
-// for.
+// first by the folder: a later copy that shares it hands its addresses
+// (`urls`) to the running one and ends without opening the display, which it
+// has no use for; its atoms and extensions cost round trips that the user
+// waited on for the window asked for. A copy started with another runtime
+// folder, or none (after su or sudo, over ssh, from cron), holds a folder's
+// lock of its own all the same: the display settles it, before anything is
+// done on it, and such a copy hands over as if it had shared the folder.
 // Prints why it cannot go on and returns the exit status, or nothing.
 std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<SingleInstance>& instance,
                            const std::vector<std::string>& urls) {
@@ -165,37 +195,43 @@ std::optional<int> prepare(std::unique_ptr<X11Desktop>& x11, std::optional<Singl
         std::fprintf(stderr, "quorvale: %s\n", error.what());
         return 1;
     }
-    if (!instance->isRunningCopy()) {
-        // Started again with nothing to hand over, as the desktop's menu
-        // starts it: what the user is after is the running copy's window.
-        const std::vector<std::string> handed = urls.empty() ? std::vector<std::string>{kSettingsAddress} : urls;
-        if (urls.empty()) {
-            std::fprintf(stderr, "quorvale: Quorvale is already running (display %s); it shows its settings\n",
-                         key.c_str());
-        }
-        std::vector<RefusedUrl> refused;
-        if (const auto problem = handOverUrls(instance->connectionToRunningCopy(),
-                                              [&instance] { return instance->connectAgain(); }, handed, {},
-                                              &refused)) {
-            std::fprintf(stderr, "quorvale: %s\n", problem->c_str());
-            return 1;
-        }
-        // The running copy has no terminal of the user's to say it on.
-        for (const RefusedUrl& refusal : refused) {
-            std::fprintf(stderr, "quorvale: %s: %s\n", shownAddress(handed[refusal.index]).c_str(),
-                         refusal.reason.c_str());
-        }
-        return refused.empty() ? 0 : 1;
-    }
+    if (!instance->isRunningCopy()) return handOverToRunningCopy(*instance, key, urls);
     // The start names the active application before the keys go live, and
     // a snap names it again: the entries that name it are read meanwhile,
     // from before the display's round trips on.
     auto entriesAhead = std::make_unique<DesktopEntryIndexAhead>();
-    x11 = X11Desktop::open(NotificationCenter::defaultCenter());
-    if (!x11) {
+    std::unique_ptr<X11Connection> connection = X11Connection::open();
+    if (!connection) {
         std::fprintf(stderr, "quorvale: cannot open the X display \"%s\"; it needs an X11 session\n", display);
         return 1;
     }
+    const X11InstanceClaim claim = claimInstanceSelection(*connection, instance->socketPath().string());
+    if (claim.outcome == X11InstanceClaim::Outcome::failed) {
+        std::fprintf(stderr, "quorvale: cannot tell whether Quorvale runs on display %s: %s\n", key.c_str(),
+                     claim.problem.c_str());
+        return 1;
+    }
+    if (claim.outcome == X11InstanceClaim::Outcome::heldByAnother) {
+        // This copy's folder leads to no running copy: it is let go of first,
+        // so that a copy started in it meanwhile finds the lock free and the
+        // running copy through the display too, rather than a socket no one
+        // will serve.
+        instance.reset();
+        const std::string unreachable = "quorvale: cannot reach the copy of Quorvale that runs on display " + key;
+        if (!claim.runningSocket) {
+            std::fprintf(stderr, "%s: the client that holds its selection %s names no socket\n", unreachable.c_str(),
+                         instanceSelectionName(::geteuid()).c_str());
+            return 1;
+        }
+        try {
+            instance.emplace(SingleInstance::reach(*claim.runningSocket));
+        } catch (const SingleInstanceError& error) {
+            std::fprintf(stderr, "%s: %s\n", unreachable.c_str(), error.what());
+            return 1;
+        }
+        return handOverToRunningCopy(*instance, key, urls);
+    }
+    x11 = std::make_unique<X11Desktop>(std::move(connection), NotificationCenter::defaultCenter());
     x11->readInstalledApplicationsAhead(std::move(entriesAhead));
     return std::nullopt;
 }

@@ -264,11 +264,15 @@ protected:
         return startProcess({QUORVALE_PROGRAM}, ProcessSetup{std::move(environment), standardError, standardOutput});
     }
 
-    // Runs `command` (the program, as a later copy) in the test's home to
-    // its end: what it wrote to standard error, once it exited with status
-    // 0; else why it did not, in brackets.
-    std::string laterCopySays(std::vector<std::string> command, const std::string& errors) {
-        const pid_t pid = startProcess(std::move(command), ProcessSetup{programEnvironment(), home_ / errors, {}});
+    // Runs `command` (the program, as a later copy) in the test's home, with
+    // `extra` changed in its environment, to its end: what it wrote to
+    // standard error, once it exited with status 0; else why it did not, in
+    // brackets.
+    std::string laterCopySays(std::vector<std::string> command, const std::string& errors,
+                              const Environment& extra = {}) {
+        Environment environment = programEnvironment();
+        for (const auto& [name, value] : extra) environment[name] = value;
+        const pid_t pid = startProcess(std::move(command), ProcessSetup{std::move(environment), home_ / errors, {}});
         if (pid <= 0) return "(not started)";
         const auto status = waitForEnd(pid);
         if (!status) return "(kept running)";

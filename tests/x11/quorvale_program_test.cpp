@@ -312,6 +312,88 @@ TEST_F(QuorvaleProgramTest, ASecondCopyHasTheFirstShowItsSettingsAndLeavesItWork
         << "a clean exit leaves no socket behind";
 }
 
+// What a start without XDG_RUNTIME_DIR leaves in /tmp, where the program's
+// folder is then "quorvale-<uid>": the lock file and socket of this display
+// that were not there before go, and the folder when it was made for them
+// and holds nothing else.
+class TmpInstanceFolder {
+public:
+    explicit TmpInstanceFolder(const std::string& display)
+        : folder_("/tmp/quorvale-" + std::to_string(::geteuid())), made_(!std::filesystem::exists(folder_)) {
+        for (const char* suffix : {".lock", ".sock"}) {
+            const std::filesystem::path file = folder_ / ("instance-" + display + suffix);
+            if (!std::filesystem::exists(std::filesystem::symlink_status(file))) madeFiles_.push_back(file);
+        }
+    }
+    ~TmpInstanceFolder() {
+        std::error_code ec;
+        for (const auto& file : madeFiles_) std::filesystem::remove(file, ec);
+        if (made_) std::filesystem::remove(folder_, ec);
+    }
+    TmpInstanceFolder(const TmpInstanceFolder&) = delete;
+    TmpInstanceFolder& operator=(const TmpInstanceFolder&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    bool made_;
+    std::vector<std::filesystem::path> madeFiles_;
+};
+
+// A shell after su or sudo, ssh or cron starts the program without the
+// session's runtime folder, or with another one: the display leads such a
+// start to the copy that runs, which shows its settings or takes the
+// address; the start ends, letting go of its own folder.
+TEST_F(QuorvaleProgramTest, AStartWithAnotherRuntimeFolderOrNoneIsLedToTheRunningCopyByTheDisplay) {
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    program_ = startProgram("first");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    const TmpInstanceFolder tmp(display());
+    const std::filesystem::path elsewhere = home_ / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
+    struct Case {
+        std::string name;
+        std::optional<std::string> runtime;
+        // Where that start's own lock and socket are.
+        std::filesystem::path folder;
+        std::string address;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {"without XDG_RUNTIME_DIR", std::nullopt, tmp.folder(), "quorvale://snap?position=rightHalf",
+         Rect(960, 0, 960, 1080)},
+        {"with another XDG_RUNTIME_DIR", elsewhere.string(), elsewhere / "quorvale",
+         "quorvale://snap?position=leftHalf", Rect(0, 0, 960, 1080)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Environment environment{{"XDG_RUNTIME_DIR", c.runtime}};
+        EXPECT_EQ(laterCopySays({QUORVALE_PROGRAM}, "later", environment),
+                  "quorvale: Quorvale is already running (display " + display() + "); it shows its settings\n");
+        EXPECT_TRUE(settingsWindowInFront());
+        press("Escape");
+        ASSERT_TRUE(desk_->applications().activate(client.pid));
+        ASSERT_TRUE(eventually([&] {
+            const auto front = desk_->applications().frontmostApplication();
+            return front && front->pid == client.pid;
+        }));
+
+        EXPECT_EQ(laterCopySays({QUORVALE_PROGRAM, c.address}, "later", environment), "");
+        EXPECT_TRUE(eventually([&] { return frame(client.window()) == c.frame; }))
+            << frame(client.window()).description();
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(c.folder / ("instance-" + display() + ".sock"))))
+            << "the start left its own socket behind";
+    }
+    // The one copy all along.
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "first"), "");
+}
+
 TEST_F(QuorvaleProgramTest, ThePaletteOpenedByItsShortcutSnapsTheWindowThatHadTheFocusAndGivesItBack) {
     // The palette on ⌃⌥P, written into the settings before the first start
     // as the README says: that start keeps it. No other shortcut has ⌃⌥P (a
