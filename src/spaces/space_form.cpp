@@ -114,12 +114,15 @@ bool SpaceForm::validateName() {
     return true;
 }
 
-void SpaceForm::refuseName(const char* error) {
-    nameError.set(std::string(error));
+void SpaceForm::refuseName(std::string error) {
+    nameError.set(std::move(error));
     requestNameFocus();
 }
 
 void SpaceForm::save() {
+    // One save at a time: a second press while the first waits would store
+    // the space twice.
+    if (savePending_) return;
     parts_.logger.debug("Save button pressed", serviceName);
     notice.set(std::nullopt);
     if (!validateName()) return;
@@ -128,34 +131,54 @@ void SpaceForm::save() {
     } else {
         saveNewSpace();
     }
-    dismiss();
 }
 
 void SpaceForm::saveNewSpace() {
+    WorkspaceSpace added;
+    added.id = Uuid::random();
     // Stored as typed: the check above only compares the trimmed name.
-    WorkspaceSpace added = parts_.spaces.addSpace(*name);
+    added.name = *name;
     const ShortcutName& temporary = ShortcutName::tempSpaceShortcut();
-    if (const std::optional<Shortcut> recorded = parts_.registry.getShortcut(temporary)) {
-        WorkspaceSpace withShortcut = added;
-        setShortcutFields(withShortcut, recorded);
-        parts_.spaces.updateSpace(std::move(withShortcut));
-        parts_.registry.reset({temporary});
-    }
-    parts_.spaces.setActiveSpace(added.id);
+    const std::optional<Shortcut> recorded = parts_.registry.getShortcut(temporary);
+    setShortcutFields(added, recorded);
+    // Name and combination in one write: a space stored without the
+    // combination it was added with would refuse its own name at the retry.
+    parts_.spaces.insertSpaceIfMissing(added);
+    whenStored([this, id = added.id, recorded] {
+        if (recorded) parts_.registry.reset({ShortcutName::tempSpaceShortcut()});
+        parts_.spaces.setActiveSpace(id);
+    });
 }
 
 void SpaceForm::saveEditedSpace() {
     const WorkspaceSpace* stored = parts_.spaces.storedSpace(existing_->id);
-    if (stored) {
-        // The stored record, not the copy the window opened with: whatever
-        // changed elsewhere meanwhile (a folder, say) stays.
-        WorkspaceSpace edited = *stored;
-        edited.name = *name;
-        setShortcutFields(edited, parts_.registry.getShortcut(recorderName()));
-        parts_.spaces.updateSpace(std::move(edited));
+    if (!stored) {
+        parts_.logger.warning("Space " + existing_->name + " was deleted while being edited", serviceName);
+        dismiss();
         return;
     }
-    parts_.logger.warning("Space " + existing_->name + " was deleted while being edited", serviceName);
+    // The stored record, not the copy the window opened with: whatever
+    // changed elsewhere meanwhile (a folder, say) stays.
+    WorkspaceSpace edited = *stored;
+    edited.name = *name;
+    setShortcutFields(edited, parts_.registry.getShortcut(recorderName()));
+    parts_.spaces.updateSpace(std::move(edited));
+    whenStored([] {});
+}
+
+void SpaceForm::whenStored(std::function<void()> stored) {
+    savePending_ = true;
+    parts_.spaces.whenSaved([this, alive = std::weak_ptr<int>(alive_),
+                             stored = std::move(stored)](const std::optional<std::string>& failure) {
+        if (alive.expired()) return;
+        savePending_ = false;
+        if (failure) {
+            parts_.logger.error("Space '" + *name + "' was not stored", serviceName);
+            return refuseName(notSavedPrefix + *failure);
+        }
+        stored();
+        dismiss();
+    });
 }
 
 void SpaceForm::cancel() {

@@ -59,6 +59,8 @@ public:
         "Enter a name for your space and optionally assign a keyboard shortcut for quick switching.";
     static constexpr const char* nameEmpty = "Space name cannot be empty";
     static constexpr const char* nameTaken = "A space with this name already exists. Please choose a different name.";
+    // Before the store's reason, when it refused the save.
+    static constexpr const char* notSavedPrefix = "The space could not be saved: ";
 
     SpaceForm(SpaceFormParts parts, std::optional<WorkspaceSpace> existing);
     ~SpaceForm();
@@ -109,10 +111,13 @@ public:
     // error; a refusal also sends the focus to the name field.
     bool validateName();
     // Validates the name, then stores the space and closes the window. A new
-    // space gets the name as typed and the recorder's combination, and
-    // becomes the active space. An edit is written over the space as stored
-    // now, changing only its name and shortcut: a folder given to it
-    // meanwhile stays; a space deleted meanwhile stays deleted.
+    // space gets the name as typed and the recorder's combination, in one
+    // write, and becomes the active space. An edit is written over the space
+    // as stored now, changing only its name and shortcut: a folder given to
+    // it meanwhile stays; a space deleted meanwhile stays deleted. A save
+    // the store refuses keeps the window open on the name and the recorded
+    // combination, so that it can be tried again, and the name error says
+    // why.
     void save();
     // Closes the window; the clean-up puts back what the recorder changed.
     void cancel();
@@ -129,7 +134,10 @@ public:
 private:
     void saveNewSpace();
     void saveEditedSpace();
-    void refuseName(const char* error);
+    // Runs `stored` once the store holds the change; refused, the window
+    // stays and says why.
+    void whenStored(std::function<void()> stored);
+    void refuseName(std::string error);
     void requestNameFocus();
     void dismiss();
     RecorderConflictGuardParts recorderParts();
@@ -141,6 +149,8 @@ private:
     std::optional<WorkspaceSpace> existing_;
     RecorderConflictGuard recorder_;
     std::function<void()> dismiss_;
+    // A save waits for the spaces to load before it is told its outcome.
+    bool savePending_ = false;
     Subscription nameChanges_;
     // The delayed focus holds this weakly and does nothing once the form is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

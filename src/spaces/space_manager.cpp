@@ -68,7 +68,8 @@ SpaceManager::SpaceManager(UserDefaults& defaults, NotificationCenter& notificat
       toasts_(toasts),
       logger_(logger),
       spacesFileURLOverride_(std::move(options.spacesFileURLOverride)),
-      clearLayoutsOfSpace_(std::move(options.clearLayoutsOfSpace)) {
+      clearLayoutsOfSpace_(std::move(options.clearLayoutsOfSpace)),
+      beforeRename_(std::move(options.beforeRenameForTesting)) {
     if (!options.background) {
         // Qualified: a subclass is not built yet, so its overrides must not run.
         SpaceManager::loadSpaces();
@@ -411,7 +412,8 @@ std::string SpaceManager::encodeSpacesFile(const std::vector<WorkspaceSpace>& sp
     return jsoncodec::encodeDocument(payload, 2) + "\n";
 }
 
-void SpaceManager::writeSpacesFile(const std::filesystem::path& file, const std::string& text) {
+void SpaceManager::writeSpacesFile(const std::filesystem::path& file, const std::string& text,
+                                   const atomicfile::BeforeRenameHook& beforeRename) {
     atomicfile::requireWithin(file, text, maxFileBytes);
     // Every start rewrites the file in its present form; a file already in
     // it is left alone, so that nothing is written unless it changed.
@@ -421,7 +423,7 @@ void SpaceManager::writeSpacesFile(const std::filesystem::path& file, const std:
     } catch (const std::exception&) {
         // Unreadable as it stands: the write says what is wrong with it.
     }
-    if (held != text) atomicfile::write(file, text);
+    if (held != text) atomicfile::write(file, text, beforeRename);
 }
 
 void SpaceManager::failLoad(const std::string& reason) {
@@ -456,16 +458,24 @@ void SpaceManager::saveSpaces() {
     // Not before the stored spaces are known: it would write none over them.
     if (deferUntilLoaded([this] { saveSpaces(); })) return;
     if (!setDamagedFileAside()) {
-        logError("Failed to save spaces.json: the damaged file in its place could not be set aside");
+        lastSaveFailure_ = "the damaged file in its place could not be set aside";
+        logError("Failed to save spaces.json: " + *lastSaveFailure_);
         return;
     }
     try {
-        writeSpacesFile(spacesFileURL(), encodeSpacesFile(storedSpaces()));
+        writeSpacesFile(spacesFileURL(), encodeSpacesFile(storedSpaces()), beforeRename_);
         keepDamagedFile_ = false;
+        lastSaveFailure_.reset();
     } catch (const std::exception& error) {
-        reportSaveFailure(error.what());
+        lastSaveFailure_ = error.what();
+        reportSaveFailure(*lastSaveFailure_);
         revertToFile();
     }
+}
+
+void SpaceManager::whenSaved(SaveOutcome done) {
+    if (deferUntilLoaded([this, done] { whenSaved(done); })) return;
+    done(lastSaveFailure_);
 }
 
 void SpaceManager::reportSaveFailure(const std::string& why) {

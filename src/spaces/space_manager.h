@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/background_load.h"
 #include "platform/json_codec.h"
 #include "platform/published.h"
@@ -43,6 +44,9 @@ struct SpaceManagerOptions {
     // are handed over on its main queue in one step. None: before the
     // constructor returns.
     Scheduler* background = nullptr;
+    // Tests: runs before saveSpaces() replaces the file; what it throws
+    // stands for a store that refuses the write.
+    atomicfile::BeforeRenameHook beforeRenameForTesting;
 };
 
 // The one owner of the user's spaces. It offers them with the built-in global
@@ -195,9 +199,15 @@ public:
     // global space. A missing file: no spaces. One that cannot be read or
     // decoded: no spaces, an error line, and the file is set aside.
     virtual void loadSpaces();
-    // Writes the stored spaces, pretty-printed, atomically. Failures are
-    // logged; the spaces in memory stay as they are.
+    // Writes the stored spaces, pretty-printed, atomically. A failure is
+    // logged and shown, and the spaces go back to what the file holds.
     virtual void saveSpaces();
+    // Told whether the spaces as they are now are stored: nothing when they
+    // are, else the reason (they have then gone back to what the file
+    // holds). At once, or right after the hand-over of a background load
+    // when the change it follows waits for it.
+    using SaveOutcome = std::function<void(const std::optional<std::string>& failure)>;
+    void whenSaved(SaveOutcome done);
     // After a failed save: the spaces the file holds.
     void revertToFile();
     // The spaces the file holds (none when it is missing), without copies
@@ -238,7 +248,8 @@ private:
     // The file's text for `spaces`.
     static std::string encodeSpacesFile(const std::vector<WorkspaceSpace>& spaces);
     // Writes `text`, unless the file holds it already; throws when it cannot.
-    static void writeSpacesFile(const std::filesystem::path& file, const std::string& text);
+    static void writeSpacesFile(const std::filesystem::path& file, const std::string& text,
+                                const atomicfile::BeforeRenameHook& beforeRename = {});
     // On a background task: the file read, and rewritten when it can be.
     static LoadedSpaces loadInBackground(const std::filesystem::path& file, const std::optional<Uuid>& globalId);
     void takeLoaded(LoadedSpaces loaded);
@@ -266,6 +277,7 @@ private:
     LoggingService& logger_;
     std::optional<std::filesystem::path> spacesFileURLOverride_;
     std::function<void(const Uuid&)> clearLayoutsOfSpace_;
+    atomicfile::BeforeRenameHook beforeRename_;
 
     WorkspaceService* workspaceService_ = nullptr;
     std::optional<Uuid> pendingSpaceId_;
@@ -279,6 +291,8 @@ private:
     // That file could not be moved aside yet; nothing is written over it
     // until it has been.
     bool damagedFileInPlace_ = false;
+    // Why the last save was not stored; none when it was.
+    std::optional<std::string> lastSaveFailure_;
     std::unique_ptr<BackgroundLoad<LoadedSpaces>> load_;
 };
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "bindings/shortcut_owners.h"
@@ -15,11 +16,21 @@ namespace quorvale::testing {
 
 // The services an add or edit window is opened over, with a workspace
 // service attached, and a form that records its dismissals; closing it runs
-// what the window manager runs after every close of that window.
+// what the window manager runs after every close of that window. While
+// `refuseWrites` holds, every write of the spaces file fails, as in a
+// read-only folder.
 struct SpaceFormRig {
     SpaceFormRig() {
-        spaces.make();
+        spaces.make(refusableOptions());
         spaces.attachWorkspaceService();
+    }
+    // The manager's options with the switch above.
+    SpaceManagerOptions refusableOptions() {
+        SpaceManagerOptions options;
+        options.beforeRenameForTesting = [this](const std::filesystem::path&) {
+            if (refuseWrites) throw std::runtime_error("read-only file system");
+        };
+        return options;
     }
     ~SpaceFormRig() { form.reset(); }
 
@@ -86,6 +97,7 @@ struct SpaceFormRig {
     std::function<void()> cleanUp;
     bool addWindow = false;
     int dismissals = 0;
+    bool refuseWrites = false;
 };
 
 }  // namespace quorvale::testing

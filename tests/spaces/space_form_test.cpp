@@ -116,10 +116,10 @@ TEST_F(SpaceFormTest, AddingStoresTheNameAsTypedWithTheRecordedShortcutAndSwitch
         EXPECT_EQ(rig.spaces.activeSpace(), added.id);
         EXPECT_EQ(rig.spaces.toastMessages(), std::vector<std::string>{"Switched to " + name});
         EXPECT_FALSE(rig.held(ShortcutName::tempSpaceShortcut()));
-        // The menu is rebuilt once for the new space, and once more when it gets its shortcut.
+        // The space comes with its shortcut in one write: the menu is rebuilt once.
         EXPECT_EQ(std::count(rig.spaces.posted.begin(), rig.spaces.posted.end(),
                              std::string(notification_names::refreshStatusMenu)),
-                  recorded ? 2 : 1);
+                  1);
     }
     EXPECT_EQ(rig.dismissals, 2);
 }
@@ -155,6 +155,65 @@ TEST_F(SpaceFormTest, SavingAnEditOfASpaceDeletedMeanwhileStoresNothingAndCloses
     EXPECT_TRUE(rig.manager().storedSpaces().empty());
     EXPECT_EQ(rig.dismissals, 1);
     EXPECT_FALSE(rig.held(ShortcutName::space(space.id)));
+}
+
+// A save the spaces file refuses (a read-only folder) keeps the window open
+// on the name and the recorded combination, says why under the name, and
+// stores and switches nothing; the same save once the file can be written
+// goes through.
+TEST_F(SpaceFormTest, ASaveTheStoreRefusesKeepsTheWindowWithWhatWasTypedAndRecordedAndSaysWhy) {
+    const WorkspaceSpace work = rig.addSpace("Work", kJ);
+    const Uuid activeBefore = rig.manager().activeSpaceId();
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "add");
+        rig.dismissals = 0;
+        SpaceForm& form = rig.open(edit ? std::optional(work) : std::nullopt);
+        form.name.set("Desk");
+        rig.record(kK);
+        const std::vector<WorkspaceSpace> before = rig.manager().storedSpaces();
+
+        rig.refuseWrites = true;
+        form.save();
+        rig.scheduler().runUntilIdle();
+        EXPECT_EQ(rig.dismissals, 0) << "a refused save closed the window";
+        EXPECT_EQ(*form.name, "Desk");
+        EXPECT_EQ(rig.held(form.recorderName()), kK) << "the recorded combination was dropped";
+        const std::string why = form.nameError->value_or("");
+        EXPECT_TRUE(why.starts_with(SpaceForm::notSavedPrefix)) << why;
+        EXPECT_NE(why.find("read-only file system"), std::string::npos) << why;
+        EXPECT_EQ(form.hint(), (NameRecorderHint{why, true}));
+        EXPECT_EQ(rig.manager().storedSpaces(), before);
+        EXPECT_EQ(rig.manager().activeSpaceId(), activeBefore);
+
+        rig.refuseWrites = false;
+        form.save();
+        rig.scheduler().runUntilIdle();
+        EXPECT_EQ(rig.dismissals, 1);
+        const WorkspaceSpace& saved = edit ? *rig.manager().storedSpace(work.id) : rig.manager().storedSpaces().back();
+        EXPECT_EQ(saved.name, "Desk");
+        EXPECT_EQ(shortcutFromFields(saved.shortcutKeyCode, saved.shortcutModifiers), kK);
+        if (!edit) {
+            EXPECT_EQ(rig.manager().activeSpaceId(), saved.id);
+            rig.manager().deleteSpace(saved.id);
+        }
+    }
+}
+
+// While the spaces file loads, a save is told its outcome once it has: the
+// window waits open, and a second press meanwhile adds nothing more.
+TEST_F(SpaceFormTest, ASaveWhileTheSpacesLoadClosesOnceTheyHaveAndAddsTheSpaceOnce) {
+    rig.spaces.manager.reset();
+    SpaceManagerOptions options = rig.refusableOptions();
+    options.background = &rig.scheduler();
+    rig.spaces.make(std::move(options)).setWorkspaceService(rig.spaces.workspaceService.get());
+    SpaceForm& form = rig.open();
+    form.name.set("Desk");
+    form.save();
+    form.save();
+    EXPECT_EQ(rig.dismissals, 0);
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.dismissals, 1);
+    EXPECT_EQ(testing::namesOf(rig.manager().storedSpaces()), std::vector<std::string>{"Desk"});
 }
 
 TEST_F(SpaceFormTest, ClosingAnEditWithoutSavingGivesTheSpacesNameItsStoredShortcutBack) {

@@ -1,4 +1,4 @@
-// The space form window's wiring: typing enables saving, Return adds and closes, Escape cancels, a refusal shows in the hint line, the name field takes the focus.
+// The space form window's wiring: typing enables saving, Return adds and closes, Escape cancels, a refusal (of the name, or of the save by the store) shows in the hint line, the name field takes the focus.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/hot_keys.h"
+#include "shortcuts/views/recorder_views.h"
 #include "views/fixtures/space_form_samples.h"
 #include "views/kit_rig.h"
 
@@ -64,6 +66,35 @@ TEST_F(SpaceFormWindowTest, ARefusedNameShowsInTheHintUntilTheNextKeystroke) {
     EXPECT_TRUE(sample.isVisible());
     typeText(window.nameField(), "x");
     EXPECT_EQ(window.hintLabel()->text(), SpaceForm::nameHint);
+}
+
+// An add the spaces file refuses (a read-only folder) leaves the window open
+// on the name and the recorded combination, with the reason in the hint line;
+// Return once the file can be written adds the space and closes.
+TEST_F(SpaceFormWindowTest, AnAddTheStoreRefusesKeepsTheWindowItsNameAndShortcutAndSaysWhy) {
+    SpaceFormSample sample(view);
+    sample.show();
+    SpaceFormWindow& window = sample.window();
+    typeText(window.nameField(), "Desk");
+    sample.rig.record(Shortcut(38, modifier::control | modifier::option | modifier::shift));
+    sample.rig.refuseWrites = true;
+
+    pressKey(window.nameField(), Qt::Key_Return);
+    runQueue(sample);
+    ASSERT_TRUE(sample.isVisible()) << "a refused add closed the window";
+    EXPECT_EQ(window.nameField()->text(), "Desk");
+    EXPECT_EQ(window.recorder()->recorder()->accessibleValue(), "Ctrl+Alt+Shift+J");
+    const QString why = window.hintLabel()->text();
+    EXPECT_TRUE(why.startsWith(SpaceForm::notSavedPrefix)) << why.toStdString();
+    EXPECT_TRUE(why.contains("read-only file system")) << why.toStdString();
+    EXPECT_TRUE(sample.rig.manager().storedSpaces().empty());
+
+    sample.rig.refuseWrites = false;
+    pressKey(window.nameField(), Qt::Key_Return);
+    runQueue(sample);
+    EXPECT_FALSE(sample.isVisible());
+    ASSERT_EQ(sample.rig.manager().storedSpaces().size(), 1u);
+    EXPECT_EQ(sample.rig.manager().storedSpaces().front().shortcutKeyCode, 38);
 }
 
 TEST_F(SpaceFormWindowTest, AnEditWindowShowsTheSpacesNameAndSavesChanges) {
