@@ -338,6 +338,7 @@ WorkspacePreviewServices ProgramViews::workspacePreviewServices(WindowLayoutMana
 
 ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(WorkspacesPageHooks hooks) {
     return [this, hooks = std::move(hooks)](const SettingsServices& services, QWidget* parent) {
+        auto renames = std::make_shared<WorkspaceRenames>();
         const WorkspaceSettingsItemParts itemParts{
             .workspaces = services.workspaces,
             .registry = services.shortcuts,
@@ -347,6 +348,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(Workspace
             .displayChangeReason = WorkspaceVisualStyle::reasonOf(hooks.displayMonitor()),
             .editWorkspace = hooks.editWorkspace,
             .applications = catalogue_,
+            .renames = renames,
         };
         const WorkspaceItemViewServices itemViews{
             .styler = styler_,
@@ -379,6 +381,7 @@ ProgramViews::SettingsPageBuilder ProgramViews::workspacesSettingsPage(Workspace
                                               .logger = services.logger,
                                               .beginAddWorkspace = hooks.beginAddWorkspace,
                                               .shortcutPassDone = workspaceShortcutPassDone_,
+                                              .renames = renames,
                                           },
                                           std::move(makeRow), std::move(makeCard), parent);
     };

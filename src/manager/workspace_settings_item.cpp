@@ -57,6 +57,9 @@ WorkspaceSettingsItem::WorkspaceSettingsItem(WorkspaceSettingsItemParts parts, c
         });
     }
     editedName.set(workspace.name);
+    renames_ = parts_.renames ? parts_.renames : std::make_shared<WorkspaceRenames>();
+    showRename();
+    renameChanges_ = renames_->fields.subscribe([this](const WorkspaceRenames::Fields&) { showRename(); });
     shortcutChanges_ = parts_.notifications.addObserver(
         notification_names::shortcutByNameDidChange, [this](const Notification& n) { shortcutDidChange(n); });
     displayChanges_ = parts_.notifications.addObserver(notification_names::displayConfigurationChanged,
@@ -140,40 +143,55 @@ std::optional<std::string> WorkspaceSettingsItem::shortcutProblem() const {
     return unavailableShortcutReason(parts_.registry, *name, workspaceShortcutKeeperTitle(parts_.workspaces));
 }
 
-void WorkspaceSettingsItem::beginRename() {
-    if (!canRename() || *isEditing) return;
+void WorkspaceSettingsItem::showRename() {
+    if (const WorkspaceRenames::Field* field = id_ ? renames_->find(*id_) : nullptr) {
+        if (*editedName != field->editedName) editedName.set(field->editedName);
+        if (*renameError != field->error) renameError.set(field->error);
+        if (!*isEditing) isEditing.set(true);
+        return;
+    }
+    if (!*isEditing) return;
+    // Closed, stored or given up: the field shows the stored name again.
     editedName.set(workspace().name);
-    renameError.set(std::nullopt);
-    isEditing.set(true);
+    if (renameError->has_value()) renameError.set(std::nullopt);
+    isEditing.set(false);
+}
+
+void WorkspaceSettingsItem::beginRename() {
+    if (!canRename() || renames_->find(*id_)) return;
+    WorkspaceRenames::Field field;
+    field.editedName = workspace().name;
+    renames_->put(*id_, std::move(field));
 }
 
 void WorkspaceSettingsItem::setEditedName(std::string name) {
-    editedName.set(std::move(name));
-    if (renameError->has_value()) renameError.set(std::nullopt);
+    const WorkspaceRenames::Field* open = id_ ? renames_->find(*id_) : nullptr;
+    if (!open) return editedName.set(std::move(name));
+    WorkspaceRenames::Field typed = *open;
+    typed.editedName = std::move(name);
+    typed.error.reset();
+    renames_->put(*id_, std::move(typed));
 }
 
 void WorkspaceSettingsItem::commitRename() {
+    const WorkspaceRenames::Field* open = id_ ? renames_->find(*id_) : nullptr;
     // One rename at a time: a second Return while the first is written would
     // find the name already given and close the field before the outcome.
-    if (!*isEditing || !id_ || renamePending_) return;
-    renamePending_ = true;
+    if (!open || open->pending) return;
+    WorkspaceRenames::Field writing = *open;
+    writing.pending = true;
+    const std::string typed = writing.editedName;
+    renames_->put(*id_, std::move(writing));
+    // The outcome goes to the renames, not to this item: the page may have
+    // built another in its place by then.
     parts_.workspaces.renameWorkspace(
-        *id_, *editedName, [this, alive = std::weak_ptr<int>(alive_)](std::optional<std::string> failure) {
-            if (alive.expired()) return;
-            renamePending_ = false;
-            // Refused or not stored: the field stays open on what was typed.
-            if (failure) return renameError.set(std::move(failure));
-            renameError.set(std::nullopt);
-            editedName.set(workspace().name);
-            isEditing.set(false);
+        *id_, typed, [renames = std::weak_ptr<WorkspaceRenames>(renames_), id = *id_](std::optional<std::string> failure) {
+            if (const auto held = renames.lock()) held->settle(id, std::move(failure));
         });
 }
 
 void WorkspaceSettingsItem::cancelRename() {
-    if (!*isEditing) return;
-    editedName.set(workspace().name);
-    renameError.set(std::nullopt);
-    isEditing.set(false);
+    if (id_) renames_->close(*id_);
 }
 
 void WorkspaceSettingsItem::nameFieldLostFocus() {

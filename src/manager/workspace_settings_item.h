@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/workspace_renames.h"
 #include "manager/workspace_visual_style.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
@@ -43,6 +44,9 @@ struct WorkspaceSettingsItemParts {
     std::function<void(const Workspace&)> editWorkspace;
     // The names applications are shown by.
     const ApplicationCatalogue& applications;
+    // Where the page keeps its open name fields, shared by its items; none:
+    // the item keeps its own, which goes with it.
+    std::shared_ptr<WorkspaceRenames> renames = {};
 };
 
 // The first icons of a workspace's strip and how many applications it
@@ -135,6 +139,10 @@ public:
     Published<std::optional<std::string>> notice;
 
     // --- renaming ---
+    //
+    // The field's state is the workspace's entry in the renames the item was
+    // given (see WorkspaceRenames), which these follow: an item made while
+    // one is open opens on it.
 
     Published<bool> isEditing{false};
     Published<std::string> editedName;
@@ -148,8 +156,9 @@ public:
     void setEditedName(std::string name);
     // Stores the name through the service (trimmed). The field closes once
     // the name is on disk; refused (blank, taken) or not written, it stays
-    // open on what was typed, with the reason in renameError. A commit
-    // while one is being written does nothing.
+    // open on what was typed, with the reason in renameError, also when the
+    // outcome comes once this item has given way to another. A commit while
+    // one is being written does nothing.
     void commitRename();
     // Escape or Cancel: the field closes on the stored name, nothing saved.
     void cancelRename();
@@ -183,6 +192,8 @@ private:
     void saveShortcut(const std::optional<Shortcut>& shortcut, const std::optional<ShortcutConflict>& conflict);
     void shortcutDidChange(const Notification& notification);
     void refresh() { refreshTrigger.set(Uuid::random()); }
+    // Brings the renaming values in line with the workspace's entry.
+    void showRename();
 
     WorkspaceSettingsItemParts parts_;
     std::optional<Uuid> id_;
@@ -192,10 +203,8 @@ private:
     std::optional<RecorderConflictGuard> recorder_;
     ObserverToken shortcutChanges_;
     ObserverToken displayChanges_;
-    // A rename waits for its write.
-    bool renamePending_ = false;
-    // What a rename's outcome holds of the item, which may be gone by then.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<WorkspaceRenames> renames_;
+    Subscription renameChanges_;
 };
 
 }  // namespace quorvale

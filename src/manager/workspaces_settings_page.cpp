@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/notification_names.h"
+#include "platform/text.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
 #include "shortcuts/shortcut_registry.h"
@@ -36,11 +37,23 @@ WorkspacesSettingsPage::WorkspacesSettingsPage(WorkspacesSettingsPageParts parts
     // bridge, an editor) must not stay selected where the page no longer
     // shows it.
     listChanges_ = parts_.workspaces.workspaces.subscribe([this](const auto&) { pruneSelection(); });
+    if (!parts_.renames) parts_.renames = std::make_shared<WorkspaceRenames>();
+    renameChanges_ = parts_.renames->fields.subscribe([this](const WorkspaceRenames::Fields& fields) {
+        UuidSet open;
+        for (const auto& entry : fields) open.insert(entry.first);
+        if (open != *renaming) renaming.set(std::move(open));
+    });
 }
 
 SharedList<Workspace> WorkspacesSettingsPage::listed() const { return parts_.workspaces.workspacesForActiveSpace(); }
 
-SharedList<Workspace> WorkspacesSettingsPage::filtered() const { return keptByName(listed(), *searchText); }
+SharedList<Workspace> WorkspacesSettingsPage::filtered() const {
+    if (searchText->empty()) return listed();
+    return listed().filtered([this](const Workspace& workspace) {
+        return (workspace.id && renaming->contains(*workspace.id)) ||
+               text::containsIgnoringCase(workspace.name, *searchText);
+    });
+}
 
 std::vector<FolderGroup<Workspace>> WorkspacesSettingsPage::groups() const { return groupedByFolder(filtered()); }
 

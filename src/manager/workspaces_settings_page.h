@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "logging/logging_service.h"
+#include "manager/workspace_renames.h"
 #include "platform/notification_center.h"
 #include "platform/published.h"
 #include "platform/uuid.h"
@@ -39,6 +41,9 @@ struct WorkspacesSettingsPageParts {
     // builds the pages for the program, so that every page of the run
     // shares it and a test starts with its own.
     bool& shortcutPassDone;
+    // The name fields open on the page's rows and cards, shared with them
+    // (WorkspaceSettingsItemParts::renames); none: the page makes its own.
+    std::shared_ptr<WorkspaceRenames> renames = {};
 };
 
 // What the Workspaces page shows and does. It lists the active space's
@@ -94,8 +99,12 @@ public:
     // The active space's workspaces, then the global ones, in store order.
     SharedList<Workspace> listed() const;
     // The listed ones whose name contains the filter (case-insensitive, in
-    // the current locale); all of them for an empty filter.
+    // the current locale); all of them for an empty filter. One whose name
+    // field is open stays while it is: the name being stored is published
+    // before it is written, and a refused write gives the old one back.
     SharedList<Workspace> filtered() const;
+    // The workspaces whose name field is open; set when that changes.
+    Published<UuidSet> renaming;
     // The filtered ones by folder: named groups by key, the ungrouped last.
     std::vector<FolderGroup<Workspace>> groups() const;
     // The tips are left out while filtering.
@@ -149,6 +158,7 @@ private:
     Subscription spaceSwitches_;
     Subscription searches_;
     Subscription listChanges_;
+    Subscription renameChanges_;
 };
 
 }  // namespace quorvale

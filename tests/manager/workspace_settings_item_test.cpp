@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bindings/shortcut_owners.h"
+#include "manager/workspaces_settings_page.h"
 #include "platform/application_catalogue.h"
 #include "platform/notification_names.h"
 #include "platform/sim/sim_desktop.h"
@@ -232,6 +233,81 @@ TEST(WorkspaceItemRename, ANameWhoseWriteFailsKeepsTheFieldOpenOnWhatWasTyped) {
     EXPECT_EQ(*item.renameError, std::nullopt);
     EXPECT_EQ(storedName(), "Focus");
     EXPECT_EQ(*item.editedName, "Focus");
+}
+
+// The page keeps an open name field, not the item showing it: an item made
+// in the place of one that went (the page built its rows again) while the
+// write was under way opens on what was typed, with the refusal's reason;
+// and the workspace stays listed under a filter its name being written does
+// not match until the field closes.
+TEST(WorkspaceItemRename, ARefusedNameOutlivesItsItemAndKeepsItsWorkspaceListedUnderAFilter) {
+    testing::SpaceRig rig;
+    rig.make();
+    rig.storeWorkspacesInFile();
+    Workspace work;
+    work.id = Uuid::random();
+    work.name = "Work";
+    Workspace play;
+    play.id = Uuid::random();
+    play.name = "Play";
+    WorkspaceService& workspaces = rig.attachWorkspaceService({work, play});
+    sim::SimDesktop desk;
+    ApplicationCatalogue catalogue{desk};
+    auto renames = std::make_shared<WorkspaceRenames>();
+    UserDefaults pageDefaults;
+    bool shortcutPassDone = false;
+    WorkspacesSettingsPage page(WorkspacesSettingsPageParts{.workspaces = workspaces,
+                                                            .spaces = *rig.manager,
+                                                            .registry = rig.registry,
+                                                            .defaults = pageDefaults,
+                                                            .notifications = rig.notifications,
+                                                            .logger = rig.log.service(),
+                                                            .beginAddWorkspace = {},
+                                                            .shortcutPassDone = shortcutPassDone,
+                                                            .renames = renames});
+    const auto makeItem = [&] {
+        return std::make_unique<WorkspaceSettingsItem>(WorkspaceSettingsItemParts{.workspaces = workspaces,
+                                                                                  .registry = rig.registry,
+                                                                                  .findConflict = {},
+                                                                                  .notifications = rig.notifications,
+                                                                                  .logger = rig.log.service(),
+                                                                                  .displayChangeReason = {},
+                                                                                  .editWorkspace = {},
+                                                                                  .applications = catalogue,
+                                                                                  .renames = renames},
+                                                       work, Kind::row);
+    };
+    const auto filteredIds = [&] {
+        std::vector<Uuid> ids;
+        for (const Workspace& workspace : page.filtered()) ids.push_back(*workspace.id);
+        return ids;
+    };
+    page.searchText.set("W");
+    ASSERT_EQ(filteredIds(), std::vector<Uuid>{*work.id});
+
+    auto item = makeItem();
+    item->beginRename();
+    item->setEditedName("Focus");
+    rig.failWorkspaceWrites(true);
+    item->commitRename();
+    EXPECT_EQ(filteredIds(), std::vector<Uuid>{*work.id}) << "the name being written left the filter";
+    item.reset();
+    rig.scheduler.runUntilIdle();
+    EXPECT_EQ(workspaces.storedWorkspace(work.id)->name, "Work");
+    EXPECT_EQ(filteredIds(), std::vector<Uuid>{*work.id});
+
+    item = makeItem();
+    EXPECT_TRUE(*item->isEditing);
+    EXPECT_EQ(*item->editedName, "Focus");
+    const std::string why = item->renameError->value_or("");
+    EXPECT_TRUE(why.starts_with(WorkspaceService::nameNotSavedPrefix)) << why;
+
+    rig.failWorkspaceWrites(false);
+    item->commitRename();
+    rig.scheduler.runUntilIdle();
+    EXPECT_FALSE(*item->isEditing);
+    EXPECT_EQ(workspaces.storedWorkspace(work.id)->name, "Focus");
+    EXPECT_TRUE(filteredIds().empty()) << "a stored name that does not match leaves the filter";
 }
 
 TEST_F(WorkspaceItemTest, EscapeCancelsBothAndALossOfFocusCancelsOnlyTheCard) {

@@ -1,4 +1,4 @@
-// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection (real ones in place), a drop moves a workspace into a group, the switch changes the style, and the empty page.
+// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection (real ones in place), a rename the store refuses keeps its field, a drop moves a workspace into a group, the switch changes the style, and the empty page.
 #include <QApplication>
 #include <QAction>
 #include <QLabel>
@@ -115,6 +115,78 @@ TEST_F(WorkspacesPageViewTest, ASelectionChangeKeepsEachRealItemAndAnOpenRename)
         ASSERT_EQ(cell->item(), item);
         EXPECT_FALSE(grid ? card->isSelected() : row->isSelected());
         presenter.cancelRename();
+    }
+}
+
+// The name field of the filtered workspace's real row or card, its error
+// line, and its presenter, as the page shows them now.
+struct ShownRename {
+    WorkspaceSettingsItem* item = nullptr;
+    QLineEdit* field = nullptr;
+    QLabel* error = nullptr;
+};
+ShownRename shownRename(WorkspaceItemCell* cell) {
+    if (auto* row = dynamic_cast<WorkspaceSettingsRowView*>(cell->item())) {
+        return {&row->item(), row->nameField(), row->renameErrorLabel()};
+    }
+    auto* card = dynamic_cast<WorkspaceSettingsCardView*>(cell->item());
+    return card ? ShownRename{&card->item(), card->nameField(), card->renameErrorLabel()} : ShownRename{};
+}
+
+// A rename into a store that refuses it (a read-only settings folder; the
+// list saved in the background, as the program saves it), under a filter
+// the new name does not match: the refused name is published and taken
+// back, and the page is then built again. Throughout, the field stays open
+// on what was typed with the store's reason under it; once the store takes
+// the name, the field closes and the workspace leaves the filter.
+TEST(WorkspacesPageRefusedRenameTest, ARefusedRenameKeepsItsFieldTextAndReasonThroughFilterAndRebuild) {
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "card" : "row");
+        ViewRig rig;
+        WorkspacesPageSampleWindow window{rig};
+        window.items.storeWorkspacesInFile();
+        const Workspace work = window.add("Work");
+        window.add("Play");
+        window.items.scheduler.runUntilIdle();
+        if (grid) window.pageDefaults.setString(WorkspacesSettingsPage::viewStyleKey, "grid");
+        WorkspacesSettingsView& page = window.open(true);
+        window.show();
+        page.page().searchText.set("W");
+        ASSERT_EQ(page.cells().size(), 1u);
+
+        ASSERT_NE(shownRename(page.cells()[0]).item, nullptr);
+        shownRename(page.cells()[0]).item->beginRename();
+        // A row makes its field as the rename opens.
+        const ShownRename shown = shownRename(page.cells()[0]);
+        ASSERT_NE(shown.field, nullptr);
+        shown.field->selectAll();
+        typeText(shown.field, "Focus");
+        window.items.failWorkspaceWrites(true);
+        pressKey(shown.field, Qt::Key_Return);
+        window.items.scheduler.runUntilIdle();
+
+        const auto expectOpenWithReason = [&](const char* when) {
+            ASSERT_EQ(page.cells().size(), 1u) << when;
+            EXPECT_EQ(page.cells()[0]->id(), *work.id) << when;
+            const ShownRename now = shownRename(page.cells()[0]);
+            ASSERT_NE(now.field, nullptr) << when;
+            EXPECT_TRUE(now.field->isVisibleTo(page.cells()[0])) << when;
+            EXPECT_EQ(now.field->text(), "Focus") << when;
+            EXPECT_TRUE(now.error->isVisibleTo(page.cells()[0])) << when;
+            EXPECT_TRUE(now.error->text().startsWith(WorkspaceService::nameNotSavedPrefix)) << when;
+            EXPECT_TRUE(now.error->text().contains("read-only file system")) << when;
+        };
+        expectOpenWithReason("after the refused save");
+        EXPECT_EQ(window.items.workspaces->storedWorkspace(work.id)->name, "Work");
+
+        page.page().refreshTrigger.set(Uuid::random());
+        expectOpenWithReason("after the page was built again");
+
+        window.items.failWorkspaceWrites(false);
+        pressKey(shownRename(page.cells()[0]).field, Qt::Key_Return);
+        window.items.scheduler.runUntilIdle();
+        EXPECT_EQ(window.items.workspaces->storedWorkspace(work.id)->name, "Focus");
+        EXPECT_TRUE(page.cells().empty()) << "the stored name no longer matches the filter";
     }
 }
 

@@ -246,7 +246,9 @@ void WorkspaceSettingsCardView::showEditing() {
     field_->setVisible(editing);
     if (!editing) renameError_->setVisible(false);
     if (recorder_ != nullptr) recorder_->setEnabled(!editing);
-    if (editing && !field_->hasFocus()) field_->setFocus(Qt::OtherFocusReason);
+    // A card the page has put away (it goes on the next turn) leaves the
+    // focus to the one built in its place.
+    if (editing && isVisible() && !field_->hasFocus()) field_->setFocus(Qt::OtherFocusReason);
 }
 
 bool WorkspaceSettingsCardView::eventFilter(QObject* watched, QEvent* event) {

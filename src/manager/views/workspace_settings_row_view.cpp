@@ -80,9 +80,13 @@ protected:
             item_.cancelRename();
             return true;
         }
-        // The field's own context menu takes the focus for a moment only.
+        // The field's own context menu takes the focus for a moment only. A
+        // field hidden or taken away with its item (the page built it again)
+        // loses it without the user going elsewhere: the rename, which the
+        // page keeps, goes on in the item built in its place.
         if (event->type() == QEvent::FocusOut &&
-            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+            static_cast<QWidget*>(watched)->isVisible()) {
             item_.nameFieldLostFocus();
         }
         return QObject::eventFilter(watched, event);
@@ -325,6 +329,9 @@ void WorkspaceSettingsRowView::makeRenameControls() {
     workspace_item_views::bindNameField(field_, item_ref, subscriptions_);
     editColumn->addWidget(field_);
     renameError_ = plainLabel(QString(), editArea_);
+    // A store's reason runs long (a path and the system's words): wrapped,
+    // it leaves Save and Cancel in the row.
+    renameError_->setWordWrap(true);
     renameError_->setFont(Styler::font(10, KitWeight::regular));
     editColumn->addWidget(renameError_);
     save_ = new QPushButton(tr("Save"), this);

@@ -158,6 +158,9 @@ WorkspacesSettingsView::WorkspacesSettingsView(Styler& styler, WorkspacesSetting
     subscriptions_.push_back(workspaces.workspaces.subscribe([this](const auto&) { showStoredWorkspaces(); }));
     subscriptions_.push_back(workspaces.activeSpaceId.subscribe(rebuildOn));
     subscriptions_.push_back(page_->searchText.subscribe(rebuildOn));
+    // A field that closes may take its workspace out of a filter it no
+    // longer matches.
+    subscriptions_.push_back(page_->renaming.subscribe([this](const UuidSet&) { showStoredWorkspaces(); }));
     subscriptions_.push_back(page_->refreshTrigger.subscribe(rebuildOn));
     subscriptions_.push_back(page_->viewStyle.subscribe([this](const ViewStyle&) {
         showViewStyleSwitch(styler_, styleButton_, *page_->viewStyle == ViewStyle::grid);
