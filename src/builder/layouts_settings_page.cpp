@@ -89,6 +89,10 @@ void LayoutsSettingsPage::renameFolder(const std::string& key, const std::string
     parts_.store.renameFolder(key, name);
 }
 
+void LayoutsSettingsPage::whenStored(std::function<void(const std::optional<std::string>& failure)> done) {
+    parts_.store.whenSaved(std::move(done));
+}
+
 // --- footer ---
 
 std::size_t LayoutsSettingsPage::clearAllCount() const { return parts_.store.layoutShortcutCount(); }

@@ -146,6 +146,7 @@ public:
 private:
     void setFolder(std::optional<std::string> folder, const UuidSet& ids) override;
     void renameFolder(const std::string& key, const std::string& name) override;
+    void whenStored(std::function<void(const std::optional<std::string>& failure)> done) override;
     std::optional<CustomLayoutTemplate> stored(const Uuid& id) const;
     void clearAllShortcuts();
 

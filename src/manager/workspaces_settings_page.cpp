@@ -122,6 +122,10 @@ void WorkspacesSettingsPage::renameFolder(const std::string& key, const std::str
     parts_.workspaces.renameWorkspaceFolder(key, name);
 }
 
+void WorkspacesSettingsPage::whenStored(std::function<void(const std::optional<std::string>& failure)> done) {
+    parts_.workspaces.whenSaved(std::move(done));
+}
+
 // --- footer ---
 
 void WorkspacesSettingsPage::clearAllShortcuts() {

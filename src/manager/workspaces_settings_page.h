@@ -147,6 +147,7 @@ public:
 private:
     void setFolder(std::optional<std::string> folder, const UuidSet& ids) override;
     void renameFolder(const std::string& key, const std::string& name) override;
+    void whenStored(std::function<void(const std::optional<std::string>& failure)> done) override;
     // Drops the selected ids the page no longer lists.
     void pruneSelection();
     // Those of `ids` the page lists.

@@ -77,4 +77,8 @@ void SpacesSettingsPage::renameFolder(const std::string& key, const std::string&
     spaces().renameSpaceFolder(key, name);
 }
 
+void SpacesSettingsPage::whenStored(std::function<void(const std::optional<std::string>& failure)> done) {
+    spaces().whenSaved(std::move(done));
+}
+
 }  // namespace quorvale

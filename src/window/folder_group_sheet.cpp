@@ -29,15 +29,25 @@ void FolderGroupingPage::requestRename(const std::string& key) {
     if (!key.empty()) activeGroupSheet.set(FolderGroupSheet::rename(key));
 }
 
-void FolderGroupingPage::confirmGroupSheet(const std::string& name) {
+void FolderGroupingPage::confirmGroupSheet(const std::string& name, Told told) {
     const std::optional<FolderGroupSheet> sheet = *activeGroupSheet;
     if (!sheet) return;
+    const bool grouping = std::holds_alternative<FolderGroupSheet::Create>(sheet->request);
     if (const auto* rename = std::get_if<FolderGroupSheet::Rename>(&sheet->request)) {
         renameFolder(rename->currentName, name);
-        return;
+    } else {
+        setFolder(folderNamed(name), *selection);
     }
-    setFolder(folderNamed(name), *selection);
-    selection.set({});
+    whenStored([this, alive = std::weak_ptr<int>(alive_), grouping,
+                told = std::move(told)](const std::optional<std::string>& failure) {
+        if (alive.expired()) return;
+        if (failure) {
+            if (told) told(groupNotSavedPrefix + *failure);
+            return;
+        }
+        if (grouping) selection.set({});
+        if (told) told(std::nullopt);
+    });
 }
 
 void FolderGroupingPage::dismissGroupSheet() {

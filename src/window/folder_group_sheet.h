@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -93,18 +95,32 @@ public:
     void requestGroupSelection();
     // Asks for a new name of a named group; nothing for the ungrouped.
     void requestRename(const std::string& key);
+    // Before the store's reason, when it refused a group's name.
+    static constexpr const char* groupNotSavedPrefix = "The group could not be saved: ";
+    // Why the store refused the name; none when it was stored.
+    using Told = std::function<void(std::optional<std::string> refusal)>;
     // Applies the open sheet's name: the selection becomes a group (and is
-    // emptied), or the group is renamed (merging with a group of that name;
-    // the selection stays). An empty name means no group.
-    void confirmGroupSheet(const std::string& name);
+    // emptied once stored), or the group is renamed (merging with a group of
+    // that name; the selection stays). An empty name means no group. `told`
+    // hears, once the store has written, whether it kept the name: a refused
+    // one leaves the sheet for the name to be tried again, and the selection
+    // as it was.
+    void confirmGroupSheet(const std::string& name, Told told = {});
     void dismissGroupSheet();
 
 protected:
+    // Told, once every change asked of the page's store so far is written,
+    // why it was not; nothing when it was.
+    virtual void whenStored(std::function<void(const std::optional<std::string>& failure)> done) = 0;
     // The folder (none: ungrouped) of each listed item, in one write.
     virtual void setFolder(std::optional<std::string> folder, const UuidSet& ids) = 0;
     // Every item of the group `key` moves to `name`; an empty name ungroups
     // them.
     virtual void renameFolder(const std::string& key, const std::string& name) = 0;
+
+private:
+    // What an outcome told later holds of the page, which may be gone by then.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvale

@@ -278,6 +278,54 @@ TEST_F(LayoutsPageTest, GroupingTheSelectionTakesHiddenOnesAndAnEmptyNameUngroup
     EXPECT_FALSE(page->layout(a.id).folder);
 }
 
+// A group name the store refuses (a read-only settings folder), whether it
+// groups the selection or renames a group, is told with the reason and
+// leaves the stored folders and the selection as they were; the sheet's
+// request stays for the name to be tried again. Stored, it is told so and a
+// new group takes the selection.
+TEST_F(LayoutsPageTest, AGroupNameTheStoreRefusesIsToldWithWhyAndLeavesTheFoldersAndTheSelection) {
+    const auto a = add("A", std::nullopt, "Old");
+    const auto b = add("B");
+    bool refuse = false;
+    layoutDefaults->setBeforeRenameHookForTesting([&refuse](const fs::path&) {
+        if (refuse) throw std::runtime_error("read-only file system");
+    });
+    for (const bool grouping : {true, false}) {
+        SCOPED_TRACE(grouping ? "grouping the selection" : "renaming a group");
+        page->selection = UuidSet{b.id};
+        if (grouping) {
+            page->requestGroupSelection();
+        } else {
+            page->requestRename("Old");
+        }
+        std::vector<std::optional<std::string>> told;
+        const auto confirm = [&] {
+            page->confirmGroupSheet("Work", [&told](std::optional<std::string> refusal) { told.push_back(refusal); });
+        };
+        refuse = true;
+        confirm();
+        ASSERT_EQ(told.size(), 1u);
+        const std::string why = told[0].value_or("");
+        EXPECT_TRUE(why.starts_with(FolderGroupingPage::groupNotSavedPrefix)) << why;
+        EXPECT_NE(why.find("read-only file system"), std::string::npos) << why;
+        EXPECT_EQ(page->layout(a.id).folder, "Old");
+        EXPECT_FALSE(page->layout(b.id).folder);
+        EXPECT_EQ(*page->selection, UuidSet{b.id});
+        EXPECT_TRUE(page->activeGroupSheet->has_value());
+
+        refuse = false;
+        confirm();
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[1], std::nullopt);
+        EXPECT_EQ(page->layout(grouping ? b.id : a.id).folder, "Work");
+        EXPECT_EQ(page->selection->empty(), grouping);
+        page->dismissGroupSheet();
+        // As before, for the next case.
+        store.setFolder(std::string("Old"), {a.id});
+        store.setFolder(std::nullopt, {b.id});
+    }
+}
+
 TEST_F(LayoutsPageTest, RenamingAGroupMergesWithAnExistingOneAndTheDefaultHeaderCannotBeRenamed) {
     const auto a = add("A", std::nullopt, "Work");
     const auto b = add("B", std::nullopt, "Home");

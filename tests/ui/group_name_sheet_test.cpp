@@ -1,9 +1,11 @@
-// The group name sheet: trimming blanks (space separators) and tabs, the confirm rule for the button and for Return, cancel.
+// The group name sheet: trimming blanks (space separators) and tabs, the confirm rule for the button and for Return, cancel, and a name the store refuses.
 #include "ui/group_name_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorvale {
@@ -87,6 +89,38 @@ TEST(GroupNameSheetTest, ConfirmRunsOnceThoughTheSheetMayBeLetGoWhenItFinishes) 
     EXPECT_TRUE(raw->confirm());
     EXPECT_FALSE(sheet);
     EXPECT_EQ(names, std::vector<std::string>{"Work"});
+}
+
+// A store that writes later tells the outcome later: the sheet waits open
+// (a second confirm meanwhile hands nothing on), a refusal keeps it open on
+// the name with the reason until the name changes, and a stored name ends
+// it; an outcome told once the sheet is gone reaches nothing.
+TEST(GroupNameSheetTest, ARefusedNameKeepsTheSheetOpenWithTheReasonAndAStoredOneFinishesIt) {
+    std::vector<std::string> names;
+    std::vector<GroupNameSheet::Told> outcomes;
+    auto sheet = std::make_unique<GroupNameSheet>("", [&](const std::string& name, GroupNameSheet::Told told) {
+        names.push_back(name);
+        outcomes.push_back(std::move(told));
+    });
+    sheet->name = "Work";
+    EXPECT_TRUE(sheet->confirm());
+    EXPECT_FALSE(sheet->confirm()) << "a second confirm while the first is written";
+    EXPECT_FALSE(*sheet->finished);
+
+    outcomes.back()("The group could not be saved: read-only file system");
+    EXPECT_FALSE(*sheet->finished);
+    EXPECT_EQ(*sheet->name, "Work");
+    EXPECT_EQ(*sheet->refusal, std::optional<std::string>("The group could not be saved: read-only file system"));
+    sheet->name = "Work ";
+    EXPECT_FALSE(sheet->refusal->has_value()) << "the next change of the name takes the reason away";
+
+    EXPECT_TRUE(sheet->confirm());
+    outcomes.back()(std::nullopt);
+    EXPECT_TRUE(*sheet->finished);
+    EXPECT_EQ(names, (std::vector<std::string>{"Work", "Work"}));
+
+    sheet.reset();
+    outcomes.front()("told once the sheet is gone");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection (real ones in place), a rename the store refuses keeps its field, a drop moves a workspace into a group, the switch changes the style, and the empty page.
+// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection (real ones in place), a rename or group name the store refuses keeps its field or sheet, a drop moves a workspace into a group, the switch changes the style, and the empty page.
 #include <QApplication>
 #include <QAction>
 #include <QLabel>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "shortcuts/shortcut_name.h"
+#include "ui/views/group_name_sheet_view.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/settings_footers.h"
@@ -188,6 +189,47 @@ TEST(WorkspacesPageRefusedRenameTest, ARefusedRenameKeepsItsFieldTextAndReasonTh
         EXPECT_EQ(window.items.workspaces->storedWorkspace(work.id)->name, "Focus");
         EXPECT_TRUE(page.cells().empty()) << "the stored name no longer matches the filter";
     }
+}
+
+// A new group's name that the store refuses (a read-only settings folder;
+// the list saved in the background): the sheet stays over the page with the
+// name typed and the store's reason under it, and the selection stays; Return
+// once the store takes it groups the workspace and closes the sheet.
+TEST(WorkspacesPageRefusedRenameTest, AGroupNameTheStoreRefusesKeepsTheSheetTheNameAndTheSelection) {
+    ViewRig rig;
+    WorkspacesPageSampleWindow window{rig};
+    window.items.storeWorkspacesInFile();
+    const Workspace work = window.add("Work");
+    window.items.scheduler.runUntilIdle();
+    WorkspacesSettingsView& page = window.open(true);
+    window.show();
+    page.page().toggleSelection(*work.id);
+    ASSERT_NE(page.groupSelectionButton(), nullptr);
+    page.groupSelectionButton()->click();
+    ASSERT_NE(page.groupSheet(), nullptr);
+    GroupNameSheetView* sheet = page.groupSheet();
+    typeText(sheet->field(), "Jobs");
+    window.items.failWorkspaceWrites(true);
+
+    pressKey(sheet->field(), Qt::Key_Return);
+    window.items.scheduler.runUntilIdle();
+    QApplication::processEvents();
+    ASSERT_EQ(page.groupSheet(), sheet) << "a refused name closed the sheet";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->field()->text(), "Jobs");
+    EXPECT_TRUE(sheet->refusalLabel()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->refusalLabel()->text().startsWith(FolderGroupingPage::groupNotSavedPrefix));
+    EXPECT_TRUE(sheet->refusalLabel()->text().contains("read-only file system"));
+    EXPECT_EQ(*page.page().selection, UuidSet{*work.id});
+    EXPECT_FALSE(window.items.workspaces->storedWorkspace(work.id)->folder);
+
+    window.items.failWorkspaceWrites(false);
+    pressKey(sheet->field(), Qt::Key_Return);
+    window.items.scheduler.runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_EQ(page.groupSheet(), nullptr);
+    EXPECT_EQ(window.items.workspaces->storedWorkspace(work.id)->folder, "Jobs");
+    EXPECT_TRUE(page.page().selection->empty());
 }
 
 TEST_F(WorkspacesPageViewTest, WithASecondSpaceTheBarOffersMoveToSpaceAndGroupSelection) {

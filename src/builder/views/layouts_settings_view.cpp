@@ -182,7 +182,8 @@ void LayoutsSettingsView::showBottomArea() {
 void LayoutsSettingsView::showGroupSheet() {
     presentGroupSheet(
         styler_, this, sheet_, *page_->activeGroupSheet,
-        [this](const std::string& name) { page_->confirmGroupSheet(name); }, [this] { page_->dismissGroupSheet(); });
+        [this](const std::string& name, GroupNameSheet::Told told) { page_->confirmGroupSheet(name, std::move(told)); },
+        [this] { page_->dismissGroupSheet(); });
 }
 
 void LayoutsSettingsView::showDeleteConfirmation() {

@@ -180,7 +180,8 @@ void SpacesSettingsView::showSelection() {
 void SpacesSettingsView::showGroupSheet() {
     presentGroupSheet(
         styler_, this, sheet_, *page_->activeGroupSheet,
-        [this](const std::string& name) { page_->confirmGroupSheet(name); }, [this] { page_->dismissGroupSheet(); });
+        [this](const std::string& name, GroupNameSheet::Told told) { page_->confirmGroupSheet(name, std::move(told)); },
+        [this] { page_->dismissGroupSheet(); });
 }
 
 }  // namespace quorvale

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/kit_banner.h"
 #include "ui/views/limited_text_fields.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -37,6 +38,13 @@ GroupNameSheetView::GroupNameSheetView(Styler& styler, std::unique_ptr<GroupName
     field_->setMinimumWidth(sheetWidth - 48);
     column->addWidget(field_);
 
+    refusal_ = new QLabel(this);
+    refusal_->setTextFormat(Qt::PlainText);
+    refusal_->setWordWrap(true);
+    refusal_->setFont(Styler::font(11, kit::regularWeight));
+    refusal_->setMaximumWidth(sheetWidth - 48);
+    column->addWidget(refusal_);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancel_ = new QPushButton(tr("Cancel"), this);
@@ -61,18 +69,29 @@ GroupNameSheetView::GroupNameSheetView(Styler& styler, std::unique_ptr<GroupName
         sheet_->cancel();
     });
     nameChanges_ = sheet_->name.subscribe([this](const std::string&) { showEnabled(); });
+    refusals_ = sheet_->refusal.subscribe([this](const std::optional<std::string>&) { showRefusal(); });
     finishes_ = sheet_->finished.subscribe([this](bool done) {
         if (!done || closing_) return;
         closing_ = true;
         accept();
     });
     styler.styleWindow(this);
+    restyled_ = styler.subscribeRestyle([this, &styler] {
+        setTextColor(refusal_, toQColor(systemHueColor(SystemHue::red, styler.isDark())));
+    });
+    setTextColor(refusal_, toQColor(systemHueColor(SystemHue::red, styler.isDark())));
     showEnabled();
+    showRefusal();
 }
 
 GroupNameSheetView::~GroupNameSheetView() = default;
 
 void GroupNameSheetView::showEnabled() { showConfirmEnabled(confirm_, sheet_->canConfirm()); }
+
+void GroupNameSheetView::showRefusal() {
+    refusal_->setText(sheet_->refusal->has_value() ? qText(**sheet_->refusal) : QString());
+    refusal_->setVisible(sheet_->refusal->has_value());
+}
 
 GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupNameSheet> sheet, QWidget* parent) {
     auto* view = new GroupNameSheetView(styler, std::move(sheet), parent != nullptr ? parent->window() : nullptr);
@@ -84,8 +103,8 @@ GroupNameSheetView* showGroupNameSheet(Styler& styler, std::unique_ptr<GroupName
 }
 
 void presentGroupSheet(Styler& styler, QWidget* parent, QPointer<GroupNameSheetView>& shown,
-                       const std::optional<FolderGroupSheet>& request,
-                       std::function<void(const std::string&)> confirm, std::function<void()> dismissed) {
+                       const std::optional<FolderGroupSheet>& request, GroupNameSheet::Confirm confirm,
+                       std::function<void()> dismissed) {
     if (shown != nullptr) {
         // A new request replaces the sheet on screen; its closing must not
         // clear the new one.
