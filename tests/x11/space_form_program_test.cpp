@@ -1,6 +1,7 @@
 // The add-space window on the real desktop: opened with its shortcut, a name typed, a shortcut recorded and the
 // space added with Return right after the recording; after a switch to another space, the recorded shortcut switches back to the new space
-// and its notice shows.
+// and its notice shows. An add that a read-only settings folder refuses keeps the window, its name and its shortcut
+// until the folder can be written.
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "platform/hot_keys.h"
+#include "platform/user_defaults.h"
+#include "x11/agent_line_client.h"
+#include "x11/immutable_folder.h"
 #include "x11/program_fixture.h"
 
 namespace quorvale::testing {
@@ -64,6 +68,13 @@ protected:
     }
 
     static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
+
+    // The program's log lines that hold `text`, as the agent bridge gives them.
+    Json logged(const std::string& text) {
+        LineClient agent(home_ / ".local" / "share" / "quorvale" / "mcp.sock");
+        if (!agent.connected()) return Json();
+        return agent.call("get_logs", Json{{"limit", 1000}, {"search", text}}).value("logs", Json::array());
+    }
 };
 
 TEST_F(SpaceFormProgramTest, ASpaceAddedInTheFormWithARecordedShortcutIsSwitchedToByIt) {
@@ -124,6 +135,46 @@ TEST_F(SpaceFormProgramTest, ASpaceAddedInTheFormWithARecordedShortcutIsSwitched
 
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
+}
+
+// "Desk" typed and Ctrl+Alt+Shift+K recorded into the add-space window, then
+// Return while the settings folder is immutable: the save is refused, the
+// window stays; Return once the folder can be written again adds the space
+// with the shortcut recorded before the refusal.
+TEST_F(SpaceFormProgramTest, AnAddTheReadOnlyFolderRefusesKeepsTheWindowWithItsNameAndShortcut) {
+    prepareSettings([](UserDefaults& settings) {
+        // The program keeps its log, which tells the refusal, as when a
+        // user turns logging on.
+        settings.setBool("Tallywick.isEnabled", true);
+    });
+    program_ = startInHome(home_ / "errors");
+    ASSERT_GT(program_, 0);
+    const std::optional<std::uint32_t> form = pressUntilWindowTitled(kAddSpaceKeys, "Add Space");
+    ASSERT_TRUE(form) << kAddSpaceKeys << " never opened a window titled \"Add Space\"";
+    ASSERT_TRUE(settled(*form)) << "the add-space window never came to rest";
+    ASSERT_TRUE(eventually([&] { return hasInputFocus(*form); })) << "the add-space window never took the keyboard";
+    EXPECT_EQ(runToEnd({"xdotool", "type", "Desk"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Tab", "Return"}), 0);
+    EXPECT_EQ(runToEnd({"xdotool", "key", kNewSpaceKeys}), 0);
+
+    ImmutableFolder readOnly(configFolder());
+    if (!readOnly.held()) GTEST_SKIP() << "this file system, or this user, cannot make a folder immutable";
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(eventually([&] { return logged("Space 'Desk' was not stored").size() == 1; }, 10000ms))
+        << "the add into the read-only folder was not refused; the spaces file holds "
+        << contents(configFolder() / "spaces.json");
+    EXPECT_EQ(programWindowTitle(*form), "Add Space") << "a refused add closed its window";
+
+    ASSERT_TRUE(readOnly.release());
+    EXPECT_EQ(runToEnd({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(eventually([&] { return !programWindowTitled("Add Space"); }, 10000ms))
+        << "Return once the folder could be written left the add-space window open";
+    const Json desk = storedSpace("Desk");
+    ASSERT_FALSE(desk.is_null()) << contents(configFolder() / "spaces.json");
+    EXPECT_EQ(desk.value("shortcutKeyCode", 0), kNewSpaceKeyCode) << desk.dump();
+    EXPECT_EQ(desk.value("shortcutModifiers", std::uint64_t{0}), kNewSpaceModifiers) << desk.dump();
+
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
 }
 
 }  // namespace
