@@ -96,10 +96,10 @@ private:
 };
 
 // Builds its groups again when the filter, the style, the active space or
-// the refresh trigger changes, and when a change to the stored workspaces
-// moves, adds or removes one; any other change gives only the changed
-// workspaces fresh rows or cards, so that one being edited elsewhere on the
-// page is not torn down. A selection change reaches the selected and
+// the refresh trigger changes, and when a change to the stored workspaces,
+// or a name field opening or closing under a filter, moves, adds or removes
+// one; any other change gives only the changed workspaces fresh rows or
+// cards, so that one being edited elsewhere on the page is not torn down. A selection change reaches the selected and
 // deselected items in place and swaps the footer for the selection bar.
 // The group sheet is window-modal over the settings window. Each time the
 // page comes on screen it asks for the once-per-run shortcut pass.
