@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "logging/logging_service.h"
@@ -27,6 +28,16 @@ namespace {
 
 // The cycle's lines belong with the other shortcut lines.
 const LoggingService::LogCategory& cycleCategory() { return LoggingService::category("ShortcutService"); }
+
+// Whether two lists hold the same records, every field alike: a space's own
+// equality is its id alone.
+bool spaceRecordsAlike(const std::vector<WorkspaceSpace>& a, const std::vector<WorkspaceSpace>& b) {
+    const auto fields = [](const WorkspaceSpace& space) {
+        return std::tie(space.id, space.name, space.shortcutKeyCode, space.shortcutModifiers, space.folder);
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](const WorkspaceSpace& x, const WorkspaceSpace& y) { return fields(x) == fields(y); });
+}
 
 }  // namespace
 
@@ -149,6 +160,11 @@ void SpaceManager::setStoredSpaces(std::vector<WorkspaceSpace> spaces) {
 void SpaceManager::postChanges() {
     notifications_.post(notification_names::spaceDidChange);
     notifications_.post(notification_names::refreshStatusMenu);
+}
+
+void SpaceManager::saveAndPostChanges(const std::vector<WorkspaceSpace>& before) {
+    saveSpaces();
+    if (!spaceRecordsAlike(storedSpaces(), before)) postChanges();
 }
 
 // --- the spaces ---
@@ -288,11 +304,11 @@ WorkspaceSpace SpaceManager::addSpace(std::string name) {
     space.id = Uuid::random();
     space.name = name;
     if (deferUntilLoaded([this, space] { insertSpacesIfMissing({space}); })) return space;
-    std::vector<WorkspaceSpace> stored = storedSpaces();
+    const std::vector<WorkspaceSpace> before = storedSpaces();
+    std::vector<WorkspaceSpace> stored = before;
     stored.push_back(space);
     setStoredSpaces(std::move(stored));
-    saveSpaces();
-    postChanges();
+    saveAndPostChanges(before);
     return space;
 }
 
@@ -303,17 +319,16 @@ void SpaceManager::insertSpacesIfMissing(std::vector<WorkspaceSpace> spaces) {
         load_->defer([this, spaces = std::move(spaces)]() mutable { insertSpacesIfMissing(std::move(spaces)); });
         return;
     }
-    std::vector<WorkspaceSpace> stored = storedSpaces();
+    const std::vector<WorkspaceSpace> before = storedSpaces();
+    std::vector<WorkspaceSpace> stored = before;
     std::set<Uuid> taken;
     for (const WorkspaceSpace& space : stored) taken.insert(space.id);
-    const std::size_t before = stored.size();
     for (WorkspaceSpace& space : spaces) {
         if (taken.insert(space.id).second) stored.push_back(std::move(space));
     }
-    if (stored.size() == before) return;
+    if (stored.size() == before.size()) return;
     setStoredSpaces(std::move(stored));
-    saveSpaces();
-    postChanges();
+    saveAndPostChanges(before);
 }
 
 bool SpaceManager::deleteSpace(Uuid id) {
@@ -339,13 +354,13 @@ bool SpaceManager::deleteSpace(Uuid id) {
 
 void SpaceManager::updateSpace(WorkspaceSpace space) {
     if (deferUntilLoaded([this, space] { updateSpace(space); })) return;
-    std::vector<WorkspaceSpace> stored = storedSpaces();
+    const std::vector<WorkspaceSpace> before = storedSpaces();
+    std::vector<WorkspaceSpace> stored = before;
     const auto it = std::find_if(stored.begin(), stored.end(), [&](const WorkspaceSpace& s) { return s.id == space.id; });
     if (it == stored.end()) return;
     *it = space;
     setStoredSpaces(std::move(stored));
-    saveSpaces();
-    postChanges();
+    saveAndPostChanges(before);
 }
 
 void SpaceManager::setFolderForSpaces(std::optional<std::string> folder, std::set<Uuid> ids) {

@@ -260,6 +260,11 @@ private:
     void setStoredSpaces(std::vector<WorkspaceSpace> spaces);
     void announceWillChange();
     void postChanges();
+    // Saves the spaces and posts the changes, unless a refused save gave
+    // back the spaces as they were (`before`): nothing changed then, and an
+    // announcement would have every listener rebind from the records (an
+    // edit window's recording included).
+    void saveAndPostChanges(const std::vector<WorkspaceSpace>& before);
     void failLoad(const std::string& reason);
     // True when the damaged file is out of the way (or gone).
     bool setDamagedFileAside();

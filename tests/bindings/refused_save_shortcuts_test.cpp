@@ -1,5 +1,5 @@
 // A save of the workspace list that the store refuses leaves no shortcut behind, whether the list is written at once
-// or on a task of its own.
+// or on a task of its own; an edit of a space that the spaces file refuses leaves its window's recording alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bindings/shortcut_service_rig.h"
+#include "spaces/space_form.h"
 
 namespace quorvale::testing {
 namespace {
@@ -109,6 +110,52 @@ TEST_P(RefusedSaveShortcuts, ANewWorkspaceOrAnEditTheStoreRefusesLeavesNoEntryAn
 INSTANTIATE_TEST_SUITE_P(Saves, RefusedSaveShortcuts,
                          ::testing::Values(RefusedSaveCase{"at once", false}, RefusedSaveCase{"in the background", true}),
                          [](const auto& param) { return param.param.background ? "InTheBackground" : "AtOnce"; });
+
+// An edit of a space that the spaces file refuses leaves its window open on
+// the combination just recorded, which its name holds while the window is
+// open: the refusal changed no space, so nothing rebinds the name from the
+// stored record behind the window's back. Once the window closes, the stored
+// combination is the one that works.
+TEST(RefusedSpaceSave, AnEditTheSpacesFileRefusesKeepsTheRecordedCombinationInItsWindow) {
+    ShortcutServiceRig rig;
+    bool refuse = false;
+    SpaceManagerOptions options;
+    options.spacesFileURLOverride = rig.scratch.path() / "spaces.json";
+    options.beforeRenameForTesting = [&refuse](const std::filesystem::path&) {
+        if (refuse) throw std::runtime_error("read-only file system");
+    };
+    rig.spaces = std::make_unique<SpaceManager>(rig.spaceDefaults, rig.notifications, rig.registry, rig.scheduler(),
+                                                rig.toasts, rig.log().service(), options);
+    rig.spaces->setWorkspaceService(rig.workspaces.get());
+    const WorkspaceSpace work = spaceWithShortcut("Work", kStoredKey);
+    rig.spaces->insertSpaceIfMissing(work);
+    rig.start();
+    const ShortcutName name = ShortcutName::space(work.id);
+    const Shortcut stored(kStoredKey.keyCode, kStoredKey.modifiers);
+    const Shortcut recorded(kRefusedKey.keyCode, kRefusedKey.modifiers);
+    ASSERT_EQ(rig.registry.getShortcut(name), stored);
+
+    SpaceForm form(SpaceFormParts{.spaces = *rig.spaces,
+                                  .registry = rig.registry,
+                                  .scheduler = rig.scheduler(),
+                                  .logger = rig.log().service(),
+                                  .findConflict = {}},
+                   work);
+    int dismissals = 0;
+    form.setDismiss([&dismissals] { ++dismissals; });
+    // What the recorder does with a combination: it stores it under the name.
+    rig.registry.setShortcut(recorded, name);
+    refuse = true;
+    form.save();
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(form.nameError->has_value());
+    EXPECT_EQ(rig.registry.getShortcut(name), recorded) << "the window's recording was taken back";
+
+    form.cleanUpAfterClose()();
+    rig.scheduler().runUntilIdle();
+    EXPECT_EQ(rig.registry.getShortcut(name), stored);
+}
 
 }  // namespace
 }  // namespace quorvale::testing
