@@ -34,6 +34,23 @@ CustomLayoutTemplate layoutIn(const std::string& name, std::optional<Uuid> space
     return layout;
 }
 
+// The names each store of `home` holds, the global space left out.
+std::vector<std::string> heldBy(testing::Home& home) {
+    std::vector<std::string> names;
+    for (const WorkspaceSpace& space : home.spaces.storedSpaces()) {
+        if (space.id != home.spaces.defaultFallbackSpace().id) names.push_back("space " + space.name);
+    }
+    for (const CustomLayoutTemplate& layout : home.layouts.layouts.get()) names.push_back("layout " + layout.name);
+    for (const Workspace& workspace : home.workspaces.workspaces.get()) {
+        names.push_back("workspace " + workspace.name);
+    }
+    return names;
+}
+
+BackupImportStores storesOf(testing::Home& home) {
+    return BackupImportStores{home.defaults, home.registry, home.workspaces, home.spaces, home.layouts};
+}
+
 // A home with records of its own, and an import of a space, two layouts
 // (one in the space), two workspaces (one in the space) and a setting.
 struct ImportHome {
@@ -53,9 +70,7 @@ struct ImportHome {
         home.layouts.addLayouts({layoutIn("My layout", std::nullopt)});
     }
 
-    BackupImportStores stores() {
-        return BackupImportStores{home.defaults, home.registry, home.workspaces, home.spaces, home.layouts};
-    }
+    BackupImportStores stores() { return storesOf(home); }
 
     std::vector<std::string> workspaceNames() {
         std::vector<std::string> names;
@@ -209,57 +224,6 @@ private:
     std::map<std::string, std::function<void()>> held_;
 };
 
-// The stores of a home on disk: each loaded before its constructor returns,
-// or, with `background`, on a task of it, as the program loads them.
-struct StoredHome {
-    StoredHome(sim::SimScheduler& clock, testing::LogCapture& capture, const std::filesystem::path& folder,
-               Scheduler* background = nullptr)
-        : log(capture),
-          defaults(folder / "defaults.json"),
-          toasts(clock, defaults, capture.service()),
-          spaces(defaults, notifications, registry, clock, toasts, capture.service(),
-                 spaceOptions(folder, background)),
-          workspaces(nullptr, defaults, notifications, registry, capture.service(),
-                     workspaceOptions(folder, background)),
-          layouts(defaults, registry, capture.service(), folder, background) {
-        spaces.setWorkspaceService(&workspaces);
-    }
-
-    static SpaceManagerOptions spaceOptions(const std::filesystem::path& folder, Scheduler* background) {
-        SpaceManagerOptions options = testing::Home::spaceOptions(folder);
-        options.background = background;
-        return options;
-    }
-    static WorkspaceServiceOptions workspaceOptions(const std::filesystem::path& folder, Scheduler* background) {
-        WorkspaceServiceOptions options = testing::Home::workspaceOptions(folder);
-        options.background = background;
-        return options;
-    }
-
-    BackupImportStores stores() { return BackupImportStores{defaults, registry, workspaces, spaces, layouts}; }
-
-    // The names each store holds, the global space left out.
-    std::vector<std::string> held() {
-        std::vector<std::string> names;
-        for (const WorkspaceSpace& space : spaces.storedSpaces()) {
-            if (space.id != spaces.defaultFallbackSpace().id) names.push_back("space " + space.name);
-        }
-        for (const CustomLayoutTemplate& layout : layouts.layouts.get()) names.push_back("layout " + layout.name);
-        for (const Workspace& workspace : workspaces.workspaces.get()) names.push_back("workspace " + workspace.name);
-        return names;
-    }
-
-    testing::LogCapture& log;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    sim::SimHotKeys hotKeys;
-    ShortcutRegistry registry{hotKeys, defaults, notifications, log.service()};
-    pipbloom::ToastManager toasts;
-    SpaceManager spaces;
-    WorkspaceService workspaces;
-    CustomLayoutStore layouts;
-};
-
 // A home on disk that an import was cut off in: the user's own workspace
 // and layout, the import's note, and as much of the import as the stores
 // had taken.
@@ -271,7 +235,7 @@ struct CutImportOnDisk : ::testing::Test {
     void writeCutImport(bool storesTookIt) {
         ImportHome source;
         import = source.import;
-        StoredHome before(clock, log, scratch.path());
+        testing::Home before(clock, log, scratch.path(), {.settingsOnDisk = true});
         before.workspaces.addWorkspace(workspaceIn("Mine", std::nullopt));
         before.layouts.addLayouts({layoutIn("My layout", std::nullopt)});
         ASSERT_EQ(BackupImportJournal::open(before.defaults, BackupImportJournal::of(import)), std::nullopt);
@@ -285,8 +249,8 @@ struct CutImportOnDisk : ::testing::Test {
 
     // What the stores on disk hold, read by a start that settles nothing.
     std::vector<std::string> onDisk() {
-        StoredHome reading(clock, log, scratch.path());
-        return reading.held();
+        testing::Home reading(clock, log, scratch.path(), {.settingsOnDisk = true});
+        return heldBy(reading);
     }
 
     static std::vector<std::string> mine() { return {"layout My layout", "workspace Mine"}; }
@@ -323,8 +287,8 @@ TEST_F(CutImportOnDisk, TheNextStartJudgesAnImportOnlyOnceEveryStoreHasLoadedWhi
         std::optional<std::string> said;
         {
             LoadHoldingScheduler loads(clock);
-            StoredHome next(clock, log, scratch.path(), &loads);
-            BackupImportJournal::settle(next.stores(), [&](const std::string& line) { said = line; });
+            testing::Home next(clock, log, scratch.path(), {.settingsOnDisk = true, .background = &loads});
+            BackupImportJournal::settle(storesOf(next), [&](const std::string& line) { said = line; });
             for (const std::string load : {spaceLoad, layoutLoad, workspaceLoad}) {
                 if (load == c.lastLoad) continue;
                 loads.let(load);
@@ -351,18 +315,18 @@ TEST_F(CutImportOnDisk, AnUndoTheStoresRefuseKeepsTheNoteAndALaterStartFinishesI
     writeCutImport(false);
     std::optional<std::string> said;
     {
-        StoredHome refusing(clock, log, scratch.path());
+        testing::Home refusing(clock, log, scratch.path(), {.settingsOnDisk = true});
         refusing.defaults.setBeforeRenameHookForTesting(
             [](const std::filesystem::path&) { throw std::runtime_error("the disk is full"); });
-        BackupImportJournal::settle(refusing.stores(), [&](const std::string& line) { said = line; });
+        BackupImportJournal::settle(storesOf(refusing), [&](const std::string& line) { said = line; });
         clock.runUntilIdle();
     }
     EXPECT_EQ(said, BackupImportJournal::notUndoneLine);
     {
-        StoredHome later(clock, log, scratch.path());
+        testing::Home later(clock, log, scratch.path(), {.settingsOnDisk = true});
         ASSERT_TRUE(BackupImportJournal::left(later.defaults)) << "the note went, with the import still in";
         said.reset();
-        BackupImportJournal::settle(later.stores(), [&](const std::string& line) { said = line; });
+        BackupImportJournal::settle(storesOf(later), [&](const std::string& line) { said = line; });
         clock.runUntilIdle();
         ASSERT_TRUE(later.defaults.synchronize());
     }
