@@ -98,12 +98,9 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
     // The check and the press happen with the server held: a window manager
     // handing the focus to a window that has just appeared (another
     // application starting beside this one) cannot come between them.
-    if (checked) xcb_grab_server(c);
-    if (checked && !focusOwnedBy(processes)) {
-        xcb_ungrab_server(c);
-        connection_.flush();
-        return false;
-    }
+    std::optional<X11Connection::ServerGrab> grab;
+    if (checked) grab.emplace(connection_);
+    if (checked && !focusOwnedBy(processes)) return false;
 
     if (keyDown) {
         for (xcb_keycode_t code : heldCodes) {
@@ -118,7 +115,6 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
             if (*it != XCB_NO_SYMBOL) xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         }
     }
-    if (checked) xcb_ungrab_server(c);
     connection_.flush();
     return true;
 }
@@ -235,20 +231,14 @@ Applications::TypedText X11Applications::typeText(pid_t pid, const std::string& 
 
     const std::vector<pid_t> processes = processesOf(pid);
     xcb_connection_t* c = connection_.xcb();
-    xcb_grab_server(c);
-    if (!focusOwnedBy(processes)) {
-        xcb_ungrab_server(c);
-        connection_.flush();
-        return {Outcome::focusElsewhere, {}};
-    }
+    const X11Connection::ServerGrab grab(connection_);
+    if (!focusOwnedBy(processes)) return {Outcome::focusElsewhere, {}};
     for (const Stroke& stroke : strokes) {
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_PRESS, stroke.code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, stroke.code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
-    xcb_ungrab_server(c);
-    connection_.flush();
     return {Outcome::typed, {}};
 }
 

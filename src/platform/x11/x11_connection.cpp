@@ -238,6 +238,16 @@ void X11Connection::sendToWindowManager(xcb_window_t window, xcb_atom_t type,
     quorvale::sendToWindowManager(conn_, root_, window, type, data);
 }
 
+X11Connection::ServerGrab::ServerGrab(const X11Connection& connection)
+    : turn_(connection.grabMutex_), connection_(connection) {
+    xcb_grab_server(connection_.conn_);
+}
+
+X11Connection::ServerGrab::~ServerGrab() {
+    xcb_ungrab_server(connection_.conn_);
+    xcb_flush(connection_.conn_);
+}
+
 void X11Connection::setEventHandler(EventHandler handler) {
     std::lock_guard lock(eventMutex_);
     handler_ = std::move(handler);

@@ -146,6 +146,25 @@ public:
     void sendToWindowManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
     void flush() const { xcb_flush(conn_); }
 
+    // --- server grabs ---
+    // Holds the server for this connection's requests alone while it lives,
+    // so that no other client comes between a check and the act it allows;
+    // flushes when it ends. A server grab does not nest, and this connection
+    // is used from several threads: the grabs taken here follow one another,
+    // so that one's end never ends another's. Never take one while holding
+    // one.
+    class ServerGrab {
+    public:
+        explicit ServerGrab(const X11Connection& connection);
+        ~ServerGrab();
+        ServerGrab(const ServerGrab&) = delete;
+        ServerGrab& operator=(const ServerGrab&) = delete;
+
+    private:
+        std::unique_lock<std::mutex> turn_;
+        const X11Connection& connection_;
+    };
+
     // --- XInput 2 raw events ---
     // The server keeps one selection of raw events on the root window per
     // client: the parts of the backend that want some (idle times, the mouse
@@ -287,6 +306,7 @@ private:
     // another thread reads events.
     std::mutex waitersMutex_;
     std::vector<int> waiters_;
+    mutable std::mutex grabMutex_;
 };
 
 }  // namespace quorvale
