@@ -228,16 +228,16 @@ TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
     EXPECT_TRUE(pumping([&] { return fs::exists(first) && fs::exists(second); }, std::chrono::milliseconds(10000)))
         << "the commands never ran in the terminal";
 
-    // A character no key of the keyboard types: nothing at all is typed, and
+    // A control character, which no key types: nothing at all is typed, and
     // the warning says why.
-    const fs::path snowman = scratch_ / "snow\u2603";
-    firing_->fireDeeplinks({DeeplinkEntry{key, kDebianTerminalId, 0, "touch '" + snowman.string() + "'"}}, {},
+    const fs::path bell = scratch_ / "bell\a";
+    firing_->fireDeeplinks({DeeplinkEntry{key, kDebianTerminalId, 0, "touch '" + bell.string() + "'"}}, {},
                            workspace_, "Desk restored", std::nullopt, 1.5, {});
-    EXPECT_TRUE(pumping([&] { return log_.contains("[debian-xterm] '\u2603' cannot be typed on this keyboard \u2014 "
+    EXPECT_TRUE(pumping([&] { return log_.contains("[debian-xterm] 'U+0007' cannot be typed on this keyboard \u2014 "
                                                    "command not sent"); },
                         std::chrono::milliseconds(5000)));
     EXPECT_FALSE(log_.contains("another window has the keyboard focus"));
-    EXPECT_FALSE(fs::exists(snowman));
+    EXPECT_FALSE(fs::exists(bell));
 }
 
 TEST_F(DeeplinkEndToEnd, WebAddressesOpenWithTheirApplicationOrTheDefaultHandler) {

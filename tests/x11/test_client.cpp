@@ -6,7 +6,8 @@
 //       [--windows N] [--client-side-decorations L,R,T,B] [--redraw-delay MS]
 //       [--min-size-filling WxH]
 //       [--grab-key KEY+MODIFIER+...] [--icon WxH:AARRGGBB]... [--record-presses] [--record-keys]
-//       [--new-window-key] [--wm-name-type TYPE] [--show-after MS] [--between-windows MS] [FILE]
+//       [--record-keysyms] [--answer-pings] [--new-window-key] [--wm-name-type TYPE] [--show-after MS]
+//       [--between-windows MS] [FILE]
 //
 // --no-pid leaves _NET_WM_PID out, so that the process can only be found
 // through the server's own record of its clients. --strut-top makes the
@@ -43,6 +44,11 @@
 // --record-keys appends the key code of every key press that reaches a
 // window to its _QUORVALE_TEST_KEY_PRESSES property (CARDINAL list), so that
 // a test sees which keys another program took first.
+// --record-keysyms appends the keysym every key press that reaches a window
+// types (the key alone, or with Shift) to its _QUORVALE_TEST_KEYSYMS
+// property, looked up as Xlib looks keys up: in the keyboard map as the
+// client last read it, read again at the first press after a MappingNotify.
+// --answer-pings lists _NET_WM_PING in WM_PROTOCOLS and answers each ping.
 // --new-window-key opens one more window (the next title, 40 pixels further
 // on) on Control+N, as an editor's "New Window" does.
 // --show-after maps the first window MS milliseconds after the client
@@ -96,6 +102,8 @@ struct Options {
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels, ...
     bool recordPresses = false;
     bool recordKeys = false;
+    bool recordKeysyms = false;
+    bool answerPings = false;
     bool newWindowKey = false;
     std::string wmNameType;  // empty: STRING and _NET_WM_NAME both
     int showAfter = 0;
@@ -236,6 +244,10 @@ Options parse(int argc, char** argv) {
             o.recordPresses = true;
         } else if (arg == "--record-keys") {
             o.recordKeys = true;
+        } else if (arg == "--record-keysyms") {
+            o.recordKeysyms = true;
+        } else if (arg == "--answer-pings") {
+            o.answerPings = true;
         } else if (arg == "--new-window-key") {
             o.newWindowKey = true;
         } else if (arg == "--wm-name-type") {
@@ -305,7 +317,9 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
                                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                         XCB_EVENT_MASK_PROPERTY_CHANGE |
                                         (o.recordPresses ? std::uint32_t{XCB_EVENT_MASK_BUTTON_PRESS} : 0u) |
-                                        (o.recordKeys || o.newWindowKey ? std::uint32_t{XCB_EVENT_MASK_KEY_PRESS} : 0u)};
+                                        (o.recordKeys || o.recordKeysyms || o.newWindowKey
+                                             ? std::uint32_t{XCB_EVENT_MASK_KEY_PRESS}
+                                             : 0u)};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(o.x),
                       static_cast<std::int16_t>(o.y), static_cast<std::uint16_t>(o.width),
                       static_cast<std::uint16_t>(o.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -338,7 +352,9 @@ xcb_window_t createWindow(xcb_connection_t* c, xcb_screen_t* screen, const Optio
     if (!o.icon.empty()) setCardinals(c, w, atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, o.icon);
 
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-    setCardinals(c, w, protocols, XCB_ATOM_ATOM, {deleteWindow});
+    std::vector<std::uint32_t> taken{deleteWindow};
+    if (o.answerPings) taken.push_back(atom(c, "_NET_WM_PING"));
+    setCardinals(c, w, protocols, XCB_ATOM_ATOM, taken);
 
     if (o.shadows || o.minSizeFilling) {
         // Motif hints: flags = decorations given, decorations = none.
@@ -495,6 +511,11 @@ int main(int argc, char** argv) {
     const xcb_atom_t pressRecord = o.recordPresses ? atom(c, "_QUORVALE_TEST_BUTTON_PRESS") : xcb_atom_t{XCB_ATOM_NONE};
     std::uint32_t presses = 0;
     const xcb_atom_t keyRecord = o.recordKeys ? atom(c, "_QUORVALE_TEST_KEY_PRESSES") : xcb_atom_t{XCB_ATOM_NONE};
+    const xcb_atom_t keysymRecord =
+        o.recordKeysyms ? atom(c, "_QUORVALE_TEST_KEYSYMS") : xcb_atom_t{XCB_ATOM_NONE};
+    const xcb_atom_t ping = o.answerPings ? atom(c, "_NET_WM_PING") : xcb_atom_t{XCB_ATOM_NONE};
+    // Read at the first press that needs it, as Xlib reads it.
+    xcb_key_symbols_t* keyboardMap = nullptr;
     while (true) {
         showDueWindows();
         xcb_generic_event_t* event = xcb_poll_for_event(c);
@@ -520,6 +541,19 @@ int main(int argc, char** argv) {
             xcb_change_property(c, XCB_PROP_MODE_APPEND, key->event, keyRecord, XCB_ATOM_CARDINAL, 32, 1, &code);
             xcb_flush(c);
         }
+        if (type == XCB_MAPPING_NOTIFY && keyboardMap &&
+            reinterpret_cast<xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_KEYBOARD) {
+            xcb_key_symbols_free(keyboardMap);
+            keyboardMap = nullptr;
+        }
+        if (type == XCB_KEY_PRESS && o.recordKeysyms) {
+            const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            if (!keyboardMap) keyboardMap = xcb_key_symbols_alloc(c);
+            const std::uint32_t typed =
+                xcb_key_symbols_get_keysym(keyboardMap, key->detail, (key->state & XCB_MOD_MASK_SHIFT) ? 1 : 0);
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, key->event, keysymRecord, XCB_ATOM_CARDINAL, 32, 1, &typed);
+            xcb_flush(c);
+        }
         bool newWindow = false;
         if (type == XCB_KEY_PRESS && o.newWindowKey) {
             const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -529,6 +563,15 @@ int main(int argc, char** argv) {
         if (type == XCB_CLIENT_MESSAGE) {
             const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (message->data.data32[0] == deleteWindow) closing = message->window;
+            if (o.answerPings && message->data.data32[0] == ping) {
+                xcb_client_message_event_t answer = *message;
+                answer.response_type = XCB_CLIENT_MESSAGE;
+                answer.window = screen->root;
+                xcb_send_event(c, 0, screen->root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                               reinterpret_cast<const char*>(&answer));
+                xcb_flush(c);
+            }
         }
         std::free(event);
         if (newWindow) openWindow();
@@ -538,6 +581,7 @@ int main(int argc, char** argv) {
             if (--open == 0) break;
         }
     }
+    if (keyboardMap) xcb_key_symbols_free(keyboardMap);
     xcb_disconnect(c);
     return 0;
 }

@@ -67,8 +67,10 @@ public:
     // the modifier applications here bind their window commands to.
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
     // Through XTEST as well, each character as the key (with Shift when the
-    // keyboard needs it) that the keyboard map gives its keysym; the focus
-    // check and the whole text happen with the server held.
+    // keyboard needs it) that the keyboard map gives its keysym, or a blank
+    // key lent to it for the moment (X11KeyLoans); the focus check and the
+    // whole text happen with the server held. Untypeable: a control
+    // character, or more characters the map lacks than it has blank keys.
     TypedText typeText(pid_t pid, const std::string& text) override;
 
     // For the connection's event handler, under its event lock: defers a
@@ -81,10 +83,11 @@ private:
     void postActivationIfChanged();
     // The processes of the application of `pid`, `pid` among them.
     std::vector<pid_t> processesOf(pid_t pid) const;
-    // Whether the window with the keyboard focus, or one it lies in,
-    // belongs to one of the processes; read from the server, not the event
+    // The window of one of the processes that has the keyboard focus, or
+    // that the focused window lies in (the one that names its process);
+    // none when the focus is elsewhere. Read from the server, not the event
     // cache.
-    bool focusOwnedBy(const std::vector<pid_t>& processes);
+    xcb_window_t focusOwnedBy(const std::vector<pid_t>& processes);
 
     X11DesktopShared& shared_;
     X11Connection& connection_;

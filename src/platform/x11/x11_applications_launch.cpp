@@ -9,6 +9,7 @@
 
 #include "platform/x11/x11_applications.h"
 #include "platform/x11/x11_desktop_shared.h"
+#include "platform/x11/x11_key_loans.h"
 
 namespace quorvale {
 
@@ -46,21 +47,21 @@ std::vector<pid_t> X11Applications::processesOf(pid_t pid) const {
     return processes;
 }
 
-bool X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) {
+xcb_window_t X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) {
     xcb_connection_t* c = connection_.xcb();
     const auto focus = connection_.reply(xcb_get_input_focus_reply, xcb_get_input_focus(c));
-    if (!focus) return false;
+    if (!focus) return XCB_WINDOW_NONE;
     // The focus may sit on a child of the application's window (a toolkit's
     // focus proxy); the window that names its process is above it.
     xcb_window_t window = focus->focus;
     for (int depth = 0; depth < 8 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
         const pid_t owner = readWindowState(connection_, window, X11WindowState::owner).pid;
-        if (std::find(processes.begin(), processes.end(), owner) != processes.end()) return true;
+        if (std::find(processes.begin(), processes.end(), owner) != processes.end()) return window;
         const auto tree = connection_.reply(xcb_query_tree_reply, xcb_query_tree(c, window));
-        if (!tree || tree->parent == tree->root) return false;
+        if (!tree || tree->parent == tree->root) return XCB_WINDOW_NONE;
         window = tree->parent;
     }
-    return false;
+    return XCB_WINDOW_NONE;
 }
 
 bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
@@ -100,7 +101,7 @@ bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64
     // application starting beside this one) cannot come between them.
     std::optional<X11Connection::ServerGrab> grab;
     if (checked) grab.emplace(connection_);
-    if (checked && !focusOwnedBy(processes)) return false;
+    if (checked && focusOwnedBy(processes) == XCB_WINDOW_NONE) return false;
 
     if (keyDown) {
         for (xcb_keycode_t code : heldCodes) {
@@ -197,48 +198,29 @@ Applications::TypedText X11Applications::typeText(pid_t pid, const std::string& 
     TextKeys keys = keysOf(text);
     if (keys.refused) return {Outcome::untypeable, *keys.refused};
     keys.keys.emplace_back(kKeysymReturn, "\n");
-
-    struct Stroke {
-        xcb_keycode_t code;
-        bool shifted;
-    };
-    std::vector<Stroke> strokes;
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_.xcb());
-    if (!symbols) return {Outcome::focusElsewhere, {}};
-    xcb_keycode_t shift = XCB_NO_SYMBOL;
-    {
-        const X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, kKeysymShiftL));
-        if (codes) shift = codes.get()[0];
-    }
-    std::optional<std::string> untypeable;
-    for (const auto& [sym, character] : keys.keys) {
-        const X11Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, sym));
-        if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
-            untypeable = character;
-            break;
-        }
-        const xcb_keycode_t code = codes.get()[0];
-        // Column 0 is the key alone, column 1 the key with Shift.
-        const bool plain = xcb_key_symbols_get_keysym(symbols, code, 0) == sym;
-        if (!plain && (shift == XCB_NO_SYMBOL || xcb_key_symbols_get_keysym(symbols, code, 1) != sym)) {
-            untypeable = character;
-            break;
-        }
-        strokes.push_back({code, !plain});
-    }
-    xcb_key_symbols_free(symbols);
-    if (untypeable) return {Outcome::untypeable, *untypeable};
+    std::vector<xcb_keysym_t> keysyms;
+    for (const auto& [sym, character] : keys.keys) keysyms.push_back(sym);
 
     const std::vector<pid_t> processes = processesOf(pid);
+    // The focus check, the reading of the keyboard map, the keys lent to
+    // what it lacks and the keys themselves happen with the server held: no
+    // window manager moves the focus and no other client changes the map in
+    // between, and every client hears of the map's change before the keys.
+    X11KeyLoans::Typing typing(connection_.keyLoans());
+    const xcb_window_t reader = focusOwnedBy(processes);
+    if (reader == XCB_WINDOW_NONE) return {Outcome::focusElsewhere, {}};
+    const std::optional<X11KeyPlan> plan = typing.keysFor(keysyms);
+    if (!plan) return {Outcome::focusElsewhere, {}};
+    if (plan->refused) return {Outcome::untypeable, keys.keys[*plan->refused].second};
     xcb_connection_t* c = connection_.xcb();
-    const X11Connection::ServerGrab grab(connection_);
-    if (!focusOwnedBy(processes)) return {Outcome::focusElsewhere, {}};
-    for (const Stroke& stroke : strokes) {
+    const xcb_keycode_t shift = plan->shiftKey;
+    for (const X11KeyPlan::Stroke& stroke : plan->strokes) {
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_PRESS, stroke.code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, stroke.code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, stroke.key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, stroke.key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
+    typing.typedInto(reader);
     return {Outcome::typed, {}};
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/x11/x11_instance_selection.h"
+#include "platform/x11/x11_key_loans.h"
 
 namespace quorvale {
 
@@ -164,10 +165,12 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& displayNam
     }
     xcb_change_window_attributes(conn, self->root_, XCB_CW_EVENT_MASK, &kRootMask);
     xcb_flush(conn);
+    self->keyLoans_ = std::make_unique<X11KeyLoans>(*self);
     return self;
 }
 
 X11Connection::~X11Connection() {
+    keyLoans_.reset();
     if (ewmh_) xcb_ewmh_connection_wipe(ewmh_.get());
     if (conn_) xcb_disconnect(conn_);
 }

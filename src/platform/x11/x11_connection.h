@@ -23,6 +23,8 @@
 
 namespace quorvale {
 
+class X11KeyLoans;
+
 // Owns what xcb hands out with malloc.
 struct X11FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -164,6 +166,9 @@ public:
         std::unique_lock<std::mutex> turn_;
         const X11Connection& connection_;
     };
+
+    // The keys lent to characters the keyboard lacks while they are typed.
+    X11KeyLoans& keyLoans() const { return *keyLoans_; }
 
     // --- XInput 2 raw events ---
     // The server keeps one selection of raw events on the root window per
@@ -307,6 +312,9 @@ private:
     std::mutex waitersMutex_;
     std::vector<int> waiters_;
     mutable std::mutex grabMutex_;
+    // Made last by `open` and ended first, while the connection still
+    // carries the keys it gives back.
+    std::unique_ptr<X11KeyLoans> keyLoans_;
 };
 
 }  // namespace quorvale

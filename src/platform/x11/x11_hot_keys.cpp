@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/keysyms.h"
+#include "platform/x11/x11_key_loans.h"
 
 namespace quorvale {
 
@@ -333,12 +334,15 @@ void X11HotKeys::indexKeysyms(xcb_get_keyboard_mapping_cookie_t asked) {
     if (!symbols_ || !mapping) return;
     const xcb_setup_t* setup = xcb_get_setup(connection_.xcb());
     // Column by column, each key in turn: the order of the table's own
-    // lookup, whose first key a combination is bound to.
+    // lookup, whose first key a combination is bound to. A key lent for
+    // typing is no key of the user's.
+    std::vector<xcb_keycode_t> keys;
+    for (int keycode = setup->min_keycode; keycode <= setup->max_keycode; ++keycode) {
+        const auto k = static_cast<xcb_keycode_t>(keycode);
+        if (!connection_.keyLoans().isLent(k)) keys.push_back(k);
+    }
     for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
-        for (int keycode = setup->min_keycode; keycode <= setup->max_keycode; ++keycode) {
-            const auto k = static_cast<xcb_keycode_t>(keycode);
-            keycodesOf_[xcb_key_symbols_get_keysym(symbols_, k, column)].push_back(k);
-        }
+        for (xcb_keycode_t k : keys) keycodesOf_[xcb_key_symbols_get_keysym(symbols_, k, column)].push_back(k);
     }
 }
 

@@ -37,7 +37,8 @@ namespace quorvale {
 // passed on all the same: whether it still counts is the handler's to say.
 // A keyboard mapping change re-resolves every registered combination there
 // as well; grabs it still needs are kept throughout, so that no press slips
-// past while the new ones are taken.
+// past while the new ones are taken. Keys lent for typing (X11KeyLoans) are
+// no keys of the user's, and left out.
 //
 // Destroy it before the connection, and not while another thread runs
 // `processPendingEvents`.
