@@ -11,10 +11,6 @@ namespace quorvale {
 
 namespace {
 
-bool isIdPrefixOf(std::string_view id, std::string_view bundleID) {
-    return bundleID == id || (bundleID.starts_with(id) && bundleID.size() > id.size() && bundleID[id.size()] == '.');
-}
-
 // The length of the "<scheme>" that starts `text` and is followed by ":"
 // (a letter, then letters, digits, "+", "-" or "."); none when it does not
 // start with one.
@@ -132,38 +128,6 @@ std::vector<DeeplinkEntry> deeplinkEntries(const std::map<std::string, std::stri
         if (auto entry = parseDeeplinkEntry(key, value)) entries.push_back(std::move(*entry));
     }
     return entries;
-}
-
-const std::vector<std::string>& terminalBundleIDs() {
-    static const std::vector<std::string> ids{
-        "com.apple.Terminal", "com.googlecode.iterm2", "com.github.wez.wezterm", "net.kovidgoyal.kitty",
-        "com.mitchellh.ghostty",
-        // The same kind of program as Linux desktop entries name it.
-        "xterm", "uxterm", "debian-xterm", "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis",
-        "org.kde.konsole", "konsole", "xfce4-terminal", "org.xfce.terminal", "org.wezfurlong.wezterm", "kitty",
-        "Alacritty", "foot", "com.gexperts.Tilix", "terminator", "lxterminal", "mate-terminal"};
-    return ids;
-}
-
-bool isTerminalBundleID(std::string_view bundleID) {
-    const auto& ids = terminalBundleIDs();
-    return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return isIdPrefixOf(id, bundleID); });
-}
-
-bool saysTerminalEmulator(const InstalledApplication& application) {
-    const auto& categories = application.categories;
-    return std::find(categories.begin(), categories.end(), "TerminalEmulator") != categories.end();
-}
-
-ApplicationKind applicationKind(const std::string& bundleID, const Applications& applications) {
-    if (isTerminalBundleID(bundleID)) return ApplicationKind::terminal;
-    const auto installed = applications.installedApplication(bundleID);
-    if (!installed) return ApplicationKind::none;
-    return saysTerminalEmulator(*installed) ? ApplicationKind::terminal : ApplicationKind::other;
-}
-
-bool isTerminalApplication(const std::string& bundleID, const Applications& applications) {
-    return applicationKind(bundleID, applications) == ApplicationKind::terminal;
 }
 
 bool isInAppWebLinkBundleID(std::string_view bundleID) {

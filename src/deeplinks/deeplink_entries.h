@@ -1,4 +1,4 @@
-// A workspace's deeplinks as ordered entries, what each one's text means, and the applications that are terminals.
+// A workspace's deeplinks as ordered entries and what each one's text means, for terminals and other applications.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/applications.h"
+#include "restore/terminal_applications.h"
 
 namespace quorvale {
 
@@ -58,23 +59,6 @@ std::optional<DeeplinkEntry> parseDeeplinkEntry(const std::string& key, const st
 // The usable entries, ordered by their key as text (so "…|10" before "…|2").
 std::vector<DeeplinkEntry> deeplinkEntries(const std::map<std::string, std::string>& appDeeplinks);
 
-// The terminal applications, in the order their delivery is looked up:
-// the ids of the other desktop platform, then the desktop-entry ids of the
-// same kind of program on Linux.
-const std::vector<std::string>& terminalBundleIDs();
-// Equal to a terminal's id, or its id followed by "." and more (a
-// nightly or beta build). Exact and case-sensitive.
-bool isTerminalBundleID(std::string_view bundleID);
-// Whether the installed application says it is a terminal: its desktop
-// entry's Categories names TerminalEmulator.
-bool saysTerminalEmulator(const InstalledApplication& application);
-// What an id names here: a terminal, by its id or by what the application
-// installed under it says of itself (a distribution's own id such as
-// "debian-xterm"); another installed application; or nothing installed.
-enum class ApplicationKind { terminal, other, none };
-ApplicationKind applicationKind(const std::string& bundleID, const Applications& applications);
-// applicationKind is terminal.
-bool isTerminalApplication(const std::string& bundleID, const Applications& applications);
 // Applications that open their own web links (chat, meetings, notes):
 // their http and https deeplinks go to them, not to a browser.
 bool isInAppWebLinkBundleID(std::string_view bundleID);
