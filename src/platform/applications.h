@@ -52,6 +52,11 @@ struct InstalledApplication {
     std::string path;
     // What kinds of application it says it is ("TerminalEmulator", "WebBrowser").
     std::vector<std::string> categories{};
+    // Whether it declares a way of its own to open one more window, which
+    // runNewWindowAction takes: on Linux, its entry lists the action
+    // "new-window" among its Actions and that action's group has a Name and
+    // an Exec.
+    bool hasNewWindowAction = false;
 
     friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
@@ -130,6 +135,19 @@ public:
     // default posts nothing.
     virtual bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
         (void)pid, (void)keyCode, (void)modifiers, (void)keyDown;
+        return false;
+    }
+    // Runs the new-window action the installed application with this id
+    // declares (InstalledApplication::hasNewWindowAction) without waiting
+    // for what it brings: a process of its own that opens the window, or
+    // hands the request to the instance that runs, as the application's
+    // launcher would. On Linux the action's Exec runs as an argument vector,
+    // never through a shell. Answers whether it could be started: false for
+    // an id with no such action, or a program that could not be started.
+    // Whether a window comes shows among the application's windows. This
+    // default starts nothing.
+    virtual bool runNewWindowAction(const std::string& bundleIdentifier) {
+        (void)bundleIdentifier;
         return false;
     }
     // What typing a text came to.

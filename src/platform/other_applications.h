@@ -44,6 +44,9 @@ public:
     bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override {
         return all_.openApplication(bundleIdentifier, activates, std::move(completion));
     }
+    bool runNewWindowAction(const std::string& bundleIdentifier) override {
+        return all_.runNewWindowAction(bundleIdentifier);
+    }
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override {
         return !isOwn(pid) && all_.postKeyEvent(pid, keyCode, modifiers, keyDown);
     }

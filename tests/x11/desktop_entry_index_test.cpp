@@ -148,6 +148,46 @@ TEST_F(DesktopEntries, AreReadFromTheirMainGroupWhereverItStands) {
     EXPECT_EQ(entry->icon, "");
 }
 
+// The new-window action counts only as the format has it: listed in the
+// main group's Actions, with a group of its own that has a Name; its Exec is
+// the group's, and nothing of the group is the application's.
+TEST_F(DesktopEntries, KeepTheExecOfTheNewWindowActionTheyDeclare) {
+    const struct {
+        const char* name;
+        std::string actions;  // the main group's Actions line, if any
+        std::string groups;   // what follows the main group
+        std::string newWindowExec;
+    } cases[] = {
+        {"listed, with a name and an Exec", "Actions=new-window;\n",
+         "[Desktop Action new-window]\nName=New Window\nExec=edit --new-window %U\nIcon=window-new\n",
+         "edit --new-window %U"},
+        {"listed after another, whose group comes first", "Actions=open;new-window\n",
+         "[Desktop Action open]\nName=Open\nExec=edit --open\n[Desktop Action new-window]\nName=New\n"
+         "Exec=edit --window\n[Desktop Action later]\nName=Later\nExec=edit --later\n",
+         "edit --window"},
+        {"the last line of the file, without a newline", "Actions=new-window;\n",
+         "[Desktop Action new-window]\nName=New Window\nExec=edit --window", "edit --window"},
+        {"not listed", "", "[Desktop Action new-window]\nName=New Window\nExec=edit --window\n", ""},
+        {"listed without its group", "Actions=new-window;\n", "[Desktop Action other]\nName=Other\nExec=x\n", ""},
+        {"a group without a name", "Actions=new-window;\n", "[Desktop Action new-window]\nExec=edit --window\n", ""},
+        {"a group without an Exec", "Actions=new-window;\n", "[Desktop Action new-window]\nName=New Window\n", ""},
+        {"another action's id", "Actions=new-window-private;\n",
+         "[Desktop Action new-window-private]\nName=Private\nExec=edit --private\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("user/applications/edit.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=edit\n" +
+                                                     c.actions + "Icon=edit\n" + c.groups);
+        const DesktopEntryIndex entries = index();
+        const DesktopEntry* entry = entries.byId("edit");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->newWindowExec, c.newWindowExec);
+        EXPECT_EQ(entry->name, "Editor");
+        EXPECT_EQ(entry->exec, "edit");
+        EXPECT_EQ(entry->icon, "edit");
+    }
+}
+
 // A packaged entry is often a link into another folder; its id is still the
 // name it has in the applications folder.
 TEST_F(DesktopEntries, ThatAreLinksKeepTheirOwnId) {

@@ -72,6 +72,21 @@ struct SimLaunch {
     Rect windowFrame = Rect(100, 100, 800, 600);
 };
 
+// How an installed application's new-window action goes on the simulated
+// desktop (SimDesktop::scriptNewWindowAction); the action of one without a
+// script goes as the defaults say. Only an application installed with
+// InstalledApplication::hasNewWindowAction has one.
+struct SimNewWindowAction {
+    // The action's program cannot be started: the run answers false and
+    // nothing happens.
+    bool startFails = false;
+    // How long after the run the new window shows, in a process of the
+    // application of its own, as a program started again shows it; none:
+    // the action starts but brings no window.
+    std::optional<Duration> windowAfter = fromSeconds(0.3);
+    Rect windowFrame = Rect(120, 120, 800, 600);
+};
+
 // One launch that reached the simulated desktop.
 struct SimLaunchRequest {
     std::string bundleIdentifier;
@@ -375,6 +390,11 @@ public:
     void scriptLaunch(const std::string& bundleIdentifier, SimLaunch launch);
     // Every launch asked for, in order, failed ones included.
     std::vector<SimLaunchRequest> launchRequests() const;
+    // How runs of this installed id's new-window action go from now on.
+    void scriptNewWindowAction(const std::string& bundleIdentifier, SimNewWindowAction action);
+    // The ids whose new-window action a run asked for, in order, those
+    // without one and failed ones included.
+    std::vector<std::string> newWindowActionRuns() const;
     // Every key event that reached an application, in order.
     std::vector<SimKeyEvent> keyEvents() const;
     // Reaches the application under the conditions of postKeyEvent, unless
@@ -388,6 +408,9 @@ public:
     // Answers false for an id that is not installed; a launch of an id that
     // already runs reports that application (and activates it when asked).
     bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
+    // Answers false for an id that is not installed with a new-window
+    // action; otherwise goes as scripted.
+    bool runNewWindowAction(const std::string& bundleIdentifier) override;
     // Reaches the application when it runs and has a focused window and,
     // while another application is frontmost, not at all.
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
@@ -453,6 +476,8 @@ private:
     mutable Published<bool> trustChanges_{true};
     std::map<std::string, SimLaunch> launchScripts_;
     std::vector<SimLaunchRequest> launchRequests_;
+    std::map<std::string, SimNewWindowAction> newWindowActionScripts_;
+    std::vector<std::string> newWindowActionRuns_;
     std::vector<SimKeyEvent> keyEvents_;
     std::vector<SimTypedText> typedTexts_;
     std::vector<std::string> lackedCharacters_;

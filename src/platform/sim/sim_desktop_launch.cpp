@@ -1,4 +1,4 @@
-// The simulated desktop's launches of installed applications and key events to their focused windows, as scripted.
+// The simulated desktop's launches of installed applications, their new-window actions and key events to their focused windows, as scripted.
 #include <utility>
 
 #include "platform/sim/sim_desktop.h"
@@ -69,6 +69,40 @@ bool SimDesktop::openApplication(const std::string& bundleIdentifier, bool activ
                [app, frame = script.windowFrame] { app->addWindow(frame); });
         }
         completion(LaunchOutcome{script.withoutApplication ? std::nullopt : std::optional(app->info()), {}});
+    });
+    return true;
+}
+
+void SimDesktop::scriptNewWindowAction(const std::string& bundleIdentifier, SimNewWindowAction action) {
+    Lock lock(mutex_);
+    newWindowActionScripts_[bundleIdentifier] = std::move(action);
+}
+
+std::vector<std::string> SimDesktop::newWindowActionRuns() const {
+    Lock lock(mutex_);
+    return newWindowActionRuns_;
+}
+
+bool SimDesktop::runNewWindowAction(const std::string& bundleIdentifier) {
+    SimNewWindowAction script;
+    {
+        Lock lock(mutex_);
+        newWindowActionRuns_.push_back(bundleIdentifier);
+        const auto installed = installed_.find(bundleIdentifier);
+        if (installed == installed_.end() || !installed->second.hasNewWindowAction) return false;
+        if (auto found = newWindowActionScripts_.find(bundleIdentifier); found != newWindowActionScripts_.end()) {
+            script = found->second;
+        }
+    }
+    if (script.startFails) return false;
+    if (!script.windowAfter) return true;
+    at(*script.windowAfter, [this, bundleIdentifier, frame = script.windowFrame] {
+        SimApplication* process = nullptr;
+        {
+            Lock lock(mutex_);
+            process = &addApplication(bundleIdentifier, installed_.at(bundleIdentifier).localizedName);
+        }
+        process->addWindow(frame);
     });
     return true;
 }

@@ -148,27 +148,53 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     // Only the user's languages: an entry names itself in a hundred of them,
     // and the index is read before the hot keys are answered.
     std::map<std::string, std::string, std::less<>> localizedNames;
-    bool inMainGroup = false;
+    enum class Group { none, main, newWindowAction, other };
+    Group group = Group::none;
     bool wanted = true;
-    // A group's name is used once in a file, so nothing is read past the end
-    // of the main group: the actions after it hold more translations than it.
     bool mainGroupRead = false;
+    bool listsNewWindowAction = false;
+    bool newWindowActionNamed = false;
+    std::string newWindowActionExec;
+    // A group's name is used once in a file, so nothing is read past the end
+    // of the main group, or of the new-window action's when the main group
+    // lists it: the other actions after them hold more translations than
+    // the main group.
+    bool finished = false;
     const auto takeLine = [&](std::string_view line) {
         line = trimmed(line);
         if (line.empty() || line[0] == '#') return;
         if (line[0] == '[') {
-            mainGroupRead = inMainGroup;
-            inMainGroup = line == "[Desktop Entry]";
+            if (group == Group::main) {
+                mainGroupRead = true;
+                finished = !listsNewWindowAction;
+            } else if (group == Group::newWindowAction) {
+                finished = true;
+            }
+            if (line == "[Desktop Entry]" && !mainGroupRead) {
+                group = Group::main;
+            } else if (mainGroupRead && line == "[Desktop Action new-window]") {
+                group = Group::newWindowAction;
+            } else {
+                group = Group::other;
+            }
             return;
         }
-        if (!inMainGroup) return;
+        if (group != Group::main && group != Group::newWindowAction) return;
         // Most lines are comments, keywords and the like in other
         // languages: none of the keys read here starts with their letters.
-        if (std::string_view("NSIECHT").find(line[0]) == std::string_view::npos) return;
+        if (std::string_view("NSIECHTA").find(line[0]) == std::string_view::npos) return;
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) return;
         const std::string_view key = trimmed(line.substr(0, eq));
         const std::string_view value = trimmed(line.substr(eq + 1));
+        if (group == Group::newWindowAction) {
+            if (key == "Name") {
+                newWindowActionNamed = true;
+            } else if (key == "Exec") {
+                newWindowActionExec = value;
+            }
+            return;
+        }
         // Names are shown and stored: an entry that says UTF-8 and is not
         // one still gives text.
         if (key == "Name") {
@@ -186,6 +212,9 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
             entry.exec = value;
         } else if (key == "Categories") {
             entry.categories = splitAt(std::string(value), ';');
+        } else if (key == "Actions") {
+            const std::vector<std::string> actions = splitAt(std::string(value), ';');
+            listsNewWindowAction = std::find(actions.begin(), actions.end(), "new-window") != actions.end();
         } else if (key == "Hidden" && value == "true") {
             wanted = false;
         } else if (key == "Type" && value != "Application") {
@@ -196,7 +225,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     // of each line.
     constexpr std::size_t kBlock = 64 * 1024;
     std::size_t used = 0;
-    while (wanted && !mainGroupRead) {
+    while (wanted && !finished) {
         // Room for a block after an unfinished line, however long.
         if (buffer.size() < used + kBlock) buffer.resize(used + kBlock);
         const ssize_t got = ::read(fd, buffer.data() + used, kBlock);
@@ -206,7 +235,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
         used += static_cast<std::size_t>(got);
         std::string_view rest(buffer.data(), used);
         for (std::size_t newline;
-             wanted && !mainGroupRead && (newline = rest.find('\n')) != std::string_view::npos;) {
+             wanted && !finished && (newline = rest.find('\n')) != std::string_view::npos;) {
             takeLine(rest.substr(0, newline));
             rest.remove_prefix(newline + 1);
         }
@@ -216,8 +245,9 @@ std::optional<DesktopEntry> DesktopEntryIndex::parse(const std::filesystem::path
     }
     ::close(fd);
     if (!wanted) return std::nullopt;
-    if (used > 0 && !mainGroupRead) takeLine(std::string_view(buffer.data(), used));
+    if (used > 0 && !finished) takeLine(std::string_view(buffer.data(), used));
     if (!wanted) return std::nullopt;
+    if (listsNewWindowAction && newWindowActionNamed) entry.newWindowExec = std::move(newWindowActionExec);
     for (const auto& language : languages_) {
         if (auto it = localizedNames.find(language); it != localizedNames.end() && !it->second.empty()) {
             entry.name = it->second;

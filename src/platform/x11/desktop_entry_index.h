@@ -28,6 +28,10 @@ struct DesktopEntry {
     std::string exec;
     // "Categories", each one ("System", "TerminalEmulator").
     std::vector<std::string> categories;
+    // "Exec" of the desktop action "new-window", as written: when "Actions"
+    // lists it and its group "[Desktop Action new-window]" has a Name and an
+    // Exec; empty otherwise.
+    std::string newWindowExec;
 };
 
 // Who a window's process is, as far as the window and its process tell.

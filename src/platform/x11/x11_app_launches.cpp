@@ -44,6 +44,20 @@ bool X11AppLaunches::launch(const std::string& bundleIdentifier, Applications::L
     return true;
 }
 
+bool X11AppLaunches::runNewWindowAction(const std::string& bundleIdentifier) {
+    if (!isValidDesktopEntryId(bundleIdentifier)) return false;
+    const std::shared_ptr<const DesktopEntryIndex> entries = entries_();
+    const DesktopEntry* entry = entries->byId(bundleIdentifier);
+    if (!entry || entry->newWindowExec.empty()) return false;
+    const std::vector<std::string> argv =
+        desktopEntryExecArguments(entry->newWindowExec, {entry->icon, entry->name, entry->path.string()});
+    if (argv.empty()) return false;
+    const ProcessSpawner::Started started = spawner_.spawn(argv);
+    if (!started.ok()) return false;
+    startThread([] { return false; }, started.pid);
+    return true;
+}
+
 void X11AppLaunches::startThread(std::function<bool()> watch, pid_t pid) {
     {
         std::lock_guard lock(watches_->mutex);

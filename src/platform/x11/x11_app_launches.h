@@ -46,6 +46,12 @@ public:
     // False, without calling `completion`, for an invalid id, an id without
     // an entry, or an entry whose Exec yields no program.
     bool launch(const std::string& bundleIdentifier, Applications::LaunchCompletion completion);
+    // Starts the Exec of the entry's new-window action the same way, and
+    // reaps it once it ends; nothing watches for an application, since the
+    // window it brings is one more of an application that runs. False for
+    // an invalid id, an id without an entry or without the action, an Exec
+    // that yields no program, or a program that could not be started.
+    bool runNewWindowAction(const std::string& bundleIdentifier);
 
 private:
     // The count of threads that still use this object, and the request to

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/notification_names.h"
+#include "platform/x11/desktop_entry_exec.h"
 #include "platform/x11/x11_desktop_shared.h"
 #include "platform/x11/x11_window_icon.h"
 
@@ -138,7 +139,10 @@ std::optional<InstalledApplication> X11Applications::installedApplication(const 
     const std::shared_ptr<const DesktopEntryIndex> entries = shared_.entries();
     const DesktopEntry* entry = entries->byId(bundleIdentifier);
     if (!entry) return std::nullopt;
-    return InstalledApplication{entry->id, entry->name, entry->icon, entry->path.string(), entry->categories};
+    const bool hasNewWindowAction =
+        !desktopEntryExecArguments(entry->newWindowExec, {entry->icon, entry->name, entry->path.string()}).empty();
+    return InstalledApplication{entry->id,         entry->name,         entry->icon, entry->path.string(),
+                                entry->categories, hasNewWindowAction};
 }
 
 std::optional<IconPixels> X11Applications::windowIcon(const std::string& bundleIdentifier, int preferredSide) const {

@@ -59,6 +59,8 @@ public:
     // should activate activates the application once it appears. Window
     // managers may still give a new window the focus without being asked.
     bool openApplication(const std::string& bundleIdentifier, bool activates, LaunchCompletion completion) override;
+    // Runs the Exec of the entry's "new-window" action (see X11AppLaunches).
+    bool runNewWindowAction(const std::string& bundleIdentifier) override;
     // Through the XTEST extension, which types into whatever has the focus:
     // so the focused window's owner is checked just before each press. The
     // release of a press that went out goes out wherever the focus has gone

@@ -1,4 +1,4 @@
-// X11 applications: launching from desktop entries and key events typed into an application's own focused window.
+// X11 applications: launching from desktop entries and their new-window actions, and key events typed into an application's own focused window.
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -36,6 +36,10 @@ bool X11Applications::openApplication(const std::string& bundleIdentifier, bool 
         if (activates && outcome.application) activate(outcome.application->pid);
         completion(std::move(outcome));
     });
+}
+
+bool X11Applications::runNewWindowAction(const std::string& bundleIdentifier) {
+    return launches_->runNewWindowAction(bundleIdentifier);
 }
 
 std::vector<pid_t> X11Applications::processesOf(pid_t pid) const {
