@@ -584,10 +584,14 @@ void MCPBridgeService::openApp(Json params, Completion done) {
 void MCPBridgeService::openNewWindow(Json params, Completion done) {
     const std::string bundleID = requireString(params, "bundle_id");
     const RunningApplication app = requireRunning(parts_.desktop.applications, bundleID);
+    NewWindowOpener& opener = *opener_;
+    if (const auto refusal = opener.refusal(app.pid, bundleID, std::nullopt, std::nullopt)) {
+        done("Cannot open a new window of '" + bundleID + "': " + *refusal);
+        return;
+    }
     const std::size_t before = probes_->findAllWindowElements(app.pid, bundleID).size();
     std::weak_ptr<bool> alive = alive_;
     Scheduler& scheduler = parts_.desktop.scheduler;
-    NewWindowOpener& opener = *opener_;
     // The opener waits between its attempts; it does so on a task of its own.
     scheduler.runInBackground(
         [this, alive, &scheduler, &opener, bundleID, pid = app.pid, before, done = std::move(done)]() mutable {
@@ -605,7 +609,7 @@ void MCPBridgeService::pollForNewWindow(std::string bundleID, pid_t pid, std::si
                                         Completion done) {
     Scheduler& scheduler = parts_.desktop.scheduler;
     if (scheduler.now() >= deadline) {
-        done(Json{{"success", false}, {"bundleID", bundleID}, {"error", "window did not appear within 5s"}});
+        done(std::string("window did not appear within 5s"));
         return;
     }
     const std::size_t count = probes_->findAllWindowElements(pid, bundleID).size();

@@ -1,4 +1,4 @@
-// Opening further windows of a running application: four tiers of new-window actions, two verified attempts each.
+// Opening further windows of a running application: five tiers of new-window actions, two verified attempts each.
 #include "restore/new_window_opener.h"
 
 #include <array>
@@ -9,6 +9,7 @@
 #include "platform/applications.h"
 #include "platform/scheduler.h"
 #include "platform/text.h"
+#include "restore/terminal_applications.h"
 #include "restore/window_probes.h"
 #include "workspaces/new_window_menu_discovery.h"
 #include "workspaces/workspace_service.h"
@@ -25,6 +26,9 @@ constexpr std::array<std::string_view, 8> newWords{"new", "nuevo", "nouveau", "n
 constexpr double attemptWindow = 3.0;
 constexpr double attemptPoll = 0.1;
 constexpr double keyGap = 0.05;
+
+constexpr std::string_view terminalRefusal =
+    "it is a terminal that declares no new-window action of its own, and a key typed into it would reach its shell";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -151,23 +155,28 @@ std::optional<AXElement> NewWindowOpener::findMenuItemByShortcut(const AXElement
     return found;
 }
 
-NewWindowOpener::Taken NewWindowOpener::takeNewWindowAction(AXElement application, pid_t pid,
-                                                            std::string bundleIdentifier,
-                                                            std::optional<std::string> savedMenuName,
-                                                            std::optional<std::string> savedItemTitle) const {
+NewWindowOpener::Choice NewWindowOpener::chooseAction(const AXElement& application,
+                                                      const std::string& bundleIdentifier,
+                                                      const std::optional<std::string>& savedMenuName,
+                                                      const std::optional<std::string>& savedItemTitle,
+                                                      bool logged) const {
     const std::string prefix = "\U0001FA9F [" + bundleIdentifier + "] ";
-    auto info = [&](const std::string& text) { logger_.info(prefix + text, WorkspaceService::serviceName); };
+    auto info = [&](const std::string& text) {
+        if (logged) logger_.info(prefix + text, WorkspaceService::serviceName);
+    };
     const std::string fallThrough = "Tier 1 failed (saved item not found), falling through";
 
     if (savedItemTitle) {
         if (NewWindowMenuDiscovery::isCloseMenuTitle(*savedItemTitle) &&
             NewWindowMenuDiscovery::newWindowTitleScore(*savedItemTitle) < 4) {
-            logger_.warning(prefix + "ignoring saved menu item '" + *savedItemTitle + "': not a new-window action",
-                            WorkspaceService::serviceName);
+            if (logged) {
+                logger_.warning(prefix + "ignoring saved menu item '" + *savedItemTitle + "': not a new-window action",
+                                WorkspaceService::serviceName);
+            }
         } else if (savedMenuName) {
             if (auto item = findSavedMenuItem(application, *savedMenuName, *savedItemTitle)) {
                 info("open new window via Tier 1 (saved menu: " + *savedMenuName + " \u2192 " + *savedItemTitle + ")");
-                return {Tier::savedMenuItem, accessibility_.performAction(*item, ax::pressAction) == AXError::success};
+                return {Tier::savedMenuItem, item};
             }
             info(fallThrough);
         }
@@ -177,16 +186,56 @@ NewWindowOpener::Taken NewWindowOpener::takeNewWindowAction(AXElement applicatio
 
     if (auto item = scanMenuBarForNewWindowItem(application)) {
         info("open new window via Tier 2 (live AX scan)");
-        return {Tier::liveMenuScan, accessibility_.performAction(*item, ax::pressAction) == AXError::success};
+        return {Tier::liveMenuScan, item};
     }
 
     const std::uint64_t modifiers = NewWindowMenuDiscovery::expectedNewWindowModifiers(bundleIdentifier);
     if (auto item = findMenuItemByShortcut(application, "N", NewWindowMenuDiscovery::axMenuItemModifiers(modifiers))) {
         info("open new window via Tier 3 (shortcut-bound menu item)");
-        return {Tier::shortcutMenuItem, accessibility_.performAction(*item, ax::pressAction) == AXError::success};
+        return {Tier::shortcutMenuItem, item};
     }
 
+    const auto installed = applications_.installedApplication(bundleIdentifier);
+    if (installed && installed->hasNewWindowAction) {
+        info("open new window via its own new-window action");
+        return {Tier::applicationAction, std::nullopt};
+    }
+    // Only now is the keystroke all that is left: a terminal's menus and
+    // its own action never reach its shell.
+    if (isTerminalApplication(bundleIdentifier, applications_)) return {Tier::none, std::nullopt};
+
     info("open new window via Tier 4 (keyboard shortcut keyCode=45)");
+    return {Tier::keystroke, std::nullopt};
+}
+
+std::optional<std::string> NewWindowOpener::refusal(pid_t pid, const std::string& bundleIdentifier,
+                                                    const std::optional<std::string>& savedMenuName,
+                                                    const std::optional<std::string>& savedItemTitle) const {
+    const AXElement application = accessibility_.applicationElement(pid);
+    if (chooseAction(application, bundleIdentifier, savedMenuName, savedItemTitle, false).tier != Tier::none) {
+        return std::nullopt;
+    }
+    return std::string(terminalRefusal);
+}
+
+NewWindowOpener::Taken NewWindowOpener::takeNewWindowAction(AXElement application, pid_t pid,
+                                                            std::string bundleIdentifier,
+                                                            std::optional<std::string> savedMenuName,
+                                                            std::optional<std::string> savedItemTitle) const {
+    const Choice choice = chooseAction(application, bundleIdentifier, savedMenuName, savedItemTitle, true);
+    switch (choice.tier) {
+        case Tier::savedMenuItem:
+        case Tier::liveMenuScan:
+        case Tier::shortcutMenuItem:
+            return {choice.tier, accessibility_.performAction(*choice.item, ax::pressAction) == AXError::success};
+        case Tier::applicationAction:
+            return {choice.tier, applications_.runNewWindowAction(bundleIdentifier)};
+        case Tier::none:
+            return {choice.tier, false};
+        case Tier::keystroke:
+            break;
+    }
+    const std::uint64_t modifiers = NewWindowMenuDiscovery::expectedNewWindowModifiers(bundleIdentifier);
     // The platform refuses the key-down unless the application's own window
     // has the focus; then there is nothing to release either.
     if (!applications_.postKeyEvent(pid, newWindowKeyCode, modifiers, true)) return {Tier::keystroke, false};
@@ -209,6 +258,15 @@ void NewWindowOpener::openAdditionalWindows(pid_t pid, std::string bundleIdentif
                                             std::optional<std::string> savedItemTitle) const {
     if (count <= 0) return;
     const AXElement application = accessibility_.applicationElement(pid);
+    const auto refused = [&] {
+        logger_.error("\u274C could not open additional window for " + bundleIdentifier + ": " +
+                          std::string(terminalRefusal),
+                      WorkspaceService::serviceName);
+    };
+    if (chooseAction(application, bundleIdentifier, savedMenuName, savedItemTitle, false).tier == Tier::none) {
+        refused();
+        return;
+    }
     const int wanted = probes_.axWindowCount(pid) + count;
     for (int window = 0; window < count; ++window) {
         const int baseline = probes_.axWindowCount(pid);
@@ -226,7 +284,13 @@ void NewWindowOpener::openAdditionalWindows(pid_t pid, std::string bundleIdentif
             } else if (attempt == 2) {
                 scheduler_.sleepFor(fromSeconds(0.15));
             }
-            reached = takeNewWindowAction(application, pid, bundleIdentifier, savedMenuName, savedItemTitle).reached;
+            const Taken taken = takeNewWindowAction(application, pid, bundleIdentifier, savedMenuName, savedItemTitle);
+            // A menu item that was there before the first attempt is gone.
+            if (taken.tier == Tier::none) {
+                refused();
+                return;
+            }
+            reached = taken.reached;
             const MonoTime deadline = scheduler_.now() + fromSeconds(attemptWindow);
             while (true) {
                 if (probes_.axWindowCount(pid) > baseline) {

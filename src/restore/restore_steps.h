@@ -103,10 +103,10 @@ public:
 
 protected:
     // Waits while an application the restore launched is still starting:
-    // until each that runs and may get windows by key shows as many windows
-    // as the workspace holds of it, or its count (at least one) has held
-    // still a while, within the launch's limit. Its own windows, late on a
-    // busy machine, are never taken for missing ones.
+    // until each that runs and may get windows made for it shows as many
+    // windows as the workspace holds of it, or its count (at least one) has
+    // held still a while, within the launch's limit. Its own windows, late
+    // on a busy machine, are never taken for missing ones.
     void waitWhileLaunchedAppsStart(RestorationContext& context);
     // "⏱ +<seconds since the start> — <label>" at info level.
     void mark(const RestorationContext& context, const std::string& label) const;

@@ -415,7 +415,8 @@ TEST(MCPBridgeMethodsTest, OpenAppLaunchesOnlyAnInstalledPlainIdToTheFront) {
 // --- open_new_window on virtual time ---
 
 struct NewWindowCall {
-    Json reply;
+    Json result;
+    Json error;  // the error object of an error reply
     double repliedAfter = -1;  // seconds after the request
 };
 
@@ -432,7 +433,9 @@ NewWindowCall openNewWindow(AgentRig& rig, const std::string& bundleID) {
         rig.desk.scheduler().runUntilIdle();
         if (!reply) rig.desk.scheduler().advance(0.05);
     }
-    call.reply = Json::parse(reply.value_or("null")).value("result", Json());
+    const Json whole = Json::parse(reply.value_or("null"));
+    call.result = whole.value("result", Json());
+    call.error = whole.value("error", Json());
     return call;
 }
 
@@ -446,11 +449,11 @@ struct SlowAppRig : AgentRig {
     sim::SimApplication* slow = nullptr;
 };
 
-TEST(MCPBridgeMethodsTest, OpenNewWindowPollsEveryTenthOfASecondForFiveSecondsAfterTheOpenerGaveUp) {
+TEST(MCPBridgeMethodsTest, OpenNewWindowPollsEveryTenthOfASecondForFiveSecondsAfterTheOpenerGaveUpThenAnswersAnError) {
     SlowAppRig never;
     const NewWindowCall failed = openNewWindow(never, "org.example.Slow");
-    EXPECT_EQ(failed.reply, (Json{{"success", false}, {"bundleID", "org.example.Slow"},
-                                  {"error", "window did not appear within 5s"}}));
+    EXPECT_EQ(failed.result, Json());
+    EXPECT_EQ(failed.error, (Json{{"message", "window did not appear within 5s"}}));
     const double openerDone = failed.repliedAfter - 5.0;
     EXPECT_GT(openerDone, 0.0);
     EXPECT_TRUE(never.log.contains("Slow"));
@@ -459,7 +462,7 @@ TEST(MCPBridgeMethodsTest, OpenNewWindowPollsEveryTenthOfASecondForFiveSecondsAf
     SlowAppRig late;
     late.desk.at(fromSeconds(openerDone + 0.15), [&late] { late.slow->addWindow(Rect(40, 40, 300, 200), "Two"); });
     const NewWindowCall found = openNewWindow(late, "org.example.Slow");
-    EXPECT_EQ(found.reply, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
+    EXPECT_EQ(found.result, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
     EXPECT_NEAR(found.repliedAfter, openerDone + 0.2, 1e-6);
 }
 
@@ -469,8 +472,35 @@ TEST(MCPBridgeMethodsTest, OpenNewWindowOfAnApplicationThatOpensOneAtOnceReplies
         if (keyCode == 45) rig.slow->addWindow(Rect(60, 60, 300, 200), "New");
     });
     const NewWindowCall call = openNewWindow(rig, "org.example.Slow");
-    EXPECT_EQ(call.reply, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
+    EXPECT_EQ(call.result, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
     EXPECT_LT(call.repliedAfter, 1.0);
+}
+
+TEST(MCPBridgeMethodsTest, OpenNewWindowTakesTheApplicationsOwnActionAndTypesNoKey) {
+    SlowAppRig rig;
+    rig.desk.installApplication({"org.example.Slow", "Slow", "", "/apps/org.example.Slow.desktop", {}, true});
+    const NewWindowCall call = openNewWindow(rig, "org.example.Slow");
+    EXPECT_EQ(call.result, (Json{{"success", true}, {"bundleID", "org.example.Slow"}, {"windowCount", 2}}));
+    EXPECT_EQ(rig.desk.newWindowActionRuns(), std::vector<std::string>{"org.example.Slow"});
+    EXPECT_TRUE(rig.desk.keyEvents().empty());
+}
+
+// Nothing can open a window of a terminal that declares no action of its
+// own: the error comes at once, and the terminal is neither brought forward
+// nor typed into.
+TEST(MCPBridgeMethodsTest, OpenNewWindowOfATerminalWithoutAnActionOfItsOwnAnswersAnErrorAtOnce) {
+    SlowAppRig rig;
+    sim::SimApplication& terminal = rig.desk.addApplication("xterm", "XTerm");
+    terminal.addWindow(Rect(20, 20, 300, 200), "Shell");
+    const NewWindowCall call = openNewWindow(rig, "xterm");
+    EXPECT_EQ(call.result, Json());
+    EXPECT_EQ(call.error, (Json{{"message", "Cannot open a new window of 'xterm': it is a terminal that declares no "
+                                            "new-window action of its own, and a key typed into it would reach its "
+                                            "shell"}}));
+    EXPECT_EQ(call.repliedAfter, 0.0);
+    EXPECT_TRUE(rig.desk.keyEvents().empty());
+    EXPECT_EQ(rig.desk.frontmostApplication()->pid, rig.slow->pid());
+    EXPECT_EQ(terminal.windows().size(), 1u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tests of opening further windows: the tier each action takes, the menu searches, the keystroke and the verified attempts.
+// Tests of opening further windows: the tier each action takes, the menu searches, the application's own action, the keystroke and the verified attempts.
 #include "restore/new_window_opener.h"
 
 #include <gmock/gmock.h>
@@ -120,6 +120,102 @@ TEST_F(NewWindowOpenerTest, EachActionTakesTheFirstTierThatApplies) {
     }
 }
 
+// Without menus, as on X11: the application's own new-window action comes
+// before the keystroke, and a terminal, whose shell would read the key,
+// gets neither the key nor anything else unless it declares the action.
+TEST_F(NewWindowOpenerTest, TheKeystrokeGoesOnlyWhereTheApplicationDeclaresNothingBetterAndNeverToATerminal) {
+    struct Case {
+        const char* name;
+        std::string bundleIdentifier;
+        std::optional<InstalledApplication> installed;  // none: no entry installed under the id
+        std::vector<sim::SimMenu> menus;                // empty: no menu bar at all
+        Tier tier;
+        const char* logLine = nullptr;
+    };
+    const auto entry = [](const std::string& id, std::vector<std::string> categories, bool action) {
+        return InstalledApplication{id, id, "", "/apps/" + id + ".desktop", std::move(categories), action};
+    };
+    const std::vector<sim::SimMenu> fileMenu{{"App", {"About"}}, {"File", {"New Window"}}};
+    const Case cases[] = {
+        {"an application with its own action", "org.example.Editor", entry("org.example.Editor", {}, true), {},
+         Tier::applicationAction, "\U0001FA9F [org.example.Editor] open new window via its own new-window action"},
+        {"a terminal with its own action", "org.example.Term", entry("org.example.Term", {"TerminalEmulator"}, true),
+         {}, Tier::applicationAction, nullptr},
+        {"a menu item before the action", "org.example.Editor", entry("org.example.Editor", {}, true), fileMenu,
+         Tier::liveMenuScan, nullptr},
+        {"a terminal's menu item", "xterm", std::nullopt, fileMenu, Tier::liveMenuScan, nullptr},
+        {"an application without an action", "org.example.Editor", entry("org.example.Editor", {}, false), {},
+         Tier::keystroke, "\U0001FA9F [org.example.Editor] open new window via Tier 4 (keyboard shortcut keyCode=45)"},
+        {"an application with no entry", "org.example.Editor", std::nullopt, {}, Tier::keystroke, nullptr},
+        {"a terminal by its entry's categories", "debian-xterm", entry("debian-xterm", {"System", "TerminalEmulator"}, false),
+         {}, Tier::none, nullptr},
+        {"a terminal by its id, with no entry", "xterm", std::nullopt, {}, Tier::none, nullptr},
+        {"a terminal's nightly build", "org.gnome.Terminal.Devel", std::nullopt, {}, Tier::none, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimDesktop own;
+        testing::LogCapture ownLog;
+        WindowProbes ownProbes(own, own, own.scheduler(), ownLog.service());
+        NewWindowOpener ownOpener(own, own, own.scheduler(), ownProbes, ownLog.service());
+        if (c.installed) own.installApplication(*c.installed);
+        sim::SimApplication& app = own.addApplication(c.bundleIdentifier);
+        app.addWindow(Rect(0, 0, 400, 300));
+        own.setFrontmost(app);
+        if (!c.menus.empty()) sim::setMenuBar(app, c.menus);
+
+        EXPECT_EQ(ownOpener.openNewWindowAction(app.element(), app.pid(), c.bundleIdentifier, {}, {}), c.tier);
+        EXPECT_EQ(own.newWindowActionRuns(),
+                  c.tier == Tier::applicationAction ? std::vector<std::string>{c.bundleIdentifier}
+                                                    : std::vector<std::string>{});
+        EXPECT_EQ(own.keyEvents().size(), c.tier == Tier::keystroke ? 2u : 0u);
+        EXPECT_EQ(app.pressedElements().size(), c.tier == Tier::liveMenuScan ? 1u : 0u);
+        EXPECT_EQ(ownOpener.refusal(app.pid(), c.bundleIdentifier, {}, {}).has_value(), c.tier == Tier::none);
+        if (c.logLine) {
+            EXPECT_THAT(ownLog.messages(WorkspaceService::serviceName), ::testing::Contains(std::string(c.logLine)));
+        }
+    }
+}
+
+TEST_F(NewWindowOpenerTest, OpensWindowsThroughTheApplicationsOwnActionAndVerifiesEach) {
+    desk.installApplication({"org.example.Editor", "Editor", "", "/apps/org.example.Editor.desktop", {}, true});
+    desk.scriptNewWindowAction("org.example.Editor", {.windowAfter = fromSeconds(0.5)});
+    sim::SimApplication& app = desk.addApplication("org.example.Editor");
+    app.addWindow(Rect(0, 0, 400, 300));
+    desk.setFrontmost(app);
+
+    const double start = desk.scheduler().elapsedSeconds();
+    opener.openAdditionalWindows(app.pid(), "org.example.Editor", 2, {}, {});
+    // The windows the action brings are the application's, whichever of
+    // its processes shows them.
+    EXPECT_EQ(probes.axWindowCount(app.pid()), 3);
+    EXPECT_EQ(desk.newWindowActionRuns(), (std::vector<std::string>{"org.example.Editor", "org.example.Editor"}));
+    EXPECT_THAT(desk.keyEvents(), IsEmpty());
+    EXPECT_NEAR(desk.scheduler().elapsedSeconds() - start, 1.0, 0.11);
+    EXPECT_FALSE(log.contains("could not open"));
+}
+
+// Nothing can be done for a terminal without an action of its own: it is
+// not even brought forward, and the log says why at once.
+TEST_F(NewWindowOpenerTest, ATerminalWithoutAnActionOfItsOwnIsLeftAloneAndTheLogSaysWhy) {
+    desk.installApplication({"org.example.Term", "Term", "", "/apps/org.example.Term.desktop", {"TerminalEmulator"}});
+    sim::SimApplication& terminal = desk.addApplication("org.example.Term");
+    terminal.addWindow(Rect(0, 0, 400, 300));
+    sim::SimApplication& other = desk.addApplication("org.example.Other");
+    other.addWindow(Rect(0, 0, 400, 300));
+    desk.setFrontmost(other);
+
+    const double start = desk.scheduler().elapsedSeconds();
+    opener.openAdditionalWindows(terminal.pid(), "org.example.Term", 1, {}, {});
+    EXPECT_EQ(desk.scheduler().elapsedSeconds(), start);
+    EXPECT_EQ(desk.frontmostApplication()->pid, other.pid());
+    EXPECT_THAT(desk.keyEvents(), IsEmpty());
+    EXPECT_THAT(desk.newWindowActionRuns(), IsEmpty());
+    EXPECT_THAT(messages(), ::testing::Contains("\u274C could not open additional window for org.example.Term: it is a "
+                                                "terminal that declares no new-window action of its own, and a key "
+                                                "typed into it would reach its shell"));
+}
+
 TEST_F(NewWindowOpenerTest, TheKeystrokeReachesOnlyTheApplicationsOwnFocusedWindow) {
     sim::SimApplication& target = desk.addApplication("org.example.Target");
     target.addWindow(Rect(0, 0, 400, 300));
@@ -202,6 +298,42 @@ TEST(NewWindowOpenerAttempts, OnlyAnActionThatDidNotReachTheApplicationIsTakenAg
                                std::to_string(c.attemptsPerWindow)),
                   c.windowsTried);
         EXPECT_EQ(own.keyEvents().size(), c.keyEvents);
+        EXPECT_NEAR(own.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
+    }
+}
+
+// As with a key: an action whose program could not be started is taken
+// once more, one that started and brought no window is not, since its
+// window may still come.
+TEST(NewWindowOpenerAttempts, TheApplicationsOwnActionIsTakenAgainOnlyWhenItCouldNotStart) {
+    struct Case {
+        const char* name;
+        sim::SimNewWindowAction action;
+        std::size_t runs;
+        double seconds;
+    };
+    const Case cases[] = {
+        // Per window: 3 s watch, 0.15 s, 3 s watch; the application is frontmost.
+        {"its program cannot be started", {.startFails = true}, 4, 3.0 + 0.15 + 3.0 + 3.0 + 0.15 + 3.0},
+        {"it starts and brings no window", {.windowAfter = std::nullopt}, 1, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimDesktop own;
+        testing::LogCapture ownLog;
+        WindowProbes ownProbes(own, own, own.scheduler(), ownLog.service());
+        NewWindowOpener ownOpener(own, own, own.scheduler(), ownProbes, ownLog.service());
+        own.installApplication({"org.example.Stubborn", "Stubborn", "", "/apps/org.example.Stubborn.desktop", {}, true});
+        own.scriptNewWindowAction("org.example.Stubborn", c.action);
+        sim::SimApplication& app = own.addApplication("org.example.Stubborn");
+        app.addWindow(Rect(0, 0, 400, 300));
+        own.setFrontmost(app);
+
+        const double start = own.scheduler().elapsedSeconds();
+        ownOpener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
+        EXPECT_EQ(own.newWindowActionRuns().size(), c.runs);
+        EXPECT_THAT(own.keyEvents(), IsEmpty());
+        EXPECT_EQ(app.windows().size(), 1u);
         EXPECT_NEAR(own.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
     }
 }
