@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -196,6 +197,71 @@ TEST_F(RestoreEndToEnd, AnApplicationThatShowsItsWindowsLateOnABusyMachineGetsNo
         EXPECT_EQ(cardinalsOf(x, static_cast<xcb_window_t>(window.id), keys), std::vector<std::uint32_t>{})
             << "keys reached " << titleOf(window);
     }
+}
+
+// Two windows of an application whose entry declares a new-window action,
+// and two of a terminal whose entry declares none, are saved; one of each is
+// left. The restore makes the application's second window with its action,
+// never with a key, and opens no window of the terminal, which a key would
+// have reached as typing: the terminal's shell reads nothing.
+TEST_F(RestoreEndToEnd, AnApplicationsOwnNewWindowActionMakesTheWindowItLacksAndNoKeyReachesATerminal) {
+    if (std::system("command -v xterm >/dev/null 2>&1") != 0) GTEST_SKIP() << "xterm is not installed";
+    // Everything the terminal is typed goes to this file at once, byte by
+    // byte, control characters included.
+    const std::filesystem::path typed = home_ / "terminal-input";
+    std::ofstream{typed};
+    const auto terminal = [&](const char* title, const std::string& command) {
+        return startChild({"xterm", "-class", kTerminalClass, "-title", title, "-geometry", "80x24+100+150", "-e",
+                           "/bin/sh", "-c", command});
+    };
+    ASSERT_GT(terminal("Recorder", "stty raw -echo && exec cat > '" + typed.string() + "'"), 0);
+    const pid_t second = terminal("Second", "exec cat > /dev/null");
+    ASSERT_GT(second, 0);
+    const Client actions = launch({"--class", kActionsId, "--title", "Main", "--windows", "2", "--geometry",
+                                   "500x350+1000+300", "--new-window-key", "--record-keys"},
+                                  2);
+    ASSERT_EQ(actions.windows.size(), 2u);
+    ASSERT_TRUE(eventually([&] { return windowsOf(kTerminalId).size() == 2; }, 10000ms))
+        << "the terminals' windows did not come up as '" << kTerminalId << "'";
+    const Workspace workspace = captured("Actions and terminals");
+    ASSERT_EQ(workspace.windowInfos.size(), 4u);
+
+    stop(second);
+    X11Connection& x = desk_->connection();
+    x.sendToWindowManager(static_cast<xcb_window_t>(actions.windows.back().id), x.ewmh()->_NET_CLOSE_WINDOW,
+                          {XCB_CURRENT_TIME, 2, 0, 0, 0});
+    x.flush();
+    ASSERT_TRUE(eventually([&] { return windowsOf(kActionsId).size() == 1 && windowsOf(kTerminalId).size() == 1; }))
+        << "a window of each did not go";
+
+    workspaces_.service().restoreWorkspace(workspace, false);
+    ASSERT_TRUE(pumping([&] { return finished_; }, std::chrono::milliseconds(60000)))
+        << "the restore did not finish; status: " << workspaces_.service().restorationStatusMessage.get();
+    // The one left, and one the action made.
+    std::string titles;
+    for (const AXElement& window : windowsOf(kActionsId)) titles += titleOf(window).substr(0, 5) + ";";
+    EXPECT_TRUE(titles == "Main ;Fresh;" || titles == "Fresh;Main ;") << titles;
+    EXPECT_TRUE(workspaces_.log.contains("[" + std::string(kActionsId) + "] open new window via its own new-window action"));
+    const xcb_atom_t keys = x11Atom(x, "_QUORVALE_TEST_KEY_PRESSES");
+    for (const AXElement& window : windowsOf(kActionsId)) {
+        EXPECT_EQ(cardinalsOf(x, static_cast<xcb_window_t>(window.id), keys), std::vector<std::uint32_t>{})
+            << "keys reached " << titleOf(window);
+    }
+    EXPECT_EQ(windowsOf(kTerminalId).size(), 1u);
+    EXPECT_TRUE(workspaces_.log.contains("could not open additional window for " + std::string(kTerminalId) +
+                                         ": it is a terminal"));
+    EXPECT_FALSE(pumping([&] { return !contents(typed).empty(); }, std::chrono::milliseconds(1000)))
+        << "the terminal was typed " << ::testing::PrintToString(contents(typed));
+
+    // What reaches the terminal does reach the file.
+    const std::vector<AXElement> recorder = windowsOf(kTerminalId);
+    ASSERT_EQ(recorder.size(), 1u);
+    ASSERT_TRUE(desk_->applications().activate(recorder.front().pid));
+    ASSERT_TRUE(pumping([&] { return desk_->applications().postKeyEvent(recorder.front().pid, 45, 0x40000, true); },
+                        std::chrono::milliseconds(5000)));
+    desk_->applications().postKeyEvent(recorder.front().pid, 45, 0x40000, false);
+    EXPECT_TRUE(pumping([&] { return contents(typed) == "\x0e"; }, std::chrono::milliseconds(5000)))
+        << ::testing::PrintToString(contents(typed));
 }
 
 }  // namespace

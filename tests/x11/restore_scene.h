@@ -31,6 +31,10 @@ inline constexpr const char* kLaunchedId = "org.quorvale.RestoreAlpha";
 // start on a busy machine does.
 inline constexpr const char* kSlowId = "org.quorvale.RestoreSlow";
 inline constexpr const char* kRunningId = "org.quorvale.RestoreBeta";
+// An application whose entry declares a new-window action: a process of its
+// own whose window is titled "Fresh", so that a window made by the action
+// is told from one made by its new-window key.
+inline constexpr const char* kActionsId = "org.quorvale.RestoreActions";
 // A terminal, by an entry that names it by the class its windows carry, so
 // that the system's own xterm entries cannot claim them; its categories make
 // it a terminal.
@@ -68,7 +72,7 @@ protected:
             // child of the test's; processes of one class are one
             // application, so each window's own process goes too.
             std::set<pid_t> launched;
-            for (const std::string id : {kLaunchedId, kSlowId}) {
+            for (const std::string id : {kLaunchedId, kSlowId, kActionsId}) {
                 for (const auto& app : desk_->applications().runningApplications()) {
                     if (app.bundleIdentifier == id) launched.insert(app.pid);
                 }
@@ -97,6 +101,12 @@ protected:
                                          QUORVALE_X11_TEST_CLIENT + "\" --class " + kSlowId +
                                          " --title Slow --windows 2 --new-window-key --record-keys" +
                                          " --show-after 3000 --between-windows 1000 --geometry 500x350+300+300\n");
+        dataHome_->addEntry(kActionsId, std::string("Type=Application\nName=Restore Actions\nExec=\"") +
+                                            QUORVALE_X11_TEST_CLIENT + "\" --class " + kActionsId +
+                                            " --title Launched --new-window-key --record-keys\n"
+                                            "Actions=new-window;\n[Desktop Action new-window]\nName=New Window\n"
+                                            "Exec=\"" + QUORVALE_X11_TEST_CLIENT + "\" --class " + kActionsId +
+                                            " --title Fresh --new-window-key --record-keys --geometry 500x350+400+400\n");
         dataHome_->addEntry(kTerminalId, std::string("Type=Application\nName=Restore Term\nCategories=System;"
                                                      "TerminalEmulator;\nStartupWMClass=") +
                                              kTerminalClass + "\nExec=xterm -class " + kTerminalClass +
