@@ -38,29 +38,28 @@ X11InstanceClaim claimInstanceSelection(X11Connection& connection, std::string_v
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms.instanceSocket, utf8String, 8,
                         static_cast<std::uint32_t>(socketPath.size()), socketPath.data());
-    xcb_grab_server(c);
-    const auto owner =
-        connection.reply(xcb_get_selection_owner_reply, xcb_get_selection_owner(c, atoms.instanceSelection));
-    if (!owner) {
-        xcb_ungrab_server(c);
-        connection.flush();
-        claim.problem = "the X display stopped answering";
-        return claim;
+    xcb_get_property_cookie_t asked{};
+    {
+        const X11Connection::ServerGrab grab(connection);
+        const auto owner =
+            connection.reply(xcb_get_selection_owner_reply, xcb_get_selection_owner(c, atoms.instanceSelection));
+        if (!owner) {
+            claim.problem = "the X display stopped answering";
+            return claim;
+        }
+        if (owner->owner == XCB_WINDOW_NONE) {
+            // The current time, which ICCCM advises against for a selection,
+            // is sound here: under the grab no one can take the selection
+            // between the look and the take, and a take at the server's own
+            // time is never refused as stale. A time of our own would cost a
+            // round trip.
+            xcb_set_selection_owner(c, window, atoms.instanceSelection, XCB_CURRENT_TIME);
+            claim.outcome = X11InstanceClaim::Outcome::claimed;
+            return claim;
+        }
+        asked = connection.requestProperty(owner->owner, atoms.instanceSocket, XCB_GET_PROPERTY_TYPE_ANY,
+                                           kLongestSocketWords);
     }
-    if (owner->owner == XCB_WINDOW_NONE) {
-        // The current time, which ICCCM advises against for a selection, is
-        // sound here: under the grab no one can take the selection between
-        // the look and the take, and a take at the server's own time is never
-        // refused as stale. A time of our own would cost a round trip.
-        xcb_set_selection_owner(c, window, atoms.instanceSelection, XCB_CURRENT_TIME);
-        xcb_ungrab_server(c);
-        connection.flush();
-        claim.outcome = X11InstanceClaim::Outcome::claimed;
-        return claim;
-    }
-    const xcb_get_property_cookie_t asked =
-        connection.requestProperty(owner->owner, atoms.instanceSocket, XCB_GET_PROPERTY_TYPE_ANY, kLongestSocketWords);
-    xcb_ungrab_server(c);
     xcb_destroy_window(c, window);
     const auto property = connection.reply(xcb_get_property_reply, asked);
     if (!property && connection.isBroken()) {
