@@ -220,6 +220,8 @@ std::optional<std::string> terminalTextRefusal(std::string_view text) {
 
 std::optional<std::string> enterFolderCommand(std::string_view folder) {
     std::string command = "cd '";
+    // Not every shell's cd takes "--" to end its options.
+    if (folder.starts_with("-") || folder.starts_with("+")) command += "./";
     for (std::size_t i = 0; i < folder.size(); ++i) {
         if (controlCharacterAt(folder, i)) return std::nullopt;
         const char c = folder[i];

@@ -100,9 +100,11 @@ std::optional<std::string> terminalTextRefusal(std::string_view text);
 // read it as that one word and nothing more. Each "'", "\" and "!" stands
 // outside the quotes behind a backslash: fish reads "\'" inside single
 // quotes as a quote that does not end them, and tcsh expands "!" even
-// there. Nothing when the folder holds a control character (a tab, a line
-// break, an escape): no quoting keeps a shell's line editor from acting on
-// those as keys.
+// there. A folder that starts with "-" or "+" (a relative one) stands
+// behind "./": quoted or not, cd reads it as an option ("-P", "-") or a
+// place in zsh's folder stack ("+1"). Nothing when the folder holds a
+// control character (a tab, a line break, an escape): no quoting keeps a
+// shell's line editor from acting on those as keys.
 std::optional<std::string> enterFolderCommand(std::string_view folder);
 
 // No kind: blank text, or for an application other than a terminal text

@@ -175,6 +175,15 @@ TEST(FolderDeeplinkShells, AFolderEntersItselfInEveryShellAndAnythingMoreIsAsked
         {"history marks", "{root}/again!! !touch", Outcome::entersFolder, "again!! !touch"},
         {"globs, braces, pipes and redirections", "{root}/{a,b}*?[x]~#%^&|<>", Outcome::entersFolder,
          "{a,b}*?[x]~#%^&|<>"},
+        // Relative folders that cd would read as an option or a place in a
+        // folder stack, quoted or not.
+        {"an option of cd", "cd -P", Outcome::entersFolder, "-P"},
+        {"the name cd gives the previous folder", "cd -", Outcome::entersFolder, "-"},
+        {"the end of cd's options", "cd --", Outcome::entersFolder, "--"},
+        {"an option and a folder in it", "cd -L/in", Outcome::entersFolder, "-L/in"},
+        {"a place in zsh's folder stack", "cd +1", Outcome::entersFolder, "+1"},
+        {"a place from the stack's other end", "cd -1", Outcome::entersFolder, "-1"},
+        {"a place in tcsh's folder stack", "cd =1", Outcome::entersFolder, "=1"},
         {"another user's home, which is never expanded", "~nobody/x; touch {ran}", Outcome::staysPut},
         {"cd with a substitution", "cd $(touch {ran})", Outcome::staysPut},
         {"cd and a second command", "cd {root}; touch {ran}", Outcome::askedAtImport},
