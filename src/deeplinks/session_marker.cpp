@@ -63,7 +63,8 @@ std::size_t lastCommandStart(std::string_view line) {
             // A line break ends a command as ";" does: each line is typed as a command of its own.
             separator = 1;
         } else if (c == '|') {
-            separator = (i + 1 < line.size() && line[i + 1] == '|') ? 2 : 1;
+            // "|&" pipes the standard error too (bash, zsh, tcsh).
+            separator = (i + 1 < line.size() && (line[i + 1] == '|' || line[i + 1] == '&')) ? 2 : 1;
         } else if (c == '&' && i + 1 < line.size() && line[i + 1] == '&') {
             separator = 2;
         }

@@ -19,7 +19,7 @@ inline constexpr std::string_view sessionMarkerPrefix = "QUORVALE_SESSION_ID=";
 std::pair<std::string, std::string> sessionTaggedCommand(const std::string& command, const std::string& sessionID);
 
 // The byte offset where the last command of the text begins (after the last
-// line feed, ";", "|", "||" or "&&" outside quotes, and the blanks after it); 0 for a
+// line feed, ";", "|", "|&", "||" or "&&" outside quotes, and the blanks after it); 0 for a
 // line whose quote never closes, the line's length when it ends in a
 // separator. Offsets always fall on character boundaries.
 std::size_t lastCommandStart(std::string_view command);

@@ -18,6 +18,7 @@ TEST(SessionMarker, TagsTheLastCommandOfALine) {
         {"cd ~/app; NODE_ENV=dev nohup node server.js", "cd ~/app; " + m + "NODE_ENV=dev nohup node server.js", "node"},
         {"tail -f log | grep error", "tail -f log | " + m + "grep error", "grep"},
         {"ls ||   top", "ls ||   " + m + "top", "top"},
+        {"make |& tee log", "make |& " + m + "tee log", "tee"},
         {"make 2>&1", m + "make 2>&1", "make"},
         {"sleep 5 & echo hi", m + "sleep 5 & echo hi", "sleep"},
         {"echo 'a;b' && ls", "echo 'a;b' && " + m + "ls", "ls"},
