@@ -186,7 +186,7 @@ void DeeplinkFiring::typeWhenFocused(std::string bundleID, std::string text, int
         const auto app = self->terminalToTypeInto(bundleID);
         if (!app) return;
         using Outcome = Applications::TypedText::Outcome;
-        const Applications::TypedText typed = self->parts_.applications.typeText(app->pid, text);
+        const Applications::TypedText typed = self->parts_.applications.typeText(app->pid, text, {});
         switch (typed.outcome) {
             case Outcome::typed:
                 self->debug("\U0001F517 [" + bundleID + "] keystrokes '" + text + "'");

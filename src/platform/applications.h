@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -166,16 +167,26 @@ public:
         std::string character;
     };
     // Types `text` into the application's own focused window as key presses:
-    // each line followed by Return (a line feed in the text is one Return,
-    // and one more ends the last line), so that every line reaches a shell
-    // as a command of its own; a tab is the Tab key. The focus and the characters are checked
+    // first each character of `controlKeys` (U+0001 to U+001A) as Ctrl and
+    // its letter ("\x05" is Ctrl+E), then each line of the text followed by
+    // Return (a line feed in the text is one Return, and one more ends the
+    // last line), so that every line reaches a shell as a command of its
+    // own; a tab is the Tab key. The focus and the characters are checked
     // before the first key: when the focused window is not one of the
     // application's, or a character cannot be typed, nothing at all is
     // typed and the outcome says which. Text never goes to another
     // application. This default types nothing.
-    virtual TypedText typeText(pid_t pid, const std::string& text) {
-        (void)pid, (void)text;
+    virtual TypedText typeText(pid_t pid, const std::string& text, std::string_view controlKeys) {
+        (void)pid, (void)text, (void)controlKeys;
         return {TypedText::Outcome::focusElsewhere, {}};
+    }
+    // Of the application of `pid` (that process and the others of its id),
+    // the process whose window has the keyboard focus; none when the focus
+    // is elsewhere. What reads that window's keys is that process's. This
+    // default knows of no focus.
+    virtual std::optional<pid_t> focusedProcess(pid_t pid) const {
+        (void)pid;
+        return std::nullopt;
     }
 };
 

@@ -50,9 +50,13 @@ public:
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override {
         return !isOwn(pid) && all_.postKeyEvent(pid, keyCode, modifiers, keyDown);
     }
-    TypedText typeText(pid_t pid, const std::string& text) override {
+    TypedText typeText(pid_t pid, const std::string& text, std::string_view controlKeys) override {
         if (isOwn(pid)) return {TypedText::Outcome::focusElsewhere, {}};
-        return all_.typeText(pid, text);
+        return all_.typeText(pid, text, controlKeys);
+    }
+    std::optional<pid_t> focusedProcess(pid_t pid) const override {
+        if (isOwn(pid)) return std::nullopt;
+        return all_.focusedProcess(pid);
     }
 
 private:

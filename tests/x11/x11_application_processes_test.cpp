@@ -103,6 +103,11 @@ TEST_F(X11ApplicationProcesses, HidingActivatingAndClosingReachEveryProcess) {
     for (const AXElement& w : windows(first_)) {
         ASSERT_EQ(desk_->accessibility().performAction(w, ax::raiseAction), AXError::success);
         EXPECT_EQ(apps.frontmostApplication().value_or(RunningApplication{}).pid, first_);
+        // Which process reads the keys is that of the focused window itself.
+        AXAttributeValue title;
+        desk_->accessibility().copyAttributeValue(w, ax::title, title);
+        const pid_t shows = title.asString() && *title.asString() == "A" ? first_ : second_;
+        EXPECT_TRUE(eventually([&] { return apps.focusedProcess(second_) == shows; })) << "window " << shows;
     }
     desk_->processPendingEvents();
     EXPECT_TRUE(activated.empty());

@@ -99,6 +99,8 @@ struct SimTypedText {
     pid_t pid = 0;
     std::string text;
     Duration at{0};  // virtual time since the desktop was made
+    // The control characters typed as Ctrl and a letter before the text.
+    std::string controlKeys;
 };
 
 struct SimKeyEvent {
@@ -400,7 +402,9 @@ public:
     // Reaches the application under the conditions of postKeyEvent, unless
     // the text holds a control character other than a line feed, or one of
     // the characters the keyboard lacks.
-    TypedText typeText(pid_t pid, const std::string& text) override;
+    TypedText typeText(pid_t pid, const std::string& text, std::string_view controlKeys) override;
+    // The process that shows the application's focused window while it is frontmost.
+    std::optional<pid_t> focusedProcess(pid_t pid) const override;
     // The texts typed into applications, in order (each line feed a Return).
     std::vector<SimTypedText> typedTexts() const;
     // Characters (UTF-8, one each) that no key of the keyboard types from now on.

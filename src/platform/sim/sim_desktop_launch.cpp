@@ -125,22 +125,32 @@ bool SimDesktop::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t mo
     return true;
 }
 
-Applications::TypedText SimDesktop::typeText(pid_t pid, const std::string& text) {
+Applications::TypedText SimDesktop::typeText(pid_t pid, const std::string& text, std::string_view controlKeys) {
     using Outcome = TypedText::Outcome;
     Lock lock(mutex_);
+    static const char* digits = "0123456789ABCDEF";
+    const auto named = [](unsigned char byte) { return std::string("U+00") + digits[byte >> 4] + digits[byte & 0xF]; };
+    for (const char c : controlKeys) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x01 || byte > 0x1A) return {Outcome::untypeable, named(byte)};
+    }
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
-            static const char* digits = "0123456789ABCDEF";
-            return {Outcome::untypeable, std::string("U+00") + digits[byte >> 4] + digits[byte & 0xF]};
-        }
+        if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) return {Outcome::untypeable, named(byte)};
     }
     for (const std::string& lacked : lackedCharacters_) {
         if (text.find(lacked) != std::string::npos) return {Outcome::untypeable, lacked};
     }
     if (!keyWindowOf(pid)) return {Outcome::focusElsewhere, {}};
-    typedTexts_.push_back(SimTypedText{pid, text, scheduler_.elapsed()});
+    typedTexts_.push_back(SimTypedText{pid, text, scheduler_.elapsed(), std::string(controlKeys)});
     return {Outcome::typed, {}};
+}
+
+std::optional<pid_t> SimDesktop::focusedProcess(pid_t pid) const {
+    Lock lock(mutex_);
+    const SimWindow* window = keyWindowOf(pid);
+    if (!window) return std::nullopt;
+    return window->app_.pid();
 }
 
 void SimDesktop::setKeyboardLacks(std::vector<std::string> characters) {

@@ -70,10 +70,13 @@ public:
     bool postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) override;
     // Through XTEST as well, each character as the key (with Shift when the
     // keyboard needs it) that the keyboard map gives its keysym, or a blank
-    // key lent to it for the moment (X11KeyLoans); the focus check and the
-    // whole text happen with the server held. Untypeable: a control
-    // character, or more characters the map lacks than it has blank keys.
-    TypedText typeText(pid_t pid, const std::string& text) override;
+    // key lent to it for the moment (X11KeyLoans), each control key as
+    // Control and its letter's key; the focus check and all the keys happen
+    // with the server held. Untypeable: a control character in the text, or
+    // more characters the map lacks than it has blank keys.
+    TypedText typeText(pid_t pid, const std::string& text, std::string_view controlKeys) override;
+    // The owner of the focused window (or of one it lies in), asked of the server.
+    std::optional<pid_t> focusedProcess(pid_t pid) const override;
 
     // For the connection's event handler, under its event lock: defers a
     // look at whether another application became active.
@@ -89,7 +92,7 @@ private:
     // that the focused window lies in (the one that names its process);
     // none when the focus is elsewhere. Read from the server, not the event
     // cache.
-    xcb_window_t focusOwnedBy(const std::vector<pid_t>& processes);
+    xcb_window_t focusOwnedBy(const std::vector<pid_t>& processes) const;
 
     X11DesktopShared& shared_;
     X11Connection& connection_;

@@ -51,7 +51,7 @@ std::vector<pid_t> X11Applications::processesOf(pid_t pid) const {
     return processes;
 }
 
-xcb_window_t X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) {
+xcb_window_t X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) const {
     xcb_connection_t* c = connection_.xcb();
     const auto focus = connection_.reply(xcb_get_input_focus_reply, xcb_get_input_focus(c));
     if (!focus) return XCB_WINDOW_NONE;
@@ -66,6 +66,13 @@ xcb_window_t X11Applications::focusOwnedBy(const std::vector<pid_t>& processes) 
         window = tree->parent;
     }
     return XCB_WINDOW_NONE;
+}
+
+std::optional<pid_t> X11Applications::focusedProcess(pid_t pid) const {
+    if (connection_.isBroken()) return std::nullopt;
+    const xcb_window_t window = focusOwnedBy(processesOf(pid));
+    if (window == XCB_WINDOW_NONE) return std::nullopt;
+    return readWindowState(connection_, window, X11WindowState::owner).pid;
 }
 
 bool X11Applications::postKeyEvent(pid_t pid, std::uint16_t keyCode, std::uint64_t modifiers, bool keyDown) {
@@ -196,13 +203,20 @@ TextKeys keysOf(const std::string& text) {
 
 }  // namespace
 
-Applications::TypedText X11Applications::typeText(pid_t pid, const std::string& text) {
+Applications::TypedText X11Applications::typeText(pid_t pid, const std::string& text, std::string_view controlKeys) {
     using Outcome = TypedText::Outcome;
     if (connection_.isBroken()) return {Outcome::focusElsewhere, {}};
     TextKeys keys = keysOf(text);
     if (keys.refused) return {Outcome::untypeable, *keys.refused};
     keys.keys.emplace_back(kKeysymReturn, "\n");
+    // Control and a letter's key make the letter's control character,
+    // whatever the letter's case: the key alone is enough. They go first.
     std::vector<xcb_keysym_t> keysyms;
+    for (const char c : controlKeys) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x01 || byte > 0x1A) return {Outcome::untypeable, codePointName(byte)};
+        keysyms.push_back(static_cast<xcb_keysym_t>('a' + byte - 1));
+    }
     for (const auto& [sym, character] : keys.keys) keysyms.push_back(sym);
 
     const std::vector<pid_t> processes = processesOf(pid);
@@ -215,14 +229,30 @@ Applications::TypedText X11Applications::typeText(pid_t pid, const std::string& 
     if (reader == XCB_WINDOW_NONE) return {Outcome::focusElsewhere, {}};
     const std::optional<X11KeyPlan> plan = typing.keysFor(keysyms);
     if (!plan) return {Outcome::focusElsewhere, {}};
-    if (plan->refused) return {Outcome::untypeable, keys.keys[*plan->refused].second};
+    if (plan->refused) {
+        const std::size_t refused = *plan->refused;
+        if (refused < controlKeys.size()) {
+            return {Outcome::untypeable, codePointName(static_cast<unsigned char>(controlKeys[refused]))};
+        }
+        return {Outcome::untypeable, keys.keys[refused - controlKeys.size()].second};
+    }
+    if (!controlKeys.empty() && plan->controlKey == 0) {
+        // What the plan lent goes back as after any typing.
+        typing.typedInto(XCB_WINDOW_NONE);
+        return {Outcome::untypeable, codePointName(static_cast<unsigned char>(controlKeys.front()))};
+    }
     xcb_connection_t* c = connection_.xcb();
     const xcb_keycode_t shift = plan->shiftKey;
-    for (const X11KeyPlan::Stroke& stroke : plan->strokes) {
+    const xcb_keycode_t control = plan->controlKey;
+    for (std::size_t i = 0; i < plan->strokes.size(); ++i) {
+        const X11KeyPlan::Stroke& stroke = plan->strokes[i];
+        const bool controlled = i < controlKeys.size();
+        if (controlled) xcb_test_fake_input(c, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_PRESS, stroke.key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, stroke.key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         if (stroke.shifted) xcb_test_fake_input(c, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (controlled) xcb_test_fake_input(c, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
     typing.typedInto(reader);
     return {Outcome::typed, {}};

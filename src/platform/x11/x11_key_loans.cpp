@@ -11,6 +11,7 @@ namespace quorvale {
 namespace {
 
 constexpr xcb_keysym_t kShiftLeft = 0xffe1;
+constexpr xcb_keysym_t kControlLeft = 0xffe3;
 // How long a wait for a ping's answer reads events before it looks again
 // whether it should stop.
 constexpr std::chrono::milliseconds kListenSlice{100};
@@ -52,6 +53,9 @@ X11KeyPlan planKeys(const X11KeyboardMap& map, const std::set<xcb_keycode_t>& mo
     }
     if (const auto shift = own.find(kShiftLeft); shift != own.end() && !shift->second.shifted) {
         plan.shiftKey = shift->second.key;
+    }
+    if (const auto control = own.find(kControlLeft); control != own.end() && !control->second.shifted) {
+        plan.controlKey = control->second.key;
     }
     std::map<xcb_keysym_t, xcb_keycode_t> lentTo;
     for (const auto& [key, sym] : lent) lentTo.emplace(sym, key);

@@ -53,8 +53,9 @@ struct X11KeyPlan {
     };
     // One for each keysym, in the text's order; none when one is refused.
     std::vector<Stroke> strokes;
-    // The key that types Shift_L alone; 0 when none does.
+    // The keys that type Shift_L and Control_L alone; 0 when none does.
     xcb_keycode_t shiftKey = 0;
+    xcb_keycode_t controlKey = 0;
     // The blank keys to lend, and to which keysym, for the strokes.
     std::map<xcb_keycode_t, xcb_keysym_t> lend;
     // The first keysym that no key types and no blank key is left for.

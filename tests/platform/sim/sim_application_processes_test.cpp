@@ -83,14 +83,17 @@ TEST(SimApplicationProcesses, ActivatingHidingKeysAndQuittingReachEveryProcess) 
     t.first.setKeyHandler([&](std::uint16_t, std::uint64_t) { keysTaken.push_back(t.first.pid()); });
     t.second.setKeyHandler([&](std::uint16_t, std::uint64_t) { keysTaken.push_back(t.second.pid()); });
     EXPECT_FALSE(t.desk.postKeyEvent(t.first.pid(), 45, 0, true)) << "the editor is frontmost";
+    EXPECT_EQ(t.desk.focusedProcess(t.first.pid()), std::nullopt);
     EXPECT_TRUE(t.desk.activate(t.second.pid()));
     EXPECT_EQ(t.desk.frontmostApplication()->pid, t.first.pid());
+    EXPECT_EQ(t.desk.focusedProcess(t.first.pid()), t.second.pid());
     EXPECT_TRUE(t.desk.postKeyEvent(t.first.pid(), 45, 0, true));
     ASSERT_EQ(t.desk.performAction(t.a.element(), ax::raiseAction), AXError::success);
+    EXPECT_EQ(t.desk.focusedProcess(t.second.pid()), t.first.pid());
     AXAttributeValue focused;
     ASSERT_EQ(t.desk.copyAttributeValue(t.second.element(), ax::focusedWindow, focused), AXError::success);
     EXPECT_EQ(*focused.asElement(), t.a.element());
-    EXPECT_EQ(t.desk.typeText(t.second.pid(), "ls").outcome, Applications::TypedText::Outcome::typed);
+    EXPECT_EQ(t.desk.typeText(t.second.pid(), "ls", {}).outcome, Applications::TypedText::Outcome::typed);
     EXPECT_TRUE(t.desk.postKeyEvent(t.second.pid(), 45, 0, true));
     t.desk.scheduler().runUntilIdle();
     EXPECT_THAT(keysTaken, ElementsAre(t.second.pid(), t.first.pid()));
