@@ -173,14 +173,17 @@ void DeeplinkFiring::fireDeeplink(const DeeplinkEntry& entry, const DeeplinkKind
         }
         case Case::terminalCwd: {
             const std::optional<std::string> command = enterFolderCommand(expandedHome(kind.payload));
+            const std::string shown = "cd " + kind.payload;
             if (!command) {
                 warning("\U0001F517 [" + entry.key +
                         "] the folder holds a control character, which a shell would take as a key \u2014 not sent");
+                tellNotTyped(entry.bundleID, TerminalText{{}, shown, {}},
+                             "the folder's name holds a control character, which a shell would take as a key");
                 break;
             }
             activateTerminalApp(entry);
             debug("\U0001F517 [" + entry.key + "] terminal command \u2192 '" + *command + "'");
-            dispatchTerminalText(entry.bundleID, *command);
+            dispatchTerminalText(entry.bundleID, TerminalText{*command, shown, {}});
             break;
         }
         case Case::terminalCommand:

@@ -43,9 +43,24 @@ struct DeeplinkFiringParts {
     ProcessSpawner& spawner;
     // Ends the restore's loading toast with its outcome (text, seconds).
     std::function<void(std::string message, double duration)> finishToast;
+    // Tells the user of a failure in a notice of its own (text, seconds):
+    // a command or folder that was not typed, and why.
+    std::function<void(std::string message, double duration)> failureNotice;
     LoggingService& logger;
     // What a leading "~" of a folder or path stands for.
     std::string homeFolder;
+};
+
+// What is to be typed into a terminal, kept as it was saved until the shell
+// that reads it is known.
+struct TerminalText {
+    // The lines, "\n" between each two.
+    std::string lines;
+    // What a notice calls it: the command, or "cd" and the folder.
+    std::string shown;
+    // Empty: typed as it is. Otherwise the last command carries this
+    // session's marker, in the form of the shell it is typed to.
+    std::string sessionID;
 };
 
 // What a restore's finish hands on becomes, 1.5 s later, this: every
@@ -57,12 +72,16 @@ struct DeeplinkFiringParts {
 // Text for terminals is only ever typed into the terminal's own focused
 // window (Applications::typeText), once the other deeplinks have had their
 // slots and the focus has stopped moving: what they and the restore's
-// launches open takes the focus for a while. A terminal that is not running
-// gets nothing, nor one that another window keeps the focus from. A path
-// whose window shows it already (titleShowsPath) is not opened again.
-// Whether a tagged command still runs
-// is read from the process table on a background task. Log lines name
-// addresses without their query or fragment.
+// launches open takes the focus for a while. It is typed only where, just
+// before the keys, the focused window's process runs a shell that waits at
+// its prompt (shellAtPrompt), and it goes onto an empty line: the keys that
+// clear what the user left there come first. A terminal that is not
+// running gets nothing, nor one that another window keeps the focus from,
+// nor one where another program holds the terminal; each text that is not
+// typed is said in a failure notice, with the reason. A path whose window
+// shows it already (titleShowsPath) is not opened again. Whether a tagged
+// command still runs is read from the process table on a background task.
+// Log lines name addresses without their query or fragment.
 //
 // The restore entry is handed it as its deeplink dispatcher (the restore
 // sits below this folder and calls up through that interface).
@@ -85,6 +104,10 @@ public:
     static constexpr double quietSeconds = 0.4;
     static constexpr double capSeconds = 5.0;
     static constexpr double reraisePauseSeconds = 0.1;
+    // How long a failure notice shows.
+    static constexpr double noticeSeconds = 8;
+    // How many characters of a command a notice shows before "…".
+    static constexpr std::size_t noticeCommandLength = 40;
 
     static std::shared_ptr<DeeplinkFiring> make(DeeplinkFiringParts parts);
     DeeplinkFiring(const DeeplinkFiring&) = delete;
@@ -123,7 +146,7 @@ public:
     void runTerminalDeeplink(const DeeplinkEntry& entry, const std::string& command,
                              const std::optional<Uuid>& workspaceID);
     void activateTerminalApp(const DeeplinkEntry& entry);
-    void dispatchTerminalText(const std::string& bundleID, const std::string& text);
+    void dispatchTerminalText(const std::string& bundleID, TerminalText text);
     // Whether a process named `executable` carries exactly the session's
     // marker entry in its environment. Reads the process table; call it off
     // the main thread.
@@ -152,12 +175,19 @@ private:
     std::string expandedHome(const std::string& path) const;
     bool raiseFirstWindow(const std::string& bundleID, const std::string& text,
                           const std::function<bool(const std::string& title)>& matches);
-    void runWezTermSendText(std::string text, std::string logText);
-    void lookAtTool(pid_t pid, std::string logText);
-    // The running terminal, or nothing once a warning has said its text is not sent.
-    std::optional<RunningApplication> terminalToTypeInto(const std::string& bundleID) const;
-    void typeOnceSettled(std::string bundleID, std::string text, int roundsLeft);
-    void typeWhenFocused(std::string bundleID, std::string text, int attemptsLeft, int roundsLeft);
+    void runWezTermSendText(std::string bundleID, std::string text, TerminalText sent);
+    void lookAtTool(pid_t pid, std::string bundleID, TerminalText sent);
+    // The running terminal, or nothing once a warning and a notice have said
+    // that the text is not typed.
+    std::optional<RunningApplication> terminalToTypeInto(const std::string& bundleID, const TerminalText& text) const;
+    void typeOnceSettled(std::string bundleID, TerminalText text, int roundsLeft);
+    void typeWhenFocused(std::string bundleID, TerminalText text, int attemptsLeft, int roundsLeft);
+    // Types the text into the shell of the terminal's focused window when it
+    // waits at its prompt; none once a warning and a notice have said why not.
+    std::optional<Applications::TypedText> typeIntoShell(const RunningApplication& terminal,
+                                                         const std::string& bundleID, const TerminalText& text);
+    // The failure notice that `text` was not typed into the terminal, and why.
+    void tellNotTyped(const std::string& bundleID, const TerminalText& text, const std::string& reason) const;
     void debug(const std::string& message) const;
     void info(const std::string& message) const;
     void warning(const std::string& message) const;

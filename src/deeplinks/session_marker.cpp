@@ -31,6 +31,19 @@ bool isName(std::string_view s) {
     return true;
 }
 
+// A builtin of tcsh or csh that does its work in the shell itself; time,
+// nice, nohup, hup and repeat run the command that follows them.
+bool isCshBuiltinOfItsOwn(std::string_view word) {
+    static const std::vector<std::string_view> builtins{
+        ":", "@", "alias", "alloc", "bg", "bindkey", "break", "breaksw", "builtins", "case", "cd", "chdir", "complete",
+        "continue", "default", "dirs", "echo", "echotc", "else", "end", "endif", "endsw", "eval", "exec", "exit", "fg",
+        "filetest", "foreach", "glob", "goto", "hashstat", "history", "if", "jobs", "kill", "limit", "log", "login",
+        "logout", "ls-F", "notify", "onintr", "popd", "printenv", "pushd", "rehash", "sched", "set", "setenv", "settc",
+        "setty", "shift", "source", "stop", "suspend", "switch", "telltc", "termname", "umask", "unalias",
+        "uncomplete", "unhash", "unlimit", "unset", "unsetenv", "wait", "where", "which", "while"};
+    return std::find(builtins.begin(), builtins.end(), word) != builtins.end();
+}
+
 }  // namespace
 
 std::size_t lastCommandStart(std::string_view line) {
@@ -108,12 +121,25 @@ std::string commandExecutableName(std::string_view command) {
     return {};
 }
 
-std::pair<std::string, std::string> sessionTaggedCommand(const std::string& command, const std::string& sessionID) {
+std::string sessionExecutable(const std::string& command) {
+    return commandExecutableName(std::string_view(command).substr(lastCommandStart(command)));
+}
+
+std::string sessionTaggedCommand(const std::string& command, const std::string& sessionID, ShellFamily family) {
     const std::size_t start = lastCommandStart(command);
-    std::string executable = commandExecutableName(std::string_view(command).substr(start));
-    if (executable.empty()) return {command, {}};
-    return {command.substr(0, start) + std::string(sessionMarkerPrefix) + sessionID + " " + command.substr(start),
-            std::move(executable)};
+    const std::string_view last = std::string_view(command).substr(start);
+    if (commandExecutableName(last).empty()) return command;
+    const std::string before = command.substr(0, start);
+    const std::string name(sessionMarkerName);
+    switch (family) {
+        case ShellFamily::bourne:
+        case ShellFamily::fish:
+            return before + name + "=" + sessionID + " " + std::string(last);
+        case ShellFamily::csh:
+            if (isCshBuiltinOfItsOwn(splitShellWords(last).front())) return command;
+            return before + "(setenv " + name + " " + sessionID + "; " + std::string(last) + ")";
+    }
+    return command;
 }
 
 }  // namespace quorvale

@@ -1,22 +1,33 @@
-// Tagging a shell command line with the session marker in front of its last command, so a later restore can find it running.
+// Tagging a shell command line with the session marker in its last command's environment, so a later restore can find it running.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "deeplinks/terminal_shell.h"
 
 namespace quorvale {
 
-// The environment assignment a tagged command carries: this, the session
-// id, and one blank.
-inline constexpr std::string_view sessionMarkerPrefix = "QUORVALE_SESSION_ID=";
+// The environment variable a tagged command carries, with the session id
+// as its value.
+inline constexpr std::string_view sessionMarkerName = "QUORVALE_SESSION_ID";
 
-// The command line with the marker in front of its last command, and that
-// command's executable name; the line unchanged and an empty name when the
-// last command has no executable (the caller then sends it untagged).
-std::pair<std::string, std::string> sessionTaggedCommand(const std::string& command, const std::string& sessionID);
+// The executable name of the command line's last command: the process a
+// later restore looks for; empty when the last command has none (the line
+// is then typed untagged).
+std::string sessionExecutable(const std::string& command);
+// The command line with the marker in its last command's environment, in
+// the form the shell reads, or the line unchanged when the last command
+// has no executable. The sh family and fish (since 3.1) take an assignment
+// in front of the command, which holds for that command alone, builtins and
+// functions too. The csh family has no such form: the last command runs in
+// a subshell that sets the variable first, where aliases still work; one
+// that starts with a builtin of the shell's (cd, set, alias, exec, …) is
+// left untagged, as in a subshell its effect would be lost and it is no
+// process a later restore could find.
+std::string sessionTaggedCommand(const std::string& command, const std::string& sessionID, ShellFamily family);
 
 // The byte offset where the last command of the text begins (after the last
 // line feed, ";", "|", "|&", "||" or "&&" outside quotes, and the blanks after it); 0 for a

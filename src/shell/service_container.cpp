@@ -270,6 +270,8 @@ WorkspaceService& ServiceContainer::workspaceService() {
                 .spawner = *parts_.spawner,
                 .finishToast = [&toasts](std::string message,
                                          double duration) { toasts.finishLoadingSuccess(std::move(message), duration); },
+                .failureNotice = [&toasts](std::string message,
+                                           double duration) { toasts.error(std::move(message), duration); },
                 .logger = parts_.logger,
                 .homeFolder = home == parts_.environment.end() ? std::string() : home->second,
             });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/geometry.h"
+#include "platform/shown_name.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_input_events.h"
 #include "platform/sim/sim_process_table.h"
@@ -63,14 +64,20 @@ ObserverToken takesTheFocusBack(sim::SimDesktop& desk, sim::SimApplication& thie
     return desk.notifications().addObserver(notification_names::applicationActivated, std::move(takeIt));
 }
 
-// A desktop of its own, for one case of a table: a terminal and an editor,
-// each with a window, and the firing at them.
+// A desktop of its own, for one case of a table: a terminal whose shell
+// waits at its prompt and an editor, each with a window, and the firing at
+// them, whose notices it keeps.
 struct TerminalAndEditor {
-    TerminalAndEditor(sim::SimProcessTable& processes, DocumentOpener& opener, ProcessSpawner& spawner)
-        : firing(DeeplinkFiring::make(testing::simFiringParts(desk, events, processes, opener, spawner, capture))) {
+    TerminalAndEditor(DocumentOpener& opener, ProcessSpawner& spawner)
+        : firing([&] {
+              DeeplinkFiringParts parts = testing::simFiringParts(desk, events, processes, opener, spawner, capture);
+              parts.failureNotice = [this](std::string text, double) { notices.push_back(std::move(text)); };
+              return DeeplinkFiring::make(std::move(parts));
+          }()) {
         desk.addScreen(Rect(0, 0, 1440, 900));
         xterm.addWindow(Rect(0, 0, 400, 300), "shell");
         editor.addWindow(Rect(0, 0, 400, 300), "notes");
+        shell = processes.addShell(xterm.pid());
     }
     ~TerminalAndEditor() {
         firing.reset();
@@ -80,9 +87,12 @@ struct TerminalAndEditor {
     sim::SimDesktop desk;
     testing::LogCapture capture;
     sim::SimInputEvents events{desk.scheduler()};
+    sim::SimProcessTable processes;
+    std::vector<std::string> notices;
     std::shared_ptr<DeeplinkFiring> firing;
     sim::SimApplication& xterm = desk.addApplication("xterm");
     sim::SimApplication& editor = desk.addApplication("org.example.Editor");
+    pid_t shell = 0;
 };
 
 struct FiringTest : ::testing::Test {
@@ -106,11 +116,13 @@ struct FiringTest : ::testing::Test {
     RecordingOpener opener{desk.scheduler()};
     NoSpawner spawner;
     std::vector<std::pair<std::string, std::string>> toasts;  // (text, time)
+    std::vector<std::string> notices;
     std::shared_ptr<DeeplinkFiring> firing = [this] {
         DeeplinkFiringParts parts = testing::simFiringParts(desk, input, processes, opener, spawner, log);
         parts.finishToast = [this](std::string text, double) {
             toasts.emplace_back(std::move(text), formatFixed(desk.scheduler().elapsedSeconds(), 2));
         };
+        parts.failureNotice = [this](std::string text, double) { notices.push_back(std::move(text)); };
         return DeeplinkFiring::make(std::move(parts));
     }();
 };
@@ -214,6 +226,7 @@ TEST_F(FiringTest, DriftedOrderIsRaisedAgainBackToFront) {
 TEST_F(FiringTest, TerminalCommandIsTaggedAndTypedIntoTheTerminal) {
     sim::SimApplication& xterm = desk.addApplication("xterm");
     xterm.addWindow(Rect(0, 0, 400, 300), "me@host: ~");
+    processes.addShell(xterm.pid());
     desk.setFrontmost(desk.addApplication("org.example.Editor"));
     const auto id = Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000");
     // Another session of the same executable does not count: _12 is not _1.
@@ -224,6 +237,8 @@ TEST_F(FiringTest, TerminalCommandIsTaggedAndTypedIntoTheTerminal) {
     ASSERT_EQ(typed.size(), 1u);
     EXPECT_EQ(typed[0].pid, xterm.pid());
     EXPECT_EQ(typed[0].text, "QUORVALE_SESSION_ID=1A2B3C4D_1 npm run dev");
+    // Whatever the user left on the line goes first: to its end, then all erased.
+    EXPECT_EQ(typed[0].controlKeys, "\x05\x15");
     EXPECT_GT(processes.reads(), 0);
 
     // Restored again while that command runs: nothing is typed.
@@ -242,6 +257,7 @@ TEST_F(FiringTest, ATerminalCommandWaitsForASlowlyLaunchingApplicationToTakeTheF
     opener.installed = {"org.example.Files"};
     sim::SimApplication& xterm = desk.addApplication("xterm");
     xterm.addWindow(Rect(0, 0, 400, 300), "shell");
+    processes.addShell(xterm.pid());
     sim::SimApplication* files = nullptr;
     bool launched = false;
     const ObserverToken launch = desk.notifications().addObserver(
@@ -284,7 +300,7 @@ TEST_F(FiringTest, TheTerminalIsActivatedAgainWhileAnotherWindowTakesTheFocusBac
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalAndEditor own(processes, opener, spawner);
+        TerminalAndEditor own(opener, spawner);
         sim::SimDesktop& local = own.desk;
         testing::LogCapture& capture = own.capture;
         const ObserverToken thief = takesTheFocusBack(local, own.editor, "xterm", c.takesItBackUntil);
@@ -330,8 +346,8 @@ TEST_F(FiringTest, TerminalDeliveryByApplication) {
     EXPECT_FALSE(isTerminalApplication("debian-uxterm", desk));
     EXPECT_EQ(deeplinkSessionID(std::nullopt, 2), "ws_2");
 
-    firing->dispatchTerminalText("com.googlecode.iterm2.nightly", "ls");
-    firing->dispatchTerminalText("org.wezfurlong.wezterm", "echo a\r\necho b\n");
+    firing->dispatchTerminalText("com.googlecode.iterm2.nightly", TerminalText{"ls", "ls", {}});
+    firing->dispatchTerminalText("org.wezfurlong.wezterm", TerminalText{"echo a\r\necho b\n", "echo a", {}});
     desk.scheduler().advance(1.0);
     EXPECT_TRUE(logged("\U0001F517 [com.googlecode.iterm2.nightly] no inject API available \u2014 command not sent"));
     EXPECT_THAT(spawner.started, ElementsAre(std::vector<std::string>{"wezterm", "cli", "send-text", "--no-paste",
@@ -346,6 +362,7 @@ TEST_F(FiringTest, ATerminalKnownByItsEntryGetsEachLineTypedAsACommand) {
                                                  {"System", "TerminalEmulator"}});
     sim::SimApplication& xterm = desk.addApplication("debian-xterm");
     xterm.addWindow(Rect(0, 0, 400, 300), "me@host: ~");
+    processes.addShell(xterm.pid());
     desk.setFrontmost(desk.addApplication("org.example.Editor"));
     const auto id = Uuid::parse("1A2B3C4D-0000-4000-8000-000000000000");
     firing->fireDeeplinks({entry("debian-xterm", 0, "cd ~/app\r\nnpm run dev\n")}, {}, id, "Desk restored",
@@ -365,8 +382,8 @@ TEST_F(FiringTest, ATerminalKnownByItsEntryGetsEachLineTypedAsACommand) {
     EXPECT_TRUE(logged("\U0001F517 [debian-xterm|0] Quorvale session '1A2B3C4D_0' active for 'npm' \u2014 skipping"));
 }
 
-// Text the keyboard cannot type is dropped at once, and the warning says
-// so; only a focus elsewhere is waited out, and blamed.
+// Text the keyboard cannot type is dropped at once, and the warning and
+// the notice say so; only a focus elsewhere is waited out, and blamed.
 TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
     const struct {
         const char* name;
@@ -374,21 +391,27 @@ TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
         bool focusElsewhere;
         std::string warning;
         double loggedBy;  // seconds after the fire
+        std::string notice;
     } cases[] = {
         {"a character the keyboard lacks", "echo caf\u00E9", false,
          "\U0001F517 [xterm] '\u00E9' cannot be typed on this keyboard \u2014 command not sent",
-         DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds},
+         DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds,
+         "\"" + shownCommand("echo caf\u00E9") +
+             "\" was not typed into xterm: '\u00E9' has no key in the current keyboard layout"},
         {"a control character", "printf 'a\x1b[1mb'", false,
          "\U0001F517 [xterm] 'U+001B' cannot be typed on this keyboard \u2014 command not sent",
-         DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds},
+         DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds,
+         "\"" + shownCommand("printf 'a\x1b[1mb'") +
+             "\" was not typed into xterm: 'U+001B' has no key in the current keyboard layout"},
         {"another window focused", "ls", true,
          "\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent",
          DeeplinkFiring::focusRounds *
-             (DeeplinkFiring::capSeconds + DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds)},
+             (DeeplinkFiring::capSeconds + DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds),
+         "\"" + shownCommand("ls") + "\" was not typed into xterm: another window kept the keyboard focus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalAndEditor own(processes, opener, spawner);
+        TerminalAndEditor own(opener, spawner);
         sim::SimDesktop& local = own.desk;
         testing::LogCapture& capture = own.capture;
         local.setKeyboardLacks({"\u00E9"});
@@ -398,6 +421,7 @@ TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
                                    1.5, {});
         local.scheduler().advance(c.loggedBy + 0.01);
         EXPECT_TRUE(capture.contains(c.warning));
+        EXPECT_THAT(own.notices, ElementsAre(c.notice));
         local.scheduler().advance(2.0);
         EXPECT_THAT(local.typedTexts(), IsEmpty());
         for (const std::string& line : capture.lines()) {
@@ -405,6 +429,120 @@ TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
             EXPECT_NE(line.find(c.warning), std::string::npos) << line;
         }
     }
+}
+
+// Just before the keys, the shell of the terminal must wait at its
+// prompt: the command then goes onto an emptied line, its marker in the
+// form that shell reads; with a program in the terminal's foreground
+// nothing is typed, and the notice names the command and the program.
+TEST_F(FiringTest, ACommandIsTypedOnlyIntoAShellAtItsPromptInTheFormThatShellReads) {
+    const double typingDone = DeeplinkFiring::focusRounds * (DeeplinkFiring::capSeconds +
+                                                             DeeplinkFiring::typingAttempts *
+                                                                 DeeplinkFiring::keystrokeDelaySeconds);
+    const struct {
+        const char* shell;
+        TerminalModes modes;
+        const char* foreground;  // a program the shell started, or none
+        std::optional<sim::SimTypedText> typed;
+        std::string notice;
+    } cases[] = {
+        {"bash", sim::SimProcessTable::lineEditor, nullptr,
+         sim::SimTypedText{0, "cd app && QUORVALE_SESSION_ID=ws_0 npm run dev", {}, "\x05\x15"}, {}},
+        {"fish", sim::SimProcessTable::lineEditor, nullptr,
+         sim::SimTypedText{0, "cd app && QUORVALE_SESSION_ID=ws_0 npm run dev", {}, "\x05\x15"}, {}},
+        {"tcsh", sim::SimProcessTable::lineEditor, nullptr,
+         sim::SimTypedText{0, "cd app && (setenv QUORVALE_SESSION_ID ws_0; npm run dev)", {}, "\x05\x15"}, {}},
+        {"dash", TerminalModes{true, 0x18}, nullptr,
+         sim::SimTypedText{0, "cd app && QUORVALE_SESSION_ID=ws_0 npm run dev", {}, "\x05\x18"}, {}},
+        {"zsh", sim::SimProcessTable::lineEditor, "vim", std::nullopt,
+         "\"" + shownCommand("cd app && npm run dev") + "\" was not typed into xterm: 'vim' is running in the terminal"},
+        {"dash", sim::SimProcessTable::kernelEditing, "cat", std::nullopt,
+         "\"" + shownCommand("cd app && npm run dev") + "\" was not typed into xterm: 'cat' is running in the terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shell) + (c.foreground ? std::string(" running ") + c.foreground : ""));
+        TerminalAndEditor own(opener, spawner);
+        own.processes.removeProcess(own.shell);
+        const pid_t shell = own.processes.addShell(own.xterm.pid(), c.shell, c.modes);
+        if (c.foreground) own.processes.startInForeground(shell, c.foreground);
+        own.firing->fireDeeplinks({entry("xterm", 0, "cd app && npm run dev")}, {}, std::nullopt, "Desk restored",
+                                   std::nullopt, 1.5, {});
+        own.desk.scheduler().advance(typingDone);
+        const auto typed = own.desk.typedTexts();
+        if (c.typed) {
+            ASSERT_EQ(typed.size(), 1u);
+            EXPECT_EQ(typed[0].text, c.typed->text);
+            EXPECT_EQ(typed[0].controlKeys, c.typed->controlKeys);
+            EXPECT_THAT(own.notices, IsEmpty());
+        } else {
+            EXPECT_THAT(typed, IsEmpty());
+            EXPECT_THAT(own.notices, ElementsAre(c.notice));
+            EXPECT_TRUE(own.capture.contains("\U0001F517 [xterm] '" + std::string(c.foreground) +
+                                             "' is running in the terminal \u2014 command not sent"));
+        }
+    }
+}
+
+// Two windows of xterm are two processes of one application, each with a
+// shell: the shell that counts is that of the process whose window has the
+// focus, whichever process the application goes by.
+TEST_F(FiringTest, TheShellThatCountsIsThatOfTheWindowWithTheFocus) {
+    for (const bool firstBusy : {false, true}) {
+        SCOPED_TRACE(firstBusy ? "the focused window's shell is idle" : "the focused window's shell is busy");
+        sim::SimDesktop own;
+        testing::LogCapture capture;
+        sim::SimInputEvents events{own.scheduler()};
+        sim::SimProcessTable table;
+        std::vector<std::string> said;
+        DeeplinkFiringParts parts = testing::simFiringParts(own, events, table, opener, spawner, capture);
+        parts.failureNotice = [&said](std::string text, double) { said.push_back(std::move(text)); };
+        auto fired = DeeplinkFiring::make(std::move(parts));
+        own.addScreen(Rect(0, 0, 1440, 900));
+        sim::SimApplication& first = own.addApplication("xterm");
+        first.addWindow(Rect(0, 0, 400, 300), "first");
+        sim::SimApplication& second = own.addApplication("xterm");
+        second.addWindow(Rect(0, 0, 400, 300), "second");
+        const pid_t firstShell = table.addShell(first.pid());
+        const pid_t secondShell = table.addShell(second.pid());
+        table.startInForeground(firstBusy ? firstShell : secondShell, "htop");
+        own.setFrontmost(second);
+        fired->fireDeeplinks({entry("xterm", 0, "make")}, {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+        own.scheduler().advance(3.0);
+        if (firstBusy) {
+            EXPECT_EQ(own.typedTexts().size(), 1u);
+            EXPECT_THAT(said, IsEmpty());
+        } else {
+            EXPECT_THAT(own.typedTexts(), IsEmpty());
+            EXPECT_THAT(said, ElementsAre("\"" + shownCommand("make") +
+                                          "\" was not typed into xterm: 'htop' is running in the terminal"));
+        }
+        fired.reset();
+        own.scheduler().runUntilIdle();
+    }
+}
+
+// A terminal that is gone, one no text can be sent to and a folder no
+// shell could be typed are each said in a notice, with the command
+// shortened when long; a text that is typed is not.
+TEST_F(FiringTest, EveryTextThatIsNotTypedIsSaidInANotice) {
+    desk.installApplication(InstalledApplication{"com.googlecode.iterm2.nightly", "iTerm2 Nightly", {}, {}, {}});
+    const std::string longCommand = "rsync -av --delete ~/Projects/quorvale/ backup:/srv/quorvale/ && echo done";
+    firing->fireDeeplinks({entry("xterm", 0, longCommand), entry("com.googlecode.iterm2.nightly", 0, "ls"),
+                           entry("org.gnome.Terminal", 0, "~/a\x1b[2Jb")},
+                          {}, std::nullopt, "Desk restored", std::nullopt, 1.5, {});
+    desk.scheduler().advance(DeeplinkFiring::focusRounds *
+                             (DeeplinkFiring::capSeconds +
+                              DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds));
+    EXPECT_THAT(desk.typedTexts(), IsEmpty());
+    EXPECT_THAT(notices,
+                ::testing::UnorderedElementsAre(
+                    "\"" + shownCommand("cd ~/a\x1b[2Jb") +
+                        "\" was not typed into org.gnome.Terminal: the folder's name holds a control character, "
+                        "which a shell would take as a key",
+                    "\"" + shownCommand("ls") +
+                        "\" was not typed into iTerm2 Nightly: text cannot be sent to this terminal",
+                    "\"" + shownCommand("rsync -av --delete ~/Projects/quorvale/ ") +
+                        "\u2026\" was not typed into xterm: the terminal is not running"));
 }
 
 TEST_F(FiringTest, BrowserOpensOnlyWhenNoWindowShowsTheSite) {
@@ -522,6 +660,7 @@ TEST(DeeplinksAfterARestore, TheFinishLogsTheirScheduleAndTheyFireOneAndAHalfSec
         .opener = opener,
         .spawner = spawner,
         .finishToast = [](std::string, double) {},
+        .failureNotice = [](std::string, double) {},
         .logger = rig.log().service(),
         .homeFolder = "/home/me",
     });

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "deeplinks/deeplink_firing.h"
+#include "deeplinks/login_shells.h"
 #include "deeplinks/sim_firing_parts.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_input_events.h"
@@ -50,7 +51,9 @@ std::optional<std::string> typedByRestore(const std::string& text, const fs::pat
     NoOpeningForShells opener;
     NoSpawningForShells spawner;
     desk.addScreen(Rect(0, 0, 1440, 900));
-    desk.addApplication("xterm").addWindow(Rect(0, 0, 400, 300), "shell");
+    sim::SimApplication& xterm = desk.addApplication("xterm");
+    xterm.addWindow(Rect(0, 0, 400, 300), "shell");
+    processes.addShell(xterm.pid());
     auto firing =
         DeeplinkFiring::make(testing::simFiringParts(desk, input, processes, opener, spawner, log, home.string()));
     firing->fireDeeplinks({DeeplinkEntry{"xterm|0", "xterm", 0, text}}, {}, std::nullopt, "restored", std::nullopt,
@@ -125,23 +128,6 @@ std::string replaced(std::string text, const std::string& placeholder, const std
         text.replace(at, placeholder.size(), value);
     }
     return text;
-}
-
-struct LoginShell {
-    const char* name;
-    std::vector<std::string> argv;
-};
-
-// The shells a terminal may run, each without its own start-up files.
-const std::vector<LoginShell>& loginShells() {
-    static const std::vector<LoginShell> shells{
-        {"bash", {"/bin/bash", "--norc", "--noprofile", "-i"}},
-        {"dash", {"/bin/dash", "-i"}},
-        {"zsh", {"/bin/zsh", "-f", "-i"}},
-        {"fish", {"/usr/bin/fish", "--no-config", "-i"}},
-        {"tcsh", {"/bin/tcsh", "-f", "-i"}},
-    };
-    return shells;
 }
 
 TEST(FolderDeeplinkShells, AFolderEntersItselfInEveryShellAndAnythingMoreIsAskedAboutOrNeverTyped) {
@@ -227,7 +213,7 @@ TEST(FolderDeeplinkShells, AFolderEntersItselfInEveryShellAndAnythingMoreIsAsked
     }
     keys += "exit\r";
 
-    for (const LoginShell& shell : loginShells()) {
+    for (const testing::LoginShell& shell : testing::loginShells()) {
         SCOPED_TRACE(shell.name);
         if (!fs::exists(shell.argv.front())) {
             ADD_FAILURE() << shell.argv.front() << " is missing: install the test packages (scripts/lib/packages.sh)";

@@ -39,9 +39,33 @@ TEST(SessionMarker, TagsTheLastCommandOfALine) {
         {"", "", ""},
     };
     for (const auto& c : cases) {
-        const auto [tagged, executable] = sessionTaggedCommand(c.line, "1A2B3C4D_0");
-        EXPECT_EQ(tagged, c.tagged) << c.line;
-        EXPECT_EQ(executable, c.executable) << c.line;
+        EXPECT_EQ(sessionTaggedCommand(c.line, "1A2B3C4D_0", ShellFamily::bourne), c.tagged) << c.line;
+        EXPECT_EQ(sessionExecutable(c.line), c.executable) << c.line;
+    }
+}
+
+// fish takes the assignment as the sh family does; the csh family has none,
+// and runs the last command in a subshell that sets the marker first,
+// unless it is a builtin that must act on the shell itself.
+TEST(SessionMarker, EachShellFamilyGetsTheMarkerInAFormItReads) {
+    const struct {
+        ShellFamily family;
+        std::string line;
+        std::string tagged;
+    } cases[] = {
+        {ShellFamily::fish, "cd ~/app && npm start", "cd ~/app && QUORVALE_SESSION_ID=1A2B3C4D_0 npm start"},
+        {ShellFamily::csh, "npm run dev", "(setenv QUORVALE_SESSION_ID 1A2B3C4D_0; npm run dev)"},
+        {ShellFamily::csh, "cd ~/app && npm start", "cd ~/app && (setenv QUORVALE_SESSION_ID 1A2B3C4D_0; npm start)"},
+        {ShellFamily::csh, "make |& tee log", "make |& (setenv QUORVALE_SESSION_ID 1A2B3C4D_0; tee log)"},
+        {ShellFamily::csh, "echo a\nserver &", "echo a\n(setenv QUORVALE_SESSION_ID 1A2B3C4D_0; server &)"},
+        {ShellFamily::csh, "time make", "(setenv QUORVALE_SESSION_ID 1A2B3C4D_0; time make)"},
+        {ShellFamily::csh, "make && cd out", "make && cd out"},
+        {ShellFamily::csh, "setenv PATH /opt/bin", "setenv PATH /opt/bin"},
+        {ShellFamily::csh, "exec htop", "exec htop"},
+        {ShellFamily::csh, "ls;", "ls;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sessionTaggedCommand(c.line, "1A2B3C4D_0", c.family), c.tagged) << c.line;
     }
 }
 

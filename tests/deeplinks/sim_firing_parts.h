@@ -1,4 +1,4 @@
-// What deeplinks are fired at on a simulated desktop, with no toast.
+// What deeplinks are fired at on a simulated desktop, with no toast and no notice.
 #pragma once
 
 #include <string>
@@ -27,6 +27,7 @@ inline DeeplinkFiringParts simFiringParts(sim::SimDesktop& desk, sim::SimInputEv
         .opener = opener,
         .spawner = spawner,
         .finishToast = {},
+        .failureNotice = {},
         .logger = log.service(),
         .homeFolder = std::move(homeFolder),
     };

@@ -29,6 +29,7 @@
 #include "platform/notification_names.h"
 #include "platform/process_spawner.h"
 #include "platform/settings_keys.h"
+#include "platform/shown_name.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_hot_keys.h"
 #include "platform/sim/sim_input_events.h"
@@ -1098,6 +1099,37 @@ TEST_F(AppDelegateTest, ARestoresDeeplinksAreOpenedAfterItsWindowsAreBack) {
     desk.scheduler().advance(10.0);
     run();
     EXPECT_EQ(documents.opened, std::vector<std::string>{"org.example.Editor /home/someone/plan.md"});
+}
+
+// The restore's outcome toast says it is done with a tick; a command it
+// could not type, as a program holds the terminal, ends it with an error
+// notice that names the command instead.
+TEST_F(AppDelegateTest, ATerminalCommandThatIsNotTypedIsSaidInAnErrorNoticeNotASuccess) {
+    sim::SimApplication& xterm = desk.addApplication("xterm", "XTerm");
+    xterm.addWindow(Rect(600, 100, 500, 400), "me@host: ~");
+    processes.startInForeground(processes.addShell(xterm.pid()), "vim");
+    AppDelegate& d = launch();
+    run();
+    Workspace workspace = makeWorkspace("Desk");
+    WindowInfo window;
+    window.frame = Rect(0.25, 0.2, 0.5, 0.4);
+    window.appBundleIdentifier = "xterm";
+    window.windowIndex = 0;
+    workspace.windowInfos = {window};
+    workspace.appDeeplinks = std::map<std::string, std::string>{{"xterm|0", "npm run dev"}};
+    d.workspaceService().addWorkspace(workspace);
+
+    d.openURLs({"quorvale://workspace/restore?name=desk"});
+    run();
+    desk.scheduler().advance(10.0);
+    run();
+    EXPECT_TRUE(desk.typedTexts().empty());
+    const auto& toast = d.toastManager().current().get();
+    ASSERT_TRUE(toast.has_value());
+    EXPECT_EQ(toast->style, pipbloom::ToastStyle::error);
+    EXPECT_EQ(toast->message,
+              "\"" + shownCommand("npm run dev") + "\" was not typed into XTerm: 'vim' is running in the terminal");
+    EXPECT_GE(toast->duration, 5.0) << "gone before the command can be read";
 }
 
 TEST_F(AppDelegateTest, LayoutShortcutsAndTheApplyLayoutNamesArrangeTheWindows) {

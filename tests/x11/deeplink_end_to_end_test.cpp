@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "deeplinks/deeplink_firing.h"
 #include "platform/qt/qt_scheduler.h"
@@ -111,7 +112,8 @@ protected:
         input_ = std::make_unique<X11InputIdleTimes>(desk_->connection());
         deeplinks_ = std::make_unique<X11DeeplinkFiring>(
             *desk_, notifications_, *scheduler_, *input_, log_.service(), scratch_.string(),
-            [this](std::string message, double) { toast_ = std::move(message); });
+            [this](std::string message, double) { toast_ = std::move(message); },
+            [this](std::string message, double) { notices_.push_back(std::move(message)); });
         firing_ = deeplinks_->firing;
     }
 
@@ -178,6 +180,7 @@ protected:
     // this one's session, so each run has its workspace of its own.
     const Uuid workspace_ = Uuid::random();
     std::string toast_;
+    std::vector<std::string> notices_;
     std::shared_ptr<DeeplinkFiring> firing_;
 };
 
@@ -192,7 +195,7 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
     EXPECT_TRUE(pumping([&] { return fs::exists(target); }, std::chrono::milliseconds(10000)))
         << "the command never ran in the terminal";
     EXPECT_TRUE(pumping([&] { return toast_ == "Desk restored"; }, std::chrono::milliseconds(3000)));
-    EXPECT_TRUE(log_.contains("\U0001F517 [xterm|0] terminal command \u2192 'QUORVALE_SESSION_ID=" +
+    EXPECT_TRUE(log_.contains("\U0001F517 [xterm] keystrokes 'QUORVALE_SESSION_ID=" +
                               deeplinkSessionID(workspace_, 0) + " touch"));
 
     // A tab is typed as the Tab key: here it parts two words.
@@ -204,6 +207,48 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
     EXPECT_TRUE(pumping([&] { return fs::exists(left) && fs::exists(right); }, std::chrono::milliseconds(10000)))
         << "the command with a tab never ran in the terminal";
     EXPECT_FALSE(log_.contains("cannot be typed"));
+}
+
+// What the user left on the xterm's prompt is cleared before the command,
+// with keys typed as Ctrl and a letter; and while a program the shell
+// started reads the terminal, nothing is typed and a notice says so.
+TEST_F(DeeplinkEndToEnd, ARealXtermGetsItsCommandOnAnEmptyLineAndNoneWhileAProgramReadsIt) {
+    const auto xterm = launched(kXtermId);
+    ASSERT_TRUE(xterm) << "xterm did not come up as '" << kXtermId << "'";
+    ASSERT_TRUE(pumping([&] { return desk_->applications().focusedProcess(xterm->pid).has_value(); },
+                        std::chrono::milliseconds(10000)))
+        << "the xterm never had the focus";
+    const fs::path partial = scratch_ / "partial";
+    ASSERT_EQ(std::system(("xdotool type --delay 5 -- \"touch '" + partial.string() + "' \"").c_str()), 0);
+    const fs::path target = scratch_ / "target";
+    firing_->fireDeeplinks({DeeplinkEntry{"xterm|0", kXtermId, 0, "touch '" + target.string() + "'"}}, {},
+                           workspace_, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping([&] { return fs::exists(target); }, std::chrono::milliseconds(10000)))
+        << "the command never ran in the terminal";
+    EXPECT_FALSE(fs::exists(partial)) << "the half-typed line ran";
+
+    firing_->fireDeeplinks({DeeplinkEntry{"xterm|1", kXtermId, 1, "cat"}}, {}, workspace_, "Desk restored",
+                           std::nullopt, 1.5, {});
+    const ProcessTable& processes = deeplinks_->processes;
+    EXPECT_TRUE(pumping(
+        [&] {
+            for (const pid_t shell : processes.children(xterm->pid)) {
+                const auto status = processes.status(shell);
+                const auto foreground = status ? processes.status(status->terminalForegroundGroup) : std::nullopt;
+                if (foreground && foreground->name == "cat") return true;
+            }
+            return false;
+        },
+        std::chrono::milliseconds(10000)))
+        << "cat never ran in the terminal";
+    const fs::path never = scratch_ / "never";
+    firing_->fireDeeplinks({DeeplinkEntry{"xterm|2", kXtermId, 2, "touch '" + never.string() + "'"}}, {},
+                           workspace_, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping([&] { return !notices_.empty(); }, std::chrono::milliseconds(10000)));
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find("was not typed into"), std::string::npos) << notices_[0];
+    EXPECT_TRUE(notices_[0].ends_with(": 'cat' is running in the terminal")) << notices_[0];
+    EXPECT_FALSE(fs::exists(never));
 }
 
 TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {

@@ -19,7 +19,8 @@ namespace quorvale::testing {
 struct X11DeeplinkFiring {
     X11DeeplinkFiring(X11Desktop& desk, NotificationCenter& notifications, Scheduler& scheduler, InputIdleTimes& input,
                       LoggingService& logger, std::string homeFolder,
-                      std::function<void(std::string message, double duration)> finishToast)
+                      std::function<void(std::string message, double duration)> finishToast,
+                      std::function<void(std::string message, double duration)> failureNotice = {})
         : opener(desk.applications(), spawner, scheduler),
           firing(DeeplinkFiring::make(DeeplinkFiringParts{
               .applications = desk.applications(),
@@ -32,6 +33,7 @@ struct X11DeeplinkFiring {
               .opener = opener,
               .spawner = spawner,
               .finishToast = std::move(finishToast),
+              .failureNotice = std::move(failureNotice),
               .logger = logger,
               .homeFolder = std::move(homeFolder),
           })) {}
