@@ -1,7 +1,6 @@
 // The halves on the current screen, on the next screen, or resized, as the repeat mode says.
 #include "window/half_calculation.h"
 
-#include <sstream>
 
 #include "logging/logging_service.h"
 #include "platform/user_defaults.h"
@@ -10,14 +9,6 @@
 #include "window/standard_position_calculation.h"
 
 namespace quorvale {
-
-namespace {
-std::string describe(const WindowDirection& direction) {
-    std::ostringstream text;
-    text << direction;
-    return text.str();
-}
-}  // namespace
 
 RectResult HalfCalculation::calculateHalfRect(const RectCalculationParameters&) const { return {}; }
 
@@ -45,7 +36,7 @@ WindowCalculationResult HalfCalculation::calculateOnNextScreen(const WindowCalcu
     const ScreenInfo next = usable.nextScreen(logger_);
     const RectResult r = calculateHalfRect(
         {parameters.window, stage_util::adjustedVisibleFrame(next, defaults_), parameters.action, next.frame});
-    logger_.debug([&] { return "Moving window to next screen with action: " + describe(parameters.action); },
+    logger_.debug([&] { return "Moving window to next screen with action: " + parameters.action.description(); },
                   serviceName());
     return WindowCalculationResult{r.rect, next, parameters.action, std::nullopt};
 }
@@ -53,7 +44,7 @@ WindowCalculationResult HalfCalculation::calculateOnNextScreen(const WindowCalcu
 WindowCalculationResult HalfCalculation::calculateResized(const WindowCalculationParameters& parameters) const {
     const WindowDirection substituted = resizedAction(parameters.action);
     const ScreenInfo& screen = parameters.currentScreen;
-    logger_.debug([&] { return "Resizing window with new action: " + describe(substituted); }, serviceName());
+    logger_.debug([&] { return "Resizing window with new action: " + substituted.description(); }, serviceName());
     const RectResult r = calculateHalfRect(
         {parameters.window, stage_util::adjustedVisibleFrame(screen, defaults_), substituted, screen.frame});
     return WindowCalculationResult{r.rect, screen, substituted, std::nullopt};

@@ -1,20 +1,9 @@
 // Picks the calculation for a window action and fits its result onto the screen.
 #include "window/window_calculation_service.h"
 
-#include <sstream>
 #include <string>
 
 namespace quorvale {
-
-namespace {
-
-std::string describe(const WindowDirection& direction) {
-    std::ostringstream text;
-    text << direction;
-    return text.str();
-}
-
-}  // namespace
 
 WindowCalculationService::WindowCalculationService(ScreenDetectionService& screenDetection, LoggingService& logger,
                                                    const UserDefaults& defaults)
@@ -66,7 +55,7 @@ Rect WindowCalculationService::calculate(const WindowDirection& direction, const
     // Fitted to the result's screen, which is not the requested one when the
     // window was sent to another display.
     const Rect adjusted = displayScaleManager_.adjustRectForScreen(result->rect, result->screen);
-    logger_.debug([&] { return "Calculated " + describe(direction) + " → " + adjusted.description(); }, serviceName);
+    logger_.debug([&] { return "Calculated " + direction.description() + " → " + adjusted.description(); }, serviceName);
     return adjusted;
 }
 

@@ -238,7 +238,7 @@ TEST_F(X11KeyLoansTest, AnXtermGetsEveryCharacterTheKeymapLacksAndTheMapComesBac
     ASSERT_TRUE(eventually(
         [&] {
             desk_->applications().activate(xterm);
-            typed = desk_->applications().typeText(xterm, command);
+            typed = desk_->applications().typeText(xterm, command, {});
             return typed.outcome != Outcome::focusElsewhere;
         },
         10000ms))
@@ -263,7 +263,7 @@ TEST_F(X11KeyLoansTest, AClientThatReadsLateStillFindsTheKeysItWasSent) {
     ASSERT_TRUE(focus(client));
 
     ::kill(client.pid, SIGSTOP);
-    const Applications::TypedText typed = desk_->applications().typeText(client.pid, "Ü€漢");
+    const Applications::TypedText typed = desk_->applications().typeText(client.pid, "Ü€漢", {});
     ASSERT_EQ(typed.outcome, Outcome::typed) << typed.character;
     catchUp();
     EXPECT_NE(keyboard(), before) << "the keys went back before the client read them";
@@ -297,15 +297,15 @@ TEST_F(X11KeyLoansTest, WhatCannotBeTypedWhollyLendsNoKeyAndTypesNothing) {
         leaveBlank(blank, c.blankKeysLeft);
         if (HasFatalFailure()) return;
         const KeyboardState before = keyboard();
-        const Applications::TypedText typed = desk_->applications().typeText(c.typedInto, c.text);
+        const Applications::TypedText typed = desk_->applications().typeText(c.typedInto, c.text, {});
         EXPECT_EQ(typed.outcome, c.outcome);
         EXPECT_EQ(typed.character, c.character);
         catchUp();
         EXPECT_EQ(keyboard(), before);
     }
     // One blank key serves a character as often as it comes.
-    ASSERT_EQ(desk_->applications().typeText(reader.pid, "üßü").outcome, Outcome::untypeable);
-    ASSERT_EQ(desk_->applications().typeText(reader.pid, "üü").outcome, Outcome::typed);
+    ASSERT_EQ(desk_->applications().typeText(reader.pid, "üßü", {}).outcome, Outcome::untypeable);
+    ASSERT_EQ(desk_->applications().typeText(reader.pid, "üü", {}).outcome, Outcome::typed);
     const std::vector<xcb_keysym_t> sent{0xfc, 0xfc, kReturn};
     EXPECT_TRUE(eventually([&] { return typedInto(reader).size() >= sent.size(); }));
     EXPECT_EQ(typedInto(reader), sent);
@@ -316,7 +316,7 @@ TEST_F(X11KeyLoansTest, KeysStillLentWhenTheConnectionClosesGoBackWithIt) {
     const KeyboardState before = keyboard();
     const Client client = launch({"--title", "Reader"});
     ASSERT_TRUE(focus(client));
-    ASSERT_EQ(desk_->applications().typeText(client.pid, "ü").outcome, Outcome::typed);
+    ASSERT_EQ(desk_->applications().typeText(client.pid, "ü", {}).outcome, Outcome::typed);
     catchUp();
     ASSERT_NE(keyboard(), before);
 
@@ -378,7 +378,7 @@ TEST_F(X11KeyLoansTest, HotKeysKeepTheirKeysWhileAKeyIsLent) {
     ASSERT_TRUE(focus(client));
     // Stopped, the client answers no ping: the key stays lent.
     ::kill(client.pid, SIGSTOP);
-    ASSERT_EQ(desk_->applications().typeText(client.pid, "[").outcome, Outcome::typed);
+    ASSERT_EQ(desk_->applications().typeText(client.pid, "[", {}).outcome, Outcome::typed);
     catchUp();
     const std::vector<xcb_keycode_t> lent = keysHolding(keyboard(), kBracketLeft);
     ASSERT_EQ(lent.size(), 1u) << "no key was lent to the bracket";
