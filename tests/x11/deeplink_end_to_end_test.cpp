@@ -185,6 +185,9 @@ protected:
 };
 
 TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
+    // An xterm of a session in a UTF-8 locale, as a user's is: one in the
+    // tests' C locale takes no character beyond ASCII, whatever is typed.
+    env_.push_back(std::make_unique<ScopedEnv>("LC_ALL", "C.UTF-8"));
     ASSERT_TRUE(launched(kXtermId)) << "xterm did not come up as '" << kXtermId << "'";
 
     // A quote and a blank in the folder name reach the shell as typed.
@@ -206,7 +209,15 @@ TEST_F(DeeplinkEndToEnd, ATerminalCommandRunsInARealXterm) {
         workspace_, "Desk restored", std::nullopt, 1.5, {});
     EXPECT_TRUE(pumping([&] { return fs::exists(left) && fs::exists(right); }, std::chrono::milliseconds(10000)))
         << "the command with a tab never ran in the terminal";
+
+    // Characters the test keymap has no key for are typed all the same.
+    const fs::path foreign = scratch_ / "grüße € 漢字";
+    firing_->fireDeeplinks({DeeplinkEntry{"xterm|2", kXtermId, 2, "touch '" + foreign.string() + "'"}}, {},
+                           workspace_, "Desk restored", std::nullopt, 1.5, {});
+    EXPECT_TRUE(pumping([&] { return fs::exists(foreign); }, std::chrono::milliseconds(10000)))
+        << "the command with characters the keymap lacks never ran in the terminal";
     EXPECT_FALSE(log_.contains("cannot be typed"));
+    EXPECT_TRUE(notices_.empty()) << notices_.front();
 }
 
 // What the user left on the xterm's prompt is cleared before the command,
@@ -283,6 +294,11 @@ TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
                         std::chrono::milliseconds(5000)));
     EXPECT_FALSE(log_.contains("another window has the keyboard focus"));
     EXPECT_FALSE(fs::exists(bell));
+    // Where the user looks too, not in the log alone.
+    EXPECT_TRUE(pumping([&] { return !notices_.empty(); }, std::chrono::milliseconds(5000)));
+    ASSERT_FALSE(notices_.empty());
+    EXPECT_NE(notices_.back().find("was not typed into"), std::string::npos) << notices_.back();
+    EXPECT_NE(notices_.back().find("U+0007"), std::string::npos) << notices_.back();
 }
 
 TEST_F(DeeplinkEndToEnd, WebAddressesOpenWithTheirApplicationOrTheDefaultHandler) {
