@@ -178,7 +178,7 @@ void DeeplinkFiring::fireDeeplink(const DeeplinkEntry& entry, const DeeplinkKind
                 warning("\U0001F517 [" + entry.key +
                         "] the folder holds a control character, which a shell would take as a key \u2014 not sent");
                 tellNotTyped(entry.bundleID, TerminalText{{}, shown, {}},
-                             "the folder's name holds a control character, which a shell would take as a key");
+                             "its folder name holds a control character");
                 break;
             }
             activateTerminalApp(entry);

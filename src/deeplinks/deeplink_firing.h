@@ -107,7 +107,7 @@ public:
     // How long a failure notice shows.
     static constexpr double noticeSeconds = 8;
     // How many characters of a command a notice shows before "…".
-    static constexpr std::size_t noticeCommandLength = 40;
+    static constexpr std::size_t noticeCommandLength = 20;
 
     static std::shared_ptr<DeeplinkFiring> make(DeeplinkFiringParts parts);
     DeeplinkFiring(const DeeplinkFiring&) = delete;

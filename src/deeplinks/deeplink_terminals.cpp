@@ -161,7 +161,7 @@ void DeeplinkFiring::dispatchTerminalText(const std::string& bundleID, TerminalT
             return;
         case TerminalDelivery::none:
             warning("\U0001F517 [" + bundleID + "] no inject API available \u2014 command not sent");
-            tellNotTyped(bundleID, text, "text cannot be sent to this terminal");
+            tellNotTyped(bundleID, text, "it takes no typed text");
             return;
     }
 }
@@ -176,7 +176,7 @@ void DeeplinkFiring::tellNotTyped(const std::string& bundleID, const TerminalTex
                installed && !installed->localizedName.empty()) {
         name = installed->localizedName;
     }
-    parts_.failureNotice("\"" + shortenedCommand(text.shown, noticeCommandLength) + "\" was not typed into " +
+    parts_.failureNotice("\"" + shortenedCommand(text.shown, noticeCommandLength) + "\" not typed into " +
                              shownName(name) + ": " + reason,
                          noticeSeconds);
 }
@@ -186,7 +186,7 @@ std::optional<RunningApplication> DeeplinkFiring::terminalToTypeInto(const std::
     auto app = runningApplication(bundleID);
     if (!app) {
         warning("\U0001F517 [" + bundleID + "] not running \u2014 command not sent");
-        tellNotTyped(bundleID, text, "the terminal is not running");
+        tellNotTyped(bundleID, text, "it is not running");
     }
     return app;
 }
@@ -259,7 +259,7 @@ void DeeplinkFiring::typeWhenFocused(std::string bundleID, TerminalText text, in
                 self->warning("\U0001F517 [" + bundleID + "] '" + typed->character +
                               "' cannot be typed on this keyboard \u2014 command not sent");
                 self->tellNotTyped(bundleID, text,
-                                   "'" + shownName(typed->character) + "' has no key in the current keyboard layout");
+                                   "'" + shownName(typed->character) + "' has no key on this keyboard");
                 return;
             case Outcome::focusElsewhere:
                 break;
@@ -278,7 +278,7 @@ void DeeplinkFiring::typeWhenFocused(std::string bundleID, TerminalText text, in
             return;
         }
         self->warning("\U0001F517 [" + bundleID + "] another window has the keyboard focus \u2014 command not sent");
-        self->tellNotTyped(bundleID, text, "another window kept the keyboard focus");
+        self->tellNotTyped(bundleID, text, "another window kept the focus");
     });
 }
 

@@ -16,21 +16,20 @@ constexpr char kCtrlU = 0x15;
 PromptCheck checkShell(const ProcessTable& processes, pid_t shell, const ProcessStatus& status) {
     const auto family = shellFamilyNamed(status.name);
     if (!family) {
-        return {std::nullopt, "the terminal runs '" + shownName(status.name) +
-                                  "', not one of the shells sh, bash, dash, zsh, fish, tcsh and csh"};
+        return {std::nullopt, "it runs '" + shownName(status.name) + "', not a shell Quorvale knows"};
     }
     if (status.terminalForegroundGroup != status.processGroup) {
         // A group is led by the process whose id it has.
         const auto program = status.terminalForegroundGroup > 0 ? processes.status(status.terminalForegroundGroup)
                                                                  : std::nullopt;
         if (!program) return {std::nullopt, "another program is running in the terminal"};
-        return {std::nullopt, "'" + shownName(program->name) + "' is running in the terminal"};
+        return {std::nullopt, "'" + shownName(program->name) + "' is running in it"};
     }
     const auto modes = processes.terminalModes(shell);
-    if (!modes) return {std::nullopt, "the settings of the terminal cannot be read"};
+    if (!modes) return {std::nullopt, "its settings cannot be read"};
     if (!modes->canonical) return {ShellAtPrompt{*family, {kCtrlE, kCtrlU}}, {}};
     if (!modes->lineKill || *modes->lineKill < 0x01 || *modes->lineKill > 0x1A) {
-        return {std::nullopt, "the terminal's line-kill character (stty kill) is no Ctrl key"};
+        return {std::nullopt, "its line-kill character (stty kill) is no Ctrl key"};
     }
     // Ctrl+E first all the same: where the kernel edits the line it is
     // erased with the rest, and a shell that starts its editor meanwhile
@@ -55,11 +54,11 @@ PromptCheck shellAtPrompt(const ProcessTable& processes, pid_t terminal) {
     }
     if (checks.empty()) return {std::nullopt, "the terminal runs no shell"};
     if (checks.size() == 1) return checks.front();
-    const std::string several = "the terminal runs " + std::to_string(checks.size()) +
-                                " shells, and which one has the focus cannot be told";
+    // Which one has the focus cannot be told.
+    const std::string several = "its " + std::to_string(checks.size()) + " shells cannot be told apart";
     for (const PromptCheck& check : checks) {
-        if (!check.shell) return {std::nullopt, several + ": " + check.refusal};
-        if (check.shell != checks.front().shell) return {std::nullopt, several + " while they read a line differently"};
+        if (!check.shell) return {std::nullopt, several + ", and " + check.refusal};
+        if (check.shell != checks.front().shell) return {std::nullopt, several + " and clear a line differently"};
     }
     return checks.front();
 }

@@ -397,17 +397,17 @@ TEST_F(FiringTest, TheWarningAfterFailedTypingNamesTheRealReason) {
          "\U0001F517 [xterm] '\u00E9' cannot be typed on this keyboard \u2014 command not sent",
          DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds,
          "\"" + shownCommand("echo caf\u00E9") +
-             "\" was not typed into xterm: '\u00E9' has no key in the current keyboard layout"},
+             "\" not typed into xterm: '\u00E9' has no key on this keyboard"},
         {"a control character", "printf 'a\x1b[1mb'", false,
          "\U0001F517 [xterm] 'U+001B' cannot be typed on this keyboard \u2014 command not sent",
          DeeplinkFiring::quietSeconds + DeeplinkFiring::keystrokeDelaySeconds,
          "\"" + shownCommand("printf 'a\x1b[1mb'") +
-             "\" was not typed into xterm: 'U+001B' has no key in the current keyboard layout"},
+             "\" not typed into xterm: 'U+001B' has no key on this keyboard"},
         {"another window focused", "ls", true,
          "\U0001F517 [xterm] another window has the keyboard focus \u2014 command not sent",
          DeeplinkFiring::focusRounds *
              (DeeplinkFiring::capSeconds + DeeplinkFiring::typingAttempts * DeeplinkFiring::keystrokeDelaySeconds),
-         "\"" + shownCommand("ls") + "\" was not typed into xterm: another window kept the keyboard focus"},
+         "\"" + shownCommand("ls") + "\" not typed into xterm: another window kept the focus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,9 +455,9 @@ TEST_F(FiringTest, ACommandIsTypedOnlyIntoAShellAtItsPromptInTheFormThatShellRea
         {"dash", TerminalModes{true, 0x18}, nullptr,
          sim::SimTypedText{0, "cd app && QUORVALE_SESSION_ID=ws_0 npm run dev", {}, "\x05\x18"}, {}},
         {"zsh", sim::SimProcessTable::lineEditor, "vim", std::nullopt,
-         "\"" + shownCommand("cd app && npm run dev") + "\" was not typed into xterm: 'vim' is running in the terminal"},
+         "\"" + shownCommand("cd app && npm run de") + "\u2026\" not typed into xterm: 'vim' is running in it"},
         {"dash", sim::SimProcessTable::kernelEditing, "cat", std::nullopt,
-         "\"" + shownCommand("cd app && npm run dev") + "\" was not typed into xterm: 'cat' is running in the terminal"},
+         "\"" + shownCommand("cd app && npm run de") + "\u2026\" not typed into xterm: 'cat' is running in it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.shell) + (c.foreground ? std::string(" running ") + c.foreground : ""));
@@ -478,7 +478,7 @@ TEST_F(FiringTest, ACommandIsTypedOnlyIntoAShellAtItsPromptInTheFormThatShellRea
             EXPECT_THAT(typed, IsEmpty());
             EXPECT_THAT(own.notices, ElementsAre(c.notice));
             EXPECT_TRUE(own.capture.contains("\U0001F517 [xterm] '" + std::string(c.foreground) +
-                                             "' is running in the terminal \u2014 command not sent"));
+                                             "' is running in it \u2014 command not sent"));
         }
     }
 }
@@ -514,7 +514,7 @@ TEST_F(FiringTest, TheShellThatCountsIsThatOfTheWindowWithTheFocus) {
         } else {
             EXPECT_THAT(own.typedTexts(), IsEmpty());
             EXPECT_THAT(said, ElementsAre("\"" + shownCommand("make") +
-                                          "\" was not typed into xterm: 'htop' is running in the terminal"));
+                                          "\" not typed into xterm: 'htop' is running in it"));
         }
         fired.reset();
         own.scheduler().runUntilIdle();
@@ -537,12 +537,11 @@ TEST_F(FiringTest, EveryTextThatIsNotTypedIsSaidInANotice) {
     EXPECT_THAT(notices,
                 ::testing::UnorderedElementsAre(
                     "\"" + shownCommand("cd ~/a\x1b[2Jb") +
-                        "\" was not typed into org.gnome.Terminal: the folder's name holds a control character, "
-                        "which a shell would take as a key",
+                        "\" not typed into org.gnome.Terminal: its folder name holds a control character",
                     "\"" + shownCommand("ls") +
-                        "\" was not typed into iTerm2 Nightly: text cannot be sent to this terminal",
-                    "\"" + shownCommand("rsync -av --delete ~/Projects/quorvale/ ") +
-                        "\u2026\" was not typed into xterm: the terminal is not running"));
+                        "\" not typed into iTerm2 Nightly: it takes no typed text",
+                    "\"" + shownCommand(longCommand.substr(0, DeeplinkFiring::noticeCommandLength)) +
+                        "\u2026\" not typed into xterm: it is not running"));
 }
 
 TEST_F(FiringTest, BrowserOpensOnlyWhenNoWindowShowsTheSite) {

@@ -273,7 +273,7 @@ void restoreCommandsInto(const TerminalShell& terminal, const fs::path& root, co
     EXPECT_THAT(restored.typed, IsEmpty());
     EXPECT_THAT(restored.notices,
                 ElementsAre("\"" + shownCommand(command.substr(0, DeeplinkFiring::noticeCommandLength)) +
-                            "\u2026\" was not typed into XTerm: 'cat' is running in the terminal"));
+                            "\u2026\" not typed into XTerm: 'cat' is running in it"));
     // Ctrl+D ends cat; the shell then reads on.
     shell.type("\x04");
     ASSERT_TRUE(shell.synced(root / "after-cat"));

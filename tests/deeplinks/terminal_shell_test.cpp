@@ -39,21 +39,21 @@ TEST(ShellAtPrompt, ALineGoesOnlyToAShellWaitingAtItsPromptAfterTheKeysThatEmpty
         {"csh without its editor", [&](SimProcessTable& p) { p.addShell(terminal, "csh", kernel); },
          ShellAtPrompt{ShellFamily::csh, "\x05\x15"}, {}},
         {"no line-kill character", [&](SimProcessTable& p) { p.addShell(terminal, "dash", TerminalModes{true, {}}); },
-         std::nullopt, "the terminal's line-kill character (stty kill) is no Ctrl key"},
+         std::nullopt, "its line-kill character (stty kill) is no Ctrl key"},
         {"DEL to erase the line", [&](SimProcessTable& p) { p.addShell(terminal, "dash", TerminalModes{true, 0x7F}); },
-         std::nullopt, "the terminal's line-kill character (stty kill) is no Ctrl key"},
+         std::nullopt, "its line-kill character (stty kill) is no Ctrl key"},
         {"a program in the foreground",
          [&](SimProcessTable& p) { p.startInForeground(p.addShell(terminal, "zsh", editing), "sleep"); }, std::nullopt,
-         "'sleep' is running in the terminal"},
+         "'sleep' is running in it"},
         {"a foreground group whose leader has ended",
          [&](SimProcessTable& p) { p.addProcess(sim::SimProcess{"bash", {}, terminal, 0, 9999, editing}); },
          std::nullopt, "another program is running in the terminal"},
         {"a program started by the terminal itself", [&](SimProcessTable& p) { p.addShell(terminal, "vim", kernel); },
-         std::nullopt, "the terminal runs 'vim', not one of the shells sh, bash, dash, zsh, fish, tcsh and csh"},
+         std::nullopt, "it runs 'vim', not a shell Quorvale knows"},
         {"no process at all", [](SimProcessTable&) {}, std::nullopt, "the terminal runs no shell"},
         {"a terminal whose modes cannot be read",
          [&](SimProcessTable& p) { p.addProcess(sim::SimProcess{"bash", {}, terminal, 0, 0, std::nullopt}); },
-         std::nullopt, "the settings of the terminal cannot be read"},
+         std::nullopt, "its settings cannot be read"},
         {"several shells, all at their prompts",
          [&](SimProcessTable& p) {
              p.addShell(terminal, "bash", editing);
@@ -66,15 +66,14 @@ TEST(ShellAtPrompt, ALineGoesOnlyToAShellWaitingAtItsPromptAfterTheKeysThatEmpty
              p.startInForeground(p.addShell(terminal, "bash", editing), "vim");
          },
          std::nullopt,
-         "the terminal runs 2 shells, and which one has the focus cannot be told: 'vim' is running in the terminal"},
+         "its 2 shells cannot be told apart, and 'vim' is running in it"},
         {"several shells that read a line differently",
          [&](SimProcessTable& p) {
              p.addShell(terminal, "bash", editing);
              p.addShell(terminal, "tcsh", editing);
          },
          std::nullopt,
-         "the terminal runs 2 shells, and which one has the focus cannot be told while they read a line "
-         "differently"},
+         "its 2 shells cannot be told apart and clear a line differently"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

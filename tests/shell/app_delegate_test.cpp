@@ -1128,7 +1128,7 @@ TEST_F(AppDelegateTest, ATerminalCommandThatIsNotTypedIsSaidInAnErrorNoticeNotAS
     ASSERT_TRUE(toast.has_value());
     EXPECT_EQ(toast->style, pipbloom::ToastStyle::error);
     EXPECT_EQ(toast->message,
-              "\"" + shownCommand("npm run dev") + "\" was not typed into XTerm: 'vim' is running in the terminal");
+              "\"" + shownCommand("npm run dev") + "\" not typed into XTerm: 'vim' is running in it");
     EXPECT_GE(toast->duration, 5.0) << "gone before the command can be read";
 }
 

@@ -258,7 +258,7 @@ TEST_F(DeeplinkEndToEnd, ARealXtermGetsItsCommandOnAnEmptyLineAndNoneWhileAProgr
     EXPECT_TRUE(pumping([&] { return !notices_.empty(); }, std::chrono::milliseconds(10000)));
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_NE(notices_[0].find("was not typed into"), std::string::npos) << notices_[0];
-    EXPECT_TRUE(notices_[0].ends_with(": 'cat' is running in the terminal")) << notices_[0];
+    EXPECT_TRUE(notices_[0].ends_with(": 'cat' is running in it")) << notices_[0];
     EXPECT_FALSE(fs::exists(never));
 }
 
