@@ -257,7 +257,7 @@ TEST_F(DeeplinkEndToEnd, ARealXtermGetsItsCommandOnAnEmptyLineAndNoneWhileAProgr
                            workspace_, "Desk restored", std::nullopt, 1.5, {});
     EXPECT_TRUE(pumping([&] { return !notices_.empty(); }, std::chrono::milliseconds(10000)));
     ASSERT_EQ(notices_.size(), 1u);
-    EXPECT_NE(notices_[0].find("was not typed into"), std::string::npos) << notices_[0];
+    EXPECT_NE(notices_[0].find("\" not typed into "), std::string::npos) << notices_[0];
     EXPECT_TRUE(notices_[0].ends_with(": 'cat' is running in it")) << notices_[0];
     EXPECT_FALSE(fs::exists(never));
 }
@@ -297,7 +297,7 @@ TEST_F(DeeplinkEndToEnd, CommandsRunInAnXtermStartedFromDebiansOwnEntry) {
     // Where the user looks too, not in the log alone.
     EXPECT_TRUE(pumping([&] { return !notices_.empty(); }, std::chrono::milliseconds(5000)));
     ASSERT_FALSE(notices_.empty());
-    EXPECT_NE(notices_.back().find("was not typed into"), std::string::npos) << notices_.back();
+    EXPECT_NE(notices_.back().find("\" not typed into "), std::string::npos) << notices_.back();
     EXPECT_NE(notices_.back().find("U+0007"), std::string::npos) << notices_.back();
 }
 
