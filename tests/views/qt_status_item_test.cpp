@@ -1,4 +1,5 @@
-// The tray item on the offscreen platform: the delegate's calls around an opening, a chosen item after the close, clicks, icon and tooltip.
+// The tray item on the offscreen platform: the delegate's calls around an opening, a chosen item after the close, clicks, icon and tooltip;
+// where its menu opens beside the icon.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -146,6 +147,41 @@ TEST(QtStatusBar, MakesAnItemEvenWithoutATrayHost) {
     testing::ViewRig view;
     QtStatusBar bar(*view.styler, view.scheduler);
     EXPECT_NE(bar.makeStatusItem(), nullptr);
+}
+
+// A panel's own menus open against the button's edge toward the screen;
+// one at the pointer lay over the icon, and the click meant to close it
+// chose its last item instead.
+TEST(TrayMenuPosition, TheMenuOpensAgainstTheIconsEdgeTowardTheMiddleOfTheScreenAndInsideIt) {
+    const QRect left(0, 0, 1920, 1080);
+    const QSize menu(423, 610);
+    struct Case {
+        const char* what;
+        QRect icon;
+        QRect screen;
+        Qt::LayoutDirection direction;
+        QSize menu;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"above an icon on a bottom panel", QRect(4, 1053, 22, 22), left, Qt::LeftToRight, menu, QPoint(4, 443)},
+        {"below an icon on a top panel, kept inside the screen's right edge", QRect(1897, 1, 22, 22), left,
+         Qt::LeftToRight, menu, QPoint(1497, 23)},
+        {"right edges in line, right to left", QRect(1500, 1053, 22, 22), left, Qt::RightToLeft, menu,
+         QPoint(1099, 443)},
+        {"right to left, kept inside the screen's left edge", QRect(4, 1053, 22, 22), left, Qt::RightToLeft, menu,
+         QPoint(0, 443)},
+        {"on the right monitor's top panel", QRect(1924, 5, 22, 22), QRect(1920, 0, 1920, 1080), Qt::LeftToRight,
+         menu, QPoint(1924, 27)},
+        {"a menu taller than the room below the icon comes over it, inside the screen", QRect(938, 1, 22, 11),
+         QRect(0, 0, 960, 540), Qt::LeftToRight, QSize(423, 539), QPoint(537, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = trayMenuPosition(c.icon, c.menu, c.screen, c.direction);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_TRUE(c.screen.contains(QRect(at, c.menu)));
+    }
 }
 
 }  // namespace

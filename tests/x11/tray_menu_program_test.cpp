@@ -67,23 +67,6 @@ protected:
         return past;
     }
 
-    // Where the program's menus are on the root now.
-    std::vector<Rect> menuAreas() {
-        X11Connection& x = desk_->connection();
-        std::vector<Rect> areas;
-        X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), x.root()), nullptr));
-        if (!tree) return areas;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            X11Reply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), children[i]), nullptr));
-            if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            if (ownerOf(x.xcb(), children[i]) != program_) continue;
-            if (const std::optional<Rect> area = rootAreaOf(x, children[i])) areas.push_back(*area);
-        }
-        return areas;
-    }
-
     // Opens the menu and, from its bottom, its "More Workspaces" submenu:
     // two menus on screen. The workspaces load on a task of their own after
     // the start; until they have, the menu has no such item, and the way

@@ -1,6 +1,8 @@
 // The program's tray icon on a real panel: seen on tint2 light and dark, with no colour-scheme portal, whether
-// the panel comes before or after the program; and, with no tray at all, the one notice that says so.
+// the panel comes before or after the program; its menu opened beside it on a panel at the bottom and at the top,
+// and closed by a second click on it; and, with no tray at all, the one notice that says so.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -42,20 +44,39 @@ protected:
         return startInHome(home_ / "errors", {}, {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
     }
 
-    // tint2 with one panel of `background` along the bottom holding only
+    // tint2 with one panel of `panel`'s colour along the bottom holding only
     // the system tray, reserving no room, its colour drawn as given.
     pid_t startTint2(const PanelCase& panel) {
         char colour[8];
         std::snprintf(colour, sizeof colour, "#%02x%02x%02x", panel.red, panel.green, panel.blue);
+        return startTint2(colour, "bottom", "none");
+    }
+
+    // tint2 with one panel of `colour` ("#rrggbb") along the `edge` ("bottom"
+    // or "top") holding only the system tray; a `strut` policy of "none"
+    // reserves no room, "follow_size" the panel's height, as a desktop's
+    // panel does.
+    pid_t startTint2(const std::string& colour, const std::string& edge, const std::string& strut) {
         const auto config = home_ / "tint2rc";
         std::ofstream(config) << "rounded = 0\nborder_width = 0\nbackground_color = " << colour
                               << " 100\nborder_color = #000000 0\n"
-                                 "panel_items = S\npanel_size = 100% 32\npanel_position = bottom center horizontal\n"
-                                 "panel_background_id = 1\npanel_layer = top\npanel_dock = 0\nstrut_policy = none\n"
-                                 "wm_menu = 0\nautohide = 0\ndisable_transparency = 1\n"
+                                 "panel_items = S\npanel_size = 100% 32\npanel_position = "
+                              << edge
+                              << " center horizontal\n"
+                                 "panel_background_id = 1\npanel_layer = top\npanel_dock = 0\nstrut_policy = "
+                              << strut
+                              << "\nwm_menu = 0\nautohide = 0\ndisable_transparency = 1\n"
                                  "systray_padding = 4 0 4\nsystray_background_id = 0\nsystray_icon_size = 22\n"
                                  "systray_icon_asb = 100 0 0\n";
         return startChild({"tint2", "-c", config.string()});
+    }
+
+    // Whether the program still runs; one that has ended is reaped.
+    bool programRuns() {
+        if (program_ <= 0) return false;
+        if (::waitpid(program_, nullptr, WNOHANG) == 0) return true;
+        program_ = 0;
+        return false;
     }
 
     // The screen's pixels in `area` of the root window, row by row, as the
@@ -144,6 +165,82 @@ INSTANTIATE_TEST_SUITE_P(Panels, TrayIconOnPanelTest,
                          ::testing::Values(PanelCase{"Light", 0xf0, 0xf0, 0xf0, false},
                                            PanelCase{"DarkComingLater", 0x1e, 0x1e, 0x1e, true}),
                          [](const ::testing::TestParamInfo<PanelCase>& param) { return std::string(param.param.name); });
+
+struct PanelEdgeCase {
+    const char* name;
+    // The edge as tint2 is told it.
+    const char* edge;
+    // Whether the menu belongs above the icon (else below it).
+    bool menuAbove;
+};
+
+void PrintTo(const PanelEdgeCase& panel, std::ostream* out) { *out << panel.name; }
+
+class TrayMenuOnPanelTest : public TrayProgramTest, public ::testing::WithParamInterface<PanelEdgeCase> {
+protected:
+    // Where the status menu is on the root: of the program's menus, the one
+    // far taller than the icon's tooltip.
+    std::optional<Rect> statusMenuArea() {
+        for (const Rect& area : menuAreas()) {
+            if (area.height() > 400) return area;
+        }
+        return std::nullopt;
+    }
+};
+
+// A person opens the menu with a click on the icon and closes it with
+// another a few pixels higher. With the menu's edge at the pointer, the
+// second click met the menu's last item, "Quit Quorvale", and the program
+// ended.
+TEST_P(TrayMenuOnPanelTest, TheMenuLeavesTheIconUncoveredAndASecondClickOnTheIconClosesIt) {
+    const PanelEdgeCase& panel = GetParam();
+    ASSERT_GT(startTint2("#303030", panel.edge, "follow_size"), 0);
+    ASSERT_TRUE(eventually([&] { return trayRuns(); }, 60000ms)) << "tint2 never claimed the tray";
+    // The panel has reserved its room before the program starts, as on a
+    // desktop.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<ScreenInfo> screens = desk_->screens().screens();
+        return !screens.empty() && screens.front().visibleFrame.height() < screens.front().frame.height();
+    }, 10000ms)) << "tint2's panel reserved no room on the " << panel.edge << " edge";
+    program_ = startWithoutPortal();
+    ASSERT_GT(program_, 0);
+
+    ASSERT_TRUE(openTrayMenu());
+    std::optional<Rect> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = statusMenuArea()).has_value(); }, 10000ms));
+    const std::optional<Rect> icon = trayIconOf(desk_->connection(), program_);
+    ASSERT_TRUE(icon) << "the icon went from the panel";
+    EXPECT_FALSE(menu->intersects(*icon)) << "the menu at " << menu->description() << " covers the icon at "
+                                          << icon->description();
+    if (panel.menuAbove) {
+        EXPECT_EQ(menu->maxY(), icon->minY()) << "the menu at " << menu->description()
+                                              << " does not end at the top of the icon at " << icon->description();
+    } else {
+        EXPECT_EQ(menu->minY(), icon->maxY()) << "the menu at " << menu->description()
+                                              << " does not begin at the bottom of the icon at " << icon->description();
+    }
+
+    const int across = static_cast<int>(icon->midX());
+    const int down = static_cast<int>(icon->midY());
+    EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(across), std::to_string(down - 3), "click", "1"}), 0);
+    EXPECT_TRUE(eventually([&] { return !statusMenuArea(); }, 10000ms))
+        << "a second click on the icon left the menu open";
+    // The program took the click as a click beside its menu: it runs, and
+    // the next click opens the menu again.
+    EXPECT_EQ(runToEnd({"xdotool", "mousemove", std::to_string(across), std::to_string(down), "click", "1"}), 0);
+    EXPECT_TRUE(eventually([&] { return statusMenuArea().has_value() || !programRuns(); }, 10000ms));
+    ASSERT_TRUE(programRuns()) << "the second click on the icon ended the program";
+    EXPECT_TRUE(statusMenuArea()) << "a third click on the icon opened no menu";
+    press("Escape");
+    EXPECT_TRUE(terminateProgram());
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelEdges, TrayMenuOnPanelTest,
+                         ::testing::Values(PanelEdgeCase{"Bottom", "bottom", true},
+                                           PanelEdgeCase{"Top", "top", false}),
+                         [](const ::testing::TestParamInfo<PanelEdgeCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(TrayProgramTest, WithNoTrayTheProgramSaysSoOnceAndWhatStillWorks) {
     program_ = startWithoutPortal();

@@ -2,10 +2,13 @@
 #include "shell/views/qt_status_item.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QScreen>
+
+#include <algorithm>
 
 #include "platform/scheduler.h"
 #include "shell/views/status_item_images.h"
@@ -14,8 +17,39 @@
 
 namespace quorvale {
 
+// Places the menu as it shows: Qt's own tray opens it at the pointer on a
+// right click, before anything of ours runs, and its size is known only
+// once it is filled. The show event comes before the window is mapped.
+class QtStatusItem::MenuWatch final : public QObject {
+public:
+    explicit MenuWatch(QtStatusItem& item) : item_(item) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) item_.placeAgainstIcon();
+        return false;
+    }
+
+private:
+    QtStatusItem& item_;
+};
+
+QPoint trayMenuPosition(QRect icon, QSize menu, QRect screen, Qt::LayoutDirection direction) {
+    const bool above = icon.center().y() >= screen.center().y();
+    const int y = above ? icon.top() - menu.height() : icon.bottom() + 1;
+    const int x = direction == Qt::RightToLeft ? icon.right() + 1 - menu.width() : icon.left();
+    // A menu wider or taller than the screen keeps to its left and top edges.
+    const int lastX = std::max(screen.left(), screen.right() + 1 - menu.width());
+    const int lastY = std::max(screen.top(), screen.bottom() + 1 - menu.height());
+    return {std::clamp(x, screen.left(), lastX), std::clamp(y, screen.top(), lastY)};
+}
+
 QtStatusItem::QtStatusItem(Styler& styler, Scheduler& scheduler)
-    : styler_(styler), scheduler_(scheduler), menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
+    : styler_(styler),
+      scheduler_(scheduler),
+      menu_(std::make_unique<QMenu>()),
+      tray_(std::make_unique<QSystemTrayIcon>()),
+      menuWatch_(std::make_unique<MenuWatch>(*this)) {
+    menu_->installEventFilter(menuWatch_.get());
     tray_->setContextMenu(menu_.get());
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { menuAboutToShow(); });
     QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] { menuAboutToHide(); });
@@ -48,7 +82,18 @@ void QtStatusItem::handleActivation(QSystemTrayIcon::ActivationReason reason) {
     // so; a left click it only reports.
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
     if (menu_->isVisible()) return;
+    // Placed against the icon as it shows.
     menu_->popup(QCursor::pos());
+}
+
+void QtStatusItem::placeAgainstIcon() {
+    // Where the tray holds the icon, in Qt's global coordinates; empty
+    // where a StatusNotifierItem host shows it and places the menu itself.
+    const QRect icon = tray_->geometry();
+    if (icon.isEmpty()) return;
+    const QScreen* screen = QGuiApplication::screenAt(icon.center());
+    if (!screen) return;
+    menu_->move(trayMenuPosition(icon, menu_->size(), screen->geometry(), menu_->layoutDirection()));
 }
 
 void QtStatusItem::redrawIcon() {

@@ -1,6 +1,9 @@
 // The status item on the desktop's tray: QSystemTrayIcon with one QMenu that its delegate fills at each opening.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -27,8 +30,13 @@ class Styler;
 // hears menuWillOpen() and the menu is rendered afresh from
 // menuNeedsUpdate(); when it hides, menuDidClose(); a chosen item is
 // reported on the next turn of the scheduler's main queue, so always after
-// menuDidClose(). A left click and a right click both open it at the
-// cursor: the tray icon is all there is of the program.
+// menuDidClose(). A left click and a right click both open it: the tray
+// icon is all there is of the program. It opens against the icon's edge
+// toward the middle of the screen (trayMenuPosition), never over the icon,
+// so that a second click on the icon lands beside the menu and only closes
+// it, as the menus of the panel itself close. Where the tray does not say
+// where the icon is (a StatusNotifierItem host), Qt's own placement at the
+// pointer stands.
 //
 // Main thread only.
 class QtStatusItem final : public StatusItem {
@@ -51,6 +59,7 @@ public:
 
 private:
     void redrawIcon();
+    void placeAgainstIcon();
     void menuAboutToShow();
     void menuAboutToHide();
 
@@ -60,10 +69,21 @@ private:
     StatusItemAppearance appearance_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    class MenuWatch;
+    std::unique_ptr<MenuWatch> menuWatch_;
     Subscription restyled_;
     // Cleared when the item goes, so that a report still queued does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The top-left corner, in Qt's global coordinates, of a menu of `menu` size
+// opened from a tray icon at `icon` on `screen` (the whole monitor holding
+// it): against the icon's edge toward the middle of the screen, above an
+// icon in its lower half (a bottom panel) and below one in its upper half,
+// its start edge in line with the icon's (its left edge, or its right edge
+// under a right-to-left `direction`), and inside the screen. Only a menu
+// taller than the room on that side comes over the icon.
+QPoint trayMenuPosition(QRect icon, QSize menu, QRect screen, Qt::LayoutDirection direction);
 
 // Makes tray icons on the Qt desktop.
 class QtStatusBar final : public StatusBar {
