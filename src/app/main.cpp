@@ -476,6 +476,7 @@ int main(int argc, char** argv) {
                 [&delegate](PaletteExternalAction request) { delegate.services().windowManager().openFromPalette(request); },
             .checkForUpdates = [&delegate] { delegate.services().checkForUpdates(); },
             .quit = quitProgram,
+            .attention = &views->attention(),
         });
         togglePalette = [&paletteHost] { paletteHost->showCommandPalette(); };
     });

@@ -104,6 +104,8 @@ public:
     ThemeManager& themes() { return themes_; }
     Styler& styler() { return styler_; }
     ThemeColorService& themeColors() { return themeColors_; }
+    // Tells when the user goes elsewhere from a window of the program.
+    AttentionWatch& attention() { return attention_; }
     const Appearance& appearance() const { return appearance_; }
     // Whether the desktop asks for animations to be left out, read now.
     bool reduceMotion() const { return appearance_.reduceMotion(); }
@@ -207,8 +209,9 @@ private:
     ThemeManager themes_;
     ThemeColorService themeColors_;
     Styler styler_;
-    // Ends a recorder's listening when the user goes to another window; it
-    // outlives the windows, whose recorders may listen as they go.
+    // Ends a recorder's listening, and hides the palette, when the user goes
+    // elsewhere; it outlives the windows, whose recorders may listen as they
+    // go.
     X11AttentionWatch attention_;
     QtWindowFactory windowFactory_;
     ObserverToken compositingObserver_;

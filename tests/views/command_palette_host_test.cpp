@@ -1,17 +1,23 @@
-// Tests of the palette's window: show toggles, a hidden palette comes back as it was, a closed one starts afresh, pop in/out.
+// Tests of the palette's window: show toggles, a hidden palette comes back as it was, a closed one starts afresh, pop
+// in/out, and a click beside the program's windows hides it.
 #include "palette/views/command_palette_host.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <QLineEdit>
 
 #include "platform/notification_names.h"
+#include "platform/sim/sim_attention_watch.h"
 #include "views/fixtures/palette_samples.h"
 
 namespace quorvale {
@@ -23,6 +29,7 @@ using testing::ViewRig;
 struct CommandPaletteHostTest : ::testing::Test {
     ViewRig rig;
     PaletteRig palette;
+    sim::SimAttentionWatch attention;
     std::unique_ptr<CommandPaletteHost> host;
 
     void SetUp() override {
@@ -36,6 +43,7 @@ struct CommandPaletteHostTest : ::testing::Test {
             .openEditor = [this](PaletteExternalAction) { ++editorsOpened; },
             .checkForUpdates = {},
             .quit = {},
+            .attention = &attention,
         });
     }
     void settle() { QApplication::processEvents(); }
@@ -58,6 +66,14 @@ struct CommandPaletteHostTest : ::testing::Test {
         QEvent event(QEvent::WindowDeactivate);
         QApplication::sendEvent(window, &event);
     }
+    // A point over no window of the program, beside the palette.
+    QPoint besideThePalette() const { return host->window()->geometry().topLeft() - QPoint(20, 20); }
+    // A click there, which the desktop tells of as one beside the palette.
+    void clickBeside() {
+        QCursor::setPos(besideThePalette());
+        attention.leave(host->window()->winId(), AttentionDeparture::clickOutside);
+    }
+    std::vector<std::uint64_t> watched() const { return attention.watchedWindows(); }
     int settingsShown = 0;
     int editorsOpened = 0;
 };
@@ -271,6 +287,73 @@ TEST_F(CommandPaletteHostTest, AWindowActionRunsOnceAtTheFocusReturnWhileThePale
     EXPECT_TRUE(host->isVisible());
     EXPECT_EQ(logged("Command palette: closing"), 1);
     EXPECT_EQ(palette.applications.activations, 1);
+}
+
+// A window manager may leave the focus where it was on a click on the
+// desktop, and then only the click tells that the user went elsewhere.
+TEST_F(CommandPaletteHostTest, AClickBesideEveryWindowOfTheProgramHidesThePaletteWithItsStateKept) {
+    host->showCommandPalette();
+    jumpTo(host->popInMotion(), 250);
+    CommandPalette* shown = host->palette();
+    shown->setSearchText("left");
+    const std::uint64_t window = host->window()->winId();
+    EXPECT_EQ(watched(), std::vector<std::uint64_t>{window});
+
+    clickBeside();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(host->palette(), shown);
+    EXPECT_EQ(logged("closing (resetState=false)"), 1);
+    EXPECT_TRUE(watched().empty()) << "a hidden palette is still watched";
+
+    host->showCommandPalette();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(shown->state->searchText, "left");
+    EXPECT_EQ(watched(), std::vector<std::uint64_t>{window});
+    host->closeCommandPalette(true);
+    EXPECT_TRUE(watched().empty()) << "a closed palette is still watched";
+}
+
+// Qt tells of the other ways of leaving by the window's deactivation; a
+// click on a window of the program's own is none, and the palette asking
+// whether to delete stays with its question. After each the next click
+// beside still hides it.
+TEST_F(CommandPaletteHostTest, OtherDeparturesAndClicksOnItsOwnWindowsLeaveThePaletteShownAndStillWatched) {
+    palette.addWorkspace("Mail and Calendar");
+    struct Case {
+        const char* what;
+        AttentionDeparture how;
+        bool pointerOverPalette;
+        bool asksWhetherToDelete;
+    };
+    const Case cases[] = {
+        {"another window made active", AttentionDeparture::otherWindowActive, false, false},
+        {"the window minimised", AttentionDeparture::minimised, false, false},
+        {"a click on its question, answered and gone when told", AttentionDeparture::clickOutside, true, false},
+        {"a click beside it while it asks", AttentionDeparture::clickOutside, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->showCommandPalette();
+        jumpTo(host->popInMotion(), 250);
+        ASSERT_TRUE(host->isVisible());
+        QWidget* window = host->window();
+        auto* view = window->findChild<CommandPaletteView*>();
+        ASSERT_NE(view, nullptr);
+        if (c.asksWhetherToDelete) {
+            host->palette()->requestDelete(host->palette()->allItems().front());
+            ASSERT_NE(view->deleteAlert(), nullptr);
+        }
+        QCursor::setPos(c.pointerOverPalette ? window->geometry().center() : besideThePalette());
+        attention.leave(window->winId(), c.how);
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_EQ(watched(), std::vector<std::uint64_t>{window->winId()});
+        if (c.asksWhetherToDelete) host->palette()->cancelDelete();
+        settle();
+        ASSERT_EQ(view->deleteAlert(), nullptr);
+
+        clickBeside();
+        EXPECT_FALSE(host->isVisible());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The command palette's window: building it over the services, placing it under the pointer, hiding it on focus loss and dropping it.
+// The command palette's window: building it over the services, placing it under the pointer, hiding it when the user goes elsewhere and dropping it.
 #include "palette/views/command_palette_host.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -54,6 +55,10 @@ public:
     // Hidden with its state kept, but still fading out.
     bool closing = false;
 
+    // Whether the user going elsewhere hides it: not while it asks whether
+    // to delete, in a window of its own.
+    bool hidesWhenLeft() const { return isVisible() && view_ != nullptr && view_->deleteAlert() == nullptr; }
+
     // Shows a still picture of the window in the view's place, drawn to the
     // window's size: the view keeps its fixed size, so only a picture can
     // shrink with the window as it pops out.
@@ -96,10 +101,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::WindowDeactivate && isVisible() && view_ != nullptr &&
-            view_->deleteAlert() == nullptr) {
-            onDeactivate_(this);
-        }
+        if (event->type() == QEvent::WindowDeactivate && hidesWhenLeft()) onDeactivate_(this);
         return QWidget::event(event);
     }
     void resizeEvent(QResizeEvent* event) override {
@@ -127,6 +129,7 @@ CommandPaletteHost::CommandPaletteHost(CommandPaletteHostParts parts) : parts_(s
 
 CommandPaletteHost::~CommandPaletteHost() {
     *alive_ = false;
+    unwatchAttention();
     for (const QPointer<Panel>& panel : fading_) delete panel.data();
     delete panel_.data();
 }
@@ -157,6 +160,7 @@ void CommandPaletteHost::showCommandPalette() {
         panel_->closing = false;
         panel_->releaseStill();
         popIn_ = motion().popIn(panel_.data(), true);
+        watchAttention();
         return;
     }
     build();
@@ -171,6 +175,30 @@ void CommandPaletteHost::panelDeactivated(Panel* panel) {
     // focus as it fades: the close has been done.
     if (panel != panel_.data() || panel->closing) return;
     closeCommandPalette(false);
+}
+
+void CommandPaletteHost::watchAttention() {
+    unwatchAttention();
+    if (parts_.attention == nullptr || !panel_) return;
+    Panel* panel = panel_.data();
+    attentionWatch_ = parts_.attention->watch(panel->winId(), [this, panel](AttentionDeparture how) {
+        // Spent: a watch reports once.
+        attentionWatch_.reset();
+        // Qt tells of every other way of leaving by the window's
+        // deactivation. A click on another window of the program's own (the
+        // question whether to delete, which may have been answered and gone
+        // by now) is no leaving.
+        if (how == AttentionDeparture::clickOutside && panel->hidesWhenLeft() &&
+            QApplication::widgetAt(QCursor::pos()) == nullptr) {
+            panelDeactivated(panel);
+        } else {
+            watchAttention();
+        }
+    });
+}
+
+void CommandPaletteHost::unwatchAttention() {
+    if (attentionWatch_) parts_.attention->unwatch(*std::exchange(attentionWatch_, std::nullopt));
 }
 
 void CommandPaletteHost::build() {
@@ -211,6 +239,7 @@ void CommandPaletteHost::build() {
                      area.center().y() - CommandPaletteView::panelHeight / 2);
     }
     popIn_ = motion().popIn(panel_.data(), true);
+    watchAttention();
     parts_.logger.info(std::string("Command palette: window shown (isKey=") +
                            (panel_->isActiveWindow() ? "true" : "false") + ")",
                        serviceName);
@@ -221,6 +250,7 @@ void CommandPaletteHost::closeCommandPalette(bool resetState) {
     parts_.logger.info(std::string("Command palette: closing (resetState=") + (resetState ? "true" : "false") + ")",
                        serviceName);
     if (!panel_) return;
+    unwatchAttention();
     const QPointer<Panel> panel = panel_;
     std::function<void()> completion;
     if (resetState) {

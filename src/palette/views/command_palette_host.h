@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "palette/command_palette.h"
+#include "platform/attention_watch.h"
 #include "ui/views/window_motion.h"
 
 namespace quorvale {
@@ -32,6 +34,10 @@ struct CommandPaletteHostParts {
     std::function<void(PaletteExternalAction)> openEditor;
     std::function<void()> checkForUpdates;
     std::function<void()> quit;
+    // Where the user goes while the palette shows: a click beside it, which
+    // a window manager may answer without moving the focus. None: only the
+    // focus moving elsewhere hides it (offscreen tests).
+    AttentionWatch* attention = nullptr;
 };
 
 // The palette's own frameless window, 580 × 480, on top, centred on the
@@ -39,9 +45,10 @@ struct CommandPaletteHostParts {
 // manager it is cut to the panel's rounded outline. A show request builds a
 // palette (remembering the application that was frontmost), shows a hidden
 // one again as it was, or closes a visible one. Losing the focus to another
-// window hides the palette with its state kept; its own requests (dismiss,
-// settings, an editor) close it and drop it, so the next opening starts
-// afresh.
+// window, or a click beside every window of the program (on the bare desktop
+// too), hides the palette with its state kept, except while it asks whether
+// to delete; its own requests (dismiss, settings, an editor) close it and
+// drop it, so the next opening starts afresh.
 //
 // The window pops in when shown and pops out (shrinking to 98 % while it
 // fades over 0.18 s) when hidden or closed, at once under reduce motion.
@@ -79,6 +86,9 @@ private:
     class Panel;
     void build();
     void panelDeactivated(Panel* panel);
+    // Follows where the user goes while the palette shows, until it closes.
+    void watchAttention();
+    void unwatchAttention();
     WindowMotion motion() const;
 
     CommandPaletteHostParts parts_;
@@ -86,6 +96,7 @@ private:
     std::vector<QPointer<Panel>> fading_;
     QPointer<QAbstractAnimation> popIn_;
     QPointer<QAbstractAnimation> popOut_;
+    std::optional<AttentionWatch::Handle> attentionWatch_;
     // Cleared first when the host goes: deleting a panel stops its pop-out,
     // whose completion must not then touch a panel half destroyed.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,4 +1,5 @@
-// The command palette's window on a real X server: its rounded corners show what lies behind it, never black, and nothing behind shows through its panel.
+// The command palette's window on a real X server: its rounded corners show what lies behind it, never black, and
+// nothing behind shows through its panel; a click on the bare desktop hides it, whichever window keeps the focus.
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -11,6 +12,7 @@
 #include "palette/palette_rig.h"
 #include "palette/views/command_palette_host.h"
 #include "palette/views/command_palette_view.h"
+#include "platform/x11/x11_attention_watch.h"
 #include "views/fixtures/view_rig.h"
 #include "x11/views/x11_view_test.h"
 
@@ -27,6 +29,7 @@ class CommandPaletteX11Test : public X11ViewTest {
 protected:
     void TearDown() override {
         host_.reset();
+        attention_.reset();
         X11ViewTest::TearDown();
     }
 
@@ -45,6 +48,7 @@ protected:
         view_ = std::make_unique<ViewRig>(StylerOptions{.compositing = desk_->compositingManagerRuns()});
         view_->appearance.setReduceMotion(true);
         ThemeColorService& colors = view_->makeColors();
+        attention_ = std::make_unique<X11AttentionWatch>(desk_->connection());
         host_ = std::make_unique<CommandPaletteHost>(CommandPaletteHostParts{
             .services = [this] { return palette_.services(); },
             .styler = *view_->styler,
@@ -54,10 +58,30 @@ protected:
             .openEditor = {},
             .checkForUpdates = {},
             .quit = {},
+            .attention = attention_.get(),
         });
     }
 
+    // Shows the palette and waits until its window is on the screen; the
+    // window, or null once a failure has said so.
+    QWidget* showPalette() {
+        host_->showCommandPalette();
+        QWidget* window = host_->window();
+        if (window == nullptr) {
+            ADD_FAILURE() << "the palette made no window";
+            return nullptr;
+        }
+        if (!waitFor([&] {
+                return window->windowHandle() && window->windowHandle()->isExposed() && placeOf(window).isValid();
+            })) {
+            ADD_FAILURE() << "the palette's window was not shown";
+            return nullptr;
+        }
+        return window;
+    }
+
     PaletteRig palette_;
+    std::unique_ptr<X11AttentionWatch> attention_;
     std::unique_ptr<ViewRig> view_;
     std::unique_ptr<CommandPaletteHost> host_;
 };
@@ -80,14 +104,9 @@ TEST_F(CommandPaletteX11Test, ItsCornersShowWhatIsBehindAndNothingShowsThroughIt
     })) << "the backdrop window did not come under the palette's top-left corner";
 
     makeHost();
-    host_->showCommandPalette();
-    QWidget* window = host_->window();
+    QWidget* window = showPalette();
     ASSERT_NE(window, nullptr);
-    QRect place;
-    ASSERT_TRUE(waitFor([&] {
-        place = placeOf(window);
-        return window->windowHandle() && window->windowHandle()->isExposed() && place.isValid();
-    })) << "the palette's window was not shown";
+    const QRect place = placeOf(window);
     ASSERT_TRUE(around.contains(place)) << "the palette opened at (" << place.x() << ", " << place.y()
                                         << "), not in the middle of the screen under the pointer";
 
@@ -151,6 +170,32 @@ TEST_F(CommandPaletteX11Test, ItsCornersShowWhatIsBehindAndNothingShowsThroughIt
         }
     }
     EXPECT_EQ(changed, "") << "what lies behind shows through the panel";
+}
+
+// xfwm4 leaves the focus where it was on a click on the desktop, so the
+// palette's window is never deactivated: the click itself must hide it.
+TEST_F(CommandPaletteX11Test, AClickOnTheBareDesktopHidesThePaletteWithItsSearchKept) {
+    movePointer(QPoint(960, 540));
+    makeHost();
+    QWidget* window = showPalette();
+    ASSERT_NE(window, nullptr);
+    host_->palette()->setSearchText("left");
+
+    // The middle of the right monitor, with nothing on it.
+    const QPoint bare(2880, 540);
+    movePointer(bare);
+    X11Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(watcher_.get(), xcb_query_pointer(watcher_.get(), root_), nullptr));
+    ASSERT_TRUE(pointer && pointer->child == XCB_WINDOW_NONE) << "a window lies at (2880, 540)";
+    click(bare);
+    EXPECT_TRUE(waitFor([&] { return !host_->isVisible(); })) << "the palette stayed shown";
+    EXPECT_TRUE(waitFor([&] { return !viewable(static_cast<xcb_window_t>(window->winId())); }))
+        << "the palette's window stayed on the screen";
+
+    // Hidden, not dropped: the next show brings back what was typed.
+    host_->showCommandPalette();
+    ASSERT_NE(host_->palette(), nullptr);
+    EXPECT_EQ(host_->palette()->state->searchText, "left");
 }
 
 }  // namespace
