@@ -1,4 +1,4 @@
-// Watching the mouse buttons system-wide and inside the program: down, dragged and up, with pointer and modifiers.
+// Watching the mouse buttons system-wide and inside the program: down, dragged and up, with pointer and modifiers, and Escape.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,11 @@ namespace quorvale {
 // bits as the stored masks and log lines have them. Only the left button's
 // drags are reported; "other" is any button but the left and the right one
 // (the middle one, side buttons), never a scroll wheel's step.
+//
+// Of the keys, only Escape going down is reported (under the platform's
+// key-down number), with the pointer where it is, whoever has the keyboard:
+// window managers give up a move on it and put the window back, and
+// whoever follows the drag gives it up too while the button is still down.
 struct MouseEvent {
     enum class Type : std::uint8_t {
         leftMouseDown = 1,
@@ -22,6 +27,7 @@ struct MouseEvent {
         rightMouseDown = 3,
         rightMouseUp = 4,
         leftMouseDragged = 6,
+        escapeKeyDown = 10,
         otherMouseDown = 25,
         otherMouseUp = 26,
     };
@@ -43,6 +49,7 @@ inline constexpr std::uint64_t rightMouseDown = bit(MouseEvent::Type::rightMouse
 inline constexpr std::uint64_t rightMouseUp = bit(MouseEvent::Type::rightMouseUp);
 inline constexpr std::uint64_t otherMouseDown = bit(MouseEvent::Type::otherMouseDown);
 inline constexpr std::uint64_t otherMouseUp = bit(MouseEvent::Type::otherMouseUp);
+inline constexpr std::uint64_t escapeKeyDown = bit(MouseEvent::Type::escapeKeyDown);
 // A release of whichever button.
 inline constexpr std::uint64_t anyMouseUp = leftMouseUp | rightMouseUp | otherMouseUp;
 }  // namespace event_mask

@@ -1,4 +1,4 @@
-// Tests of the mouse monitor on the X server: drags made of absolute pointer moves, read only while the left button is down, and every button's release.
+// Tests of the mouse monitor on the X server: drags made of absolute pointer moves, read only while the left button is down, every button's release, and Escape.
 #include "platform/x11/x11_mouse_events.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,9 @@ protected:
         if (!desk_ || IsSkipped() || HasFatalFailure()) return;
         desktop_ = std::make_unique<Desktop>(desk_->desktop(scheduler_));
         mouse_ = std::make_unique<X11MouseEvents>(desk_->connection(), desktop_->screens, scheduler_);
-        xdotool({"mousemove", "--sync", "200", "900"});
+        // Away first: xdotool's --sync waits for a move that never comes to
+        // a pointer already there (an earlier test's clicks leave it there).
+        xdotool({"mousemove", "200", "880", "mousemove", "--sync", "200", "900"});
     }
 
     void TearDown() override {
@@ -108,6 +110,30 @@ TEST_F(X11MouseEventsTest, EveryButtonsPressAndReleaseAreReportedButNoWheelStep)
     EXPECT_EQ(count(MouseEvent::Type::otherMouseDown), 1u);
     EXPECT_EQ(count(MouseEvent::Type::otherMouseUp), 1u);
     EXPECT_EQ(seen_.front().type, MouseEvent::Type::rightMouseDown);
+    mouse_->removeMonitor(*handle);
+}
+
+// A window manager moving a window grabs the keyboard and gives the move up
+// on Escape: the key reaches the program all the same, and no other key does.
+TEST_F(X11MouseEventsTest, EscapeAloneOfTheKeysIsReportedOncePerPressWhileAnotherClientGrabsTheKeyboard) {
+    const auto handle = mouse_->addGlobalMonitor(event_mask::escapeKeyDown | event_mask::leftMouseUp,
+                                                 [&](const MouseEvent& event) { seen_.push_back(event); });
+    ASSERT_TRUE(handle) << "no XInput 2.1";
+    OwnedXcbConnection windowManager(xcb_connect(nullptr, nullptr));
+    ASSERT_EQ(xcb_connection_has_error(windowManager.get()), 0);
+    xcb_connection_t* c = windowManager.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    X11Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS) << "the keyboard could not be grabbed";
+
+    // The click comes after the keys: once it is seen, so are they.
+    xdotool({"key", "a", "key", "Tab", "key", "Escape", "key", "shift+Escape", "click", "1"});
+    ASSERT_TRUE(runUntil([&] { return count(MouseEvent::Type::leftMouseUp) == 1; }));
+    EXPECT_EQ(count(MouseEvent::Type::escapeKeyDown), 2u);
+    EXPECT_EQ(seen_.size(), 3u);
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_.front().location, desktop_->screens.mouseLocation());
     mouse_->removeMonitor(*handle);
 }
 

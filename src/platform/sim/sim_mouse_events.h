@@ -1,4 +1,4 @@
-// The simulated desktop's mouse buttons, which tests press, drag and let go, now or on the virtual timeline.
+// The simulated desktop's mouse buttons, which tests press, drag and let go, now or on the virtual timeline, and its Escape key.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,10 @@ public:
     void down(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDown, location, inOwnApplication); }
     void drag(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseDragged, location, inOwnApplication); }
     void up(Point location, bool inOwnApplication = false) { send(MouseEvent::Type::leftMouseUp, location, inOwnApplication); }
+    // Escape goes down, the pointer staying where it is.
+    void escape(bool inOwnApplication = false) {
+        send(MouseEvent::Type::escapeKeyDown, desk_.mouseLocation(), inOwnApplication);
+    }
     // Any type, the other buttons' included.
     void send(MouseEvent::Type type, Point location, bool inOwnApplication);
     // The button goes up now, with the modifiers held now, but the monitors

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/keysyms.h"
 #include "platform/x11/x11_modifier_monitor.h"
 
 namespace quorvale {
@@ -51,6 +52,7 @@ std::optional<MouseEventMonitor::Handle> X11MouseEvents::addGlobalMonitor(std::u
         // After the selection: a key that changes in between is in the
         // seed or in the events that follow, and both say the same.
         loadModifierMapping();
+        loadEscapeKeys();
         seedModifiers();
         listener_ = connection_.addEventListener([this](const xcb_generic_event_t& event) { note(event); });
     }
@@ -94,6 +96,26 @@ void X11MouseEvents::loadModifierMapping() {
     keyModifiers_ = modifiers;
 }
 
+void X11MouseEvents::loadEscapeKeys() {
+    xcb_connection_t* conn = connection_.xcb();
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    const auto mapping = connection_.reply(
+        xcb_get_keyboard_mapping_reply,
+        xcb_get_keyboard_mapping(conn, setup->min_keycode,
+                                 static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1)));
+    std::array<bool, 256> escape{};
+    if (mapping && mapping->keysyms_per_keycode > 0) {
+        const int perKey = mapping->keysyms_per_keycode;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+        for (int i = 0; i < count; ++i) {
+            if (keysyms[i] == ks::escape) escape[static_cast<std::size_t>(setup->min_keycode + i / perKey)] = true;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    escapeKey_ = escape;
+}
+
 void X11MouseEvents::seedModifiers() {
     const std::uint16_t state = queryPointerMask();
     std::lock_guard lock(mutex_);
@@ -106,12 +128,13 @@ void X11MouseEvents::seedModifiers() {
     if (state & XCB_BUTTON_MASK_3) otherButtonsDown_ |= 1u << 3;
 }
 
-void X11MouseEvents::noteKey(std::uint8_t keycode, bool press) {
+bool X11MouseEvents::noteKey(std::uint8_t keycode, bool press) {
     const std::uint8_t modifiers = keyModifiers_[keycode];
-    if (press && keyDown_[keycode]) return;  // auto-repeat
+    if (press && keyDown_[keycode]) return false;  // auto-repeat
     keyDown_[keycode] = press;
     if (press && (modifiers & XCB_MOD_MASK_LOCK)) lockOn_ = !lockOn_;
     if (!press) seededModifiers_ &= static_cast<std::uint16_t>(~modifiers);
+    return true;
 }
 
 std::uint16_t X11MouseEvents::modifierStateLocked() const {
@@ -150,7 +173,9 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
         // Asking for the new map is a round trip: not under the event lock.
         scheduler_.post([this, alive = alive_] {
-            if (alive->load()) loadModifierMapping();
+            if (!alive->load()) return;
+            loadModifierMapping();
+            loadEscapeKeys();
         });
         return;
     }
@@ -163,10 +188,12 @@ void X11MouseEvents::note(const xcb_generic_event_t& event) {
         std::lock_guard lock(mutex_);
         if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS || generic.event_type == XCB_INPUT_RAW_KEY_RELEASE) {
             const auto& key = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
-            noteKey(static_cast<std::uint8_t>(key.detail), generic.event_type == XCB_INPUT_RAW_KEY_PRESS);
-            return;
-        }
-        if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+            const auto keycode = static_cast<std::uint8_t>(key.detail);
+            const bool press = generic.event_type == XCB_INPUT_RAW_KEY_PRESS;
+            if (!noteKey(keycode, press) || !press || !escapeKey_[keycode]) return;
+            type = MouseEvent::Type::escapeKeyDown;
+        } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS ||
+                   generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
             const std::uint32_t button = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail;
             const bool press = generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
             if (button == 1) {
@@ -234,6 +261,10 @@ void X11MouseEvents::deliver(MouseEvent::Type type, std::uint64_t flags) {
         case MouseEvent::Type::leftMouseDown:
             deliverNow(type, flags);
             startFollowing();
+            return;
+        case MouseEvent::Type::escapeKeyDown:
+            // Every Escape comes here; the pointer is asked only for a monitor that wants it.
+            if (monitors_.wants(type)) deliverNow(type, flags);
             return;
         case MouseEvent::Type::leftMouseDragged:
         case MouseEvent::Type::rightMouseDown:

@@ -1,4 +1,4 @@
-// The mouse buttons on X11, from XInput 2 raw button, motion and key events, with the modifiers in server order.
+// The mouse buttons on X11, from XInput 2 raw button, motion and key events, with the modifiers in server order, and Escape.
 #pragma once
 
 #include <array>
@@ -27,6 +27,11 @@ namespace quorvale {
 // it happened, in server order: a release held back until a window manager
 // lets go of the pointer must not take the modifiers of a later moment, when
 // the user may have let go of them too.
+//
+// Escape comes from the same raw key events: a window manager moving a
+// window grabs the keyboard, and it alone would get core key events. A key
+// is Escape when the keyboard map gives it that keysym at any level, as a
+// window manager looking for Escape finds it.
 //
 // Raw events are the same for every client, so the backend cannot tell an
 // event for the program's own windows from one for another application's:
@@ -68,9 +73,10 @@ private:
     // The modifier map, and the modifiers and buttons held now, as the
     // tracking's start.
     void loadModifierMapping();
+    void loadEscapeKeys();
     void seedModifiers();
-    // Under mutex_.
-    void noteKey(std::uint8_t keycode, bool press);
+    // Under mutex_. False for a press of a key already down (auto-repeat).
+    bool noteKey(std::uint8_t keycode, bool press);
     std::uint16_t modifierStateLocked() const;
     void deliver(MouseEvent::Type type, std::uint64_t flags);
     void deliverNow(MouseEvent::Type type, std::uint64_t flags, std::optional<Point> location = std::nullopt);
@@ -102,6 +108,7 @@ private:
     // The X modifier bits (ShiftMask .. Mod5Mask) of each keycode.
     std::array<std::uint8_t, 256> keyModifiers_{};
     std::array<bool, 256> keyDown_{};
+    std::array<bool, 256> escapeKey_{};
     // Modifiers held when watching began, by keys not seen going down; one
     // goes when any key of its modifier comes up.
     std::uint16_t seededModifiers_ = 0;
