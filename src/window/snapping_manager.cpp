@@ -53,7 +53,12 @@ SnappingManager::SnappingManager(SnappingManagerParts parts)
                     [this, alive = alive_](const MouseEvent& event) {
                         if (alive->load()) handleMouseEvent(event);
                     },
-                    parts.logger) {
+                    parts.logger),
+      escapeMonitor_(parts.mouse, event_mask::escapeKeyDown,
+                     [this, alive = alive_](const MouseEvent&) {
+                         if (alive->load()) handleEscapeKeyDown();
+                     },
+                     parts.logger) {
     loadSettings();
     if (enabled_) {
         eventMonitor_.start();
@@ -65,6 +70,7 @@ SnappingManager::SnappingManager(SnappingManagerParts parts)
 SnappingManager::~SnappingManager() {
     alive_->store(false);
     eventMonitor_.stop();
+    escapeMonitor_.stop();
     removeModifierMonitors();
 }
 
@@ -88,6 +94,7 @@ void SnappingManager::setEnabled(bool on) {
         parts_.logger.info("Started event monitoring", serviceName);
     } else {
         eventMonitor_.stop();
+        escapeMonitor_.stop();
         pressed_ = false;
         removeModifierMonitors();
         parts_.logger.info("Stopped event monitoring", serviceName);
@@ -200,6 +207,7 @@ void SnappingManager::handleMouseDown(std::uint64_t modifierFlags) {
     windowSearched_ = false;
     ++drag_;
     installModifierMonitors();
+    escapeMonitor_.start();
     // Without the modifiers, most presses are clicks and drags of something
     // else: the window is looked for only once they are held.
     if (!modifiersMissing(modifierFlags)) beginWindowSearch();
@@ -243,6 +251,7 @@ void SnappingManager::windowFound(std::optional<AXElement> window, std::uint64_t
     try {
         const Rect frame = parts_.element.getFrame(*window);
         initialWindowRect_ = frame;
+        pointerWhenFound_ = parts_.screens.mouseLocation();
         parts_.logger.debug("Initial window frame: " + frame.description(), serviceName);
     } catch (const std::exception& e) {
         parts_.logger.error(std::string("Failed to get initial window rect: ") + e.what(), serviceName);
@@ -264,12 +273,12 @@ void SnappingManager::startDragStep() {
     const AXElement window = *windowElement_;
     const Rect initial = *initialWindowRect_;
     parts_.scheduler.runInBackground(
-        [this, alive = alive_, window, initial] {
+        [this, alive = alive_, window, initial, drag = drag_] {
             if (!alive->load()) return;
             try {
                 const Rect current = parts_.element.getFrame(window);
-                parts_.scheduler.post([this, alive, current, initial] {
-                    if (alive->load()) dragStep(current, initial);
+                parts_.scheduler.post([this, alive, current, initial, drag] {
+                    if (alive->load()) dragStep(current, initial, drag);
                 });
             } catch (const std::exception& e) {
                 std::string error = e.what();
@@ -289,12 +298,28 @@ void SnappingManager::cancelZone() {
     parts_.footprint.hide(true);
 }
 
+void SnappingManager::handleEscapeKeyDown() {
+    if (!pressed_) return;
+    giveUpDrag("Escape pressed during drag");
+}
+
+void SnappingManager::giveUpDrag(const std::string& why) {
+    parts_.logger.debug(why + ", canceling snap", serviceName);
+    pressed_ = false;
+    ++drag_;
+    removeModifierMonitors();
+    escapeMonitor_.stop();
+    reset();
+}
+
 const SnapAreaSpacel& SnappingManager::snapAreas() {
     if (!snapAreas_) snapAreas_ = std::make_unique<SnapAreaSpacel>(parts_.defaults, parts_.logger);
     return *snapAreas_;
 }
 
-void SnappingManager::dragStep(Rect current, Rect initial) {
+void SnappingManager::dragStep(Rect current, Rect initial, std::uint64_t drag) {
+    // A step of a drag given up or ended meanwhile belongs to none now.
+    if (drag != drag_ || !pressed_) return;
     // Whatever the step decides, the next drag event may start another.
     struct Done {
         bool& flag;
@@ -309,7 +334,14 @@ void SnappingManager::dragStep(Rect current, Rect initial) {
         windowMoving_ = true;
         parts_.logger.debug("Window started moving", serviceName);
     }
-    const Point p = userPointer(parts_.screens.mouseLocation());
+    const Point pointer = parts_.screens.mouseLocation();
+    if (current.origin == initial.origin && farFromWhereFound(pointer)) {
+        // The window manager gave its move up and put the window back,
+        // whatever told it to: the pointer no longer carries the window.
+        giveUpDrag("Window back where the drag began");
+        return;
+    }
+    const Point p = userPointer(pointer);
     parts_.logger.debug("Mouse location: " + p.description(), serviceName);
     if (snapModifiers_ && *snapModifiers_ != 0 && modifiersMissing(parts_.modifiers.currentModifierFlags())) {
         if (currentSnapArea_) parts_.logger.debug("Modifier key released during drag, canceling snap", serviceName);
@@ -361,6 +393,11 @@ Point SnappingManager::userPointer(Point p) {
                  std::clamp(p.y - warpOffset_.y, desktop.minY(), desktop.maxY() - 1)};
 }
 
+bool SnappingManager::farFromWhereFound(Point pointer) const {
+    if (!pointerWhenFound_) return false;
+    return std::hypot(pointer.x - pointerWhenFound_->x, pointer.y - pointerWhenFound_->y) > leftBehindDistance;
+}
+
 Rect SnappingManager::footprintFrame(const SnapArea& area) const {
     WindowInfo window;
     window.frame = initialWindowRect_.value_or(Rect());
@@ -373,6 +410,7 @@ Rect SnappingManager::footprintFrame(const SnapArea& area) const {
 void SnappingManager::handleMouseUp(std::uint64_t modifierFlags) {
     pressed_ = false;
     removeModifierMonitors();
+    escapeMonitor_.stop();
     if (isPerformingSnap_) {
         parts_.logger.debug("Ignoring mouse up while performing snap", serviceName);
         return;
@@ -391,20 +429,26 @@ void SnappingManager::handleMouseUp(std::uint64_t modifierFlags) {
         isPerformingSnap_ = true;
         lastSnapTime_ = parts_.scheduler.now();
         parts_.logger.info("Snapping window to " + directional::displayName(currentSnapArea_->directional), serviceName);
-        performSnap(*currentSnapArea_, *windowElement_);
+        // Where the last drag step read the pointer is the nearest to the
+        // release known without asking the desktop again.
+        std::optional<Point> putBackAt;
+        if (initialWindowRect_ && lastPointer_ && farFromWhereFound(*lastPointer_)) {
+            putBackAt = initialWindowRect_->origin;
+        }
+        performSnap(*currentSnapArea_, *windowElement_, putBackAt);
         return;
     }
     reset();
 }
 
-void SnappingManager::performSnap(SnapArea area, AXElement window) {
+void SnappingManager::performSnap(SnapArea area, AXElement window, std::optional<Point> putBackAt) {
     const std::string zone = directional::displayName(area.directional);
     parts_.logger.debug("Starting snap operation to " + zone + " on screen " + area.screen.frame.description() +
                             (area.screen.localizedName.empty() ? std::string() : " " + area.screen.localizedName),
                         serviceName);
     const double gap = parts_.defaults.doubleValue(layoutSpacingKey);
     parts_.scheduler.runInBackground(
-        [this, alive = alive_, area, window, gap, zone] {
+        [this, alive = alive_, area, window, putBackAt, gap, zone] {
             if (!alive->load()) return;
             try {
                 WindowInfo info;
@@ -412,6 +456,15 @@ void SnappingManager::performSnap(SnapArea area, AXElement window) {
                     info = parts_.element.getWindowInfo(window);
                 } catch (const AccessibilityError&) {
                     throw WindowMoveError(WindowMoveError::Case::failedToGetWindowInfo);
+                }
+                // Put back by the window manager after the last drag step:
+                // the user gave the move up, and the snap goes with it.
+                if (putBackAt && info.frame.origin == *putBackAt) {
+                    parts_.logger.debug("Window back where the drag began, canceling snap", serviceName);
+                    parts_.scheduler.post([this, alive] {
+                        if (alive->load()) reset();
+                    });
+                    return;
                 }
                 Rect r = parts_.windowMover.calculationService().calculate(area.action, info, area.screen);
                 if (gap > 0) r = WindowMover::applyLayoutSpacing(gap, r, area.screen.visibleFrame);
@@ -447,6 +500,7 @@ void SnappingManager::reset() {
     currentSnapArea_.reset();
     windowElement_.reset();
     initialWindowRect_.reset();
+    pointerWhenFound_.reset();
     isPerformingSnap_ = false;
     potentialSystemConflict_ = false;
     isDragTaskInFlight_ = false;

@@ -71,10 +71,20 @@ struct SnappingManagerParts {
 // user moved it, the jump taken out and kept on the desktop, so that the
 // footprint and the snap stay where the user was heading.
 //
+// Escape gives the drag up, as window managers give up their move on it
+// and put the window back: the footprint goes, and the rest of the press
+// neither shows one nor snaps. So does a move the window manager gave up
+// whatever told it to: the window back where the drag found it while the
+// pointer is well away from where it was then (leftBehindDistance), at a
+// drag step or, for a window put back after the last one, just before the
+// snap's write. Near that place a hand may bring the window back itself,
+// and a window manager may hold it at a screen edge it started from.
+//
 // Per drag: idle → pressed (mouse-down) → finding (modifiers held) → armed
 // (window and its frame known) → moving (its origin changed) → snapping
-// (mouse-up over a zone) → idle. The modifier monitor is installed from
-// mouse-down to mouse-up only.
+// (mouse-up over a zone) → idle; from any of them but snapping, given up
+// (Escape, the window back) → idle. The modifier and Escape monitors are
+// installed from mouse-down to mouse-up, or until the drag is given up.
 //
 // Main thread: every handler, setter, drag step, the window search and the
 // footprint. The frame read of a drag step and the snap itself run in
@@ -94,6 +104,11 @@ public:
     static constexpr double mouseUpDebounceSeconds = 0.5;
     static constexpr double resetAfterSnapSeconds = 0.3;
     static constexpr int maxAttempts = 3;
+    // How far, in points, the pointer must be from where it was when the
+    // drag found the window for a window back there to count as put back:
+    // beyond the distance window managers out of the box hold a window at a
+    // screen edge while the pointer pushes on (openbox 20, xfwm4 10).
+    static constexpr double leftBehindDistance = 32;
 
     explicit SnappingManager(SnappingManagerParts parts);
     virtual ~SnappingManager();
@@ -116,6 +131,7 @@ public:
     void handleMouseDown(std::uint64_t modifierFlags);
     void handleMouseDragged(std::uint64_t modifierFlags);
     void handleMouseUp(std::uint64_t modifierFlags);
+    void handleEscapeKeyDown();
     void reset();
 
     // Sets potentialSystemConflict for the pointer at `p`.
@@ -143,13 +159,21 @@ private:
     void beginWindowSearch();
     void findWindowUnderCursor(int attempt, std::uint64_t drag);
     void windowFound(std::optional<AXElement> window, std::uint64_t drag);
-    // Reads the window's frame in the background, then takes a drag step.
+    // Reads the window's frame in the background, then takes a drag step
+    // unless the drag is over by then.
     void startDragStep();
-    void dragStep(Rect current, Rect initial);
+    void dragStep(Rect current, Rect initial, std::uint64_t drag);
     void cancelZone();
+    // Whether `pointer` is farther than leftBehindDistance from where it
+    // was when the drag found its window.
+    bool farFromWhereFound(Point pointer) const;
+    // Ends the press for drag-to-snap before its mouse-up; `why` starts the log line.
+    void giveUpDrag(const std::string& why);
     // The pointer at `p` as the user moved it this drag: see the class comment.
     Point userPointer(Point p);
-    void performSnap(SnapArea area, AXElement window);
+    // `putBackAt`: the window's origin should the window manager have put
+    // it back where the drag found it; then it is not snapped.
+    void performSnap(SnapArea area, AXElement window, std::optional<Point> putBackAt);
     bool modifiersMissing(std::uint64_t flags) const;
     double secondsSinceLastSnap() const;
     const SnapAreaSpacel& snapAreas();
@@ -159,14 +183,18 @@ private:
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     SnappingManagerParts parts_;
     EventMonitor eventMonitor_;
+    EventMonitor escapeMonitor_;
     std::optional<ModifierMonitor::Handle> globalModifierMonitor_;
     std::optional<AXElement> windowElement_;
     bool windowMoving_ = false;
     std::optional<Rect> initialWindowRect_;
+    // The pointer as the window's frame was first read.
+    std::optional<Point> pointerWhenFound_;
     bool isPerformingSnap_ = false;
     std::optional<MonoTime> lastSnapTime_;
     bool isDragTaskInFlight_ = false;
-    // Between a mouse-down this manager took and its mouse-up.
+    // Between a mouse-down this manager took and its mouse-up, unless the
+    // drag was given up before.
     bool pressed_ = false;
     // Whether this press has looked for its window (once the modifiers were held).
     bool windowSearched_ = false;
@@ -181,7 +209,8 @@ private:
     Point warpOffset_{0, 0};
     bool potentialSystemConflict_ = false;
     std::unique_ptr<SnapAreaSpacel> snapAreas_;
-    // Counts mouse-downs, so a window search of an earlier drag is dropped.
+    // Counts mouse-downs and drags given up, so that a window search or a
+    // drag step of an earlier drag is dropped.
     std::uint64_t drag_ = 0;
 };
 

@@ -1,4 +1,4 @@
-// Tests of drag-to-snap on the simulated desktop: scripted drags on virtual time, debounces, cancelling, conflicts, settings.
+// Tests of drag-to-snap on the simulated desktop: scripted drags on virtual time, debounces, cancelling, drags given up, conflicts, settings.
 #include "window/snapping_manager.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +225,163 @@ TEST_F(DragToSnapTest, TheModifierMayComeAtAnyMomentOfTheDragAndTheOneHeldAtTheR
         up();
         rig.desk.scheduler().advance(0.1);
         EXPECT_EQ(window->screenFrame(), c.snaps ? kLeftHalf : dropped) << c.name;
+        modifiers.release(modifier::command);
+        rig.desk.scheduler().runUntilIdle();
+    }
+}
+
+// Window managers give their move up on Escape and put the window back
+// where it began, the button still down; some can be told to by other means.
+TEST_F(DragToSnapTest, EscapeOrAMoveTheWindowManagerGaveUpEndsTheDragWithoutASnap) {
+    struct Case {
+        const char* name;
+        void (*drag)(DragToSnapTest&);
+        const char* line;
+        // Whether the footprint may still show until the release.
+        bool seenAtRelease = false;
+    };
+    const Rect start(600, 300, 800, 600);
+    for (const Case& c : {
+             Case{"Escape over a zone, the window manager moving the window on",
+                  [](DragToSnapTest& t) {
+                      t.modifiers.press(modifier::command);
+                      t.down();
+                      t.dragTo({100, 540});
+                      t.mouse.escape();
+                      t.settle();
+                      t.dragTo({110, 545});
+                  },
+                  "Escape pressed during drag, canceling snap"},
+             Case{"Escape typed into one of the program's own windows",
+                  [](DragToSnapTest& t) {
+                      t.modifiers.press(modifier::command);
+                      t.down();
+                      t.dragTo({100, 540});
+                      t.mouse.escape(true);
+                      t.settle();
+                  },
+                  "Escape pressed during drag, canceling snap"},
+             Case{"Escape before the modifier is pressed",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({800, 700});
+                      t.mouse.escape();
+                      t.modifiers.press(modifier::command);
+                      t.dragTo({400, 600});
+                      t.dragTo({100, 540});
+                  },
+                  "Escape pressed during drag, canceling snap"},
+             Case{"Escape while a drag step is still out",
+                  [](DragToSnapTest& t) {
+                      t.modifiers.press(modifier::command);
+                      t.down();
+                      t.dragTo({400, 600});
+                      t.dragTo({100, 540}, false);
+                      t.mouse.escape();
+                      t.settle();
+                  },
+                  "Escape pressed during drag, canceling snap"},
+             Case{"the window put back, the pointer moving on",
+                  [](DragToSnapTest& t) {
+                      t.modifiers.press(modifier::command);
+                      t.down();
+                      t.dragTo({100, 540});
+                      t.window->setScreenFrame(Rect(600, 300, 800, 600));
+                      t.mouse.drag({90, 545});
+                      t.settle();
+                      t.mouse.drag({100, 540});
+                      t.settle();
+                  },
+                  "Window back where the drag began, canceling snap"},
+             Case{"the window put back after the last drag step",
+                  [](DragToSnapTest& t) {
+                      t.modifiers.press(modifier::command);
+                      t.down();
+                      t.dragTo({100, 540});
+                      t.window->setScreenFrame(Rect(600, 300, 800, 600));
+                  },
+                  "Window back where the drag began, canceling snap", true},
+         }) {
+        window->setScreenFrame(start);
+        make();
+        rig.log.clear();
+        c.drag(*this);
+        EXPECT_EQ(bool(manager->currentSnapArea()), c.seenAtRelease) << c.name;
+        EXPECT_EQ(shown().onScreen && shown().motion != FootprintWindow::Motion::fadeOut, c.seenAtRelease) << c.name;
+        if (!c.seenAtRelease) {
+            EXPECT_EQ(modifiers.installedCount(), 0u) << c.name << ": the keys are still watched";
+            EXPECT_EQ(mouse.installedCount(), 2u) << c.name << ": Escape is still watched";
+        }
+        const Rect dropped = window->screenFrame();
+        up();
+        rig.desk.scheduler().advance(1.0);
+        EXPECT_EQ(window->screenFrame(), dropped) << c.name;
+        EXPECT_FALSE(rig.log.contains("Successfully snapped")) << c.name;
+        EXPECT_TRUE(rig.log.contains(c.line)) << c.name;
+        EXPECT_FALSE(shown().onScreen) << c.name;
+        EXPECT_FALSE(manager->isPerformingSnap()) << c.name;
+        modifiers.release(modifier::command);
+        rig.desk.scheduler().runUntilIdle();
+
+        // The next drag is drag-to-snap's again.
+        window->setScreenFrame(start);
+        modifiers.press(modifier::command);
+        down();
+        dragTo({100, 540});
+        up();
+        rig.desk.scheduler().advance(0.1);
+        EXPECT_EQ(window->screenFrame(), kLeftHalf) << c.name << ": the next drag";
+        modifiers.release(modifier::command);
+        rig.desk.scheduler().runUntilIdle();
+    }
+}
+
+// A hand may bring the window back to where the drag found it, and a window
+// manager may hold it there at a screen edge while the pointer pushes on.
+TEST_F(DragToSnapTest, AWindowBackWhereTheDragFoundItWithThePointerNearByOrAnEscapeAfterTheReleaseStillSnaps) {
+    struct Case {
+        const char* name;
+        void (*drag)(DragToSnapTest&);
+        bool escapeAfterRelease = false;
+    };
+    for (const Case& c : {
+             Case{"brought back to the very place by the hand",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({900, 800});
+                      t.dragTo({1000, 890});
+                      t.dragTo({400, 600});
+                      t.dragTo({100, 540});
+                  }},
+             Case{"held where it was while the pointer pushes on",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({900, 800});
+                      t.window->setScreenFrame(Rect(600, 300, 800, 600));
+                      t.pointer = {1020, 890};
+                      t.mouse.drag(t.pointer);
+                      t.settle();
+                      t.dragTo({400, 600});
+                      t.dragTo({100, 540});
+                  }},
+             Case{"Escape after the release",
+                  [](DragToSnapTest& t) {
+                      t.down();
+                      t.dragTo({100, 540});
+                  },
+                  true},
+         }) {
+        window->setScreenFrame(Rect(600, 300, 800, 600));
+        make();
+        rig.log.clear();
+        modifiers.press(modifier::command);
+        c.drag(*this);
+        ASSERT_TRUE(manager->currentSnapArea()) << c.name;
+        up();
+        if (c.escapeAfterRelease) mouse.escape();
+        rig.desk.scheduler().advance(0.1);
+        EXPECT_EQ(window->screenFrame(), kLeftHalf) << c.name;
+        EXPECT_FALSE(rig.log.contains("canceling snap")) << c.name;
         modifiers.release(modifier::command);
         rig.desk.scheduler().runUntilIdle();
     }
