@@ -927,6 +927,51 @@ TEST_F(SnapEndToEnd, WindowDraggedToTheDesktopsEdgeSnapsThereThoughThePointerIsW
     dragToTheLeftEdgeZoneAndLetGo(letGo);
 }
 
+// Escape during the drag: openbox and xfwm4 give their move up and put the
+// window back, the button still down. The footprint goes with it, moving
+// the pointer on within the zone brings none back, and the release snaps
+// nothing.
+TEST_F(SnapEndToEnd, EscapeDuringADragTakesTheFootprintAwayAndTheReleaseSnapsNothing) {
+    const Client client = activeClient({"--title", "Dragged", "--geometry", "500x400+600+300"});
+    const AXElement window = client.window();
+    startProgram(window);
+    ASSERT_FALSE(HasFatalFailure());
+    TitleBarDrag drag;
+    ASSERT_NO_FATAL_FAILURE(dragToTheLeftEdgeZone(window, {"key", "Escape"}, drag));
+
+    // The button is still down: nothing here may end the test before it is let go of.
+    X11Connection& connection = desk_->connection();
+    const bool footprintGone = eventually([&] { return !mappedWindowTitled(connection, kFootprintTitle); }, 2000ms);
+    const bool putBack = eventually([&] { return visibleFrame(window) == drag.before.frame(); }, 2000ms);
+    const Rect afterEscape = visibleFrame(window);
+    bool footprintCame = false;
+    for (const char* x : {"140", "130", "150", "145"}) {
+        EXPECT_EQ(runToEnd({"xdotool", "mousemove", x, "545", "sleep", "0.15"}), 0);
+        footprintCame = footprintCame || mappedWindowTitled(connection, kFootprintTitle).has_value();
+    }
+    ASSERT_EQ(runToEnd({"xdotool", "mouseup", "1", "sleep", "0.1", "keyup", "super"}), 0);
+
+    ASSERT_TRUE(drag.moved) << "the window manager did not move the window by its title bar";
+    ASSERT_TRUE(drag.footprint) << "no footprint window came while dragging";
+    EXPECT_TRUE(putBack) << "the window manager did not put the window back on Escape: it began at "
+                         << text(drag.before.frame()) << " and is at " << text(afterEscape);
+    EXPECT_TRUE(footprintGone) << "the footprint stayed after Escape";
+    EXPECT_FALSE(footprintCame) << "a footprint came back as the pointer moved on after Escape";
+    // A late snap can only show after it happens: watch the window for a
+    // second, longer than any snap takes once the button is up.
+    const Rect snapped = leftHalfFor(drag.before);
+    bool footprintAfterRelease = false;
+    const bool snappedLate = eventually(
+        [&] {
+            footprintAfterRelease =
+                footprintAfterRelease || mappedWindowTitled(connection, kFootprintTitle).has_value();
+            return meets(visibleFrame(window), snapped);
+        },
+        1000ms);
+    EXPECT_FALSE(footprintAfterRelease) << "a footprint window came after the release";
+    EXPECT_FALSE(snappedLate) << "the window was snapped after Escape; it is at " << text(visibleFrame(window));
+}
+
 // Drag to snap switched off with a click in Settings: the same drag that
 // snapped the window before now only moves it, with no footprint on the
 // way and no snap when it is let go, and the switch is stored.
