@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
@@ -325,17 +326,18 @@ protected:
     // xterm, that press is only text, where Alt+Return would make it full
     // screen. Each press has long enough to be answered, even on a busy
     // machine: a second press answered late would snap the window again in
-    // the middle of the test.
-    void startProgram(const AXElement& window) {
+    // the middle of the test. Mutter holds Ctrl+Alt and the arrows for
+    // itself: a test meant for it too starts with `shortcut`.
+    void startProgram(const AXElement& window, const Shortcut& shortcut = kLeftHalf) {
         program_ = startInHome();
         ASSERT_GT(program_, 0);
         ASSERT_EQ(moveTo(window, kLeft), AXError::success);
         const Rect before = visibleFrame(window);
         for (int attempt = 0; attempt < 10; ++attempt) {
-            press(kLeftHalf.keys);
+            press(shortcut.keys);
             if (eventually([&] { return visibleFrame(window) != before; }, 2000ms)) return;
         }
-        FAIL() << "the program never answered " << kLeftHalf.keys;
+        FAIL() << "the program never answered " << shortcut.keys;
     }
 
     // Puts the window in the middle of the monitor, at 500 × 400 or the
@@ -550,6 +552,30 @@ protected:
         return expectedFrame(part(kLeftHalf, kLeftUsable), kLeftUsable, limitsOf(window));
     }
 
+    // What another hand does to a window while a snap of it from maximised
+    // waits for its client.
+    enum class OtherHand {
+        // Moves it, as a pager does (wmctrl -e), once the snap has moved it.
+        moves,
+        // Maximises it again, once the snap has restored it.
+        maximises,
+        // Snaps it to the centre third, once the snap has moved it.
+        snapsAgain,
+    };
+    // Shortcuts that no test desktop holds for itself.
+    static constexpr const Shortcut& kHeldClientStart = kTopLeftQuarter;
+    static constexpr const Shortcut& kHeldClientNewerSnap = kCentreThird;
+
+    // Maximises the window on the left monitor, holds its client still and
+    // types `shortcut`: the snap restores the window and moves it, then waits
+    // for the client to declare its shadows. Meanwhile `hand` acts; then the
+    // client goes on and answers, and the window must stay as `hand` left it
+    // (for a newer snap, end where that snap puts it from the restored
+    // place): the snap's waits and retries, four seconds at most, must not
+    // put it back. Every step waits for the window manager to show the one
+    // before, not for a time.
+    void snapFromMaximisedWhileItsClientIsHeld(const Client& client, const Shortcut& shortcut, OtherHand hand);
+
     bool incrementsAreOptional_ = false;
     // The minimum the window's client declares while the window fills its
     // monitor, where it differs from its restored one.
@@ -756,6 +782,135 @@ TEST_F(SnapEndToEnd, MaximisedClientSideDecoratedWindowWhoseShadowsComeLateEndsW
                                         "--client-side-decorations", "20,20,10,30", "--redraw-delay", "900"});
     startProgram(client.window());
     snapEachFromRestoredAndMaximised(client.window(), {kLeftHalf, kBottomRightQuarter});
+}
+
+// Holds a process still (SIGSTOP), as a client busy elsewhere answers
+// nothing, until it goes out of scope, however the test ends.
+class HeldStill {
+public:
+    explicit HeldStill(pid_t pid) : pid_(pid), held_(::kill(pid, SIGSTOP) == 0) {}
+    ~HeldStill() { release(); }
+    HeldStill(const HeldStill&) = delete;
+    HeldStill& operator=(const HeldStill&) = delete;
+    bool held() const { return held_; }
+    void release() {
+        if (held_) ::kill(pid_, SIGCONT);
+        held_ = false;
+    }
+
+private:
+    pid_t pid_;
+    bool held_;
+};
+
+void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, const Shortcut& shortcut,
+                                                          OtherHand hand) {
+    const AXElement window = client.window();
+    const char* const handName = hand == OtherHand::moves       ? "moved by another hand"
+                                 : hand == OtherHand::maximises ? "maximised again"
+                                                                : "snapped to the centre third";
+    const std::string what = std::string(shortcut.keys) + " of the maximised window, its client held still, then " +
+                             handName;
+    ASSERT_EQ(moveTo(window, kLeft), AXError::success) << what << ": cannot place the window";
+    const std::optional<ServerWindow> before = serverWindow(window);
+    ASSERT_TRUE(before) << what << ": the window is gone";
+    const Ending newer = ending(*before, kHeldClientNewerSnap, kLeft);
+    ASSERT_NO_FATAL_FAILURE(maximise(window, kLeft));
+
+    const auto& e = *desk_->connection().ewmh();
+    const auto maximised = [&] {
+        return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) &&
+               visibleFrame(window) == kLeftUsable;
+    };
+    const auto restoredBySnap = [&] {
+        return !hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && visibleFrame(window) != kLeftUsable;
+    };
+    // Where the other hand moved the window, its frame as the window manager
+    // showed it then.
+    Rect moved;
+    {
+        HeldStill held(client.pid);
+        ASSERT_TRUE(held.held()) << what << ": the client cannot be held still";
+        press(shortcut.keys);
+        if (hand == OtherHand::maximises) {
+            ASSERT_TRUE(eventually(restoredBySnap)) << what << ": the snap did not restore the window";
+            requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+            ASSERT_TRUE(eventually(maximised)) << what << ": the window manager did not maximise the window again; "
+                                               << "it is at " << text(visibleFrame(window));
+        } else {
+            // Restored, the client stands where it stood before: the snap
+            // has moved it once it stands elsewhere.
+            ASSERT_TRUE(eventually([&] {
+                const std::optional<ServerWindow> now = serverWindow(window);
+                return restoredBySnap() && now && (now->x != before->x || now->y != before->y);
+            })) << what << ": the snap did not move the window; it is at " << text(visibleFrame(window));
+            if (hand == OtherHand::moves) {
+                const std::optional<ServerWindow> snapped = serverWindow(window);
+                ASSERT_TRUE(snapped);
+                const Rect at = snapped->frame();
+                moved = Rect(200, 150, at.width(), at.height());
+                // The corner of the window manager's frame, as a pager names it.
+                X11Connection& c = desk_->connection();
+                const std::uint32_t position = 1u | (1u << 8) | (1u << 9) | (2u << 12);
+                c.sendToWindowManager(static_cast<xcb_window_t>(window.id), c.ewmh()->_NET_MOVERESIZE_WINDOW,
+                                      {position, static_cast<std::uint32_t>(moved.x() - snapped->shadows[0]),
+                                       static_cast<std::uint32_t>(moved.y() - snapped->shadows[2]), 0, 0});
+                c.flush();
+                ASSERT_TRUE(eventually([&] { return visibleFrame(window).origin == moved.origin; }))
+                    << what << ": the window manager did not move the window; it is at " << text(visibleFrame(window));
+            } else {
+                press(kHeldClientNewerSnap.keys);
+            }
+        }
+    }
+
+    if (hand == OtherHand::maximises) {
+        const bool undone = eventually([&] { return !maximised(); }, 5000ms);
+        EXPECT_FALSE(undone) << what << ": the snap took the window back to " << text(visibleFrame(window));
+        return;
+    }
+    if (hand == OtherHand::snapsAgain) {
+        ASSERT_TRUE(eventually([&] { return newer.reached(serverWindow(window)); }, 10000ms))
+            << what << ": " << newer.missed(serverWindow(window));
+        const bool undone = eventually([&] { return !newer.reached(serverWindow(window)); }, 5000ms);
+        EXPECT_FALSE(undone) << what << ", then " << shortcut.keys << " took the window back: "
+                             << newer.missed(serverWindow(window));
+        return;
+    }
+    // Its client, answering, declares its shadows: the window manager either
+    // keeps the window and the shadows eat into it, or grows it around them.
+    // Either way it stays where the other hand put it, give or take them.
+    const auto standsWhereMoved = [&] {
+        const Rect now = visibleFrame(window);
+        return std::abs(now.x() - moved.x()) <= 20 && std::abs(now.y() - moved.y()) <= 10;
+    };
+    const bool undone = eventually([&] { return !standsWhereMoved(); }, 5000ms);
+    EXPECT_FALSE(undone) << what << ": it was put at " << text(moved) << ", the snap took it to "
+                         << text(visibleFrame(window));
+}
+
+// The client of a maximised window stops answering just before the snap (a
+// busy application) and answers a second or two later, declaring its shadows
+// only then. Whatever the user or a pager did meanwhile stands.
+TEST_F(SnapEndToEnd, MaximisedWindowMovedByAnotherHandWhileTheSnapWaitsForItsHeldClientStaysWhereItWasMoved) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window(), kHeldClientStart);
+    if (HasFatalFailure()) return;
+    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::moves);
+}
+
+TEST_F(SnapEndToEnd, MaximisedWindowMaximisedAgainWhileTheSnapWaitsForItsHeldClientStaysMaximised) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window(), kHeldClientStart);
+    if (HasFatalFailure()) return;
+    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::maximises);
+}
+
+TEST_F(SnapEndToEnd, MaximisedWindowSnappedAgainWhileTheSnapWaitsForItsHeldClientEndsWhereTheNewerSnapPutsIt) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window(), kHeldClientStart);
+    if (HasFatalFailure()) return;
+    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::snapsAgain);
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {

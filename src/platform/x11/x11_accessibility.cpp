@@ -162,6 +162,55 @@ namespace {
 
 bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
+bool fillsItsMonitor(const X11WindowState& w, const xcb_ewmh_connection_t& e) {
+    return w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) ||
+           w.hasState(e._NET_WM_STATE_FULLSCREEN);
+}
+
+// Whether the window manager and the client, by themselves, make `now` of a
+// window that stood as `then`: a client that declares other shadows, and a
+// window manager that answers other decorations or size hints, keep the
+// client area where it stands (a window manager without a compositor), or
+// the window's visible frame (a compositing one fits the client around its
+// shadows), or the window manager's own frame; and they size it as the
+// window's hints now ask, growing or shrinking it from either edge or both
+// (KWin lifts a window it grows past the bottom of the work area). A move or
+// a resize that none of these explains is another hand's.
+bool followsFromDecorations(const X11WindowState& then, const X11WindowState& now) {
+    const auto outer = [](const X11WindowState& w) {
+        const X11Extents& f = w.frameExtents;
+        return RootRect{w.client.x - f.left, w.client.y - f.top, w.client.width + f.left + f.right,
+                        w.client.height + f.top + f.bottom};
+    };
+    // One axis of one way of seeing the window: its length was `thenLength`
+    // and is `nowLength`, the client's `keptClient` in place and
+    // `heldClient` by the hints now; `nowClient` is the client's.
+    const auto axis = [](std::int32_t thenStart, std::int32_t thenLength, std::int32_t nowStart,
+                         std::int32_t nowLength, std::int32_t keptClient, std::int32_t heldClient,
+                         std::int32_t nowClient) {
+        if (nowClient != keptClient && nowClient != heldClient) return false;
+        const std::int32_t grown = nowLength - thenLength;
+        return nowStart >= thenStart - std::max(grown, 0) && nowStart <= thenStart + std::max(-grown, 0);
+    };
+    const RootRect thenViews[] = {then.client, outer(then), then.frame()};
+    const RootRect nowViews[] = {now.client, outer(now), now.frame()};
+    for (std::size_t i = 0; i < std::size(thenViews); ++i) {
+        const RootRect& was = thenViews[i];
+        const RootRect& is = nowViews[i];
+        // The client size that keeps this view's size with the decorations
+        // the window has now, and what its hints make of that.
+        const ClientSize kept{was.width - (is.width - now.client.width), was.height - (is.height - now.client.height)};
+        const ClientSize held = now.normalHints && kept.width > 0 && kept.height > 0
+                                    ? constrainClientSize(*now.normalHints, kept)
+                                    : kept;
+        if (axis(was.x, was.width, is.x, is.width, kept.width, held.width, now.client.width) &&
+            axis(was.y, was.height, is.y, is.height, kept.height, held.height, now.client.height)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 X11Accessibility::X11Accessibility(X11DesktopShared& shared, X11Screens& screens)
@@ -574,11 +623,14 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // may not have them yet, even while that write still restores it.
     std::shared_ptr<ClientAnswer> answer = write.awaitedAnswer();
     const bool shadowsToCome = (maximised || answer) && w.declaresShadows && w.gtkExtents == X11Extents{};
+    bool takenDuringRestore = false;
     if (maximised) {
         if (!answer) answer = std::make_shared<ClientAnswer>(connection_, w.window);
         write.awaiting(answer);
         const auto declared = [&] { return answer->declaredShadows() || write.superseded(); };
-        if (const AXError code = restoreFromMaximised(w, declared); code != AXError::success) return code;
+        if (const AXError code = restoreFromMaximised(w, declared, takenDuringRestore); code != AXError::success) {
+            return code;
+        }
         if (write.superseded()) return AXError::success;
     }
 
@@ -591,13 +643,18 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         target.width = rounded(size->width);
         target.height = rounded(size->height);
     }
+    const RootRect placed = constrainedFrame(w, target);
+    // Told by a frame the window does not stand at: see answeredFrame.
+    if (takenDuringRestore) {
+        write.answered(placed, w, /*takenOver=*/true);
+        return AXError::success;
+    }
     // Whether the window manager put the window where it was asked: any
     // later change of its place is then someone else's, or an answer.
     bool applied = false;
     const AXError moved =
         moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised, &applied);
     if (moved != AXError::success) return moved;
-    const RootRect placed = constrainedFrame(w, target);
     if (!answer) {
         if (applied) write.answered(placed, w);
         return AXError::success;
@@ -628,8 +685,7 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // that landed where it was sent, but was worked out with the old ones, is
     // sent once more. Its size may have changed since, with no one else's
     // hand: a client's minimum that holds its shadows grows with them, and
-    // the window manager holds the window to it. A window that is not where
-    // the request put it was moved by someone else meanwhile, and stays there.
+    // the window manager holds the window to it.
     const X11WindowState now =
         readWindowState(connection_, w.window, X11WindowState::sizeHints | X11WindowState::states);
     if (now.error != AXError::success) return now.error;
@@ -637,21 +693,25 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     const RootRect landed = placement(now);
     const RootRect asked = request(w, target);
     const bool whereSent = landed.x == asked.x && landed.y == asked.y;
-    // Neither a window manager nor a client answers a restore and a move by
-    // maximising the window again, nor by moving it elsewhere with its
-    // decorations as they were once the window manager had put it where it
-    // was sent: that is someone else's hand (the user's), and the window
-    // theirs. What the write was answered with tells the caller so.
-    const bool maximisedAgain = restored && (now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) ||
-                                             now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) ||
-                                             now.hasState(e._NET_WM_STATE_FULLSCREEN));
-    // Maximised again before the move came, the window kept the frame its
-    // restore gave it.
-    if (maximisedAgain || (applied && !redecorated && !whereSent)) {
-        write.answered(applied ? placed : w.frame(), w, /*takenOver=*/true);
+    // The window manager's answer is told apart from another hand by what
+    // was sent: the window as asked, or as it stood before while the window
+    // manager has not answered yet, each as its decorations and hints since
+    // make of it. Anything else, and the window maximised again (neither a
+    // window manager nor a client answers a restore and a move so), is
+    // someone else's doing (the user's, a pager's), and the window theirs:
+    // what the write was answered with tells the caller so. A window not
+    // seen restored may be restored yet, anywhere: who moved it cannot be
+    // told.
+    X11WindowState sent = w;
+    sent.client = RootRect{asked.x + w.frameExtents.left, asked.y + w.frameExtents.top, asked.width, asked.height};
+    const bool answeredAsSent = followsFromDecorations(sent, now);
+    const bool notAnsweredYet = !applied && followsFromDecorations(w, now);
+    const bool maximisedAgain = restored && fillsItsMonitor(now, e);
+    if (maximisedAgain || (restored && !answeredAsSent && !notAnsweredYet)) {
+        write.answered(placed, w, /*takenOver=*/true);
         return AXError::success;
     }
-    if (redecorated && whereSent) {
+    if (answeredAsSent && redecorated && whereSent) {
         bool again = false;
         const AXError code = moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false, &again);
         if (code == AXError::success && again) write.answered(constrainedFrame(now, target), now);
@@ -667,10 +727,8 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         if (code == AXError::success && held) write.answered(constrainedFrame(now, frame), now);
         return code;
     }
-    // Where it was sent, as its client's answer left it. Anywhere else, with
-    // other decorations or without the window manager's answer, whose hand
-    // put it there cannot be told.
-    if (whereSent && !maximisedAgain) write.answered(frame, now);
+    // As sent, with what its client's answer made of it.
+    if (answeredAsSent) write.answered(frame, now);
     return AXError::success;
 }
 
@@ -689,9 +747,12 @@ RootRect X11Accessibility::placement(const X11WindowState& w) {
     return RootRect{w.client.x - w.frameExtents.left, w.client.y - w.frameExtents.top, w.client.width, w.client.height};
 }
 
-AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::function<bool()>& shadowsDeclared) {
+AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::function<bool()>& shadowsDeclared,
+                                               bool& takenOver) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const xcb_window_t window = w.window;
+    const RootRect maximisedClient = w.client;
+    takenOver = false;
     connection_.watch(window);
     const std::uint64_t stateEvents = connection_.eventsFor(window);
     requestUnmaximize(window);
@@ -699,11 +760,18 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::fun
     // Settled: the window manager publishes the decorations of the restored
     // window (_NET_FRAME_EXTENTS) around the state change, before or after it.
     bool restored = false;
+    // The window as the restore left it, at the last look.
+    X11WindowState answer;
     const AXError cleared = shared_.awaitApplied(window, stateEvents, [&](bool& done) {
-        const X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
+        X11WindowState now = readWindowState(connection_, window, X11WindowState::states);
         if (now.error != AXError::success) return now.error;
-        done = restored =
-            !now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
+        // Once restored, maximised again while the wait settles is someone
+        // else's doing, told below.
+        if (!now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) && !now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ)) {
+            restored = true;
+            answer = std::move(now);
+        }
+        done = restored;
         return AXError::success;
     }, /*settle=*/true);
     if (cleared != AXError::success) return cleared;
@@ -720,7 +788,15 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::fun
         if (declared != AXError::success) return declared;
     }
     w = readWindowState(connection_, window, X11WindowState::states | X11WindowState::sizeHints);
-    return w.error;
+    if (w.error != AXError::success) return w.error;
+    // Maximised again, or moved elsewhere than the restore and the client's
+    // answer to it put the window, while the shadows were awaited: another
+    // hand's doing, which the move must not undo. Where the window stood
+    // when restored is known only once the window manager has shown its
+    // restored place.
+    const bool placeKnown = restored && !(answer.client == maximisedClient);
+    takenOver = restored && (fillsItsMonitor(w, e) || (placeKnown && !followsFromDecorations(answer, w)));
+    return AXError::success;
 }
 
 AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& target, bool position, bool size,

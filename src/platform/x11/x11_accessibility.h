@@ -38,7 +38,9 @@ class ClientAnswer;
 // its restored window, and ends once the window manager has held the window
 // to it, wherever that leaves the window).
 // A newer frame written to the same window ends those waits of an older one,
-// which then writes nothing more: the user's next snap acts at once.
+// which then writes nothing more: the user's next snap acts at once. A write
+// that finds the window maximised, moved or resized by another hand after a
+// wait writes nothing more either.
 // Every call may come from any thread.
 class X11Accessibility final : public Accessibility {
 public:
@@ -62,9 +64,11 @@ public:
     // The frame a write of this program left the window at once the window
     // manager had applied it, and the client had answered a restore (see
     // writeFrame); no value for a write the window manager answered with
-    // nothing in its time, nor for a window that then stood elsewhere with
-    // other decorations (whose hand moved it cannot be told), nor once the
-    // window's decorations have changed since.
+    // nothing in its time, nor once the window's decorations have changed
+    // since. A window that someone else maximised, or moved or resized
+    // otherwise than the request and the decorations and size hints its
+    // client declared meanwhile explain, was answered with the frame asked
+    // for, wherever it stands.
     AXError answeredFrame(const AXElement& element, Rect& out) const override;
 
 private:
@@ -82,8 +86,10 @@ private:
     // of the restored window: the window manager's, and the shadows a client
     // that draws its own declares with its next frame (waited for at most
     // half a second; `shadowsDeclared` tells whether the client has declared
-    // them since the window's state changed).
-    AXError restoreFromMaximised(X11WindowState& window, const std::function<bool()>& shadowsDeclared);
+    // them since the window's state changed). `takenOver`: someone else
+    // maximised or moved the window meanwhile.
+    AXError restoreFromMaximised(X11WindowState& window, const std::function<bool()>& shadowsDeclared,
+                                 bool& takenOver);
     // Asks the window manager to put `window` on `target` (its position, its
     // size or both, as flagged), as the window's size hints and decorations
     // make of it, and waits until it has; with `settle`, until the window is
