@@ -555,6 +555,8 @@ protected:
     // What another hand does to a window while a snap of it from maximised
     // waits for its client.
     enum class OtherHand {
+        // Nothing: the snap must end where it ends from the restored place.
+        none,
         // Moves it, as a pager does (wmctrl -e), once the snap has moved it.
         moves,
         // Maximises it again, once the snap has restored it.
@@ -566,15 +568,16 @@ protected:
     static constexpr const Shortcut& kHeldClientStart = kTopLeftQuarter;
     static constexpr const Shortcut& kHeldClientNewerSnap = kCentreThird;
 
-    // Maximises the window on the left monitor, holds its client still and
+    // Maximises the window on `monitor`, holds its client still and
     // types `shortcut`: the snap restores the window and moves it, then waits
     // for the client to declare its shadows. Meanwhile `hand` acts; then the
     // client goes on and answers, and the window must stay as `hand` left it
-    // (for a newer snap, end where that snap puts it from the restored
-    // place): the snap's waits and retries, four seconds at most, must not
-    // put it back. Every step waits for the window manager to show the one
-    // before, not for a time.
-    void snapFromMaximisedWhileItsClientIsHeld(const Client& client, const Shortcut& shortcut, OtherHand hand);
+    // (for a newer snap, or none, end where that snap puts it from the
+    // restored place): the snap's waits and retries, four seconds at most,
+    // must not put it back. Every step waits for the window manager to show
+    // the one before, not for a time.
+    void snapFromMaximisedWhileItsClientIsHeld(const Client& client, const Shortcut& shortcut, OtherHand hand,
+                                               const Monitor& monitor = kLeft);
 
     bool incrementsAreOptional_ = false;
     // The minimum the window's client declares while the window fills its
@@ -804,26 +807,27 @@ private:
 };
 
 void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, const Shortcut& shortcut,
-                                                          OtherHand hand) {
+                                                          OtherHand hand, const Monitor& monitor) {
     const AXElement window = client.window();
-    const char* const handName = hand == OtherHand::moves       ? "moved by another hand"
+    const char* const handName = hand == OtherHand::none        ? "let be"
+                                 : hand == OtherHand::moves     ? "moved by another hand"
                                  : hand == OtherHand::maximises ? "maximised again"
                                                                 : "snapped to the centre third";
-    const std::string what = std::string(shortcut.keys) + " of the maximised window, its client held still, then " +
-                             handName;
-    ASSERT_EQ(moveTo(window, kLeft), AXError::success) << what << ": cannot place the window";
+    const std::string what = std::string(shortcut.keys) + " of the window maximised on the " + monitor.name +
+                             ", its client held still, then " + handName;
+    ASSERT_EQ(moveTo(window, monitor), AXError::success) << what << ": cannot place the window";
     const std::optional<ServerWindow> before = serverWindow(window);
     ASSERT_TRUE(before) << what << ": the window is gone";
-    const Ending newer = ending(*before, kHeldClientNewerSnap, kLeft);
-    ASSERT_NO_FATAL_FAILURE(maximise(window, kLeft));
+    const Ending expectedEnd = ending(*before, hand == OtherHand::none ? shortcut : kHeldClientNewerSnap, monitor);
+    ASSERT_NO_FATAL_FAILURE(maximise(window, monitor));
 
     const auto& e = *desk_->connection().ewmh();
     const auto maximised = [&] {
         return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) &&
-               visibleFrame(window) == kLeftUsable;
+               visibleFrame(window) == monitor.usable;
     };
     const auto restoredBySnap = [&] {
-        return !hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && visibleFrame(window) != kLeftUsable;
+        return !hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && visibleFrame(window) != monitor.usable;
     };
     // Where the other hand moved the window, its frame as the window manager
     // showed it then.
@@ -858,7 +862,7 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
                 c.flush();
                 ASSERT_TRUE(eventually([&] { return visibleFrame(window).origin == moved.origin; }))
                     << what << ": the window manager did not move the window; it is at " << text(visibleFrame(window));
-            } else {
+            } else if (hand == OtherHand::snapsAgain) {
                 press(kHeldClientNewerSnap.keys);
             }
         }
@@ -869,12 +873,11 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
         EXPECT_FALSE(undone) << what << ": the snap took the window back to " << text(visibleFrame(window));
         return;
     }
-    if (hand == OtherHand::snapsAgain) {
-        ASSERT_TRUE(eventually([&] { return newer.reached(serverWindow(window)); }, 10000ms))
-            << what << ": " << newer.missed(serverWindow(window));
-        const bool undone = eventually([&] { return !newer.reached(serverWindow(window)); }, 5000ms);
-        EXPECT_FALSE(undone) << what << ", then " << shortcut.keys << " took the window back: "
-                             << newer.missed(serverWindow(window));
+    if (hand == OtherHand::none || hand == OtherHand::snapsAgain) {
+        ASSERT_TRUE(eventually([&] { return expectedEnd.reached(serverWindow(window)); }, 10000ms))
+            << what << ": " << expectedEnd.missed(serverWindow(window));
+        const bool undone = eventually([&] { return !expectedEnd.reached(serverWindow(window)); }, 5000ms);
+        EXPECT_FALSE(undone) << what << ", then the window left that end: " << expectedEnd.missed(serverWindow(window));
         return;
     }
     // Its client, answering, declares its shadows: the window manager either
@@ -887,6 +890,22 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
     const bool undone = eventually([&] { return !standsWhereMoved(); }, 5000ms);
     EXPECT_FALSE(undone) << what << ": it was put at " << text(moved) << ", the snap took it to "
                          << text(visibleFrame(window));
+}
+
+// Its shadows come only after the window has moved, and the window manager
+// answers them by itself (fits the window around them, or lets them eat into
+// it, and holds it to the minimum that grew with them): that is no other
+// hand, and the window still ends where the snap puts it from its restored
+// place, on the monitor with a panel and on the one without.
+TEST_F(SnapEndToEnd, MaximisedWindowWhoseClientIsHeldThroughTheSnapEndsWhereItWouldFromItsRestoredPlace) {
+    const Client client = activeClient(kDrawnWindowThatCannotShrink);
+    startProgram(client.window(), kHeldClientStart);
+    if (HasFatalFailure()) return;
+    for (const Monitor* monitor : {&kLeft, &kRight}) {
+        for (const Shortcut& shortcut : {kCentreThird, kBottomRightQuarter}) {
+            snapFromMaximisedWhileItsClientIsHeld(client, shortcut, OtherHand::none, *monitor);
+        }
+    }
 }
 
 // The client of a maximised window stops answering just before the snap (a

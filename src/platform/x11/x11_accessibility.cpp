@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <iterator>
 
 #include "platform/x11/x11_desktop_shared.h"
 #include "platform/x11/x11_size_hints.h"
@@ -172,28 +173,29 @@ bool fillsItsMonitor(const X11WindowState& w, const xcb_ewmh_connection_t& e) {
 // window manager that answers other decorations or size hints, keep the
 // client area where it stands (a window manager without a compositor), or
 // the window's visible frame (a compositing one fits the client around its
-// shadows), or the window manager's own frame; and they size it as the
-// window's hints now ask, growing or shrinking it from either edge or both
-// (KWin lifts a window it grows past the bottom of the work area). A move or
-// a resize that none of these explains is another hand's.
+// shadows), or the window manager's own frame; and they size the client as
+// it was, or as around its decorations now, or as the window's hints ask,
+// growing or shrinking it from either edge or both (KWin lifts a window it
+// grows past the bottom of the work area; Mutter fits the client around its
+// shadows but no taller than the monitor). Each axis on its own. A move or a
+// resize that none of these explains is another hand's.
 bool followsFromDecorations(const X11WindowState& then, const X11WindowState& now) {
     const auto outer = [](const X11WindowState& w) {
         const X11Extents& f = w.frameExtents;
         return RootRect{w.client.x - f.left, w.client.y - f.top, w.client.width + f.left + f.right,
                         w.client.height + f.top + f.bottom};
     };
-    // One axis of one way of seeing the window: its length was `thenLength`
-    // and is `nowLength`, the client's `keptClient` in place and
-    // `heldClient` by the hints now; `nowClient` is the client's.
-    const auto axis = [](std::int32_t thenStart, std::int32_t thenLength, std::int32_t nowStart,
-                         std::int32_t nowLength, std::int32_t keptClient, std::int32_t heldClient,
-                         std::int32_t nowClient) {
-        if (nowClient != keptClient && nowClient != heldClient) return false;
+    const RootRect thenViews[] = {then.client, outer(then), then.frame()};
+    const RootRect nowViews[] = {now.client, outer(now), now.frame()};
+    // One axis of one way of seeing the window: the window was at
+    // `thenStart` for `thenLength` and is at `nowStart` for `nowLength`.
+    const auto nested = [](std::int32_t thenStart, std::int32_t thenLength, std::int32_t nowStart,
+                           std::int32_t nowLength) {
         const std::int32_t grown = nowLength - thenLength;
         return nowStart >= thenStart - std::max(grown, 0) && nowStart <= thenStart + std::max(-grown, 0);
     };
-    const RootRect thenViews[] = {then.client, outer(then), then.frame()};
-    const RootRect nowViews[] = {now.client, outer(now), now.frame()};
+    bool horizontal = false;
+    bool vertical = false;
     for (std::size_t i = 0; i < std::size(thenViews); ++i) {
         const RootRect& was = thenViews[i];
         const RootRect& is = nowViews[i];
@@ -203,12 +205,14 @@ bool followsFromDecorations(const X11WindowState& then, const X11WindowState& no
         const ClientSize held = now.normalHints && kept.width > 0 && kept.height > 0
                                     ? constrainClientSize(*now.normalHints, kept)
                                     : kept;
-        if (axis(was.x, was.width, is.x, is.width, kept.width, held.width, now.client.width) &&
-            axis(was.y, was.height, is.y, is.height, kept.height, held.height, now.client.height)) {
-            return true;
-        }
+        const bool widthExplained = now.client.width == then.client.width || now.client.width == kept.width ||
+                                    now.client.width == held.width;
+        const bool heightExplained = now.client.height == then.client.height || now.client.height == kept.height ||
+                                     now.client.height == held.height;
+        horizontal = horizontal || (widthExplained && nested(was.x, was.width, is.x, is.width));
+        vertical = vertical || (heightExplained && nested(was.y, was.height, is.y, is.height));
     }
-    return false;
+    return horizontal && vertical;
 }
 
 }  // namespace
