@@ -206,17 +206,25 @@ start_x11_mutter() {
   x11_pids+=("$!")
   x11_require_window_manager "$display" mutter "$x11_dir/mutter.log" || return 1
 
-  # Mutter gives the outputs modes of its own choosing as it starts, and
-  # takes a change made afterwards.
+  # Mutter gives the outputs modes of its own choosing as it starts, and once
+  # more a moment after it is up, over a change made in between: the test
+  # monitors are given again until they have stood for two seconds.
+  local stood=0 deadline=$((SECONDS + 60))
   x11_mutter_modes "$display"
-  if ! x11_wait_for sh -c "DISPLAY=$display xrandr --listmonitors | grep -q '1920/[0-9]*x1080/[0-9]*+1920+0'"; then
-    x11_mutter_modes "$display"
-    x11_wait_for sh -c "DISPLAY=$display xrandr --listmonitors | grep -q '1920/[0-9]*x1080/[0-9]*+1920+0'" || {
-      echo "scripts/test: mutter did not take the two test monitors on $display" >&2
-      DISPLAY=$display xrandr --listmonitors >&2
-      return 1
-    }
-  fi
+  while [ "$stood" -lt 20 ]; do
+    if DISPLAY=$display xrandr --listmonitors | grep -q '1920/[0-9]*x1080/[0-9]*+1920+0'; then
+      stood=$((stood + 1))
+    else
+      stood=0
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "scripts/test: mutter did not keep the two test monitors on $display" >&2
+        DISPLAY=$display xrandr --listmonitors >&2
+        return 1
+      fi
+      x11_mutter_modes "$display"
+    fi
+    sleep 0.1
+  done
   x11_require_monitors "$display" || return 1
   export "$variable=$display"
 }
