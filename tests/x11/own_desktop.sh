@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: own_desktop.sh openbox|xfwm4|xfwm4-composited
+# Usage: own_desktop.sh openbox|xfwm4|xfwm4-composited|mutter
 #
 # A test desktop for one test alone, started as scripts/test starts the
 # shared ones (scripts/lib/x11.sh), for a test that changes what every later
@@ -24,7 +24,8 @@ case ${1:-} in
   openbox) start_x11 OWN_DISPLAY >&2 ;;
   xfwm4) start_x11_xfwm4 OWN_DISPLAY off >&2 ;;
   xfwm4-composited) start_x11_xfwm4 OWN_DISPLAY on >&2 ;;
-  *) echo "usage: own_desktop.sh openbox|xfwm4|xfwm4-composited" >&2; exit 2 ;;
+  mutter) start_x11_mutter OWN_DISPLAY >&2 ;;
+  *) echo "usage: own_desktop.sh openbox|xfwm4|xfwm4-composited|mutter" >&2; exit 2 ;;
 esac || exit 1
 # A test that gave up waiting has closed its end: the write then fails,
 # rather than ending the script before it has stopped the desktop.
