@@ -672,7 +672,8 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // window manager holds the window to it where it stands, off the target
     // it was placed for; the write ends once the client has answered, so
     // that whoever reads the window back finds where it really is.
-    const bool minimumToCome = restored && w.frameExtents == X11Extents{} && !answer->answered();
+    const bool drawsItsFrame = restored && w.frameExtents == X11Extents{};
+    const bool minimumToCome = drawsItsFrame && !answer->answered();
     const bool awaitShadows = shadowsToCome && !answer->declaredShadows();
     if (restored && (awaitShadows || minimumToCome)) {
         write.awaiting(answer);
@@ -722,10 +723,12 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         return code;
     }
     // A window manager that leaves the window smaller than the minimum its
-    // client has just declared (icewm) is asked for that minimum where the
-    // window stands, as the others do by themselves.
+    // client has just declared (icewm), or holds it to that minimum only
+    // later (Mutter, when the answer came while the move was applied), is
+    // asked for that minimum where the window stands, as the others do by
+    // themselves: the caller then sees where the window really is.
     const RootRect frame = now.frame();
-    if (minimumToCome && !(constrainedFrame(now, frame) == frame)) {
+    if (drawsItsFrame && !(constrainedFrame(now, frame) == frame)) {
         bool held = false;
         const AXError code = moveResize(now, frame, /*position=*/false, /*size=*/true, /*settle=*/true, &held);
         if (code == AXError::success && held) write.answered(constrainedFrame(now, frame), now);
