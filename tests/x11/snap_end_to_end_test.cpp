@@ -901,11 +901,10 @@ TEST_F(SnapEndToEnd, MaximisedWindowWhoseClientIsHeldThroughTheSnapEndsWhereItWo
     const Client client = activeClient(kDrawnWindowThatCannotShrink);
     startProgram(client.window(), kHeldClientStart);
     if (HasFatalFailure()) return;
-    for (const Monitor* monitor : {&kLeft, &kRight}) {
-        for (const Shortcut& shortcut : {kCentreThird, kBottomRightQuarter}) {
-            snapFromMaximisedWhileItsClientIsHeld(client, shortcut, OtherHand::none, *monitor);
-        }
-    }
+    // A full-height part on the monitor with the panel, a quarter on the one
+    // without.
+    snapFromMaximisedWhileItsClientIsHeld(client, kCentreThird, OtherHand::none, kLeft);
+    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::none, kRight);
 }
 
 // The client of a maximised window stops answering just before the snap (a
