@@ -16,8 +16,8 @@ namespace quorvale {
 
 namespace {
 
-constexpr int iconSide = 13;
-constexpr int iconSpacing = 3;
+constexpr int pillIconSide = 13;
+constexpr int pillIconSpacing = 3;
 constexpr double horizontalPadding = 9.0;
 constexpr double verticalPadding = 3.5;
 
@@ -38,8 +38,8 @@ DriftPillButton::DriftPillButton(const QString& title, const char* icon, const Q
 
 QSize DriftPillButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    const int width = static_cast<int>(2 * horizontalPadding) + iconSide + iconSpacing + metrics.horizontalAdvance(text());
-    const int height = static_cast<int>(2 * verticalPadding + 0.5) + std::max(iconSide, metrics.height());
+    const int width = static_cast<int>(2 * horizontalPadding) + pillIconSide + pillIconSpacing + metrics.horizontalAdvance(text());
+    const int height = static_cast<int>(2 * verticalPadding + 0.5) + std::max(pillIconSide, metrics.height());
     return {width, height};
 }
 
@@ -68,13 +68,13 @@ void DriftPillButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     }
     const QFontMetrics metrics(font());
-    const int content = iconSide + iconSpacing + metrics.horizontalAdvance(text());
+    const int content = pillIconSide + pillIconSpacing + metrics.horizontalAdvance(text());
     const int x = (width() - content) / 2;
-    const QPixmap icon = IconLoader::tinted(IconLoader::icon(icon_), QSize(iconSide, iconSide), tint);
-    painter.drawPixmap(QRect(x, (height() - iconSide) / 2, iconSide, iconSide), icon);
+    const QPixmap icon = IconLoader::tinted(IconLoader::icon(icon_), QSize(pillIconSide, pillIconSide), tint);
+    painter.drawPixmap(QRect(x, (height() - pillIconSide) / 2, pillIconSide, pillIconSide), icon);
     painter.setPen(tint);
     painter.setFont(font());
-    painter.drawText(QRect(x + iconSide + iconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRect(x + pillIconSide + pillIconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 DriftPillView::DriftPillView(DriftPillController& presenter, const Screens& screens, Styler& styler,
