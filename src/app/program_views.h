@@ -17,6 +17,7 @@
 #include "ui/cycle_hud.h"
 #include "ui/pipbloom/toast_presenter.h"
 #include "ui/views/application_icons.h"
+#include "ui/views/focus_in_view.h"
 #include "ui/views/styler.h"
 #include "ui/views/toast_window.h"
 #include "layouts/layout_template.h"
@@ -213,6 +214,8 @@ private:
     // elsewhere; it outlives the windows, whose recorders may listen as they
     // go.
     X11AttentionWatch attention_;
+    // Scrolls the control the keyboard goes to into view, in every window.
+    FocusInView focusInView_;
     QtWindowFactory windowFactory_;
     ObserverToken compositingObserver_;
     ApplicationIcons icons_;

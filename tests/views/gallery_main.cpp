@@ -14,6 +14,7 @@
 
 #include "support/test_font.h"
 #include "support/test_home.h"
+#include "ui/views/focus_in_view.h"
 #include "views/fixtures/gallery.h"
 
 namespace {
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     home.prepareForQt();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // A sample that hands a control the focus shows it where the program would.
+    const quorvale::FocusInView focusInView;
     quorvale::testing::useTestFont();
     std::filesystem::create_directories(output);
 

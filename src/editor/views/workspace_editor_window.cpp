@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -164,7 +163,6 @@ struct WorkspaceEditorWindow::Parts {
     // while the row has no widget.
     std::vector<bool> expanded;
     QScrollArea* listScroll = nullptr;
-    QScrollArea* rightScroll = nullptr;
     QLabel* summary = nullptr;
     QPushButton* selectAll = nullptr;
     QPushButton* deselectAll = nullptr;
@@ -215,9 +213,8 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
     columns->addWidget(p.columnDivider);
 
     auto* scroll = new QScrollArea(this);
-    p.rightScroll = scroll;
-    // The column scrolls by wheel and follows the focus (below); as a Tab
-    // stop of its own it would only be a step that shows nothing.
+    // The column scrolls by wheel and follows the focus (FocusInView); as a
+    // Tab stop of its own it would only be a step that shows nothing.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -264,17 +261,6 @@ WorkspaceEditorWindow::WorkspaceEditorWindow(const WorkspaceEditorViewServices& 
     rebuildPreview();
     restyle();
     chainFocus();
-    // A control the keyboard reaches in the right column comes into view,
-    // also when it came from the left column or the footer, which the
-    // column's own Tab handling never sees.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        Parts& parts = *parts_;
-        if (now == nullptr || !parts.rightScroll->widget()->isAncestorOf(now)) return;
-        if (parts.listScroll != nullptr && parts.listScroll->widget()->isAncestorOf(now)) {
-            parts.listScroll->ensureWidgetVisible(now);
-        }
-        parts.rightScroll->ensureWidgetVisible(now);
-    });
 }
 
 WorkspaceEditorWindow::~WorkspaceEditorWindow() {
