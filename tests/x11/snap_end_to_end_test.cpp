@@ -578,6 +578,21 @@ protected:
     // the one before, not for a time.
     void snapFromMaximisedWhileItsClientIsHeld(const Client& client, const Shortcut& shortcut, OtherHand hand,
                                                const Monitor& monitor = kLeft);
+    struct HeldSnap {
+        const Shortcut& shortcut;
+        OtherHand hand;
+        const Monitor& monitor = kLeft;
+    };
+    // Each of `snaps` in turn, on one window whose client holds its minimum
+    // with its shadows, as GTK's does.
+    void snapsWhileTheClientIsHeld(std::initializer_list<HeldSnap> snaps) {
+        const Client client = activeClient(kDrawnWindowThatCannotShrink);
+        startProgram(client.window(), kHeldClientStart);
+        for (const HeldSnap& snap : snaps) {
+            if (HasFatalFailure()) return;
+            snapFromMaximisedWhileItsClientIsHeld(client, snap.shortcut, snap.hand, snap.monitor);
+        }
+    }
 
     bool incrementsAreOptional_ = false;
     // The minimum the window's client declares while the window fills its
@@ -898,37 +913,25 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
 // hand, and the window still ends where the snap puts it from its restored
 // place, on the monitor with a panel and on the one without.
 TEST_F(SnapEndToEnd, MaximisedWindowWhoseClientIsHeldThroughTheSnapEndsWhereItWouldFromItsRestoredPlace) {
-    const Client client = activeClient(kDrawnWindowThatCannotShrink);
-    startProgram(client.window(), kHeldClientStart);
-    if (HasFatalFailure()) return;
     // A full-height part on the monitor with the panel, a quarter on the one
     // without.
-    snapFromMaximisedWhileItsClientIsHeld(client, kCentreThird, OtherHand::none, kLeft);
-    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::none, kRight);
+    snapsWhileTheClientIsHeld(
+        {{kCentreThird, OtherHand::none, kLeft}, {kBottomRightQuarter, OtherHand::none, kRight}});
 }
 
 // The client of a maximised window stops answering just before the snap (a
 // busy application) and answers a second or two later, declaring its shadows
 // only then. Whatever the user or a pager did meanwhile stands.
 TEST_F(SnapEndToEnd, MaximisedWindowMovedByAnotherHandWhileTheSnapWaitsForItsHeldClientStaysWhereItWasMoved) {
-    const Client client = activeClient(kDrawnWindowThatCannotShrink);
-    startProgram(client.window(), kHeldClientStart);
-    if (HasFatalFailure()) return;
-    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::moves);
+    snapsWhileTheClientIsHeld({{kBottomRightQuarter, OtherHand::moves}});
 }
 
 TEST_F(SnapEndToEnd, MaximisedWindowMaximisedAgainWhileTheSnapWaitsForItsHeldClientStaysMaximised) {
-    const Client client = activeClient(kDrawnWindowThatCannotShrink);
-    startProgram(client.window(), kHeldClientStart);
-    if (HasFatalFailure()) return;
-    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::maximises);
+    snapsWhileTheClientIsHeld({{kBottomRightQuarter, OtherHand::maximises}});
 }
 
 TEST_F(SnapEndToEnd, MaximisedWindowSnappedAgainWhileTheSnapWaitsForItsHeldClientEndsWhereTheNewerSnapPutsIt) {
-    const Client client = activeClient(kDrawnWindowThatCannotShrink);
-    startProgram(client.window(), kHeldClientStart);
-    if (HasFatalFailure()) return;
-    snapFromMaximisedWhileItsClientIsHeld(client, kBottomRightQuarter, OtherHand::snapsAgain);
+    snapsWhileTheClientIsHeld({{kBottomRightQuarter, OtherHand::snapsAgain}});
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
