@@ -36,9 +36,19 @@ Size cycleHUDStripSize(std::size_t itemCount) {
     return {cells * cycle_hud::cellWidth + cycle_hud::sidePadding, cycle_hud::stripHeight};
 }
 
-double cycleHUDCellX(std::size_t itemCount, std::size_t index) {
+double cycleHUDCellX(std::size_t itemCount, std::size_t index, std::optional<std::size_t> selected) {
+    const double width = cycleHUDStripSize(itemCount).width;
     const double row = static_cast<double>(itemCount) * cycle_hud::cellWidth;
-    return (cycleHUDStripSize(itemCount).width - row) / 2 + static_cast<double>(index) * cycle_hud::cellWidth;
+    const double cell = static_cast<double>(index) * cycle_hud::cellWidth;
+    if (itemCount <= cycle_hud::visibleCells) return (width - row) / 2 + cell;
+    const double start = cycle_hud::sidePadding / 2;
+    const double overhang = row - (width - cycle_hud::sidePadding);
+    double scroll = 0;
+    if (selected && *selected < itemCount) {
+        const double centre = start + static_cast<double>(*selected) * cycle_hud::cellWidth + cycle_hud::cellWidth / 2;
+        scroll = std::clamp(centre - width / 2, 0.0, overhang);
+    }
+    return start - scroll + cell;
 }
 
 CycleHUDIconGrid cycleHUDIconGrid(std::size_t foundIcons, std::size_t totalAppCount) {

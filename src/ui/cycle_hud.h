@@ -83,11 +83,15 @@ double cycleHUDMonogramSize(std::string_view monogram);
 
 // The strip, which is also the panel: min(n, 12) cells of 128 and 25 on
 // either side, 174 high. More than twelve cells keep their width and run
-// off both ends (the clip cuts them; there is no scrolling).
+// off the ends, where the clip cuts them.
 Size cycleHUDStripSize(std::size_t itemCount);
-// The left edge of cell `index` in a strip of `itemCount` cells: the row
-// centred in the strip.
-double cycleHUDCellX(std::size_t itemCount, std::size_t index);
+// The left edge of cell `index` in a strip of `itemCount` cells. Twelve or
+// fewer: the row centred in the strip. More: the row scrolled so that the
+// `selected` cell lies in the middle, as far as the row's ends allow, so
+// that it shows whole with its name at every step (the first cells and the
+// last stay where they start and end); with none selected, the row starts
+// at its first cell.
+double cycleHUDCellX(std::size_t itemCount, std::size_t index, std::optional<std::size_t> selected);
 
 // What the fourth place of a two-row icon grid holds.
 enum class CycleHUDFourthCell { none, icon, empty, overflow };

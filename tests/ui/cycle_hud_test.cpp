@@ -45,7 +45,7 @@ TEST(CycleHUDMonogram, OneCharacterIsDrawnLargerThanTwo) {
     EXPECT_EQ(cycleHUDMonogramSize("\xF0\x9F\x8F\xA0H"), 38);
 }
 
-TEST(CycleHUDStrip, IsTwelveCellsWideAtMostAndCentresItsRow) {
+TEST(CycleHUDStrip, IsTwelveCellsWideAtMostAndCentresARowThatFits) {
     const struct {
         std::size_t items;
         double width;
@@ -54,11 +54,43 @@ TEST(CycleHUDStrip, IsTwelveCellsWideAtMostAndCentresItsRow) {
         SCOPED_TRACE(c.items);
         EXPECT_EQ(cycleHUDStripSize(c.items), (Size{c.width, 174}));
     }
-    EXPECT_EQ(cycleHUDCellX(3, 0), 25);
-    EXPECT_EQ(cycleHUDCellX(3, 2), 25 + 2 * 128);
-    // Thirteen: half a cell runs off either end.
-    EXPECT_EQ(cycleHUDCellX(13, 0), 25 - 64);
-    EXPECT_EQ(cycleHUDCellX(13, 12) + 128, 1586 - 25 + 64);
+    for (const std::optional<std::size_t> selected : {std::optional<std::size_t>(), std::optional<std::size_t>(2)}) {
+        EXPECT_EQ(cycleHUDCellX(3, 0, selected), 25);
+        EXPECT_EQ(cycleHUDCellX(3, 2, selected), 25 + 2 * 128);
+        EXPECT_EQ(cycleHUDCellX(12, 11, selected) + 128, 1586 - 25);
+    }
+}
+
+// The strip is 1586 wide, its middle at 793: a cell whose middle is there
+// starts at 729.
+TEST(CycleHUDStrip, ARowLongerThanTheStripScrollsTheSelectedCellIntoTheMiddleAsFarAsItsEndsAllow) {
+    const struct {
+        std::size_t items;
+        std::optional<std::size_t> selected;
+        std::size_t cell;
+        double x;
+    } cases[] = {
+        {13, 0, 0, 25},                  // the row starts at its first cell
+        {13, 0, 12, 25 + 12 * 128},      // and the thirteenth peeks in at the right end
+        {13, 5, 0, 25},                  // the middle of the strip not yet reached
+        {13, 6, 6, 729},                 // past it: the selected cell in the middle
+        {13, 12, 12, 1586 - 25 - 128},   // the row ends at its last cell
+        {13, std::nullopt, 0, 25},
+        {13, 40, 0, 25},                 // a selection off the row counts as none
+        {1000, 0, 0, 25},
+        {1000, 1, 1, 25 + 128},
+        {1000, 6, 6, 729},
+        {1000, 500, 500, 729},
+        {1000, 500, 499, 729 - 128},
+        {1000, 993, 993, 729},
+        {1000, 999, 999, 1586 - 25 - 128},
+        {1000, 999, 988, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.items << " items, selected " << c.selected.value_or(9999) << ", cell "
+                                        << c.cell);
+        EXPECT_EQ(cycleHUDCellX(c.items, c.cell, c.selected), c.x);
+    }
 }
 
 TEST(CycleHUDIconGrid, LaysOutTheFoundIconsAndCountsTheRestAsOverflow) {

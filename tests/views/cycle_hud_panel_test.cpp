@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 #include "spaces/views/space_cycle_hud_view.h"
@@ -24,11 +25,14 @@ using testing::ViewRig;
 
 void deleteLaterObjects() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Pixels in `area` that differ from the strip's background at its centre top.
+// Pixels in `area` (widget coordinates) that differ from the strip's
+// background at its centre top.
 int inkIn(const QImage& image, const QRectF& area) {
-    const QRgb background = image.pixel(image.width() / 2, 10);
+    const qreal ratio = image.devicePixelRatio();
+    const QRgb background = image.pixel(image.width() / 2, static_cast<int>(10 * ratio));
     int ink = 0;
-    const QRect whole = area.toAlignedRect().intersected(image.rect());
+    const QRectF device(area.topLeft() * ratio, area.size() * ratio);
+    const QRect whole = device.toAlignedRect().intersected(image.rect());
     for (int y = whole.top(); y <= whole.bottom(); ++y) {
         for (int x = whole.left(); x <= whole.right(); ++x) {
             const QRgb pixel = image.pixel(x, y);
@@ -39,6 +43,22 @@ int inkIn(const QImage& image, const QRectF& area) {
         }
     }
     return ink;
+}
+
+// Whether the selection halo shows as a ring around the tile of `cell`:
+// the band between the tile and the halo's edge, above the tile's middle,
+// stands out from the panel just outside the halo.
+bool showsRing(const QImage& image, const CycleHUDStrip& strip, std::size_t cell) {
+    const qreal ratio = image.devicePixelRatio();
+    const QPointF centre = strip.cellRect(cell).center();
+    const auto pixel = [&](double dy) {
+        const QPoint at(static_cast<int>(centre.x() * ratio), static_cast<int>((centre.y() + dy) * ratio));
+        return image.rect().contains(at) ? image.pixel(at) : QRgb{0};
+    };
+    const QRgb band = pixel(-(cycle_hud::tileSide + cycle_hud::haloSide) / 4);
+    const QRgb outside = pixel(-cycle_hud::haloSide / 2 - 2);
+    return std::abs(qRed(band) - qRed(outside)) + std::abs(qGreen(band) - qGreen(outside)) +
+               std::abs(qBlue(band) - qBlue(outside)) > 30;
 }
 
 struct PanelRig {
@@ -106,6 +126,44 @@ TEST(CycleHUDPanel, OnlyTheSelectedCellShowsItsNameAndAHalo) {
         }
     }
     EXPECT_TRUE(strip->labelText(2).startsWith(QStringLiteral("Home"))) << strip->labelText(2).toStdString();
+}
+
+// Holding Control and pressing the cycle key again and again moves the
+// pending workspace on; whatever it is, the strip shows it whole, ringed and
+// named, so that letting go restores the one the user saw.
+TEST(CycleHUDPanel, WithAThousandWorkspacesThePendingOneShowsRingedAndNamedAtEveryStep) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        PanelRig t;
+        t.rig.setDark(dark);
+        t.world.fillManyWorkspaces(1000);
+        auto panel =
+            makeWorkspaceCycleHUDPanel(t.context(), cycleHUDStripSize(1000), t.world.workspaces, *t.world.colors);
+        CycleHUDStrip* strip = panel->strip();
+        ASSERT_EQ(strip->cellCount(), 1000u);
+        const QRectF whole(strip->rect());
+        // The first presses, a step in the middle, one back, the last, and
+        // the wrap to the first.
+        for (const std::size_t pending : std::initializer_list<std::size_t>{0, 1, 2, 11, 12, 500, 499, 998, 999, 0}) {
+            SCOPED_TRACE(pending);
+            t.world.workspaces.pendingWorkspaceId = t.world.workspaces.workspaces.get()[pending].id;
+            ASSERT_TRUE(strip->cell(pending).isSelected);
+            const QRectF cell = strip->cellRect(pending);
+            EXPECT_TRUE(whole.adjusted(cycle_hud::sidePadding / 2, 0, -cycle_hud::sidePadding / 2, 0).contains(cell))
+                << cell.x();
+            EXPECT_TRUE(whole.contains(strip->labelRect(pending)));
+            EXPECT_EQ(strip->labelText(pending), QStringLiteral("Workspace %1").arg(pending + 1));
+            const QImage image = strip->grab().toImage();
+            EXPECT_TRUE(showsRing(image, *strip, pending));
+            EXPECT_GT(inkIn(image, strip->labelRect(pending)), 20);
+            // Its neighbours in view are plain tiles without a name.
+            for (const std::size_t other : {pending - 1, pending + 1}) {
+                if (other >= 1000 || !whole.contains(strip->cellRect(other))) continue;
+                EXPECT_FALSE(showsRing(image, *strip, other)) << other;
+                EXPECT_EQ(inkIn(image, strip->labelRect(other)), 0) << other;
+            }
+        }
+    }
 }
 
 TEST(CycleHUDPanel, ALongNameIsElidedInTheMiddleWithinItsLabel) {

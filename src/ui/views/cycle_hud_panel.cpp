@@ -83,6 +83,7 @@ CycleHUDStrip::~CycleHUDStrip() {
 
 void CycleHUDStrip::setCells(std::vector<CycleHUDItemCell> cells) {
     std::vector<Shown> before = std::exchange(shown_, {});
+    selected_.reset();
     std::vector<bool> taken(before.size(), false);
     shown_.reserve(cells.size());
     for (CycleHUDItemCell& cell : cells) {
@@ -102,6 +103,7 @@ void CycleHUDStrip::setCells(std::vector<CycleHUDItemCell> cells) {
         } else {
             animate(selection, target);
         }
+        if (cell.isSelected && !selected_) selected_ = shown_.size();
         shown_.push_back({std::move(cell), std::move(selection)});
     }
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -149,7 +151,7 @@ double CycleHUDStrip::selectionLevel(std::size_t index) const { return shown_.at
 
 QRectF CycleHUDStrip::cellRect(std::size_t index) const {
     const double rowHeight = ch::stripHeight - 2 * ch::rowInset;
-    return {cycleHUDCellX(shown_.size(), index), ch::rowInset, ch::cellWidth, rowHeight};
+    return {cycleHUDCellX(shown_.size(), index, selected_), ch::rowInset, ch::cellWidth, rowHeight};
 }
 
 QRectF CycleHUDStrip::labelRect(std::size_t index) const {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -25,7 +26,8 @@ class Styler;
 
 // The strip as a window of its own: the panel background clipped to a
 // rounded rectangle (radius 23) with a 1 px borderPanel border, and one
-// 128-wide cell per item, centred. It never takes the focus.
+// 128-wide cell per item, centred; a row longer than the strip scrolls with
+// the selection (see cycleHUDCellX). It never takes the focus.
 //
 // Cells are drawn from the list last given to setCells; application icons
 // are read through the shared icon cache at every paint. When a cell's
@@ -68,6 +70,8 @@ private:
     ApplicationIcons& icons_;
     std::function<bool()> reduceMotion_;
     std::vector<Shown> shown_;
+    // The first selected cell of shown_, which the row keeps in view.
+    std::optional<std::size_t> selected_;
     Subscription restyled_;
 };
 
