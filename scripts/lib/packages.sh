@@ -1,10 +1,12 @@
 # Debian packages Quorvale needs, and an idempotent installer for them.
 # Sourced by scripts/setup and scripts/test.
 
+# qt6-base-private-dev: the view tests play a screen reader, which needs the
+# platform's accessibility switched on.
 QUORVALE_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libicu-dev qt6-base-dev qt6-multimedia-dev
+  nlohmann-json3-dev libicu-dev qt6-base-dev qt6-base-private-dev qt6-multimedia-dev
   breeze-icon-theme libqt6svg6
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-randr0-dev libxcb-xinput-dev
   libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-res0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev

@@ -10,8 +10,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 #include <gtest/gtest.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -121,7 +127,8 @@ TEST_F(RecorderViewsTest, ARefusedKeyShowsTheRefusalAndOnlyAnotherProgramsCombin
 
     // The next recording starts clean.
     made->recorder()->controller().startRecording();
-    EXPECT_EQ(made->recorder()->accessibleDescription(), "Ctrl+Alt+Left");
+    EXPECT_EQ(made->recorder()->accessibleDescription(), "Recording: press the new combination, or Escape to cancel");
+    EXPECT_TRUE(made->recorder()->toolTip().isEmpty());
 }
 
 TEST_F(RecorderViewsTest, EscapeEndsRecordingAndKeepsTheCombination) {
@@ -250,6 +257,114 @@ TEST_F(RecorderViewsTest, ToAssistiveTechnologiesARecorderIsAButtonNamedAfterWha
     EXPECT_TRUE(pill(made).isRecording) << "pressing the button did not start a recording";
     made->recorder()->controller().clearShortcut();
     EXPECT_EQ(button->text(QAccessible::Value), "Not set");
+}
+
+// What assistive technologies were told of, as Qt hands it to the platform.
+struct ToldAccessibility {
+    QAccessible::Event type;
+    QObject* object;
+    bool pressedChanged;
+};
+std::vector<ToldAccessibility> toldAccessibility;
+
+void recordAccessibilityUpdate(QAccessibleEvent* event) {
+    bool pressedChanged = false;
+    if (event->type() == QAccessible::StateChanged) {
+        pressedChanged = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().pressed;
+    }
+    toldAccessibility.push_back({event->type(), event->object(), pressedChanged});
+}
+
+// Listens to what the recorders tell assistive technologies while it lives,
+// as a screen reader does. Qt tells them nothing until the platform says one
+// is there, which offscreen it never does unless told to.
+class AccessibilityListener {
+public:
+    AccessibilityListener()
+        : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()),
+          previous_(QAccessible::installUpdateHandler(recordAccessibilityUpdate)),
+          wasActive_(platform_->isActive()) {
+        toldAccessibility.clear();
+        platform_->setActive(true);
+    }
+    ~AccessibilityListener() {
+        platform_->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previous_);
+        toldAccessibility.clear();
+    }
+    AccessibilityListener(const AccessibilityListener&) = delete;
+    AccessibilityListener& operator=(const AccessibilityListener&) = delete;
+
+    // Takes what `object` was told since the last call.
+    static std::vector<ToldAccessibility> takeFor(QObject* object) {
+        std::vector<ToldAccessibility> taken;
+        for (const ToldAccessibility& told : toldAccessibility) {
+            if (told.object == object) taken.push_back(told);
+        }
+        toldAccessibility.clear();
+        return taken;
+    }
+
+private:
+    QPlatformAccessibility* platform_;
+    QAccessible::UpdateHandler previous_;
+    bool wasActive_;
+};
+
+bool toldPressedChanged(const std::vector<ToldAccessibility>& told) {
+    return std::any_of(told.begin(), told.end(), [](const ToldAccessibility& t) {
+        return t.type == QAccessible::StateChanged && t.pressedChanged;
+    });
+}
+bool toldDescriptionChanged(const std::vector<ToldAccessibility>& told) {
+    return std::any_of(told.begin(), told.end(),
+                       [](const ToldAccessibility& t) { return t.type == QAccessible::DescriptionChanged; });
+}
+
+TEST_F(RecorderViewsTest, AScreenReaderIsToldThatARecorderListensAndThatItStopped) {
+    QuorvaleChordwell* made = recorder(ShortcutName::leftHalf());
+    made->setSubject("Left Half");
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(made->recorder());
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->state().pressed);
+    const AccessibilityListener listener;
+
+    // Started by a click, by Space, by the button's press action.
+    const std::function<void()> starts[] = {
+        [&] { click(made->recorder(), QPoint(20, 10)); },
+        [&] {
+            made->recorder()->setFocus();
+            pressKeyInWindow(made->recorder(), Qt::Key_Space, ks::space);
+        },
+        [&] { button->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); },
+    };
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        SCOPED_TRACE(i);
+        starts[i]();
+        ASSERT_TRUE(pill(made).isRecording);
+        EXPECT_TRUE(button->state().pressed);
+        EXPECT_EQ(button->text(QAccessible::Name), "Left Half shortcut");
+        EXPECT_EQ(button->text(QAccessible::Description),
+                  "Recording: press the new combination, or Escape to cancel");
+        std::vector<ToldAccessibility> told = AccessibilityListener::takeFor(made->recorder());
+        EXPECT_TRUE(toldPressedChanged(told));
+        EXPECT_TRUE(toldDescriptionChanged(told));
+
+        pressKeyInWindow(made, Qt::Key_Escape, ks::escape);
+        ASSERT_FALSE(pill(made).isRecording);
+        EXPECT_FALSE(button->state().pressed);
+        EXPECT_EQ(button->text(QAccessible::Description), "Ctrl+Alt+Left");
+        told = AccessibilityListener::takeFor(made->recorder());
+        EXPECT_TRUE(toldPressedChanged(told));
+        EXPECT_TRUE(toldDescriptionChanged(told));
+    }
+
+    // A recording that ends in a new combination goes back to it.
+    click(made->recorder(), QPoint(20, 10));
+    pressKeyInWindow(made, Qt::Key_Y, 'y', Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(button->state().pressed);
+    EXPECT_EQ(button->text(QAccessible::Description), "Ctrl+Alt+Y");
+    EXPECT_TRUE(toldPressedChanged(AccessibilityListener::takeFor(made->recorder())));
 }
 
 TEST_F(RecorderViewsTest, TheFocusedRecorderShowsItsRingAndDeleteClearsIt) {

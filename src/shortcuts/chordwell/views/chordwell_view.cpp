@@ -37,10 +37,17 @@ std::uint64_t modifierOfKey(int key) {
 }
 
 // The recorder as assistive technologies meet it: a button (pressing it
-// starts a recording) whose value is the combination.
+// starts a recording) whose value is the combination, held pressed while it
+// listens.
 class ChordwellAccessible final : public QAccessibleWidget {
 public:
     explicit ChordwellAccessible(ChordwellView* view) : QAccessibleWidget(view, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = view()->controller().isRecording.get();
+        return state;
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return view()->accessibleValue();
@@ -157,9 +164,18 @@ ChordwellView::ChordwellView(const ChordwellServices& services, ShortcutName nam
     subscriptions_.push_back(controller_->shortcut.subscribe([this](const auto&) { refresh(); }));
     subscriptions_.push_back(controller_->isRecording.subscribe([this](bool recording) {
         if (recording) refusal_.reset();
+        const bool changed = recording != listening_;
         afterRecording_ = !recording && listening_;
         listen(recording);
         refresh();
+        // Assistive technologies keep the states they were told of until
+        // told that they changed.
+        if (changed) {
+            QAccessible::State pressed;
+            pressed.pressed = true;
+            QAccessibleStateChangeEvent event(this, pressed);
+            QAccessible::updateAccessibility(&event);
+        }
     }));
     subscriptions_.push_back(controller_->liveModifiers.subscribe([this](std::uint64_t) { refresh(); }));
     subscriptions_.push_back(controller_->feedback.subscribe([this](const auto&) { refresh(); }));
@@ -218,7 +234,15 @@ void ChordwellView::refresh() {
     state.hasFocus = hasFocus();
     pill_->setState(std::move(state));
     setToolTip(refusal);
-    setAccessibleDescription(refusal.isEmpty() ? accessibleValue() : refusal);
+    // While it listens, what it waits for in place of the combination it
+    // had.
+    QString description = refusal;
+    if (description.isEmpty()) {
+        description = controller_->isRecording.get()
+                          ? tr("Recording: press the new combination, or Escape to cancel")
+                          : accessibleValue();
+    }
+    setAccessibleDescription(description);
 }
 
 void ChordwellView::listen(bool recording) {

@@ -56,7 +56,9 @@ std::optional<KeyEvent> keyEventFromQt(const QKeyEvent& event, const HotKeys& ke
 // it in a pill; a click, Space or Return starts recording, Delete or
 // Backspace clears the combination. Right after a recording Return is left
 // to the window, whose default button it presses. To assistive technologies
-// it is a button named after what it records, its combination the value. While it records,
+// it is a button named after what it records, its combination the value;
+// while it listens the button is pressed and its description says what it
+// waits for, and both changes are announced. While it records,
 // every key and mouse press of the program passes the controller first, as
 // Qt hands it to a window, before any widget or shortcut sees it (an event
 // filter on the application stands in for the desktop's local monitor);
