@@ -76,9 +76,10 @@ public:
     using Reply = std::function<void(std::string reply)>;
     using LineHandler = std::function<void(std::string line, Reply reply)>;
 
-    // The reply sent, before the connection is closed, for a line over the cap.
+    // The reply sent, before the connection is closed, for a line over the
+    // cap; its keys in alphabetical order, as in every other reply.
     static constexpr const char* lineTooLongReply =
-        R"({"id":"unknown","error":{"message":"Request line too long"}})";
+        R"({"error":{"message":"Request line too long"},"id":"unknown"})";
 
     AgentSocketServer(Scheduler& scheduler, LoggingService& logger, Options options, LineHandler handler);
     // Stops.

@@ -101,7 +101,8 @@ TEST_F(AgentSocketTest, AnOversizedLineGetsAnErrorAndItsConnectionClosesWhileOth
     auto big = client();
     auto other = client();
     ASSERT_TRUE(big->send(std::string((std::size_t{1} << 20) + 10, 'x')));
-    EXPECT_EQ(big->readLine(), std::string(AgentSocketServer::lineTooLongReply));
+    // Written out, not taken from the server: its keys in alphabetical order.
+    EXPECT_EQ(big->readLine(), std::string(R"({"error":{"message":"Request line too long"},"id":"unknown"})"));
     EXPECT_TRUE(big->closedByServer());
     ASSERT_TRUE(other->send(request("still") + "\n"));
     EXPECT_EQ(idOf(other->readLine()), "still");
