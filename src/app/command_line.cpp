@@ -1,6 +1,8 @@
 // Reading the program's arguments, and the usage, version and refusal texts.
 #include "app/command_line.h"
 
+#include <cstddef>
+
 namespace quorvale {
 
 namespace {
@@ -24,25 +26,33 @@ constexpr const char* kUsage =
 // The status of a command line that cannot be run, as command-line tools
 // tell it apart from a failure of the program itself.
 constexpr int kUsageError = 2;
+constexpr const char* kTryHelp = "Try 'quorvale --help' for more information.\n";
 
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments, std::string_view version) {
     CommandLine line;
-    for (const std::string& argument : arguments) {
-        if (argument.empty() || argument.front() != '-') {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!argument.empty() && argument.front() != '-') {
             line.addresses.push_back(argument);
             continue;
         }
         line.addresses.clear();
-        if (argument == "--help" || argument == "-h") {
+        if (argument.empty()) {
+            // Nothing to show of it but where it stands: an empty address
+            // would reach the address handler as nothing at all.
+            line.answer = CommandLine::Answer{
+                {}, "quorvale: argument " + std::to_string(i + 1) +
+                        " is empty; an address such as quorvale://settings was expected\n" + kTryHelp,
+                kUsageError};
+        } else if (argument == "--help" || argument == "-h") {
             line.answer = CommandLine::Answer{kUsage, {}, 0};
         } else if (argument == "--version") {
             line.answer = CommandLine::Answer{"quorvale " + std::string(version) + "\n", {}, 0};
         } else {
             line.answer = CommandLine::Answer{
-                {}, "quorvale: unknown option '" + argument + "'\nTry 'quorvale --help' for more information.\n",
-                kUsageError};
+                {}, "quorvale: unknown option '" + argument + "'\n" + kTryHelp, kUsageError};
         }
         return line;
     }

@@ -25,11 +25,12 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name. Every argument that does
-// not start with "-" is an address, whatever it holds (the address handler
-// judges it). The options are read in order and the first one decides:
-// "--help" or "-h" answers with the usage on standard output, "--version"
-// with "quorvale <version>", both with status 0; any other argument that
-// starts with "-" is refused on standard error with status 2.
+// not start with "-" and is not empty is an address, whatever it holds (the
+// address handler judges it). The options are read in order and the first
+// one decides: "--help" or "-h" answers with the usage on standard output,
+// "--version" with "quorvale <version>", both with status 0; any other
+// argument that starts with "-", and an empty one (named by its position),
+// is refused on standard error with status 2.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, std::string_view version);
 
 }  // namespace quorvale

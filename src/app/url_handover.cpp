@@ -128,8 +128,11 @@ std::optional<std::string> handOverUrls(const UniqueFd& connection, const Reconn
                                         std::vector<RefusedUrl>* refused) {
     std::string message;
     for (const std::string& url : urls) {
-        // A line break would split one address into two.
+        // A line break would split one address into two, and an empty one
+        // would be no line at all: the running copy's refusals, counted by
+        // line, would then name the wrong address.
         if (url.find('\n') != std::string::npos) return "an address with a line break cannot be handed over";
+        if (url.empty()) return "an empty address cannot be handed over";
         message += url;
         message += '\n';
     }

@@ -63,7 +63,8 @@ struct RefusedUrl {
 // The later copy: writes `urls`, one a line, to the running copy over
 // `connection`, ends the stream and waits for the answer. When the running
 // copy is busy, tries again over a connection from `reconnect` until
-// `limits.patience` has passed. Nothing once the addresses were accepted,
+// `limits.patience` has passed. An empty address or one with a line break
+// is refused before anything is sent. Nothing once the addresses were accepted,
 // else why not (one line for the user, which says whether they may still be
 // opened). Once accepted, `refused` (when given) holds the addresses the
 // running copy will not act on.

@@ -1,4 +1,4 @@
-// Tests of reading the program's arguments: help, version and a wrong option answered, addresses kept.
+// Tests of reading the program's arguments: help, version, a wrong option and an empty argument answered, addresses kept.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,18 @@ TEST(CommandLine, TheFirstOptionIsAnsweredAndAnythingElseIsAnAddressToRunWith) {
         std::vector<std::string> addresses;
         std::string refused = {};
     };
+    const auto emptyRefused = [](int position) {
+        return "quorvale: argument " + std::to_string(position) +
+               " is empty; an address such as quorvale://settings was expected\n";
+    };
     const std::string snap = "quorvale://snap?position=leftHalf";
     const Case cases[] = {
         {{}, Shows::nothing, 0, {}},
         {{snap, "not an address"}, Shows::nothing, 0, {snap, "not an address"}},
-        {{""}, Shows::nothing, 0, {""}},
+        {{""}, Shows::refusal, 2, {}, emptyRefused(1)},
+        {{"", "quorvale://nope"}, Shows::refusal, 2, {}, emptyRefused(1)},
+        {{snap, "", "--help"}, Shows::refusal, 2, {}, emptyRefused(2)},
+        {{"--help", ""}, Shows::usage, 0, {}},
         {{"--help"}, Shows::usage, 0, {}},
         {{"-h"}, Shows::usage, 0, {}},
         {{"--version"}, Shows::version, 0, {}},
@@ -54,8 +61,10 @@ TEST(CommandLine, TheFirstOptionIsAnsweredAndAnythingElseIsAnAddressToRunWith) {
                 break;
             case Shows::refusal:
                 EXPECT_EQ(line.answer->standardOutput, "");
-                EXPECT_EQ(line.answer->standardError, "quorvale: unknown option '" + c.refused +
-                                                          "'\nTry 'quorvale --help' for more information.\n");
+                EXPECT_EQ(line.answer->standardError,
+                          (c.refused.starts_with("quorvale: ") ? c.refused
+                                                              : "quorvale: unknown option '" + c.refused + "'\n") +
+                              "Try 'quorvale --help' for more information.\n");
                 break;
             case Shows::nothing: break;
         }

@@ -133,6 +133,7 @@ TEST(UrlHandOverSendTest, WhatCannotTravelWholeIsNotSentAtAll) {
         {{"quorvale://a", "quorvale://b"}, std::nullopt, "quorvale://a\nquorvale://b\n"},
         {{"quorvale://a", "quorvale://snap\n?position=leftHalf"},
          "an address with a line break cannot be handed over", ""},
+        {{"", "quorvale://nope"}, "an empty address cannot be handed over", ""},
         {{std::string(4095, 'x')}, std::nullopt, std::string(4095, 'x') + "\n"},
         {{std::string(4096, 'x')}, "the addresses are too long to hand over (at most 4096 bytes in all)", ""},
     };
