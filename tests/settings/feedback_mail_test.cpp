@@ -96,8 +96,7 @@ TEST(FeedbackMail, WithoutAMailProgramTheWholeMailGoesToTheClipboardAndTheToastS
                                          std::string(FeedbackMail::bodyTemplate) + report);
     const auto toast = rig.toasts.current().get();
     ASSERT_TRUE(toast);
-    EXPECT_EQ(toast->message,
-              "No mail program opened. The report is on the clipboard: paste it into a mail to support@quorvale.app.");
+    EXPECT_EQ(toast->message, "No mail program opened. Report copied: mail it to support@quorvale.app");
     EXPECT_EQ(toast->style, pipbloom::ToastStyle::info);
 }
 
@@ -123,6 +122,23 @@ TEST(FeedbackMail, WithoutAMailHandlerOneWarningAndTheToastNameTheMailbox) {
         EXPECT_EQ(toast->message, "Email support@quorvale.app directly");
         EXPECT_EQ(toast->style, pipbloom::ToastStyle::error);
         EXPECT_EQ(toast->duration, 4.0);
+    }
+}
+
+TEST(FeedbackMail, WithNoticesSwitchedOffTheUserIsStillToldWhereTheMailWent) {
+    for (const bool clipboard : {true, false}) {
+        SCOPED_TRACE(clipboard ? "a clipboard" : "no clipboard");
+        FeedbackRig rig;
+        rig.hasClipboard = clipboard;
+        rig.toasts.setEnabled(false);
+        rig.opener.setHandlerAnswer(false);
+        FeedbackMail(rig.parts()).sendFeedback();
+        rig.desk.scheduler().runUntilIdle();
+        const auto toast = rig.toasts.current().get();
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->message, clipboard ? FeedbackMail::copiedNotice(rig.supportEmail)
+                                            : FeedbackMail::noClipboardNotice(rig.supportEmail));
+        EXPECT_FALSE(rig.toasts.isEnabled().get()) << "the switch stays as the user set it";
     }
 }
 

@@ -202,15 +202,15 @@ void FeedbackMail::sendFeedback() {
     pipbloom::ToastManager* toasts = &parts_.toasts;
     const std::string body = std::string(bodyTemplate) + diagnosticsReport();
     std::string mail = "To: " + parts_.supportEmail + "\nSubject: " + subject + "\n\n" + body;
+    // Told also with notices switched off: the user just clicked "Contact"
+    // and would otherwise see nothing happen.
     auto showFallback = [toasts, copy = parts_.copyToClipboard, mail = std::move(mail), mailbox = parts_.supportEmail] {
         if (!copy) {
-            toasts->show("Email " + mailbox + " directly", pipbloom::ToastStyle::error, fallbackToastDuration);
+            toasts->tell(noClipboardNotice(mailbox), pipbloom::ToastStyle::error, fallbackToastDuration);
             return;
         }
         copy(mail);
-        toasts->show("No mail program opened. The report is on the clipboard: paste it into a mail to " + mailbox +
-                         ".",
-                     pipbloom::ToastStyle::info, fallbackToastDuration);
+        toasts->tell(copiedNotice(mailbox), pipbloom::ToastStyle::info, fallbackToastDuration);
     };
 
     const std::optional<std::string> link = supportMailLink(parts_.supportEmail, subject, body);
@@ -233,6 +233,12 @@ void FeedbackMail::sendFeedback() {
     });
     if (!handedOver) noMailProgram();
 }
+
+std::string FeedbackMail::copiedNotice(const std::string& mailbox) {
+    return "No mail program opened. Report copied: mail it to " + mailbox;
+}
+
+std::string FeedbackMail::noClipboardNotice(const std::string& mailbox) { return "Email " + mailbox + " directly"; }
 
 std::optional<std::string> supportMailLink(std::string_view address, std::string_view subject, std::string_view body) {
     if (!isPlainMailbox(address)) return std::nullopt;

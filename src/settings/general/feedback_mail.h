@@ -90,8 +90,14 @@ public:
     // it (many desktops have no mail program), logs one warning and puts the
     // whole mail on the clipboard as plain text ("To:" and "Subject:" lines,
     // a blank line, the template and the report), saying so in a toast for
-    // 4 s; without a clipboard the toast says "Email <mailbox> directly".
+    // 4 s (copiedNotice); without a clipboard the toast says "Email
+    // <mailbox> directly". The toast shows also while notices are switched
+    // off: it answers the user's click.
     void sendFeedback();
+
+    // The toasts' words, short enough for a toast's one line.
+    static std::string copiedNotice(const std::string& mailbox);
+    static std::string noClipboardNotice(const std::string& mailbox);
 
     // The lines of the log module's ring that the report may carry, oldest
     // first, at most recentEntryLimit.

@@ -82,7 +82,14 @@ void ToastManager::cancelLoadingWork() {
 
 void ToastManager::show(std::string message, ToastStyle style, double duration) {
     if (!isEnabled_.get()) return;
+    present(std::move(message), style, duration);
+}
 
+void ToastManager::tell(std::string message, ToastStyle style, double duration) {
+    present(std::move(message), style, duration);
+}
+
+void ToastManager::present(std::string message, ToastStyle style, double duration) {
     cancelLoadingWork();
     cancelDismissTask();
 

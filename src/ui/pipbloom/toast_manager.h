@@ -79,6 +79,11 @@ public:
     void success(std::string message, double duration) { show(std::move(message), ToastStyle::success, duration); }
     void info(std::string message, double duration) { show(std::move(message), ToastStyle::info, duration); }
     void error(std::string message, double duration) { show(std::move(message), ToastStyle::error, duration); }
+    // The same, also while switched off: for what the user just asked for
+    // in a window of the program and did not get (start at login, a mail
+    // program), which would otherwise fail unseen. The switch silences the
+    // notices the program gives by itself, not these.
+    void tell(std::string message, ToastStyle style, double duration);
 
     // A loading toast with `message` in 0.5 s, unless the operation finishes
     // first. Nothing when switched off.
@@ -124,6 +129,8 @@ private:
         }
     };
 
+    // show() without asking the switch.
+    void present(std::string message, ToastStyle style, double duration);
     void cancelDismissTask();
     void cancelLoadingWork();
     void scheduleAutoHide(const ToastData& toast);
