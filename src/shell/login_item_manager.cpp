@@ -1,6 +1,7 @@
 // The autostart entry: its text, recognising ours, writing it atomically and removing only ours.
 #include "shell/login_item_manager.h"
 
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -44,6 +45,31 @@ bool carriesMarker(std::string_view text) {
     }
     return false;
 }
+
+// A path as the user knows it: "~" for the home folder.
+std::string shown(const fs::path& path) {
+    const std::string home = AppPaths().home().lexically_normal().string();
+    const std::string text = path.lexically_normal().string();
+    if (home.size() > 1 && text.starts_with(home) && text.size() > home.size() && text[home.size()] == '/') {
+        return "~" + text.substr(home.size());
+    }
+    return text;
+}
+
+// Why the entry cannot be written when a folder on its way is something
+// else (a file where the autostart folder belongs): the first that exists.
+std::optional<std::string> folderInTheWay(const fs::path& entry) {
+    for (fs::path folder = entry.parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(folder, ec);
+        if (status.type() == fs::file_type::not_found) continue;
+        if (ec || status.type() == fs::file_type::directory) return std::nullopt;
+        return shown(folder) + " is not a folder";
+    }
+    return std::nullopt;
+}
+
+const char* onOrOff(bool enabled) { return enabled ? "on" : "off"; }
 
 }  // namespace
 
@@ -93,69 +119,68 @@ LoginItemManager::Found LoginItemManager::inspect(std::string* text, std::string
     const fs::file_status status = fs::symlink_status(entry_, ec);
     if (status.type() == fs::file_type::not_found) return Found::nothing;
     if (ec) {
-        *reason = ec.message();
+        *reason = "cannot read " + shown(entry_) + ": " + ec.message();
         return Found::unreadable;
     }
     if (status.type() == fs::file_type::symlink) {
-        *reason = entry_.string() + " is a symbolic link; it is left alone";
+        *reason = shown(entry_) + " is a symbolic link, left alone";
         return Found::notRegularFile;
     }
     if (status.type() != fs::file_type::regular) {
-        *reason = entry_.string() + " is not a regular file (a pipe, a folder or a device); it is left alone";
+        *reason = shown(entry_) + " is not a regular file, left alone";
         return Found::notRegularFile;
     }
+    const std::string foreign = shown(entry_) + " was not made by Quorvale, left alone";
     const std::uintmax_t size = fs::file_size(entry_, ec);
     if (!ec && size > kLargestEntry) {
-        *reason = entry_.string() + " is an autostart entry not made by Quorvale; it is left alone";
+        *reason = foreign;
         return Found::foreign;
     }
     try {
         const std::optional<std::string> bytes = atomicfile::read(entry_);
         if (!bytes) return Found::nothing;
         if (!carriesMarker(*bytes)) {
-            *reason = entry_.string() + " is an autostart entry not made by Quorvale; it is left alone";
+            *reason = foreign;
             return Found::foreign;
         }
         *text = *bytes;
         return Found::ours;
     } catch (const std::system_error& error) {
-        *reason = error.what();
+        *reason = "cannot read " + shown(entry_) + ": " + error.code().message();
         return Found::unreadable;
     }
 }
 
-bool LoginItemManager::setStartAtLogin(bool enabled) {
+LoginItemChange LoginItemManager::setStartAtLogin(bool enabled) {
     logger_.info(std::string("Setting start at login: ") + boolText(enabled), serviceName);
-    return enabled ? enable() : disable();
+    const std::string failure = enabled ? enable() : disable();
+    if (failure.empty()) {
+        logger_.info(std::string("Start at login is ") + onOrOff(enabled) + " (" + shown(entry_) + ")", serviceName);
+    } else {
+        logger_.error(std::string("Could not turn start at login ") + onOrOff(enabled) + ": " + failure, serviceName);
+    }
+    return {failure};
 }
 
-bool LoginItemManager::enable() {
-    const auto fail = [&](const std::string& reason) {
-        logger_.error("Failed to register login item using SMAppService: " + reason, serviceName);
-        return false;
-    };
-    if (!execValue(executable_)) return fail("the program's path " + executable_.string() + " cannot start it");
+std::string LoginItemManager::enable() {
+    if (!execValue(executable_)) {
+        return "this program's path " + executable_.string() + " cannot be written into an autostart entry";
+    }
     std::string existing;
     std::string reason;
     const Found found = inspect(&existing, &reason);
-    if (found == Found::foreign || found == Found::notRegularFile || found == Found::unreadable) return fail(reason);
+    if (found == Found::foreign || found == Found::notRegularFile || found == Found::unreadable) return reason;
     const std::string wanted = entryText(executable_);
-    if (found != Found::ours || existing != wanted) {
-        try {
-            atomicfile::write(entry_, wanted);
-        } catch (const std::system_error& error) {
-            return fail(error.what());
-        }
+    if (found == Found::ours && existing == wanted) return {};
+    try {
+        atomicfile::write(entry_, wanted);
+    } catch (const std::system_error& error) {
+        return folderInTheWay(entry_).value_or("cannot write " + shown(entry_) + ": " + error.code().message());
     }
-    logger_.info("Successfully registered login item using SMAppService", serviceName);
-    return true;
+    return {};
 }
 
-bool LoginItemManager::disable() {
-    const auto fail = [&](const std::string& reason) {
-        logger_.error("Failed to unregister login item using SMAppService: " + reason, serviceName);
-        return false;
-    };
+std::string LoginItemManager::disable() {
     std::string existing;
     std::string reason;
     switch (inspect(&existing, &reason)) {
@@ -165,23 +190,22 @@ bool LoginItemManager::disable() {
             logger_.warning(reason, serviceName);
             break;
         case Found::notRegularFile:
-        case Found::unreadable: return fail(reason);
+        case Found::unreadable: return reason;
         case Found::ours: {
             std::error_code ec;
             fs::remove(entry_, ec);
-            if (ec) return fail(entry_.string() + ": " + ec.message());
+            if (ec) return "cannot remove " + shown(entry_) + ": " + ec.message();
             break;
         }
     }
-    logger_.info("Successfully unregistered login item using SMAppService", serviceName);
-    return true;
+    return {};
 }
 
 bool LoginItemManager::isStartAtLoginEnabled() const {
     std::string existing;
     std::string reason;
     const bool enabled = inspect(&existing, &reason) == Found::ours;
-    logger_.debug(std::string("Login item status (SMAppService): ") + boolText(enabled), serviceName);
+    logger_.debug(std::string("Start at login (autostart entry): ") + boolText(enabled), serviceName);
     return enabled;
 }
 

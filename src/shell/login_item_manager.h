@@ -17,13 +17,14 @@ class LoggingService;
 // program's absolute path. The entry is ours when it carries the marker line
 // `X-Quorvale-Autostart=true`; only ours is ever rewritten or removed, so a
 // user's own entry of that name, or a link or a pipe in its place, is left
-// exactly as it is (the call fails with a logged reason). Turning it on
+// exactly as it is (the call fails with the reason). Turning it on
 // writes the entry atomically and only when its text differs, so there is
 // never a second entry and repeating a call changes nothing. The status is
 // whether our entry exists now: an entry the user deleted reads as off.
 //
-// Failures are logged under "LoginItemManager" and not reported further,
-// except by the result, which says whether the wanted state holds now.
+// Every change and failure is logged under "LoginItemManager"; the result
+// says whether the wanted state holds now and, when not, why, in words for
+// the user, with paths under the home folder shown from "~".
 class LoginItemManager final : public LoginItems {
 public:
     static constexpr const char* serviceName = "LoginItemManager";
@@ -36,7 +37,7 @@ public:
 
     // The entry's place under the XDG config folder of `paths`.
     static std::filesystem::path entryPath(const AppPaths& paths);
-    bool setStartAtLogin(bool enabled) override;
+    LoginItemChange setStartAtLogin(bool enabled) override;
     bool isStartAtLoginEnabled() const override;
 
     // The entry's whole text for `executable`.
@@ -52,8 +53,9 @@ private:
     // What is at the entry's place.
     enum class Found { nothing, ours, foreign, notRegularFile, unreadable };
     Found inspect(std::string* text, std::string* reason) const;
-    bool enable();
-    bool disable();
+    // Why the change failed; empty when it holds.
+    std::string enable();
+    std::string disable();
 
     std::filesystem::path entry_;
     std::filesystem::path executable_;

@@ -25,7 +25,7 @@ const Shortcut kUserCombination{40, modifier::command | modifier::shift};
 // Every setting the reset touches, and many it must not, away from their
 // defaults.
 void moveEverythingAwayFromDefaults(GeneralSettingsRig& rig) {
-    ASSERT_TRUE(rig.loginItems.setStartAtLogin(true));
+    ASSERT_TRUE(rig.loginItems.setStartAtLogin(true).ok());
     rig.defaults.setBool(keys::startAtLogin, true);
     for (const ShortcutName* name : {&ShortcutName::saveWorkspace(), &ShortcutName::quitApp(),
                                      &ShortcutName::addSpace(), &ShortcutName::cycleWorkspaces(),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,13 +71,39 @@ TEST(GeneralSettings, OnAppearanceStartAtLoginShowsTheAutostartEntryAndTheKeyFol
         GeneralSettingsRig rig;
         rig.defaults.setBool(keys::startAtLogin, !entryExists);
         if (entryExists) {
-            ASSERT_TRUE(rig.loginItems.setStartAtLogin(true));
+            ASSERT_TRUE(rig.loginItems.setStartAtLogin(true).ok());
         }
         rig.page().load();
         EXPECT_EQ(rig.page().startAtLogin.get(), entryExists);
         EXPECT_EQ(rig.defaults.boolValue(keys::startAtLogin), entryExists);
         EXPECT_EQ(std::filesystem::exists(rig.autostartEntry), entryExists);
     }
+}
+
+TEST(GeneralSettings, AStartAtLoginThatDoesNotHoldPutsTheSwitchBackAndSaysWhy) {
+    GeneralSettingsRig rig;
+    GeneralSettings& page = rig.page();
+    page.load();
+    const std::filesystem::path autostart = rig.autostartEntry.parent_path();
+    std::filesystem::remove_all(autostart);
+    std::filesystem::create_directories(autostart.parent_path());
+    std::ofstream(autostart) << "a file where the folder belongs\n";
+    ASSERT_TRUE(std::filesystem::is_regular_file(autostart));
+    std::vector<bool> shown;
+    const Subscription watch = page.startAtLogin.subscribe([&](bool on) { shown.push_back(on); });
+
+    page.startAtLogin.set(true);
+    EXPECT_FALSE(page.startAtLogin.get());
+    EXPECT_EQ(shown.back(), false) << "a view following the switch ends on what holds";
+    EXPECT_FALSE(rig.defaults.boolValue(keys::startAtLogin));
+    EXPECT_EQ(page.startAtLoginProblem.get(), "Start at login stays off: " + autostart.string() + " is not a folder.");
+
+    // Once the folder is there, the next try holds and the line goes.
+    std::filesystem::remove(autostart);
+    page.startAtLogin.set(true);
+    EXPECT_TRUE(page.startAtLogin.get());
+    EXPECT_TRUE(std::filesystem::exists(rig.autostartEntry));
+    EXPECT_EQ(page.startAtLoginProblem.get(), "");
 }
 
 TEST(GeneralSettings, SwitchesShowTheirFallbacksWhenNothingIsStored) {

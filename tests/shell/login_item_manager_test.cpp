@@ -1,4 +1,5 @@
-// Tests of start at login: the autostart entry written once and atomically, removed only when ours, links and pipes refused.
+// Tests of start at login: the autostart entry written once and atomically, removed only when ours, links,
+// pipes and a file where its folder belongs refused with the reason.
 #include "shell/login_item_manager.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,10 @@ struct LoginItemTest : ::testing::Test {
         for ([[maybe_unused]] const auto& item : fs::directory_iterator(autostart)) ++n;
         return n;
     }
+    // A path of the test's folder as the user is shown it: from "~".
+    std::string shown(const fs::path& path) const {
+        return "~/" + path.lexically_relative(std::getenv("HOME")).string();
+    }
     bool loggedError(const std::string& text) const {
         for (const auto& line : log.entries(LoginItemManager::serviceName)) {
             if (line.find(text) != std::string::npos) return true;
@@ -76,7 +81,7 @@ struct LoginItemTest : ::testing::Test {
 
 TEST_F(LoginItemTest, TurningItOnWritesOneEntryThatStartsThisProgramAndRepeatingChangesNothing) {
     EXPECT_FALSE(manager->isStartAtLoginEnabled());
-    ASSERT_TRUE(manager->setStartAtLogin(true));
+    ASSERT_TRUE(manager->setStartAtLogin(true).ok());
     EXPECT_TRUE(manager->isStartAtLoginEnabled());
     EXPECT_EQ(contents(entry),
               "[Desktop Entry]\n"
@@ -88,19 +93,19 @@ TEST_F(LoginItemTest, TurningItOnWritesOneEntryThatStartsThisProgramAndRepeating
               "X-GNOME-Autostart-enabled=true\n"
               "X-Quorvale-Autostart=true\n");
     EXPECT_TRUE(log.logged(LoginItemManager::serviceName, "Setting start at login: true"));
-    EXPECT_TRUE(log.logged(LoginItemManager::serviceName, "Successfully registered login item using SMAppService"));
+    EXPECT_TRUE(log.logged(LoginItemManager::serviceName, "Start at login is on (" + shown(entry) + ")"));
 
     const ino_t first = inodeOf(entry);
-    ASSERT_TRUE(manager->setStartAtLogin(true));
+    ASSERT_TRUE(manager->setStartAtLogin(true).ok());
     EXPECT_EQ(inodeOf(entry), first) << "an entry that is already right is not written again";
     EXPECT_EQ(filesInAutostart(), 1u) << "one entry, and no temporary file left behind";
 }
 
 TEST_F(LoginItemTest, AnEntryOfOursForAnotherPathIsReplacedWholeByRename) {
     LoginItemManager moved(entry, "/usr/local/bin/quorvale", log.service());
-    ASSERT_TRUE(moved.setStartAtLogin(true));
+    ASSERT_TRUE(moved.setStartAtLogin(true).ok());
     const ino_t before = inodeOf(entry);
-    ASSERT_TRUE(manager->setStartAtLogin(true));
+    ASSERT_TRUE(manager->setStartAtLogin(true).ok());
     EXPECT_NE(inodeOf(entry), before) << "a new file renamed into place, never the old one rewritten in place";
     EXPECT_EQ(contents(entry), LoginItemManager::entryText(program));
     EXPECT_EQ(filesInAutostart(), 1u);
@@ -129,7 +134,7 @@ TEST_F(LoginItemTest, TurningItOffRemovesOurEntryAndNothingElse) {
         writeFile(autostart / "other.desktop", kUsersOwnEntry);
         if (c.before) writeFile(entry, *c.before);
 
-        EXPECT_TRUE(manager->setStartAtLogin(false)) << "start at login is off for this program either way";
+        EXPECT_TRUE(manager->setStartAtLogin(false).ok()) << "start at login is off for this program either way";
         EXPECT_FALSE(manager->isStartAtLoginEnabled());
         EXPECT_EQ(fs::exists(entry), c.before.has_value() && !c.removed);
         if (c.before && !c.removed) {
@@ -142,10 +147,35 @@ TEST_F(LoginItemTest, TurningItOffRemovesOurEntryAndNothingElse) {
 TEST_F(LoginItemTest, TheUsersOwnEntryOfThatNameIsNeverOverwritten) {
     writeFile(entry, kUsersOwnEntry);
     EXPECT_FALSE(manager->isStartAtLoginEnabled());
-    EXPECT_FALSE(manager->setStartAtLogin(true));
+    const LoginItemChange change = manager->setStartAtLogin(true);
+    EXPECT_EQ(change.failure, shown(entry) + " was not made by Quorvale, left alone");
     EXPECT_EQ(contents(entry), kUsersOwnEntry);
-    EXPECT_TRUE(loggedError("Failed to register login item using SMAppService: " + entry.string() +
-                            " is an autostart entry not made by Quorvale; it is left alone"));
+    EXPECT_TRUE(loggedError("Could not turn start at login on: " + change.failure));
+}
+
+TEST_F(LoginItemTest, AFileWhereTheAutostartFolderBelongsIsNamedAsTheReason) {
+    struct Case {
+        const char* name;
+        fs::path file;  // made a regular file
+    };
+    const Case cases[] = {
+        {"the autostart folder", autostart},
+        {"the folder above it", root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        writeFile(c.file, "not a folder\n");
+        log.clear();
+
+        const LoginItemChange change = manager->setStartAtLogin(true);
+        EXPECT_FALSE(change.ok());
+        EXPECT_EQ(change.failure, shown(c.file) + " is not a folder");
+        EXPECT_FALSE(manager->isStartAtLoginEnabled());
+        EXPECT_EQ(contents(c.file), "not a folder\n");
+        EXPECT_TRUE(loggedError("Could not turn start at login on: " + change.failure));
+        EXPECT_TRUE(manager->setStartAtLogin(false).ok()) << "off is what holds";
+    }
 }
 
 TEST_F(LoginItemTest, ALinkOrAPipeInTheEntrysPlaceIsRefusedAndLeftAlone) {
@@ -162,11 +192,11 @@ TEST_F(LoginItemTest, ALinkOrAPipeInTheEntrysPlaceIsRefusedAndLeftAlone) {
              writeFile(elsewhere, LoginItemManager::entryText(program));
              fs::create_symlink(elsewhere, entry);
          },
-         fs::file_type::symlink, " is a symbolic link; it is left alone"},
+         fs::file_type::symlink, " is a symbolic link, left alone"},
         {"a dangling link", [&] { fs::create_symlink(root / "missing.desktop", entry); }, fs::file_type::symlink,
-         " is a symbolic link; it is left alone"},
+         " is a symbolic link, left alone"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }, fs::file_type::fifo,
-         " is not a regular file (a pipe, a folder or a device); it is left alone"},
+         " is not a regular file, left alone"},
     };
     for (const Case& c : cases) {
         for (const bool enable : {true, false}) {
@@ -176,11 +206,12 @@ TEST_F(LoginItemTest, ALinkOrAPipeInTheEntrysPlaceIsRefusedAndLeftAlone) {
             c.make();
             log.clear();
 
-            EXPECT_FALSE(manager->setStartAtLogin(enable));
+            const LoginItemChange change = manager->setStartAtLogin(enable);
+            EXPECT_EQ(change.failure, shown(entry) + c.reason);
             EXPECT_FALSE(manager->isStartAtLoginEnabled());
             EXPECT_EQ(fs::symlink_status(entry).type(), c.type);
-            EXPECT_TRUE(loggedError(std::string("Failed to ") + (enable ? "register" : "unregister") +
-                                    " login item using SMAppService: " + entry.string() + c.reason));
+            EXPECT_TRUE(loggedError(std::string("Could not turn start at login ") + (enable ? "on" : "off") + ": " +
+                                    change.failure));
             if (fs::exists(elsewhere)) {
                 EXPECT_EQ(contents(elsewhere), LoginItemManager::entryText(program));
             }
@@ -211,7 +242,7 @@ TEST_F(LoginItemTest, TheExecLineQuotesAndEscapesThePathAndRefusesOneItCannotHol
     }
 
     LoginItemManager relative(entry, "bin/quorvale", log.service());
-    EXPECT_FALSE(relative.setStartAtLogin(true));
+    EXPECT_FALSE(relative.setStartAtLogin(true).ok());
     EXPECT_FALSE(fs::exists(entry));
 }
 

@@ -1,22 +1,71 @@
-// What the user sees when the Contact mail fails: said where they look, whole, with notices switched off
-// too. Run at scale 1 and again at 2 (tests/CMakeLists.txt).
+// What the user sees when start at login or the Contact mail fails: said where they look, whole, with
+// notices switched off too. Run at scale 1 and again at 2 (tests/CMakeLists.txt).
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "settings/feedback_rig.h"
 #include "ui/pipbloom/toast_presenter.h"
+#include "ui/views/settings_controls.h"
 #include "ui/views/shown_text.h"
 #include "ui/views/toast_window.h"
 #include "views/fixtures/view_rig.h"
+#include "views/fixtures/general_page_samples.h"
 
 namespace quorvale {
 namespace {
 
+using testing::GeneralPageSample;
 using testing::ViewRig;
+
+// A wrapped label shows all of its text: as tall as its text needs at the
+// width it has, and inside the window.
+void expectWhole(const QLabel* label, const QWidget* window) {
+    ASSERT_TRUE(label->isVisibleTo(window));
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    const QRect shown(label->mapTo(window, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(window->rect().contains(shown)) << "the label lies at " << shown.x() << "," << shown.y() << " "
+                                                << shown.width() << "x" << shown.height();
+}
+
+TEST(FailureNotices, AStartAtLoginThatCannotBeWrittenGoesBackOffAndTheLineUnderItSaysWhyWhole) {
+    ViewRig rig;
+    GeneralPageSample sample(rig);
+    const std::filesystem::path autostart = sample.autostartEntry.parent_path();
+    std::filesystem::remove_all(autostart);
+    std::filesystem::create_directories(autostart.parent_path());
+    std::ofstream(autostart) << "a file where the folder belongs\n";
+    ASSERT_TRUE(std::filesystem::is_regular_file(autostart));
+    sample.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(sample.page()->startAtLoginBanner()->isVisible()) << "nothing to say yet";
+
+    ToggleRow* row = sample.page()->toggleRow("Start at login");
+    ASSERT_NE(row, nullptr);
+    row->toggle()->click();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(row->toggle()->isChecked()) << "the switch shows what holds";
+    EXPECT_FALSE(std::filesystem::exists(sample.autostartEntry));
+    const QLabel* problem = sample.page()->startAtLoginProblem();
+    EXPECT_EQ(problem->text().toStdString(), "Start at login stays off: " + autostart.string() + " is not a folder.");
+    EXPECT_EQ(sample.page()->scrollArea()->verticalScrollBar()->value(), 0) << "the line is where the click was";
+    expectWhole(problem, &sample);
+
+    // Coming on screen again starts afresh.
+    sample.hide();
+    sample.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(sample.page()->startAtLoginBanner()->isVisible());
+}
 
 // The toast window over one simulated screen, following the feedback rig's
 // toast manager.

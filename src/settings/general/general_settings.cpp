@@ -131,6 +131,7 @@ void GeneralSettings::setQuietly(Published<bool>& flag, bool value) {
 
 void GeneralSettings::load() {
     // The autostart entry is the truth; the key only remembers what was shown.
+    if (!startAtLoginProblem.get().empty()) startAtLoginProblem.set({});
     const bool startsAtLogin = parts_.loginItems.isStartAtLoginEnabled();
     parts_.defaults.setBool(settings_keys::startAtLogin, startsAtLogin);
     if (!DefaultsManager(parts_.defaults).snapModifiers()) {
@@ -172,8 +173,15 @@ void GeneralSettings::postToggleChange(const char* name, bool value) { parts_.no
 // --- Application ---
 
 void GeneralSettings::startAtLoginChanged(bool on) {
-    parts_.defaults.setBool(settings_keys::startAtLogin, on);
-    parts_.loginItems.setStartAtLogin(on);
+    const LoginItemChange change = parts_.loginItems.setStartAtLogin(on);
+    // The switch never shows what does not hold: it goes back, and the line
+    // under it says why.
+    const bool holds = change.ok() ? on : parts_.loginItems.isStartAtLoginEnabled();
+    parts_.defaults.setBool(settings_keys::startAtLogin, holds);
+    setQuietly(startAtLogin, holds);
+    startAtLoginProblem.set(change.ok() ? std::string()
+                                        : std::string("Start at login stays ") + (holds ? "on" : "off") + ": " +
+                                              change.failure + ".");
 }
 
 void GeneralSettings::windowManagementChanged(bool on) {

@@ -128,6 +128,11 @@ public:
 
     // --- Application ---
     Published<bool> startAtLogin{false};
+    // Why the last change of startAtLogin did not hold ("Start at login
+    // stays off: ~/.config/autostart is not a folder."), for the line under
+    // the switch, which has gone back to what holds; empty after a change
+    // that held and from each load() on.
+    Published<std::string> startAtLoginProblem;
     Published<bool> windowManagementEnabled{true};
     // Shown only while window management is on (see showWindowMenuDisabled).
     Published<bool> showWindowMenu{true};

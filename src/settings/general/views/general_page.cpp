@@ -19,6 +19,7 @@
 
 #include "shortcuts/views/recorder_views.h"
 #include "shortcuts/views/unavailable_shortcut_mark.h"
+#include "ui/views/kit_banner_view.h"
 #include "ui/views/kit_group_box.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -107,6 +108,7 @@ GeneralPage::GeneralPage(Styler& styler, GeneralSettingsParts parts, const chord
                          GeneralPageHooks hooks, QWidget* parent)
     : QWidget(parent),
       styler_(styler),
+      defaults_(parts.defaults),
       settings_(std::make_unique<GeneralSettings>(std::move(parts))),
       hooks_(std::move(hooks)) {
     const SettingsPageFrame page = makeSettingsPageFrame(styler_, this);
@@ -201,6 +203,23 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
     QVBoxLayout* column = columnOf(box);
     GeneralSettings& s = *settings_;
     addToggle(column, "Start at login", std::nullopt, s.startAtLogin);
+    // Why the switch went back, under it, where the click was.
+    startAtLoginProblem_ = plainLabel(QString(), box);
+    startAtLoginProblem_->setFont(Styler::font(11, kit::regularWeight));
+    startAtLoginProblem_->setWordWrap(true);
+    // Named by its text; what kind of line it is goes in the description.
+    startAtLoginProblem_->setAccessibleDescription(tr("Error"));
+    // Inset like a row, the banner's own fill inside the inset.
+    startAtLoginBanner_ = new QWidget(box);
+    styler_.apply(startAtLoginBanner_, KitStyle::row);
+    auto* inset = new QVBoxLayout(startAtLoginBanner_);
+    inset->setContentsMargins(0, 0, 0, 0);
+    inset->addWidget(new KitBanner(styler_, defaults_, BannerStyle::error, std::nullopt, startAtLoginProblem_,
+                                   startAtLoginBanner_));
+    column->addWidget(startAtLoginBanner_);
+    showStartAtLoginProblem(s.startAtLoginProblem.get());
+    subscriptions_.push_back(
+        s.startAtLoginProblem.subscribe([this](const std::string& text) { showStartAtLoginProblem(text); }));
     column->addWidget(makeDivider(box));
     addToggle(column, "Window Snapping",
               "Snap windows using edges, corners, and shortcuts. Turn off if another program snaps your windows.",
@@ -228,6 +247,11 @@ QWidget* GeneralPage::buildApplication(QWidget* box) {
     secondaryLabels_.push_back(line);
     updates->addWidget(line, 1);
     return box;
+}
+
+void GeneralPage::showStartAtLoginProblem(const std::string& text) {
+    startAtLoginProblem_->setText(qText(text));
+    startAtLoginBanner_->setVisible(!text.empty());
 }
 
 QWidget* GeneralPage::buildAppearance(QWidget* box) {
@@ -401,6 +425,7 @@ QWidget* GeneralPage::buildSupport(QWidget* box) {
 }
 
 void GeneralPage::restyleLabels() {
+    setTextColor(startAtLoginProblem_, styler_.color(KitToken::textPrimary));
     const QColor secondary = styler_.color(KitToken::textSecondary);
     for (QLabel* label : secondaryLabels_) {
         label->setFont(Styler::font(valueLabelPixelSize, kit::regularWeight));

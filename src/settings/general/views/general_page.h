@@ -24,6 +24,7 @@ namespace quorvale {
 
 class Styler;
 class ToggleRow;
+class UserDefaults;
 class UnavailableShortcutMark;
 
 // What other parts of the settings window put on this page.
@@ -67,6 +68,10 @@ public:
     QPushButton* contactButton() const { return contact_; }
     QPushButton* showAgainButton() const { return showAgain_; }
     QPushButton* resetButton() const { return reset_; }
+    // The line under "Start at login" that says why it went back; shown
+    // only then.
+    QWidget* startAtLoginBanner() const { return startAtLoginBanner_; }
+    QLabel* startAtLoginProblem() const { return startAtLoginProblem_; }
     // For tests: the title of the shortcut row titled `title`, or null.
     QLabel* shortcutTitle(const std::string& title) const;
     // The section titles, in order.
@@ -88,11 +93,13 @@ private:
     QWidget* buildSupport(QWidget* box);
     // Marks each shortcut row whose combination does not work, as it is now.
     void markShortcuts();
+    void showStartAtLoginProblem(const std::string& text);
     void showTranslucency(double value);
     void showSpacing(double value);
     void restyleLabels();
 
     Styler& styler_;
+    UserDefaults& defaults_;
     std::unique_ptr<GeneralSettings> settings_;
     GeneralPageHooks hooks_;
     QScrollArea* scroll_ = nullptr;
@@ -106,6 +113,8 @@ private:
     QComboBox* modifierPicker_ = nullptr;
     QWidget* layoutLockDetails_ = nullptr;
     ToggleRow* showWindowMenu_ = nullptr;
+    QWidget* startAtLoginBanner_ = nullptr;
+    QLabel* startAtLoginProblem_ = nullptr;
     QPushButton* manage_ = nullptr;
     QPushButton* contact_ = nullptr;
     QPushButton* showAgain_ = nullptr;
