@@ -340,7 +340,15 @@ int main(int argc, char** argv) {
     // Drag-to-snap follows the left button whichever window has the pointer.
     X11MouseEvents mouseEvents(x11->connection(), desktop.screens, scheduler);
     PosixProcessSpawner spawner;
-    XdgUrlOpener urlOpener(scheduler, spawner);
+    // A mail address goes to xdg-open only where a mail program takes it;
+    // why none does is logged, from the check's own thread.
+    XdgUrlOpener urlOpener(scheduler, spawner,
+                           [&logger, check = desktopMailProgramCheck(DesktopEntryIndex::standardDirectories())] {
+                               std::optional<std::string> problem = check();
+                               if (problem) logger.warning("No mail program takes mail addresses: " + *problem,
+                                                           "XdgUrlOpener");
+                               return problem;
+                           });
     DesktopDocumentOpener documentOpener(desktop.applications, spawner, scheduler);
     ProcProcessTable processTable;
 

@@ -23,8 +23,10 @@ namespace {
 
 // posix_spawnp of `argv` with `actions` on its descriptors; the child starts
 // with the default signal mask and dispositions, not with whatever the
-// program blocked for its own threads. 0 or the error number.
-int spawnChild(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions, pid_t& pid) {
+// program blocked for its own threads, and with `ownSession` in a session
+// of its own. 0 or the error number.
+int spawnChild(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions, pid_t& pid,
+               bool ownSession = false) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -38,7 +40,8 @@ int spawnChild(const std::vector<std::string>& argv, const posix_spawn_file_acti
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                             (ownSession ? POSIX_SPAWN_SETSID : 0)));
     const int rc = posix_spawnp(&pid, args.front(), actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     return rc;
@@ -47,6 +50,14 @@ int spawnChild(const std::vector<std::string>& argv, const posix_spawn_file_acti
 }  // namespace
 
 ProcessSpawner::Started PosixProcessSpawner::spawn(const std::vector<std::string>& argv) {
+    return start(argv, false);
+}
+
+ProcessSpawner::Started PosixProcessSpawner::spawnDetached(const std::vector<std::string>& argv) {
+    return start(argv, true);
+}
+
+ProcessSpawner::Started PosixProcessSpawner::start(const std::vector<std::string>& argv, bool detached) {
     if (argv.empty() || argv.front().empty()) return {0, "no program named"};
     // A desktop launcher starts programs in the home folder; this program's
     // own working directory is wherever it happened to be started from, and
@@ -57,8 +68,13 @@ ProcessSpawner::Started PosixProcessSpawner::spawn(const std::vector<std::string
     const std::filesystem::path home = AppPaths().home();
     std::error_code error;
     if (std::filesystem::is_directory(home, error)) posix_spawn_file_actions_addchdir_np(&actions, home.c_str());
+    if (detached) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
-    const int rc = spawnChild(argv, &actions, pid);
+    const int rc = spawnChild(argv, &actions, pid, detached);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return {0, std::string(argv.front()) + ": " + std::strerror(rc)};
     return {pid, {}};

@@ -27,6 +27,11 @@ public:
     // exactly: no shell sees them, so no character in them is special. It
     // starts in the user's home folder, as from a desktop launcher.
     virtual Started spawn(const std::vector<std::string>& argv) = 0;
+    // The same, cut off from this program's terminal: standard input, output
+    // and error are /dev/null and the child leads a session of its own, with
+    // no controlling terminal. What it writes never reaches this program's
+    // output, and a program that wants a terminal finds none to take over.
+    virtual Started spawnDetached(const std::vector<std::string>& argv) = 0;
     // The child's exit status once it has ended (and is reaped), nothing
     // while it runs. A child killed by a signal reads as 128 + the signal;
     // one that cannot be waited for (not ours, already reaped) as -1.
@@ -37,6 +42,7 @@ public:
 class PosixProcessSpawner final : public ProcessSpawner {
 public:
     Started spawn(const std::vector<std::string>& argv) override;
+    Started spawnDetached(const std::vector<std::string>& argv) override;
     std::optional<int> tryReap(pid_t pid) override;
 
     // Blocks until the child ends, reaps it and answers its status as
@@ -51,6 +57,9 @@ public:
     // thread that long at most.
     static std::optional<std::string> readOutput(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds timeout);
+
+private:
+    static Started start(const std::vector<std::string>& argv, bool detached);
 };
 
 }  // namespace quorvale

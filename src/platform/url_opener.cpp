@@ -45,8 +45,10 @@ bool isOpenableAddress(std::string_view address) {
             return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
         }
     }
-    if (startsWithIgnoringAsciiCase(address, "mailto:")) return address.size() > 7;
+    if (isMailAddress(address)) return address.size() > 7;
     return false;
 }
+
+bool isMailAddress(std::string_view address) { return startsWithIgnoringAsciiCase(address, "mailto:"); }
 
 }  // namespace quorvale::url

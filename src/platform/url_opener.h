@@ -38,5 +38,8 @@ bool isWellFormed(std::string_view text);
 // package registered for its scheme, so it is refused.
 bool isOpenableAddress(std::string_view address);
 
+// Whether `address` has the mail scheme (any case).
+bool isMailAddress(std::string_view address);
+
 }  // namespace url
 }  // namespace quorvale

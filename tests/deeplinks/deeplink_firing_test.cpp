@@ -47,6 +47,7 @@ struct NoSpawner final : ProcessSpawner {
         started.push_back(argv);
         return {0, "not here"};
     }
+    Started spawnDetached(const std::vector<std::string>& argv) override { return spawn(argv); }
     std::optional<int> tryReap(pid_t) override { return std::nullopt; }
     std::vector<std::vector<std::string>> started;
 };

@@ -38,6 +38,7 @@ struct NoOpeningForShells final : DocumentOpener {
 
 struct NoSpawningForShells final : ProcessSpawner {
     Started spawn(const std::vector<std::string>&) override { return {0, "not here"}; }
+    Started spawnDetached(const std::vector<std::string>&) override { return {0, "not here"}; }
     std::optional<int> tryReap(pid_t) override { return std::nullopt; }
 };
 

@@ -44,6 +44,7 @@ struct NoOpening final : DocumentOpener {
 
 struct NoSpawning final : ProcessSpawner {
     Started spawn(const std::vector<std::string>&) override { return {0, "not here"}; }
+    Started spawnDetached(const std::vector<std::string>&) override { return {0, "not here"}; }
     std::optional<int> tryReap(pid_t) override { return std::nullopt; }
 };
 

@@ -1,8 +1,11 @@
-// Tests of opening addresses with xdg-open: the argument vector, the refused schemes, reaping without waiting.
+// Tests of opening addresses with xdg-open: the argument vector, the refused schemes, reaping without waiting,
+// a start cut off from the program's terminal, and mail addresses only where a mail program takes them.
 #include "platform/xdg_url_opener.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "platform/geometry.h"
 #include "platform/sim/sim_scheduler.h"
+#include "support/scratch_folder.h"
 
 namespace quorvale {
 namespace {
@@ -21,8 +25,14 @@ class FakeSpawner final : public ProcessSpawner {
 public:
     Started spawn(const std::vector<std::string>& argv) override {
         started.push_back(argv);
+        attached.push_back(true);
         if (!startError.empty()) return {0, startError};
         return {nextPid++, {}};
+    }
+    Started spawnDetached(const std::vector<std::string>& argv) override {
+        Started result = spawn(argv);
+        attached.back() = false;
+        return result;
     }
     std::optional<int> tryReap(pid_t pid) override {
         looks.push_back(formatFixed(scheduler->elapsedSeconds(), 2));
@@ -39,6 +49,8 @@ public:
     };
     sim::SimScheduler* scheduler = nullptr;
     std::vector<std::vector<std::string>> started;
+    // Per start: whether it kept this program's terminal and output.
+    std::vector<bool> attached;
     std::vector<std::string> looks;
     std::map<pid_t, Exit> exits;
     std::string startError;
@@ -65,6 +77,116 @@ TEST_F(XdgUrlOpenerTest, TheAddressIsOneArgumentOfXdgOpenWithNoShellBetween) {
     ASSERT_TRUE(opener.open(address, record()));
     ASSERT_EQ(spawner.started.size(), 1u);
     EXPECT_EQ(spawner.started[0], (std::vector<std::string>{"xdg-open", address}));
+    EXPECT_EQ(spawner.attached, std::vector<bool>{false}) << "the handler gets none of this program's terminal";
+}
+
+// A mail check that answers as the test says, counting its calls.
+struct FakeMailCheck {
+    std::optional<std::string> problem;
+    int calls = 0;
+    MailProgramCheck check() {
+        return [this] {
+            ++calls;
+            return problem;
+        };
+    }
+};
+
+TEST_F(XdgUrlOpenerTest, AMailAddressGoesToXdgOpenOnlyWhereAMailProgramTakesIt) {
+    struct Case {
+        const char* name;
+        const char* address;
+        std::optional<std::string> problem;
+        int checks;
+        bool started;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"a mail program", "mailto:support@example.org", std::nullopt, 1, true, "opened at 0.05"},
+        {"a text browser as the handler", "MAILTO:support@example.org", "lynx.desktop runs in a terminal", 1, false,
+         "failed at 0.00"},
+        {"no handler", "mailto:support@example.org", "no program is set for mail addresses", 1, false,
+         "failed at 0.00"},
+        {"a web address, never checked", "https://example.org/", "no program is set for mail addresses", 0, true,
+         "opened at 0.05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimScheduler clock;
+        FakeSpawner children;
+        children.scheduler = &clock;
+        children.exits[4000] = {0.0, 0};
+        FakeMailCheck mail{c.problem};
+        XdgUrlOpener checking(clock, children, mail.check());
+        std::vector<std::string> heard;
+        ASSERT_TRUE(checking.open(c.address, [&](bool opened) {
+            heard.push_back(std::string(opened ? "opened" : "failed") + " at " +
+                            formatFixed(clock.elapsedSeconds(), 2));
+        }));
+        clock.advance(1.0);
+        EXPECT_EQ(mail.calls, c.checks);
+        EXPECT_EQ(children.started.size(), c.started ? 1u : 0u);
+        EXPECT_EQ(heard, std::vector<std::string>{c.answer});
+    }
+}
+
+TEST_F(XdgUrlOpenerTest, AnOpenerGoneBeforeTheMailCheckEndsStartsNothing) {
+    FakeMailCheck mail;
+    std::vector<std::string> heard;
+    {
+        XdgUrlOpener checking(scheduler, spawner, mail.check());
+        ASSERT_TRUE(checking.open("mailto:support@example.org", record()));
+    }
+    scheduler.advance(1.0);
+    EXPECT_TRUE(spawner.started.empty());
+    EXPECT_TRUE(answers.empty());
+}
+
+// Application folders of the test's own, with the entries a desktop has.
+struct MailHandlerFolders : ::testing::Test {
+    void SetUp() override {
+        entry(user, "thunderbird.desktop", "Name=Thunderbird\nExec=thunderbird %u\nCategories=Network;Email;\n");
+        entry(system, "lynx.desktop", "Name=Lynx\nExec=lynx %u\nTerminal=true\nCategories=Network;WebBrowser;\n");
+        entry(system, "neomutt.desktop", "Name=NeoMutt\nExec=neomutt %u\nTerminal=true\nCategories=Office;Email;\n");
+        entry(system / "kde4", "kmail.desktop", "Name=KMail\nExec=kmail %u\n");
+        // A group after the main one does not speak for the entry.
+        entry(system, "quiet.desktop", "Name=Quiet\nExec=quiet\n[Desktop Action Shell]\nTerminal=true\n");
+        // The user's own entry hides the system's of that id.
+        entry(user, "w3m.desktop", "Name=W3m\nExec=mailer %u\n");
+        entry(system, "w3m.desktop", "Name=W3m\nExec=w3m %u\nTerminal=true\n");
+    }
+    void entry(const std::filesystem::path& folder, const std::string& id, const std::string& body) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / id) << "[Desktop Entry]\nType=Application\n" << body;
+    }
+
+    testing::ScratchFolder scratch;
+    std::filesystem::path user = scratch.path() / "home" / "applications";
+    std::filesystem::path system = scratch.path() / "usr" / "applications";
+};
+
+TEST_F(MailHandlerFolders, AHandlerIsAMailProgramUnlessItIsMissingOrATerminalProgramOfAnotherKind) {
+    struct Case {
+        const char* handler;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"thunderbird.desktop\n", std::nullopt},
+        {"neomutt.desktop", std::nullopt},
+        {"kde4-kmail.desktop", std::nullopt},
+        {"quiet.desktop", std::nullopt},
+        {"w3m.desktop", std::nullopt},
+        {"lynx.desktop\n", "lynx.desktop, set for mail addresses, runs in a terminal and is no mail program"},
+        {"", "no program is set for mail addresses"},
+        {"\n", "no program is set for mail addresses"},
+        {"evolution.desktop", "evolution.desktop, set for mail addresses, is not installed"},
+        {"../usr/applications/lynx.desktop",
+         "../usr/applications/lynx.desktop, set for mail addresses, is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        EXPECT_EQ(mailHandlerProblem(c.handler, {user, system}), c.problem);
+    }
 }
 
 TEST_F(XdgUrlOpenerTest, OnlyWebAndMailAddressesAreHandedOver) {
@@ -149,6 +271,22 @@ int runToEnd(PosixProcessSpawner& spawner, const std::vector<std::string>& argv)
     std::optional<int> status;
     while (!(status = spawner.tryReap(started.pid))) std::this_thread::yield();
     return *status;
+}
+
+TEST(PosixProcessSpawner, ADetachedChildHasNoneOfThisProgramsTerminalOrOutput) {
+    PosixProcessSpawner spawner;
+    // Its three streams are /dev/null and it leads a session of its own
+    // (the sixth field of /proc/<pid>/stat is the session's id), so that
+    // no handler writes onto this program's terminal or takes it over.
+    const std::string detached =
+        "for fd in 0 1 2; do [ \"$(readlink /proc/$$/fd/$fd)\" = /dev/null ] || exit 1; done; "
+        "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] || exit 2";
+    const ProcessSpawner::Started started = spawner.spawnDetached({"sh", "-c", detached});
+    ASSERT_TRUE(started.ok()) << started.error;
+    std::optional<int> status;
+    while (!(status = spawner.tryReap(started.pid))) std::this_thread::yield();
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(runToEnd(spawner, {"sh", "-c", detached}), 0) << "a plain start keeps them";
 }
 
 TEST(PosixProcessSpawner, PassesEachArgumentAsItIsAndReportsTheExitStatus) {

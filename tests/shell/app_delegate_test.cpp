@@ -83,6 +83,7 @@ struct RecordingDocuments final : DocumentOpener {
 // Starts nothing.
 struct NoPrograms final : ProcessSpawner {
     Started spawn(const std::vector<std::string>&) override { return {0, "no programs here"}; }
+    Started spawnDetached(const std::vector<std::string>&) override { return {0, "no programs here"}; }
     std::optional<int> tryReap(pid_t) override { return std::nullopt; }
 };
 
