@@ -1,6 +1,7 @@
 // The Snaps page's groups, made from the snap positions' table, and its commands.
 #include "shortcuts/shortcut_settings_page.h"
 
+#include <algorithm>
 #include <any>
 #include <utility>
 
@@ -201,8 +202,14 @@ std::function<void()> ShortcutSettingsPage::tryItAction(const std::string& actio
 std::string ShortcutSettingsPage::entryTitle(const ShortcutName& name) { return actionTitle(name.rawValue()); }
 
 std::vector<std::string> ShortcutSettingsPage::unavailableNotices() const {
-    return unavailableShortcutNotices(parts_.registry, entryNames(), &ShortcutSettingsPage::entryTitle,
-                                      UnavailableNoticeStyle::window);
+    const std::vector<ShortcutName> names = entryNames();
+    std::vector<std::string> lines = unavailableShortcutNotices(
+        parts_.registry, names, &ShortcutSettingsPage::entryTitle, UnavailableNoticeStyle::window);
+    const bool heldElsewhere = std::any_of(names.begin(), names.end(), [this](const ShortcutName& name) {
+        return parts_.registry.registrationResult(name) == HotKeys::Result::taken;
+    });
+    if (heldElsewhere) lines.emplace_back(heldElsewhereWayOut);
+    return lines;
 }
 
 bool ShortcutSettingsPage::isUnavailable(const ShortcutSettingsEntry& entry) const {

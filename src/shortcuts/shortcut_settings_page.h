@@ -132,8 +132,14 @@ public:
 
     // One line per combination of the page that another program holds, the
     // keyboard cannot type or another name keeps, for the page's notice, naming the entries
-    // by their titles ("Left Half: Ctrl+Alt+Left is used by another program").
+    // by their titles ("Left Half: Ctrl+Alt+Left is used by another program"),
+    // and where another program holds one, heldElsewhereWayOut last.
     std::vector<std::string> unavailableNotices() const;
+    // What a user can do about combinations another program holds: the ways
+    // the README gives (stock openbox holds Ctrl+Alt+Left and the others).
+    static constexpr const char* heldElsewhereWayOut =
+        "Record other keys for these below, or free them in the program that holds them (often the window "
+        "manager: openbox keeps its keys in ~/.config/openbox/rc.xml) and start Quorvale again.";
     // Whether the entry's combination is one of those: its row must not look
     // like one that works.
     bool isUnavailable(const ShortcutSettingsEntry& entry) const;

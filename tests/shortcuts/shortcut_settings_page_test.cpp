@@ -284,7 +284,10 @@ TEST_F(ShortcutSettingsPageTest, TheNoticeNamesTheCombinationsOfThePageAnotherPr
     for (const ShortcutName& name : ShortcutName::predefinedNames()) registry_->onKeyDown(name, [] {});
     registry_->setEnabled(true);
     EXPECT_EQ(page_->unavailableNotices(),
-              std::vector<std::string>{"Left Half: Ctrl+Alt+Left is used by another program"});
+              (std::vector<std::string>{"Left Half: Ctrl+Alt+Left is used by another program",
+                                        "Record other keys for these below, or free them in the program that holds "
+                                        "them (often the window manager: openbox keeps its keys in "
+                                        "~/.config/openbox/rc.xml) and start Quorvale again."}));
     EXPECT_TRUE(page_->isUnavailable({"Left Half", "leftHalf"}));
     EXPECT_FALSE(page_->isUnavailable({"Right Half", "rightHalf"}));
 }
@@ -297,7 +300,8 @@ TEST_F(ShortcutSettingsPageTest, TheNoticeReadAtARecordedChangeNeverBlamesTheNew
     for (const ShortcutName& name : ShortcutName::predefinedNames()) registry_->onKeyDown(name, [] {});
     registry_->setEnabled(true);
     ASSERT_EQ(page_->unavailableNotices(),
-              std::vector<std::string>{"Right Half: Ctrl+Alt+Right is used by another program"});
+              (std::vector<std::string>{"Right Half: Ctrl+Alt+Right is used by another program",
+                                        ShortcutSettingsPage::heldElsewhereWayOut}));
     std::vector<std::vector<std::string>> read;
     const Subscription reading =
         page_->shortcutsVersion.subscribe([&](const std::uint64_t&) { read.push_back(page_->unavailableNotices()); });

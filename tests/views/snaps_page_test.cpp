@@ -121,7 +121,8 @@ TEST(SnapsPageTest, TheNoticeShowsOnlyWhileAnotherProgramHoldsOneOfThePagesCombi
     // The rig's other program holds Ctrl+Alt+T as well, Right Two Thirds' default.
     EXPECT_EQ(window.page().noticeText()->text().toStdString(),
               "Left Half: Ctrl+Alt+Left is used by another program\n"
-              "Right Two Thirds: Ctrl+Alt+T is used by another program");
+              "Right Two Thirds: Ctrl+Alt+T is used by another program\n" +
+                  std::string(ShortcutSettingsPage::heldElsewhereWayOut));
     // The rows of those combinations do not look like working ones.
     type(window.page(), "Half");
     std::vector<std::string> faded;
