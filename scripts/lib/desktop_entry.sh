@@ -1,7 +1,8 @@
 # The desktop entry that puts Quorvale in the desktop's application menu,
 # with its icon, and makes it the handler of quorvale:// addresses; and the
 # icon in the hicolor theme. Sourced by scripts/setup for the user who runs
-# it, and by `cmake --install` for the entry of the installed program.
+# it (under sudo, the user who ran sudo), and by `cmake --install` for the
+# entry of the installed program.
 
 # The Exec value's program part: as it is when it needs no quoting, else in
 # double quotes with the characters the entry format reserves escaped, and
@@ -124,4 +125,43 @@ quorvale_install_desktop_entry() {
   else
     echo "xdg-mime is missing: quorvale:// addresses are not registered (install xdg-utils and run this again)"
   fi
+}
+
+# The user scripts/setup registers the program for: under sudo (run as root
+# with SUDO_USER naming a user other than root), the user who ran sudo, whose
+# menu it is meant for; else the user who runs it.
+quorvale_setup_user() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] &&
+    id -u -- "$SUDO_USER" >/dev/null 2>&1; then
+    printf '%s\n' "$SUDO_USER"
+  else
+    id -un
+  fi
+}
+
+# The home folder of the user $1, as the user database has it.
+quorvale_home_of() {
+  getent passwd -- "$1" | cut -d: -f6
+}
+
+# quorvale_install_desktop_entry for the program at $3, run as the user $1
+# with the home folder $2 (as root, for another user: runuser, with none of
+# root's environment but PATH, so that the files are that user's and land in
+# their ~/.local/share and ~/.config). For the user running it, it is
+# quorvale_install_desktop_entry as it is.
+quorvale_install_desktop_entry_as() {
+  local user=$1 home=$2 program=$3
+  if [ "$user" = "$(id -un)" ]; then
+    quorvale_install_desktop_entry "$program"
+    return
+  fi
+  if [[ "$home" != /* || ! -d "$home" ]]; then
+    echo "quorvale_install_desktop_entry_as: $user has no home folder to register Quorvale in" >&2
+    return 1
+  fi
+  local script
+  script=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")
+  runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH="$PATH" \
+    ${QUORVALE_XDG_MIME:+QUORVALE_XDG_MIME="$QUORVALE_XDG_MIME"} \
+    bash -c 'source "$1" && quorvale_install_desktop_entry "$2"' _ "$script" "$program"
 }
