@@ -2,8 +2,10 @@
 # `cmake --install` of a built tree ($1) to a prefix of its own, as a system
 # install puts it: the program, the menu entry that names it there (the one
 # scripts/setup writes, accepted by desktop-file-validate), and the icon in
-# the hicolor theme, scalable and in the usual sizes; with DESTDIR, the entry
-# still names the program where it will be run from.
+# the hicolor theme, scalable and in the usual sizes, and the applications'
+# cache that gio reads the quorvale:// handler from (made where the tool is
+# at hand, never into DESTDIR); with DESTDIR, the entry still names the
+# program where it will be run from.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
@@ -37,9 +39,29 @@ for size in 16 22 24 32 48 64 128 256; do
   fi
 done
 
+# The applications' cache names the entry for quorvale:// addresses, so that
+# the desktop's gio open finds it there.
+grep -qx 'x-scheme-handler/quorvale=quorvale.desktop;' "$prefix/share/applications/mimeinfo.cache" 2>/dev/null ||
+  fail "the applications' cache does not name the handler"
+handler=$(HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share \
+  XDG_CONFIG_DIRS=$scratch/none XDG_DATA_DIRS="$prefix/share" gio mime x-scheme-handler/quorvale 2>&1) || true
+grep -q 'quorvale.desktop' <<<"$handler" || fail "gio finds no handler of quorvale:// addresses: $handler"
+
 DESTDIR=$scratch/staging cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install with DESTDIR"
 grep -qx 'Exec=/usr/bin/quorvale %u' "$scratch/staging/usr/share/applications/quorvale.desktop" ||
   fail "with DESTDIR the entry names $(grep '^Exec=' "$scratch/staging/usr/share/applications/quorvale.desktop")"
+[ ! -e "$scratch/staging/usr/share/applications/mimeinfo.cache" ] || fail "a cache was put into DESTDIR"
+
+# Without update-desktop-database the install goes on and says so.
+mkdir -p "$scratch/path"
+for tool in /usr/bin/* /bin/*; do
+  name=$(basename "$tool")
+  [ "$name" = update-desktop-database ] || [ -e "$scratch/path/$name" ] || ln -s "$tool" "$scratch/path/$name"
+done
+out=$(PATH=$scratch/path "$(command -v cmake)" --install "$build" --prefix "$scratch/other prefix" 2>&1) ||
+  fail "cmake --install without update-desktop-database: $out"
+grep -q 'update-desktop-database is missing' <<<"$out" || fail "no word about the missing tool: $out"
+[ -f "$scratch/other prefix/share/applications/quorvale.desktop" ] || fail "no entry without the tool"
 
 [ "$failures" -eq 0 ] && echo "the program, its entry and its icon are installed where a prefix wants them"
 exit "$failures"
