@@ -100,10 +100,10 @@ std::vector<std::string> everythingUnder(const std::filesystem::path& folder) {
     return found;
 }
 
-// Help, the version and a mistyped option are answered before anything
-// starts: with or without a display that answers, nothing is created in the
-// home or the runtime folder (no settings, no lock, no socket) and the
-// program ends at once, where a started agent would keep running.
+// Help, the version, a mistyped option and an empty argument are answered
+// before anything starts: with or without a display that answers, nothing is
+// created in the home or the runtime folder (no settings, no lock, no socket)
+// and the program ends at once, where a started agent would keep running.
 TEST(QuorvaleProgramCommandLineTest, HelpAndVersionPrintAndExitWithoutStartingAndAWrongOptionIsRefused) {
     const auto scratch = std::filesystem::temp_directory_path() / ("quorvale-command-line-" + std::to_string(::getpid()));
     const auto home = scratch / "home";
@@ -124,6 +124,9 @@ TEST(QuorvaleProgramCommandLineTest, HelpAndVersionPrintAndExitWithoutStartingAn
         {"--version", 0, "quorvale " QUORVALE_PROGRAM_VERSION "\n", true, ""},
         {"--frobnicate", 2, "", true,
          "quorvale: unknown option '--frobnicate'\nTry 'quorvale --help' for more information.\n"},
+        {"", 2, "", true,
+         "quorvale: argument 1 is empty; an address such as quorvale://settings was expected\n"
+         "Try 'quorvale --help' for more information.\n"},
     };
     for (const auto& display : displays) {
         for (const Case& c : cases) {
