@@ -12,6 +12,7 @@
 #include "platform/qt/qt_appearance.h"
 #include "platform/x11/x11_attention_watch.h"
 #include "platform/x11/x11_clipboard_reader.h"
+#include "platform/x11/x11_virtual_desktops.h"
 #include "themes/theme_color_service.h"
 #include "themes/theme_manager.h"
 #include "ui/cycle_hud.h"
@@ -216,6 +217,8 @@ private:
     X11AttentionWatch attention_;
     // Scrolls the control the keyboard goes to into view, in every window.
     FocusInView focusInView_;
+    // Brings a window asked for onto the desktop the user sees.
+    X11VirtualDesktops desktops_;
     QtWindowFactory windowFactory_;
     ObserverToken compositingObserver_;
     ApplicationIcons icons_;

@@ -71,10 +71,12 @@ public:
     virtual void showTransparent(bool makeKey, std::optional<Rect> frame) = 0;
     // Gives its frame `frame` (none: leaves it where and as it stands) and
     // brings it in. A window that cannot shrink to the frame's size keeps
-    // the frame's top-left corner.
+    // the frame's top-left corner. One minimised, or on another desktop,
+    // comes back as bringToFront() brings it.
     virtual void present(std::optional<Rect> frame, WindowEntrance entrance) = 0;
-    // Shows it again where it stands, in front, with the focus, and makes
-    // the program the active application.
+    // Shows it again where it stands, no longer minimised and on the
+    // desktop the user sees, in front, with the focus, and makes the
+    // program the active application.
     virtual void bringToFront() = 0;
     // Closes it at once.
     virtual void close() = 0;

@@ -8,8 +8,9 @@
 
 namespace quorvale {
 
-QtWindowFactory::QtWindowFactory(Styler& styler, const Screens& screens, std::function<bool()> reduceMotion)
-    : styler_(styler), screens_(screens), reduceMotion_(std::move(reduceMotion)) {
+QtWindowFactory::QtWindowFactory(Styler& styler, const Screens& screens, std::function<bool()> reduceMotion,
+                                 VirtualDesktops* desktops)
+    : styler_(styler), screens_(screens), reduceMotion_(std::move(reduceMotion)), desktops_(desktops) {
     setEntry(SecondaryWindowKind::followBanner, [this](const WindowRequest&, WindowManager& manager) {
         // Without a profile page the banner would offer no follow button,
         // only the way to dismiss it (and is not asked for at all).
@@ -33,7 +34,8 @@ BuiltWindow QtWindowFactory::build(const WindowRequest& request, WindowManager& 
 
 std::shared_ptr<WidgetSecondaryWindow> QtWindowFactory::window(QWidget* widget, bool takesFocus) const {
     return std::make_shared<WidgetSecondaryWindow>(
-        widget, screens_, WidgetWindowOptions{.takesFocus = takesFocus, .reduceMotion = reduceMotion_});
+        widget, screens_,
+        WidgetWindowOptions{.takesFocus = takesFocus, .reduceMotion = reduceMotion_, .desktops = desktops_});
 }
 
 }  // namespace quorvale

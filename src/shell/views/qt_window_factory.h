@@ -14,6 +14,7 @@ namespace quorvale {
 
 class Screens;
 class Styler;
+class VirtualDesktops;
 
 // Builds each kind's window through its entry; a kind without an entry has
 // no window in this program yet, and the window manager says so. A new
@@ -23,8 +24,11 @@ class QtWindowFactory final : public SecondaryWindowFactory {
 public:
     using Entry = std::function<BuiltWindow(const WindowRequest&, WindowManager&)>;
 
-    // The follow banner's entry is in place from the start.
-    QtWindowFactory(Styler& styler, const Screens& screens, std::function<bool()> reduceMotion);
+    // The follow banner's entry is in place from the start. `desktops`
+    // brings each window asked for onto the desktop the user sees; without
+    // them, windows stay where they are.
+    QtWindowFactory(Styler& styler, const Screens& screens, std::function<bool()> reduceMotion,
+                    VirtualDesktops* desktops = nullptr);
 
     void setEntry(SecondaryWindowKind kind, Entry entry);
     BuiltWindow build(const WindowRequest& request, WindowManager& manager) override;
@@ -36,6 +40,7 @@ private:
     Styler& styler_;
     const Screens& screens_;
     std::function<bool()> reduceMotion_;
+    VirtualDesktops* desktops_;
     std::array<Entry, secondaryWindowKindCount> entries_;
 };
 

@@ -129,7 +129,7 @@ void WidgetSecondaryWindow::hidden() {
     reportClosed();
 }
 
-WindowMotion WidgetSecondaryWindow::motion() const { return WindowMotion(options_.reduceMotion); }
+WindowMotion WidgetSecondaryWindow::motion() const { return WindowMotion(options_.reduceMotion, options_.desktops); }
 
 bool WidgetSecondaryWindow::isVisible() const { return window_ && window_->isVisible(); }
 
@@ -148,9 +148,7 @@ void WidgetSecondaryWindow::showTransparent(bool makeKey, std::optional<Rect> fr
     // place before it is shown.
     if (frame && !window_->isVisible()) window_->move(placeAt(*frame));
     window_->setWindowOpacity(0);
-    window_->show();
-    window_->raise();
-    if (makeKey && options_.takesFocus) window_->activateWindow();
+    bringToUser(*window_, makeKey && options_.takesFocus, options_.desktops);
 }
 
 void WidgetSecondaryWindow::present(std::optional<Rect> frame, WindowEntrance entrance) {
@@ -243,11 +241,8 @@ void WidgetSecondaryWindow::framed() {
 void WidgetSecondaryWindow::bringToFront() {
     QWidget* window = window_;
     if (!window) return;
-    if (window->isMinimized()) window->showNormal();
     window->setWindowOpacity(1);
-    window->show();
-    window->raise();
-    if (options_.takesFocus) window->activateWindow();
+    bringToUser(*window, options_.takesFocus, options_.desktops);
 }
 
 void WidgetSecondaryWindow::close() {

@@ -15,6 +15,7 @@
 namespace quorvale {
 
 class Screens;
+class VirtualDesktops;
 
 struct WidgetWindowOptions {
     // False for a window that must never take the keyboard focus (the
@@ -22,6 +23,9 @@ struct WidgetWindowOptions {
     bool takesFocus = true;
     // The user's reduce-motion setting, read at each entrance and exit.
     std::function<bool()> reduceMotion = {};
+    // What brings a window asked for onto the desktop the user sees; none
+    // leaves it where it is.
+    VirtualDesktops* desktops = nullptr;
 };
 
 // Owns `window` (a widget without parent) and drives it for the window

@@ -1,4 +1,4 @@
-// Pop and slide animations of top-level windows.
+// Bringing a top-level window to the user, and its pop and slide animations.
 #include "ui/views/window_motion.h"
 
 #include <QGraphicsEffect>
@@ -13,12 +13,15 @@
 #include <QRect>
 #include <QRectF>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/virtual_desktops.h"
 
 namespace quorvale {
 
@@ -301,7 +304,16 @@ private:
     QPoint offset_;
 };
 
-void present(QWidget& window, bool makeKey) {
+}  // namespace
+
+void bringToUser(QWidget& window, bool makeKey, VirtualDesktops* desktops) {
+    // Moved first: a window manager asked to activate a window on another
+    // desktop may take the user there, or only mark the window as wanting
+    // attention. A window not made yet opens where the user is anyway.
+    if (desktops != nullptr && window.windowHandle() != nullptr) desktops->bringToCurrentDesktop(window.winId());
+    // Shown and raised, a window the window manager minimised stays
+    // minimised: only the request to leave that state maps it again.
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     if (makeKey) {
         window.show();
         window.raise();
@@ -315,9 +327,8 @@ void present(QWidget& window, bool makeKey) {
     window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
 }
 
-}  // namespace
-
-WindowMotion::WindowMotion(std::function<bool()> reduceMotion) : reduceMotion_(std::move(reduceMotion)) {}
+WindowMotion::WindowMotion(std::function<bool()> reduceMotion, VirtualDesktops* desktops)
+    : reduceMotion_(std::move(reduceMotion)), desktops_(desktops) {}
 
 bool WindowMotion::reduced() const { return reduceMotion_ && reduceMotion_(); }
 
@@ -326,11 +337,11 @@ QPointer<QAbstractAnimation> WindowMotion::popIn(QWidget* window, bool makeKey) 
     stopRunning(window);
     if (reduced()) {
         window->setWindowOpacity(1);
-        present(*window, makeKey);
+        bringToUser(*window, makeKey, desktops_);
         return nullptr;
     }
     window->setWindowOpacity(0);
-    present(*window, makeKey);
+    bringToUser(*window, makeKey, desktops_);
     // What grows is the content drawn, never the window: each step of a
     // native window's geometry is a request the window manager answers
     // late, and an answer to an earlier step (or to a size from before the

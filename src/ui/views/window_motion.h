@@ -1,4 +1,4 @@
-// Pop and slide of windows, the kit's curves and springs as easing curves, and the hover share.
+// Windows brought to the user, their pop and slide, the kit's curves and springs as easing curves, the hover share.
 #pragma once
 
 #include <QAbstractAnimation>
@@ -14,6 +14,8 @@
 class QWidget;
 
 namespace quorvale {
+
+class VirtualDesktops;
 
 QEasingCurve toEasingCurve(const TimingCurve& curve);
 
@@ -59,6 +61,16 @@ private:
     QPointer<QVariantAnimation> motion_;
 };
 
+// Shows the top-level `window` to the user: moved onto the virtual desktop
+// shown now (through `desktops`; none leaves it where it is), back from
+// minimised (a maximised window stays maximised), shown and raised.
+// `makeKey` also gives it the keyboard focus and makes the program the
+// active application; otherwise it comes without taking the focus. Its
+// opacity is left as it is, for an entrance to run from. The one way every
+// window of the program comes forward, new or asked for again. Main thread
+// only.
+void bringToUser(QWidget& window, bool makeKey, VirtualDesktops* desktops);
+
 // Shows and hides top-level windows with the kit's pop and slide.
 //
 // Each operation returns at once, with the animation it started (so tests
@@ -76,12 +88,15 @@ private:
 class WindowMotion {
 public:
     // `reduceMotion` is the user's setting; without one, windows animate.
-    explicit WindowMotion(std::function<bool()> reduceMotion = {});
+    // `desktops` brings a window that pops in onto the desktop shown;
+    // without them, it stays where it is.
+    explicit WindowMotion(std::function<bool()> reduceMotion = {}, VirtualDesktops* desktops = nullptr);
 
-    // Shows the window and fades it in while its content, as drawn, grows
-    // from 98 % of its size around its centre. The window's own place and
-    // size are left alone: a move or resize during the entrance stays.
-    // `makeKey` false shows it without activating it.
+    // Brings the window to the user (see bringToUser) and fades it in while
+    // its content, as drawn, grows from 98 % of its size around its centre.
+    // The window's own place and size are left alone: a move or resize
+    // during the entrance stays. `makeKey` false shows it without
+    // activating it.
     QPointer<QAbstractAnimation> popIn(QWidget* window, bool makeKey) const;
     // Fades the window out while it shrinks to 98 %. Never hides it by itself:
     // `completion` does, after which opacity and size are restored so the
@@ -122,6 +137,7 @@ private:
     bool reduced() const;
 
     std::function<bool()> reduceMotion_;
+    VirtualDesktops* desktops_;
 };
 
 }  // namespace quorvale
