@@ -21,6 +21,7 @@
 #include "ui/kit_banner.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/icon_loader.h"
+#include "ui/views/qt_text.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
