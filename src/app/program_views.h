@@ -19,6 +19,7 @@
 #include "ui/pipbloom/toast_presenter.h"
 #include "ui/views/application_icons.h"
 #include "ui/views/focus_in_view.h"
+#include "ui/views/return_presses_buttons.h"
 #include "ui/views/styler.h"
 #include "ui/views/toast_window.h"
 #include "layouts/layout_template.h"
@@ -211,6 +212,7 @@ private:
     ThemeManager themes_;
     ThemeColorService themeColors_;
     Styler styler_;
+    ReturnPressesButtons returnPressesButtons_;
     // Ends a recorder's listening, and hides the palette, when the user goes
     // elsewhere; it outlives the windows, whose recorders may listen as they
     // go.

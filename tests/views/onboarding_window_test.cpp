@@ -50,7 +50,7 @@ TEST_F(OnboardingWindowTest, ClicksAndReturnReachTheFlowAndADisabledButtonStaysU
     testing::pressKey(window->backButton(), Qt::Key_Space);
     EXPECT_EQ(step(), 0) << "the back control is reachable by keyboard";
     testing::pressKey(window->primaryButton(), Qt::Key_Return);
-    EXPECT_EQ(step(), 1) << "Return presses the primary button, wherever the focus is";
+    EXPECT_EQ(step(), 1) << "Return the window hears presses the primary button";
 
     world->desk.setTrusted(true);
     world->desk.scheduler().advance(1.0);

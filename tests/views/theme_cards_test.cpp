@@ -1,11 +1,14 @@
-// The theme cards: which buttons they carry, where a click goes at rest and under the pointer, the outline by
-// state, and the compact card's check mark giving way to the buttons.
+// The theme cards: which buttons they carry, where a click goes at rest and under the pointer, the keys that select
+// one, the outline by state, and the compact card's check mark giving way to the buttons.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit_rig.h"
@@ -109,6 +112,30 @@ TEST(ThemeCards, ButtonsOnlyForTheActionsGivenAndClicksGoWhereThePointerIs) {
                 EXPECT_EQ(calls.log, std::vector<std::string>{"select"});
             }
         }
+    }
+}
+
+TEST(ThemeCards, ReturnEnterAndSpaceOnAFocusedCardSelectItsTheme) {
+    KitRig rig;
+    rig.appearance.setReduceMotion(true);
+    for (const CardLayout kind : {CardLayout::grid, CardLayout::compact}) {
+        SCOPED_TRACE(kind == CardLayout::grid ? "grid" : "compact");
+        Calls calls;
+        auto card = makeCard(rig, kind, false, calls.actions(true, true));
+        card->activateWindow();
+        card->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(card->hasFocus());
+        for (const auto& [key, modifiers, text] :
+             {std::tuple{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier), QString()},
+              std::tuple{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier), QString()},
+              std::tuple{Qt::Key_Space, Qt::KeyboardModifiers(Qt::NoModifier), QStringLiteral(" ")}}) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, modifiers, text);
+                QApplication::sendEvent(card->windowHandle(), &event);
+            }
+        }
+        EXPECT_EQ(calls.log, (std::vector<std::string>{"select", "select", "select"}));
     }
 }
 

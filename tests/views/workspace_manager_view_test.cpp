@@ -3,11 +3,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -205,8 +207,8 @@ TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorks
     EXPECT_TRUE(sample.rig.proposedName.empty());
     sample.rig.choose(std::nullopt);
 
-    // From a control that leaves the key alone.
-    pressKey(sample.view().cards()[0]->menuButton(), Qt::Key_Return);
+    // From a card, which leaves the key alone.
+    pressKey(sample.view().cards()[0], Qt::Key_Return);
     EXPECT_TRUE(sample.rig.pendingChoice) << "Return did not start Export";
     EXPECT_EQ(sample.rig.proposedName, "Quorvale_Workspaces.json");
     sample.rig.choose(sample.rig.file("out.json"));
@@ -222,6 +224,27 @@ TEST(WorkspaceManagerViewTest, EscapeStartsImportAndReturnStartsExportWhileWorks
     sample.rig.choose(std::nullopt);
     pressKey(&sample.view(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(sample.rig.pendingChoice) << "a combination with Return started Export";
+}
+
+TEST(WorkspaceManagerViewTest, ReturnAsTheWindowOpensExportsWhicheverControlItFocused) {
+    ViewRig view;
+    WorkspaceManagerSample sample(view, {makeWorkspace("Mail"), makeWorkspace("Code")});
+    sample.show();
+    sample.activateWindow();
+    QApplication::processEvents();
+    const auto press = [&sample](int key) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QApplication::sendEvent(sample.windowHandle(), &event);
+        }
+        QApplication::processEvents();
+    };
+    press(Qt::Key_Return);
+    EXPECT_TRUE(sample.rig.pendingChoice) << "Return as the window opened started no Export; the focus was on "
+                                          << (QApplication::focusWidget() != nullptr
+                                                  ? QApplication::focusWidget()->accessibleName().toStdString()
+                                                  : std::string("nothing"));
+    sample.rig.choose(std::nullopt);
 }
 
 TEST(WorkspaceManagerViewTest, AnEmptyListShowsTheHintWithoutImportOrExportAndLeavesEscapeAlone) {

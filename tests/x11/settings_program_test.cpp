@@ -141,9 +141,11 @@ TEST_F(SettingsProgramTest, ExcludedAppsListsClientsWhoseWindowsAppearedJustBefo
     press("space");
     ASSERT_TRUE(focusedWindowTitled("Excluded Apps", "Space on the \"Manage…\" button, reached by " + way));
     // The sheet opens on Done; Cancel, "Clear All" and "Exclude All" stand
-    // before it.
-    EXPECT_EQ(
-        runToEnd({"xdotool", "key", "--clearmodifiers", "shift+Tab", "shift+Tab", "shift+Tab", "space", "Return"}), 0);
+    // before it. Return presses the button it lands on, so Tab goes back to
+    // Done first.
+    EXPECT_EQ(runToEnd({"xdotool", "key", "--clearmodifiers", "shift+Tab", "shift+Tab", "shift+Tab", "space", "Tab",
+                        "Tab", "Tab", "Return"}),
+              0);
     ASSERT_TRUE(eventually([&] { return storedSettings().contains(settings_keys::userExcludedBundleIDs); }))
         << "\"Exclude All\" and Done stored nothing: " << storedSettings().dump(2);
 

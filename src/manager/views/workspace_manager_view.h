@@ -27,7 +27,8 @@ class Styler;
 class WorkspaceCardView;
 
 // Escape starts Import and Return (or the keypad's Enter) starts Export while
-// workspaces are listed and no question is open. The file dialogs open over
+// workspaces are listed and no question is open, unless a button has the
+// focus: Return presses that one. The file dialogs open over
 // this window unless the caller hands in its own.
 class WorkspaceManagerView final : public QWidget {
 public:

@@ -64,8 +64,9 @@ private:
 // window meets it again at the next start.
 // It runs its own OnboardingFlow and draws what the flow publishes: the
 // step's page, the primary button's state, the permission page's form.
-// Return presses the page's primary button, Tab reaches the back control;
-// dragging the background moves the window.
+// Return presses the page's primary button, Tab reaches the back control
+// (which Return, as Space, presses while it has the focus); dragging the
+// background moves the window.
 //
 // The feature pages show a demonstration made by `makeVideo` ("snap",
 // "drag-snap", "workspaces", "layouts"), given a parent to draw into and

@@ -40,7 +40,8 @@ class WidgetSecondaryWindow;
 // the sheet's notice in its place. Its pastes read `clipboard`, which must
 // outlive the view.
 // Escape cancels wherever the focus is in the window; Return saves unless
-// the editor takes it for a new line. Colours come from the styler, so a
+// the editor takes it for a new line or a button has the focus, which it
+// presses. Colours come from the styler, so a
 // theme change restyles it at once.
 class ImportThemeSheetView final : public QWidget {
 public:

@@ -96,8 +96,8 @@ private:
 
 // The "⋮" button of an item on a settings page: borderless, 30 × 30, the
 // dots drawn over it; a click opens itemMenu() at once. Tab reaches it (a
-// click does not move the focus), and Space opens the menu (Return keeps the
-// meaning its window gives it); the focus shows as a ring around the dots.
+// click does not move the focus), and Space or Return opens the menu; the
+// focus shows as a ring around the dots.
 // The owner fills the menu.
 class EllipsisMenuButton : public QToolButton {
 public:

@@ -146,7 +146,8 @@ ExcludedAppsSheet::ExcludedAppsSheet(Styler& styler, ApplicationIcons& icons, Ex
         styler_, ExcludedApps::saveTitle, false, [this] { presenter_.cancel(); }, [this] { presenter_.save(); }, this);
     footer_->setFixedWidth(sheetWidth);
     outer->addWidget(footer_);
-    // Return is Done wherever the focus is; the sheet opens on it too.
+    // Return is Done wherever the focus is but on another button, which it
+    // presses; the sheet opens on Done.
     footer_->saveButton()->setFocus();
 
     connect(excludeAll_, &QPushButton::clicked, this, [this] { presenter_.excludeAll(); });
