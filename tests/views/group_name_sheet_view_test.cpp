@@ -1,4 +1,5 @@
-// The group name sheet's dialog: the confirm button follows the name, Return obeys the same rule, Cancel hands nothing on.
+// The group name sheet's dialog: the confirm button follows the name, Return obeys the same rule, Tab reaches both buttons, Cancel hands nothing on.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +32,20 @@ TEST_F(GroupNameSheetViewTest, ShowsTheTextsAndStartsFromTheInitialName) {
     EXPECT_EQ(view.confirmButton()->text(), "Rename");
     EXPECT_EQ(view.field()->text(), "Work");
     EXPECT_EQ(view.field()->placeholderText(), QString::fromUtf8("e.g. Work, Gaming, Personal\u2026"));
-    EXPECT_EQ(view.confirmButton()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(GroupNameSheetViewTest, TabReachesBothButtonsAndReturnOnEitherPressesIt) {
+    view.show();
+    view.activateWindow();
+    view.field()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    retype("Home");
+    pressKeyInWindow(&view, Qt::Key_Tab, 0);
+    ASSERT_EQ(QApplication::focusWidget(), view.cancelButton());
+    pressKeyInWindow(&view, Qt::Key_Tab, 0);
+    ASSERT_EQ(QApplication::focusWidget(), view.confirmButton());
+    pressKeyInWindow(&view, Qt::Key_Return, ks::returnKey);
+    EXPECT_EQ(confirmed, std::vector<std::string>{"Home"});
 }
 
 TEST_F(GroupNameSheetViewTest, ReturnInABlankFieldConfirmsNothingAsTheDisabledButton) {

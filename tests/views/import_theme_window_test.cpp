@@ -281,13 +281,20 @@ TEST(ImportThemeSheetViewTest, APasteWhileOneWaitsForTheClipboardIsIgnored) {
     EXPECT_EQ(view->editor()->toPlainText(), "[1][1]");
 }
 
-TEST(ImportThemeSheetViewTest, CopyPromptCopiesTakesNoFocusAndADismissedBannerTakesItAwayForLaterSheets) {
+TEST(ImportThemeSheetViewTest, CopyPromptCopiesByKeyboardAndADismissedBannerTakesItAwayForLaterSheets) {
     ViewRig rig;
     std::vector<std::string> copied;
     auto view = makeImportThemeSheetView(rig, std::nullopt, {}, &copied);
     view->show();
-    EXPECT_EQ(view->copyButton()->focusPolicy(), Qt::NoFocus);
-    view->copyButton()->click();
+    view->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view->editor());
+    // Back from the editor, where the sheet opens, to the banner above it.
+    for (int tabs = 0; tabs < 3 && QApplication::focusWidget() != view->copyButton(); ++tabs) {
+        pressKeyInWindow(view.get(), Qt::Key_Backtab, 0, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), view->copyButton()) << "Shift+Tab never reached Copy Prompt";
+    pressKeyInWindow(view.get(), Qt::Key_Return, ks::returnKey);
     EXPECT_EQ(copied.size(), 1u);
     EXPECT_EQ(view->copyButton()->text(), "Copied");
 

@@ -208,7 +208,8 @@ QWidget* ImportThemeSheetView::buildBanners() {
     row->addWidget(usageText_, 1, Qt::AlignTop);
     copy_ = new QPushButton(qText(sheet_->copyButtonTitle()), usageContent);
     copy_->setAccessibleName(tr(ImportThemeSheet::copyPromptTitle));
-    copy_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the editor.
+    copy_->setFocusPolicy(Qt::TabFocus);
     connect(copy_, &QPushButton::clicked, this, [this] { sheet_->copyPrompt(); });
     row->addWidget(copy_, 0, Qt::AlignTop);
     usage_ = new KitBanner(styler_, defaults_, BannerStyle::info, std::string(bannerKeys::importThemeUsage),

@@ -49,9 +49,11 @@ GroupNameSheetView::GroupNameSheetView(Styler& styler, std::unique_ptr<GroupName
     buttons->addStretch(1);
     cancel_ = new QPushButton(tr("Cancel"), this);
     confirm_ = new QPushButton(qText(sheet_->buttonLabel()), this);
-    confirm_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the field.
+    confirm_->setFocusPolicy(Qt::TabFocus);
     applyAccentProminentStyle(styler, confirm_);
-    // Neither button answers Return: the field does, under the button's rule.
+    // Neither is the dialog's default: Return in the field confirms under
+    // the confirm button's rule, and on a focused button presses that one.
     for (QPushButton* button : {cancel_, confirm_}) {
         button->setAutoDefault(false);
         button->setDefault(false);
