@@ -349,10 +349,104 @@ void LayoutBuilderCanvas::press(const PaneButtonHit& hit) {
     }
 }
 
+std::optional<std::size_t> LayoutBuilderCanvas::focusedIndex() const {
+    const std::optional<Uuid>& focused = focusedPaneID.get();
+    if (!focused) return std::nullopt;
+    const BuilderPanes& list = panes_.get();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id == *focused) return i;
+    }
+    return std::nullopt;
+}
+
+void LayoutBuilderCanvas::focusFirstPane() {
+    const BuilderPanes& list = panes_.get();
+    assign(focusedPaneID, list.empty() ? std::optional<Uuid>() : list.front().id);
+}
+
+void LayoutBuilderCanvas::focusLastPane() {
+    const BuilderPanes& list = panes_.get();
+    assign(focusedPaneID, list.empty() ? std::optional<Uuid>() : list.back().id);
+}
+
+bool LayoutBuilderCanvas::focusNextPane(bool forward) {
+    const BuilderPanes& list = panes_.get();
+    const std::optional<std::size_t> index = focusedIndex();
+    std::optional<std::size_t> next;
+    if (!index) {
+        if (!list.empty()) next = forward ? 0 : list.size() - 1;
+    } else if (forward && *index + 1 < list.size()) {
+        next = *index + 1;
+    } else if (!forward && *index > 0) {
+        next = *index - 1;
+    }
+    if (!next) return false;
+    assign(focusedPaneID, std::optional<Uuid>(list[*next].id));
+    return true;
+}
+
+Size LayoutBuilderCanvas::keyOffset(KeySteps steps) {
+    return {steps.right * keyStep, -steps.down * keyStep};
+}
+
+void LayoutBuilderCanvas::moveFocusedPane(KeySteps steps) {
+    const std::optional<std::size_t> index = focusedIndex();
+    if (!index || gestureRunning()) return;
+    // A copy: the write replaces the list it lies in.
+    const BuilderPane pane = panes_.get()[*index];
+    const Rect moved = movedFrame(pane.frame, keyOffset(steps), pane.id, false);
+    // A pane already at the edge stays, and the list is not written.
+    if (moved != pane.frame) updatePaneFrame(pane.id, moved);
+}
+
+void LayoutBuilderCanvas::resizeFocusedPane(KeySteps steps) {
+    const std::optional<std::size_t> index = focusedIndex();
+    if (!index || gestureRunning()) return;
+    // A copy: the write replaces the list it lies in.
+    const BuilderPane pane = panes_.get()[*index];
+    const Rect resized = resizedFrame(ResizeCorner::bottomRight, pane.frame, keyOffset(steps), pane.id);
+    if (resized != pane.frame) updatePaneFrame(pane.id, resized);
+}
+
+void LayoutBuilderCanvas::duplicateFocusedPane(KeySteps steps) {
+    const std::optional<std::size_t> index = focusedIndex();
+    if (!index || gestureRunning()) return;
+    const Uuid copy = Uuid::random();
+    BuilderPanes extended = panes_.get();
+    // Snapped to the pane it came from too, which the copy's id does not skip.
+    extended.push_back({copy, movedFrame(extended[*index].frame, keyOffset(steps), copy, false)});
+    panes_ = std::move(extended);
+    focusedPaneID = copy;
+}
+
+void LayoutBuilderCanvas::removeFocusedPane() {
+    const std::optional<std::size_t> index = focusedIndex();
+    if (!index || gestureRunning() || panes_.get().size() < 2) return;
+    const Uuid id = panes_.get()[*index].id;
+    removePane(id);
+}
+
+void LayoutBuilderCanvas::reorderFocusedPane(bool earlier) {
+    const std::optional<std::size_t> index = focusedIndex();
+    if (!index || gestureRunning()) return;
+    if (earlier) {
+        movePaneUp(*index);
+    } else {
+        movePaneDown(*index);
+    }
+}
+
 void LayoutBuilderCanvas::removePane(const Uuid& pane) {
     BuilderPanes list = panes_.get();
-    std::erase_if(list, [&](const BuilderPane& entry) { return entry.id == pane; });
+    const auto isRemoved = [&](const BuilderPane& entry) { return entry.id == pane; };
+    const auto place = static_cast<std::size_t>(std::find_if(list.begin(), list.end(), isRemoved) - list.begin());
+    std::erase_if(list, isRemoved);
+    std::optional<Uuid> focus = focusedPaneID.get();
+    if (focus == pane) {
+        focus = list.empty() ? std::nullopt : std::optional<Uuid>(list[std::min(place, list.size() - 1)].id);
+    }
     panes_ = std::move(list);
+    assign(focusedPaneID, focus);
 }
 
 void LayoutBuilderCanvas::movePaneUp(std::size_t index) {

@@ -57,6 +57,12 @@ struct PaneButtonHit {
 // no gestures and shows no hover: no frame is ever computed from it, so none
 // comes out non-finite.
 //
+// The keyboard does what the mouse does, to the focused pane: a move or a
+// resize by its bottom-right corner of `keyStep` at a time, snapped as at the
+// end of a drag; a duplicate moved one step; the remove and order buttons.
+// Each is one write at most (none for a pane that stays where it is), and
+// none runs while a mouse gesture does.
+//
 // Main thread only.
 class LayoutBuilderCanvas {
 public:
@@ -84,7 +90,16 @@ public:
     static constexpr std::array<ResizeCorner, 4> allCorners{ResizeCorner::topLeft, ResizeCorner::topRight,
                                                             ResizeCorner::bottomLeft, ResizeCorner::bottomRight};
 
+    // A keyboard move or resize goes this far, in fractions of the inner area.
+    static constexpr double keyStep = 0.05;
+
     enum class Axis { horizontal, vertical };
+
+    // Keyboard steps, as the arrows point on screen: right and down.
+    struct KeySteps {
+        int right = 0;
+        int down = 0;
+    };
 
     explicit LayoutBuilderCanvas(Published<BuilderPanes>& panes);
     LayoutBuilderCanvas(const LayoutBuilderCanvas&) = delete;
@@ -101,6 +116,10 @@ public:
     Published<Size> resizeOffset;
     Published<std::optional<Uuid>> hoveredPaneID;
     Published<std::optional<ResizeCorner>> hoveredCorner;
+    // The pane the keyboard acts on, none before one is chosen. It follows
+    // its pane through a reorder; when the pane is removed, the pane that
+    // takes its place in the list (else the one before it) is focused.
+    Published<std::optional<Uuid>> focusedPaneID;
     // The frame the running (or last) move or resize started from.
     const Rect& moveStartFrame() const { return moveStartFrame_; }
     const Rect& resizeStartFrame() const { return resizeStartFrame_; }
@@ -163,6 +182,27 @@ public:
     std::optional<PaneButtonHit> buttonAt(Point location, Size canvas) const;
     void press(const PaneButtonHit& hit);
 
+    // The focused pane's place in the list; none while no pane of the list is focused.
+    std::optional<std::size_t> focusedIndex() const;
+    // Focuses the first pane, or the last; none in an empty list.
+    void focusFirstPane();
+    void focusLastPane();
+    // Focuses the pane after the focused one (or before it); without a
+    // focused pane, the first (or the last). False, and nothing changes,
+    // when there is none in that direction.
+    bool focusNextPane(bool forward);
+    // The focused pane moved, as by a drag of its body.
+    void moveFocusedPane(KeySteps steps);
+    // The focused pane's bottom-right corner moved, as by a drag of it.
+    void resizeFocusedPane(KeySteps steps);
+    // A copy of the focused pane, moved, appended and focused, as by a
+    // duplicating drag.
+    void duplicateFocusedPane(KeySteps steps);
+    // As the focused pane's remove button: only while there are two panes or more.
+    void removeFocusedPane();
+    // As the focused pane's order buttons: earlier or later in the list.
+    void reorderFocusedPane(bool earlier);
+
     void removePane(const Uuid& pane);
     void movePaneUp(std::size_t index);
     void movePaneDown(std::size_t index);
@@ -178,6 +218,8 @@ public:
 private:
     bool gestureRunning() const { return movingID->has_value() || resizingID->has_value(); }
     double snapOnAxis(double value, const Uuid& skip, Axis axis) const;
+    // A normalised offset of keyboard steps (frames have y up).
+    static Size keyOffset(KeySteps steps);
     // One axis of movedFrame: where the low edge of a span lands.
     double movedEdge(double low, double length, double delta, bool snaps, const Uuid& moving, Axis axis) const;
     // One axis of resizedFrame: the span's low and high edge after one of
