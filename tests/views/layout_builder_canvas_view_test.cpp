@@ -1,4 +1,4 @@
-// Tests of the builder canvas's wiring: drags move and duplicate panes, a click presses a pane's button, the pointer shows controls and enlarges handles.
+// Tests of the builder canvas's wiring: drags move and duplicate panes, a click presses a pane's button, the pointer shows controls and enlarges handles, and the keys do what the mouse does to the focused pane, ringed.
 #include "builder/views/layout_builder_canvas_view.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +170,82 @@ TEST_F(CanvasViewTest, AHoveredOrResizingCornersHandleIsEnlarged) {
             }
         }
     }
+}
+
+TEST_F(CanvasViewTest, EachMouseOperationHasItsKeyOnTheFocusedPane) {
+    const Rect left(0, 0, 0.4, 1);
+    const Rect right(0.5, 0, 0.4, 1);
+    const struct {
+        const char* why;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<Rect> frames;
+        // The focused pane's place afterwards.
+        std::size_t focused;
+    } cases[] = {
+        {"Right moves it", Qt::Key_Right, Qt::NoModifier, {left, Rect(0.55, 0, 0.4, 1)}, 1},
+        {"Left moves it", Qt::Key_Left, Qt::NoModifier, {left, Rect(0.45, 0, 0.4, 1)}, 1},
+        {"the keypad's arrows too", Qt::Key_Left, Qt::KeypadModifier, {left, Rect(0.45, 0, 0.4, 1)}, 1},
+        {"Shift+Right widens it", Qt::Key_Right, Qt::ShiftModifier, {left, Rect(0.5, 0, 0.45, 1)}, 1},
+        {"Shift+Left narrows it", Qt::Key_Left, Qt::ShiftModifier, {left, Rect(0.5, 0, 0.35, 1)}, 1},
+        {"Shift+Up lifts its bottom edge", Qt::Key_Up, Qt::ShiftModifier, {left, Rect(0.5, 0.05, 0.4, 0.95)}, 1},
+        {"Ctrl+Left duplicates it", Qt::Key_Left, Qt::ControlModifier, {left, right, Rect(0.45, 0, 0.4, 1)}, 2},
+        {"Alt+Up puts it first", Qt::Key_Up, Qt::AltModifier, {right, left}, 0},
+        {"Alt+Down leaves the last last", Qt::Key_Down, Qt::AltModifier, {left, right}, 1},
+        {"Delete removes it", Qt::Key_Delete, Qt::NoModifier, {left}, 0},
+        {"Ctrl+Alt+Left is nothing of the builder's", Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier,
+         {left, right}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        make({left, right});
+        view->show();
+        view->activateWindow();
+        QApplication::processEvents();
+        // The window may have given it the focus as it opened.
+        view->clearFocus();
+        view->setFocus(Qt::BacktabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(view->canvas().focusedIndex(), 1u) << "from after the canvas, the last pane";
+        pressKey(view.get(), c.key, c.modifiers);
+        ASSERT_EQ(panes->size(), c.frames.size());
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            EXPECT_TRUE(panes->at(i).frame.isClose(c.frames[i], 1e-9)) << i << ": " << panes->at(i).frame;
+        }
+        EXPECT_EQ(view->canvas().focusedIndex(), c.focused);
+    }
+}
+
+TEST_F(CanvasViewTest, TabGivesTheFocusAClickMovesItToAnotherPaneAndTheRingShowsOnlyWithIt) {
+    make({Rect(0, 0, 0.5, 1), Rect(0.5, 0, 0.5, 1)});
+    view->show();
+    view->activateWindow();
+    QApplication::processEvents();
+    view->clearFocus();
+    EXPECT_EQ(view->focusPolicy(), Qt::TabFocus) << "a click leaves the focus where it is";
+    const QImage unfocused = view->grab().toImage();
+    view->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(view->canvas().focusedIndex(), 0u);
+    press({316, 116});
+    release({316, 116});
+    // The pointer goes, and the controls it showed with it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.get(), &leave);
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->canvas().focusedIndex(), 1u);
+    const QImage ringed = view->grab().toImage();
+    // In the picture's pixels, at any scale.
+    const double ratio = ringed.devicePixelRatio();
+    const auto tileOf = [ratio](const Rect& frame) {
+        const Rect r = LayoutBuilderCanvas::pointRect(frame, size);
+        return QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
+    };
+    // The ring runs just inside the right pane's tile, not the left's.
+    EXPECT_NE(ringed.copy(tileOf(Rect(0.5, 0, 0.5, 1))), unfocused.copy(tileOf(Rect(0.5, 0, 0.5, 1))));
+    EXPECT_EQ(ringed.copy(tileOf(Rect(0, 0, 0.5, 1))), unfocused.copy(tileOf(Rect(0, 0, 0.5, 1))));
+    view->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(view->grab().toImage(), unfocused);
 }
 
 }  // namespace

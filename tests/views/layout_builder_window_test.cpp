@@ -1,9 +1,11 @@
-// The builder window's wiring: typing enables saving, Return saves and closes, Escape cancels, Add Pane adds, the hint shows a refusal, the controls go before the form.
+// The builder window's wiring: typing enables saving, Return saves and closes, Escape cancels, Add Pane adds, the keyboard alone makes and saves a layout, the hint shows a refusal, the controls go before the form.
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -61,11 +63,106 @@ TEST_F(LayoutBuilderWindowTest, AddPaneAddsAPaneUntilThereAreSix) {
     LayoutBuilderSample sample(view);
     LayoutBuilderWindow& window = sample.window();
     EXPECT_EQ(window.paneCountLabel()->text(), "1 pane");
-    EXPECT_EQ(window.addPaneButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window.addPaneButton()->focusPolicy(), Qt::TabFocus)
+        << "Tab reaches it, and a click leaves the focus in the name field, where Return saves";
     for (int i = 0; i < 5; ++i) window.addPaneButton()->click();
     EXPECT_EQ(sample.form().panes->size(), 6u);
     EXPECT_EQ(window.paneCountLabel()->text(), "6 panes");
     EXPECT_FALSE(window.addPaneButton()->isEnabled());
+}
+
+// Keys as the desktop delivers them, to the window, which hands each to
+// the control with the focus; nothing else touches the window.
+struct BuilderKeyboard {
+    QWidget& window;
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, modifiers, text);
+            QApplication::sendEvent(window.windowHandle(), &event);
+        }
+        QApplication::processEvents();
+    }
+    void repeat(int key, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        for (int i = 0; i < times; ++i) press(key, modifiers);
+    }
+    void type(const QString& text) {
+        for (const QChar c : text) press(Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
+    }
+    // Tabs until `control` has the focus: whether it is reached at all.
+    bool tabTo(const QWidget* control, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        for (int step = 0; step < 30 && QApplication::focusWidget() != control; ++step) press(Qt::Key_Tab, modifiers);
+        return QApplication::focusWidget() == control;
+    }
+};
+
+TEST_F(LayoutBuilderWindowTest, TheKeyboardAloneMakesAndSavesAThreePaneLayout) {
+    LayoutBuilderSample sample(view);
+    sample.show();
+    sample.activateWindow();
+    QApplication::processEvents();
+    LayoutBuilderWindow& window = sample.window();
+    LayoutBuilderCanvasView* canvas = window.canvas();
+    ASSERT_EQ(QApplication::focusWidget(), window.nameField());
+    BuilderKeyboard keys{sample};
+    keys.type("Desk");
+
+    ASSERT_TRUE(keys.tabTo(window.addPaneButton())) << "Tab never reached Add Pane";
+    keys.press(Qt::Key_Space, Qt::NoModifier, " ");
+    keys.press(Qt::Key_Return);
+    ASSERT_EQ(sample.form().panes->size(), 3u) << "Space and Return each add a pane";
+
+    // Back into the canvas at the last pane: to the bottom-right corner.
+    keys.press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_EQ(canvas->canvas().focusedIndex(), 2u);
+    keys.repeat(Qt::Key_Right, 8);
+    keys.repeat(Qt::Key_Down, 8);
+    // The second pane: to the top-right corner, its bottom edge up to the third's top.
+    keys.press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(canvas->canvas().focusedIndex(), 1u);
+    keys.repeat(Qt::Key_Right, 8);
+    keys.repeat(Qt::Key_Up, 8);
+    keys.repeat(Qt::Key_Up, 4, Qt::ShiftModifier);
+    // The first, the whole canvas: its right edge left until it meets theirs,
+    // by way of the three quarters and the two thirds it snaps to.
+    keys.press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(canvas->canvas().focusedIndex(), 0u);
+    keys.repeat(Qt::Key_Left, 7, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), canvas) << "the arrows stay in the canvas";
+
+    keys.press(Qt::Key_Return);
+    ASSERT_EQ(sample.rig.layouts.layouts->size(), 1u) << "Return in the canvas saves";
+    const CustomLayoutTemplate& saved = sample.rig.layouts.layouts->front();
+    EXPECT_EQ(saved.name, "Desk");
+    const std::vector<Rect> expected{Rect(0, 0, 0.6, 1), Rect(0.6, 0.6, 0.4, 0.4), Rect(0.6, 0, 0.4, 0.6)};
+    ASSERT_EQ(saved.panes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(saved.panes[i].isClose(expected[i], 1e-9)) << "pane " << i + 1 << ": " << saved.panes[i];
+    }
+}
+
+TEST_F(LayoutBuilderWindowTest, TabWalksThePanesBetweenTheControlsAroundTheCanvas) {
+    LayoutBuilderSample sample(view);
+    sample.show();
+    sample.activateWindow();
+    QApplication::processEvents();
+    LayoutBuilderWindow& window = sample.window();
+    window.addPaneButton()->click();
+    LayoutBuilderCanvasView* canvas = window.canvas();
+    BuilderKeyboard keys{sample};
+    ASSERT_TRUE(keys.tabTo(canvas));
+    EXPECT_EQ(canvas->canvas().focusedIndex(), 0u) << "from before the canvas, its first pane";
+    keys.press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_EQ(canvas->canvas().focusedIndex(), 1u);
+    keys.press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.addPaneButton()) << "past the last pane, the next control";
+    keys.press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(canvas->canvas().focusedIndex(), 1u) << "from after the canvas, its last pane";
+    keys.press(Qt::Key_Tab, Qt::ShiftModifier);
+    keys.press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), canvas) << "before the first pane, the control before the canvas";
 }
 
 TEST_F(LayoutBuilderWindowTest, ARefusedNameShowsInTheHintUntilTheNextKeystroke) {

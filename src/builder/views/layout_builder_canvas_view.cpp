@@ -1,7 +1,9 @@
 // Painting the builder canvas's background, tiles and pane controls, and turning the mouse into its gestures, hover and button presses.
 #include "builder/views/layout_builder_canvas_view.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +38,8 @@ constexpr double badgeOpacity = 0.3;
 constexpr double sizeLabelOpacity = 0.25;
 constexpr double sizeLabelTextOpacity = 0.9;
 constexpr double sizeLabelInset = 5;
+
+constexpr double focusRingInset = 2;
 
 constexpr double handleDiameter = 8;
 constexpr double handleStrokeWidth = 1.5;
@@ -85,6 +89,11 @@ LayoutBuilderCanvasView::LayoutBuilderCanvasView(Styler& styler, ThemeColorServi
                                                  Published<BuilderPanes>& panes, QWidget* parent)
     : QWidget(parent), styler_(styler), colors_(colors), canvas_(panes) {
     setAccessibleName(tr("Layout canvas"));
+    setAccessibleDescription(tr("Tab goes to the next pane. Arrows move it, Shift+arrows resize it, Ctrl+arrows "
+                                "duplicate it, Alt+Up and Alt+Down change its order, Delete removes it."));
+    // Tab reaches it; a click leaves the focus where it is, so that Return
+    // still saves from the name field after the panes were dragged.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Only these decide which handles are enlarged; the offsets, which
@@ -97,6 +106,7 @@ LayoutBuilderCanvasView::LayoutBuilderCanvasView(Styler& styler, ThemeColorServi
     subscriptions_.push_back(canvas_.hoveredPaneID.subscribe(changed));
     subscriptions_.push_back(canvas_.hoveredCorner.subscribe(changed));
     const auto repaint = [this](const auto&) { update(); };
+    subscriptions_.push_back(canvas_.focusedPaneID.subscribe(repaint));
     subscriptions_.push_back(canvas_.moveOffset.subscribe(repaint));
     subscriptions_.push_back(canvas_.resizeOffset.subscribe(repaint));
     subscriptions_.push_back(colors_.layoutColor.subscribe(repaint));
@@ -224,6 +234,14 @@ void LayoutBuilderCanvasView::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
 
+    // The focused pane's ring, inside its tile, where a neighbour cannot cover it.
+    if (const std::optional<std::size_t> focused = canvas_.focusedIndex(); focused && hasFocus()) {
+        const QRectF tile =
+            toQRect(LayoutBuilderCanvas::tileRect(LayoutBuilderCanvas::pointRect(frames[*focused], size)));
+        styler_.paintFocusRing(painter, tile.adjusted(focusRingInset, focusRingInset, -focusRingInset, -focusRingInset),
+                               tileRadius, true);
+    }
+
     // The controls layer, over every tile and not clipped.
     for (std::size_t i = 0; i < panes.size(); ++i) {
         const BuilderPane& pane = panes[i];
@@ -263,6 +281,9 @@ void LayoutBuilderCanvasView::mousePressEvent(QMouseEvent* event) {
     }
     pressedAt_ = event->position();
     dragging_ = false;
+    if (const std::optional<Uuid> pane = canvas_.paneAt(toPoint(event->position()), canvasSize())) {
+        canvas_.focusedPaneID = pane;
+    }
 }
 
 void LayoutBuilderCanvasView::mouseMoveEvent(QMouseEvent* event) {
@@ -297,6 +318,51 @@ void LayoutBuilderCanvasView::mouseReleaseEvent(QMouseEvent* event) {
 void LayoutBuilderCanvasView::leaveEvent(QEvent* event) {
     if (!pressedAt_) canvas_.updateHover(std::nullopt, canvasSize());
     QWidget::leaveEvent(event);
+}
+
+void LayoutBuilderCanvasView::keyPressEvent(QKeyEvent* event) {
+    // The keypad's arrows carry the keypad modifier.
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    LayoutBuilderCanvas::KeySteps steps;
+    switch (event->key()) {
+        case Qt::Key_Left: steps.right = -1; break;
+        case Qt::Key_Right: steps.right = 1; break;
+        case Qt::Key_Up: steps.down = -1; break;
+        case Qt::Key_Down: steps.down = 1; break;
+        case Qt::Key_Delete:
+            if (held == Qt::NoModifier) return canvas_.removeFocusedPane();
+            return QWidget::keyPressEvent(event);
+        default: return QWidget::keyPressEvent(event);
+    }
+    if (held == Qt::NoModifier) return canvas_.moveFocusedPane(steps);
+    if (held == Qt::ShiftModifier) return canvas_.resizeFocusedPane(steps);
+    if (held == duplicateModifier) return canvas_.duplicateFocusedPane(steps);
+    if (held == Qt::AltModifier && steps.down != 0) return canvas_.reorderFocusedPane(steps.down < 0);
+    QWidget::keyPressEvent(event);
+}
+
+void LayoutBuilderCanvasView::focusInEvent(QFocusEvent* event) {
+    // Coming in from before, the first pane; from after, the last.
+    if (event->reason() == Qt::TabFocusReason) {
+        canvas_.focusFirstPane();
+    } else if (event->reason() == Qt::BacktabFocusReason) {
+        canvas_.focusLastPane();
+    } else if (!canvas_.focusedIndex()) {
+        canvas_.focusFirstPane();
+    }
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void LayoutBuilderCanvasView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool LayoutBuilderCanvasView::focusNextPrevChild(bool next) {
+    // The panes are stops of their own; past the last, Tab leaves.
+    if (hasFocus() && canvas_.focusNextPane(next)) return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 }  // namespace quorvale

@@ -27,6 +27,14 @@ class ThemeColorService;
 // pane's remove or order button presses it. The list is written once when a
 // move or resize ends, once when a duplicate starts, once per button.
 //
+// The keyboard reaches every pane and does the same: Tab and Shift+Tab go
+// through the panes in their order before they leave the canvas; the arrows
+// move the focused pane, Shift with them resizes it, Ctrl with them
+// duplicates it; Alt+Up and Alt+Down move it earlier or later in the order;
+// Delete removes it. A ring shows the focused pane while the canvas has
+// the focus, which a click does not take; a click on a pane makes it the
+// focused one.
+//
 // Draws in whatever size it is given; the form decides the minimum.
 class LayoutBuilderCanvasView : public QWidget {
 public:
@@ -49,6 +57,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct HandleMotion {

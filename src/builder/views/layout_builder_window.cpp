@@ -70,7 +70,8 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
     outer->addLayout(columns, 1);
 
     // Built in the order Tab walks: name, recorder, space, switch, the
-    // tip's close button, the canvas, then the footer's buttons.
+    // tip's close button, the canvas's panes, Add Pane, then the footer's
+    // buttons.
     columns->addWidget(buildLeftColumn(recorders));
     columnDivider_ = new QFrame(this);
     columnDivider_->setFixedWidth(1);
@@ -88,7 +89,9 @@ LayoutBuilderWindow::LayoutBuilderWindow(Styler& styler, ThemeColorService& colo
     auto* bottom = new QHBoxLayout;
     addPane_ = new QPushButton(tr("Add Pane"), right);
     addPane_->setAccessibleName(addPane_->text());
-    addPane_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the name field, where
+    // Return saves.
+    addPane_->setFocusPolicy(Qt::TabFocus);
     bottom->addWidget(addPane_);
     bottom->addStretch(1);
     paneCount_ = plainLabel({}, right);
