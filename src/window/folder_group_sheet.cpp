@@ -12,6 +12,14 @@ void FolderGroupingPage::toggleSelection(const Uuid& id) {
     selection.set(std::move(next));
 }
 
+void FolderGroupingPage::extendSelection(const Uuid& from, const Uuid& to) {
+    UuidSet next = *selection;
+    for (const Uuid& id : {from, to}) {
+        if (isSelectable(id)) next.insert(id);
+    }
+    if (next != *selection) selection.set(std::move(next));
+}
+
 bool FolderGroupingPage::dropText(const std::string& key, const std::string& text) {
     const std::optional<Uuid> id = Uuid::parse(text);
     // Any application can drop text that happens to be an id: only an item

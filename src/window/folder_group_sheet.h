@@ -85,6 +85,10 @@ public:
     // Adds the item to the selection, or takes it out when it is there; an
     // item that cannot be selected is left out.
     void toggleSelection(const Uuid& id);
+    // Extends the selection from one item to the next, as Shift and an
+    // arrow do in a list: both are selected afterwards (those that can be),
+    // in one change.
+    void extendSelection(const Uuid& from, const Uuid& to);
     // A dropped text that is the id of an item the page can select moves
     // that item into the group of `key` (none for ""); any other text changes
     // nothing. Returns whether it was taken.

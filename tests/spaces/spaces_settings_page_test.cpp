@@ -67,6 +67,23 @@ TEST_F(SpacesPageTest, TheGlobalSpaceIsNeverSelectedAndSelectAllTakesOnlyWhatThe
     EXPECT_EQ(*page->selection, UuidSet{home.id}) << "a filter prunes nothing";
 }
 
+TEST_F(SpacesPageTest, ExtendingTheSelectionSelectsBothItemsInOneChangeAndLeavesTheGlobalSpaceOut) {
+    const WorkspaceSpace home = add("Home");
+    const WorkspaceSpace office = add("Office");
+    const WorkspaceSpace garden = add("Garden");
+    int changes = 0;
+    const Subscription counting = page->selection.subscribe([&changes](const UuidSet&) { ++changes; });
+    page->extendSelection(globalId, home.id);
+    EXPECT_EQ(*page->selection, UuidSet{home.id});
+    page->extendSelection(home.id, office.id);
+    EXPECT_EQ(*page->selection, (UuidSet{home.id, office.id})) << "what was selected stays";
+    EXPECT_EQ(changes, 2);
+    page->extendSelection(office.id, home.id);
+    EXPECT_EQ(changes, 2) << "nothing new: no change";
+    page->extendSelection(garden.id, office.id);
+    EXPECT_EQ(*page->selection, (UuidSet{home.id, office.id, garden.id}));
+}
+
 TEST_F(SpacesPageTest, BulkDeleteDeletesHiddenSelectedSpacesToo) {
     const WorkspaceSpace home = add("Home");
     const WorkspaceSpace office = add("Office");
