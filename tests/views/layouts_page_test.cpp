@@ -135,6 +135,24 @@ TEST_F(LayoutsPageViewTest, CtrlClickTogglesTheSelectionAndBringsTheBarInsteadOf
     EXPECT_FALSE(page.footer()->isHidden());
 }
 
+TEST_F(LayoutsPageViewTest, SpaceOnAFocusedLayoutSelectsItAndShiftDownSelectsTheNextToo) {
+    LayoutsSettingsView& page = window.open();
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    const std::vector<LayoutItemView*> items = page.items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_NE(items[0]->focusPolicy() & Qt::TabFocus, 0);
+    items[0]->setFocus(Qt::TabFocusReason);
+    pressKey(items[0], Qt::Key_Space);
+    EXPECT_EQ(*page.page().selection, UuidSet{work.id});
+    // Cards two to a row: below the first group's one card, the next group.
+    pressKey(items[0], Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), items[1]);
+    EXPECT_EQ(page.page().selection->size(), 2u);
+    ASSERT_NE(page.selectionBar(), nullptr);
+}
+
 TEST_F(LayoutsPageViewTest, CtrlClickOnTheRecorderApplyOrTheMenuOperatesOnlyThatControl) {
     LayoutsSettingsView& page = window.open();
     window.show();

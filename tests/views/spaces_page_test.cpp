@@ -23,6 +23,7 @@
 #include "ui/views/settings_controls.h"
 #include "ui/views/settings_footers.h"
 #include "views/fixtures/spaces_page_samples.h"
+#include "views/kit_rig.h"
 
 namespace quorvale::testing {
 namespace {
@@ -121,6 +122,28 @@ TEST_F(SpacesPageViewTest, APlainClickSelectsButNotTheGlobalRowNorOnAControl) {
     EXPECT_FALSE(page.footer()->isHidden());
     ASSERT_EQ(page.sections().size(), 3u);
     EXPECT_EQ(page.sections()[0]->header()->text(), "Personal");
+}
+
+TEST_F(SpacesPageViewTest, SpaceOnAFocusedRowSelectsItButNotTheGlobalOne) {
+    SpacesSettingsView& page = window.open();
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    SpaceSettingsRowView* officeRow = rowOf(page, office.id);
+    ASSERT_NE(officeRow, nullptr);
+    EXPECT_EQ(officeRow->accessibleName(), "Office");
+    officeRow->setFocus(Qt::TabFocusReason);
+    pressKey(officeRow, Qt::Key_Space);
+    EXPECT_EQ(*page.page().selection, UuidSet{office.id});
+    ASSERT_NE(page.selectionBar(), nullptr);
+    // Office's group, then the default one with the global space and Home.
+    pressKey(officeRow, Qt::Key_Down, Qt::ShiftModifier);
+    QWidget* below = QApplication::focusWidget();
+    ASSERT_NE(below, officeRow);
+    EXPECT_EQ(*page.page().selection, UuidSet{office.id}) << "the global space is never selected";
+    pressKey(below, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(page, home.id));
+    EXPECT_EQ(*page.page().selection, (UuidSet{office.id, home.id}));
 }
 
 TEST_F(SpacesPageViewTest, ClearAllEmptiesTheRecordersAndTheDeleteQuestionGoesThroughTheRow) {

@@ -1,6 +1,7 @@
-// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) reaches the selection and swaps the footer for the bar, the row frame and the items follow the selection (real ones in place), a rename or group name the store refuses keeps its field or sheet, a drop moves a workspace into a group, the switch changes the style, and the empty page.
+// The Workspaces page's wiring, mostly with stand-in rows and cards: Ctrl-click (on a real card too) and the keyboard reach the selection and swap the footer for the bar, the row frame and the items follow the selection (real ones in place), a rename or group name the store refuses keeps its field or sheet, a drop moves a workspace into a group, the switch changes the style, and the empty page.
 #include <QApplication>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,89 @@ TEST_F(WorkspacesPageViewTest, CtrlClickOnARealCardTogglesTheSelectionOnce) {
     EXPECT_TRUE(card()->isSelected());
     clickWidget(card()->previewArea(), Qt::ControlModifier);
     EXPECT_TRUE(page.page().selection->empty()) << "the preview is part of the card";
+}
+
+// Keys as the desktop delivers them: to the window, which hands each to the
+// control with the focus.
+void pressInWindow(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers, text);
+        QApplication::sendEvent(window.windowHandle(), &event);
+    }
+    QApplication::processEvents();
+}
+
+TEST_F(WorkspacesPageViewTest, TheKeyboardAloneSelectsTwoWorkspacesForTheBar) {
+    WorkspacesSettingsView& page = window.open(true);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    const std::vector<WorkspaceItemCell*> cells = page.cells();
+    ASSERT_EQ(cells.size(), 3u);
+    for (int tabs = 0; tabs < 30 && QApplication::focusWidget() != cells[0]; ++tabs) pressInWindow(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cells[0]) << "Tab never stopped on the first workspace";
+    EXPECT_FALSE(cells[0]->accessibleName().isEmpty());
+
+    pressInWindow(window, Qt::Key_Space);
+    EXPECT_EQ(*page.page().selection, UuidSet{cells[0]->id()});
+    // Down the list, from one group into the next, selecting as it goes.
+    pressInWindow(window, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), cells[1]);
+    EXPECT_EQ(*page.page().selection, (UuidSet{cells[0]->id(), cells[1]->id()}));
+    ASSERT_NE(page.selectionBar(), nullptr);
+    EXPECT_EQ(page.selectionBar()->countLabel()->text(), "2 selected");
+
+    pressInWindow(window, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), cells[2]);
+    pressInWindow(window, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), cells[2]) << "the last stays";
+    EXPECT_EQ(page.page().selection->size(), 2u) << "a plain arrow selects nothing";
+    pressInWindow(window, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(page.page().selection->size(), 3u);
+    pressInWindow(window, Qt::Key_Space);
+    EXPECT_EQ(page.page().selection->size(), 2u) << "Space takes it out again";
+    pressInWindow(window, Qt::Key_Up);
+    pressInWindow(window, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cells[0]);
+    pressInWindow(window, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cells[0]) << "the first stays";
+}
+
+TEST_F(WorkspacesPageViewTest, InTheGridTheArrowsGoAcrossAndDownAndAGroupsHeaderRenamesByKeyboard) {
+    window.pageDefaults.setString(WorkspacesSettingsPage::viewStyleKey, "grid");
+    WorkspacesSettingsView& page = window.open(true);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    const std::vector<WorkspaceItemCell*> cells = page.cells();
+    ASSERT_EQ(cells.size(), 3u);
+    ASSERT_EQ(page.sections().size(), 2u);
+    // One group of one card above a group of two side by side.
+    ASSERT_EQ(page.sections()[0]->lazyItems()->count(), 1u);
+    cells[0]->setFocus(Qt::TabFocusReason);
+    pressInWindow(window, Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), cells[0]) << "nothing beside it";
+    pressInWindow(window, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), cells[1]);
+    pressInWindow(window, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), cells[2]);
+    EXPECT_EQ(*page.page().selection, (UuidSet{cells[1]->id(), cells[2]->id()}));
+    pressInWindow(window, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), cells[1]);
+    pressInWindow(window, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cells[0]);
+
+    GroupSectionView* named = nullptr;
+    for (GroupSectionView* section : page.sections()) {
+        if (!section->key().empty()) named = section;
+    }
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(named->header()->focusPolicy() & Qt::TabFocus, 0);
+    named->header()->setFocus(Qt::TabFocusReason);
+    pressInWindow(window, Qt::Key_Return);
+    ASSERT_TRUE(page.page().activeGroupSheet->has_value());
+    EXPECT_EQ((*page.page().activeGroupSheet)->identity(), "rename:" + named->key());
 }
 
 TEST_F(WorkspacesPageViewTest, ASelectionChangeKeepsEachRealItemAndAnOpenRename) {

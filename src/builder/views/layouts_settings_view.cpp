@@ -20,6 +20,7 @@
 #include "ui/views/group_name_sheet_view.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
+#include "ui/views/item_selection_keys.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -150,6 +151,7 @@ void LayoutsSettingsView::rebuild() {
                 item = new LayoutRowView(styler_, colors_, recorders_, *page_, id, selected, parent);
             }
             new ItemDragSource(item, id, [this] { return LayoutsSettingsPage::showsGroupHeaders(groupCount_); });
+            new ItemSelectionKeys(item, id, *page_, styler_, sections_);
             return item;
         }, above).onItemsMade = [this] { chainFocus(); };
     }

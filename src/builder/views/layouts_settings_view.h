@@ -37,7 +37,8 @@ class ThemeColorService;
 // filter or the arrangement changes; a selection change only marks the
 // items and swaps the footer for the selection bar. The group sheet, the
 // delete confirmation and the Clear All question are window-modal dialogs
-// over the settings window.
+// over the settings window. Each item is selected by keyboard as
+// ItemSelectionKeys says.
 class LayoutsSettingsView final : public QWidget {
 public:
     static constexpr int footerHeight = 60;

@@ -16,7 +16,9 @@
 #include "ui/views/focus_chain.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
+#include "ui/views/item_selection_keys.h"
 #include "ui/views/kit_banner_view.h"
+#include "ui/views/qt_text.h"
 #include "ui/views/settings_footers.h"
 #include "ui/views/settings_page_frame.h"
 #include "ui/views/styler.h"
@@ -51,6 +53,7 @@ WorkspaceItemCell::WorkspaceItemCell(Styler& styler, WorkspacesSettingsPage& pag
       id_(workspace_.id.value_or(Uuid())),
       selected_(selected),
       framed_(framed) {
+    setAccessibleName(qText(workspace_.name));
     auto* line = new QVBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
@@ -84,6 +87,7 @@ void WorkspaceItemCell::refresh(const Workspace& workspace, bool selected) {
     if (!recordChanged && selected == selected_) return;
     workspace_ = workspace;
     selected_ = selected;
+    setAccessibleName(qText(workspace_.name));
     auto* selectable = dynamic_cast<SelectableWorkspaceItem*>(item_);
     // A rename's own change of the record, and a failed save's return to
     // the stored one, must not close the field it is typed in.
@@ -216,9 +220,11 @@ std::vector<WorkspaceItemCell*> WorkspacesSettingsView::cells() const {
 WorkspaceItemCell* WorkspacesSettingsView::makeCell(std::size_t group, std::size_t index, QWidget* parent) {
     const Workspace& workspace = groups_[group].items[index];
     const bool grid = shown_.grid;
-    return new WorkspaceItemCell(
+    auto* cell = new WorkspaceItemCell(
         styler_, *page_, grid ? makeCard_ : makeRow_, workspace, page_->selection->contains(*workspace.id), !grid,
         [this] { return WorkspacesSettingsPage::showsGroupHeaders(groupCount_); }, parent);
+    new ItemSelectionKeys(cell, *workspace.id, *page_, styler_, sections_);
+    return cell;
 }
 
 void WorkspacesSettingsView::showStoredWorkspaces() {

@@ -101,6 +101,7 @@ private:
 // one; any other change gives only the changed workspaces fresh rows or
 // cards, so that one being edited elsewhere on the page is not torn down. A selection change reaches the selected and
 // deselected items in place and swaps the footer for the selection bar.
+// Each cell is selected by keyboard as ItemSelectionKeys says.
 // The group sheet is window-modal over the settings window. Each time the
 // page comes on screen it asks for the once-per-run shortcut pass.
 class WorkspacesSettingsView final : public QWidget {

@@ -102,6 +102,7 @@ void SpaceSettingsRowView::refresh() {
     const bool active = row_->isActive();
     setAccessibleName(qText(space.name));
     name_->setFullText(qText(space.name));
+    setAccessibleName(qText(space.name));
     if (recorder_ != nullptr) recorder_->setSubject(space.name);
     name_->setFont(Styler::font(13, active ? KitWeight::bold : KitWeight::regular));
     const std::string counts = row_->countsText();

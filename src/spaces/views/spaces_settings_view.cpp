@@ -15,6 +15,7 @@
 #include "ui/views/focus_chain.h"
 #include "ui/views/group_section_view.h"
 #include "ui/views/grouping_tips.h"
+#include "ui/views/item_selection_keys.h"
 #include "ui/views/kit_banner_view.h"
 #include "ui/views/qt_text.h"
 #include "ui/views/settings_controls.h"
@@ -155,9 +156,11 @@ void SpacesSettingsView::rebuild() {
         const std::size_t count = ids.size();
         section->showItems(false, count, [this, ids = std::move(ids)](std::size_t index, QWidget* parent) {
             const Uuid id = ids[index];
-            return new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
-                                            page_->selection->count(id) > 0,
-                                            [this, id] { page_->toggleSelection(id); }, parent);
+            auto* row = new SpaceSettingsRowView(styler_, colors_, recorders_, page_->makeRow(id),
+                                                 page_->selection->count(id) > 0,
+                                                 [this, id] { page_->toggleSelection(id); }, parent);
+            new ItemSelectionKeys(row, id, *page_, styler_, sections_);
+            return row;
         }, above).onItemsMade = [this] { chainFocus(); };
     }
     placeSettingsPageContent(column_, content_);

@@ -39,7 +39,8 @@ class ThemeColorService;
 // leaves the rows in place to redraw themselves, so a recorder in use is
 // never destroyed under the user. A selection change only marks the rows and
 // swaps the footer for the selection bar. The group sheet is a window-modal
-// dialog over the settings window.
+// dialog over the settings window. Each row is selected by keyboard as
+// ItemSelectionKeys says.
 class SpacesSettingsView final : public QWidget {
 public:
     static constexpr int footerHeight = 60;

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "ui/views/qt_text.h"
+#include "ui/views/settings_controls.h"
 #include "ui/views/styler.h"
 
 namespace quorvale {
@@ -70,12 +72,20 @@ GroupSectionView::GroupSectionView(Styler& styler, std::string key, std::string 
         header_->setTextFormat(Qt::PlainText);
         styler_.apply(header_, KitStyle::groupHeader);
         header_->installEventFilter(this);
+        if (!key_.empty()) {
+            // What a double-click asks, the keyboard asks from here.
+            header_->setFocusPolicy(Qt::TabFocus);
+            header_->setAccessibleDescription(tr("Return renames the group"));
+        }
         column->addWidget(header_);
     }
     items_ = new Container(*this, this);
     column->addWidget(items_);
     targetChanges_ = dropTarget_.subscribe([this](const std::optional<std::string>&) { showTargeted(); });
-    restyled_ = styler_.subscribeRestyle([this] { items_->update(); });
+    restyled_ = styler_.subscribeRestyle([this] {
+        items_->update();
+        showHeaderFocus();
+    });
     progress_ = isTargeted() ? 1.0 : 0.0;
 }
 
@@ -102,7 +112,31 @@ bool GroupSectionView::eventFilter(QObject* watched, QEvent* event) {
         if (onRenameRequested) onRenameRequested(key_);
         return true;
     }
+    if (watched == header_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        showHeaderFocus();
+    }
+    if (watched == header_ && event->type() == QEvent::KeyPress && !key_.empty()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        const bool renames = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                             key->key() == Qt::Key_Space || key->key() == Qt::Key_F2;
+        if (plain && renames) {
+            if (onRenameRequested && !key->isAutoRepeat()) onRenameRequested(key_);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// Underlined in the accent while it has the focus, as a link is.
+void GroupSectionView::showHeaderFocus() {
+    if (header_ == nullptr) return;
+    styler_.apply(header_, KitStyle::groupHeader);
+    if (!header_->hasFocus()) return;
+    QFont underlined = header_->font();
+    underlined.setUnderline(true);
+    header_->setFont(underlined);
+    setTextColor(header_, styler_.color(KitToken::accent));
 }
 
 void GroupSectionView::showTargeted() {

@@ -22,7 +22,9 @@ class LazyItems;
 class Styler;
 
 // One group: its header (only when the page shows headers; "Default" for
-// the key "", which cannot be renamed), then the items container. The
+// the key "", which cannot be renamed; a named one is a Tab stop, drawn
+// underlined in the accent while it has the focus, where Return, Space or
+// F2 asks to rename it, as a double-click does), then the items container. The
 // container takes drops of plain text: while one is over it, the page's
 // drop target holds this key and the container shows it (a 6 px margin, an
 // accent wash and an accent line, faded in over 0.15 s, at once under
@@ -52,7 +54,7 @@ public:
     // Null before showItems.
     LazyItems* lazyItems() const { return lazy_; }
 
-    // A double-click on a named header.
+    // A double-click on a named header, or Return, Space or F2 on it.
     std::function<void(const std::string& key)> onRenameRequested;
     // The text of a drop on the container.
     std::function<void(const std::string& key, const std::string& text)> onDropText;
@@ -68,6 +70,7 @@ protected:
 private:
     class Container;
     void showTargeted();
+    void showHeaderFocus();
 
     Styler& styler_;
     std::string key_;

@@ -67,6 +67,8 @@ public:
     // list whose widgets stand for places rather than for items.
     void setCount(std::size_t count);
     std::size_t count() const { return count_; }
+    // Items in a row: 1 for a list.
+    int columns() const { return arrangement_.columns; }
 
     // The widget of item `index` when it has one, else null.
     QWidget* madeItem(std::size_t index) const;
