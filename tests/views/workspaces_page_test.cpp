@@ -36,6 +36,15 @@ struct WorkspacesPageViewTest : ::testing::Test {
     Workspace work = window.add("Work", "Jobs");
     Workspace play = window.add("Play");
     Workspace read = window.add("Read");
+
+    // The page shown in the active window, where the keys go.
+    WorkspacesSettingsView& openActive() {
+        WorkspacesSettingsView& page = window.open(true);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        return page;
+    }
 };
 
 TEST_F(WorkspacesPageViewTest, CtrlClickOnAnItemTogglesTheSelectionAndSwapsTheFooterForTheBar) {
@@ -100,10 +109,7 @@ void pressInWindow(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Q
 }
 
 TEST_F(WorkspacesPageViewTest, TheKeyboardAloneSelectsTwoWorkspacesForTheBar) {
-    WorkspacesSettingsView& page = window.open(true);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
+    WorkspacesSettingsView& page = openActive();
     const std::vector<WorkspaceItemCell*> cells = page.cells();
     ASSERT_EQ(cells.size(), 3u);
     for (int tabs = 0; tabs < 30 && QApplication::focusWidget() != cells[0]; ++tabs) pressInWindow(window, Qt::Key_Tab);
@@ -137,10 +143,7 @@ TEST_F(WorkspacesPageViewTest, TheKeyboardAloneSelectsTwoWorkspacesForTheBar) {
 
 TEST_F(WorkspacesPageViewTest, InTheGridTheArrowsGoAcrossAndDownAndAGroupsHeaderRenamesByKeyboard) {
     window.pageDefaults.setString(WorkspacesSettingsPage::viewStyleKey, "grid");
-    WorkspacesSettingsView& page = window.open(true);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
+    WorkspacesSettingsView& page = openActive();
     const std::vector<WorkspaceItemCell*> cells = page.cells();
     ASSERT_EQ(cells.size(), 3u);
     ASSERT_EQ(page.sections().size(), 2u);
