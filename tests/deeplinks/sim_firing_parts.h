@@ -6,14 +6,14 @@
 #include "deeplinks/deeplink_firing.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_input_events.h"
-#include "platform/sim/sim_process_table.h"
+#include "platform/process_table.h"
 #include "support/log_capture.h"
 
 namespace quorvale::testing {
 
 // `homeFolder` stands for "~" in the deeplinks.
 inline DeeplinkFiringParts simFiringParts(sim::SimDesktop& desk, sim::SimInputEvents& input,
-                                          sim::SimProcessTable& processes, DocumentOpener& opener,
+                                          ProcessTable& processes, DocumentOpener& opener,
                                           ProcessSpawner& spawner, LogCapture& log,
                                           std::string homeFolder = "/home/me") {
     return DeeplinkFiringParts{

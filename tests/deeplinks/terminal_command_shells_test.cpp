@@ -22,6 +22,7 @@
 
 #include "deeplinks/deeplink_firing.h"
 #include "deeplinks/login_shells.h"
+#include "deeplinks/sim_firing_parts.h"
 #include "platform/process_table.h"
 #include "platform/shown_name.h"
 #include "platform/sim/sim_desktop.h"
@@ -170,21 +171,9 @@ Restored restoreInto(ShellOnTerminal& shell, const std::string& command, const U
     xterm.addWindow(Rect(0, 0, 400, 300), "shell");
     TableWithTheShell processes(xterm.pid(), shell.pid());
     Restored restored;
-    auto firing = DeeplinkFiring::make(DeeplinkFiringParts{
-        .applications = desk,
-        .accessibility = desk,
-        .windowServer = desk,
-        .notifications = desk.notifications(),
-        .scheduler = desk.scheduler(),
-        .input = input,
-        .processes = processes,
-        .opener = opener,
-        .spawner = spawner,
-        .finishToast = {},
-        .failureNotice = [&restored](std::string text, double) { restored.notices.push_back(std::move(text)); },
-        .logger = log.service(),
-        .homeFolder = "/home/me",
-    });
+    DeeplinkFiringParts parts = simFiringParts(desk, input, processes, opener, spawner, log);
+    parts.failureNotice = [&restored](std::string text, double) { restored.notices.push_back(std::move(text)); };
+    auto firing = DeeplinkFiring::make(std::move(parts));
     const std::string key = "xterm|" + std::to_string(windowIndex);
     firing->fireDeeplinks({DeeplinkEntry{key, "xterm", windowIndex, command}}, {}, workspace, "restored",
                           std::nullopt, 1.5, {});

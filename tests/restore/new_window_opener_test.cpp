@@ -17,7 +17,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Tier = NewWindowOpener::Tier;
 
-struct NewWindowOpenerTest : ::testing::Test {
+// A desktop and an opener on it; a table's case has one of its own.
+struct OpenerRig {
     sim::SimDesktop desk;
     testing::LogCapture log;
     WindowProbes probes{desk, desk, desk.scheduler(), log.service()};
@@ -25,6 +26,8 @@ struct NewWindowOpenerTest : ::testing::Test {
 
     std::vector<std::string> messages() const { return log.messages(WorkspaceService::serviceName); }
 };
+
+struct NewWindowOpenerTest : ::testing::Test, OpenerRig {};
 
 TEST_F(NewWindowOpenerTest, ScoresLiveMenuTitles) {
     const struct {
@@ -154,25 +157,22 @@ TEST_F(NewWindowOpenerTest, TheKeystrokeGoesOnlyWhereTheApplicationDeclaresNothi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::SimDesktop own;
-        testing::LogCapture ownLog;
-        WindowProbes ownProbes(own, own, own.scheduler(), ownLog.service());
-        NewWindowOpener ownOpener(own, own, own.scheduler(), ownProbes, ownLog.service());
-        if (c.installed) own.installApplication(*c.installed);
-        sim::SimApplication& app = own.addApplication(c.bundleIdentifier);
+        OpenerRig own;
+        if (c.installed) own.desk.installApplication(*c.installed);
+        sim::SimApplication& app = own.desk.addApplication(c.bundleIdentifier);
         app.addWindow(Rect(0, 0, 400, 300));
-        own.setFrontmost(app);
+        own.desk.setFrontmost(app);
         if (!c.menus.empty()) sim::setMenuBar(app, c.menus);
 
-        EXPECT_EQ(ownOpener.openNewWindowAction(app.element(), app.pid(), c.bundleIdentifier, {}, {}), c.tier);
-        EXPECT_EQ(own.newWindowActionRuns(),
+        EXPECT_EQ(own.opener.openNewWindowAction(app.element(), app.pid(), c.bundleIdentifier, {}, {}), c.tier);
+        EXPECT_EQ(own.desk.newWindowActionRuns(),
                   c.tier == Tier::applicationAction ? std::vector<std::string>{c.bundleIdentifier}
                                                     : std::vector<std::string>{});
-        EXPECT_EQ(own.keyEvents().size(), c.tier == Tier::keystroke ? 2u : 0u);
+        EXPECT_EQ(own.desk.keyEvents().size(), c.tier == Tier::keystroke ? 2u : 0u);
         EXPECT_EQ(app.pressedElements().size(), c.tier == Tier::liveMenuScan ? 1u : 0u);
-        EXPECT_EQ(ownOpener.refusal(app.pid(), c.bundleIdentifier, {}, {}).has_value(), c.tier == Tier::none);
+        EXPECT_EQ(own.opener.refusal(app.pid(), c.bundleIdentifier, {}, {}).has_value(), c.tier == Tier::none);
         if (c.logLine) {
-            EXPECT_THAT(ownLog.messages(WorkspaceService::serviceName), ::testing::Contains(std::string(c.logLine)));
+            EXPECT_THAT(own.log.messages(WorkspaceService::serviceName), ::testing::Contains(std::string(c.logLine)));
         }
     }
 }
@@ -280,25 +280,22 @@ TEST(NewWindowOpenerAttempts, OnlyAnActionThatDidNotReachTheApplicationIsTakenAg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::SimDesktop own;
-        testing::LogCapture ownLog;
-        WindowProbes ownProbes(own, own, own.scheduler(), ownLog.service());
-        NewWindowOpener ownOpener(own, own, own.scheduler(), ownProbes, ownLog.service());
-        sim::SimApplication& app = own.addApplication("org.example.Stubborn");
+        OpenerRig own;
+        sim::SimApplication& app = own.desk.addApplication("org.example.Stubborn");
         if (c.hasWindow) app.addWindow(Rect(0, 0, 400, 300));
-        own.setFrontmost(own.addApplication("org.example.Other"));
+        own.desk.setFrontmost(own.desk.addApplication("org.example.Other"));
 
-        const double start = own.scheduler().elapsedSeconds();
-        ownOpener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
-        EXPECT_EQ(ownLog.count("\u26A0\uFE0F new-window attempt 1 for org.example.Stubborn \u2014 no window appeared"),
+        const double start = own.desk.scheduler().elapsedSeconds();
+        own.opener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
+        EXPECT_EQ(own.log.count("\u26A0\uFE0F new-window attempt 1 for org.example.Stubborn \u2014 no window appeared"),
                   c.windowsTried);
-        EXPECT_EQ(ownLog.count("new-window attempt 2 for org.example.Stubborn"),
+        EXPECT_EQ(own.log.count("new-window attempt 2 for org.example.Stubborn"),
                   c.attemptsPerWindow == 2 ? c.windowsTried : 0u);
-        EXPECT_EQ(ownLog.count("\u274C could not open additional window for org.example.Stubborn after " +
+        EXPECT_EQ(own.log.count("\u274C could not open additional window for org.example.Stubborn after " +
                                std::to_string(c.attemptsPerWindow)),
                   c.windowsTried);
-        EXPECT_EQ(own.keyEvents().size(), c.keyEvents);
-        EXPECT_NEAR(own.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
+        EXPECT_EQ(own.desk.keyEvents().size(), c.keyEvents);
+        EXPECT_NEAR(own.desk.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
     }
 }
 
@@ -319,22 +316,19 @@ TEST(NewWindowOpenerAttempts, TheApplicationsOwnActionIsTakenAgainOnlyWhenItCoul
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::SimDesktop own;
-        testing::LogCapture ownLog;
-        WindowProbes ownProbes(own, own, own.scheduler(), ownLog.service());
-        NewWindowOpener ownOpener(own, own, own.scheduler(), ownProbes, ownLog.service());
-        own.installApplication({"org.example.Stubborn", "Stubborn", "", "/apps/org.example.Stubborn.desktop", {}, true});
-        own.scriptNewWindowAction("org.example.Stubborn", c.action);
-        sim::SimApplication& app = own.addApplication("org.example.Stubborn");
+        OpenerRig own;
+        own.desk.installApplication({"org.example.Stubborn", "Stubborn", "", "/apps/org.example.Stubborn.desktop", {}, true});
+        own.desk.scriptNewWindowAction("org.example.Stubborn", c.action);
+        sim::SimApplication& app = own.desk.addApplication("org.example.Stubborn");
         app.addWindow(Rect(0, 0, 400, 300));
-        own.setFrontmost(app);
+        own.desk.setFrontmost(app);
 
-        const double start = own.scheduler().elapsedSeconds();
-        ownOpener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
-        EXPECT_EQ(own.newWindowActionRuns().size(), c.runs);
-        EXPECT_THAT(own.keyEvents(), IsEmpty());
+        const double start = own.desk.scheduler().elapsedSeconds();
+        own.opener.openAdditionalWindows(app.pid(), "org.example.Stubborn", 2, {}, {});
+        EXPECT_EQ(own.desk.newWindowActionRuns().size(), c.runs);
+        EXPECT_THAT(own.desk.keyEvents(), IsEmpty());
         EXPECT_EQ(app.windows().size(), 1u);
-        EXPECT_NEAR(own.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
+        EXPECT_NEAR(own.desk.scheduler().elapsedSeconds() - start, c.seconds, 0.5);
     }
 }
 
