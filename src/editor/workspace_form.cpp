@@ -285,6 +285,23 @@ void WorkspaceForm::cancelPressed() {
 
 void WorkspaceForm::savePressed() {
     parts_.logger.debug("Save button pressed", serviceName);
+    saveOnceLoaded();
+}
+
+void WorkspaceForm::saveOnceLoaded() {
+    // While the list is read from the store, at the start and again after a
+    // refused write, it is not what the store holds: after a refusal it
+    // still has the refused record, and the same name would read as taken.
+    // The press is judged once the read is in.
+    if (parts_.workspaces.isLoading.get()) {
+        if (std::exchange(saveWaitsForLoad_, true)) return;
+        parts_.workspaces.whenLoaded([this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.expired()) return;
+            saveWaitsForLoad_ = false;
+            saveOnceLoaded();
+        });
+        return;
+    }
     // Return reaches here too; it saves no more than the button would.
     if (isSaveDisabled()) return;
     notice.set(std::nullopt);

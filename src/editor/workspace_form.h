@@ -204,7 +204,8 @@ public:
     void cancelPressed();
     // Validates the name and the selected items' deeplinks (each field
     // shows its own refusal); only a good name and deeplinks that can be
-    // typed reach the host's save.
+    // typed reach the host's save. While the workspace list loads, all of
+    // it waits for the load's end.
     void savePressed();
     void updatePositionsPressed();
 
@@ -236,6 +237,8 @@ private:
     std::optional<ShortcutConflict> findConflict(const KeyCombination& candidate,
                                                  const std::optional<Uuid>& targetSpace) const;
     void logRecording(const std::optional<Shortcut>& shortcut, const std::optional<ShortcutConflict>& conflict) const;
+    // The save as pressed, once the workspace list is what the store holds.
+    void saveOnceLoaded();
     void refuseName(std::string error);
     void requestNameFocus();
     void recountSelection();
@@ -252,6 +255,8 @@ private:
     // close, so that each is released exactly once by whichever comes first.
     std::shared_ptr<std::vector<ShortcutName>> heldBack_ = std::make_shared<std::vector<ShortcutName>>();
     Subscription nameChanges_;
+    // A press waits for the workspace list's load: one more changes nothing.
+    bool saveWaitsForLoad_ = false;
     // The delayed focus holds this weakly and does nothing once the form is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -302,6 +302,36 @@ TEST_F(WorkspaceEditorWriteFailureTest, ANewWorkspaceWhoseWriteFailsKeepsTheWind
     EXPECT_EQ(rig.toastMessages().back(), "Desk saved");
 }
 
+// After a refused write the list is read from the disk again, and until that
+// read is in it still holds the refused record. Return pressed again the
+// moment the reason shows comes before it: judged against that record, the
+// name would be taken and the save refused with the disk ready to store it.
+TEST_F(WorkspaceEditorWriteFailureTest, ASavePressedAgainAsTheRefusalShowsIsJudgedAgainstWhatTheDiskHolds) {
+    rig.openSave({editorWindow("org.example.Notes")});
+    rig.form().name.set("Desk");
+    rig.record(editorKeyJ);
+    rig.spaces.failWorkspaceWrites(true);
+    bool pressedAgain = false;
+    const Subscription again = rig.form().nameError.subscribe([&](const std::optional<std::string>& error) {
+        if (pressedAgain || !error) return;
+        pressedAgain = true;
+        rig.spaces.failWorkspaceWrites(false);
+        // As a key press: queued on the main queue behind the refusal.
+        rig.scheduler().post([&] { rig.form().savePressed(); });
+    });
+    rig.form().savePressed();
+    rig.scheduler().runUntilIdle();
+    ASSERT_TRUE(pressedAgain) << "the first save was not refused";
+
+    EXPECT_EQ(rig.dismissals, 1) << rig.form().nameError->value_or("");
+    ASSERT_EQ(rig.service().workspaces->size(), 1u);
+    const Workspace saved = rig.service().workspaces->front();
+    EXPECT_EQ(saved.name, "Desk");
+    EXPECT_EQ(rig.held(ShortcutName::workspace(*saved.id)), editorKeyJ);
+    EXPECT_FALSE(rig.held(ShortcutName::tempWorkspaceShortcut()));
+    EXPECT_EQ(rig.toastMessages().back(), "Desk saved");
+}
+
 TEST_F(WorkspaceEditorWriteFailureTest, AnEditWhoseWriteFailsKeepsTheWindowWithTheEditAndTheStoredRecord) {
     const Workspace desk = rig.addWorkspace("Desk", std::nullopt, std::nullopt,
                                            {editorWindow("org.example.Notes"), editorWindow("org.example.Browser")});
