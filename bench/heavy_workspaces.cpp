@@ -10,6 +10,7 @@
 #include "layouts/layout_template.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/settings_keys.h"
 #include "platform/user_defaults.h"
 #include "spaces/space_manager.h"
 #include "workspaces/workspace_service.h"
@@ -28,6 +29,26 @@ AppPaths pathsOf(const std::filesystem::path& home) {
         if (name == "HOME") return home.string();
         return std::nullopt;
     });
+}
+
+void synchronize(UserDefaults& store, const std::filesystem::path& home) {
+    if (!store.synchronize()) throw std::runtime_error("cannot write " + settingsFileOf(home).string());
+}
+
+// The layouts as the store writes them, marked as seeded with the
+// built-in copies so that the program adds none: the list is exactly these.
+void writeLayouts(const std::filesystem::path& home, const std::vector<CustomLayoutTemplate>& layouts) {
+    UserDefaults store(settingsFileOf(home));
+    write(store, CustomLayoutStore::key, Json(layouts));
+    store.setBool(CustomLayoutStore::seededKey, true);
+    synchronize(store, home);
+}
+
+void writeSpaces(const std::filesystem::path& home, const SpaceManager::SpacesPayload& payload) {
+    const std::filesystem::path file = pathsOf(home).homeConfigFolder() / SpaceManager::spacesFileName;
+    std::filesystem::create_directories(file.parent_path());
+    // As the space manager writes it.
+    atomicfile::write(file, Json(payload).dump(2) + "\n");
 }
 
 }  // namespace
@@ -59,7 +80,7 @@ std::vector<Workspace> heavyWorkspaceList(int count) {
         w.appDeeplinks = std::map<std::string, std::string>{};
         if (i % 10 == 0) {
             w.shortcutKeyCode = static_cast<std::uint16_t>(i % 50);
-            w.shortcutModifiers = 0x180000;
+            w.shortcutModifiers = kHeavyWorkspaceModifiers;
         }
         for (int k = 0; k < kHeavyWindowsPerWorkspace; ++k) {
             WindowInfo window;
@@ -83,11 +104,11 @@ void storeHeavyWorkspaceList(const std::filesystem::path& home, int count) {
     UserDefaults store(settingsFileOf(home));
     // As the workspace service writes it.
     write(store, WorkspaceService::userDefaultsKey, Json(heavyWorkspaceList(count)));
-    if (!store.synchronize()) throw std::runtime_error("cannot write " + settingsFileOf(home).string());
+    synchronize(store, home);
 }
 
 void storeLayoutList(const std::filesystem::path& home, int count) {
-    Json list = Json::array();
+    std::vector<CustomLayoutTemplate> list;
     for (int i = 0; i < count; ++i) {
         const int panes = 3 + i % 3;
         CustomLayoutTemplate layout;
@@ -98,12 +119,13 @@ void storeLayoutList(const std::filesystem::path& home, int count) {
             layout.panes.push_back(Rect{Point{static_cast<double>(p) / panes, 0}, Size{1.0 / panes, 1}});
         }
         if (i % 4 == 0) layout.folder = "Folder " + std::to_string(i % 7);
-        list.push_back(layout);
+        if (i % 10 == 0) {
+            layout.shortcutKeyCode = static_cast<std::uint16_t>(i % 50);
+            layout.shortcutModifiers = kHeavyLayoutModifiers;
+        }
+        list.push_back(std::move(layout));
     }
-    UserDefaults store(settingsFileOf(home));
-    write(store, CustomLayoutStore::key, list);
-    store.setBool(CustomLayoutStore::seededKey, true);
-    if (!store.synchronize()) throw std::runtime_error("cannot write " + settingsFileOf(home).string());
+    writeLayouts(home, list);
 }
 
 void storeSpaceList(const std::filesystem::path& home, int count) {
@@ -115,14 +137,51 @@ void storeSpaceList(const std::filesystem::path& home, int count) {
         if (i % 4 == 0) space.folder = "Folder " + std::to_string(i % 7);
         if (i % 10 == 0) {
             space.shortcutKeyCode = static_cast<std::uint16_t>(i % 50);
-            space.shortcutModifiers = 0x1C0000;
+            space.shortcutModifiers = kHeavySpaceModifiers;
         }
         payload.spaces.push_back(std::move(space));
     }
-    const std::filesystem::path file = pathsOf(home).homeConfigFolder() / SpaceManager::spacesFileName;
-    std::filesystem::create_directories(file.parent_path());
-    // As the space manager writes it.
-    atomicfile::write(file, Json(payload).dump(2) + "\n");
+    writeSpaces(home, payload);
+}
+
+void storeOneOfEach(const std::filesystem::path& home, KeyCombination space, KeyCombination workspace,
+                    KeyCombination layout) {
+    SpaceManager::SpacesPayload spaces;
+    WorkspaceSpace onlySpace;
+    onlySpace.id = Uuid::random();
+    onlySpace.name = "Space";
+    onlySpace.shortcutKeyCode = space.keyCode;
+    onlySpace.shortcutModifiers = space.modifiers;
+    spaces.spaces.push_back(std::move(onlySpace));
+    writeSpaces(home, spaces);
+
+    Workspace onlyWorkspace;
+    onlyWorkspace.id = Uuid::random();
+    onlyWorkspace.name = "Workspace";
+    // Restoring it leaves the windows on screen as they are.
+    onlyWorkspace.closeNonWorkspaceWindows = false;
+    onlyWorkspace.shortcutKeyCode = workspace.keyCode;
+    onlyWorkspace.shortcutModifiers = workspace.modifiers;
+    {
+        UserDefaults store(settingsFileOf(home));
+        write(store, WorkspaceService::userDefaultsKey, Json(std::vector<Workspace>{onlyWorkspace}));
+        synchronize(store, home);
+    }
+
+    CustomLayoutTemplate onlyLayout;
+    onlyLayout.id = Uuid::random();
+    onlyLayout.name = "Layout";
+    onlyLayout.templateDescription = "2 columns";
+    onlyLayout.panes = {Rect{Point{0, 0}, Size{0.5, 1}}, Rect{Point{0.5, 0}, Size{0.5, 1}}};
+    onlyLayout.shortcutKeyCode = layout.keyCode;
+    onlyLayout.shortcutModifiers = layout.modifiers;
+    writeLayouts(home, {onlyLayout});
+}
+
+void storeOnboardingDone(const std::filesystem::path& home) {
+    UserDefaults store(settingsFileOf(home));
+    store.setBool(settings_keys::hasCompletedOnboarding, true);
+    synchronize(store, home);
 }
 
 }  // namespace quorvale::bench
