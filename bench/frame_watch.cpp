@@ -131,10 +131,14 @@ int FrameWatch::readEvents() {
     int configures = 0;
     while (xcb_generic_event_t* raw = xcb_poll_for_event(conn_)) {
         X11Reply<xcb_generic_event_t> event(raw);
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS && moveOnShortcut_ &&
-            reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail == shortcutKey_) {
-            requestFrame(*moveOnShortcut_);
-            moveOnShortcut_.reset();
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
+            if (moveOnShortcut_ && press->detail == shortcutKey_) {
+                requestFrame(*moveOnShortcut_);
+                moveOnShortcut_.reset();
+            } else if (seenKey_ != 0 && press->event == window_ && press->detail == seenKey_) {
+                keySeen_ = true;
+            }
             continue;
         }
         if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) continue;
@@ -280,6 +284,29 @@ bool FrameWatch::grabShortcut(std::uint32_t keysym) {
                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     X11Reply<xcb_generic_error_t> error(xcb_request_check(conn_, cookie));
     return !error;
+}
+
+bool FrameWatch::watchKeyPresses() {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS;
+    X11Reply<xcb_generic_error_t> error(
+        xcb_request_check(conn_, xcb_change_window_attributes_checked(conn_, window_, XCB_CW_EVENT_MASK, &mask)));
+    return !error;
+}
+
+std::optional<FrameWatch::TapSeen> FrameWatch::tapAndSee(const std::vector<std::uint32_t>& keysyms) {
+    const std::vector<xcb_keycode_t> keys = keyCodes(keysyms);
+    if (keys.empty()) return std::nullopt;
+    // A press read before this tap is not one of its own.
+    readEvents();
+    seenKey_ = keys.back();
+    keySeen_ = false;
+    fakeKeys(XCB_KEY_PRESS, keys);
+    fakeKeys(XCB_KEY_RELEASE, {keys.rbegin(), keys.rend()});
+    X11Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    readEvents();
+    seenKey_ = 0;
+    if (!focus) return std::nullopt;
+    return TapSeen{keySeen_, focus->focus};
 }
 
 void FrameWatch::pointTo(std::int32_t x, std::int32_t y) {

@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 // The keys the benchmarks type their shortcuts with.
 inline constexpr std::uint32_t kControlL = 0xffe3;
 inline constexpr std::uint32_t kAltL = 0xffe9;
+inline constexpr std::uint32_t kShiftL = 0xffe1;
+inline constexpr std::uint32_t kSuperL = 0xffeb;
 inline constexpr std::uint32_t kLeft = 0xff51;
 inline constexpr std::uint32_t kRight = 0xff53;
 inline constexpr std::uint32_t kEscape = 0xff1b;
@@ -131,6 +133,24 @@ public:
     // Grabs Ctrl+Alt+`keysym` on the root, as any program with a shortcut
     // does; false when the key is missing or another client holds it.
     bool grabShortcut(std::uint32_t keysym);
+    // Selects key presses on the watched window besides its structure
+    // events, so that tapAndSee can tell whether a press reached it: any
+    // number of clients may select them, while a press that a passive grab
+    // takes goes to the grabbing program alone. False when the server
+    // refused.
+    bool watchKeyPresses();
+    // What one tap made of the watched window's keys.
+    struct TapSeen {
+        // Whether the press of the last key was reported on the window.
+        bool reached = false;
+        // The window that had the focus once the server had handled the tap.
+        xcb_window_t focus = XCB_WINDOW_NONE;
+    };
+    // Taps `keysyms` as `tap` does, then makes a round trip: the server
+    // handles the fake input before the next request, so a press delivered
+    // to the window is read before the reply. Nothing when the keyboard
+    // lacks a key or the connection broke.
+    std::optional<TapSeen> tapAndSee(const std::vector<std::uint32_t>& keysyms);
     // Moves the pointer to (x, y) on the root, in pixels; sent at once.
     void pointTo(std::int32_t x, std::int32_t y);
     // Presses the first button where the pointer is and lets go of it
@@ -186,6 +206,9 @@ private:
     void updateArea(Clock::time_point now);
 
     xcb_keycode_t shortcutKey_ = 0;
+    // The key whose press on the watched window tapAndSee looks for, while it does.
+    xcb_keycode_t seenKey_ = 0;
+    bool keySeen_ = false;
     std::optional<RootRect> moveOnShortcut_;
 
     xcb_window_t window_ = XCB_WINDOW_NONE;
