@@ -563,6 +563,13 @@ protected:
         maximises,
         // Snaps it to the centre third, once the snap has moved it.
         snapsAgain,
+        // Snaps it to the centre third once the snap has restored it, before
+        // the snap moves it: the snap still waits for the client's shadows.
+        snapsAgainBeforeTheMove,
+        // Snaps it to the centre third the moment the client, going on, has
+        // declared its shadows: the snap may still place the window again
+        // around them.
+        snapsAgainOnceAnswered,
     };
     // Shortcuts that no test desktop holds for itself.
     static constexpr const Shortcut& kHeldClientStart = kTopLeftQuarter;
@@ -827,7 +834,13 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
     const char* const handName = hand == OtherHand::none        ? "let be"
                                  : hand == OtherHand::moves     ? "moved by another hand"
                                  : hand == OtherHand::maximises ? "maximised again"
-                                                                : "snapped to the centre third";
+                                 : hand == OtherHand::snapsAgainBeforeTheMove
+                                     ? "snapped to the centre third before the snap moved it"
+                                 : hand == OtherHand::snapsAgainOnceAnswered
+                                     ? "snapped to the centre third once the client declared its shadows"
+                                     : "snapped to the centre third";
+    const bool snapsAgain = hand == OtherHand::snapsAgain || hand == OtherHand::snapsAgainBeforeTheMove ||
+                            hand == OtherHand::snapsAgainOnceAnswered;
     const std::string what = std::string(shortcut.keys) + " of the window maximised on the " + monitor.name +
                              ", its client held still, then " + handName;
     ASSERT_EQ(moveTo(window, monitor), AXError::success) << what << ": cannot place the window";
@@ -856,6 +869,16 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
             requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
             ASSERT_TRUE(eventually(maximised)) << what << ": the window manager did not maximise the window again; "
                                                << "it is at " << text(visibleFrame(window));
+        } else if (hand == OtherHand::snapsAgainBeforeTheMove) {
+            // Restored where it stood before, its client or its visible
+            // frame, without its shadows: the snap waits for them before it
+            // moves the window.
+            ASSERT_TRUE(eventually([&] {
+                const std::optional<ServerWindow> now = serverWindow(window);
+                return restoredBySnap() && now &&
+                       ((now->x == before->x && now->y == before->y) || now->frame().origin == before->frame().origin);
+            })) << what << ": the snap did not restore the window; it is at " << text(visibleFrame(window));
+            press(kHeldClientNewerSnap.keys);
         } else {
             // Restored, the client stands where it stood before: the snap
             // has moved it once it stands elsewhere.
@@ -879,6 +902,13 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
                     << what << ": the window manager did not move the window; it is at " << text(visibleFrame(window));
             } else if (hand == OtherHand::snapsAgain) {
                 press(kHeldClientNewerSnap.keys);
+            } else if (hand == OtherHand::snapsAgainOnceAnswered) {
+                held.release();
+                ASSERT_TRUE(eventually([&] {
+                    const std::optional<ServerWindow> now = serverWindow(window);
+                    return now && now->shadows == before->shadows;
+                })) << what << ": the client did not declare its shadows";
+                press(kHeldClientNewerSnap.keys);
             }
         }
     }
@@ -888,7 +918,7 @@ void SnapEndToEnd::snapFromMaximisedWhileItsClientIsHeld(const Client& client, c
         EXPECT_FALSE(undone) << what << ": the snap took the window back to " << text(visibleFrame(window));
         return;
     }
-    if (hand == OtherHand::none || hand == OtherHand::snapsAgain) {
+    if (hand == OtherHand::none || snapsAgain) {
         ASSERT_TRUE(eventually([&] { return expectedEnd.reached(serverWindow(window)); }, 10000ms))
             << what << ": " << expectedEnd.missed(serverWindow(window));
         const bool undone = eventually([&] { return !expectedEnd.reached(serverWindow(window)); }, 5000ms);
@@ -930,8 +960,13 @@ TEST_F(SnapEndToEnd, MaximisedWindowMaximisedAgainWhileTheSnapWaitsForItsHeldCli
     snapsWhileTheClientIsHeld({{kBottomRightQuarter, OtherHand::maximises}});
 }
 
+// The newer snap typed at each point of the first one's wait: while it
+// waits for the restored window's shadows before its move, after its move,
+// and as the client answers, when the first may place the window again.
 TEST_F(SnapEndToEnd, MaximisedWindowSnappedAgainWhileTheSnapWaitsForItsHeldClientEndsWhereTheNewerSnapPutsIt) {
-    snapsWhileTheClientIsHeld({{kBottomRightQuarter, OtherHand::snapsAgain}});
+    snapsWhileTheClientIsHeld({{kBottomRightQuarter, OtherHand::snapsAgainBeforeTheMove},
+                               {kBottomRightQuarter, OtherHand::snapsAgain},
+                               {kBottomRightQuarter, OtherHand::snapsAgainOnceAnswered}});
 }
 
 TEST_F(SnapEndToEnd, UserMoveAfterASnapStaysWhereTheUserPutIt) {
