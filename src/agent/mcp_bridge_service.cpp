@@ -141,6 +141,15 @@ const std::vector<std::string>& MCPBridgeService::methodNames() {
 }
 
 void MCPBridgeService::dispatch(const std::string& method, Json params, Completion done) {
+    if (!settled_ && parts_.whenSettled) {
+        std::weak_ptr<bool> alive = alive_;
+        parts_.whenSettled([this, alive, method, params = std::move(params), done = std::move(done)]() mutable {
+            if (const auto live = alive.lock(); !live || !*live) return;
+            settled_ = true;
+            dispatch(method, std::move(params), std::move(done));
+        });
+        return;
+    }
     // Handlers that answer at once, with or without a store write.
     const auto answerNow = [&](auto handlerMember) {
         Outcome outcome;

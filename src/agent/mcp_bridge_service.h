@@ -49,6 +49,11 @@ struct MCPBridgeParts {
     // applying it without waiting; answers the layout's stored name, or
     // nothing when no layout has that name. Unset: no layout is ever found.
     std::function<std::optional<std::string>(const std::string& name)> applyLayoutNamed;
+    // Runs its argument once the stored lists have come in and the
+    // shortcuts they carry are bound. Until then no request is answered: a
+    // list, a name looked up or a workspace restored would be answered from
+    // lists still loading, as if they were empty. Unset: at once.
+    std::function<void(std::function<void()> settled)> whenSettled;
 };
 
 // The agent bridge. Built once by the application delegate and started by
@@ -175,6 +180,9 @@ private:
     void pollForNewWindow(std::string bundleID, pid_t pid, std::size_t before, MonoTime deadline, Completion done);
 
     MCPBridgeParts parts_;
+    // Once the lists have settled they only change through requests and the
+    // user, which every answer follows: nothing is held any more.
+    bool settled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<WindowCaptureService> capture_;
     std::unique_ptr<WindowProbes> probes_;

@@ -452,6 +452,16 @@ MCPBridgeService& ServiceContainer::mcpBridgeService() {
                 }
                 return std::nullopt;
             },
+            .whenSettled =
+                [this](std::function<void()> settled) {
+                    spaceManager().whenLoaded([this, settled = std::move(settled)]() mutable {
+                        customLayoutStore().whenLoaded([this, settled = std::move(settled)]() mutable {
+                            workspaceService().whenLoaded([this, settled = std::move(settled)]() mutable {
+                                shortcutService().whenRefreshed(std::move(settled));
+                            });
+                        });
+                    });
+                },
         };
         mcpBridgeService_ = std::make_unique<MCPBridgeService>(std::move(bridgeParts));
     }

@@ -78,6 +78,7 @@ struct AgentRig {
                 }
                 return std::nullopt;
             },
+            .whenSettled = whenSettled,
         });
     }
 
@@ -118,6 +119,8 @@ struct AgentRig {
     std::vector<std::pair<std::string, bool>> restores;
     std::vector<std::string> layouts;
     std::vector<std::string> appliedLayouts;
+    // What the bridges made after it is set wait for before they answer.
+    std::function<void(std::function<void()>)> whenSettled;
     std::unique_ptr<MCPBridgeService> bridge;
 };
 

@@ -186,6 +186,30 @@ TEST(MCPBridgeMethodsTest, ListWorkspacesShowsEveryChangeOfTheListAtTheNextCall)
     EXPECT_EQ(rig.result("list_workspaces"), Json::array());
 }
 
+// While the lists are still coming in, a request waits: answered then, a
+// list would be empty and a name not found. Once they have settled, no
+// request waits again.
+TEST(MCPBridgeMethodsTest, RequestsWaitUntilTheListsHaveSettledAndOnlyThen) {
+    AgentScene rig;
+    std::vector<std::function<void()>> waiting;
+    rig.whenSettled = [&](std::function<void()> settled) { waiting.push_back(std::move(settled)); };
+    rig.bridge = rig.makeBridge();
+    const std::string request = Json{{"id", "1"}, {"method", "list_workspaces"}, {"params", Json::object()}}.dump();
+    std::vector<std::string> replies;
+    for (int i = 0; i < 2; ++i) rig.bridge->handleRequest(request, [&](std::string text) { replies.push_back(text); });
+    rig.desk.scheduler().runUntilIdle();
+    EXPECT_TRUE(replies.empty()) << replies.front();
+    ASSERT_EQ(waiting.size(), 2u);
+
+    for (const auto& settled : waiting) settled();
+    rig.desk.scheduler().runUntilIdle();
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(Json::parse(replies[0]).at("result").size(), 1u);
+    waiting.clear();
+    EXPECT_EQ(rig.result("list_workspaces").size(), 1u);
+    EXPECT_TRUE(waiting.empty());
+}
+
 TEST(MCPBridgeMethodsTest, GetLogsFiltersByLevelCategoryServiceSearchAndLimit) {
     AgentRig rig;
     LoggingService& log = rig.log.service();

@@ -12,6 +12,7 @@
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "customlayouts/custom_layout_store.h"
+#include "layouts/layout_template.h"
 #include "platform/json_codec.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut.h"
@@ -222,6 +225,13 @@ protected:
 
     static bool isToast(const Overlay& overlay) { return overlay.title == "Quorvale toast"; }
 
+    // Whether the program's agent bridge answers: it answers nothing until
+    // the stored lists are in and the shortcuts they carry are bound.
+    bool listsIn() {
+        LineClient agent(home_ / ".local" / "share" / "quorvale" / "mcp.sock");
+        return agent.connected() && agent.call("list_spaces").is_array();
+    }
+
     // The saved workspace list before the first launch: one workspace
     // `name` holding the test client's window on the right half, with a
     // shortcut when `keyCode` is not 0.
@@ -250,6 +260,7 @@ protected:
 constexpr int kKeyP = 35;
 constexpr int kKeyC = 8;
 constexpr int kKeyW = 13;
+constexpr int kKeyY = 16;
 constexpr std::uint64_t kControlOption = 786432;
 
 TEST_F(QuorvaleProgramTest, DefaultShortcutsSnapTheFocusedWindowAlsoWithNumLockOn) {
@@ -458,8 +469,11 @@ TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
     const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
     program_ = startProgram("errors");
     ASSERT_GT(program_, 0);
-    // The program's keys are grabbed once ⌃⌥← works.
+    // The program's keys are grabbed once ⌃⌥← works; the spaces come in a
+    // moment later (on a busy machine, after many presses), and with them
+    // their shortcuts.
     ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+    ASSERT_TRUE(eventually([&] { return listsIn(); }, 30000ms)) << "the program's agent bridge never answered";
 
     // The active space is kept in the settings file, which is written after
     // every change.
@@ -473,6 +487,60 @@ TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
     // "Switched to Work" comes as a toast, in a window of the program's own
     // over the other windows.
     EXPECT_TRUE(eventually([&] { return showsOverlay(isToast); })) << "no toast window was shown";
+    EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
+    EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
+}
+
+// Three busy loops per processor the program may use: its lists come in
+// long after its snap keys answer. Each list's shortcut, pressed once as
+// soon as the program's agent bridge answers, does what it stands for: the
+// workspace is restored, the layout applied, the space switched to (last,
+// as the other two belong to the global space).
+TEST_F(QuorvaleProgramTest, EachListsShortcutPressedOnceItIsBoundActsOnABusyMachine) {
+    saveEditorWorkspace("Mail", kKeyW, kControlOption);
+    CustomLayoutTemplate bottom;
+    bottom.id = *Uuid::parse("6A1D0000-2222-4E8A-B6C5-2D1F0E9A8B7C");
+    bottom.name = "Bottom";
+    // In fractions of the visible frame, y up: the lower half.
+    bottom.panes = {Rect(0, 0, 1, 0.5)};
+    bottom.shortcutKeyCode = kKeyY;
+    bottom.shortcutModifiers = kControlOption;
+    const std::string space = "3F2C1A7E-5555-4E8A-B6C5-2D1F0E9A8B7C";
+    writeSpaces({{space, "Work", kKeyP, kControlOption}});
+    prepareSettings([&](UserDefaults& settings) {
+        const std::string layouts = Json(std::vector<CustomLayoutTemplate>{bottom}).dump();
+        settings.setData(CustomLayoutStore::key, UserDefaults::Data(layouts.begin(), layouts.end()));
+    });
+    const Client client = focusedClient({"--title", "Editor", "--geometry", "600x400+300+200"});
+    // A layout goes to the monitor under the pointer: the window's.
+    EXPECT_EQ(runToEnd({"xdotool", "mousemove", "400", "400"}), 0);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+    for (int i = 0; i < 3 * processors; ++i) ASSERT_GT(startChild({"sh", "-c", "while :; do :; done"}), 0);
+    program_ = startProgram("errors");
+    ASSERT_GT(program_, 0);
+    ASSERT_TRUE(pressUntil("ctrl+alt+Left", client.window(), Rect(0, 0, 960, 1080)));
+
+    ASSERT_TRUE(eventually([&] { return listsIn(); }, 60000ms)) << "the program's agent bridge never answered";
+    struct Step {
+        std::string keys;
+        std::function<bool()> acted;
+    };
+    const auto settings = configFolder() / "defaults.json";
+    const Step steps[] = {
+        {"ctrl+alt+w", [&] { return frame(client.window()) == Rect(960, 0, 960, 1080); }},
+        {"ctrl+alt+y", [&] { return frame(client.window()) == Rect(0, 540, 1920, 540); }},
+        {"ctrl+alt+p",
+         [&] {
+             return contents(settings).find("\"activeWorkspaceSpaceIdV2\": \"" + space + "\"") != std::string::npos;
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        press(step.keys);
+        EXPECT_TRUE(eventually(step.acted, 30000ms)) << frame(client.window()).description();
+    }
     EXPECT_TRUE(terminateProgram()) << "the program did not end cleanly on SIGTERM";
     EXPECT_EQ(errorsBesideTrayNotice(home_ / "errors"), "");
 }
