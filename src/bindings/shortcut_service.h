@@ -119,6 +119,9 @@ public:
     // now, when none is; else right after the last turn of the one that
     // ends them.
     void whenRefreshed(std::function<void()> done);
+    // Whether a refresh is queued or going through its slices: the
+    // bindings do not hold every item of the lists yet.
+    bool refreshUnderWay() const { return refreshQueued_ || spread_ != nullptr; }
     // Every handler away, the bookkeeping emptied, a running cycle ended and
     // the space manager's pending space forgotten. Combinations stay.
     void unregisterAllShortcuts();
