@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/scheduler.h"
 #include "platform/user_defaults.h"
 #include "shortcuts/shortcut.h"
 #include "shortcuts/shortcut_name.h"
@@ -168,33 +171,93 @@ std::string unencodableWorkspaceCopy(const Workspace& workspace, const std::stri
 
 }  // namespace
 
+namespace {
+
+// One run of the top-level array's elements read into workspaces.
+struct DecodedPart {
+    WorkspaceService::DecodedWorkspaces decoded;
+    // An element that is no JSON: the whole text is judged instead.
+    bool wellFormed = true;
+    bool cancelled = false;
+};
+
+void decodeElements(const std::string_view* begin, const std::string_view* end, const std::atomic<bool>* cancelled,
+                    DecodedPart& part) {
+    part.decoded.workspaces.reserve(static_cast<std::size_t>(end - begin));
+    for (const std::string_view* element = begin; element != end; ++element) {
+        if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) {
+            part.cancelled = true;
+            return;
+        }
+        Json parsed;
+        try {
+            // The array itself is one level of the document's depth.
+            parsed = jsoncodec::parseDocument(*element, jsoncodec::maxNestingDepth - 1);
+        } catch (const std::exception&) {
+            part.wellFormed = false;
+            return;
+        }
+        try {
+            part.decoded.workspaces.push_back(parsed.get<Workspace>());
+        } catch (const std::exception&) {
+            ++part.decoded.dropped;
+        }
+    }
+}
+
+// Below this many records a part is not worth a task of its own.
+constexpr std::size_t kRecordsPerPart = 512;
+constexpr std::size_t kMostParts = 8;
+
+}  // namespace
+
 WorkspaceService::DecodedWorkspaces WorkspaceService::decodeWorkspaces(std::string_view data,
-                                                                      const std::atomic<bool>* cancelled) {
+                                                                      const std::atomic<bool>* cancelled,
+                                                                      Scheduler* helpers) {
     // Record by record: each record's document is built, read and freed
     // before the next, so a large list never stands in memory twice (a
     // whole parsed document of it is several times its text), and a load
     // can be given up between two records.
     if (const auto elements = splitTopLevelArray(data)) {
-        DecodedWorkspaces result;
-        result.workspaces.reserve(elements->size());
-        bool wellFormed = true;
-        for (const std::string_view element : *elements) {
-            if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) throw LoadCancelled();
-            Json parsed;
-            try {
-                // The array itself is one level of the document's depth.
-                parsed = jsoncodec::parseDocument(element, jsoncodec::maxNestingDepth - 1);
-            } catch (const std::exception&) {
-                wellFormed = false;
-                break;
+        const std::size_t count = elements->size();
+        const std::size_t parts =
+            helpers ? std::clamp<std::size_t>(count / kRecordsPerPart, 1, kMostParts) : std::size_t{1};
+        std::vector<DecodedPart> decoded(parts);
+        const std::string_view* const first = elements->data();
+        const auto bounds = [&](std::size_t i) { return first + count * i / parts; };
+        if (parts > 1) {
+            // The calling task reads the first part itself while helpers read
+            // the others.
+            const std::unique_ptr<TaskGroup> group = helpers->makeGroup("workspace decode");
+            for (std::size_t i = 1; i < parts; ++i) {
+                group->enter();
+                helpers->runInBackground(
+                    [&, i, done = group.get()] {
+                        decodeElements(bounds(i), bounds(i + 1), cancelled, decoded[i]);
+                        done->leave();
+                    },
+                    "workspace decode");
             }
-            try {
-                result.workspaces.push_back(parsed.get<Workspace>());
-            } catch (const std::exception&) {
-                ++result.dropped;
-            }
+            decodeElements(bounds(0), bounds(1), cancelled, decoded[0]);
+            group->wait();
+        } else {
+            decodeElements(bounds(0), bounds(1), cancelled, decoded[0]);
         }
-        if (wellFormed) return result;
+        const bool wellFormed =
+            std::all_of(decoded.begin(), decoded.end(), [](const DecodedPart& part) { return part.wellFormed; });
+        if (std::any_of(decoded.begin(), decoded.end(), [](const DecodedPart& part) { return part.cancelled; })) {
+            throw LoadCancelled();
+        }
+        if (wellFormed) {
+            DecodedWorkspaces result = std::move(decoded[0].decoded);
+            result.workspaces.reserve(count);
+            for (std::size_t i = 1; i < parts; ++i) {
+                std::move(decoded[i].decoded.workspaces.begin(), decoded[i].decoded.workspaces.end(),
+                          std::back_inserter(result.workspaces));
+                result.dropped += decoded[i].decoded.dropped;
+            }
+            return result;
+        }
     }
     // Text that is no well-formed array: a check of the whole that builds
     // nothing says why. A parse would say it only after building most of a
@@ -254,7 +317,7 @@ WorkspaceService::LoadedWorkspaces WorkspaceService::loadWorkspaces(const std::a
     DecodedWorkspaces decoded;
     bool quarantined = false;
     try {
-        decoded = decodeWorkspaces(bytes, cancelled);
+        decoded = decodeWorkspaces(bytes, cancelled, background_);
     } catch (const LoadCancelled&) {
         throw;
     } catch (const std::exception& error) {

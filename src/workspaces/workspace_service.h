@@ -164,8 +164,11 @@ public:
     // Every element that reads as a workspace, skipping the others. Throws
     // (DecodingError or the JSON parser's error) when the data is not JSON
     // or no array, and LoadCancelled as soon as `cancelled` reads true
-    // between two records.
-    static DecodedWorkspaces decodeWorkspaces(std::string_view data, const std::atomic<bool>* cancelled = nullptr);
+    // between two records. Given `helpers`, a long list is read in parts
+    // side by side on background tasks of theirs, as fast as the machine
+    // lets it: at the start, its workspaces' shortcuts wait for it.
+    static DecodedWorkspaces decodeWorkspaces(std::string_view data, const std::atomic<bool>* cancelled = nullptr,
+                                              Scheduler* helpers = nullptr);
     // The last resort for text the parser refuses as a whole: each element
     // of the top-level array read on its own, so that one record whose text
     // is broken (a lost comma, a number no double holds, bytes that are not

@@ -1,10 +1,12 @@
 // Tests of decoding a stored workspace list: what each kind of damage makes unreadable, salvage.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim_scheduler.h"
 #include "support/memory_bounds.h"
 #include "workspaces/workspace_service.h"
 #include "workspaces/workspace_service_rig.h"
@@ -163,6 +165,41 @@ TEST(WorkspaceDecoding, SalvagingCountsEveryBrokenRecordAndKeepsOrder) {
     ASSERT_TRUE(salvaged.has_value());
     EXPECT_EQ(namesOf(salvaged->workspaces), (std::vector<std::string>{"one", "four"}));
     EXPECT_EQ(salvaged->dropped, 3);
+}
+
+// A long list is read in parts side by side: the same records in the same
+// order, the same count skipped, the same refusal of a record's broken text
+// wherever it stands, and a load given up stays given up.
+TEST(WorkspaceDecoding, AListReadInPartsSideBySideReadsAsWhenReadInOneGo) {
+    constexpr int kRecords = 3000;
+    const auto list = [&](int brokenTextAt) {
+        std::string text = "[";
+        for (int i = 0; i < kRecords; ++i) {
+            if (i > 0) text += ",";
+            if (i == brokenTextAt) {
+                text += R"({"name": "W", "windowInfos": [], "n": 1e999})";
+            } else if (i % 701 == 0) {
+                // Reads as JSON but not as a workspace: skipped.
+                text += R"({"windowInfos": []})";
+            } else {
+                text += R"({"name": "W)" + std::to_string(i) + R"(", "windowInfos": []})";
+            }
+        }
+        return text + "]";
+    };
+    sim::SimScheduler helpers;
+    const std::string sound = list(-1);
+    const auto alone = WorkspaceService::decodeWorkspaces(sound);
+    const auto inParts = WorkspaceService::decodeWorkspaces(sound, nullptr, &helpers);
+    ASSERT_EQ(alone.workspaces.size(), static_cast<std::size_t>(kRecords - 5));
+    EXPECT_EQ(namesOf(inParts.workspaces), namesOf(alone.workspaces));
+    EXPECT_EQ(inParts.dropped, 5);
+    for (const int at : {0, kRecords / 2, kRecords - 1}) {
+        SCOPED_TRACE(at);
+        EXPECT_ANY_THROW(WorkspaceService::decodeWorkspaces(list(at), nullptr, &helpers));
+    }
+    const std::atomic<bool> cancelled{true};
+    EXPECT_THROW(WorkspaceService::decodeWorkspaces(sound, &cancelled, &helpers), WorkspaceService::LoadCancelled);
 }
 
 TEST(WorkspaceDecodingTest, AHugeTextThatIsNoListIsRefusedWithoutBuildingItsDocument) {
