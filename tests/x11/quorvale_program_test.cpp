@@ -41,6 +41,7 @@
 #include "workspaces/workspace.h"
 #include "workspaces/workspace_service.h"
 #include "workspaces/workspace_service_rig.h"
+#include "support/stored_workspaces.h"
 #include "x11/agent_line_client.h"
 #include "x11/restore_scene.h"
 
@@ -236,6 +237,14 @@ protected:
     // `name` holding the test client's window on the right half, with a
     // shortcut when `keyCode` is not 0.
     void saveEditorWorkspace(const std::string& name, int keyCode = 0, std::uint64_t modifiers = 0) {
+        const Workspace workspace = editorWorkspace(name, keyCode, modifiers);
+        prepareSettings([&](UserDefaults& settings) {
+            const std::string list = Json(std::vector<Workspace>{workspace}).dump();
+            settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
+        });
+    }
+
+    static Workspace editorWorkspace(const std::string& name, int keyCode, std::uint64_t modifiers) {
         Workspace workspace;
         workspace.id = *Uuid::parse("7C0FFEE0-3333-4E8A-B6C5-2D1F0E9A8B7C");
         workspace.name = name;
@@ -248,10 +257,7 @@ protected:
             workspace.shortcutKeyCode = keyCode;
             workspace.shortcutModifiers = modifiers;
         }
-        prepareSettings([&](UserDefaults& settings) {
-            const std::string list = Json(std::vector<Workspace>{workspace}).dump();
-            settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
-        });
+        return workspace;
     }
 };
 
@@ -497,7 +503,10 @@ TEST_F(QuorvaleProgramTest, ASpacesShortcutSwitchesToThatSpace) {
 // workspace is restored, the layout applied, the space switched to (last,
 // as the other two belong to the global space).
 TEST_F(QuorvaleProgramTest, EachListsShortcutPressedOnceItIsBoundActsOnABusyMachine) {
-    saveEditorWorkspace("Mail", kKeyW, kControlOption);
+    // "Mail" last of three thousand workspaces, as a heavy user has them:
+    // the list takes long to come in.
+    Json workspaces = Json::parse(storedWorkspaceList(3000));
+    workspaces.push_back(Json(editorWorkspace("Mail", kKeyW, kControlOption)));
     CustomLayoutTemplate bottom;
     bottom.id = *Uuid::parse("6A1D0000-2222-4E8A-B6C5-2D1F0E9A8B7C");
     bottom.name = "Bottom";
@@ -508,6 +517,8 @@ TEST_F(QuorvaleProgramTest, EachListsShortcutPressedOnceItIsBoundActsOnABusyMach
     const std::string space = "3F2C1A7E-5555-4E8A-B6C5-2D1F0E9A8B7C";
     writeSpaces({{space, "Work", kKeyP, kControlOption}});
     prepareSettings([&](UserDefaults& settings) {
+        const std::string list = workspaces.dump();
+        settings.setData(WorkspaceService::userDefaultsKey, UserDefaults::Data(list.begin(), list.end()));
         const std::string layouts = Json(std::vector<CustomLayoutTemplate>{bottom}).dump();
         settings.setData(CustomLayoutStore::key, UserDefaults::Data(layouts.begin(), layouts.end()));
     });
