@@ -755,13 +755,15 @@ int main(int argc, char** argv) {
     // action queued ahead of the next. A key pressed since the grab is read
     // now, its action ahead of them all.
     std::function<void()> nextStartStep = [&] {
-        // A list that has come in has its shortcuts bound before the next
-        // view is made: a user presses them as soon as the snap keys answer.
-        if (delegate.shortcutService().refreshUnderWay()) {
-            scheduler.post(nextStartStep);
-            return;
-        }
         if (viewStepsRun < viewSteps.size()) {
+            // A list that has come in has its shortcuts bound before the next
+            // view is made: a user presses them as soon as the snap keys
+            // answer. The tray icon and the rest of the launch wait for no
+            // refresh.
+            if (delegate.shortcutService().refreshUnderWay()) {
+                scheduler.post(nextStartStep);
+                return;
+            }
             viewSteps[viewStepsRun++]();
             scheduler.post(nextStartStep);
             return;
