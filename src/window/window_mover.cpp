@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <optional>
-#include <utility>
 
 #include "logging/logging_service.h"
 #include "window/accessibility_element.h"
@@ -123,7 +121,8 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
         }
         try {
             const Rect before = current(targetScreen).visibleFrame;
-            if (!writeFrame(element, move, goal) || superseded()) return;
+            accessibilityElement_.setFrame(element, goal);
+            if (superseded()) return;
             Rect actual = accessibilityElement_.getFrame(element);
             if (changedSinceAnswered(element, actual)) break;
             if (!goalAskedAgain && !roundsTo(actual, goal)) {
@@ -137,7 +136,8 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                         [&] { return "What the window can take changed with the move; moving it to " + now.description(); },
                         serviceName);
                     goal = now;
-                    if (!writeFrame(element, move, goal) || superseded()) return;
+                    accessibilityElement_.setFrame(element, goal);
+                    if (superseded()) return;
                     actual = accessibilityElement_.getFrame(element);
                     if (changedSinceAnswered(element, actual)) break;
                 }
@@ -216,64 +216,14 @@ std::uint64_t WindowMover::takeTurn() {
 
 void WindowMover::beginMove(const AXElement& element, std::uint64_t turn) {
     std::lock_guard lock(movesMutex_);
-    std::uint64_t& latest = moves_[element].latest;
+    std::uint64_t& latest = latestMoves_[element];
     latest = std::max(latest, turn);
 }
 
 bool WindowMover::isLatest(const AXElement& element, std::uint64_t turn) const {
     std::lock_guard lock(movesMutex_);
-    const auto it = moves_.find(element);
-    return it != moves_.end() && it->second.latest == turn;
-}
-
-bool WindowMover::writeFrame(const AXElement& element, std::uint64_t turn, const Rect& frame) {
-    std::uint64_t begun = 0;
-    {
-        std::lock_guard lock(movesMutex_);
-        WindowMoves& moves = moves_[element];
-        if (moves.latest != turn) return false;
-        begun = ++moves.steps;
-        moves.writing.insert(turn);
-        moves.lastFrameTurn = turn;
-        moves.lastFrameStep = begun;
-        moves.lastFrame = frame;
-    }
-    // A write takes time (the platform waits for the window manager and the
-    // application to answer, and the request of an older one may go out
-    // after a newer one's, whatever either move checked before), so that of
-    // two writes under way together either may reach the window last.
-    std::exception_ptr failed;
-    try {
-        accessibilityElement_.setFrame(element, frame);
-    } catch (const QuorvaleError&) {
-        failed = std::current_exception();  // part of it may have reached the window all the same
-    }
-    // The latest move's frame, when it must be written once more now.
-    std::optional<std::pair<std::uint64_t, Rect>> again;
-    {
-        std::lock_guard lock(movesMutex_);
-        WindowMoves& moves = moves_[element];
-        const std::uint64_t ended = ++moves.steps;
-        moves.writing.erase(moves.writing.find(turn));
-        const bool latestWroteMeanwhile = moves.lastFrameTurn == moves.latest && moves.lastFrameStep > begun;
-        if (turn == moves.latest) {
-            // An older write ended while this one was under way.
-            if (moves.olderEndedStep > begun) again.emplace(turn, frame);
-        } else if (latestWroteMeanwhile) {
-            if (moves.writing.count(moves.latest) != 0) {
-                moves.olderEndedStep = ended;  // the latest one's write, ending later, writes it again
-            } else {
-                again.emplace(moves.latest, moves.lastFrame);
-            }
-        }
-    }
-    if (again) {
-        logger_.debug("A write of an older move of the window ended after a newer one's began; writing the newer frame once more",
-                      serviceName);
-        writeFrame(element, again->first, again->second);
-    }
-    if (failed) std::rethrow_exception(failed);
-    return true;
+    const auto it = latestMoves_.find(element);
+    return it != latestMoves_.end() && it->second == turn;
 }
 
 bool WindowMover::movedByAnotherHand(const AXElement& element, const Rect& lastReadBack, const Rect& goal) {

@@ -5,7 +5,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include "platform/accessibility.h"
 #include "platform/geometry.h"
@@ -35,10 +34,7 @@ class WindowCalculationService;
 // stops at its next step, and one that comes to the window after a newer
 // one does not begin, so that a snap the user asked for after it is not
 // undone (a move of a maximised window can take seconds, the window manager
-// and the application answering late). A write of an older move that was
-// still under way when the newer one wrote may land after it: once it ends,
-// the newer one's frame is written once more. All rectangles are in screen
-// space.
+// and the application answering late). All rectangles are in screen space.
 class WindowMover {
 public:
     static constexpr const char* serviceName = "WindowMover";
@@ -106,13 +102,6 @@ private:
     // has begun; `isLatest` tells whether none has begun since. Any thread.
     void beginMove(const AXElement& element, std::uint64_t turn);
     bool isLatest(const AXElement& element, std::uint64_t turn) const;
-    // Writes `frame` for the move with `turn`, unless a later one has begun
-    // (then false, and nothing written): the check and the start of the
-    // write are one step, so that no older move starts a write after a
-    // newer one has. A write of an older move and one of the latest that
-    // were under way together leave the latest one's frame written last:
-    // whichever ends last writes it once more. Throws what setFrame throws.
-    bool writeFrame(const AXElement& element, std::uint64_t turn, const Rect& frame);
 
     AccessibilityElement& accessibilityElement_;
     WindowCalculationService& calculationService_;
@@ -120,27 +109,13 @@ private:
     Screens& screens_;
     Scheduler& scheduler_;
     LoggingService& logger_;
-    // Per window: the latest turn begun, kept for as long as the program
-    // runs, as a move asked for long before may come to its window after a
-    // newer one has ended (one entry per window ever moved); and its writes,
-    // counted as they begin and end (`steps`): the turns of those under way,
-    // the frame written last with its move's turn and the step its write
-    // began at, and the step at which an older move's write last ended while
-    // a write of the latest one was under way.
-    struct WindowMoves {
-        std::uint64_t latest = 0;
-        std::uint64_t steps = 0;
-        std::multiset<std::uint64_t> writing;
-        std::uint64_t lastFrameTurn = 0;
-        std::uint64_t lastFrameStep = 0;
-        Rect lastFrame;
-        std::uint64_t olderEndedStep = 0;
-    };
-    // The turns given so far, and the moves of each window. Guarded by
-    // `movesMutex_`.
+    // The turns given so far, and per window the latest turn begun: kept
+    // for as long as the program runs, as a move asked for long before may
+    // come to its window after a newer one has ended (one entry per window
+    // ever moved). Guarded by `movesMutex_`.
     mutable std::mutex movesMutex_;
     std::uint64_t turns_ = 0;
-    std::map<AXElement, WindowMoves> moves_;
+    std::map<AXElement, std::uint64_t> latestMoves_;
 };
 
 }  // namespace quorvale

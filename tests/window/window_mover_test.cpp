@@ -349,30 +349,6 @@ TEST_F(MoverTest, AMoveAskedForBeforeOneThatHasBegunWritesNothing) {
     EXPECT_EQ(other.screenFrame(), Rect(720, 0, 720, 875));
 }
 
-// The user snaps the window again while the first snap's write is still
-// under way: the application answers it late (restoring the window first),
-// and its position lands after the second snap has placed the window and
-// verified it. The second snap's frame is written once more after it.
-TEST_F(MoverTest, AWriteOfAnOlderMoveThatLandsAfterANewerOnesIsFollowedByTheNewerFrame) {
-    window->faults().applyDelay = std::chrono::milliseconds(100);
-    window->faults().answerWait = std::chrono::milliseconds(120);
-    const Rect newer(720, 0, 720, 875);
-    bool newerEnded = false;
-    // While the first write's position is on its way (written at 120 ms,
-    // landing at 220 ms); the window, restored by then, answers at once.
-    rig.desk.at(std::chrono::milliseconds(150), [&] {
-        window->faults().applyDelay = Duration::zero();
-        window->faults().answerWait = Duration::zero();
-        move(newer);
-        newerEnded = true;
-    });
-    move(Rect(0, 0, 720, 875));
-    rig.desk.scheduler().runUntilIdle();
-    ASSERT_TRUE(newerEnded);
-    EXPECT_EQ(window->screenFrame(), newer);
-    EXPECT_TRUE(rig.log.contains("writing the newer frame once more"));
-}
-
 TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {
     window->setMinimumSize(Size{600, 400});
     window->faults().sizeFilter = [](Size s) { return Size{s.width - 30, s.height}; };
