@@ -138,6 +138,19 @@ public:
     virtual AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) = 0;
     virtual AXError performAction(const AXElement& element, const std::string& action) = 0;
+    // setAttributeValue for a caller whose writes of one element may overlap
+    // (two moves of a window asked for one after the other, each on its own
+    // task): `stillWanted` is asked as each request of the write leaves for
+    // the element, and no newer write of that element can send its own
+    // requests while it answers and that request goes out. Once it answers
+    // no, nothing more is sent and the write answers success: an older write
+    // can then not reach the element after a newer one, however long either
+    // took on its way. Platforms whose writes are one step ask it once.
+    virtual AXError setAttributeValueWhile(const AXElement& element, const std::string& attribute,
+                                           const AXAttributeValue& value, const std::function<bool()>& stillWanted) {
+        if (!stillWanted()) return AXError::success;
+        return setAttributeValue(element, attribute, value);
+    }
 
     // The size (of the whole frame, in points) that the window takes when
     // asked for `requested`, by the rules it publishes for its size: minimum

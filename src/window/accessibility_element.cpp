@@ -59,7 +59,8 @@ Rect AccessibilityElement::getFrame(const AXElement& element) {
     return Rect(position.x, y, size.width, size.height);
 }
 
-void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame) {
+void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame,
+                                    const std::function<bool()>& stillWanted) {
     const Rect current = getFrame(element);
 
     const std::optional<double> top = primaryMaxY();
@@ -76,14 +77,15 @@ void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame)
     // Where the platform applies position and size in one request, nothing
     // can refuse a size for where the window still stands, and the window
     // manager answers once instead of three times.
-    const AXError whole = accessibility_.setAttributeValue(
-        element, ax::frame, AXAttributeValue(AXWrappedValue(Rect(frame.x(), accessibilityY, frame.width(), frame.height()))));
-    if (whole == AXError::attributeUnsupported) {
-        setSize(element, frame.size);
-        setPosition(element, Point{frame.x(), accessibilityY});
-        setSize(element, frame.size);
-    } else if (whole != AXError::success) {
-        throw AccessibilityError::failedToSetAttribute(whole);
+    const AXAttributeValue whole(AXWrappedValue(Rect(frame.x(), accessibilityY, frame.width(), frame.height())));
+    const AXError written = stillWanted ? accessibility_.setAttributeValueWhile(element, ax::frame, whole, stillWanted)
+                                        : accessibility_.setAttributeValue(element, ax::frame, whole);
+    if (written == AXError::attributeUnsupported) {
+        setValue(element, ax::size, frame.size, AXValueKind::size, stillWanted);
+        setValue(element, ax::position, Point{frame.x(), accessibilityY}, AXValueKind::point, stillWanted);
+        setValue(element, ax::size, frame.size, AXValueKind::size, stillWanted);
+    } else if (written != AXError::success) {
+        throw AccessibilityError::failedToSetAttribute(written);
     }
 
     // Read back only when the line is written: with the log off it would be
@@ -194,10 +196,13 @@ AXWrappedValue AccessibilityElement::getValue(const AXElement& element, const st
 }
 
 void AccessibilityElement::setValue(const AXElement& element, const std::string& attribute,
-                                    const AXWrappedValue& value, AXValueKind kind) {
+                                    const AXWrappedValue& value, AXValueKind kind,
+                                    const std::function<bool()>& stillWanted) {
     if (!isKnownKind(kind)) throw AccessibilityError::invalidValue();
     if (kindOf(value) != kind) throw AccessibilityError::failedToCreateValue();
-    const AXError result = accessibility_.setAttributeValue(element, attribute, AXAttributeValue(value));
+    const AXAttributeValue wrapped(value);
+    const AXError result = stillWanted ? accessibility_.setAttributeValueWhile(element, attribute, wrapped, stillWanted)
+                                       : accessibility_.setAttributeValue(element, attribute, wrapped);
     if (result != AXError::success) throw AccessibilityError::failedToSetAttribute(result);
 }
 

@@ -1,6 +1,7 @@
 // Reads and writes one window's frame and attributes through the accessibility interface, in screen space.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,12 @@ public:
     // Writes the frame in one request where the platform can ("AXFrame"),
     // else size, position, size again (an application may refuse a size that
     // does not fit where the window still is), then reads back for the log.
-    // Stops at the first failure without undoing what was written.
-    virtual void setFrame(const AXElement& element, const Rect& frame);
+    // Stops at the first failure without undoing what was written. With
+    // `stillWanted`, a write that yields to newer ones (see
+    // Accessibility::setAttributeValueWhile): once it answers no, nothing
+    // more is written, and no error.
+    virtual void setFrame(const AXElement& element, const Rect& frame,
+                          const std::function<bool()>& stillWanted = {});
     // The size the window takes when asked for `requested`, by the rules it
     // publishes (minimum and maximum size, increments); `requested` itself
     // when it publishes none or they cannot be read. Never fails.
@@ -72,9 +77,9 @@ public:
     virtual std::optional<AXAttributeValue> getAttribute(const AXElement& element, const std::string& attribute);
     // The wrapped value of exactly `kind`.
     virtual AXWrappedValue getValue(const AXElement& element, const std::string& attribute, AXValueKind kind);
-    // `value` must be of `kind`.
+    // `value` must be of `kind`; `stillWanted` as setFrame takes it.
     virtual void setValue(const AXElement& element, const std::string& attribute, const AXWrappedValue& value,
-                          AXValueKind kind);
+                          AXValueKind kind, const std::function<bool()>& stillWanted = {});
 
 private:
     // P: the top edge of the primary screen in screen space, where

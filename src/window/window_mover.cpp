@@ -88,6 +88,9 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
         logger_.debug("A newer move of the window was asked for; leaving the window to it", serviceName);
         return true;
     };
+    // Asked by the platform as each request of a write leaves: a newer move
+    // may begin while this one is between its own check and its write.
+    const auto stillWanted = [this, &element, move] { return isLatest(element, move); };
     try {
         accessibilityElement_.getWindowInfo(element);
     } catch (const AccessibilityError&) {
@@ -121,7 +124,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
         }
         try {
             const Rect before = current(targetScreen).visibleFrame;
-            accessibilityElement_.setFrame(element, goal);
+            accessibilityElement_.setFrame(element, goal, stillWanted);
             if (superseded()) return;
             Rect actual = accessibilityElement_.getFrame(element);
             if (changedSinceAnswered(element, actual)) break;
@@ -136,7 +139,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                         [&] { return "What the window can take changed with the move; moving it to " + now.description(); },
                         serviceName);
                     goal = now;
-                    accessibilityElement_.setFrame(element, goal);
+                    accessibilityElement_.setFrame(element, goal, stillWanted);
                     if (superseded()) return;
                     actual = accessibilityElement_.getFrame(element);
                     if (changedSinceAnswered(element, actual)) break;

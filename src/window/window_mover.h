@@ -34,7 +34,10 @@ class WindowCalculationService;
 // stops at its next step, and one that comes to the window after a newer
 // one does not begin, so that a snap the user asked for after it is not
 // undone (a move of a maximised window can take seconds, the window manager
-// and the application answering late). All rectangles are in screen space.
+// and the application answering late). The check is the platform's, made as
+// each request of a write leaves (Accessibility::setAttributeValueWhile): a
+// move preempted between its own check and its write cannot land after a
+// newer one's. All rectangles are in screen space.
 class WindowMover {
 public:
     static constexpr const char* serviceName = "WindowMover";

@@ -31,6 +31,10 @@ public:
                               const AXAttributeValue& value) override {
         return inner_.setAttributeValue(element, attribute, value);
     }
+    AXError setAttributeValueWhile(const AXElement& element, const std::string& attribute,
+                                   const AXAttributeValue& value, const std::function<bool()>& stillWanted) override {
+        return inner_.setAttributeValueWhile(element, attribute, value, stillWanted);
+    }
     AXError performAction(const AXElement& element, const std::string& action) override {
         return inner_.performAction(element, action);
     }

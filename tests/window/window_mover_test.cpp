@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/preempted_accessibility.h"
 #include "support/window_rig.h"
 #include "window/window_errors.h"
 
@@ -347,6 +348,23 @@ TEST_F(MoverTest, AMoveAskedForBeforeOneThatHasBegunWritesNothing) {
     sim::SimWindow& other = rig.desk.addApplication("org.example.Viewer").addWindow(Rect(100, 100, 500, 400));
     rig.mover.moveWindow(other.element(), Rect(720, 0, 720, 875), 3, false, std::nullopt, std::nullopt, first);
     EXPECT_EQ(other.screenFrame(), Rect(720, 0, 720, 875));
+}
+
+// The older of two moves is held up between its own "still the latest?"
+// check and its write reaching the platform (a busy machine preempts its
+// task there), and the newer one is made meanwhile: the older write must
+// not land after it.
+TEST_F(MoverTest, AnOlderMoveHeldUpOnItsWayToTheWindowLeavesItToTheNewerOne) {
+    testing::PreemptedAccessibility accessibility(rig.desk);
+    AccessibilityElement element(accessibility, rig.desk, rig.log.service());
+    WindowMover mover(element, rig.calculation, rig.screenDetection, rig.desk, rig.desk.scheduler(),
+                      rig.log.service());
+    const std::uint64_t older = mover.takeTurn();
+    accessibility.beforeNextWrite = [&] {
+        mover.moveWindow(window->element(), Rect(720, 0, 720, 875), 3, false, std::nullopt, std::nullopt);
+    };
+    mover.moveWindow(window->element(), Rect(0, 0, 720, 875), 3, false, std::nullopt, std::nullopt, older);
+    EXPECT_EQ(window->screenFrame(), Rect(720, 0, 720, 875));
 }
 
 TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {

@@ -601,15 +601,21 @@ AXError SimDesktop::copyAttributeValue(const AXElement& element, const std::stri
 
 AXError SimDesktop::setAttributeValue(const AXElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) {
+    return setAttributeValueWhile(element, attribute, value, {});
+}
+
+AXError SimDesktop::setAttributeValueWhile(const AXElement& element, const std::string& attribute,
+                                           const AXAttributeValue& value, const std::function<bool()>& stillWanted) {
     Duration answerWait{0};
-    const AXError code = writeAttribute(element, attribute, value, answerWait);
+    const AXError code = writeAttribute(element, attribute, value, answerWait, stillWanted);
     // Unlocked: the window is anyone's while the write waits.
     if (code == AXError::success && answerWait > Duration::zero()) scheduler_.sleepFor(answerWait);
     return code;
 }
 
 AXError SimDesktop::writeAttribute(const AXElement& element, const std::string& attribute,
-                                   const AXAttributeValue& value, Duration& answerWait) {
+                                   const AXAttributeValue& value, Duration& answerWait,
+                                   const std::function<bool()>& stillWanted) {
     Lock lock(mutex_);
     if (!trusted_) return AXError::apiDisabled;
     SimApplication* app = application(element.pid);
@@ -636,6 +642,7 @@ AXError SimDesktop::writeAttribute(const AXElement& element, const std::string& 
         return AXError::attributeUnsupported;
     }
 
+    if (stillWanted && !stillWanted()) return AXError::success;
     if (w->faults_.beforeWrite) {
         const AXError code = w->faults_.beforeWrite(attribute);
         if (code != AXError::success) return code;

@@ -360,6 +360,9 @@ public:
                                AXAttributeValue& out) const override;
     AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                               const AXAttributeValue& value) override;
+    // Asks `stillWanted` under the desktop's lock, as the write is applied.
+    AXError setAttributeValueWhile(const AXElement& element, const std::string& attribute,
+                                   const AXAttributeValue& value, const std::function<bool()>& stillWanted) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
     // A window with a minimum size publishes it; faults are never published.
     AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
@@ -438,9 +441,10 @@ private:
     SimWindow* keyWindowOf(pid_t pid) const;
     void screensChanged();
     // setAttributeValue under the lock; `answerWait` is how long the write
-    // then waits for its answer.
+    // then waits for its answer. Nothing is written, and success answered,
+    // once `stillWanted` (where given) says no.
     AXError writeAttribute(const AXElement& element, const std::string& attribute, const AXAttributeValue& value,
-                           Duration& answerWait);
+                           Duration& answerWait, const std::function<bool()>& stillWanted = {});
     // `number`: the write's, counted per window (SimWindow::writesBegun_).
     void applyWrite(SimWindow& window, const std::string& attribute, const AXAttributeValue& value,
                     std::uint64_t number);

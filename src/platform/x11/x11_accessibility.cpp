@@ -105,12 +105,22 @@ private:
 // begins. A write that supersedes one still waiting for the client's answer
 // to the restore of the window takes that wait over: the client answers
 // once, and the newer write, which found the window without its shadows or
-// its restored minimum, must fit the window to them when they come. Any
-// thread.
+// its restored minimum, must fit the window to them when they come. Its
+// caller's `stillWanted`, where given, is asked as it begins and as each of
+// its requests leaves (see send): a write refused then sends nothing more
+// and supersedes no other. Any thread.
 class FrameWrite {
 public:
-    FrameWrite(X11Accessibility& owner, xcb_window_t window) : owner_(owner), window_(window) {
+    FrameWrite(X11Accessibility& owner, xcb_window_t window, const std::function<bool()>& stillWanted)
+        : owner_(owner), window_(window), stillWanted_(stillWanted) {
         std::lock_guard lock(owner_.framesMutex_);
+        // Begun only while wanted, in one step with the check: a caller's
+        // older write must not take the window from a newer one that has
+        // begun since the caller last looked.
+        if (stillWanted_ && !stillWanted_()) {
+            refused_ = true;
+            return;
+        }
         X11Accessibility::LatestFrame& latest = owner_.latestFrames_[window];
         latest.number = number_ = ++owner_.framesBegun_;
         owner_.answeredFrames_.erase(window);
@@ -119,16 +129,29 @@ public:
     }
     ~FrameWrite() {
         std::lock_guard lock(owner_.framesMutex_);
+        if (refused_ && number_ == 0) return;
         const auto it = owner_.latestFrames_.find(window_);
         if (it != owner_.latestFrames_.end() && it->second.number == number_) owner_.latestFrames_.erase(it);
     }
     FrameWrite(const FrameWrite&) = delete;
     FrameWrite& operator=(const FrameWrite&) = delete;
 
+    // A newer write of the window has begun, or the caller no longer wants
+    // this one.
     bool superseded() const {
         std::lock_guard lock(owner_.framesMutex_);
-        const auto it = owner_.latestFrames_.find(window_);
-        return it == owner_.latestFrames_.end() || it->second.number != number_;
+        return supersededLocked();
+    }
+    // Issues `request` (requests to the server, not flushed) unless the
+    // write is superseded: checked in one step with issuing it, so that no
+    // request of this write follows one of a newer write of the window on
+    // the connection.
+    bool send(const std::function<void()>& request) {
+        std::lock_guard lock(owner_.framesMutex_);
+        if (!refused_ && stillWanted_ && !stillWanted_()) refused_ = true;
+        if (supersededLocked()) return false;
+        request();
+        return true;
     }
     // The answer an older write of the window waited for when this began,
     // if its shadows had not come yet.
@@ -145,17 +168,25 @@ public:
     // `takenOver`: someone else has changed the window since.
     void answered(const RootRect& frame, const X11WindowState& window, bool takenOver = false) {
         std::lock_guard lock(owner_.framesMutex_);
-        const auto it = owner_.latestFrames_.find(window_);
-        if (it == owner_.latestFrames_.end() || it->second.number != number_) return;
+        if (supersededLocked()) return;
         if (owner_.answeredFrames_.size() > 256) owner_.answeredFrames_.clear();
         owner_.answeredFrames_[window_] =
             X11Accessibility::AnsweredFrame{frame, window.frameExtents, window.gtkExtents, takenOver};
     }
 
 private:
+    bool supersededLocked() const {
+        if (refused_) return true;
+        const auto it = owner_.latestFrames_.find(window_);
+        return it == owner_.latestFrames_.end() || it->second.number != number_;
+    }
+
     X11Accessibility& owner_;
     xcb_window_t window_;
+    const std::function<bool()>& stillWanted_;
     std::uint64_t number_ = 0;
+    // Guarded by the owner's framesMutex_.
+    bool refused_ = false;
     std::shared_ptr<ClientAnswer> awaited_;
 };
 
@@ -457,6 +488,12 @@ AXError X11Accessibility::copyApplicationAttribute(pid_t pid, const std::string&
 
 AXError X11Accessibility::setAttributeValue(const AXElement& element, const std::string& attribute,
                                             const AXAttributeValue& value) {
+    return setAttributeValueWhile(element, attribute, value, {});
+}
+
+AXError X11Accessibility::setAttributeValueWhile(const AXElement& element, const std::string& attribute,
+                                                 const AXAttributeValue& value,
+                                                 const std::function<bool()>& stillWanted) {
     if (connection_.isBroken()) return AXError::cannotComplete;
     // Where the primary monitor is does not change with a window's frame:
     // known from before the write, it costs the write no round trip.
@@ -470,6 +507,7 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
     if (const AXError code = windowOf(element, fields, state); code != AXError::success) {
         return code;
     }
+    if (!geometric && stillWanted && !stillWanted()) return AXError::success;
     const AXWrappedValue* wrapped = value.asWrapped();
     bool flag = false;
     if (attribute == ax::frame) {
@@ -478,17 +516,17 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, const std:
         if (!(frame.width() >= 1) || !(frame.height() >= 1) || !std::isfinite(frame.x()) || !std::isfinite(frame.y())) {
             return AXError::illegalArgument;
         }
-        return writeFrame(state, space, frame.origin, frame.size);
+        return writeFrame(state, space, frame.origin, frame.size, stillWanted);
     }
     if (attribute == ax::position) {
         if (!wrapped || !std::holds_alternative<Point>(*wrapped)) return AXError::illegalArgument;
-        return writeFrame(state, space, std::get<Point>(*wrapped), std::nullopt);
+        return writeFrame(state, space, std::get<Point>(*wrapped), std::nullopt, stillWanted);
     }
     if (attribute == ax::size) {
         if (!wrapped || !std::holds_alternative<Size>(*wrapped)) return AXError::illegalArgument;
         const Size size = std::get<Size>(*wrapped);
         if (!(size.width >= 1) || !(size.height >= 1)) return AXError::illegalArgument;
-        return writeFrame(state, space, std::nullopt, size);
+        return writeFrame(state, space, std::nullopt, size, stillWanted);
     }
     if (attribute == ax::fullScreen) {
         if (!truthy(value, flag)) return AXError::illegalArgument;
@@ -613,14 +651,15 @@ RootRect X11Accessibility::constrainedFrame(const X11WindowState& w, RootRect re
 }
 
 AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace& space, std::optional<Point> position,
-                                     std::optional<Size> size) {
+                                     std::optional<Size> size, const std::function<bool()>& stillWanted) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     // A window manager ignores moves of a maximised window: it is restored
     // first, and the request is worked out with the decorations it has then.
     const bool maximised = w.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) || w.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ);
     // The waits for a client's answer end when a newer write of the window
     // begins: this one is then left unfinished, the window the newer one's.
-    FrameWrite write(*this, w.window);
+    FrameWrite write(*this, w.window, stillWanted);
+    if (write.superseded()) return AXError::success;
     // A client that drops its shadows while maximised declares them again
     // once restored, however late its next frame comes, and one that draws
     // its whole frame its restored minimum; a window an older write restored
@@ -632,7 +671,7 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
         if (!answer) answer = std::make_shared<ClientAnswer>(connection_, w.window);
         write.awaiting(answer);
         const auto declared = [&] { return answer->declaredShadows() || write.superseded(); };
-        if (const AXError code = restoreFromMaximised(w, declared, takenDuringRestore); code != AXError::success) {
+        if (const AXError code = restoreFromMaximised(w, write, declared, takenDuringRestore); code != AXError::success) {
             return code;
         }
         if (write.superseded()) return AXError::success;
@@ -657,8 +696,9 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     // later change of its place is then someone else's, or an answer.
     bool applied = false;
     const AXError moved =
-        moveResize(w, target, position.has_value(), size.has_value(), /*settle=*/maximised, &applied);
+        moveResize(w, write, target, position.has_value(), size.has_value(), /*settle=*/maximised, &applied);
     if (moved != AXError::success) return moved;
+    if (write.superseded()) return AXError::success;
     if (!answer) {
         if (applied) write.answered(placed, w);
         return AXError::success;
@@ -718,7 +758,7 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     }
     if (answeredAsSent && redecorated && whereSent) {
         bool again = false;
-        const AXError code = moveResize(now, target, position.has_value(), size.has_value(), /*settle=*/false, &again);
+        const AXError code = moveResize(now, write, target, position.has_value(), size.has_value(), /*settle=*/false, &again);
         if (code == AXError::success && again) write.answered(constrainedFrame(now, target), now);
         return code;
     }
@@ -730,7 +770,7 @@ AXError X11Accessibility::writeFrame(X11WindowState w, const X11CoordinateSpace&
     const RootRect frame = now.frame();
     if (drawsItsFrame && !(constrainedFrame(now, frame) == frame)) {
         bool held = false;
-        const AXError code = moveResize(now, frame, /*position=*/false, /*size=*/true, /*settle=*/true, &held);
+        const AXError code = moveResize(now, write, frame, /*position=*/false, /*size=*/true, /*settle=*/true, &held);
         if (code == AXError::success && held) write.answered(constrainedFrame(now, frame), now);
         return code;
     }
@@ -754,15 +794,15 @@ RootRect X11Accessibility::placement(const X11WindowState& w) {
     return RootRect{w.client.x - w.frameExtents.left, w.client.y - w.frameExtents.top, w.client.width, w.client.height};
 }
 
-AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::function<bool()>& shadowsDeclared,
-                                               bool& takenOver) {
+AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, FrameWrite& write,
+                                               const std::function<bool()>& shadowsDeclared, bool& takenOver) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const xcb_window_t window = w.window;
     const RootRect maximisedClient = w.client;
     takenOver = false;
     connection_.watch(window);
     const std::uint64_t stateEvents = connection_.eventsFor(window);
-    requestUnmaximize(window);
+    if (!write.send([&] { requestUnmaximize(window); })) return AXError::success;
     connection_.flush();
     // Settled: the window manager publishes the decorations of the restored
     // window (_NET_FRAME_EXTENTS) around the state change, before or after it.
@@ -806,8 +846,8 @@ AXError X11Accessibility::restoreFromMaximised(X11WindowState& w, const std::fun
     return AXError::success;
 }
 
-AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& target, bool position, bool size,
-                                     bool settle, bool* applied) {
+AXError X11Accessibility::moveResize(const X11WindowState& w, FrameWrite& write, const RootRect& target, bool position,
+                                     bool size, bool settle, bool* applied) {
     const xcb_ewmh_connection_t& e = *connection_.ewmh();
     const RootRect current = w.frame();
     // What the window manager will make of the request: a write that would
@@ -823,9 +863,16 @@ AXError X11Accessibility::moveResize(const X11WindowState& w, const RootRect& ta
     std::uint32_t flags = kNorthWestGravity | (kSourceTool << 12);
     if (position) flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
     if (size) flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
-    connection_.sendToWindowManager(w.window, e._NET_MOVERESIZE_WINDOW,
-                                    {flags, static_cast<std::uint32_t>(asked.x), static_cast<std::uint32_t>(asked.y),
-                                     static_cast<std::uint32_t>(asked.width), static_cast<std::uint32_t>(asked.height)});
+    const bool sent = write.send([&] {
+        connection_.sendToWindowManager(
+            w.window, e._NET_MOVERESIZE_WINDOW,
+            {flags, static_cast<std::uint32_t>(asked.x), static_cast<std::uint32_t>(asked.y),
+             static_cast<std::uint32_t>(asked.width), static_cast<std::uint32_t>(asked.height)});
+    });
+    if (!sent) {
+        if (applied) *applied = false;
+        return AXError::success;
+    }
     connection_.flush();
 
     const xcb_window_t window = w.window;

@@ -23,6 +23,7 @@ namespace quorvale {
 
 class X11DesktopShared;
 class ClientAnswer;
+class FrameWrite;
 
 // Elements over an EWMH window manager: an application is the processes of
 // one application id that own managed client windows (see
@@ -59,6 +60,11 @@ public:
                                AXAttributeValue& out) const override;
     AXError setAttributeValue(const AXElement& element, const std::string& attribute,
                               const AXAttributeValue& value) override;
+    // A frame, position or size write asks `stillWanted` as it begins and as
+    // each of its requests leaves; other attributes are written in one
+    // request, and ask it once.
+    AXError setAttributeValueWhile(const AXElement& element, const std::string& attribute,
+                                   const AXAttributeValue& value, const std::function<bool()>& stillWanted) override;
     AXError performAction(const AXElement& element, const std::string& action) override;
     AXError sizeForRequestedSize(const AXElement& element, const Size& requested, Size& out) const override;
     // The frame a write of this program left the window at once the window
@@ -79,25 +85,30 @@ private:
                                 const X11CoordinateSpace& space,
                                 AXAttributeValue& out) const;
     AXError copyApplicationAttribute(pid_t pid, const std::string& attribute, AXAttributeValue& out) const;
-    // `window` read with its states and size hints; `space` as it stood before.
+    // `window` read with its states and size hints; `space` as it stood
+    // before; `stillWanted` as setAttributeValueWhile takes it.
     AXError writeFrame(X11WindowState window, const X11CoordinateSpace& space, std::optional<Point> position,
-                       std::optional<Size> size);
+                       std::optional<Size> size, const std::function<bool()>& stillWanted);
     // Un-maximises `window` and reads it again once its decorations are those
     // of the restored window: the window manager's, and the shadows a client
     // that draws its own declares with its next frame (waited for at most
     // half a second; `shadowsDeclared` tells whether the client has declared
     // them since the window's state changed). `takenOver`: someone else
     // maximised or moved the window meanwhile.
-    AXError restoreFromMaximised(X11WindowState& window, const std::function<bool()>& shadowsDeclared,
-                                 bool& takenOver);
+    // Its request goes out through `write`, and nothing follows once that
+    // refuses it.
+    AXError restoreFromMaximised(X11WindowState& window, FrameWrite& write,
+                                 const std::function<bool()>& shadowsDeclared, bool& takenOver);
     // Asks the window manager to put `window` on `target` (its position, its
     // size or both, as flagged), as the window's size hints and decorations
     // make of it, and waits until it has; with `settle`, until the window is
     // quiet after that. A request that would change nothing is not sent.
     // `applied`, where given, tells whether the window stood as asked at
     // some point of the wait (or already did).
-    AXError moveResize(const X11WindowState& window, const RootRect& target, bool position, bool size, bool settle,
-                       bool* applied = nullptr);
+    // The request goes out through `write`: one it refuses is not sent, and
+    // the call answers success, not applied.
+    AXError moveResize(const X11WindowState& window, FrameWrite& write, const RootRect& target, bool position,
+                       bool size, bool settle, bool* applied = nullptr);
     // What a request for `target` asks of the window manager for `window`:
     // where the top-left corner of its own frame goes, and the client's size.
     static RootRect request(const X11WindowState& window, const RootRect& target);
