@@ -97,24 +97,48 @@ x11_require_monitors() {
   fi
 }
 
+# Waits up to a minute for the window manager (process PID, where given) to
+# take DISPLAY; says why not, with its LOG, and returns 2 when it ended first.
 x11_require_window_manager() {
-  local display=$1 name=$2 log=${3:-}
-  if ! x11_wait_for sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"; then
-    echo "${0##*/}: $name did not come up on $display" >&2
-    [ -n "$log" ] && [ -f "$log" ] && cat "$log" >&2
-    return 1
-  fi
+  local display=$1 name=$2 log=${3:-} pid=${4:-} deadline=$((SECONDS + 60)) status=1
+  until DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "${0##*/}: $name ended before it came up on $display" >&2
+      status=2
+      break
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "${0##*/}: $name did not come up on $display" >&2
+      break
+    fi
+    sleep 0.1
+  done
+  [ "$status" -eq 1 ] && DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    return 0
+  [ -n "$log" ] && [ -f "$log" ] && cat "$log" >&2
+  return "$status"
 }
 
 start_x11() {
-  local variable=${1:-} display openbox_pid output
+  local variable=${1:-} display openbox_pid output attempt status
+  local x11_dir
+  x11_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvale-openbox.XXXXXX")
+  x11_dirs+=("$x11_dir")
   x11_start_server x11_xvfb || return 1
   display=$x11_display
 
-  DISPLAY=$display openbox --config-file "$root/tests/x11/openbox-rc.xml" >/dev/null 2>&1 &
-  openbox_pid=$!
-  x11_pids+=("$openbox_pid")
-  x11_require_window_manager "$display" openbox || return 1
+  # Once more if it ends as it starts, after showing what it printed: once
+  # in many starts on a busy machine it did not come up, and said nothing.
+  for attempt in 1 2; do
+    DISPLAY=$display openbox --config-file "$root/tests/x11/openbox-rc.xml" >"$x11_dir/openbox.log" 2>&1 &
+    openbox_pid=$!
+    x11_pids+=("$openbox_pid")
+    x11_require_window_manager "$display" openbox "$x11_dir/openbox.log" "$openbox_pid"
+    status=$?
+    [ "$status" -eq 2 ] && [ "$attempt" -eq 1 ] && continue
+    [ "$status" -eq 0 ] || return 1
+    break
+  done
 
   # The left monitor takes over Xvfb's one output; with "none" the output
   # would keep a third, automatic monitor spanning both.
@@ -167,7 +191,7 @@ start_x11_xfwm4() {
       xfwm4 --compositor="$compositor" >"$x11_dir/xfwm4.log" 2>&1 &
   pid=$!
   x11_pids+=("$pid")
-  x11_require_window_manager "$display" xfwm4 "$x11_dir/xfwm4.log" || return 1
+  x11_require_window_manager "$display" xfwm4 "$x11_dir/xfwm4.log" "$pid" || return 1
   export "$variable=$display"
 }
 
@@ -204,7 +228,7 @@ start_x11_mutter() {
   "${environment[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$x11_dir/bus" GSETTINGS_BACKEND=memory \
       DISPLAY="$display" mutter --x11 --replace >"$x11_dir/mutter.log" 2>&1 &
   x11_pids+=("$!")
-  x11_require_window_manager "$display" mutter "$x11_dir/mutter.log" || return 1
+  x11_require_window_manager "$display" mutter "$x11_dir/mutter.log" "$!" || return 1
 
   # Mutter gives the outputs modes of its own choosing as it starts, and once
   # more a moment after it is up, over a change made in between: the test
