@@ -1,0 +1,191 @@
+// An older move of a window held up on its way to it while a newer one is made, on the real backend.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "layouts/layout_lock_manager.h"
+#include "platform/qt/qt_scheduler.h"
+#include "platform/user_defaults.h"
+#include "support/log_capture.h"
+#include "support/preempted_accessibility.h"
+#include "window/window_control.h"
+#include "x11/held_still.h"
+#include "x11/server_window.h"
+#include "x11/x11_fixture.h"
+
+namespace quorvale::testing {
+namespace {
+
+// A client, and what it declares of the window that a person sees: the
+// shadows it draws around it while restored, and the smallest frame it can
+// take (its minimum, without the shadows), zero where it takes any size.
+struct MovedWindow {
+    const char* name;
+    std::vector<std::string> client;
+    std::array<int, 4> shadows;
+    Size leastFrame;
+};
+
+const MovedWindow kMovedWindows[] = {
+    // GTK's way: its minimum holds the shadows, and both come back a frame
+    // after the window manager restores the window.
+    {"a window that draws its own frame and shadows and cannot shrink much",
+     {"--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
+      "--client-side-decorations", "20,20,10,30"},
+     {20, 20, 10, 30},
+     Size{1202, 725}},
+    {"a window the window manager frames", {"--title", "Framed", "--geometry", "500x400+300+200"}, {}, Size{}},
+};
+
+// The window-control services wired as the program wires them, on its real
+// scheduler, every call of theirs to the platform going through an
+// accessibility interface that lets the test act as a write leaves.
+class OverlappingMoves : public X11DesktopTest {
+protected:
+    void SetUp() override {
+        X11DesktopTest::SetUp();
+        if (!desk_ || IsSkipped() || HasFatalFailure()) return;
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "quorvale_x11_tests";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        scheduler_ = std::make_unique<qt::QtScheduler>();
+        accessibility_ = std::make_unique<PreemptedAccessibility>(desk_->accessibility());
+        const Desktop real = desk_->desktop(*scheduler_);
+        Desktop wired{real.scheduler,    real.screens,      *accessibility_,
+                      real.windowServer, real.applications, real.notifications};
+        control_ = std::make_unique<WindowControl>(wired, defaults_, layoutLock_, log_.service());
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const std::string& line : log_.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        control_.reset();
+        accessibility_.reset();
+        scheduler_.reset();
+        X11DesktopTest::TearDown();
+    }
+
+    std::optional<ServerWindow> serverWindow(const AXElement& window) {
+        return readServerWindow(desk_->connection(), window);
+    }
+    Rect visibleFrame(const AXElement& window) {
+        const auto w = serverWindow(window);
+        return w ? w->frame() : Rect::null();
+    }
+    bool maximised(const AXElement& window) {
+        const auto& e = *desk_->connection().ewmh();
+        return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) || hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ);
+    }
+
+    // Maximises `moved`'s window, holds its client still and asks the mover
+    // for the older move, to the bottom-right quarter of the primary
+    // monitor's usable area, with a turn taken before. As that move's write
+    // leaves for the platform, the newer move, to the left half, is made on
+    // a thread of its own: the client goes on once the window shows restored,
+    // and the older write goes on only after the newer move has ended. The
+    // window must end where the newer move put it, and stay there.
+    void moveFromMaximisedWhileANewerMoveIsMade(const MovedWindow& moved);
+
+    UserDefaults defaults_;
+    LayoutLockManager layoutLock_;
+    LogCapture log_;
+    std::unique_ptr<qt::QtScheduler> scheduler_;
+    std::unique_ptr<PreemptedAccessibility> accessibility_;
+    std::unique_ptr<WindowControl> control_;
+};
+
+void OverlappingMoves::moveFromMaximisedWhileANewerMoveIsMade(const MovedWindow& moved) {
+    const std::optional<ScreenInfo> primary = desk_->screens().mainScreen();
+    ASSERT_TRUE(primary);
+    // Screen space for the mover; accessibility space, which is root space
+    // here, for what the server shows.
+    const Rect& v = primary->visibleFrame;
+    const Rect bottomRightQuarter(v.x() + v.width() / 2, v.y(), v.width() / 2, v.height() / 2);
+    const Rect leftHalf(v.x(), v.y(), v.width() / 2, v.height());
+    const Rect usable(v.x(), primary->frame.maxY() - v.maxY(), v.width(), v.height());
+    // Flush left, full height, as wide as the window can take it.
+    const Rect newerEnd(usable.x(), usable.y(), std::max(usable.width() / 2, moved.leastFrame.width),
+                        usable.height());
+
+    const Client client = launch(moved.client);
+    ASSERT_FALSE(client.windows.empty());
+    const AXElement window = client.window();
+    const auto& e = *desk_->connection().ewmh();
+    requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+    // Shown so by the backend too, which the moves read the window through:
+    // it may answer from what it read a moment before.
+    ASSERT_TRUE(eventually([&] {
+        const auto w = serverWindow(window);
+        return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) &&
+               w && w->shadows == std::array<int, 4>{} && w->frame() == usable && frame(window) == usable;
+    })) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
+
+    WindowMover& mover = control_->mover;
+    bool preempted = false;
+    bool restoredByTheNewer = false;
+    std::string newerFailure;
+    const std::uint64_t older = mover.takeTurn();
+    HeldStill held(client.pid);
+    ASSERT_TRUE(held.held()) << "the client cannot be held still";
+    accessibility_->beforeNextWrite = [&] {
+        preempted = true;
+        std::thread newer([&] {
+            try {
+                mover.moveWindow(window, leftHalf, 3, false, std::nullopt, std::nullopt);
+            } catch (const std::exception& error) {
+                newerFailure = error.what();
+            }
+        });
+        restoredByTheNewer = eventually([&] { return !maximised(window); });
+        held.release();
+        newer.join();
+    };
+    EXPECT_NO_THROW(mover.moveWindow(window, bottomRightQuarter, 3, false, std::nullopt, std::nullopt, older));
+    // An older move that wrote nothing leaves it set, and it holds this
+    // case's locals.
+    accessibility_->beforeNextWrite = nullptr;
+    held.release();
+    ASSERT_TRUE(preempted) << "the older move wrote nothing";
+    // A newer move that gave up on a busy machine may still have put the
+    // window in place: where the window ends is what counts.
+    const std::string newerSaid = newerFailure.empty() ? "" : " (the newer move failed: " + newerFailure + ")";
+    ASSERT_TRUE(restoredByTheNewer) << "the newer move did not restore the window" << newerSaid;
+
+    // Its shadows first: without them, a window that draws its own frame
+    // can cover the end by chance.
+    const auto endedNewer = [&] {
+        const auto w = serverWindow(window);
+        return w && w->shadows == moved.shadows && w->frame() == newerEnd && !maximised(window);
+    };
+    // The window manager may apply a late request of the older move after
+    // it has returned: the window is watched for a few seconds.
+    ASSERT_TRUE(eventually(endedNewer)) << "the window must end at " << newerEnd << ", where the newer move "
+                                        << "put it; it is at " << visibleFrame(window) << newerSaid;
+    const bool undone = eventually([&] { return !endedNewer(); }, 3000ms);
+    EXPECT_FALSE(undone) << "the older move took the window from where the newer one put it, " << newerEnd
+                         << ", to " << visibleFrame(window);
+}
+
+TEST_F(OverlappingMoves, AnOlderMoveHeldUpOnItsWayToTheWindowLeavesItToTheNewerOne) {
+    for (const MovedWindow& moved : kMovedWindows) {
+        SCOPED_TRACE(moved.name);
+        moveFromMaximisedWhileANewerMoveIsMade(moved);
+    }
+}
+
+}  // namespace
+}  // namespace quorvale::testing
