@@ -18,6 +18,7 @@
 #include "platform/x11/x11_input_idle.h"
 #include "support/log_capture.h"
 #include "x11/x11_deeplink_firing.h"
+#include "x11/qt_application.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -102,12 +103,7 @@ protected:
         std::string error;
         desk_ = X11Desktop::open(notifications_, {}, &error);
         ASSERT_TRUE(desk_) << error;
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "quorvale_x11_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
+        ensureQtApplication();
         if (!scheduler_) scheduler_ = std::make_unique<qt::QtScheduler>();
         input_ = std::make_unique<X11InputIdleTimes>(desk_->connection());
         deeplinks_ = std::make_unique<X11DeeplinkFiring>(

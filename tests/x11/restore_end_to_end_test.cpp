@@ -21,6 +21,7 @@
 #include "support/window_rig.h"
 #include "ui/pipbloom/toast_manager.h"
 #include "workspaces/workspace_service_rig.h"
+#include "x11/qt_application.h"
 #include "x11/restore_scene.h"
 #include "x11/x11_deeplink_firing.h"
 
@@ -34,14 +35,7 @@ protected:
         if (!desk_) return;
         ASSERT_NO_FATAL_FAILURE(openSceneDesktop());
 
-        // The real scheduler's main queue is Qt's event loop, which
-        // eventually() turns between its checks.
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "quorvale_x11_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
+        ensureQtApplication();
         scheduler_ = std::make_unique<qt::QtScheduler>();
         desktop_ = std::make_unique<Desktop>(desk_->desktop(*scheduler_));
         input_ = std::make_unique<X11InputIdleTimes>(desk_->connection());

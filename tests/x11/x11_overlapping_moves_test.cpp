@@ -1,8 +1,6 @@
 // An older move of a window held up on its way to it while a newer one is made, on the real backend.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "window/window_control.h"
 #include "x11/held_still.h"
 #include "x11/server_window.h"
+#include "x11/qt_application.h"
 #include "x11/x11_fixture.h"
 
 namespace quorvale::testing {
@@ -55,12 +54,7 @@ protected:
     void SetUp() override {
         X11DesktopTest::SetUp();
         if (!desk_ || IsSkipped() || HasFatalFailure()) return;
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "quorvale_x11_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
+        ensureQtApplication();
         scheduler_ = std::make_unique<qt::QtScheduler>();
         accessibility_ = std::make_unique<PreemptedAccessibility>(desk_->accessibility());
         const Desktop real = desk_->desktop(*scheduler_);
