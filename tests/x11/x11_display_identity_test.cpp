@@ -260,15 +260,17 @@ TEST_F(X11DisplayIdentity, MonitorsRedefinedWithoutAnEventAreSeenByTheNextQuerie
 }
 
 TEST_F(X11DisplayIdentity, ScreenResizeIsOneClassifiedChange) {
+    // Whatever the desktop's start left in flight (its monitors defined, the
+    // window manager's work area after them: late on a busy machine) is
+    // handled before the services exist, or it would count as a change.
+    ASSERT_TRUE(windowManagerCaughtUp());
+    desk_->processPendingEvents();
+
     ClockOnlyScheduler clock;
     LogCapture log;
     WindowLayoutManager layout(desk_->screens(), log.service(), &clock);
     DisplayArrangementStabilityService stability(clock, log.service());
     DisplayChangeMonitorService monitor(layout, stability, notifications_, clock, log.service());
-
-    // Whatever an earlier test left in flight is handled before counting.
-    ASSERT_TRUE(windowManagerCaughtUp());
-    desk_->processPendingEvents();
 
     int screenChanges = 0;
     std::vector<DisplayChangeAnalysis> posted;
