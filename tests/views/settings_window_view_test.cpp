@@ -1,9 +1,10 @@
-// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live and makes its rows after the click's turn, the pages not built yet and unknown ones.
+// The settings window: a click or Space on an entry selects its page and builds it anew, the title and the highlight follow, a switch leaves the arriving page live and makes its rows after the click's turn, the pages not built yet and unknown ones; an entry draws after a change of theme or selection as a new one does, its title where drawText puts it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -327,6 +328,86 @@ TEST_F(SettingsWindowViewTest, SnapsLeavesTheSidebarWithWindowManagementAndTheTi
     window->setWindowTitle("Settings");
     QApplication::processEvents();
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvale \u2014 General"));
+}
+
+// An entry keeps what it drew of its icon between frames: after a change of
+// theme, or of selection, it draws as an entry made after the change does.
+TEST_F(SettingsWindowViewTest, AnEntryDrawsAsANewOneAfterAChangeOfThemeOrOfSelection) {
+    open();
+    const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
+    // What a new entry of `id`'s page draws, as big as the listed one and selected or not.
+    const auto fresh = [&](const std::string& id, bool selected) {
+        SidebarButton made(*rig.styler, entry(id)->page(), window->sidebar());
+        // The palette the window gave the listed one, for the same background.
+        made.setPalette(entry(id)->palette());
+        made.resize(entry(id)->size());
+        made.setSelected(selected);
+        return picture(&made);
+    };
+    ASSERT_TRUE(entry("general")->isSelected());
+    ASSERT_FALSE(entry("layouts")->isSelected());
+    const QImage layoutsBefore = picture(entry("layouts"));
+    ASSERT_EQ(layoutsBefore, fresh("layouts", false));
+
+    rig.setDark(!rig.appearance.isDark());
+    QApplication::processEvents();
+    ASSERT_NE(fresh("layouts", false), layoutsBefore) << "the theme's change should change the entry";
+    EXPECT_EQ(picture(entry("layouts")), fresh("layouts", false)) << "after a theme change";
+
+    const QImage generalSelected = picture(entry("general"));
+    clickWidget(entry("layouts"));
+    settle();
+    ASSERT_NE(fresh("general", false), generalSelected) << "leaving the selection should change the entry";
+    EXPECT_EQ(picture(entry("general")), fresh("general", false)) << "after the selection left it";
+    EXPECT_EQ(picture(entry("layouts")), fresh("layouts", true)) << "after the selection came to it";
+}
+
+// An entry's title, drawn from a layout kept between frames, lies where
+// drawText puts it: one too long for its place is cut at the place's edge,
+// and a right-to-left window puts it against the right.
+TEST_F(SettingsWindowViewTest, AnEntrysTitleDrawsAsDrawTextDrawsItLongOrRightToLeft) {
+    open();
+    struct Case {
+        const char* title;
+        Qt::LayoutDirection direction;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"Layouts", Qt::LeftToRight, false},
+        {"Layouts", Qt::RightToLeft, true},
+        {"A page title much too long for the sidebar's entry", Qt::LeftToRight, true},
+        {"A page title much too long for the sidebar's entry", Qt::RightToLeft, false},
+        {"\u05e1\u05d9\u05d3\u05d5\u05e8\u05d9 \u05d7\u05dc\u05d5\u05e0\u05d5\u05ea", Qt::LeftToRight, false},
+        {"\u05e1\u05d9\u05d3\u05d5\u05e8\u05d9 \u05d7\u05dc\u05d5\u05e0\u05d5\u05ea", Qt::RightToLeft, true},
+    };
+    const QSize size = entry("layouts")->size();
+    // The entry as drawn with `title`, twice over: the first paint lays the
+    // title out, the second draws it from the layout kept.
+    const auto drawn = [&](const char* title, const Case& c) {
+        QWidget holder;
+        SidebarButton made(*rig.styler, SettingsPage{"layouts", title, entry("layouts")->page().icon}, &holder);
+        made.resize(size);
+        made.setSelected(c.selected);
+        made.grab();
+        return made.grab().toImage();
+    };
+    const Qt::LayoutDirection applicationDirection = QGuiApplication::layoutDirection();
+    for (const Case& c : cases) {
+        // As a right-to-left language sets it, before the entry is made.
+        QGuiApplication::setLayoutDirection(c.direction);
+        QImage expected = drawn("", c);
+        {
+            QPainter painter(&expected);
+            painter.setLayoutDirection(c.direction);
+            painter.setFont(Styler::font(13, c.selected ? KitWeight::semibold : KitWeight::regular));
+            painter.setPen(c.selected ? rig.styler->accentForeground() : rig.styler->color(KitToken::textPrimary));
+            // Right of the icon (12 in, 18 wide, 12 apart), 12 short of the right edge.
+            painter.drawText(QRect(42, 0, size.width() - 42 - 12, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromUtf8(c.title));
+        }
+        EXPECT_EQ(drawn(c.title, c), expected) << c.title << (c.direction == Qt::RightToLeft ? ", right to left" : "");
+    }
+    QGuiApplication::setLayoutDirection(applicationDirection);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLine>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "ui/motion.h"
@@ -37,6 +41,11 @@ SidebarButton::SidebarButton(Styler& styler, SettingsPage page, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A restyle may bring another icon theme.
+    restyled_ = styler_.subscribeRestyle([this] {
+        icon_ = QPixmap();
+        update();
+    });
 }
 
 QSize SidebarButton::sizeHint() const {
@@ -107,13 +116,73 @@ void SidebarButton::paintEvent(QPaintEvent*) {
     const QColor iconColor = selected_ ? styler_.accentForeground() : styler_.color(KitToken::textSecondary);
     const QColor titleColor = selected_ ? styler_.accentForeground() : styler_.color(KitToken::textPrimary);
     const QRect iconRect(horizontalPadding, (height() - iconSide) / 2, iconSide, iconSide);
-    painter.drawPixmap(iconRect, IconLoader::tinted(IconLoader::icon(page_.icon), iconRect.size(), iconColor));
+    painter.drawPixmap(iconRect, tintedIcon(iconRect.size(), iconColor, devicePixelRatioF()));
 
     painter.setFont(Styler::font(titlePixelSize, selected_ ? KitWeight::semibold : KitWeight::regular));
     painter.setPen(titleColor);
     const int titleLeft = iconRect.right() + 1 + iconTitleSpacing;
-    painter.drawText(QRect(titleLeft, 0, width() - titleLeft - horizontalPadding, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text());
+    drawTitle(painter, QRect(titleLeft, 0, width() - titleLeft - horizontalPadding, height()));
+}
+
+const QPixmap& SidebarButton::tintedIcon(QSize size, const QColor& color, qreal ratio) {
+    if (icon_.isNull() || size != iconSize_ || color != iconColor_ || ratio != iconRatio_) {
+        icon_ = IconLoader::tinted(IconLoader::icon(page_.icon), size, color);
+        iconSize_ = size;
+        iconColor_ = color;
+        iconRatio_ = ratio;
+    }
+    return icon_;
+}
+
+void SidebarButton::drawTitle(QPainter& painter, const QRect& box) {
+    // As drawText lays out a text of one line, left-aligned and centred
+    // upright, with nothing to wrap: the leading side is the left in a
+    // left-to-right window and the right in a right-to-left one.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    if (!titleLaidOut_ || title_.text() != text() || title_.font() != painter.font() ||
+        title_.textOption().textDirection() != direction) {
+        title_.setText(text());
+        title_.setFont(painter.font());
+        QTextOption option(Qt::AlignLeft);
+        option.setTextDirection(direction);
+        title_.setTextOption(option);
+        title_.setCacheEnabled(true);
+        title_.beginLayout();
+        const qreal leading = QFontMetricsF(painter.font()).leading();
+        qreal top = -leading;
+        while (true) {
+            QTextLine line = title_.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(0x01000000);
+            top = std::ceil(top + leading);
+            line.setPosition(QPointF(0, top));
+            top += line.ascent() + line.descent();
+        }
+        title_.endLayout();
+        titleLaidOut_ = true;
+    }
+    qreal textWidth = 0, textHeight = 0;
+    for (int i = 0; i < title_.lineCount(); ++i) {
+        const QTextLine line = title_.lineAt(i);
+        textWidth = std::max(textWidth, line.naturalTextWidth());
+        textHeight = line.y() + line.ascent() + line.descent();
+    }
+    const QRectF area(box);
+    const bool fromRight = direction == Qt::RightToLeft;
+    const qreal top = (area.height() - textHeight) / 2;
+    const QRectF bounds(area.x() + (fromRight ? area.width() - textWidth : 0), area.y() + top, textWidth, textHeight);
+    // A title too long for its place is cut at its edges, not drawn over them.
+    const bool clipped = !area.contains(bounds);
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    for (int i = 0; i < title_.lineCount(); ++i) {
+        const QTextLine line = title_.lineAt(i);
+        const qreal left = fromRight ? area.width() - line.horizontalAdvance() : 0;
+        line.draw(&painter, QPointF(area.x() + left, area.y() + top));
+    }
+    if (clipped) painter.restore();
 }
 
 SettingsSidebar::SettingsSidebar(Styler& styler, std::function<void(const std::string&)> select, QWidget* parent)

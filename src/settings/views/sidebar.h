@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -51,6 +54,15 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The icon in `color`, tinted once for as long as its colour, size and
+    // pixel ratio stay and no restyle comes: every frame of the highlight's
+    // slide paints each entry again.
+    const QPixmap& tintedIcon(QSize size, const QColor& color, qreal ratio);
+    // The title where drawText would put it in `box` with the painter's
+    // font, from a layout kept while the text, the font and the direction
+    // stay: shaping it again at each frame was most of an entry's painting.
+    void drawTitle(QPainter& painter, const QRect& box);
+
     Styler& styler_;
     SettingsPage page_;
     bool selected_ = false;
@@ -58,6 +70,13 @@ private:
     // focus a window gives its first control when it opens.
     bool keyboardFocus_ = false;
     HoverMotion hover_;
+    QPixmap icon_;
+    QColor iconColor_;
+    QSize iconSize_;
+    qreal iconRatio_ = 0;
+    QTextLayout title_;
+    bool titleLaidOut_ = false;
+    Subscription restyled_;
 };
 
 // The column of entries, 180 wide, on the theme's card colour (the panel
