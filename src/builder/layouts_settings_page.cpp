@@ -24,6 +24,12 @@ std::vector<CustomLayoutTemplate> LayoutsSettingsPage::listed() const {
     return parts_.store.layoutsForSpace(parts_.activeSpaceId.get());
 }
 
+bool LayoutsSettingsPage::hasListed() const {
+    bool any = false;
+    parts_.store.forEachLayoutOfSpace(parts_.activeSpaceId.get(), [&](const CustomLayoutTemplate&) { any = true; });
+    return any;
+}
+
 std::vector<CustomLayoutTemplate> LayoutsSettingsPage::filtered() const { return keptByName(listed(), *searchText); }
 
 std::vector<FolderGroup<CustomLayoutTemplate>> LayoutsSettingsPage::groups() const {

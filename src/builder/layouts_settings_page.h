@@ -82,6 +82,9 @@ public:
 
     // The active space's layouts, then the global ones, in store order.
     std::vector<CustomLayoutTemplate> listed() const;
+    // Whether any is listed, without copying them: the page asks at each
+    // rebuild, thousands of layouts long.
+    bool hasListed() const;
     // The listed ones whose name contains the filter (case-insensitive, in
     // the current locale); all of them for an empty filter.
     std::vector<CustomLayoutTemplate> filtered() const;

@@ -231,6 +231,8 @@ void CustomLayoutStore::seedDefaultLayoutsIfNeeded() {
 
 std::vector<CustomLayoutTemplate> CustomLayoutStore::layoutsForSpace(const std::optional<Uuid>& spaceId) const {
     std::vector<CustomLayoutTemplate> result;
+    // At most all of them: thousands would otherwise be moved again at each growth.
+    result.reserve(layouts.get().size());
     forEachLayoutOfSpace(spaceId, [&](const CustomLayoutTemplate& layout) { result.push_back(layout); });
     return result;
 }

@@ -129,6 +129,7 @@ TEST_F(LayoutsPageTest, ANamedSpaceListsItsLayoutsThenTheGlobalOnesAndNeverAThir
     add("H2", home.id);
     activate(home.id);
     EXPECT_EQ(names(page->listed()), (std::vector<std::string>{"H1", "H2", "G1", "G2"}));
+    EXPECT_TRUE(page->hasListed());
     EXPECT_TRUE(page->isOnNamedSpace());
     page->searchText = "1";
     EXPECT_EQ(names(page->filtered()), (std::vector<std::string>{"H1", "G1"}));
@@ -241,6 +242,7 @@ TEST_F(LayoutsPageTest, MoveToSpaceOffersEverySpaceAndTheGlobalOneMeansNoSpace) 
     EXPECT_EQ(page->layout(a.id).spaceId, office.id);
     EXPECT_EQ(page->layout(b.id).spaceId, office.id);
     EXPECT_TRUE(page->listed().empty()) << "moved to a space that is not active: gone from the page";
+    EXPECT_FALSE(page->hasListed()) << "another space's layouts are not listed";
     EXPECT_TRUE(page->selection->empty());
 }
 

@@ -112,7 +112,7 @@ void LayoutsSettingsView::rebuild() {
     noResults_ = nullptr;
     QVBoxLayout* column = freshSettingsPageContent(column_, content_, 16);
 
-    const bool listed = !page_->listed().empty();
+    const bool listed = page_->hasListed();
     header_->setVisible(listed);
     searchBar_->setVisible(listed);
     tips_->setVisible(listed && page_->searchText->empty() && !tips_->presenter().dismissed.get());
