@@ -78,8 +78,7 @@ void AccessibilityElement::setFrame(const AXElement& element, const Rect& frame,
     // can refuse a size for where the window still stands, and the window
     // manager answers once instead of three times.
     const AXAttributeValue whole(AXWrappedValue(Rect(frame.x(), accessibilityY, frame.width(), frame.height())));
-    const AXError written = stillWanted ? accessibility_.setAttributeValueWhile(element, ax::frame, whole, stillWanted)
-                                        : accessibility_.setAttributeValue(element, ax::frame, whole);
+    const AXError written = write(element, ax::frame, whole, stillWanted);
     if (written == AXError::attributeUnsupported) {
         setValue(element, ax::size, frame.size, AXValueKind::size, stillWanted);
         setValue(element, ax::position, Point{frame.x(), accessibilityY}, AXValueKind::point, stillWanted);
@@ -200,10 +199,14 @@ void AccessibilityElement::setValue(const AXElement& element, const std::string&
                                     const std::function<bool()>& stillWanted) {
     if (!isKnownKind(kind)) throw AccessibilityError::invalidValue();
     if (kindOf(value) != kind) throw AccessibilityError::failedToCreateValue();
-    const AXAttributeValue wrapped(value);
-    const AXError result = stillWanted ? accessibility_.setAttributeValueWhile(element, attribute, wrapped, stillWanted)
-                                       : accessibility_.setAttributeValue(element, attribute, wrapped);
+    const AXError result = write(element, attribute, AXAttributeValue(value), stillWanted);
     if (result != AXError::success) throw AccessibilityError::failedToSetAttribute(result);
+}
+
+AXError AccessibilityElement::write(const AXElement& element, const std::string& attribute,
+                                    const AXAttributeValue& value, const std::function<bool()>& stillWanted) {
+    return stillWanted ? accessibility_.setAttributeValueWhile(element, attribute, value, stillWanted)
+                       : accessibility_.setAttributeValue(element, attribute, value);
 }
 
 }  // namespace quorvale

@@ -82,6 +82,9 @@ public:
                           AXValueKind kind, const std::function<bool()>& stillWanted = {});
 
 private:
+    // One attribute write, yielding to newer ones where `stillWanted` is given.
+    AXError write(const AXElement& element, const std::string& attribute, const AXAttributeValue& value,
+                  const std::function<bool()>& stillWanted);
     // P: the top edge of the primary screen in screen space, where
     // accessibility y is 0; nothing when there is no screen at all.
     std::optional<double> primaryMaxY() const;

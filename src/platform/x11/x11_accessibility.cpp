@@ -129,7 +129,6 @@ public:
     }
     ~FrameWrite() {
         std::lock_guard lock(owner_.framesMutex_);
-        if (refused_ && number_ == 0) return;
         const auto it = owner_.latestFrames_.find(window_);
         if (it != owner_.latestFrames_.end() && it->second.number == number_) owner_.latestFrames_.erase(it);
     }
