@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "platform/x11/x11_desktop_shared.h"
 #include "platform/x11/x11_size_hints.h"
@@ -108,11 +110,17 @@ private:
 // its restored minimum, must fit the window to them when they come. Its
 // caller's `stillWanted`, where given, is asked as it begins and as each of
 // its requests leaves (see send): a write refused then sends nothing more
-// and supersedes no other. Any thread.
+// and supersedes no other. A write refused after it restored the window
+// ends before its caller's newer write begins: it leaves the wait for the
+// client's answer to that write, for as long as the answer may take. Any
+// thread.
 class FrameWrite {
 public:
     FrameWrite(X11Accessibility& owner, xcb_window_t window, const std::function<bool()>& stillWanted)
         : owner_(owner), window_(window), stillWanted_(stillWanted) {
+        // Let go of after the lock: an answer ends its watch on the events
+        // under the connection's own lock.
+        std::shared_ptr<ClientAnswer> unused;
         std::lock_guard lock(owner_.framesMutex_);
         // Begun only while wanted, in one step with the check: a caller's
         // older write must not take the window from a newer one that has
@@ -125,12 +133,31 @@ public:
         latest.number = number_ = ++owner_.framesBegun_;
         owner_.answeredFrames_.erase(window);
         awaited_ = latest.awaitedAnswer.lock();
-        if (awaited_ && awaited_->declaredShadows()) awaited_.reset();
+        unused = std::exchange(latest.handedOver, nullptr);
+        if (unused && Clock::now() < latest.handOverUntil) awaited_ = std::move(unused);
+        if (awaited_ && awaited_->declaredShadows()) unused = std::exchange(awaited_, nullptr);
     }
     ~FrameWrite() {
+        std::vector<std::shared_ptr<ClientAnswer>> unused;  // let go of after the lock, as above
         std::lock_guard lock(owner_.framesMutex_);
+        if (number_ == 0) return;  // refused as it began: it never stood in the list
         const auto it = owner_.latestFrames_.find(window_);
-        if (it != owner_.latestFrames_.end() && it->second.number == number_) owner_.latestFrames_.erase(it);
+        if (it == owner_.latestFrames_.end() || it->second.number != number_) return;
+        if (!refused_ || !awaited_ || awaited_->declaredShadows()) {
+            owner_.latestFrames_.erase(it);
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        it->second.number = 0;
+        it->second.handedOver = std::move(awaited_);
+        it->second.handOverUntil = now + kLateAnswerLimit;
+        // Answers no newer write took up in time are let go, each with its
+        // watch on the window's events.
+        std::erase_if(owner_.latestFrames_, [now, &unused](auto& entry) {
+            if (entry.second.number != 0 || entry.second.handOverUntil > now) return false;
+            unused.push_back(std::move(entry.second.handedOver));
+            return true;
+        });
     }
     FrameWrite(const FrameWrite&) = delete;
     FrameWrite& operator=(const FrameWrite&) = delete;
@@ -153,11 +180,12 @@ public:
         return true;
     }
     // The answer an older write of the window waited for when this began,
-    // if its shadows had not come yet.
+    // or handed on as it ended, if its shadows had not come yet.
     const std::shared_ptr<ClientAnswer>& awaitedAnswer() const { return awaited_; }
     // This write now waits for `answer`, for a newer one to take over.
     void awaiting(const std::shared_ptr<ClientAnswer>& answer) {
         std::lock_guard lock(owner_.framesMutex_);
+        awaited_ = answer;  // still there as the write ends, to be handed on
         const auto it = owner_.latestFrames_.find(window_);
         if (it != owner_.latestFrames_.end() && it->second.number == number_) it->second.awaitedAnswer = answer;
     }
@@ -186,6 +214,8 @@ private:
     std::uint64_t number_ = 0;
     // Guarded by the owner's framesMutex_.
     bool refused_ = false;
+    // The client's answer this write waits for; only its own thread reads
+    // or sets it.
     std::shared_ptr<ClientAnswer> awaited_;
 };
 

@@ -157,8 +157,13 @@ private:
     // `framesMutex_`.
     friend class FrameWrite;
     struct LatestFrame {
+        // Zero while no write runs and the entry only hands `handedOver` on.
         std::uint64_t number = 0;
         std::weak_ptr<ClientAnswer> awaitedAnswer;
+        // The answer a write its caller gave up on still waited for, kept
+        // for the caller's newer write until `handOverUntil`.
+        std::shared_ptr<ClientAnswer> handedOver;
+        std::chrono::steady_clock::time_point handOverUntil;
     };
     mutable std::mutex framesMutex_;
     std::uint64_t framesBegun_ = 0;
