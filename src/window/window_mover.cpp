@@ -158,7 +158,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
                 if (isBottomAligned) {
                     if (superseded()) return;
                     logger_.debug("Recalculating frame for bottom-aligned window after dock change", serviceName);
-                    recalculateAfterDockChange(element, direction, current(targetScreen));
+                    recalculateAfterDockChange(element, direction, current(targetScreen), stillWanted);
                     return;
                 }
             }
@@ -196,7 +196,7 @@ void WindowMover::moveWindow(const AXElement& element, const Rect& targetFrame, 
 }
 
 void WindowMover::recalculateAfterDockChange(const AXElement& element, const std::optional<WindowDirection>& direction,
-                                             const ScreenInfo& screen) {
+                                             const ScreenInfo& screen, const std::function<bool()>& stillWanted) {
     WindowInfo info;
     try {
         info = accessibilityElement_.getWindowInfo(element);
@@ -207,7 +207,7 @@ void WindowMover::recalculateAfterDockChange(const AXElement& element, const std
     logger_.debug([&] { return "Recalculating with direction: " + chosen.description(); }, serviceName);
     const Rect target = attainableFrame(element, calculationService_.calculate(chosen, info, screen), screen);
     logger_.debug([&] { return "New target frame after dock change: " + target.description(); }, serviceName);
-    accessibilityElement_.setFrame(element, target);
+    accessibilityElement_.setFrame(element, target, stillWanted);
     const Rect finalFrame = accessibilityElement_.getFrame(element);
     logger_.debug([&] { return "Final frame after dock change adjustment: " + finalFrame.description(); }, serviceName);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -64,9 +65,10 @@ public:
     std::uint64_t takeTurn();
 
     // Computes the window's rectangle again for `screen` as it is now (for
-    // `direction`, bottomHalf when none) and writes it, unverified.
+    // `direction`, bottomHalf when none) and writes it, unverified, while
+    // `stillWanted`.
     virtual void recalculateAfterDockChange(const AXElement& element, const std::optional<WindowDirection>& direction,
-                                            const ScreenInfo& screen);
+                                            const ScreenInfo& screen, const std::function<bool()>& stillWanted = {});
 
     // Moves the edges of `rect` that are not on the edge of `visibleFrame` in
     // by half the spacing, so that neighbouring windows end one gap apart.

@@ -2,6 +2,7 @@
 #include "window/window_mover.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -365,6 +366,41 @@ TEST_F(MoverTest, AnOlderMoveHeldUpOnItsWayToTheWindowLeavesItToTheNewerOne) {
     };
     mover.moveWindow(window->element(), Rect(0, 0, 720, 875), 3, false, std::nullopt, std::nullopt, older);
     EXPECT_EQ(window->screenFrame(), Rect(720, 0, 720, 875));
+}
+
+// The write that places a bottom-aligned window again after the dock
+// changed yields to a newer move as well.
+TEST_F(MoverTest, APlacementAfterADockChangeHeldUpOnItsWayLeavesTheWindowToTheNewerMove) {
+    WindowRig local;
+    local.desk.addScreen(Rect(0, 0, 1440, 900), Rect(0, 70, 1440, 805));  // a 70-point dock below
+    sim::SimWindow& w = local.desk.addApplication("org.example.Editor").addWindow(Rect(100, 100, 500, 400));
+    testing::PreemptedAccessibility accessibility(local.desk);
+    AccessibilityElement element(accessibility, local.desk, local.log.service());
+    WindowMover mover(element, local.calculation, local.screenDetection, local.desk, local.desk.scheduler(),
+                      local.log.service());
+    const WindowDirection bottom(WindowDirection::bottomHalf);
+    const ScreenInfo screen = local.desk.screens()[0];
+    const Rect target = local.calculation.calculate(bottom, element.getWindowInfo(w.element()), screen);
+    const Rect newer(720, 0, 720, 875);
+    // The dock hides while the window is first written.
+    w.faults().beforeWrite = [&](const std::string& attribute) {
+        if (attribute == ax::position && local.desk.screens()[0].visibleFrame.minY() != 0) {
+            local.desk.setVisibleFrame(0, Rect(0, 0, 1440, 875));
+        }
+        return AXError::success;
+    };
+    // The newer move is made as the placement's first write is on its way.
+    std::function<void()> meanwhile = [&] {
+        if (!local.log.contains("Recalculating frame for bottom-aligned window after dock change")) {
+            accessibility.beforeNextWrite = meanwhile;
+            return;
+        }
+        mover.moveWindow(w.element(), newer, 3, false, std::nullopt, std::nullopt);
+    };
+    accessibility.beforeNextWrite = meanwhile;
+    mover.moveWindow(w.element(), target, 3, true, bottom, screen);
+    ASSERT_TRUE(local.log.contains("Recalculating frame for bottom-aligned window after dock change"));
+    EXPECT_EQ(w.screenFrame(), newer);
 }
 
 TEST_F(MoverTest, AnApplicationThatIgnoresItsOwnMinimumStillFailsVerification) {
