@@ -181,62 +181,97 @@ TEST_F(OverlappingMoves, AnOlderMoveHeldUpOnItsWayToTheWindowLeavesItToTheNewerO
     }
 }
 
+// A window whose client answers the restore from maximised late, and what
+// it declares then: its shadows, or a minimum that grows by a border it
+// draws only around a restored window (the smallest frame it can take then,
+// as in MovedWindow). `minimumWhileFilling`: the width of its minimum while
+// maximised.
+struct LateAnsweringWindow {
+    const char* name;
+    std::vector<std::string> client;
+    std::array<int, 4> shadows;
+    Size leastFrame;
+    int minimumWhileFilling;
+};
+
+// Each frame half a second late: a write is long answered by the window
+// manager when the client answers the restore.
+const LateAnsweringWindow kLateAnsweringWindows[] = {
+    {"a window that draws its own frame and shadows and cannot shrink much",
+     {"--title", "Drawn large", "--geometry", "1300x800+100+100", "--min-size", "1202x725",
+      "--client-side-decorations", "20,20,10,30", "--redraw-delay", "500"},
+     {20, 20, 10, 30},
+     Size{1202, 725},
+     1202},
+    {"a window that draws its own frame, whose minimum grows once restored",
+     {"--title", "Framed large", "--geometry", "1300x800+100+100", "--min-size", "1212x735", "--min-size-filling",
+      "1202x725", "--redraw-delay", "500"},
+     {},
+     Size{1212, 735},
+     1202},
+};
+
 // The older move restores the maximised window, and its caller has moved on
 // before it places it: the older write ends, and the newer move finds the
-// window restored, its client not yet answered. A window that draws its own
-// frame holds a larger minimum once restored, declared with its next frame:
-// the newer move must follow that answer and end where it puts the window
-// with it, flush right and bottom, not where the window manager holds the
-// window to it from the place worked out before.
+// window restored, its client not yet answered. The newer move must follow
+// that answer and end where it puts the window with it, flush right and
+// bottom, not where the shadows or the window manager holding the window to
+// its grown minimum leave it from the place worked out before.
 TEST_F(OverlappingMoves, ANewerMoveMadeOnceAnOlderOneRestoredTheWindowFollowsTheClientsAnswerToTheRestore) {
     const std::optional<ScreenInfo> primary = desk_->screens().mainScreen();
     ASSERT_TRUE(primary);
     const Rect& v = primary->visibleFrame;
     const Rect bottomRightQuarter(v.x() + v.width() / 2, v.y(), v.width() / 2, v.height() / 2);
     const Rect usable(v.x(), primary->frame.maxY() - v.maxY(), v.width(), v.height());
-    const Size restoredMinimum{1212, 735};
-    const Rect end(usable.maxX() - restoredMinimum.width, usable.maxY() - restoredMinimum.height,
-                   restoredMinimum.width, restoredMinimum.height);
-
-    // Its frames half a second late: the newer write has long been answered
-    // by the window manager when the client answers the restore.
-    const Client client = launch({"--title", "Framed large", "--geometry", "1300x800+100+100", "--min-size",
-                                  "1212x735", "--min-size-filling", "1202x725", "--redraw-delay", "500"});
-    ASSERT_FALSE(client.windows.empty());
-    const AXElement window = client.window();
     const auto& e = *desk_->connection().ewmh();
-    requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
-    ASSERT_TRUE(eventually([&] {
-        const auto w = serverWindow(window);
-        return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) &&
-               w && w->hints && w->hints->min_width == 1202 && w->frame() == usable && frame(window) == usable;
-    }, 8000ms)) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
 
-    HeldStill held(client.pid);
-    ASSERT_TRUE(held.held()) << "the client cannot be held still";
-    // Wanted as it begins and as its first request, the restore, leaves;
-    // no longer by the next one, the move to the left half.
-    int asked = 0;
-    const AXAttributeValue leftHalf(AXWrappedValue(Rect(usable.x(), usable.y(), usable.width() / 2, usable.height())));
-    EXPECT_EQ(desk_->accessibility().setAttributeValueWhile(window, ax::frame, leftHalf, [&] { return ++asked <= 2; }),
-              AXError::success);
-    ASSERT_GT(asked, 2) << "the older write ended before its move";
-    ASSERT_TRUE(eventually([&] { return !maximised(window); })) << "the older write did not restore the window";
+    for (const LateAnsweringWindow& moved : kLateAnsweringWindows) {
+        SCOPED_TRACE(moved.name);
+        const Rect end(usable.maxX() - moved.leastFrame.width, usable.maxY() - moved.leastFrame.height,
+                       moved.leastFrame.width, moved.leastFrame.height);
+        const Client client = launch(moved.client);
+        ASSERT_FALSE(client.windows.empty());
+        const AXElement window = client.window();
+        requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+        ASSERT_TRUE(eventually([&] {
+            const auto w = serverWindow(window);
+            return maximised(window) && w && w->shadows == std::array<int, 4>{} && w->hints &&
+                   w->hints->min_width == moved.minimumWhileFilling && w->frame() == usable && frame(window) == usable;
+        }, 8000ms)) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
 
-    // The client answers the restore a while after the newer write is on
-    // its way.
-    accessibility_->beforeNextWrite = [&] { held.release(); };
-    EXPECT_NO_THROW(control_->mover.moveWindow(window, bottomRightQuarter, 3, true, std::nullopt, std::nullopt));
-    accessibility_->beforeNextWrite = nullptr;
+        HeldStill held(client.pid);
+        ASSERT_TRUE(held.held()) << "the client cannot be held still";
+        // Wanted as it begins and as its first request, the restore, leaves;
+        // no longer by the next one, the move to the left half.
+        int asked = 0;
+        const AXAttributeValue leftHalf(
+            AXWrappedValue(Rect(usable.x(), usable.y(), usable.width() / 2, usable.height())));
+        EXPECT_EQ(desk_->accessibility().setAttributeValueWhile(window, ax::frame, leftHalf,
+                                                                [&] { return ++asked <= 2; }),
+                  AXError::success);
+        ASSERT_GT(asked, 2) << "the older write ended before its move";
+        ASSERT_TRUE(eventually([&] { return !maximised(window); })) << "the older write did not restore the window";
 
-    const auto ended = [&] {
-        const auto w = serverWindow(window);
-        return w && w->frame() == end && w->hints && w->hints->min_width == restoredMinimum.width;
-    };
-    ASSERT_TRUE(eventually(ended)) << "the window must end at " << end << ", flush right and bottom with its restored "
-                                   << "minimum; it is at " << visibleFrame(window);
-    EXPECT_FALSE(eventually([&] { return !ended(); }, 2000ms))
-        << "the window left " << end << " for " << visibleFrame(window);
+        // The client answers the restore a while after the newer write is on
+        // its way. Asked for as the program asks for the quarter.
+        accessibility_->beforeNextWrite = [&] { held.release(); };
+        const WindowDirection quarter(WindowDirection::bottomRightQuarter);
+        EXPECT_NO_THROW(control_->mover.moveWindow(window, bottomRightQuarter, 3, WindowMover::isBottomAligned(quarter),
+                                                   quarter, primary));
+        accessibility_->beforeNextWrite = nullptr;
+
+        // Its shadows first: without them, a window that draws its own frame
+        // can cover the end by chance.
+        const auto ended = [&] {
+            const auto w = serverWindow(window);
+            return w && w->shadows == moved.shadows && w->frame() == end && w->hints &&
+                   w->hints->min_width != moved.minimumWhileFilling;
+        };
+        ASSERT_TRUE(eventually(ended)) << "the window must end at " << end << ", flush right and bottom as it "
+                                       << "stands restored; it is at " << visibleFrame(window);
+        EXPECT_FALSE(eventually([&] { return !ended(); }, 2000ms))
+            << "the window left " << end << " for " << visibleFrame(window);
+    }
 }
 
 }  // namespace
