@@ -1,4 +1,4 @@
-// An older move of a window held up on its way to it while a newer one is made, on the real backend.
+// Moves of a window that overlap, on the real backend: an older one held up while a newer one is made, another hand's during a write's wait.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +271,76 @@ TEST_F(OverlappingMoves, ANewerMoveMadeOnceAnOlderOneRestoredTheWindowFollowsThe
                                        << "stands restored; it is at " << visibleFrame(window);
         EXPECT_FALSE(eventually([&] { return !ended(); }, 2000ms))
             << "the window left " << end << " for " << visibleFrame(window);
+    }
+}
+
+// A write of a maximised window whose client is held still stops waiting
+// for the client's answer (its shadows) after its time; then another hand
+// moves the window (a pager), or no one does, and then the client answers.
+// Whoever asks what the write was answered with must be told of the other
+// hand's move, not left to write the window back: the answer stands against
+// a window the window manager and the client have only redecorated.
+TEST_F(OverlappingMoves, AWindowMovedByAnotherHandBeforeItsClientAnswersTheWriteIsToldAsMoved) {
+    const std::optional<ScreenInfo> primary = desk_->screens().mainScreen();
+    ASSERT_TRUE(primary);
+    const Rect& v = primary->visibleFrame;
+    const Rect usable(v.x(), primary->frame.maxY() - v.maxY(), v.width(), v.height());
+    const MovedWindow& drawn = kMovedWindows[0];
+    const auto& e = *desk_->connection().ewmh();
+
+    for (const bool movedByAnotherHand : {true, false}) {
+        SCOPED_TRACE(movedByAnotherHand ? "moved by another hand" : "let be");
+        const Client client = launch(drawn.client);
+        ASSERT_FALSE(client.windows.empty());
+        const AXElement window = client.window();
+        requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+        ASSERT_TRUE(eventually([&] {
+            const auto w = serverWindow(window);
+            return maximised(window) && w && w->shadows == std::array<int, 4>{} && w->frame() == usable;
+        })) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
+
+        HeldStill held(client.pid);
+        ASSERT_TRUE(held.held()) << "the client cannot be held still";
+        const Rect target(usable.maxX() - drawn.leastFrame.width, usable.maxY() - drawn.leastFrame.height,
+                          drawn.leastFrame.width, drawn.leastFrame.height);
+        Accessibility& accessibility = desk_->accessibility();
+        ASSERT_EQ(accessibility.setAttributeValue(window, ax::frame, AXAttributeValue(AXWrappedValue(target))),
+                  AXError::success);
+        Rect answered;
+        ASSERT_EQ(accessibility.answeredFrame(window, answered), AXError::success)
+            << "the write was not answered; the window is at " << visibleFrame(window);
+        ASSERT_EQ(answered, visibleFrame(window));
+
+        if (movedByAnotherHand) {
+            const Point to{200, 150};
+            X11Connection& c = desk_->connection();
+            const std::uint32_t position = 1u | (1u << 8) | (1u << 9) | (2u << 12);
+            c.sendToWindowManager(static_cast<xcb_window_t>(window.id), e._NET_MOVERESIZE_WINDOW,
+                                  {position, static_cast<std::uint32_t>(to.x), static_cast<std::uint32_t>(to.y), 0, 0});
+            c.flush();
+            ASSERT_TRUE(eventually([&] { return visibleFrame(window).origin == to; }))
+                << "the window manager did not move the window; it is at " << visibleFrame(window);
+        }
+        held.release();
+        ASSERT_TRUE(eventually([&] {
+            const auto w = serverWindow(window);
+            return w && w->shadows == drawn.shadows;
+        })) << "the client did not declare its shadows";
+        // Told as moved: the answer, against a window elsewhere. The window
+        // manager may still be answering the shadows: watched a while.
+        const auto toldAsMoved = [&] {
+            Rect now;
+            return accessibility.answeredFrame(window, now) == AXError::success && now == answered &&
+                   !(frame(window) == answered);
+        };
+        if (movedByAnotherHand) {
+            EXPECT_TRUE(eventually(toldAsMoved)) << "the other hand's move went untold; the window is at "
+                                                 << frame(window) << ", the write was answered at " << answered;
+        } else {
+            EXPECT_FALSE(eventually(toldAsMoved, 1000ms))
+                << "the window manager's answer to the shadows was told as another hand's: the window is at "
+                << frame(window) << ", the write was answered at " << answered;
+        }
     }
 }
 

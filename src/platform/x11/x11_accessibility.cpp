@@ -645,7 +645,8 @@ AXError X11Accessibility::answeredFrame(const AXElement& element, Rect& out) con
         return AXError::success;
     }
     X11WindowState now;
-    if (const AXError code = cachedWindowOf(element, X11WindowState::states, now); code != AXError::success) {
+    if (const AXError code = cachedWindowOf(element, X11WindowState::states | X11WindowState::sizeHints, now);
+        code != AXError::success) {
         return code;
     }
     // Maximised since (the answer never is): someone else's hand, whatever
@@ -654,7 +655,21 @@ AXError X11Accessibility::answeredFrame(const AXElement& element, Rect& out) con
     const bool filling = now.hasState(e._NET_WM_STATE_MAXIMIZED_VERT) ||
                          now.hasState(e._NET_WM_STATE_MAXIMIZED_HORZ) || now.hasState(e._NET_WM_STATE_FULLSCREEN);
     if (!filling && (now.frameExtents != answered.frameExtents || now.gtkExtents != answered.gtkExtents)) {
-        return AXError::noValue;
+        // Unless the window stands where neither the window manager nor the
+        // client puts a window they redecorate: moved since by another hand
+        // (a pager, the user) while the client had not answered yet.
+        X11WindowState then = now;
+        const X11Extents& f = answered.frameExtents;
+        const X11Extents& g = answered.gtkExtents;
+        const std::int32_t left = f.left - g.left, right = f.right - g.right;
+        const std::int32_t top = f.top - g.top, bottom = f.bottom - g.bottom;
+        then.frameExtents = f;
+        then.gtkExtents = g;
+        then.client = RootRect{answered.frame.x + left, answered.frame.y + top, answered.frame.width - left - right,
+                               answered.frame.height - top - bottom};
+        if (followsFromDecorations(then, now)) return AXError::noValue;
+        out = screens_.coordinateSpace().toAccessibility(answered.frame);
+        return AXError::success;
     }
     // Resized where it stood: a client resizes its own window so (GTK, as
     // its shadows or its minimum change), and so does a window manager
