@@ -85,6 +85,32 @@ protected:
         return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) || hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ);
     }
 
+    // Starts the client of `arguments` and maximises its window: until the
+    // window manager shows it filling `usable` without shadows, and the
+    // backend, which the moves read the window through, shows it so too (it
+    // may answer from what it read a moment before); with `minimumWidth`,
+    // until the client has declared that minimum for the filling window.
+    std::optional<Client> launchMaximised(const std::vector<std::string>& arguments, const Rect& usable,
+                                          std::optional<int> minimumWidth = std::nullopt) {
+        Client client = launch(arguments);
+        if (client.windows.empty()) return std::nullopt;
+        const AXElement window = client.window();
+        const auto& e = *desk_->connection().ewmh();
+        requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
+        const bool filling = eventually([&] {
+            const auto w = serverWindow(window);
+            return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) &&
+                   hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) && w && w->shadows == std::array<int, 4>{} &&
+                   (!minimumWidth || (w->hints && w->hints->min_width == *minimumWidth)) && w->frame() == usable &&
+                   frame(window) == usable;
+        }, 8000ms);
+        if (!filling) {
+            ADD_FAILURE() << "the window manager did not maximise the window; it is at " << visibleFrame(window);
+            return std::nullopt;
+        }
+        return client;
+    }
+
     // Maximises `moved`'s window, holds its client still and asks the mover
     // for the older move, to the bottom-right quarter of the primary
     // monitor's usable area, with a turn taken before. As that move's write
@@ -115,25 +141,16 @@ void OverlappingMoves::moveFromMaximisedWhileANewerMoveIsMade(const MovedWindow&
     const Rect newerEnd(usable.x(), usable.y(), std::max(usable.width() / 2, moved.leastFrame.width),
                         usable.height());
 
-    const Client client = launch(moved.client);
-    ASSERT_FALSE(client.windows.empty());
-    const AXElement window = client.window();
-    const auto& e = *desk_->connection().ewmh();
-    requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
-    // Shown so by the backend too, which the moves read the window through:
-    // it may answer from what it read a moment before.
-    ASSERT_TRUE(eventually([&] {
-        const auto w = serverWindow(window);
-        return hasState(window, e._NET_WM_STATE_MAXIMIZED_VERT) && hasState(window, e._NET_WM_STATE_MAXIMIZED_HORZ) &&
-               w && w->shadows == std::array<int, 4>{} && w->frame() == usable && frame(window) == usable;
-    })) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
+    const std::optional<Client> client = launchMaximised(moved.client, usable);
+    ASSERT_TRUE(client);
+    const AXElement window = client->window();
 
     WindowMover& mover = control_->mover;
     bool preempted = false;
     bool restoredByTheNewer = false;
     std::string newerFailure;
     const std::uint64_t older = mover.takeTurn();
-    HeldStill held(client.pid);
+    HeldStill held(client->pid);
     ASSERT_TRUE(held.held()) << "the client cannot be held still";
     accessibility_->beforeNextWrite = [&] {
         preempted = true;
@@ -223,23 +240,16 @@ TEST_F(OverlappingMoves, ANewerMoveMadeOnceAnOlderOneRestoredTheWindowFollowsThe
     const Rect& v = primary->visibleFrame;
     const Rect bottomRightQuarter(v.x() + v.width() / 2, v.y(), v.width() / 2, v.height() / 2);
     const Rect usable(v.x(), primary->frame.maxY() - v.maxY(), v.width(), v.height());
-    const auto& e = *desk_->connection().ewmh();
 
     for (const LateAnsweringWindow& moved : kLateAnsweringWindows) {
         SCOPED_TRACE(moved.name);
         const Rect end(usable.maxX() - moved.leastFrame.width, usable.maxY() - moved.leastFrame.height,
                        moved.leastFrame.width, moved.leastFrame.height);
-        const Client client = launch(moved.client);
-        ASSERT_FALSE(client.windows.empty());
-        const AXElement window = client.window();
-        requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
-        ASSERT_TRUE(eventually([&] {
-            const auto w = serverWindow(window);
-            return maximised(window) && w && w->shadows == std::array<int, 4>{} && w->hints &&
-                   w->hints->min_width == moved.minimumWhileFilling && w->frame() == usable && frame(window) == usable;
-        }, 8000ms)) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
+        const std::optional<Client> client = launchMaximised(moved.client, usable, moved.minimumWhileFilling);
+        ASSERT_TRUE(client);
+        const AXElement window = client->window();
 
-        HeldStill held(client.pid);
+        HeldStill held(client->pid);
         ASSERT_TRUE(held.held()) << "the client cannot be held still";
         // Wanted as it begins and as its first request, the restore, leaves;
         // no longer by the next one, the move to the left half.
@@ -290,16 +300,11 @@ TEST_F(OverlappingMoves, AWindowMovedByAnotherHandBeforeItsClientAnswersTheWrite
 
     for (const bool movedByAnotherHand : {true, false}) {
         SCOPED_TRACE(movedByAnotherHand ? "moved by another hand" : "let be");
-        const Client client = launch(drawn.client);
-        ASSERT_FALSE(client.windows.empty());
-        const AXElement window = client.window();
-        requestState(window, true, e._NET_WM_STATE_MAXIMIZED_VERT, e._NET_WM_STATE_MAXIMIZED_HORZ);
-        ASSERT_TRUE(eventually([&] {
-            const auto w = serverWindow(window);
-            return maximised(window) && w && w->shadows == std::array<int, 4>{} && w->frame() == usable;
-        })) << "the window manager did not maximise the window; it is at " << visibleFrame(window);
+        const std::optional<Client> client = launchMaximised(drawn.client, usable);
+        ASSERT_TRUE(client);
+        const AXElement window = client->window();
 
-        HeldStill held(client.pid);
+        HeldStill held(client->pid);
         ASSERT_TRUE(held.held()) << "the client cannot be held still";
         const Rect target(usable.maxX() - drawn.leastFrame.width, usable.maxY() - drawn.leastFrame.height,
                           drawn.leastFrame.width, drawn.leastFrame.height);
